@@ -1,0 +1,125 @@
+#include "Foundation/PosixRunLoop.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+double readClock(clockid_t id) {
+    timespec ts {};
+    clock_gettime(id, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+}
+
+PosixRunLoop::PosixRunLoop() {
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    m_previous = RunLoop::installMain(this);
+}
+
+PosixRunLoop::~PosixRunLoop() {
+    RunLoop::installMain(m_previous);
+    for (int fd : { m_wakeFd, m_timerFd, m_signalFd })
+        if (fd >= 0) close(fd);
+}
+
+double PosixRunLoop::uptime() const { return readClock(CLOCK_MONOTONIC); }
+double PosixRunLoop::continuousTime() const { return readClock(CLOCK_BOOTTIME); }
+Date PosixRunLoop::wallDate() const { return Date { readClock(CLOCK_REALTIME) }; }
+
+void PosixRunLoop::post(std::function<void()> fn) {
+    m_core.post(std::move(fn));
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = write(m_wakeFd, &one, sizeof one);
+}
+
+RunLoop::Id PosixRunLoop::scheduleAt(double deadline, double tolerance, RunLoopMode mode, std::function<void()> fn) {
+    return m_core.schedule({ deadline, tolerance, mode, std::move(fn) });
+}
+
+RunLoop::Id PosixRunLoop::watchFd(int fd, unsigned events, std::function<void(unsigned)> fn) {
+    return m_core.watch({ fd, events, std::move(fn) });
+}
+
+void PosixRunLoop::onSignal(int signal, std::function<void()> fn) {
+    m_signals[signal] = std::move(fn);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (const auto& [sig, _] : m_signals) sigaddset(&mask, sig);
+    pthread_sigmask(SIG_BLOCK, &mask, nullptr);
+    m_signalFd = signalfd(m_signalFd, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+void PosixRunLoop::stop() {
+    m_stopped = true;
+    post([] {});
+}
+
+void PosixRunLoop::armTimer() {
+    const double deadline = m_core.earliestDeadline(m_state);
+    itimerspec spec {};
+    if (deadline >= 0) {
+        const double at = std::max(deadline, 1e-9);
+        spec.it_value.tv_sec = time_t(std::floor(at));
+        spec.it_value.tv_nsec = long((at - std::floor(at)) * 1e9);
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    }
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void PosixRunLoop::turn(const std::function<bool()>& done) {
+    m_core.runPosted();
+    while (m_core.runOneDue(uptime(), m_state)) m_core.runPosted();
+    if (m_stopped || (done && done()) || m_core.hasPosted()) return;
+
+    armTimer();
+    auto watches = m_core.watches();
+    std::vector<pollfd> fds { { m_wakeFd, POLLIN, 0 }, { m_timerFd, POLLIN, 0 }, { m_signalFd, POLLIN, 0 } };
+    for (const auto& [id, w] : watches) {
+        short ev = 0;
+        if (w.events & fdReadable) ev |= POLLIN;
+        if (w.events & fdWritable) ev |= POLLOUT;
+        fds.push_back({ w.fd, ev, 0 });
+    }
+    if (poll(fds.data(), fds.size(), -1) <= 0) return;
+    std::uint64_t v;
+    if (fds[0].revents) [[maybe_unused]] auto r = read(m_wakeFd, &v, sizeof v);
+    if (fds[1].revents) [[maybe_unused]] auto r = read(m_timerFd, &v, sizeof v);
+    if (fds[2].revents & POLLIN) {
+        signalfd_siginfo info {};
+        while (read(m_signalFd, &info, sizeof info) == sizeof info) {
+            auto it = m_signals.find(int(info.ssi_signo));
+            if (it != m_signals.end()) it->second();
+        }
+    }
+    for (std::size_t i = 3; i < fds.size(); ++i) {
+        unsigned ev = 0;
+        if (fds[i].revents & POLLIN) ev |= fdReadable;
+        if (fds[i].revents & POLLOUT) ev |= fdWritable;
+        if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) ev |= fdHangup | fdReadable;
+        if (ev) m_core.dispatchFd(watches[i - 3].first, ev);
+    }
+}
+
+void PosixRunLoop::run() {
+    m_stopped = false;
+    while (!m_stopped) turn(nullptr);
+}
+
+void PosixRunLoop::runNested(const std::function<bool()>& done) {
+    const RunLoopState saved = m_state;
+    m_state = RunLoopState::eventTracking;
+    while (!m_stopped && !done()) turn(done);
+    m_state = saved;
+}
+
+}

@@ -1,0 +1,150 @@
+#include "Foundation/RunLoop.hpp"
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tarnwick {
+
+namespace {
+RunLoop* g_main = nullptr;
+}
+
+RunLoop::~RunLoop() {
+    if (g_main == this) g_main = nullptr;
+}
+
+RunLoop& RunLoop::main() {
+    if (!g_main) {
+        std::fputs("tarnwick: no main run loop is installed\n", stderr);
+        std::abort();
+    }
+    return *g_main;
+}
+
+bool RunLoop::hasMain() { return g_main != nullptr; }
+
+RunLoop* RunLoop::installMain(RunLoop* loop) {
+    RunLoop* previous = g_main;
+    g_main = loop;
+    return previous;
+}
+
+Date Date::now() {
+    if (g_main) return g_main->wallDate();
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return Date { double(ts.tv_sec) + double(ts.tv_nsec) / 1e9 };
+}
+
+WorkItem& WorkItem::operator=(WorkItem&& o) noexcept {
+    if (this != &o) {
+        cancel();
+        m_loop = o.m_loop;
+        m_id = o.m_id;
+        o.m_loop = nullptr;
+    }
+    return *this;
+}
+
+void WorkItem::cancel() {
+    if (m_loop) m_loop->cancelScheduled(m_id);
+    m_loop = nullptr;
+}
+
+MainQueue& MainQueue::shared() {
+    static thread_local RunLoop* cachedLoop = nullptr;
+    static thread_local std::unique_ptr<MainQueue> cached;
+    RunLoop& loop = RunLoop::main();
+    if (cachedLoop != &loop) {
+        cached = std::make_unique<MainQueue>(loop);
+        cachedLoop = &loop;
+    }
+    return *cached;
+}
+
+WorkItem MainQueue::after(double seconds, std::function<void()> fn) {
+    if (!(seconds > 0)) seconds = 0;
+    const RunLoop::Id id = m_loop.scheduleAt(m_loop.uptime() + seconds, 0, RunLoopMode::common, std::move(fn));
+    return WorkItem(&m_loop, id);
+}
+
+struct Timer::State : std::enable_shared_from_this<Timer::State> {
+    RunLoop* loop { nullptr };
+    double interval { 0 };
+    double start { 0 };
+    std::uint64_t fired { 0 };
+    bool repeats { false };
+    double tolerance { 0 };
+    RunLoopMode mode { RunLoopMode::defaultMode };
+    std::function<void()> fn;
+    RunLoop::Id id { 0 };
+    bool valid { true };
+
+    void arm() {
+        // Deadlines are multiples of the interval from the start, so they never drift; a missed one is skipped.
+        double deadline = start + double(fired + 1) * interval;
+        const double now = loop->uptime();
+        if (repeats && deadline < now && interval > 0) {
+            fired = std::uint64_t(std::floor((now - start) / interval));
+            deadline = start + double(fired + 1) * interval;
+        }
+        std::weak_ptr<State> weak = shared_from_this();
+        id = loop->scheduleAt(deadline, tolerance, mode, [weak] {
+            if (auto self = weak.lock()) self->fire();
+        });
+    }
+
+    void fire() {
+        if (!valid) return;
+        ++fired;
+        id = 0;
+        if (repeats) arm();
+        else valid = false;
+        auto keep = shared_from_this();  // the callback may invalidate or destroy the handle
+        auto callback = fn;
+        callback();
+    }
+};
+
+Timer::Timer(Timer&& o) noexcept : m_state(std::move(o.m_state)) {}
+
+Timer& Timer::operator=(Timer&& o) noexcept {
+    if (this != &o) {
+        invalidate();
+        m_state = std::move(o.m_state);
+    }
+    return *this;
+}
+
+Timer Timer::scheduled(double interval, bool repeats, double tolerance, std::function<void()> fn, RunLoopMode mode) {
+    return scheduled(RunLoop::main(), interval, repeats, tolerance, std::move(fn), mode);
+}
+
+Timer Timer::scheduled(RunLoop& loop, double interval, bool repeats, double tolerance, std::function<void()> fn,
+                       RunLoopMode mode) {
+    auto s = std::make_shared<State>();
+    s->loop = &loop;
+    // A repeating timer needs a positive interval, or "run until idle" would spin.
+    s->interval = repeats ? std::max(interval, 0.0001) : std::max(interval, 0.0);
+    s->start = loop.uptime();
+    s->repeats = repeats;
+    s->tolerance = std::max(tolerance, 0.0);
+    s->mode = mode;
+    s->fn = std::move(fn);
+    s->arm();
+    return Timer(std::move(s));
+}
+
+void Timer::invalidate() {
+    if (!m_state) return;
+    if (m_state->valid && m_state->id) m_state->loop->cancelScheduled(m_state->id);
+    m_state->valid = false;
+    m_state.reset();
+}
+
+bool Timer::isValid() const { return m_state && m_state->valid; }
+double Timer::interval() const { return m_state ? m_state->interval : 0; }
+
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Foundation/PosixRunLoop.hpp"
+#include "Foundation/SerialQueue.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+
+using namespace tarnwick;
+
+TEST(VirtualRunLoop, AdvanceOneSecondFiresAFiftyMillisecondTimerTwentyTimesEachAtItsDueTime) {
+    VirtualRunLoop loop;
+    const double start = loop.uptime();
+    std::vector<double> firedAt;
+    Timer timer = Timer::scheduled(0.05, true, 0.015, [&] { firedAt.push_back(loop.uptime() - start); });
+    loop.advance(1.0);
+    ASSERT_EQ(firedAt.size(), 20u);
+    for (std::size_t i = 0; i < firedAt.size(); ++i) EXPECT_NEAR(firedAt[i], 0.05 * double(i + 1), 1e-9);
+}
+
+TEST(VirtualRunLoop, EqualDeadlinesRunFirstInFirstOut) {
+    VirtualRunLoop loop;
+    std::vector<int> order;
+    auto a = loop.main().after(0.5, [&] { order.push_back(1); });
+    Timer t = Timer::scheduled(0.5, false, 0, [&] { order.push_back(2); });
+    auto c = loop.main().after(0.5, [&] { order.push_back(3); });
+    loop.advance(0.5);
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
+}
+
+TEST(VirtualRunLoop, ToleranceNeverFiresATimerEarly) {
+    VirtualRunLoop loop;
+    int fired = 0;
+    Timer t = Timer::scheduled(1.0, false, 0.5, [&] { ++fired; });
+    loop.advance(0.999);
+    EXPECT_EQ(fired, 0);
+    loop.advance(0.001);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(VirtualRunLoop, AsyncRunsNextTurnInOrder) {
+    VirtualRunLoop loop;
+    std::vector<int> order;
+    loop.main().async([&] {
+        order.push_back(1);
+        loop.main().async([&] { order.push_back(3); });
+    });
+    loop.main().async([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    loop.runUntilIdle();
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
+}
+
+TEST(VirtualRunLoop, CancelledWorkItemAndInvalidatedTimerNeverRun) {
+    VirtualRunLoop loop;
+    int ran = 0;
+    {
+        WorkItem item = loop.main().after(0.1, [&] { ++ran; });
+    }
+    Timer t = Timer::scheduled(0.1, true, 0, [&] { ++ran; });
+    t.invalidate();
+    loop.advance(1);
+    EXPECT_EQ(ran, 0);
+}
+
+TEST(VirtualRunLoop, DefaultModeTimersPauseWhileAMenuTracksCommonOnesDoNot) {
+    VirtualRunLoop loop;
+    int plain = 0, common = 0;
+    Timer a = Timer::scheduled(0.1, true, 0, [&] { ++plain; });
+    Timer b = Timer::scheduled(0.1, true, 0, [&] { ++common; }, RunLoopMode::common);
+    loop.setState(RunLoopState::eventTracking);
+    loop.advance(0.5);
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(common, 5);
+    loop.setState(RunLoopState::ordinary);
+    loop.advance(0.1);
+    EXPECT_GE(plain, 1);
+}
+
+TEST(VirtualRunLoop, TimerInvalidatedFromItsOwnCallbackStops) {
+    VirtualRunLoop loop;
+    int fired = 0;
+    Timer t;
+    t = Timer::scheduled(0.1, true, 0, [&] {
+        if (++fired == 3) t.invalidate();
+    });
+    loop.advance(1);
+    EXPECT_EQ(fired, 3);
+}
+
+TEST(VirtualRunLoop, WallDateIsSettableAndFollowsTheClock) {
+    VirtualRunLoop loop;
+    loop.setWallDate(Date::fromTimeIntervalSinceReferenceDate(0));
+    loop.advance(2.5);
+    EXPECT_DOUBLE_EQ(Date::now().timeIntervalSinceReferenceDate(), 2.5);
+    loop.sleepMachine(60);
+    EXPECT_DOUBLE_EQ(Clock::continuousTime() - Clock::uptime(), 60);
+}
+
+TEST(VirtualRunLoop, RunUntilPollsRealDescriptorsAndSerialQueueResults) {
+    VirtualRunLoop loop;
+    SerialQueue queue("tarnwick.test.worker");
+    int result = 0;
+    queue.async([&] { loop.main().async([&] { result = 42; }); });
+    EXPECT_TRUE(loop.runUntil([&] { return result == 42; }, 5));
+    EXPECT_TRUE(queue.drain());
+}
+
+TEST(PosixRunLoop, RunsTimersAndStopsOnRequest) {
+    PosixRunLoop loop;
+    int ticks = 0;
+    Timer t = Timer::scheduled(0.001, true, 0, [&] {
+        if (++ticks == 3) loop.stop();
+    });
+    loop.run();
+    EXPECT_EQ(ticks, 3);
+}
