@@ -16,24 +16,6 @@ icu::UnicodeString unicode(std::string_view s) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), std::int32_t(s.size())));
 }
 
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-// A UText over the UTF-8 bytes, so match positions come back as byte offsets.
-struct Utf8Text {
-    UText* ut { nullptr };
-    explicit Utf8Text(std::string_view s) {
-        UErrorCode status = U_ZERO_ERROR;
-        ut = utext_openUTF8(nullptr, s.data(), std::int64_t(s.size()), &status);
-    }
-    ~Utf8Text() { utext_close(ut); }
-    Utf8Text(const Utf8Text&) = delete;
-    Utf8Text& operator=(const Utf8Text&) = delete;
-};
-
 std::uint32_t icuFlags(unsigned options) {
     std::uint32_t flags = 0;
     if (options & Regex::caseInsensitive) flags |= UREGEX_CASE_INSENSITIVE;
@@ -80,8 +62,11 @@ std::vector<RegexMatch> Regex::matches(std::string_view text) const {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(m_impl->compiled->matcher(status));
     if (U_FAILURE(status)) return out;
-    Utf8Text ut(text);
-    matcher->reset(ut.ut);
+    // Over the UTF-8 bytes themselves, so match positions come back as byte offsets.
+    UErrorCode openStatus = U_ZERO_ERROR;
+    icu::LocalUTextPointer ut(utext_openUTF8(nullptr, text.data(), std::int64_t(text.size()), &openStatus));
+    if (U_FAILURE(openStatus)) return out;
+    matcher->reset(ut.getAlias());
     while (matcher->find(status) && U_SUCCESS(status)) {
         RegexMatch match;
         for (std::int32_t g = 0; g <= matcher->groupCount(); ++g) {
@@ -110,7 +95,8 @@ Result<std::string> Regex::replacingMatches(std::string_view text, std::string_v
     if (U_FAILURE(status))
         return Error(errorDomain, invalidPatternCode,
                      "The replacement template “" + std::string(templ) + "” is invalid (" + u_errorName(status) + ").");
-    return utf8(result);
+    std::string out;
+    return result.toUTF8String(out);
 }
 
 std::string Regex::escapedPattern(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
@@ -34,18 +35,6 @@ icu::Locale localeFor(std::string_view identifier) {
     if (identifier.empty()) return icu::Locale::getDefault();
     return icu::Locale::createCanonical(std::string(identifier).c_str());
 }
-
-// A UText over UTF-8 whose native indexes are byte offsets; closed with the guard.
-struct Utf8Text {
-    UText* ut { nullptr };
-    explicit Utf8Text(std::string_view s) {
-        UErrorCode status = U_ZERO_ERROR;
-        ut = utext_openUTF8(nullptr, s.data(), std::int64_t(s.size()), &status);
-    }
-    ~Utf8Text() { utext_close(ut); }
-    Utf8Text(const Utf8Text&) = delete;
-    Utf8Text& operator=(const Utf8Text&) = delete;
-};
 
 // Decodes one code point at `i` (invalid bytes read as U+FFFD) and moves past it.
 UChar32 nextCodePoint(std::string_view s, std::size_t& i) {
@@ -161,31 +150,31 @@ icu::BreakIterator* graphemeIterator() {
 
 }
 
-std::size_t graphemeCount(std::string_view text) {
-    if (text.empty()) return 0;
-    Utf8Text ut(text);
+namespace {
+
+// Walks at most `limit` grapheme clusters; gives how many there were and the byte offset where they end.
+std::pair<std::size_t, std::size_t> graphemeClusters(std::string_view text, std::size_t limit) {
+    if (text.empty() || limit == 0) return { 0, 0 };
     UErrorCode status = U_ZERO_ERROR;
+    icu::LocalUTextPointer ut(utext_openUTF8(nullptr, text.data(), std::int64_t(text.size()), &status));
     auto* it = graphemeIterator();
-    it->setText(ut.ut, status);
-    std::size_t count = 0;
-    for (it->first(); it->next() != icu::BreakIterator::DONE;) ++count;
-    return count;
+    if (U_FAILURE(status) || !it) return { 0, 0 };
+    it->setText(ut.getAlias(), status);  // native indexes of a UTF-8 text are byte offsets
+    std::size_t count = 0, end = 0;
+    for (it->first(); count < limit; ++count) {
+        const std::int32_t next = it->next();
+        if (next == icu::BreakIterator::DONE) break;
+        end = std::size_t(next);
+    }
+    return { count, end };
 }
 
+}
+
+std::size_t graphemeCount(std::string_view text) { return graphemeClusters(text, text.size()).first; }
+
 std::string graphemePrefix(std::string_view text, std::size_t count) {
-    if (count == 0 || text.empty()) return {};
-    Utf8Text ut(text);
-    UErrorCode status = U_ZERO_ERROR;
-    auto* it = graphemeIterator();
-    it->setText(ut.ut, status);
-    it->first();
-    std::int32_t end = 0;
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::int32_t next = it->next();
-        if (next == icu::BreakIterator::DONE) return std::string(text);
-        end = next;
-    }
-    return std::string(text.substr(0, std::size_t(end)));
+    return std::string(text.substr(0, graphemeClusters(text, count).second));
 }
 
 std::string trimmingWhitespace(std::string_view text) { return trimming(text, isWhitespace); }
@@ -250,11 +239,28 @@ bool localizedCaseInsensitiveContains(std::string_view text, std::string_view ne
     return fold(text).find(fold(needle)) != std::string::npos;
 }
 
+namespace {
+
+// Pattern generators are slow to build (layout asks for the hour cycle often), so each thread keeps one per
+// locale; none when ICU cannot make one.
+icu::DateTimePatternGenerator* patternGenerator(std::string_view locale) {
+    thread_local std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    const icu::Locale resolved = localeFor(locale);
+    auto [slot, inserted] = generators.try_emplace(resolved.getName());
+    if (inserted) {
+        UErrorCode status = U_ZERO_ERROR;
+        slot->second.reset(icu::DateTimePatternGenerator::createInstance(resolved, status));
+        if (U_FAILURE(status)) slot->second.reset();
+    }
+    return slot->second.get();
+}
+
+}
+
 HourCycle hourCycle(std::string_view locale) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(localeFor(locale), status));
-    if (U_FAILURE(status)) return HourCycle::h23;
+    auto* generator = patternGenerator(locale);
+    if (!generator) return HourCycle::h23;
     switch (generator->getDefaultHourCycle(status)) {
     case UDAT_HOUR_CYCLE_11: return HourCycle::h11;
     case UDAT_HOUR_CYCLE_12: return HourCycle::h12;
@@ -270,9 +276,8 @@ bool usesTwelveHourClock(std::string_view locale) {
 
 std::string datePatternFromTemplate(std::string_view skeleton, std::string_view locale) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(localeFor(locale), status));
-    if (U_FAILURE(status)) return std::string(skeleton);
+    auto* generator = patternGenerator(locale);
+    if (!generator) return std::string(skeleton);
     const icu::UnicodeString pattern = generator->getBestPattern(unicode(skeleton), status);
     return U_SUCCESS(status) ? utf8(pattern) : std::string(skeleton);
 }

@@ -29,8 +29,8 @@ std::string formatPrintf(std::string_view format, const std::vector<PrintfArg>& 
         // One conversion, handed to fmt's printf on its own; length modifiers go because each argument
         // already has its own width, and "%@" is text.
         std::string spec = "%";
-        for (++i; std::string_view("-+ 0#'.0123456789").find(format[i]) != std::string_view::npos; ++i)
-            if (format[i] != '\'') spec += format[i];
+        for (++i; std::string_view("-+ 0#.0123456789").find(format[i]) != std::string_view::npos; ++i)
+            spec += format[i];
         while (std::string_view("hlqjzt").find(format[i]) != std::string_view::npos) ++i;
         spec += format[i] == '@' ? 's' : format[i];
         std::visit([&](const auto& v) { out += fmt::sprintf(spec, v); }, args.at(next++));

@@ -34,7 +34,7 @@ consteval void checkPrintfFormat(std::string_view format, std::initializer_list<
         if (format[i] != '%') continue;
         if (++i == format.size()) throw "printf-style format ends inside a conversion";
         if (format[i] == '%') continue;
-        while (i < format.size() && std::string_view("-+ 0#'").find(format[i]) != std::string_view::npos) ++i;
+        while (i < format.size() && std::string_view("-+ 0#").find(format[i]) != std::string_view::npos) ++i;
         while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
         if (i < format.size() && format[i] == '.') {
             ++i;
@@ -107,6 +107,7 @@ enum class ByteCountStyle {
 std::string byteCountString(std::int64_t bytes, ByteCountStyle style);
 
 // Date and time styles of a locale. An empty locale means the current one, an empty time zone the current one.
+// Texts are the locale data's own: English times put U+202F (narrow no-break space) before "AM"/"PM".
 enum class DateStyle { none, shortStyle, mediumStyle, longStyle, fullStyle };
 std::string formatDate(Date date, DateStyle dateStyle, DateStyle timeStyle, std::string_view locale = {},
                        std::string_view timeZone = {});
