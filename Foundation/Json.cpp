@@ -182,14 +182,14 @@ std::vector<JsonReader> JsonReader::elements() const {
     return out;
 }
 
-void JsonReader::expectObject() const {
+void JsonReader::requireObject() const {
     if (m_value->is_null())
         fail(DecodingError::Kind::valueNotFound, "Cannot get keyed decoding container -- found null value instead");
     expect(*this, m_value->is_object(), "Dictionary<String, Any>");
 }
 
 std::vector<std::string> JsonReader::keys() const {
-    expectObject();
+    requireObject();
     std::vector<std::string> out;
     for (const auto& item : m_value->items()) out.push_back(item.key());
     return out;
@@ -202,7 +202,7 @@ bool JsonReader::contains(std::string_view key) const {
 }
 
 JsonReader JsonReader::operator[](std::string_view key) const {
-    expectObject();
+    requireObject();
     const auto it = m_value->find(key);
     if (it == m_value->end()) fail(DecodingError::Kind::keyNotFound, keyDescription(key));
     auto path = m_path;
@@ -211,7 +211,7 @@ JsonReader JsonReader::operator[](std::string_view key) const {
 }
 
 std::optional<JsonReader> JsonReader::ifPresent(std::string_view key) const {
-    expectObject();
+    requireObject();
     const auto it = m_value->find(key);
     if (it == m_value->end() || it->is_null()) return std::nullopt;
     auto path = m_path;
@@ -220,7 +220,7 @@ std::optional<JsonReader> JsonReader::ifPresent(std::string_view key) const {
 }
 
 std::pair<std::size_t, JsonReader> JsonReader::singleCase(const std::vector<std::string_view>& caseNames) const {
-    expectObject();
+    requireObject();
     std::optional<std::size_t> found;
     int count = 0;
     for (std::size_t i = 0; i < caseNames.size(); ++i) {
@@ -230,7 +230,7 @@ std::pair<std::size_t, JsonReader> JsonReader::singleCase(const std::vector<std:
     }
     if (count != 1) fail(DecodingError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
     JsonReader payload = (*this)[caseNames[*found]];
-    payload.expectObject();
+    payload.requireObject();
     return { *found, payload };
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Foundation/Bytes.hpp"
@@ -71,6 +72,8 @@ public:
     bool isNull() const;
     bool isObject() const;
     bool isArray() const;
+    // Null is value-not-found, any other non-object a type mismatch.
+    void requireObject() const;
 
     // This value as a scalar: the wrong JSON type is a type mismatch, null is value-not-found.
     std::string string() const;
@@ -115,7 +118,6 @@ public:
 
 private:
     [[noreturn]] void failInvalidRawValue(std::string_view typeName, const std::string& raw) const;
-    void expectObject() const;
 
     const nlohmann::json* m_value;
     std::vector<std::string> m_path;
@@ -154,6 +156,77 @@ template <class T> T JsonReader::as() const {
         fromJson(*this, out);
         return out;
     }
+}
+
+// A record that lists its members once, in declared order, for both directions:
+//     template <class Self, class V> static void jsonFields(Self& self, V& field) {
+//         field("id", self.id); field("note", self.note); }
+// Writing leaves out absent optionals; reading takes missing or null optionals as absent and ignores
+// unknown keys.
+namespace json_detail {
+struct FieldWriter {
+    JsonWriter& w;
+    template <class T> void operator()(std::string_view name, const T& v) { w.member(name, v); }
+};
+struct FieldReader {
+    const JsonReader& r;
+    template <class T> void operator()(std::string_view name, T& v) {
+        if constexpr (IsOptional<T>::value) v = r.getIfPresent<typename T::value_type>(name);
+        else v = r.get<T>(name);
+    }
+};
+}
+
+template <class T> concept JsonRecord = requires(T& t, json_detail::FieldReader& f) { T::jsonFields(t, f); };
+
+template <JsonRecord T> void toJson(JsonWriter& w, const T& v) {
+    w.beginObject();
+    json_detail::FieldWriter f { w };
+    T::jsonFields(v, f);
+    w.endObject();
+}
+
+template <JsonRecord T> void fromJson(const JsonReader& r, T& v) {
+    r.requireObject();
+    json_detail::FieldReader f { r };
+    T::jsonFields(v, f);
+}
+
+// An enumeration with payloads as a std::variant of records, each naming its case:
+//     struct Failed { static constexpr std::string_view caseName = "failed"; ... jsonFields ... };
+// written {"failed":{...}} and read by the single-case rule of `JsonReader::singleCase`.
+template <class Variant> void writeJsonCase(JsonWriter& w, const Variant& v) {
+    std::visit([&](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        w.beginCase(C::caseName);
+        json_detail::FieldWriter f { w };
+        C::jsonFields(c, f);
+        w.endCase();
+    }, v);
+}
+
+template <class Variant> std::string_view jsonCaseName(const Variant& v) {
+    return std::visit([](const auto& c) { return std::decay_t<decltype(c)>::caseName; }, v);
+}
+
+namespace json_detail {
+template <class Variant, std::size_t... I>
+Variant readCase(const JsonReader& r, std::index_sequence<I...>) {
+    static const std::vector<std::string_view> names { std::variant_alternative_t<I, Variant>::caseName... };
+    auto [index, payload] = r.singleCase(names);
+    using Reader = Variant (*)(const JsonReader&);
+    static const Reader readers[] = { [](const JsonReader& p) -> Variant {
+        std::variant_alternative_t<I, Variant> c {};
+        FieldReader f { p };
+        std::variant_alternative_t<I, Variant>::jsonFields(c, f);
+        return c;
+    }... };
+    return readers[index](payload);
+}
+}
+
+template <class Variant> Variant readJsonCase(const JsonReader& r) {
+    return json_detail::readCase<Variant>(r, std::make_index_sequence<std::variant_size_v<Variant>> {});
 }
 
 // Decodes a whole document; every failure comes back as the decoding error.
