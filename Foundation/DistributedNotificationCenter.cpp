@@ -7,12 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "Foundation/Logger.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/PropertyList.hpp"
 #include "Foundation/RunLoop.hpp"
@@ -21,7 +21,10 @@ namespace tarnwick {
 
 namespace {
 
-void logError(const std::string& line) { std::fprintf(stderr, "com.tarnwick.notifications: %s\n", line.c_str()); }
+const Logger& log() {
+    static const Logger logger("com.tarnwick.foundation", "DistributedNotificationCenter");
+    return logger;
+}
 
 constexpr const char* kSocketSuffix = ".sock";
 constexpr std::size_t kMaxPendingConnections = 64;
@@ -128,7 +131,7 @@ struct DistributedNotificationCenter::State : std::enable_shared_from_this<State
             if (fd < 0) return;
             if (!peerIsThisUser(fd)) {
                 const auto uid = peerUser(fd);
-                logError("Dropped a notification connection from user " + (uid ? std::to_string(*uid) : "unknown"));
+                log().error("Dropped a notification connection from user {}", uid ? std::to_string(*uid) : "unknown");
                 close(fd);
                 continue;
             }
@@ -150,13 +153,13 @@ struct DistributedNotificationCenter::State : std::enable_shared_from_this<State
         drop(fd);
         if (n <= 0) return;
         if (std::size_t(n) > maxMessageSize) {
-            logError("Dropped a notification larger than " + std::to_string(maxMessageSize) + " bytes");
+            log().error("Dropped a notification larger than {} bytes", maxMessageSize);
             return;
         }
         buffer.resize(std::size_t(n));
         auto notification = decode(buffer);
         if (!notification) {
-            logError("Dropped a malformed notification");
+            log().error("Dropped a malformed notification");
             return;
         }
         deliver(*notification);
@@ -271,14 +274,14 @@ Status DistributedNotificationCenter::post(const std::string& name, std::optiona
         if (connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
             // Nobody listens there any more: a process that ended without removing its socket.
             if (errno == ECONNREFUSED) unlink(entry.path().c_str());
-            else logError("Could not reach " + entry.path().string() + ": " + std::strerror(errno));
+            else log().error("Could not reach {}: {}", entry.path().string(), publicValue(std::string(std::strerror(errno))));
             close(fd);
             continue;
         }
         if (!peerIsThisUser(fd)) {
-            logError("Did not post to " + entry.path().string() + ", which belongs to another user");
+            log().error("Did not post to {}, which belongs to another user", entry.path().string());
         } else if (send(fd, message->data(), message->size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
-            logError("Could not post to " + entry.path().string() + ": " + std::strerror(errno));
+            log().error("Could not post to {}: {}", entry.path().string(), publicValue(std::string(std::strerror(errno))));
         }
         close(fd);
     }

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Logger.hpp"
 #include "Foundation/NotificationCenter.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/PropertyList.hpp"
@@ -16,7 +16,10 @@ namespace tarnwick {
 
 namespace {
 
-void logError(const std::string& line) { std::fprintf(stderr, "com.tarnwick.defaults: %s\n", line.c_str()); }
+const Logger& log() {
+    static const Logger logger("com.tarnwick.foundation", "UserDefaults");
+    return logger;
+}
 
 bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -154,13 +157,13 @@ void UserDefaults::load() {
     }
     auto aside = files::keepAside(m_path);
     if (aside) {
-        logError("Could not read the defaults at " + m_path.string() + " (" + problem + "); kept them as " +
-                 aside->string() + " and started empty");
+        log().error("Could not read the defaults of suite {} ({}); kept them as {} and started empty",
+                    publicValue(m_suite), problem, aside->string());
     } else {
         // Saving would replace bytes nobody could keep: this store stays in memory.
         m_retired = true;
-        logError("Could not read the defaults at " + m_path.string() + " (" + problem +
-                 ") nor move them aside (" + aside.error().message + "); changes will not be saved");
+        log().error("Could not read the defaults of suite {} ({}) nor move them aside ({}); changes will not be saved",
+                    publicValue(m_suite), problem, aside.error().message);
     }
 }
 
@@ -301,11 +304,11 @@ Status UserDefaults::saveLocked() {
     auto bytes = PropertyList::write(PlistValue(m_values), PropertyListFormat::xml);
     if (!bytes) return bytes.error();
     if (auto s = Paths::ensurePrivateDirectory(m_path.parent_path()); !s) {
-        logError("Could not save the defaults at " + m_path.string() + ": " + s.error().message);
+        log().error("Could not save the defaults of suite {}: {}", publicValue(m_suite), s.error().message);
         return s;
     }
     if (auto s = files::writeAtomically(m_path, *bytes, 0600); !s) {
-        logError("Could not save the defaults at " + m_path.string() + ": " + s.error().message);
+        log().error("Could not save the defaults of suite {}: {}", publicValue(m_suite), s.error().message);
         return s;
     }
     m_dirty = false;

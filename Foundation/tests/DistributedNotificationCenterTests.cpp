@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "Foundation/DistributedNotificationCenter.hpp"
+#include "Foundation/Logger.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/PropertyList.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
@@ -216,7 +217,9 @@ TEST(DistributedNotificationCenter, AListenerDropsConnectionsOfAnotherUser) {
     ASSERT_GE(fd, 0);
     const Bytes message = wireMessage("intruder");
     // The peer may hang up before the message is even sent.
-    if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) < 0) EXPECT_TRUE(errno == EPIPE || errno == ECONNRESET);
+    if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) < 0) {
+        EXPECT_TRUE(errno == EPIPE || errno == ECONNRESET);
+    }
     pollfd p { fd, POLLIN, 0 };
     ASSERT_EQ(poll(&p, 1, 20000), 1);  // the peer hangs up on us
     char byte;
@@ -262,6 +265,7 @@ TEST(DistributedNotificationCenter, FiltersByNameAndObjectAcrossCentersOfOneProc
 
 TEST(DistributedNotificationCenter, MalformedOrOversizedMessagesAreDroppedAndStaleSocketsRemoved) {
     VirtualRunLoop loop;
+    LogCapture log;
     DistributedNotificationCenter center(loop);
     std::vector<std::string> seen;
     auto token = center.addObserver(std::nullopt, std::nullopt, [&](const auto& n) { seen.push_back(n.name); });
@@ -288,6 +292,8 @@ TEST(DistributedNotificationCenter, MalformedOrOversizedMessagesAreDroppedAndSta
     ASSERT_TRUE(loop.runUntil([&] { return !seen.empty(); }, 5));
     EXPECT_EQ(seen, std::vector<std::string> { "fine" });
     EXPECT_FALSE(std::filesystem::exists(stale));
+    const auto messages = log.messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Dropped a malformed notification"), 3);
 }
 
 TEST(DistributedNotificationCenter, TheDefaultCenterFollowsTheMainLoopAndHome) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Logger.hpp"
 #include "Foundation/NotificationCenter.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/PropertyList.hpp"
@@ -161,10 +162,9 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         const std::string suite = "tests.damaged" + std::to_string(n++);
         const auto file = Paths::userDefaults(suite);
         ASSERT_TRUE(files::writeAtomically(file, bytes));
-        testing::internal::CaptureStderr();
+        LogCapture log;
         auto store = UserDefaults::suite(suite);
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("Could not read the defaults at " + file.string()), std::string::npos) << log;
+        EXPECT_TRUE(log.contains("Could not read the defaults of suite " + suite));
         EXPECT_TRUE(store->dictionaryRepresentation().empty());
         const auto aside = keptAside(file);
         ASSERT_EQ(aside.size(), 1u);
