@@ -203,7 +203,7 @@ TEST(DistributedNotificationCenter, DeliversBetweenTwoProcessesOnTheRunLoop) {
     EXPECT_EQ(peer.wait(), 0);
 }
 
-TEST(DistributedNotificationCenter, AListenerDropsConnectionsOfAnotherUser) {
+TEST(DistributedNotificationCenter, NeitherSideTalksToAnotherUser) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to start a peer as another user";
     std::string dir = (std::filesystem::temp_directory_path() / "tarnwick-peer-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(dir.data()));
@@ -225,6 +225,16 @@ TEST(DistributedNotificationCenter, AListenerDropsConnectionsOfAnotherUser) {
     char byte;
     EXPECT_LE(recv(fd, &byte, 1, MSG_DONTWAIT), 0);
     close(fd);
+
+    // A socket of that user among ours (as root may leave one): a post passes it by.
+    VirtualRunLoop loop;
+    LogCapture log;
+    DistributedNotificationCenter center(loop);
+    ASSERT_TRUE(Paths::ensurePrivateDirectory(Paths::runtime()));
+    ASSERT_TRUE(Paths::ensurePrivateDirectory(DistributedNotificationCenter::socketFolder()));
+    std::filesystem::create_hard_link(ready.substr(6), DistributedNotificationCenter::socketFolder() / "999999-1.sock");
+    ASSERT_TRUE(center.post("secret", std::nullopt, { { "token", "do not leak" } }));
+    EXPECT_TRUE(log.contains("which belongs to another user"));
 
     writeLine(peer.go, "go");  // the peer now posts to itself
     EXPECT_EQ(readLine(peer.report), "control");

@@ -117,6 +117,7 @@ TEST(UserDefaults, SavesOnTheNextTurnAsAPrivateXmlPropertyList) {
         store->set("tarnwick.compactIslandExpandDelay.v1", 0.5);
         store->set("tarnwick.shortcutWidgetNames.v1", PlistValue::Array { "Morning" });
         store->set("tarnwick.clockShowsSeconds.v1", true);
+        store->set("tarnwick.notifications.lastSeen.v1", Date::fromTimeIntervalSince1970(1798761600.123456));
         EXPECT_FALSE(std::filesystem::exists(file));
         loop.runUntilIdle();
         ASSERT_TRUE(std::filesystem::exists(file));
@@ -135,6 +136,8 @@ TEST(UserDefaults, SavesOnTheNextTurnAsAPrivateXmlPropertyList) {
     EXPECT_EQ(reopened->doubleForKey("tarnwick.compactIslandExpandDelay.v1"), 0.5);
     EXPECT_EQ(reopened->stringArray("tarnwick.shortcutWidgetNames.v1"), std::vector<std::string> { "Morning" });
     EXPECT_FALSE(reopened->object("tarnwick.clockShowsSeconds.v1"));
+    EXPECT_EQ(*reopened->object("tarnwick.notifications.lastSeen.v1"),
+              PlistValue(Date::fromTimeIntervalSince1970(1798761600.123456)));
 }
 
 TEST(UserDefaults, AWideFolderIsNarrowedWhenSaving) {
