@@ -27,6 +27,7 @@ struct DistributedNotification {
 // own in a private folder under Paths::runtime(); a post connects to every socket there, this process's own
 // included, and checks that the listener belongs to this user. A listener checks each peer the same way
 // (SO_PEERCRED) and drops connections of any other user. Deliveries arrive on the center's run loop.
+// Observers are added and removed on that loop's thread; post() may be called from any thread.
 class DistributedNotificationCenter {
 public:
     using Handler = std::function<void(const DistributedNotification&)>;

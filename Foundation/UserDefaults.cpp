@@ -279,9 +279,9 @@ void UserDefaults::changed() {
         m_dirty = true;
         if (!RunLoop::hasMain()) {
             saveNow = true;
-        } else if (!m_saveScheduled) {
-            // Many changes in one turn (a slider being dragged) make one write.
-            m_saveScheduled = true;
+        } else {
+            // Every change asks for a save on the next turn; the first one writes and the rest find nothing
+            // to do, so many changes in one turn (a slider being dragged) make one write.
             std::weak_ptr<UserDefaults> weak = weak_from_this();
             RunLoop::main().post([weak] {
                 if (auto self = weak.lock()) self->synchronize();
@@ -294,7 +294,6 @@ void UserDefaults::changed() {
 
 Status UserDefaults::synchronize() {
     std::lock_guard lock(m_mutex);
-    m_saveScheduled = false;
     if (!m_dirty) return {};
     return saveLocked();
 }

@@ -77,7 +77,6 @@ private:
     PlistValue::Dictionary m_values;
     PlistValue::Dictionary m_registered;
     bool m_dirty { false };
-    bool m_saveScheduled { false };
     bool m_retired { false };  // never saves: its home went away, or an unreadable file could not be kept
 };
 
