@@ -269,7 +269,8 @@ bool MprisNowPlayingSource::ensureConnected() {
 
 void MprisNowPlayingSource::disconnected() {
     m_connection.reset();
-    m_loading = 0;
+    m_loading = 1;
+    finishedLoading();  // what waited is answered: nothing is playing
     const bool had = !m_players.empty();
     m_players.clear();
     if (had) notify(NowPlayingNotice::applicationDidChange);
@@ -278,10 +279,7 @@ void MprisNowPlayingSource::disconnected() {
 void MprisNowPlayingSource::discoverPlayers() {
     sd_bus_message* call = nullptr;
     if (sd_bus_message_new_method_call(m_connection->bus(), &call, busName, busPath, busName, "ListNames") < 0) return;
-    ++m_loading;
-    m_connection->callAsync(call, [this, alive = std::weak_ptr<int>(m_alive)](sd_bus_message* reply) {
-        if (!alive.lock()) return;
-        --m_loading;
+    loadingCall(call, [this](sd_bus_message* reply) {
         if (!reply) return;
         char** names = nullptr;
         if (sd_bus_message_read_strv(reply, &names) < 0) return;
@@ -293,10 +291,7 @@ void MprisNowPlayingSource::discoverPlayers() {
             if (sd_bus_message_new_method_call(m_connection->bus(), &ask, busName, busPath, busName, "GetNameOwner") < 0)
                 continue;
             sd_bus_message_append(ask, "s", name.c_str());
-            ++m_loading;
-            m_connection->callAsync(ask, [this, alive, name](sd_bus_message* owner) {
-                if (!alive.lock()) return;
-                --m_loading;
+            loadingCall(ask, [this, name](sd_bus_message* owner) {
                 const char* unique = nullptr;
                 if (owner && sd_bus_message_read(owner, "s", &unique) >= 0 && unique) addPlayer(name, unique);
             });
@@ -318,18 +313,15 @@ void MprisNowPlayingSource::addPlayer(const std::string& name, const std::string
 
 void MprisNowPlayingSource::loadPlayer(const std::string& name) {
     if (!m_connection) return;
-    auto alive = std::weak_ptr<int>(m_alive);
-    for (const char* interface : { playerInterface, rootInterface }) {
+    // The root interface first: its desktop entry is known by the time the player counts as loaded.
+    for (const char* interface : { rootInterface, playerInterface }) {
         sd_bus_message* call = nullptr;
         if (sd_bus_message_new_method_call(m_connection->bus(), &call, name.c_str(), objectPath, propertiesInterface,
                                            "GetAll") < 0)
             continue;
         sd_bus_message_append(call, "s", interface);
         const bool isPlayer = interface == playerInterface;
-        ++m_loading;
-        m_connection->callAsync(call, [this, alive, name, isPlayer](sd_bus_message* reply) {
-            if (!alive.lock()) return;
-            --m_loading;
+        loadingCall(call, [this, name, isPlayer](sd_bus_message* reply) {
             auto it = m_players.find(name);
             if (it == m_players.end() || !reply) return;
             Player& player = *it->second;
@@ -366,6 +358,23 @@ MprisNowPlayingSource::Player* MprisNowPlayingSource::activePlayer() {
             best = player.get();
     }
     return best;
+}
+
+void MprisNowPlayingSource::loadingCall(sd_bus_message* call, std::function<void(sd_bus_message*)> handler) {
+    ++m_loading;
+    const bool sent = m_connection->callAsync(call, [this, alive = std::weak_ptr<int>(m_alive),
+                                                     handler = std::move(handler)](sd_bus_message* reply) {
+        if (!alive.lock()) return;
+        handler(reply);
+        finishedLoading();  // after the handler, which may have started more loading
+    });
+    if (!sent) finishedLoading();
+}
+
+void MprisNowPlayingSource::finishedLoading() {
+    if (--m_loading > 0) return;
+    auto waiting = std::exchange(m_waiting, {});
+    for (auto& request : waiting) request();
 }
 
 void MprisNowPlayingSource::notify(NowPlayingNotice notice) {
@@ -474,7 +483,12 @@ NowPlayingInfo MprisNowPlayingSource::infoFor(Player& player, std::optional<doub
 }
 
 void MprisNowPlayingSource::getNowPlayingInfo(std::function<void(std::optional<NowPlayingInfo>)> callback) {
-    Player* player = ensureConnected() ? activePlayer() : nullptr;
+    const bool connected = ensureConnected();
+    if (connected && m_loading > 0) {
+        m_waiting.push_back([this, callback = std::move(callback)]() mutable { getNowPlayingInfo(std::move(callback)); });
+        return;
+    }
+    Player* player = connected ? activePlayer() : nullptr;
     sd_bus_message* call = nullptr;
     if (!player || sd_bus_message_new_method_call(m_connection->bus(), &call, player->owner.c_str(), objectPath,
                                                   propertiesInterface, "Get") < 0) {
@@ -497,7 +511,8 @@ void MprisNowPlayingSource::getNowPlayingInfo(std::function<void(std::optional<N
     };
     if (!m_connection->callAsync(call, done, 1.0))
         m_loop.post([this, alive = std::weak_ptr<int>(m_alive), name = player->name, callback] {
-            auto it = alive.lock() ? m_players.find(name) : m_players.end();
+            if (!alive.lock()) return;
+            auto it = m_players.find(name);
             if (it == m_players.end()) callback(std::nullopt);
             else callback(infoFor(*it->second, std::nullopt));
         });
@@ -505,6 +520,10 @@ void MprisNowPlayingSource::getNowPlayingInfo(std::function<void(std::optional<N
 }
 
 void MprisNowPlayingSource::getNowPlayingClient(std::function<void(std::optional<std::string>)> callback) {
+    if (ensureConnected() && m_loading > 0) {
+        m_waiting.push_back([this, callback = std::move(callback)]() mutable { getNowPlayingClient(std::move(callback)); });
+        return;
+    }
     std::optional<std::string> id;
     if (Player* player = activePlayer()) id = player->clientIdentifier();
     m_loop.post([callback = std::move(callback), id = std::move(id)] { callback(id); });

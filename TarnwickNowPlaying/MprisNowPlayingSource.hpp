@@ -56,6 +56,9 @@ private:
     Player* playerWithOwner(const std::string& owner);
     Player* activePlayer();
     void notify(NowPlayingNotice notice);
+    // A call that discovery or loading depends on: requests for information wait until all have ended.
+    void loadingCall(sd_bus_message* call, std::function<void(sd_bus_message*)> handler);
+    void finishedLoading();
     NowPlayingInfo infoFor(Player& player, std::optional<double> position);
     std::optional<Bytes> artworkFor(const Player& player);
 
@@ -71,6 +74,8 @@ private:
     std::uint64_t m_changeCounter { 0 };
     bool m_registered { false };
     int m_loading { 0 };
+    // Requests made while players are being discovered or loaded, answered once they are.
+    std::vector<std::function<void()>> m_waiting;
     struct ArtworkCache {
         std::string path;
         std::int64_t size { -1 };

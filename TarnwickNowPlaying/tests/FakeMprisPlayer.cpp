@@ -29,7 +29,7 @@ int method(sd_bus_message* m, void* userdata, sd_bus_error*) {
         sd_bus_message_read(m, "ox", &track, &position);
         char text[64];
         std::snprintf(text, sizeof text, " %f", double(position) / 1e6);
-        argument = std::string(track ? track : "") + text;
+        argument = std::string(track ? track : "") + text;  // "<track> <seconds>"
     }
     self(userdata).handle(member, argument);
     return sd_bus_reply_method_return(m, "");
@@ -112,7 +112,7 @@ void FakeMprisPlayer::jumpTo(double seconds, bool announce) {
 }
 
 void FakeMprisPlayer::handle(const std::string& method, const std::string& argument) {
-    calls.push_back(method + argument);
+    calls.push_back(argument.empty() ? method : method + " " + argument);
     if (method == "PlayPause") setStatus(m_status == "Playing" ? "Paused" : "Playing");
     else if (method == "Play") setStatus("Playing");
     else if (method == "Pause") setStatus("Paused");
