@@ -58,7 +58,8 @@ void VirtualRunLoop::advance(double seconds) {
         m_core.runOneDue(target + kEpsilon, m_state);
         runUntilIdle();
     }
-    m_uptime = target;
+    // A nested advance (a menu tracking inside a callback) may already have gone past the target.
+    m_uptime = std::max(m_uptime, target);
     runUntilIdle();
 }
 
