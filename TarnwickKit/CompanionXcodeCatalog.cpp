@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TarnwickKit/KitText.hpp"
+#include "Foundation/Text.hpp"
 
 namespace tarnwick {
 
@@ -11,7 +11,7 @@ constexpr std::string_view kProjectPrefix = "hv.xcode.project.v1.";
 constexpr std::string_view kSchemePrefix = "hv.xcode.scheme.v1.";
 constexpr std::string_view kDestinationPrefix = "hv.xcode.destination.v1.";
 
-bool isBlank(const std::string& s) { return kit_text::trimmingWhitespaceAndNewlines(s).empty(); }
+bool isBlank(const std::string& s) { return text::trimmingWhitespaceAndNewlines(s).empty(); }
 
 std::string identity(std::string_view prefix, const std::vector<std::string>& fields) {
     auto json = encodeJson(fields);
