@@ -1,17 +1,13 @@
 #include "TarnwickKit/IslandCompanionStore.hpp"
 
-#include <ctime>
+#include "Foundation/Text.hpp"
 
 namespace tarnwick {
 
 namespace {
+// The same dated name that kept-aside files get.
 std::string utcStamp() {
-    const std::time_t t = std::time_t(Date::now().secondsSince1970);
-    std::tm tm {};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H%M%SZ", &tm);
-    return buf;
+    return text::DateFormatter::withPattern("yyyy-MM-dd'T'HHmmss'Z'", text::posixLocale, "UTC").string(Date::now());
 }
 
 template <class T> bool decodes(const Bytes& data) { return decodeJson<T>(stringOf(data)).ok(); }

@@ -130,34 +130,35 @@ std::string unique(const std::string& name, const std::set<std::string>& avoidin
 
 }
 
-ShareTransferHeader ShareTransferHeader::forURL(std::string link, Uuid id, std::optional<std::string> sourceName) {
+namespace {
+ShareTransferHeader header(ShareItemKind kind, Uuid id, std::optional<std::string> sourceName) {
     ShareTransferHeader h;
     h.id = id;
-    h.kind = ShareItemKind::url;
-    h.url = std::move(link);
+    h.kind = kind;
     h.sourceName = std::move(sourceName);
+    return h;
+}
+}
+
+ShareTransferHeader ShareTransferHeader::forURL(std::string link, Uuid id, std::optional<std::string> sourceName) {
+    auto h = header(ShareItemKind::url, id, std::move(sourceName));
+    h.url = std::move(link);
     return h;
 }
 
 ShareTransferHeader ShareTransferHeader::forText(std::string text, Uuid id, std::optional<std::string> sourceName) {
-    ShareTransferHeader h;
-    h.id = id;
-    h.kind = ShareItemKind::text;
+    auto h = header(ShareItemKind::text, id, std::move(sourceName));
     h.text = std::move(text);
-    h.sourceName = std::move(sourceName);
     return h;
 }
 
 ShareTransferHeader ShareTransferHeader::forFile(const std::optional<std::string>& name,
                                                  std::optional<std::string> typeIdentifier, std::int64_t byteCount,
                                                  Uuid id, std::optional<std::string> sourceName) {
-    ShareTransferHeader h;
-    h.id = id;
-    h.kind = ShareItemKind::file;
+    auto h = header(ShareItemKind::file, id, std::move(sourceName));
     h.fileName = ShareFileName::sanitized(name);
     h.typeIdentifier = std::move(typeIdentifier);
     h.byteCount = byteCount;
-    h.sourceName = std::move(sourceName);
     return h;
 }
 
