@@ -1,0 +1,50 @@
+#include "UI/Style.hpp"
+
+#include "UI/EnvironmentValues.hpp"
+
+namespace tarnwick::ui {
+
+Gradient Gradient::colors(std::vector<Color> colors) {
+    Gradient g;
+    const std::size_t n = colors.size();
+    for (std::size_t i = 0; i < n; ++i) g.stops.push_back({ colors[i], n > 1 ? double(i) / double(n - 1) : 0 });
+    return g;
+}
+
+Color hierarchicalColor(int level, ColorScheme scheme) {
+    // The label colours of the scheme: primary, secondary, tertiary, quaternary.
+    static constexpr double dark[] = { 0.85, 0.55, 0.25, 0.1 };
+    static constexpr double light[] = { 0.85, 0.5, 0.26, 0.1 };
+    const int i = std::clamp(level, 0, 3);
+    return scheme == ColorScheme::dark ? Color::gray(1, dark[i]) : Color::gray(0, light[i]);
+}
+
+namespace {
+
+std::vector<platform::GradientStop> stopsOf(const Gradient& g) {
+    std::vector<platform::GradientStop> out;
+    for (const auto& s : g.stops) out.push_back({ s.color, s.location });
+    return out;
+}
+
+}
+
+platform::Paint ShapeStyle::resolve(const Environment& env, const Rect& bounds) const {
+    if (const auto* c = std::get_if<Color>(&value)) return platform::Color(*c);
+    if (const auto* h = std::get_if<HierarchicalStyle>(&value))
+        return platform::Color(hierarchicalColor(h->level, env.get<ColorSchemeKey>()).opacity(h->opacityFactor));
+    if (const auto* g = std::get_if<LinearGradient>(&value))
+        return platform::LinearGradientPaint { stopsOf(g->gradient), g->startPoint.in(bounds), g->endPoint.in(bounds) };
+    const auto& r = std::get<RadialGradient>(value);
+    return platform::RadialGradientPaint { stopsOf(r.gradient), r.center.in(bounds), r.startRadius, r.endRadius };
+}
+
+Color ShapeStyle::representativeColor(const Environment& env) const {
+    const auto paint = resolve(env, {});
+    if (const auto* c = std::get_if<platform::Color>(&paint)) return *c;
+    if (const auto* g = std::get_if<platform::LinearGradientPaint>(&paint)) return g->stops.empty() ? Color::clear : Color(g->stops.front().color);
+    const auto& r = std::get<platform::RadialGradientPaint>(paint);
+    return r.stops.empty() ? Color::clear : Color(r.stops.front().color);
+}
+
+}
