@@ -38,26 +38,32 @@ struct Shaping {
     double measure(std::string_view s) const { return shaper->width(s, font, tracking); }
 
     // Greedy breaking at spaces and newlines; a word wider than a line breaks between characters.
-    std::vector<std::string> wrap(std::string_view text) const {
-        std::vector<std::string> lines;
+    struct Piece {
+        std::string text;
+        std::size_t begin;  // offset of the line in the whole text
+    };
+
+    std::vector<Piece> wrap(std::string_view text) const {
+        std::vector<Piece> lines;
         std::size_t paragraphStart = 0;
         while (paragraphStart <= text.size()) {
             const std::size_t nl = text.find('\n', paragraphStart);
             const std::string_view para =
                 text.substr(paragraphStart, nl == std::string_view::npos ? std::string_view::npos : nl - paragraphStart);
-            wrapParagraph(para, lines);
+            wrapParagraph(para, paragraphStart, lines);
             if (nl == std::string_view::npos) break;
             paragraphStart = nl + 1;
         }
         return lines;
     }
 
-    void wrapParagraph(std::string_view para, std::vector<std::string>& lines) const {
+    void wrapParagraph(std::string_view para, std::size_t offset, std::vector<Piece>& lines) const {
         if (std::isinf(maxWidth) || measure(para) <= maxWidth) {
-            lines.emplace_back(para);
+            lines.push_back({ std::string(para), offset });
             return;
         }
         std::string line;
+        std::size_t lineBegin = offset;
         std::size_t i = 0;
         while (i < para.size()) {
             std::size_t end = para.find(' ', i);
@@ -65,28 +71,36 @@ struct Shaping {
             const std::string_view word = para.substr(i, end - i);
             std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
             if (measure(candidate) <= maxWidth) {
+                if (line.empty()) lineBegin = offset + i;
                 line = std::move(candidate);
             } else {
-                if (!line.empty()) lines.push_back(std::move(line));
+                if (!line.empty()) lines.push_back({ std::move(line), lineBegin });
                 line.clear();
+                std::size_t at = offset + i;
+                lineBegin = at;
                 for (auto cp : splitCodePoints(word)) {
                     std::string next = line + std::string(cp);
                     if (!line.empty() && measure(next) > maxWidth) {
-                        lines.push_back(std::move(line));
+                        lines.push_back({ std::move(line), lineBegin });
                         next = std::string(cp);
+                        lineBegin = at;
                     }
                     line = std::move(next);
+                    at += cp.size();
                 }
             }
             i = end + 1;
         }
-        if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+        if (!line.empty() || lines.empty()) lines.push_back({ std::move(line), lineBegin });
     }
 
     std::string truncate(std::string_view text) const {
         const auto cps = splitCodePoints(text);
         const std::string dots(TextShaper::ellipsis);
+        // Spaces next to the ellipsis are dropped, as the platform does.
         auto join = [&](std::size_t head, std::size_t tail) {
+            while (head > 0 && cps[head - 1] == " ") --head;
+            while (tail > 0 && cps[cps.size() - tail] == " ") --tail;
             std::string s;
             for (std::size_t i = 0; i < head; ++i) s += cps[i];
             s += dots;
@@ -110,7 +124,7 @@ struct Shaping {
     bool fits(std::string_view text) const {
         const auto lines = wrap(text);
         if (int(lines.size()) > maxLines) return false;
-        return std::all_of(lines.begin(), lines.end(), [&](const std::string& l) { return measure(l) <= maxWidth + 1e-9; });
+        return std::all_of(lines.begin(), lines.end(), [&](const Piece& l) { return measure(l.text) <= maxWidth + 1e-9; });
     }
 };
 
@@ -161,11 +175,13 @@ TextLayout TextShaper::layout(std::string_view text, const TextLayoutRequest& rq
     out.font = chosen.font;
     out.tracking = chosen.tracking;
     const FontMetrics m = metrics(chosen.font);
-    auto lines = chosen.wrap(text);
+    std::vector<std::string> lines;
+    const auto pieces = chosen.wrap(text);
+    for (const auto& p : pieces) lines.push_back(p.text);
     if (int(lines.size()) > maxLines) {
-        // The last line that shows takes the rest of the text and is truncated.
-        std::string rest;
-        for (std::size_t i = maxLines - 1; i < lines.size(); ++i) rest += (rest.empty() ? "" : " ") + lines[i];
+        // The last line that shows takes the rest of the text, on one line, and is truncated.
+        std::string rest(text.substr(pieces[maxLines - 1].begin));
+        std::replace(rest.begin(), rest.end(), '\n', ' ');
         lines.resize(maxLines);
         lines.back() = rest;
         out.truncated = true;

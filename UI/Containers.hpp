@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "UI/Style.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick::platform {

@@ -11,7 +11,9 @@
 #include "Foundation/Cancellable.hpp"
 #include "Platform/Canvas.hpp"
 #include "Platform/TextShaper.hpp"
+#include "UI/EnvironmentValues.hpp"
 #include "UI/Shape.hpp"
+#include "UI/Style.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick::ui::detail {

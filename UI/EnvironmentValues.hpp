@@ -5,12 +5,10 @@
 #include "Platform/TextShaper.hpp"
 #include "UI/Environment.hpp"
 #include "UI/Style.hpp"
+#include "UI/View.hpp"
 
 namespace tarnwick::ui {
 
-using Truncation = platform::TruncationMode;
-enum class TextAlignment { leading, center, trailing };
-enum class TextCase { none, uppercase, lowercase };
 
 // The keys the view layer itself reads; features declare their own in the same shape.
 struct FontKey {

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "UI/Style.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick::ui {

@@ -286,7 +286,33 @@ Image Image::interpolation(Interpolation q) const {
 }
 
 View::View() = default;
-View::View(const Color& color) : View(Rectangle().fill(color)) {}
+
+namespace {
+
+class ColorNode final : public ViewNode {
+public:
+    explicit ColorNode(platform::Color c) : m_color(c) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        static const Rectangle rectangle;
+        emit<ShapeElement>(ctx, out, rectangle, ShapeMode::fill, ShapeStyle(m_color), StrokeStyle {});
+    }
+
+private:
+    platform::Color m_color;
+};
+
+}
+
+Color::Color(const platform::Color& c) : View(std::make_shared<const ColorNode>(c)), rgba(c) {}
+const Color Color::black { 0, 0, 0 };
+const Color Color::white { 1, 1, 1 };
+const Color Color::clear { 0, 0, 0, 0 };
+const Color Color::red { 1, 0.231, 0.188 };
+const Color Color::green { 0.204, 0.78, 0.349 };
+const Color Color::blue { 0, 0.478, 1 };
+const Color Color::orange { 1, 0.584, 0 };
+const Color Color::yellow { 1, 0.8, 0 };
+const Color Color::gray50 { 0.5, 0.5, 0.5 };
 View::View(const LinearGradient& g) : View(Rectangle().fill(g)) {}
 View::View(const RadialGradient& g) : View(Rectangle().fill(g)) {}
 

@@ -5,6 +5,7 @@
 #include "Foundation/Published.hpp"
 #include "UI/Containers.hpp"
 #include "UI/Element.hpp"
+#include "UI/EnvironmentValues.hpp"
 #include "UI/Shape.hpp"
 
 namespace tarnwick::ui {
@@ -518,6 +519,7 @@ View View::background(View content, Alignment alignment) const {
     return View(std::make_shared<const DecorationNode>(*this, std::move(content), alignment, true));
 }
 View View::background(const ShapeStyle& style) const { return background(Rectangle().fill(style)); }
+View View::background(const Color& color) const { return background(ShapeStyle(color)); }
 View View::overlay(View content, Alignment alignment) const {
     return View(std::make_shared<const DecorationNode>(*this, std::move(content), alignment, false));
 }
@@ -575,6 +577,17 @@ View View::blendMode(BlendMode mode) const {
     return effect(*this, std::move(e));
 }
 View View::hidden() const { return effect(*this, { Effect::Kind::hidden }); }
+
+View View::font(const Font& font) const { return environment<FontKey>(font); }
+View View::foregroundStyle(const ShapeStyle& style) const { return environment<ForegroundStyleKey>(style); }
+View View::lineLimit(std::optional<int> lines) const { return environment<LineLimitKey>(lines); }
+View View::truncation(Truncation mode) const { return environment<TruncationModeKey>(mode); }
+View View::minimumScaleFactor(double factor) const { return environment<MinimumScaleFactorKey>(factor); }
+View View::allowsTightening(bool allows) const { return environment<AllowsTighteningKey>(allows); }
+View View::tracking(double amount) const { return environment<TrackingKey>(amount); }
+View View::multilineTextAlignment(TextAlignment a) const { return environment<MultilineTextAlignmentKey>(a); }
+View View::textCase(TextCase c) const { return environment<TextCaseKey>(c); }
+View View::colorScheme(ColorScheme s) const { return environment<ColorSchemeKey>(s); }
 
 View View::transformEnvironment(std::function<void(Environment&)> change) const {
     if (!change) return *this;

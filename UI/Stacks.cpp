@@ -86,6 +86,7 @@ private:
             if (children[a]->layoutPriority != children[b]->layoutPriority) return children[a]->layoutPriority > children[b]->layoutPriority;
             return flexibility[a] < flexibility[b];
         });
+        // Each child is offered its minimum plus an even share of the space still free beyond the minimums.
         double remaining = *pMain - totalSpacing();
         std::size_t k = 0;
         while (k < n) {
@@ -94,12 +95,14 @@ private:
             while (end < n && children[order[end]]->layoutPriority == priority) ++end;
             double reservedBelow = 0;
             for (std::size_t j = end; j < n; ++j) reservedBelow += minMain[order[j]];
-            double groupRemaining = remaining - reservedBelow;
+            double groupMinimum = 0;
+            for (std::size_t j = k; j < end; ++j) groupMinimum += minMain[order[j]];
+            double extra = remaining - reservedBelow - groupMinimum;
             for (std::size_t j = k; j < end; ++j) {
                 const std::size_t i = order[j];
-                const double offer = std::max(0.0, groupRemaining / double(end - j));
+                const double offer = std::max(0.0, minMain[i] + extra / double(end - j));
                 sizes[i] = children[i]->sizeThatFits(propose(offer, pCross));
-                groupRemaining -= main(sizes[i]);
+                extra -= main(sizes[i]) - minMain[i];
                 remaining -= main(sizes[i]);
             }
             k = end;

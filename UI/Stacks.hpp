@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 
+#include "UI/Style.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick::ui {

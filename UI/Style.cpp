@@ -11,12 +11,12 @@ Gradient Gradient::colors(std::vector<Color> colors) {
     return g;
 }
 
-Color hierarchicalColor(int level, ColorScheme scheme) {
+platform::Color hierarchicalColor(int level, ColorScheme scheme) {
     // The label colours of the scheme: primary, secondary, tertiary, quaternary.
     static constexpr double dark[] = { 0.85, 0.55, 0.25, 0.1 };
     static constexpr double light[] = { 0.85, 0.5, 0.26, 0.1 };
     const int i = std::clamp(level, 0, 3);
-    return scheme == ColorScheme::dark ? Color::gray(1, dark[i]) : Color::gray(0, light[i]);
+    return scheme == ColorScheme::dark ? platform::Color::white(1, dark[i]) : platform::Color::white(0, light[i]);
 }
 
 namespace {
@@ -30,9 +30,9 @@ std::vector<platform::GradientStop> stopsOf(const Gradient& g) {
 }
 
 platform::Paint ShapeStyle::resolve(const Environment& env, const Rect& bounds) const {
-    if (const auto* c = std::get_if<Color>(&value)) return platform::Color(*c);
+    if (const auto* c = std::get_if<platform::Color>(&value)) return *c;
     if (const auto* h = std::get_if<HierarchicalStyle>(&value))
-        return platform::Color(hierarchicalColor(h->level, env.get<ColorSchemeKey>()).opacity(h->opacityFactor));
+        return hierarchicalColor(h->level, env.get<ColorSchemeKey>()).multipliedAlpha(h->opacityFactor);
     if (const auto* g = std::get_if<LinearGradient>(&value))
         return platform::LinearGradientPaint { stopsOf(g->gradient), g->startPoint.in(bounds), g->endPoint.in(bounds) };
     const auto& r = std::get<RadialGradient>(value);

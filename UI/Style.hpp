@@ -5,48 +5,32 @@
 #include "Platform/Canvas.hpp"
 #include "Platform/Font.hpp"
 #include "UI/Geometry.hpp"
+#include "UI/View.hpp"
 
 namespace tarnwick::ui {
 
-class Environment;
-
-using Font = platform::Font;
-using Weight = platform::FontWeight;
-using FontDesign = platform::FontDesign;
-using BlendMode = platform::BlendMode;
-using Interpolation = platform::Interpolation;
-using LineCap = platform::LineCap;
-using LineJoin = platform::LineJoin;
-using StrokeStyle = platform::StrokeStyle;
-using Bitmap = platform::Bitmap;
-using CornerStyle = platform::CornerStyle;
-
 // An sRGB colour with opacity; as a view it fills the space it is offered.
-struct Color : platform::Color {
-    constexpr Color() = default;
-    constexpr Color(const platform::Color& c) : platform::Color(c) {}
-    constexpr Color(double r, double g, double b, double opacity = 1) : platform::Color { r, g, b, opacity } {}
-    static constexpr Color gray(double white, double opacity = 1) { return { white, white, white, opacity }; }
+class Color : public View {
+public:
+    Color() : Color(platform::Color { 0, 0, 0, 0 }) {}
+    Color(const platform::Color& c);
+    Color(double r, double g, double b, double opacity = 1) : Color(platform::Color { r, g, b, opacity }) {}
+    static Color gray(double white, double opacity = 1) { return Color(white, white, white, opacity); }
 
     // Multiplies the colour's own opacity.
-    constexpr Color opacity(double o) const { return multipliedAlpha(o); }
-    constexpr Color mix(const Color& other, double by) const { return mixed(other, by); }
+    Color opacity(double o) const { return Color(rgba.multipliedAlpha(o)); }
+    Color mix(const Color& other, double by) const { return Color(rgba.mixed(other.rgba, by)); }
+    operator platform::Color() const { return rgba; }
+    bool operator==(const Color& o) const { return rgba == o.rgba; }
+
+    platform::Color rgba;
 
     static const Color black, white, clear, red, green, blue, orange, yellow, gray50;
 };
-inline constexpr Color Color::black { 0, 0, 0 };
-inline constexpr Color Color::white { 1, 1, 1 };
-inline constexpr Color Color::clear { 0, 0, 0, 0 };
-inline constexpr Color Color::red { 1, 0.231, 0.188 };
-inline constexpr Color Color::green { 0.204, 0.78, 0.349 };
-inline constexpr Color Color::blue { 0, 0.478, 1 };
-inline constexpr Color Color::orange { 1, 0.584, 0 };
-inline constexpr Color Color::yellow { 1, 0.8, 0 };
-inline constexpr Color Color::gray50 { 0.5, 0.5, 0.5 };
 
 struct Gradient {
     struct Stop {
-        Color color;
+        platform::Color color;
         double location { 0 };
         bool operator==(const Stop&) const = default;
     };
@@ -88,10 +72,11 @@ inline constexpr HierarchicalStyle quaternary { 3 };
 
 // What fills or strokes a shape or colours text: a colour, a gradient or a hierarchical level.
 struct ShapeStyle {
-    std::variant<Color, HierarchicalStyle, LinearGradient, RadialGradient> value { HierarchicalStyle {} };
+    std::variant<platform::Color, HierarchicalStyle, LinearGradient, RadialGradient> value { HierarchicalStyle {} };
 
     ShapeStyle() = default;
-    ShapeStyle(Color c) : value(c) {}
+    ShapeStyle(const Color& c) : value(c.rgba) {}
+    ShapeStyle(const platform::Color& c) : value(c) {}
     ShapeStyle(HierarchicalStyle h) : value(h) {}
     ShapeStyle(LinearGradient g) : value(std::move(g)) {}
     ShapeStyle(RadialGradient g) : value(std::move(g)) {}
@@ -103,6 +88,6 @@ struct ShapeStyle {
     bool operator==(const ShapeStyle&) const = default;
 };
 
-Color hierarchicalColor(int level, ColorScheme scheme);
+platform::Color hierarchicalColor(int level, ColorScheme scheme);
 
 }

@@ -6,6 +6,7 @@
 #include "UI/Image.hpp"
 #include "UI/Shape.hpp"
 #include "UI/Stacks.hpp"
+#include "UI/Style.hpp"
 #include "UI/State.hpp"
 #include "UI/Text.hpp"
 #include "UI/View.hpp"

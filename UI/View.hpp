@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Canvas.hpp"
+#include "Platform/Font.hpp"
+#include "Platform/TextShaper.hpp"
 #include "UI/Environment.hpp"
-#include "UI/EnvironmentValues.hpp"
 #include "UI/Geometry.hpp"
-#include "UI/Style.hpp"
 
 namespace tarnwick {
 class ObservableObject;
@@ -17,8 +18,26 @@ class ObservableObject;
 
 namespace tarnwick::ui {
 
+using Font = platform::Font;
+using Weight = platform::FontWeight;
+using FontDesign = platform::FontDesign;
+using BlendMode = platform::BlendMode;
+using Interpolation = platform::Interpolation;
+using LineCap = platform::LineCap;
+using LineJoin = platform::LineJoin;
+using StrokeStyle = platform::StrokeStyle;
+using Bitmap = platform::Bitmap;
+using CornerStyle = platform::CornerStyle;
+using Truncation = platform::TruncationMode;
+enum class TextAlignment { leading, center, trailing };
+enum class TextCase { none, uppercase, lowercase };
+
 class View;
 class Shape;
+class Color;
+struct ShapeStyle;
+struct LinearGradient;
+struct RadialGradient;
 class ViewNode;
 class GeometryProxy;
 
@@ -103,7 +122,6 @@ class View {
 public:
     View();  // nothing
     View(std::shared_ptr<const ViewNode> node) : m_node(std::move(node)) {}
-    View(const Color& color);
     View(const LinearGradient& gradient);
     View(const RadialGradient& gradient);
     // Any value with `View body(const Environment&) const` is a view; its ui::State members are kept
@@ -131,6 +149,7 @@ public:
     View scaledToFill() const { return aspectRatio(std::nullopt, ContentMode::fill); }
     View background(View content, Alignment alignment = Alignment::center) const;
     View background(const ShapeStyle& style) const;
+    View background(const Color& color) const;
     View overlay(View content, Alignment alignment = Alignment::center) const;
     View id(std::size_t identity) const;
     View id(const std::string& identity) const;
@@ -156,16 +175,16 @@ public:
     template <class Key> View environment(typename Key::Value value) const {
         return transformEnvironment([value = std::move(value)](Environment& e) { e.set<Key>(value); });
     }
-    View font(const Font& font) const { return environment<FontKey>(font); }
-    View foregroundStyle(const ShapeStyle& style) const { return environment<ForegroundStyleKey>(style); }
-    View lineLimit(std::optional<int> lines) const { return environment<LineLimitKey>(lines); }
-    View truncation(Truncation mode) const { return environment<TruncationModeKey>(mode); }
-    View minimumScaleFactor(double factor) const { return environment<MinimumScaleFactorKey>(factor); }
-    View allowsTightening(bool allows) const { return environment<AllowsTighteningKey>(allows); }
-    View tracking(double amount) const { return environment<TrackingKey>(amount); }
-    View multilineTextAlignment(TextAlignment a) const { return environment<MultilineTextAlignmentKey>(a); }
-    View textCase(TextCase c) const { return environment<TextCaseKey>(c); }
-    View colorScheme(ColorScheme s) const { return environment<ColorSchemeKey>(s); }
+    View font(const Font& font) const;
+    View foregroundStyle(const ShapeStyle& style) const;
+    View lineLimit(std::optional<int> lines) const;
+    View truncation(Truncation mode) const;
+    View minimumScaleFactor(double factor) const;
+    View allowsTightening(bool allows) const;
+    View tracking(double amount) const;
+    View multilineTextAlignment(TextAlignment a) const;
+    View textCase(TextCase c) const;
+    View colorScheme(ColorScheme s) const;
 
     // Preferences and geometry
     template <class Key> View preference(typename Key::Value value) const {
