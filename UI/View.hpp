@@ -1,5 +1,6 @@
 #pragma once
 #include <concepts>
+#include <type_traits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -197,19 +198,19 @@ public:
             return std::shared_ptr<const void>(std::make_shared<const typename Key::Value>(transform(a)));
         }, source);
     }
-    template <class Key> View onPreferenceChange(std::function<void(const typename Key::Value&)> action) const {
+    template <class Key, class F> View onPreferenceChange(F action) const {
         return onPreferenceChangeErased(detail::preferenceKey<Key>(), [action](const void* v) {
             action(*static_cast<const typename Key::Value*>(v));
         });
     }
-    template <class Key> View overlayPreferenceValue(std::function<View(const typename Key::Value&)> content) const {
+    template <class Key, class F> View overlayPreferenceValue(F content) const {
         return preferenceValueErased(detail::preferenceKey<Key>(), true, [content](const void* v) {
-            return content(*static_cast<const typename Key::Value*>(v));
+            return View(content(*static_cast<const typename Key::Value*>(v)));
         });
     }
-    template <class Key> View backgroundPreferenceValue(std::function<View(const typename Key::Value&)> content) const {
+    template <class Key, class F> View backgroundPreferenceValue(F content) const {
         return preferenceValueErased(detail::preferenceKey<Key>(), false, [content](const void* v) {
-            return content(*static_cast<const typename Key::Value*>(v));
+            return View(content(*static_cast<const typename Key::Value*>(v)));
         });
     }
     View coordinateSpace(const std::string& name) const;
@@ -218,13 +219,12 @@ public:
     View onAppear(std::function<void()> action) const;
     View onDisappear(std::function<void()> action) const;
     // Runs after an update in which `value` differs from the one before; never for the first value.
-    template <class T> View onChange(const T& value, std::function<void(const T& old, const T& now)> action) const {
+    // `action` takes (old, new) or nothing.
+    template <class T, class F> View onChange(const T& value, F action) const {
         return onChangeErased(detail::erase(value), [action](const void* o, const void* n) {
-            action(*static_cast<const T*>(o), *static_cast<const T*>(n));
+            if constexpr (std::is_invocable_v<const F&, const T&, const T&>) action(*static_cast<const T*>(o), *static_cast<const T*>(n));
+            else action();
         });
-    }
-    template <class T> View onChange(const T& value, std::function<void()> action) const {
-        return onChangeErased(detail::erase(value), [action](const void*, const void*) { action(); });
     }
     // Lays out and draws the root again on the next main-queue turn after `object` announces a change.
     View observe(const ObservableObject& object) const;
