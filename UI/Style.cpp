@@ -12,9 +12,9 @@ Gradient Gradient::colors(std::vector<Color> colors) {
 }
 
 platform::Color hierarchicalColor(int level, ColorScheme scheme) {
-    // The label colours of the scheme: primary, secondary, tertiary, quaternary.
-    static constexpr double dark[] = { 0.85, 0.55, 0.25, 0.1 };
-    static constexpr double light[] = { 0.85, 0.5, 0.26, 0.1 };
+    // Primary is the opaque content colour of the scheme; the others are it at the label opacities.
+    static constexpr double dark[] = { 1, 0.55, 0.25, 0.1 };
+    static constexpr double light[] = { 1, 0.5, 0.26, 0.1 };
     const int i = std::clamp(level, 0, 3);
     return scheme == ColorScheme::dark ? platform::Color::white(1, dark[i]) : platform::Color::white(0, light[i]);
 }

@@ -145,8 +145,9 @@ QPainterCanvas::QPainterCanvas(Size points, double scale, Color background) : m_
     m_target = std::make_unique<QImage>(std::max(1, int(std::ceil(points.width * scale))),
                                         std::max(1, int(std::ceil(points.height * scale))),
                                         QImage::Format_ARGB32_Premultiplied);
-    m_target->setDotsPerMeterX(int(std::lround(2835 * scale)));
-    m_target->setDotsPerMeterY(int(std::lround(2835 * scale)));
+    // 72 dpi, so a font's point is one unit before the painter's scale.
+    m_target->setDotsPerMeterX(2835);
+    m_target->setDotsPerMeterY(2835);
     m_target->fill(qcolor(background));
     auto surface = std::make_unique<Surface>();
     surface->device = m_target.get();

@@ -20,9 +20,9 @@ public:
     void save() override;
     void restore() override;
     void concatenate(const AffineTransform& t) override;
-    void clip(const Path& path, bool antialias) override;
+    void clip(const Path& path, bool antialias = true) override;
     void multiplyOpacity(double opacity) override;
-    void fill(const Path& path, const Paint& paint, bool antialias) override;
+    void fill(const Path& path, const Paint& paint, bool antialias = true) override;
     void stroke(const Path& path, const Paint& paint, const StrokeStyle& style) override;
     void drawImage(const Bitmap& image, const Rect& destination, Interpolation interpolation) override;
     void drawText(const TextRun& run, Point baselineOrigin, const Paint& paint) override;

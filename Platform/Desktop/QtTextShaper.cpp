@@ -1,6 +1,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QString>
@@ -22,6 +23,15 @@ QPaintDevice& pointDevice() {
     return device;
 }
 
+}
+
+void QtTextShaper::ensureApplication() {
+    if (QGuiApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tarnwick";
+    static char* argv[] = { name, nullptr };
+    static QGuiApplication app(argc, argv);
 }
 
 QtTextShaper::QtTextShaper() = default;

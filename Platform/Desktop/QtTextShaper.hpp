@@ -18,6 +18,10 @@ public:
     FontMetrics metrics(const Font& font) const override;
     double advance(std::string_view text, const Font& font) const override;
 
+    // Makes a QGuiApplication when there is none (offscreen unless QT_QPA_PLATFORM says otherwise), for
+    // tests and tools that draw without the app.
+    static void ensureApplication();
+
     static QFont qfont(const Font& font);
     // The advance of one digit cell of the font.
     static double digitCell(const Font& font);
