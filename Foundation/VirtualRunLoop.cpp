@@ -20,6 +20,7 @@ VirtualRunLoop::VirtualRunLoop() {
 }
 
 VirtualRunLoop::~VirtualRunLoop() {
+    m_core.clear();
     RunLoop::installMain(m_previous);
     if (m_wakeFd >= 0) close(m_wakeFd);
 }
