@@ -27,6 +27,10 @@ IslandViewModel::IslandViewModel() = default;
 
 void IslandViewModel::start() { m_started = true; }
 
+// The earlier defaults an existing installation keeps come with the view model's settings; until they do
+// this sets nothing, not even its marker, so that the migration still runs once they arrive.
+void IslandViewModel::pinPreviousDefaults(UserDefaults&) {}
+
 void IslandViewModel::syncServicesWithDemand() {}
 
 void IslandViewModel::showEvent(IslandEvent event) {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tarnwick {
@@ -25,6 +26,15 @@ struct FilesHooks {
     // Launch steps: the Finder integration's start and the retention sweep's schedule.
     static inline std::function<void()> startFinderIntegration;
     static inline std::function<void()> scheduleRetentionSweep;
+
+    // The drop of files onto an island: adds them to the Pinned list of the shared tray through the island's
+    // session and calls `done` once they are added.
+    static inline std::function<void(FilesActivitySession*, const std::vector<std::filesystem::path>& files,
+                                      std::function<void()> done)>
+        addDroppedFiles;
+    static inline std::function<void(FilesActivitySession*, const std::string& message)> setErrorMessage;
+    // True while a drag of tray items that this application started is under way.
+    static inline std::function<bool()> localDragInProgress;
 
     static std::size_t trayEntryCount(const FilesPracticeSandbox* practice) {
         return shownTrayEntryCount ? shownTrayEntryCount(practice) : 0;

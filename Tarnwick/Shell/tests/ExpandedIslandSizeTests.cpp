@@ -18,7 +18,13 @@ struct ExpandedIslandSize : test::IslandFixture {
         return expandedIslandSize(p, p.geometry.get(), screen.visibleFrame).expandedSize;
     }
     void onlyPage(std::vector<IslandPageSection> sections, int id = 1) {
-        model.pageLibrary = IslandPageLibrary { { { id, std::move(sections) } }, id };
+        IslandPageLibrary library;
+        IslandPage page;
+        page.id = id;
+        page.sections = std::move(sections);
+        library.pages = { page };
+        library.defaultPageID = id;
+        model.pageLibrary = library;
         presentation.expandedPage = id;
     }
     void tiles(int n) {

@@ -102,7 +102,14 @@ TEST_F(InteractiveRegions, TheSettingsDockGrowsARowWithASecondDisplay) {
 
 TEST_F(InteractiveRegions, PageActionDockAndWindowShelfFollowTheirRules) {
     expand();
-    model.pageLibrary = IslandPageLibrary { { { 1, {} }, { 2, {} }, { 3, {} } }, 1 };
+    IslandPageLibrary library;
+    for (int id : { 1, 2, 3 }) {
+        IslandPage page;
+        page.id = id;
+        library.pages.push_back(page);
+    }
+    library.defaultPageID = 1;
+    model.pageLibrary = library;
     presentation.expandedPage = 1;
     model.actionDockTiles = std::vector { app("a"), app("b") };
     const Rect R = islandRect(presentation);

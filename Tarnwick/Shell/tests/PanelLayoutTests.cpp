@@ -10,6 +10,12 @@ namespace {
 using platform::sim::DisplaySpec;
 using Mode = IslandViewModel::CompactIslandMode;
 
+NowPlayingState playing(const char* title) {
+    NowPlayingState state;
+    state.title = title;
+    return state;
+}
+
 struct PanelLayout : test::IslandFixture {
     PanelLayout() { model.islandScale = 1.0; }
     NotchGeometry geometry() {
@@ -41,7 +47,7 @@ TEST_F(PanelLayout, ThePlainCompactIslandFollowsItsReadouts) {
     EXPECT_DOUBLE_EQ(geometry().compactSize.width, 64);
 
     // Playing media, or a housing, keeps the notch-based width (plus 20 for the wide layout).
-    model.nowPlaying = NowPlayingState { "Song" };
+    model.nowPlaying = playing("Song");
     sim.screens.setDisplays({ DisplaySpec::external() });
     EXPECT_DOUBLE_EQ(geometry().compactSize.width, 366 + 20);
 }
@@ -64,7 +70,9 @@ TEST_F(PanelLayout, EnvelopesForEachState) {
     // Off with nothing to show: invisible, same frame; an event pop-up shows it again.
     model.compactIslandMode = Mode::off;
     EXPECT_EQ(islandEnvelope(presentation, g), (IslandEnvelope { false, g.islandEnvelope(false) }));
-    model.activeEvent = IslandEvent { Uuid::random(), "zzz", "Sleeping" };
+    IslandEvent event;
+    event.title = "Sleeping";
+    model.activeEvent = event;
     presentation.showsPopups = true;
     EXPECT_EQ(islandEnvelope(presentation, g), (IslandEnvelope { true, g.popupEnvelope() }));
     model.activeEvent = std::nullopt;
@@ -79,7 +87,7 @@ TEST_F(PanelLayout, EnvelopesForEachState) {
 
     // The now-playing pill: compact width less 32, notch height plus 4.
     model.compactIslandMode = Mode::enabled;
-    model.nowPlaying = NowPlayingState { "Song" };
+    model.nowPlaying = playing("Song");
     g = geometry();
     EXPECT_EQ(islandEnvelope(presentation, g).envelope,
               Rect(960 - (366 - 32) / 2.0 - 36, 1048 - 48, 366 - 32 + 72, 36 + 48));
