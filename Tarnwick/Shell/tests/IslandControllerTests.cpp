@@ -306,3 +306,46 @@ TEST_F(IslandControllerTest, ReduceMotionChangesRelayOutOnceWithAnimation) {
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+TEST_F(IslandControllerTest, AnIdleOffIslandFadesOutInPlaceAndAnEventBringsItBack) {
+    controller->start();
+    auto p = controller->screenPanels()[0].presentation;
+    const Rect frame = window(0).frame();
+    controller->model().compactIslandMode = Mode::off;
+    controller->refreshPanels(false);
+    EXPECT_EQ(window(0).alphaValue(), 0);
+    EXPECT_EQ(window(0).frame(), frame);
+
+    // The first visible pass places the panel at its final frame before fading in.
+    IslandEvent event;
+    event.title = "Locked";
+    event.duration = 2;
+    controller->model().activeEvent = event;
+    p->showsPopups = true;
+    controller->refreshPanels(true);
+    const Rect target = controller->panelTargetEnvelopes().begin()->second;
+    EXPECT_EQ(window(0).frame(), target);
+    EXPECT_EQ(window(0).alphaValue(), 0);
+    loop.advance(0.4);
+    EXPECT_EQ(window(0).alphaValue(), 1);
+}
+
+TEST_F(IslandControllerTest, AnAnimatedPassNeverShrinksThePanel) {
+    controller->start();
+    auto p = controller->screenPanels()[0].presentation;
+    p->isFilesOpen = true;
+    controller->refreshPanels(false);
+    const Rect large = window(0).frame();
+    p->isFilesOpen = false;
+    controller->refreshPanels(true);
+    EXPECT_EQ(window(0).frame(), large.united(controller->panelTargetEnvelopes().begin()->second));
+    controller->refreshPanels(false);
+    EXPECT_EQ(window(0).frame(), controller->panelTargetEnvelopes().begin()->second);
+    EXPECT_NE(window(0).frame(), large);
+}
+
+}
+}
