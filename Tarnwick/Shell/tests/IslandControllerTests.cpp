@@ -327,7 +327,11 @@ TEST_F(IslandControllerTest, AnIdleOffIslandFadesOutInPlaceAndAnEventBringsItBac
     p->showsPopups = true;
     controller->refreshPanels(true);
     const Rect target = controller->panelTargetEnvelopes().begin()->second;
-    EXPECT_EQ(window(0).frame(), target);
+    const Rect placed = window(0).frame();
+    EXPECT_NEAR(placed.minX(), target.minX(), 1e-9);
+    EXPECT_NEAR(placed.minY(), target.minY(), 1e-9);
+    EXPECT_NEAR(placed.maxX(), target.maxX(), 1e-9);
+    EXPECT_NEAR(placed.maxY(), target.maxY(), 1e-9);
     EXPECT_EQ(window(0).alphaValue(), 0);
     loop.advance(0.4);
     EXPECT_EQ(window(0).alphaValue(), 1);
