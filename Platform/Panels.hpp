@@ -99,6 +99,16 @@ public:
     virtual void addChildWindow(const std::shared_ptr<Panel>& child) = 0;
     virtual void removeChildWindow(const std::shared_ptr<Panel>& child) = 0;
 
+    // Between the window's own coordinates (origin at its bottom left, y up) and global screen coordinates.
+    Point convertPointToScreen(Point inWindow) const {
+        const Rect f = frame();
+        return { f.minX() + inWindow.x, f.minY() + inWindow.y };
+    }
+    Point convertPointFromScreen(Point onScreen) const {
+        const Rect f = frame();
+        return { onScreen.x - f.minX(), onScreen.y - f.minY() };
+    }
+
     virtual std::shared_ptr<PanelContent> content() const = 0;
     virtual void setContent(std::shared_ptr<PanelContent> content) = 0;
 

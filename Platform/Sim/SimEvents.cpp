@@ -161,8 +161,7 @@ void SimEvents::post(const Event& input) {
 
 void SimEvents::deliverToPanel(Event event, const std::shared_ptr<SimPanel>& panel) {
     event.window = panel;
-    const Rect frame = panel->frame();
-    event.locationInWindow = { event.screenLocation.x - frame.minX(), event.screenLocation.y - frame.minY() };
+    event.locationInWindow = panel->convertPointFromScreen(event.screenLocation);
     auto monitors = m_local;  // a handler may add or remove monitors
     std::optional<Event> current = std::move(event);
     for (auto& [id, monitor] : monitors) {

@@ -123,6 +123,8 @@ public:
     // The machine's sleep and wake, the displays' sleep and wake, and fast user switching.
     void sleep();
     void wake();
+    // Sleeps and wakes `seconds` later: on a VirtualRunLoop the wall clock moves on and uptime does not.
+    void sleepFor(double seconds);
     void sleepScreens();
     void wakeScreens();
     void resignSession();

@@ -113,6 +113,17 @@ TEST_F(SimSystemTest, EverySystemEventIsAnnouncedEvenWhenRepeated) {
     EXPECT_FALSE(sim.workspace.accessibilityDisplayShouldReduceTransparency());
 }
 
+TEST_F(SimSystemTest, ASleepMovesTheWallClockButNotUptime) {
+    const double uptime = loop.uptime();
+    const Date date = loop.wallDate();
+    sim.workspace.sleepFor(3600);
+    loop.runUntilIdle();
+    EXPECT_EQ(log.lines(), (std::vector<std::string> { "workspace.willSleep", "workspace.didWake" }));
+    EXPECT_EQ(loop.uptime(), uptime);
+    EXPECT_NEAR(loop.wallDate().timeIntervalSince(date), 3600, 1e-6);
+    EXPECT_NEAR(loop.continuousTime() - loop.uptime(), 3600, 1e-6);
+}
+
 TEST_F(SimSystemTest, ACameraPromptTakesTheScriptedAnswerAndAnUnansweredOneIsARefusal) {
     struct Case {
         std::optional<bool> answer;
