@@ -3,6 +3,7 @@
 
 #include "Platform/Permissions.hpp"
 #include "Platform/Sim/SimPanels.hpp"
+#include "Platform/Sim/SimWorkspace.hpp"
 
 namespace tarnwick::platform::sim {
 
@@ -76,8 +77,8 @@ InputSequence& InputSequence::keyPress(std::uint16_t keyCode, std::string charac
     return add([=](Point, unsigned) { return Event::key(EventType::keyUp, keyCode, characters, modifiers); });
 }
 
-SimEvents::SimEvents(RunLoop& loop, SimPanels& panels, const platform::Permissions& permissions)
-    : m_announcer(loop), m_panels(panels), m_permissions(permissions) {}
+SimEvents::SimEvents(RunLoop& loop, SimPanels& panels, SimWorkspace& workspace, const platform::Permissions& permissions)
+    : m_announcer(loop), m_panels(panels), m_workspace(workspace), m_permissions(permissions) {}
 
 double SimEvents::secondsSinceLastEventType(EventSourceFilter filter) const {
     auto it = m_lastEvent.find(filter);
@@ -155,6 +156,9 @@ void SimEvents::post(const Event& input) {
         if (isMouseDown(event.type)) target->makeKeyWindow();
         deliverToPanel(std::move(event), target);
     } else {
+        if (isMouseDown(event.type))
+            if (auto pid = m_panels.ownerAt(m_location))
+                if (auto app = m_workspace.application(*pid)) app->activate();
         deliverGlobally(std::move(event));
     }
 }

@@ -97,6 +97,7 @@ public:
 
     explicit SimWorkspace(RunLoop& loop);
 
+    using Workspace::runningApplications;
     std::vector<RunningApplicationRef> runningApplications() const override;
     RunningApplicationRef frontmostApplication() const override;
     RunningApplicationRef currentApplication() const override { return m_self; }

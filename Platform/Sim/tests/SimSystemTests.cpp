@@ -38,6 +38,16 @@ TEST_F(SimSystemTest, LaunchActivationAndQuitAreAnnouncedInOrderOnTheNextTurn) {
     EXPECT_EQ(sim.workspace.runningApplications().size(), 1u);
 }
 
+TEST_F(SimSystemTest, InstancesOfOneApplicationAreFoundByBundleIdentifier) {
+    auto first = sim.workspace.launch(AppSpec::named("Notes", "com.example.notes"));
+    auto second = sim.workspace.launch(AppSpec::named("Notes", "com.example.notes"));
+    sim.workspace.launch(AppSpec::named("Tool"));
+    EXPECT_EQ(sim.workspace.runningApplications("com.example.notes"),
+              (std::vector<RunningApplicationRef> { first, second }));
+    EXPECT_NE(first->processIdentifier(), second->processIdentifier());
+    EXPECT_EQ(sim.workspace.runningApplications("com.tarnwick.Tarnwick").size(), 1u);
+}
+
 TEST_F(SimSystemTest, APoliteTerminateCanBeRefusedAForcedOneCannot) {
     auto spec = AppSpec::named("Editor");
     spec.refusesTermination = true;

@@ -111,6 +111,16 @@ TEST_F(SimWindowingTest, APressOnAPanelThatMayBeKeyMakesItKeyAndOrderingOutResig
     EXPECT_FALSE(sim.panels.keyWindow());
 }
 
+TEST_F(SimWindowingTest, APressOnAnotherApplicationsWindowActivatesIt) {
+    auto notes = sim.workspace.launch(AppSpec::named("Notes", std::nullopt, { SimWindow::titled("N", { 0, 0, 200, 200 }) }));
+    auto island = panel({ 0, 150, 200, 50 }, WindowLevel::shielding);
+    island->setIgnoresMouseEvents(true);
+    sim.events.click({ 100, 300 });  // the desktop
+    EXPECT_FALSE(notes->isActive());
+    sim.events.click({ 100, 170 });  // through the island onto the window
+    EXPECT_TRUE(notes->isActive());
+}
+
 TEST_F(SimWindowingTest, ATransparentPanelOrOneThatIgnoresTheMouseLetsClicksThrough) {
     auto below = panel({ 0, 0, 100, 100 });
     auto above = panel({ 0, 0, 100, 100 }, WindowLevel::status);
