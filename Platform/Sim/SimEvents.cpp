@@ -46,7 +46,7 @@ InputSequence& InputSequence::glide(Point to, double duration, int steps) {
     steps = std::max(1, steps);
     auto from = std::make_shared<std::optional<Point>>();
     for (int i = 1; i <= steps; ++i) {
-        if (i > 1 || duration > 0) wait(duration / steps);
+        wait(duration / steps);
         const double f = double(i) / steps;
         add([from, to, f](Point pointer, unsigned pressed) {
             if (!*from) *from = pointer;

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
-#include "Platform/Sim/SimMachine.hpp"
+#include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick::platform::sim {
 namespace {
 
-class SimWindowingTest : public testing::Test {
+class SimWindowingTest : public test::SimFixture {
 protected:
-    VirtualRunLoop loop;
-    SimMachine sim { loop };
 
     std::shared_ptr<Panel> panel(Rect frame, int level = WindowLevel::normal) {
         PanelConfiguration c;
@@ -78,6 +76,31 @@ TEST_F(SimWindowingTest, DragsAndTheReleaseGoToTheWindowThatTookThePress) {
                                              EventType::leftMouseUp }));
     EXPECT_TRUE(toB.empty());
     EXPECT_EQ(sim.events.pressedMouseButtons(), 0u);
+}
+
+TEST_F(SimWindowingTest, ATrackpadSwipeReachesTheLocalMonitorPhaseByPhase) {
+    auto p = panel({ 0, 0, 400, 200 });
+    std::vector<std::pair<unsigned, unsigned>> phases;
+    auto m = sim.events.addLocalMonitorForEvents(maskOf(EventType::scrollWheel), [&](const Event& e) {
+        EXPECT_TRUE(e.hasPreciseScrollingDeltas);
+        EXPECT_EQ(e.window.lock(), p);
+        phases.emplace_back(e.phase, e.momentumPhase);
+        return std::optional<Event>(e);
+    });
+    InputSequence s;
+    s.moveTo({ 100, 100 })
+        .scroll(-20, 0, true, eventPhase::began)
+        .wait(0.016)
+        .scroll(-30, 0, true, eventPhase::changed)
+        .wait(0.016)
+        .scroll(0, 0, true, eventPhase::ended)
+        .wait(0.016)
+        .scroll(-10, 0, true, eventPhase::none, eventPhase::began);
+    sim.events.play(s);
+    loop.advance(0.1);
+    EXPECT_EQ(phases, (std::vector<std::pair<unsigned, unsigned>> { { eventPhase::began, 0 }, { eventPhase::changed, 0 },
+                                                                     { eventPhase::ended, 0 }, { 0, eventPhase::began } }));
+    EXPECT_NEAR(sim.events.secondsSinceLastEventType(EventSourceFilter::scrollWheel), 0.1 - 0.048, 1e-9);
 }
 
 TEST_F(SimWindowingTest, KeysGoToTheKeyWindowElseOnlyATrustedProcessHearsThem) {
