@@ -116,8 +116,9 @@ void SimEvents::post(const Event& input) {
     } else {
         m_location = event.screenLocation;
     }
-    if (isMouseDown(event.type)) m_pressed |= 1u << event.buttonNumber;
-    if (isMouseUp(event.type)) m_pressed &= ~(1u << event.buttonNumber);
+    const unsigned buttonBit = event.buttonNumber >= 0 && event.buttonNumber < 32 ? 1u << event.buttonNumber : 0;
+    if (isMouseDown(event.type)) m_pressed |= buttonBit;
+    if (isMouseUp(event.type)) m_pressed &= ~buttonBit;
 
     m_lastEvent[EventSourceFilter::anyInput] = now;
     if (event.type == EventType::mouseMoved || isDrag(event.type)) m_lastEvent[EventSourceFilter::mouseMoved] = now;
