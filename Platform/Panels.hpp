@@ -13,7 +13,7 @@
 namespace tarnwick::platform {
 
 class PanelContent;
-struct Event;
+class Event;
 
 // Window levels, by the window server's numbers; higher levels float above lower ones.
 struct WindowLevel {
