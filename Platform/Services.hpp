@@ -18,7 +18,8 @@ class ProcessRunner;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
-// reference; the rest reaches it through Services::current().
+// reference; the rest reaches it through Services::current(). Services of other domains (drawing, text,
+// now playing, files) join as members of their own.
 struct Services {
     std::shared_ptr<Screens> screens;
     std::shared_ptr<Panels> panels;

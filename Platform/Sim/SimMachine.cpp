@@ -10,7 +10,7 @@ Services makeServices(RunLoop& loop) {
     auto workspace = std::make_shared<SimWorkspace>(loop);
     auto panels = std::make_shared<SimPanels>(loop, *screens, *workspace);
     auto permissions = std::make_shared<SimPermissions>(loop);
-    s.events = std::make_shared<SimEvents>(loop, *panels, *permissions);
+    s.events = std::make_shared<SimEvents>(loop, *panels, *workspace, *permissions);
     s.screens = screens;
     s.workspace = workspace;
     s.panels = panels;
