@@ -15,6 +15,7 @@ class Permissions;
 class Pasteboard;
 class HttpClient;
 class ProcessRunner;
+class NowPlayingSource;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -33,6 +34,8 @@ struct Services {
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<ProcessRunner> processes;
+    // What the now-playing helper tool reads; the app itself reads the tool's lines.
+    std::shared_ptr<NowPlayingSource> nowPlaying;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();
