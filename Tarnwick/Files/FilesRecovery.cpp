@@ -35,6 +35,24 @@ bool removeRecoveryRecord(const Uuid& id, const fs::path& directory) {
     return fs::remove(recoveryRecordPath(id, directory), ec) && !ec;
 }
 
+namespace {
+
+Result<FilesRecoveryRecord> decodeRecordFile(const fs::path& file) {
+    const auto bytes = files::readFile(file);
+    if (!bytes) return bytes.error();
+    try {
+        return json::parse(bytes->begin(), bytes->end()).get<FilesRecoveryRecord>();
+    } catch (const std::exception& e) {
+        return filesjson::decodingError(e);
+    }
+}
+
+}
+
+Result<FilesRecoveryRecord> readRecoveryRecord(const Uuid& id, const fs::path& directory) {
+    return decodeRecordFile(recoveryRecordPath(id, directory));
+}
+
 FilesRecoveryRecord makeUnreadableRecord(const fs::path& url, const std::string& message) {
     FilesRecoveryRecord r;
     if (auto id = Uuid::parse(url.stem().string()); id) {
@@ -70,14 +88,7 @@ std::vector<FilesRecoveryRecord> scanRecoveryRecords(const fs::path& directory) 
     std::vector<FilesRecoveryRecord> records;
     for (const auto& file : files) {
         if (file.extension() != ".json") continue;
-        const auto bytes = files::readFile(file);
-        std::optional<FilesRecoveryRecord> record;
-        if (bytes) {
-            try {
-                record = json::parse(bytes->begin(), bytes->end()).get<FilesRecoveryRecord>();
-            } catch (const std::exception&) {
-            }
-        }
+        const auto record = decodeRecordFile(file);
         records.push_back(record ? *record : makeUnreadableRecord(file, filesUnreadableRecordMessage));
     }
     std::stable_sort(records.begin(), records.end(),
