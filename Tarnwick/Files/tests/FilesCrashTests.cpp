@@ -108,23 +108,22 @@ class FilesCrashRecovery : public testing::TestWithParam<Scenario> {};
 TEST_P(FilesCrashRecovery, EveryStopLeavesTheOriginalsWhereTheRecordSays) {
     const auto scenario = GetParam();
     FilesScratch s;
-    std::optional<fs::path> other;
-    if (scenario.acrossVolumes) {
-        other = s.otherVolume();
-        if (!other) GTEST_SKIP() << "No second file system: /dev/shm is absent or on the same device.";
-    }
+    // The items live in memory (/dev/shm) where there is such a file system, so that flushing them is cheap;
+    // a move across volumes then goes to the disk.
+    const auto shm = s.otherVolume();
+    if (scenario.acrossVolumes && !shm) GTEST_SKIP() << "No second file system: /dev/shm is absent or on the same device.";
+    const fs::path base = shm ? *shm : s.root;
     int stops = 0;
     for (int stopAfter = 1; stopAfter < 40; ++stopAfter) {
-        const fs::path run = s.root / ("run" + std::to_string(stopAfter));
+        const fs::path run = base / ("run" + std::to_string(stopAfter));
         const fs::path from = run / "From";
-        const fs::path to = other ? *other / ("run" + std::to_string(stopAfter)) : run / "To";
+        const fs::path to = scenario.acrossVolumes ? s.root / ("run" + std::to_string(stopAfter)) : run / "To";
         fs::create_directories(from);
         fs::create_directories(to);
-        const auto source = s.file(fs::relative(from, s.root) / "Album", "");
-        fs::remove(source);
+        const auto source = from / "Album";
         fs::create_directory(source);
-        s.file(fs::relative(source, s.root) / "photo.jpg", std::string(300000, 'p'));
-        s.file(fs::relative(source, s.root) / "notes.txt", "notes");
+        std::ofstream(source / "photo.jpg") << std::string(300000, 'p');
+        std::ofstream(source / "notes.txt") << "notes";
         const fs::path destination = scenario.kind == FilesOperationKind::rename ? from / "Album renamed" : to / "Album";
         std::string replacedPrint;
         if (scenario.replace) {
@@ -150,9 +149,10 @@ TEST_P(FilesCrashRecovery, EveryStopLeavesTheOriginalsWhereTheRecordSays) {
         EXPECT_NE(record.phase, "unreadableRecord");
         EXPECT_TRUE(foundAtANamedPlace(record, originalPrint))
             << scenario.name << ": original lost after phase " << record.phase;
-        if (scenario.replace)
+        if (scenario.replace) {
             EXPECT_TRUE(foundAtANamedPlace(record, replacedPrint))
                 << scenario.name << ": replaced item lost after phase " << record.phase;
+        }
     }
     EXPECT_GE(stops, 5) << "the transaction never reached its later phases";
 }
