@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Logger.hpp"
 #include "Foundation/SerialQueue.hpp"
 #include "Platform/Trash.hpp"
 #include "Tarnwick/Files/FilesFingerprint.hpp"
@@ -203,8 +204,12 @@ void logRetentionSweep(const fs::path& directory, Date cutoff,
     const std::string line = "Tarnwick Files retention: moved " + std::to_string(s.moved) + " retained copies (" +
                              formattedByteCount(s.bytes) + " on disk) to the Trash; kept " + std::to_string(s.kept) +
                              "; released " + std::to_string(s.released) + " records whose copy was already gone.";
-    if (log) log(line);
-    else std::fprintf(stderr, "%s\n", line.c_str());
+    if (log) {
+        log(line);
+    } else {
+        static const Logger logger("com.tarnwick.files", "retention");
+        logger.notice("{}", publicValue(line));  // counts and a size only: nothing personal
+    }
     if (completion) completion(s);
 }
 

@@ -417,5 +417,44 @@ TEST_F(FileOperations, SchedulesOneRetentionSweepThirtySecondsOut) {
     EXPECT_TRUE(hiddenIn(s.root / "To", ".tarnwick-backup-").empty());
 }
 
+TEST_F(FileOperations, PublishesByteProgressWithinTheItemsShare) {
+    const auto big = pin(s.file("From/big.bin", std::string(64 << 20, 'b')));
+    const auto small = pin(s.file("From/small.txt", "s"));
+    std::vector<double> fractions;
+    auto watching = coordinator->operation.sink([&](const std::optional<FilesOperationSnapshot>& snapshot) {
+        if (snapshot && snapshot->phase == Phase::transferring && snapshot->fractionCompleted)
+            fractions.push_back(*snapshot->fractionCompleted);
+    });
+    ASSERT_TRUE(coordinator->startTransfer(Kind::copy, { big, small }, s.folder("To"), std::nullopt, store));
+    settle();
+    EXPECT_EQ(op().fractionCompleted, 1.0);
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_GT(fractions.front(), 0.0);
+    EXPECT_LE(fractions.front(), 0.95 / 2);
+}
+
+TEST_F(FileOperations, OnlyTheNewestScanPublishes) {
+    for (int i = 0; i < 2; ++i) {  // the launch scan first
+        loop.runUntilIdle();
+        filesScanQueue().drain();
+    }
+    loop.runUntilIdle();
+    std::vector<std::size_t> published;
+    auto watching = coordinator->interruptedOperations.sink(
+        [&](const std::vector<FilesRecoveryRecord>& records) { published.push_back(records.size()); });
+    published.clear();
+    auto first = coordinator->refreshInterruptedOperations();
+    FilesRecoveryRecord r;
+    r.id = Uuid::random();
+    r.kind = Kind::copy;
+    r.phase = "failed";
+    ASSERT_TRUE(writeRecoveryRecord(r, s.root / "Files").ok());
+    auto second = coordinator->refreshInterruptedOperations();
+    ASSERT_TRUE(loop.runUntil([&] { return first.isFinished() && second.isFinished(); }, 10));
+    filesScanQueue().drain();
+    loop.runUntilIdle();
+    EXPECT_EQ(published, (std::vector<std::size_t> { 1 }));
+}
+
 }
 }
