@@ -3,21 +3,21 @@
 #include <cmath>
 #include <limits>
 
-#include "Foundation/Json.hpp"
+#include "Foundation/JsonEnum.hpp"
 
 using namespace tarnwick;
 
 namespace {
 
-enum class Fruit { apple, pear };
+enum class Fruit { fig, pear };
 
 std::optional<Fruit> fruitFromRaw(std::string_view s) {
-    if (s == "apple") return Fruit::apple;
+    if (s == "fig") return Fruit::fig;
     if (s == "pear") return Fruit::pear;
     return std::nullopt;
 }
 
-void toJson(JsonWriter& w, Fruit f) { w.string(f == Fruit::apple ? "apple" : "pear"); }
+void toJson(JsonWriter& w, Fruit f) { w.string(f == Fruit::fig ? "fig" : "pear"); }
 void fromJson(const JsonReader& r, Fruit& f) { f = r.rawValue<Fruit>(fruitFromRaw, "Fruit"); }
 
 struct Basket {
@@ -86,11 +86,11 @@ TEST(JsonWriter, WritesMembersInDeclaredOrderAndLeavesOutAbsentOptionals) {
     b.label = "z/a";
     b.packed = Date::fromTimeIntervalSinceReferenceDate(786297600.25);
     b.seal = { 0xff, 0x00 };
-    b.fruit = { Fruit::pear, Fruit::apple };
+    b.fruit = { Fruit::pear, Fruit::fig };
     b.count = -3;
     EXPECT_EQ(*encodeJson(b),
               R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","label":"z\/a","packed":786297600.25,"seal":"\/wA=",)"
-              R"("fruit":["pear","apple"],"count":-3})");
+              R"("fruit":["pear","fig"],"count":-3})");
     b.note = "n";
     EXPECT_NE(encodeJson(b)->find(R"("label":"z\/a","note":"n","packed")"), std::string::npos);
 }
@@ -137,7 +137,7 @@ TEST(JsonWriter, WritesAnEnumerationCaseWithItsPayloadObject) {
 }
 
 TEST(JsonReader, RoundTripsARecordAndIgnoresUnknownKeys) {
-    const std::string text = R"({"extra":[1,{"x":null}],"count":7,"fruit":["apple"],"seal":"AAE=","packed":-1.5,)"
+    const std::string text = R"({"extra":[1,{"x":null}],"count":7,"fruit":["fig"],"seal":"AAE=","packed":-1.5,)"
                              R"("label":"a\/b","id":"6ba7b810-9dad-11d1-80b4-00c04fd430c8","note":null})";
     const auto b = decodeJson<Basket>(text);
     ASSERT_TRUE(b.ok()) << b.error().debugDescription;
@@ -161,7 +161,7 @@ TEST(JsonReader, ReportsTheFourDecodingErrorKinds) {
           "Expected to decode Int but found a string instead." },
         { "{" + good + R"(,"fruit":[],"count":2.5})", K::dataCorrupted, { "count" },
           "Parsed JSON number <2.5> does not fit in Int." },
-        { "{" + good + R"(,"fruit":["apple","plum"],"count":1})", K::dataCorrupted, { "fruit", "Index 1" },
+        { "{" + good + R"(,"fruit":["fig","plum"],"count":1})", K::dataCorrupted, { "fruit", "Index 1" },
           "Cannot initialize Fruit from invalid String value plum" },
         { "{" + good + R"(,"fruit":{},"count":1})", K::typeMismatch, { "fruit" },
           "Expected to decode Array<Any> but found a dictionary instead." },
@@ -223,4 +223,59 @@ TEST(JsonReader, SingleCaseCountsOnlyKnownCaseNames) {
     }
     for (const char* text : { R"({"lockMac":null})", R"({"lockMac":1})", R"({"lockMac":[]})", "[]" })
         EXPECT_FALSE(decodeCase(text).ok()) << text;
+}
+
+namespace {
+struct Point3 {
+    double x { 0 };
+    std::optional<double> z;
+    template <class S, class V> static void jsonFields(S& s, V& f) {
+        f("x", s.x);
+        f("z", s.z);
+    }
+    bool operator==(const Point3&) const = default;
+};
+
+enum class Side { left, right };
+}
+
+template <> struct tarnwick::RawCases<Side> {
+    static constexpr std::string_view typeName = "Side";
+    static constexpr std::array values { std::pair { Side::left, std::string_view("left") },
+                                         std::pair { Side::right, std::string_view("right") } };
+};
+
+namespace {
+struct Moved {
+    static constexpr std::string_view caseName = "moved";
+    Point3 to;
+    Side side {};
+    template <class S, class V> static void jsonFields(S& s, V& f) {
+        f("_0", s.to);
+        f("side", s.side);
+    }
+    bool operator==(const Moved&) const = default;
+};
+struct Stopped {
+    static constexpr std::string_view caseName = "stopped";
+    template <class S, class V> static void jsonFields(S&, V&) {}
+    bool operator==(const Stopped&) const = default;
+};
+using Motion = std::variant<Moved, Stopped>;
+}
+
+TEST(JsonCoding, RecordsRawEnumsAndPayloadCasesShareOneFieldList) {
+    JsonWriter w;
+    writeJsonCase(w, Motion(Moved { { 1.5, std::nullopt }, Side::right }));
+    EXPECT_EQ(w.text(), R"({"moved":{"_0":{"x":1.5},"side":"right"}})");
+
+    const auto read = [](const std::string& text) {
+        return decodeJsonWith<Motion>(text, [](const JsonReader& r) { return readJsonCase<Motion>(r); });
+    };
+    EXPECT_EQ(read(w.text()).value(), Motion(Moved { { 1.5, std::nullopt }, Side::right }));
+    EXPECT_EQ(read(R"({"stopped":{"_0":1},"x":2})").value(), Motion(Stopped {}));
+    EXPECT_EQ(read(R"({"moved":{"_0":{"x":1,"z":null},"side":"Right"}})").error().debugDescription,
+              "Cannot initialize Side from invalid String value Right");
+    EXPECT_EQ(read(R"({"moved":{"_0":[],"side":"left"}})").error().kind, DecodingError::Kind::typeMismatch);
+    EXPECT_EQ(allCases<Side>(), (std::vector { Side::left, Side::right }));
 }

@@ -124,6 +124,13 @@ void SimEvents::post(const Event& input) {
     if (event.type == EventType::keyDown) m_lastEvent[EventSourceFilter::keyDown] = now;
     if (event.type == EventType::scrollWheel) m_lastEvent[EventSourceFilter::scrollWheel] = now;
 
+    // While a menu tracks, the menu takes the buttons; nothing else sees them.
+    const bool button = isMouseDown(event.type) || isMouseUp(event.type) || isDrag(event.type);
+    if (button && m_announcer.loop().state() == RunLoopState::eventTracking) {
+        if (isMouseUp(event.type)) m_grabs.erase(event.buttonNumber);
+        return;
+    }
+
     std::shared_ptr<SimPanel> target;
     if (isKey(event.type)) {
         target = std::static_pointer_cast<SimPanel>(m_panels.keyWindow());
