@@ -520,6 +520,8 @@ View View::background(View content, Alignment alignment) const {
 }
 View View::background(const ShapeStyle& style) const { return background(Rectangle().fill(style)); }
 View View::background(const Color& color) const { return background(ShapeStyle(color)); }
+View View::background(const LinearGradient& g) const { return background(ShapeStyle(g)); }
+View View::background(const RadialGradient& g) const { return background(ShapeStyle(g)); }
 View View::overlay(View content, Alignment alignment) const {
     return View(std::make_shared<const DecorationNode>(*this, std::move(content), alignment, false));
 }

@@ -151,6 +151,8 @@ public:
     View background(View content, Alignment alignment = Alignment::center) const;
     View background(const ShapeStyle& style) const;
     View background(const Color& color) const;
+    View background(const LinearGradient& gradient) const;
+    View background(const RadialGradient& gradient) const;
     View overlay(View content, Alignment alignment = Alignment::center) const;
     View id(std::size_t identity) const;
     View id(const std::string& identity) const;
