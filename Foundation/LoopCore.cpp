@@ -1,6 +1,22 @@
 #include "Foundation/LoopCore.hpp"
 
+#include <utility>
+
 namespace tarnwick::detail {
+
+void LoopCore::clear() {
+    for (;;) {
+        auto scheduled = std::exchange(m_scheduled, {});
+        m_keys.clear();
+        auto watches = std::exchange(m_watches, {});
+        std::deque<std::function<void()>> posted;
+        {
+            std::lock_guard lock(m_postMutex);
+            posted.swap(m_posted);
+        }
+        if (scheduled.empty() && watches.empty() && posted.empty()) return;
+    }
+}
 
 void LoopCore::post(std::function<void()> fn) {
     std::lock_guard lock(m_postMutex);

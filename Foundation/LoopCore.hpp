@@ -25,6 +25,10 @@ public:
         std::function<void(unsigned)> fn;
     };
 
+    // Drops every posted, scheduled and watched callback. What they own may cancel or post into this core
+    // as it goes (a task's frame with its timers); that is drained too. Loops call it first when destroyed.
+    void clear();
+
     void post(std::function<void()> fn);
     bool hasPosted() const;
     // Runs what was posted before this call; returns how many ran.

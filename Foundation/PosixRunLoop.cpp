@@ -1,9 +1,7 @@
 #include "Foundation/PosixRunLoop.hpp"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -27,8 +25,9 @@ PosixRunLoop::PosixRunLoop() {
 }
 
 PosixRunLoop::~PosixRunLoop() {
+    m_core.clear();
     RunLoop::installMain(m_previous);
-    for (int fd : { m_wakeFd, m_timerFd, m_signalFd })
+    for (int fd : { m_wakeFd, m_timerFd })
         if (fd >= 0) close(fd);
 }
 
@@ -48,15 +47,6 @@ RunLoop::Id PosixRunLoop::scheduleAt(double deadline, double tolerance, RunLoopM
 
 RunLoop::Id PosixRunLoop::watchFd(int fd, unsigned events, std::function<void(unsigned)> fn) {
     return m_core.watch({ fd, events, std::move(fn) });
-}
-
-void PosixRunLoop::onSignal(int signal, std::function<void()> fn) {
-    m_signals[signal] = std::move(fn);
-    sigset_t mask;
-    sigemptyset(&mask);
-    for (const auto& [sig, _] : m_signals) sigaddset(&mask, sig);
-    pthread_sigmask(SIG_BLOCK, &mask, nullptr);
-    m_signalFd = signalfd(m_signalFd, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
 void PosixRunLoop::stop() {
@@ -83,7 +73,7 @@ void PosixRunLoop::turn(const std::function<bool()>& done) {
 
     armTimer();
     auto watches = m_core.watches();
-    std::vector<pollfd> fds { { m_wakeFd, POLLIN, 0 }, { m_timerFd, POLLIN, 0 }, { m_signalFd, POLLIN, 0 } };
+    std::vector<pollfd> fds { { m_wakeFd, POLLIN, 0 }, { m_timerFd, POLLIN, 0 } };
     for (const auto& [id, w] : watches) {
         short ev = 0;
         if (w.events & fdReadable) ev |= POLLIN;
@@ -94,19 +84,12 @@ void PosixRunLoop::turn(const std::function<bool()>& done) {
     std::uint64_t v;
     if (fds[0].revents) [[maybe_unused]] auto r = read(m_wakeFd, &v, sizeof v);
     if (fds[1].revents) [[maybe_unused]] auto r = read(m_timerFd, &v, sizeof v);
-    if (fds[2].revents & POLLIN) {
-        signalfd_siginfo info {};
-        while (read(m_signalFd, &info, sizeof info) == sizeof info) {
-            auto it = m_signals.find(int(info.ssi_signo));
-            if (it != m_signals.end()) it->second();
-        }
-    }
-    for (std::size_t i = 3; i < fds.size(); ++i) {
+    for (std::size_t i = 2; i < fds.size(); ++i) {
         unsigned ev = 0;
         if (fds[i].revents & POLLIN) ev |= fdReadable;
         if (fds[i].revents & POLLOUT) ev |= fdWritable;
         if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) ev |= fdHangup | fdReadable;
-        if (ev) m_core.dispatchFd(watches[i - 3].first, ev);
+        if (ev) m_core.dispatchFd(watches[i - 2].first, ev);
     }
 }
 

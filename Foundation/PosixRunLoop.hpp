@@ -1,6 +1,5 @@
 #pragma once
 #include <functional>
-#include <map>
 
 #include "Foundation/LoopCore.hpp"
 #include "Foundation/RunLoop.hpp"
@@ -16,9 +15,6 @@ public:
     PosixRunLoop& operator=(const PosixRunLoop&) = delete;
 
     MainQueue& main() { return m_main; }
-
-    // Delivers `signal` (blocked for the process's threads) as a loop callback.
-    void onSignal(int signal, std::function<void()> fn);
 
     double uptime() const override;
     double continuousTime() const override;
@@ -43,8 +39,6 @@ private:
     bool m_stopped { false };
     int m_wakeFd { -1 };
     int m_timerFd { -1 };
-    int m_signalFd { -1 };
-    std::map<int, std::function<void()>> m_signals;
 };
 
 }

@@ -20,6 +20,7 @@ VirtualRunLoop::VirtualRunLoop() {
 }
 
 VirtualRunLoop::~VirtualRunLoop() {
+    m_core.clear();
     RunLoop::installMain(m_previous);
     if (m_wakeFd >= 0) close(m_wakeFd);
 }
@@ -57,7 +58,8 @@ void VirtualRunLoop::advance(double seconds) {
         m_core.runOneDue(target + kEpsilon, m_state);
         runUntilIdle();
     }
-    m_uptime = target;
+    // A nested advance (a menu tracking inside a callback) may already have gone past the target.
+    m_uptime = std::max(m_uptime, target);
     runUntilIdle();
 }
 

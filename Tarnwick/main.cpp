@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "Foundation/PosixRunLoop.hpp"
+#include "Foundation/SignalSource.hpp"
 
 int main(int argc, char** argv) {
     tarnwick::PosixRunLoop loop;
-    loop.onSignal(SIGINT, [&] { loop.stop(); });
-    loop.onSignal(SIGTERM, [&] { loop.stop(); });
+    tarnwick::SignalSource stopSignals(loop, { SIGINT, SIGTERM }, [&](int) { loop.stop(); });
     loop.main().async([] { std::fputs("Tarnwick started\n", stderr); });
     loop.run();
     std::fputs("Tarnwick stopped\n", stderr);

@@ -77,6 +77,19 @@ TEST(VirtualRunLoop, DefaultModeTimersPauseWhileAMenuTracksCommonOnesDoNot) {
     EXPECT_GE(plain, 1);
 }
 
+// A menu that tracks for a while runs the clock on from inside a callback of an outer advance.
+TEST(VirtualRunLoop, ANestedAdvancePastTheOuterTargetNeverTurnsTheClockBack) {
+    VirtualRunLoop loop;
+    const double start = loop.uptime();
+    std::vector<double> seen;
+    auto track = loop.main().after(0.5, [&] { loop.advance(2.0); });
+    auto later = loop.main().after(1.5, [&] { seen.push_back(loop.uptime() - start); });
+    loop.advance(1.0);
+    EXPECT_NEAR(loop.uptime() - start, 2.5, 1e-9);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(seen[0], 1.5, 1e-9);
+}
+
 TEST(VirtualRunLoop, TimerInvalidatedFromItsOwnCallbackStops) {
     VirtualRunLoop loop;
     int fired = 0;

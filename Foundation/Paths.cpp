@@ -1,0 +1,70 @@
+#include "Foundation/Paths.hpp"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace tarnwick {
+
+namespace {
+std::filesystem::path fromEnv(const char* name, const std::filesystem::path& fallback) {
+    const char* v = std::getenv(name);
+    // The XDG rules ignore relative values.
+    if (v && *v == '/') return v;
+    return fallback;
+}
+}
+
+std::filesystem::path Paths::home() {
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+std::filesystem::path Paths::applicationSupport() { return fromEnv("XDG_DATA_HOME", home() / ".local/share"); }
+std::filesystem::path Paths::caches() { return fromEnv("XDG_CACHE_HOME", home() / ".cache"); }
+std::filesystem::path Paths::configHome() { return fromEnv("XDG_CONFIG_HOME", home() / ".config"); }
+std::filesystem::path Paths::logs() { return fromEnv("XDG_STATE_HOME", home() / ".local/state") / "Tarnwick/Logs"; }
+std::filesystem::path Paths::appGroup(const std::string& group) {
+    return applicationSupport() / "Tarnwick/Groups" / group;
+}
+std::filesystem::path Paths::userDefaults(const std::string& suite) {
+    return configHome() / "tarnwick" / (suite + ".plist");
+}
+
+std::filesystem::path Paths::runtime() {
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r == '/') return std::filesystem::path(r) / "tarnwick";
+    return std::filesystem::path("/tmp") / ("tarnwick-" + std::to_string(getuid()));
+}
+
+std::filesystem::path Paths::temporary() {
+    std::error_code ec;
+    auto p = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : p;
+}
+
+Status Paths::ensurePrivateDirectory(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return Error::posix(ENOTDIR, dir.string());
+        if (st.st_uid != getuid()) return Error::posix(EPERM, dir.string());
+        if ((st.st_mode & 0777) != 0700 && chmod(dir.c_str(), 0700) != 0) return Error::posix(errno, dir.string());
+        return {};
+    }
+    if (errno != ENOENT) return Error::posix(errno, dir.string());
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        struct stat parent {};
+        if (lstat(dir.parent_path().c_str(), &parent) != 0) {
+            // Missing parents are ours too (~/.local/share, ~/.config/tarnwick...).
+            if (auto s = ensurePrivateDirectory(dir.parent_path()); !s) return s;
+        }
+    }
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Error::posix(errno, dir.string());
+    chmod(dir.c_str(), 0700);  // umask may have narrowed the mode, never widened it
+    return {};
+}
+
+}

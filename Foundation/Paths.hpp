@@ -1,0 +1,32 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "Foundation/Result.hpp"
+
+namespace tarnwick {
+
+// The user's folders, following HOME and the XDG variables (so tests point them at a temporary folder).
+struct Paths {
+    static std::filesystem::path home();
+    // Application Support: $XDG_DATA_HOME ("Tarnwick/Files" lives at <this>/Tarnwick/Files).
+    static std::filesystem::path applicationSupport();
+    // Caches: $XDG_CACHE_HOME.
+    static std::filesystem::path caches();
+    // "Library/Logs/Tarnwick": $XDG_STATE_HOME/Tarnwick/Logs.
+    static std::filesystem::path logs();
+    // An app group's shared folder: $XDG_DATA_HOME/Tarnwick/Groups/<group>.
+    static std::filesystem::path appGroup(const std::string& group);
+    // The user defaults of a suite: $XDG_CONFIG_HOME/tarnwick/<suite>.plist.
+    static std::filesystem::path userDefaults(const std::string& suite);
+    static std::filesystem::path configHome();
+    // Sockets and locks: $XDG_RUNTIME_DIR/tarnwick, else /tmp/tarnwick-<uid>.
+    static std::filesystem::path runtime();
+    static std::filesystem::path temporary();
+
+    // Creates `dir` and any missing parents that belong to us as 0700. An existing folder must be a real
+    // folder (not a link) owned by this user; the runtime folder must also be private.
+    static Status ensurePrivateDirectory(const std::filesystem::path& dir);
+};
+
+}

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Date.hpp"
+#include "Foundation/TextFormat.hpp"
+
+// Unicode text helpers over UTF-8. Locales are identifiers such as "en_US", "de_DE" or "en_US@hours=h23";
+// an empty identifier means the current locale (from the environment).
+namespace tarnwick::text {
+
+// The fixed locale that text comparisons use where they must not depend on the user.
+inline constexpr std::string_view posixLocale = "en_US_POSIX";
+
+// The current locale's identifier ("en_US_POSIX" under the C locale).
+std::string currentLocaleIdentifier();
+
+enum FoldOptions : unsigned {
+    caseInsensitive = 1u << 0,
+    diacriticInsensitive = 1u << 1,
+    widthInsensitive = 1u << 2,
+};
+
+// The text with case, diacritics and/or character widths folded away ("Ünïcode" → "unicode").
+std::string folding(std::string_view text, unsigned options, std::string_view locale = posixLocale);
+
+enum class NormalizationForm { nfc, nfd, nfkc, nfkd };
+std::string normalized(std::string_view text, NormalizationForm form);
+
+// User-perceived characters (grapheme clusters).
+std::size_t graphemeCount(std::string_view text);
+// The first `count` grapheme clusters of the text (all of it when it has fewer).
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
+// Unicode white space (general category Zs and tab); with newlines also U+000A–U+000D, U+0085, U+2028, U+2029.
+std::string trimmingWhitespace(std::string_view text);
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
+// The pieces between runs of white space and newlines, without empty ones.
+std::vector<std::string> splitOnWhitespaceAndNewlines(std::string_view text);
+
+// Three-way results: negative, zero or positive.
+// Code-point order with runs of decimal digits compared by their value ("file2" < "file10").
+int compareNumeric(std::string_view a, std::string_view b);
+// Finder-like order: locale collation, letter case ignored, digit runs by value.
+int localizedStandardCompare(std::string_view a, std::string_view b, std::string_view locale = {});
+// Containment ignoring case and diacritics (and widths), in the locale. An empty needle is never contained.
+bool localizedStandardContains(std::string_view text, std::string_view needle, std::string_view locale = {});
+// Containment ignoring case only.
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view needle, std::string_view locale = {});
+
+enum class HourCycle { h11, h12, h23, h24 };
+// The hour cycle a locale prefers; h11 and h12 are twelve-hour clocks.
+HourCycle hourCycle(std::string_view locale = {});
+bool usesTwelveHourClock(std::string_view locale = {});
+
+// The locale's date pattern for a skeleton of fields ("jm" → "h:mm a" in en_US, "HH:mm" in de_DE).
+std::string datePatternFromTemplate(std::string_view skeleton, std::string_view locale = {});
+
+// Formats dates with a pattern, a skeleton or styles, in a locale and a time zone ("" = current, else an
+// identifier such as "Europe/Berlin" or "UTC"). Cheap to copy; not for use on several threads at once.
+class DateFormatter {
+public:
+    static DateFormatter withPattern(std::string_view pattern, std::string_view locale = {},
+                                     std::string_view timeZone = {});
+    static DateFormatter withTemplate(std::string_view skeleton, std::string_view locale = {},
+                                      std::string_view timeZone = {});
+    static DateFormatter withStyles(DateStyle dateStyle, DateStyle timeStyle, std::string_view locale = {},
+                                    std::string_view timeZone = {});
+
+    std::string string(Date date) const;
+    // The pattern in use, in the locale's terms.
+    std::string pattern() const;
+
+    struct Impl;
+
+private:
+    explicit DateFormatter(std::shared_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+    std::shared_ptr<Impl> m_impl;
+};
+
+}

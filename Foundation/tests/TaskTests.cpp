@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Foundation/SerialQueue.hpp"
+#include "Foundation/Task.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+
+namespace tarnwick {
+namespace {
+
+Task<bool> sleeper(double seconds, double* endedAt) {
+    const bool slept = co_await sleep(seconds);
+    *endedAt = RunLoop::main().uptime();
+    co_return slept;
+}
+
+TEST(Task, SleepingTenSecondsAndCancelledAtFourEndsAtFour) {
+    VirtualRunLoop loop;
+    const double start = loop.uptime();
+    double endedAt = 0;
+    Task<bool> task = sleeper(10, &endedAt);
+    loop.advance(4);
+    EXPECT_FALSE(task.isFinished());
+    task.cancel();
+    loop.runUntilIdle();
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_DOUBLE_EQ(endedAt - start, 4);
+    EXPECT_EQ(task.result(), std::optional<bool>(false));
+    EXPECT_TRUE(task.isCancelled());
+}
+
+TEST(Task, SleepRunsTheFullTimeOnTheLoopClockAndStartsOnALaterTurn) {
+    VirtualRunLoop loop;
+    const double start = loop.uptime();
+    double endedAt = 0;
+    Task<bool> task = sleeper(2.5, &endedAt);
+    loop.advance(2.4);
+    EXPECT_FALSE(task.isFinished());
+    loop.advance(0.1);
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_DOUBLE_EQ(endedAt - start, 2.5);
+    EXPECT_EQ(task.result(), std::optional<bool>(true));
+}
+
+Task<> record(std::vector<std::string>* log, std::string name, int steps) {
+    log->push_back(name + " starts");
+    for (int i = 0; i < steps; ++i) {
+        co_await yield();
+        log->push_back(name + " " + std::to_string(i));
+    }
+}
+
+TEST(Task, StartsOnTheNextTurnAndYieldLetsOtherWorkRunBetweenSteps) {
+    VirtualRunLoop loop;
+    std::vector<std::string> log;
+    Task<> a = record(&log, "a", 2);
+    Task<> b = record(&log, "b", 1);
+    EXPECT_TRUE(log.empty());
+    loop.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string> { "a starts", "b starts", "a 0", "b 0", "a 1" }));
+}
+
+Task<> sleepTwiceThenNote(bool* cancelledSeen, int* sleeps) {
+    const bool first = co_await sleep(1);
+    const bool second = co_await sleep(1);  // already cancelled: returns at once
+    *sleeps = int(first) + int(second);
+    *cancelledSeen = currentTaskIsCancelled();
+}
+
+TEST(Task, ACancelledTaskSkipsLaterSleepsAndSeesItIsCancelled) {
+    VirtualRunLoop loop;
+    bool cancelledSeen = false;
+    int sleeps = 0;
+    Task<> task = sleepTwiceThenNote(&cancelledSeen, &sleeps);
+    loop.advance(0.5);
+    task.cancel();
+    loop.runUntilIdle();
+    EXPECT_TRUE(task.isFinished());
+    EXPECT_TRUE(cancelledSeen);
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_FALSE(currentTaskIsCancelled());  // outside any task
+}
+
+TEST(Task, CompletesExactlyOnceAndLateCallbacksRunAtOnce) {
+    VirtualRunLoop loop;
+    double endedAt = 0;
+    Task<bool> task = sleeper(1, &endedAt);
+    int calls = 0;
+    task.onCompletion([&](bool slept) { calls += slept ? 1 : 100; });
+    loop.advance(1);
+    task.cancel();  // after the end: changes nothing
+    loop.advance(5);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(task.isCancelled());
+    task.onCompletion([&](bool) { ++calls; });
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(Task, KeepsRunningWhenEveryHandleIsDropped) {
+    VirtualRunLoop loop;
+    double endedAt = 0;
+    sleeper(3, &endedAt);
+    loop.advance(3);
+    EXPECT_DOUBLE_EQ(endedAt, loop.uptime());
+}
+
+Task<int> twice(int x) {
+    co_await sleep(1);
+    co_return 2 * x;
+}
+
+Task<int> sumOfTwice(int a, int b) {
+    const int x = co_await twice(a);
+    Task<int> second = twice(b);
+    const int y = co_await second;
+    const int again = co_await second;  // a finished task gives its value again
+    co_return x + y + again - y;
+}
+
+TEST(Task, AwaitsAnotherTaskForItsValue) {
+    VirtualRunLoop loop;
+    Task<int> task = sumOfTwice(3, 4);
+    loop.advance(1);
+    EXPECT_FALSE(task.isFinished());
+    loop.advance(1);
+    EXPECT_EQ(task.result(), std::optional<int>(14));
+}
+
+Task<> awaitSleeper(double* endedAt, bool* childSlept) {
+    Task<bool> child = sleeper(10, endedAt);
+    *childSlept = co_await child;
+}
+
+TEST(Task, CancellingATaskCancelsTheTaskItAwaits) {
+    VirtualRunLoop loop;
+    const double start = loop.uptime();
+    double endedAt = 0;
+    bool childSlept = true;
+    Task<> parent = awaitSleeper(&endedAt, &childSlept);
+    loop.advance(2);
+    parent.cancel();
+    loop.runUntilIdle();
+    EXPECT_TRUE(parent.isFinished());
+    EXPECT_FALSE(childSlept);
+    EXPECT_DOUBLE_EQ(endedAt - start, 2);
+}
+
+Task<std::string> workOnQueue(SerialQueue* queue, std::thread::id* ranOn, std::thread::id* resumedOn) {
+    std::string text = co_await onQueue(*queue, [&] {
+        *ranOn = std::this_thread::get_id();
+        return std::string("done on ") + queue->label();
+    });
+    *resumedOn = std::this_thread::get_id();
+    co_return text;
+}
+
+TEST(Task, WorkOnASerialQueueResumesOnTheMainThreadWithItsResult) {
+    VirtualRunLoop loop;
+    SerialQueue queue("tarnwick.test.task");
+    std::thread::id ranOn, resumedOn;
+    Task<std::string> task = workOnQueue(&queue, &ranOn, &resumedOn);
+    ASSERT_TRUE(loop.runUntil([&] { return task.isFinished(); }));
+    EXPECT_EQ(task.result(), std::optional<std::string>("done on tarnwick.test.task"));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(resumedOn, std::this_thread::get_id());
+}
+
+Task<int> countUntilCancelled(std::atomic<bool>* started, bool* cancelledAfter) {
+    const int rounds = co_await background([started](const CancellationToken& token) {
+        int n = 0;
+        started->store(true);
+        while (!token.isCancelled()) {
+            ++n;
+            std::this_thread::yield();
+        }
+        return n;
+    });
+    *cancelledAfter = currentTaskIsCancelled();
+    co_return rounds;
+}
+
+TEST(Task, BackgroundWorkSeesCancellationThroughItsToken) {
+    VirtualRunLoop loop;
+    std::atomic<bool> started { false };
+    bool cancelledAfter = false;
+    Task<int> task = countUntilCancelled(&started, &cancelledAfter);
+    ASSERT_TRUE(loop.runUntil([&] { return started.load(); }));
+    EXPECT_FALSE(task.isFinished());
+    task.cancel();
+    ASSERT_TRUE(loop.runUntil([&] { return task.isFinished(); }));
+    EXPECT_TRUE(cancelledAfter);
+    EXPECT_GT(task.result().value_or(0), 0);
+}
+
+struct Witness {
+    int* destroyed;
+    ~Witness() { ++*destroyed; }
+};
+
+Task<> holdWitnessAndSleep(int* destroyed, Task<> inner) {
+    Witness w { destroyed };
+    co_await inner;
+}
+
+Task<> sleepWithWitness(int* destroyed) {
+    Witness w { destroyed };
+    co_await sleep(100);
+}
+
+TEST(Task, TasksStillSuspendedWhenTheLoopGoesAreDestroyedWithIt) {
+    int destroyed = 0;
+    {
+        VirtualRunLoop loop;
+        Task<> parent = holdWitnessAndSleep(&destroyed, sleepWithWitness(&destroyed));
+        sleepWithWitness(&destroyed);  // detached, not yet started
+        loop.advance(1);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 3);
+}
+
+TEST(KeyedTask, RestartsWhenTheKeyChangesAndCancelsWhenDestroyed) {
+    VirtualRunLoop loop;
+    std::vector<std::string> log;
+    auto keyed = std::make_unique<KeyedTask<std::string>>([&log](std::string key) -> Task<> {
+        // The lambda's captures stay valid until the task ends, even after the KeyedTask goes.
+        const bool slept = co_await sleep(5);
+        log.push_back(key + (slept ? " done" : " cancelled"));
+    });
+    keyed->update("a");
+    loop.advance(1);
+    keyed->update("a");  // same key: keeps running
+    loop.advance(1);
+    keyed->update("b");
+    loop.advance(5);
+    keyed->update("c");
+    loop.advance(1);
+    keyed.reset();
+    loop.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string> { "a cancelled", "b done", "c cancelled" }));
+}
+
+}
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <string_view>
+
+#include "Foundation/Signal.hpp"
+
+namespace tarnwick::platform {
+
+enum class AppearanceName { aqua, darkAqua };
+
+inline constexpr std::string_view toRaw(AppearanceName a) {
+    return a == AppearanceName::darkAqua ? "NSAppearanceNameDarkAqua" : "NSAppearanceNameAqua";
+}
+
+struct Color {
+    double red { 0 }, green { 0 }, blue { 0 }, alpha { 1 };
+    bool operator==(const Color&) const = default;
+};
+
+// The system's light or dark look and its accent colour.
+class Appearance {
+public:
+    virtual ~Appearance() = default;
+
+    virtual AppearanceName effectiveAppearance() const = 0;
+    bool isDark() const { return effectiveAppearance() == AppearanceName::darkAqua; }
+    // The system's control accent colour.
+    virtual Color controlAccentColor() const = 0;
+
+    Signal<AppearanceName> didChangeEffectiveAppearance;
+    Signal<Color> didChangeAccentColor;
+};
+
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <filesystem>
+
+#include "Foundation/Bytes.hpp"
+#include "Foundation/Result.hpp"
+
+namespace tarnwick::platform {
+
+// Stored references to files that find an item again after it was renamed in its folder.
+class Bookmarks {
+public:
+    enum class Creation { plain, suitableForBookmarkFile };
+
+    virtual ~Bookmarks() = default;
+    virtual Result<Bytes> create(const std::filesystem::path& url, Creation creation = Creation::plain) = 0;
+    // Never asks the user and never mounts a volume. An item replaced at the bookmarked path resolves to that
+    // path (its identity then tells the caller it changed); a missing one fails with ENOENT.
+    virtual Result<std::filesystem::path> resolve(const Bytes& bookmark) = 0;
+};
+
+}

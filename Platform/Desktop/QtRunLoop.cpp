@@ -1,0 +1,124 @@
+#include "Platform/Desktop/QtRunLoop.hpp"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cmath>
+#include <ctime>
+
+namespace tarnwick::platform::desktop {
+
+namespace {
+double readClock(clockid_t id) {
+    timespec ts {};
+    clock_gettime(id, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+}
+
+QtRunLoop::QtRunLoop() : m_context(std::make_unique<QObject>()) {
+    m_timer = new QTimer(m_context.get());
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_timer, &QTimer::timeout, m_context.get(), [this] { runDue(); });
+    m_previous = RunLoop::installMain(this);
+}
+
+QtRunLoop::~QtRunLoop() {
+    m_core.clear();
+    m_notifiers.clear();
+    RunLoop::installMain(m_previous);
+}
+
+double QtRunLoop::uptime() const { return readClock(CLOCK_MONOTONIC); }
+double QtRunLoop::continuousTime() const { return readClock(CLOCK_BOOTTIME); }
+Date QtRunLoop::wallDate() const { return Date { readClock(CLOCK_REALTIME) }; }
+
+void QtRunLoop::post(std::function<void()> fn) {
+    // Queued calls to one receiver are delivered in order, from any thread.
+    QMetaObject::invokeMethod(m_context.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+RunLoop::Id QtRunLoop::scheduleAt(double deadline, double tolerance, RunLoopMode mode, std::function<void()> fn) {
+    const Id id = m_core.schedule({ deadline, tolerance, mode, std::move(fn) });
+    armTimer();
+    return id;
+}
+
+void QtRunLoop::cancelScheduled(Id id) {
+    m_core.cancel(id);
+    armTimer();
+}
+
+void QtRunLoop::armTimer() {
+    const double deadline = m_core.earliestDeadline(m_state);
+    if (deadline < 0) {
+        m_timer->stop();
+        return;
+    }
+    const double wait = std::max(0.0, deadline - uptime());
+    m_timer->start(int(std::ceil(wait * 1000)));
+}
+
+void QtRunLoop::runDue() {
+    // Qt's timers have millisecond resolution; an item is never run before its deadline.
+    while (m_core.runOneDue(uptime(), m_state)) {
+    }
+    armTimer();
+}
+
+RunLoop::Id QtRunLoop::watchFd(int fd, unsigned events, std::function<void(unsigned)> fn) {
+    const Id id = m_core.watch({ fd, events, std::move(fn) });
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    auto add = [&](QSocketNotifier::Type type, unsigned bit) {
+        auto n = std::make_unique<QSocketNotifier>(fd, type);
+        QObject::connect(n.get(), &QSocketNotifier::activated, m_context.get(),
+                         [this, id, bit] { m_core.dispatchFd(id, bit); });
+        notifiers.push_back(std::move(n));
+    };
+    if (events & fdReadable) add(QSocketNotifier::Read, fdReadable);
+    if (events & fdWritable) add(QSocketNotifier::Write, fdWritable);
+    m_notifiers[id] = std::move(notifiers);
+    return id;
+}
+
+void QtRunLoop::unwatchFd(Id id) {
+    m_core.unwatch(id);
+    // The callback may be unwatching itself from inside the notifier's signal: delete later.
+    auto it = m_notifiers.find(id);
+    if (it == m_notifiers.end()) return;
+    for (auto& n : it->second) {
+        n->setEnabled(false);
+        n.release()->deleteLater();
+    }
+    m_notifiers.erase(it);
+}
+
+void QtRunLoop::run() { QCoreApplication::exec(); }
+
+void QtRunLoop::stop() {
+    if (m_nestedDepth > 0) m_stopNested = true;
+    else QCoreApplication::quit();
+}
+
+void QtRunLoop::runNested(const std::function<bool()>& done) {
+    const RunLoopState saved = m_state;
+    m_state = RunLoopState::eventTracking;
+    ++m_nestedDepth;
+    m_stopNested = false;
+    armTimer();
+    QEventLoop nested;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &nested, [&] {
+        if (m_stopNested || done()) nested.quit();
+    });
+    check.start(10);
+    if (!done()) nested.exec();
+    --m_nestedDepth;
+    m_state = saved;
+    armTimer();
+}
+
+}

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include "Platform/Desktop/QtRunLoop.hpp"
+
+using namespace tarnwick;
+using tarnwick::platform::desktop::QtRunLoop;
+
+namespace {
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "QtRunLoopTests";
+    static char* argv[] = { name, nullptr };
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+}
+
+TEST(QtRunLoop, TimersFireInOrderNeverEarlyAndStopTheLoop) {
+    app();
+    QtRunLoop loop;
+    std::vector<int> order;
+    std::vector<double> lateness;
+    const double start = loop.uptime();
+    auto b = loop.main().after(0.02, [&] { order.push_back(2); lateness.push_back(loop.uptime() - start - 0.02); });
+    auto a = loop.main().after(0.01, [&] { order.push_back(1); lateness.push_back(loop.uptime() - start - 0.01); });
+    Timer stop = Timer::scheduled(0.03, false, 0, [&] { loop.stop(); });
+    loop.run();
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
+    for (double l : lateness) EXPECT_GE(l, 0);
+}
+
+TEST(QtRunLoop, PostFromAnotherThreadArrivesOnTheLoop) {
+    app();
+    QtRunLoop loop;
+    bool ran = false;
+    std::thread worker([&] { loop.post([&] { ran = true; loop.stop(); }); });
+    loop.run();
+    worker.join();
+    EXPECT_TRUE(ran);
+}
+
+TEST(QtRunLoop, WatchesDescriptorsAndPausesDefaultTimersWhileNested) {
+    app();
+    QtRunLoop loop;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int plain = 0, common = 0;
+    bool readable = false;
+    Timer a = Timer::scheduled(0.005, true, 0, [&] { ++plain; });
+    Timer b = Timer::scheduled(0.005, true, 0, [&] { ++common; }, RunLoopMode::common);
+    auto watch = loop.watchFd(fds[0], fdReadable, [&](unsigned) { readable = true; });
+    auto later = loop.main().after(0.06, [&] { [[maybe_unused]] auto n = write(fds[1], "x", 1); });
+    const int plainBefore = plain;
+    loop.runNested([&] { return readable; });
+    EXPECT_TRUE(readable);
+    EXPECT_EQ(plain, plainBefore);
+    EXPECT_GT(common, 3);
+    loop.unwatchFd(watch);
+    close(fds[0]);
+    close(fds[1]);
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <memory>
+
+namespace tarnwick::platform {
+
+class Screens;
+class Panels;
+class Events;
+class Menus;
+class Workspace;
+class Appearance;
+class Session;
+class Power;
+class Permissions;
+class Pasteboard;
+class HttpClient;
+class ProcessRunner;
+
+// One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
+// Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
+// reference; the rest reaches it through Services::current().
+struct Services {
+    std::shared_ptr<Screens> screens;
+    std::shared_ptr<Panels> panels;
+    std::shared_ptr<Events> events;
+    std::shared_ptr<Menus> menus;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<Appearance> appearance;
+    std::shared_ptr<Session> session;
+    std::shared_ptr<Power> power;
+    std::shared_ptr<Permissions> permissions;
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<HttpClient> http;
+    std::shared_ptr<ProcessRunner> processes;
+
+    // The installed bundle; installing none first is a programming error.
+    static Services& current();
+    static bool isInstalled();
+    // Installs a bundle for the process (or for a test's lifetime) and returns the one it replaces.
+    // Main thread only, before anything reads current().
+    static Services* install(Services* services);
+};
+
+}

@@ -1,0 +1,199 @@
+#include "Platform/Sim/SimEvents.hpp"
+
+
+#include "Platform/Permissions.hpp"
+#include "Platform/Sim/SimPanels.hpp"
+
+namespace tarnwick::platform::sim {
+
+namespace {
+
+EventType downType(int button) {
+    return button == 0 ? EventType::leftMouseDown : button == 1 ? EventType::rightMouseDown : EventType::otherMouseDown;
+}
+EventType upType(int button) {
+    return button == 0 ? EventType::leftMouseUp : button == 1 ? EventType::rightMouseUp : EventType::otherMouseUp;
+}
+EventType moveType(unsigned pressed) {
+    if (pressed & 1) return EventType::leftMouseDragged;
+    if (pressed & 2) return EventType::rightMouseDragged;
+    if (pressed) return EventType::otherMouseDragged;
+    return EventType::mouseMoved;
+}
+bool isDrag(EventType t) {
+    return t == EventType::leftMouseDragged || t == EventType::rightMouseDragged || t == EventType::otherMouseDragged;
+}
+bool isKey(EventType t) { return t == EventType::keyDown || t == EventType::keyUp || t == EventType::flagsChanged; }
+
+}
+
+InputSequence& InputSequence::add(Step step) {
+    m_steps.emplace_back(m_time, std::move(step));
+    return *this;
+}
+
+InputSequence& InputSequence::wait(double seconds) {
+    m_time += std::max(0.0, seconds);
+    return *this;
+}
+
+InputSequence& InputSequence::moveTo(Point p) {
+    return add([p](Point, unsigned pressed) { return Event::mouse(moveType(pressed), p); });
+}
+
+InputSequence& InputSequence::glide(Point to, double duration, int steps) {
+    steps = std::max(1, steps);
+    auto from = std::make_shared<std::optional<Point>>();
+    for (int i = 1; i <= steps; ++i) {
+        if (i > 1 || duration > 0) wait(duration / steps);
+        const double f = double(i) / steps;
+        add([from, to, f](Point pointer, unsigned pressed) {
+            if (!*from) *from = pointer;
+            const Point p { (*from)->x + (to.x - (*from)->x) * f, (*from)->y + (to.y - (*from)->y) * f };
+            return Event::mouse(moveType(pressed), p);
+        });
+    }
+    return *this;
+}
+
+InputSequence& InputSequence::press(int button) {
+    return add([button](Point pointer, unsigned) { return Event::mouse(downType(button), pointer, button); });
+}
+
+InputSequence& InputSequence::release(int button) {
+    return add([button](Point pointer, unsigned) { return Event::mouse(upType(button), pointer, button); });
+}
+
+InputSequence& InputSequence::click(int button) { return press(button).wait(0.08).release(button); }
+
+InputSequence& InputSequence::scroll(double dx, double dy, bool precise, unsigned phase, unsigned momentumPhase) {
+    return add([=](Point pointer, unsigned) { return Event::scroll(pointer, dx, dy, precise, phase, momentumPhase); });
+}
+
+InputSequence& InputSequence::keyPress(std::uint16_t keyCode, std::string characters, std::uint64_t modifiers) {
+    add([=](Point, unsigned) { return Event::key(EventType::keyDown, keyCode, characters, modifiers); });
+    wait(0.05);
+    return add([=](Point, unsigned) { return Event::key(EventType::keyUp, keyCode, characters, modifiers); });
+}
+
+SimEvents::SimEvents(RunLoop& loop, SimPanels& panels, const platform::Permissions& permissions)
+    : m_announcer(loop), m_panels(panels), m_permissions(permissions) {}
+
+double SimEvents::secondsSinceLastEventType(EventSourceFilter filter) const {
+    auto it = m_lastEvent.find(filter);
+    // Nothing happened since boot: as long ago as the machine has been up.
+    if (it == m_lastEvent.end()) return m_announcer.loop().uptime();
+    return m_announcer.loop().uptime() - it->second;
+}
+
+Cancellable SimEvents::addLocalMonitorForEvents(EventMask mask, LocalHandler handler) {
+    const auto id = m_nextMonitor++;
+    m_local[id] = std::make_shared<Monitor>(Monitor { mask, std::move(handler), nullptr });
+    std::weak_ptr<int> alive = m_alive;
+    return Cancellable([this, alive, id] {
+        if (alive.lock()) m_local.erase(id);
+    });
+}
+
+Cancellable SimEvents::addGlobalMonitorForEvents(EventMask mask, GlobalHandler handler) {
+    const auto id = m_nextMonitor++;
+    m_global[id] = std::make_shared<Monitor>(Monitor { mask, nullptr, std::move(handler) });
+    std::weak_ptr<int> alive = m_alive;
+    return Cancellable([this, alive, id] {
+        if (alive.lock()) m_global.erase(id);
+    });
+}
+
+void SimEvents::post(const Event& input) {
+    Event event = input;
+    const double now = m_announcer.loop().uptime();
+    event.timestamp = now;
+    if (event.eventNumber == 0) event.eventNumber = m_nextEventNumber++;
+
+    if (isKey(event.type)) {
+        event.screenLocation = m_location;
+    } else {
+        m_location = event.screenLocation;
+    }
+    if (isMouseDown(event.type)) m_pressed |= 1u << event.buttonNumber;
+    if (isMouseUp(event.type)) m_pressed &= ~(1u << event.buttonNumber);
+
+    m_lastEvent[EventSourceFilter::anyInput] = now;
+    if (event.type == EventType::mouseMoved || isDrag(event.type)) m_lastEvent[EventSourceFilter::mouseMoved] = now;
+    if (event.type == EventType::leftMouseDown) m_lastEvent[EventSourceFilter::leftMouseDown] = now;
+    if (event.type == EventType::keyDown) m_lastEvent[EventSourceFilter::keyDown] = now;
+    if (event.type == EventType::scrollWheel) m_lastEvent[EventSourceFilter::scrollWheel] = now;
+
+    // While a menu tracks, the menu takes the buttons; nothing else sees them.
+    const bool button = isMouseDown(event.type) || isMouseUp(event.type) || isDrag(event.type);
+    if (button && m_announcer.loop().state() == RunLoopState::eventTracking) {
+        if (isMouseUp(event.type)) m_grabs.erase(event.buttonNumber);
+        return;
+    }
+
+    std::shared_ptr<SimPanel> target;
+    if (isKey(event.type)) {
+        target = std::static_pointer_cast<SimPanel>(m_panels.keyWindow());
+    } else if (isMouseUp(event.type) || isDrag(event.type)) {
+        // The window that took the press gets its drags and its release.
+        int button = event.buttonNumber;
+        if (isDrag(event.type))
+            for (int b = 0; b < 32; ++b)
+                if (m_pressed & (1u << b)) {
+                    button = b;
+                    break;
+                }
+        auto it = m_grabs.find(button);
+        target = it != m_grabs.end() ? it->second.lock() : m_panels.panelAt(m_location);
+        if (isMouseUp(event.type) && it != m_grabs.end()) m_grabs.erase(it);
+    } else {
+        target = m_panels.panelAt(m_location);
+        if (isMouseDown(event.type)) m_grabs[event.buttonNumber] = target;
+    }
+
+    if (target) {
+        if (isMouseDown(event.type)) target->makeKeyWindow();
+        deliverToPanel(std::move(event), target);
+    } else {
+        deliverGlobally(std::move(event));
+    }
+}
+
+void SimEvents::deliverToPanel(Event event, const std::shared_ptr<SimPanel>& panel) {
+    event.window = panel;
+    const Rect frame = panel->frame();
+    event.locationInWindow = { event.screenLocation.x - frame.minX(), event.screenLocation.y - frame.minY() };
+    auto monitors = m_local;  // a handler may add or remove monitors
+    std::optional<Event> current = std::move(event);
+    for (auto& [id, monitor] : monitors) {
+        if (!m_local.count(id) || !(monitor->mask & maskOf(current->type))) continue;
+        current = monitor->local(*current);
+        if (!current) return;
+    }
+    panel->didReceiveEvent.emit(*current);
+}
+
+void SimEvents::deliverGlobally(Event event) {
+    // Key events of other applications reach only a trusted process.
+    if (isKey(event.type) && !m_permissions.isProcessTrusted()) return;
+    event.window.reset();
+    event.locationInWindow = event.screenLocation;
+    auto monitors = m_global;
+    for (auto& [id, monitor] : monitors)
+        if (m_global.count(id) && (monitor->mask & maskOf(event.type))) monitor->global(event);
+}
+
+void SimEvents::moveTo(Point p) { post(Event::mouse(moveType(m_pressed), p)); }
+
+void SimEvents::click(Point p, int button) {
+    moveTo(p);
+    post(Event::mouse(downType(button), p, button));
+    post(Event::mouse(upType(button), p, button));
+}
+
+void SimEvents::play(const InputSequence& sequence) {
+    for (const auto& [offset, step] : sequence.steps())
+        m_announcer.after(offset, [this, step] { post(step(m_location, m_pressed)); });
+}
+
+}

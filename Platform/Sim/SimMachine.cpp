@@ -1,0 +1,54 @@
+#include "Platform/Sim/SimMachine.hpp"
+
+namespace tarnwick::platform::sim {
+
+namespace {
+
+Services makeServices(RunLoop& loop) {
+    Services s;
+    auto screens = std::make_shared<SimScreens>(loop);
+    auto workspace = std::make_shared<SimWorkspace>(loop);
+    auto panels = std::make_shared<SimPanels>(loop, *screens, *workspace);
+    auto permissions = std::make_shared<SimPermissions>(loop);
+    s.events = std::make_shared<SimEvents>(loop, *panels, *permissions);
+    s.screens = screens;
+    s.workspace = workspace;
+    s.panels = panels;
+    s.permissions = permissions;
+    s.menus = std::make_shared<SimMenus>(loop);
+    s.appearance = std::make_shared<SimAppearance>(loop);
+    s.session = std::make_shared<SimSession>(loop);
+    s.power = std::make_shared<SimPower>(loop);
+    s.pasteboard = std::make_shared<SimPasteboard>();
+    s.http = std::make_shared<SimHttpClient>(loop);
+    s.processes = std::make_shared<SimProcessRunner>(loop);
+    return s;
+}
+
+template <class T, class I> T& as(const std::shared_ptr<I>& p) { return static_cast<T&>(*p); }
+
+}
+
+SimMachine::SimMachine(RunLoop& loop)
+    : m_services(makeServices(loop))
+    , m_previous(Services::install(&m_services))
+    , screens(as<SimScreens>(m_services.screens))
+    , workspace(as<SimWorkspace>(m_services.workspace))
+    , panels(as<SimPanels>(m_services.panels))
+    , permissions(as<SimPermissions>(m_services.permissions))
+    , events(as<SimEvents>(m_services.events))
+    , menus(as<SimMenus>(m_services.menus))
+    , appearance(as<SimAppearance>(m_services.appearance))
+    , session(as<SimSession>(m_services.session))
+    , power(as<SimPower>(m_services.power))
+    , pasteboard(as<SimPasteboard>(m_services.pasteboard))
+    , http(as<SimHttpClient>(m_services.http))
+    , processes(as<SimProcessRunner>(m_services.processes)) {
+    if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
+}
+
+SimMachine::~SimMachine() {
+    if (Services::isInstalled() && &Services::current() == &m_services) Services::install(m_previous);
+}
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include "Foundation/RunLoop.hpp"
+#include "Platform/Services.hpp"
+#include "Platform/Sim/SimEvents.hpp"
+#include "Platform/Sim/SimHttpClient.hpp"
+#include "Platform/Sim/SimMenus.hpp"
+#include "Platform/Sim/SimPanels.hpp"
+#include "Platform/Sim/SimPasteboard.hpp"
+#include "Platform/Sim/SimPermissions.hpp"
+#include "Platform/Sim/SimProcessRunner.hpp"
+#include "Platform/Sim/SimScreens.hpp"
+#include "Platform/Sim/SimSystem.hpp"
+#include "Platform/Sim/SimWorkspace.hpp"
+
+namespace tarnwick::platform::sim {
+
+// A whole simulated machine: every platform service in memory, installed as Services::current() for the
+// machine's lifetime. With nothing scripted it is one plain display, this application alone and active,
+// the pointer at the display's centre, an empty pasteboard, no network, no tools, nothing granted.
+// Make it right after the VirtualRunLoop, so it goes away before the loop does.
+class SimMachine {
+public:
+    explicit SimMachine(RunLoop& loop = RunLoop::main());
+    ~SimMachine();
+    SimMachine(const SimMachine&) = delete;
+    SimMachine& operator=(const SimMachine&) = delete;
+
+    Services& services() { return m_services; }
+
+private:
+    Services m_services;
+    Services* m_previous { nullptr };
+
+public:
+    SimScreens& screens;
+    SimWorkspace& workspace;
+    SimPanels& panels;
+    SimPermissions& permissions;
+    SimEvents& events;
+    SimMenus& menus;
+    SimAppearance& appearance;
+    SimSession& session;
+    SimPower& power;
+    SimPasteboard& pasteboard;
+    SimHttpClient& http;
+    SimProcessRunner& processes;
+};
+
+}

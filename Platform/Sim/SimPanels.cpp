@@ -1,0 +1,171 @@
+#include "Platform/Sim/SimPanels.hpp"
+
+#include <algorithm>
+
+#include "Platform/Sim/SimSupport.hpp"
+#include "Platform/Sim/SimWorkspace.hpp"
+
+namespace tarnwick::platform::sim {
+
+namespace {
+constexpr double kAnimationStep = 1.0 / 60;
+}
+
+SimPanel::SimPanel(SimPanels& owner, const PanelConfiguration& configuration)
+    : m_owner(owner)
+    , m_configuration(configuration)
+    , m_number(nextWindowNumber())
+    , m_frame(configuration.contentRect)
+    , m_level(configuration.level)
+    , m_collectionBehavior(configuration.collectionBehavior) {}
+
+void SimPanel::setFrame(const Rect& frame, bool) {
+    if (frame == m_frame) return;
+    const double dx = frame.minX() - m_frame.minX(), dy = frame.minY() - m_frame.minY();
+    m_frame = frame;
+    ++m_frameChanges;
+    // Child windows move with their parent.
+    for (auto& child : m_children) {
+        const Rect f = child->frame();
+        child->setFrame(f.offsetBy(dx, dy));
+    }
+}
+
+void SimPanel::setAlphaValue(double alpha) {
+    m_animation.reset();
+    m_animationTimer.invalidate();
+    m_alpha = std::clamp(alpha, 0.0, 1.0);
+}
+
+void SimPanel::animateAlphaValue(double target, double duration, TimingCurve curve, std::function<void()> completion) {
+    setAlphaValue(m_alpha);
+    target = std::clamp(target, 0.0, 1.0);
+    if (duration <= 0) {
+        m_alpha = target;
+        if (completion) m_owner.loop().post(std::move(completion));
+        return;
+    }
+    m_animation = Animation { m_alpha, target, m_owner.loop().uptime(), duration, curve, std::move(completion) };
+    // Core animation keeps running while a menu tracks: the common modes.
+    m_animationTimer = Timer::scheduled(m_owner.loop(), kAnimationStep, true, 0, [this] { stepAnimation(); },
+                                        RunLoopMode::common);
+}
+
+void SimPanel::stepAnimation() {
+    if (!m_animation) return;
+    const double t = (m_owner.loop().uptime() - m_animation->start) / m_animation->duration;
+    if (t >= 1 - 1e-9) {
+        auto completion = std::move(m_animation->completion);
+        m_alpha = m_animation->to;
+        m_animation.reset();
+        m_animationTimer.invalidate();
+        if (completion) completion();
+        return;
+    }
+    m_alpha = m_animation->from + (m_animation->to - m_animation->from) * m_animation->curve.value(t);
+}
+
+void SimPanel::orderFrontRegardless() {
+    m_visible = true;
+    m_orderStamp = nextOrderStamp();
+}
+
+void SimPanel::orderOut() {
+    m_visible = false;
+    if (isKeyWindow()) m_owner.setKey(nullptr);
+}
+
+bool SimPanel::isKeyWindow() const { return m_owner.keyWindow().get() == this; }
+
+void SimPanel::makeKeyWindow() {
+    if (!m_canBecomeKey || !m_visible) return;
+    m_owner.setKey(shared_from_this());
+}
+
+void SimPanel::addChildWindow(const std::shared_ptr<Panel>& child) {
+    if (!child || child.get() == this) return;
+    if (auto old = child->parentWindow()) old->removeChildWindow(child);
+    auto* sim = static_cast<SimPanel*>(child.get());
+    sim->m_parent = weak_from_this();
+    m_children.push_back(child);
+    if (m_visible) child->orderFrontRegardless();
+}
+
+void SimPanel::removeChildWindow(const std::shared_ptr<Panel>& child) {
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end()) return;
+    static_cast<SimPanel*>(child.get())->m_parent.reset();
+    m_children.erase(it);
+}
+
+SimPanels::SimPanels(RunLoop& loop, const Screens& screens, const SimWorkspace& workspace)
+    : m_loop(loop), m_screens(screens), m_workspace(workspace) {}
+
+std::shared_ptr<Panel> SimPanels::makePanel(const PanelConfiguration& configuration) {
+    auto panel = std::make_shared<SimPanel>(*this, configuration);
+    std::erase_if(m_panels, [](auto& w) { return w.expired(); });
+    m_panels.push_back(panel);
+    return panel;
+}
+
+std::vector<std::shared_ptr<Panel>> SimPanels::windows() const {
+    std::vector<std::shared_ptr<Panel>> out;
+    for (auto& w : m_panels)
+        if (auto p = w.lock()) out.push_back(p);
+    return out;
+}
+
+std::vector<SimPanels::Stacked> SimPanels::stack() const {
+    struct Entry {
+        Stacked s;
+        std::uint64_t stamp;
+        int order;  // a child sits just in front of its parent
+    };
+    std::vector<Entry> entries;
+    const auto self = m_workspace.currentApplication();
+    for (auto& w : m_panels) {
+        auto p = w.lock();
+        if (!p || !p->isVisible()) continue;
+        WindowInfo info { p->windowNumber(), self->localizedName(), self->processIdentifier(), p->configuration().title,
+                          m_screens.rectToWindowServer(p->frame()), p->level(), p->alphaValue(), true };
+        std::uint64_t stamp = p->orderStamp();
+        int depth = 0;
+        for (auto parent = p->parentWindow(); parent; parent = parent->parentWindow()) {
+            stamp = std::max(stamp, static_cast<SimPanel*>(parent.get())->orderStamp());
+            ++depth;
+        }
+        entries.push_back({ { info, p->frame(), p }, stamp, depth });
+    }
+    for (auto& [app, window] : m_workspace.visibleWindows()) {
+        if (!window.isOnscreen) continue;
+        WindowInfo info { window.windowNumber, app->localizedName(), app->processIdentifier(), window.name,
+                          m_screens.rectToWindowServer(window.frame), window.layer, window.alpha, true };
+        entries.push_back({ { info, window.frame, nullptr }, window.orderStamp, 0 });
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.s.info.layer != b.s.info.layer) return a.s.info.layer > b.s.info.layer;
+        if (a.stamp != b.stamp) return a.stamp > b.stamp;
+        return a.order > b.order;
+    });
+    std::vector<Stacked> out;
+    for (auto& e : entries) out.push_back(std::move(e.s));
+    return out;
+}
+
+std::vector<WindowInfo> SimPanels::windowList() const {
+    std::vector<WindowInfo> out;
+    for (auto& s : stack()) out.push_back(s.info);
+    return out;
+}
+
+std::shared_ptr<SimPanel> SimPanels::panelAt(Point screenPoint) const {
+    for (auto& s : stack()) {
+        if (!s.frame.contains(screenPoint)) continue;
+        // Panels that let clicks through, and fully transparent ones, are not hit.
+        if (s.panel && (s.panel->ignoresMouseEvents() || s.panel->alphaValue() <= 0)) continue;
+        return s.panel;
+    }
+    return nullptr;
+}
+
+}

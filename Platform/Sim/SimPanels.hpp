@@ -1,0 +1,117 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "Foundation/RunLoop.hpp"
+#include "Platform/Panels.hpp"
+#include "Platform/Screens.hpp"
+
+namespace tarnwick::platform::sim {
+
+class SimPanels;
+class SimWorkspace;
+
+class SimPanel final : public Panel {
+public:
+    SimPanel(SimPanels& owner, const PanelConfiguration& configuration);
+
+    std::int64_t windowNumber() const override { return m_number; }
+    Rect frame() const override { return m_frame; }
+    void setFrame(const Rect& frame, bool display = true) override;
+    double alphaValue() const override { return m_alpha; }
+    void setAlphaValue(double alpha) override;
+    void animateAlphaValue(double target, double duration, TimingCurve curve,
+                           std::function<void()> completion = nullptr) override;
+    bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
+    void setIgnoresMouseEvents(bool ignores) override { m_ignoresMouseEvents = ignores; }
+    int level() const override { return m_level; }
+    void setLevel(int level) override { m_level = level; }
+    unsigned collectionBehavior() const override { return m_collectionBehavior; }
+    void setCollectionBehavior(unsigned behavior) override { m_collectionBehavior = behavior; }
+    std::optional<AppearanceName> appearance() const override { return m_appearance; }
+    void setAppearance(std::optional<AppearanceName> appearance) override { m_appearance = appearance; }
+    void orderFrontRegardless() override;
+    void orderOut() override;
+    bool isVisible() const override { return m_visible; }
+    bool canBecomeKeyWindow() const override { return m_canBecomeKey; }
+    void setCanBecomeKeyWindow(bool allowed) override { m_canBecomeKey = allowed; }
+    bool isKeyWindow() const override;
+    void makeKeyWindow() override;
+    void resignFirstResponder() override { ++m_firstResponderResignations; }
+    std::shared_ptr<Panel> parentWindow() const override { return m_parent.lock(); }
+    std::vector<std::shared_ptr<Panel>> childWindows() const override { return m_children; }
+    void addChildWindow(const std::shared_ptr<Panel>& child) override;
+    void removeChildWindow(const std::shared_ptr<Panel>& child) override;
+    std::shared_ptr<PanelContent> content() const override { return m_content; }
+    void setContent(std::shared_ptr<PanelContent> content) override { m_content = std::move(content); }
+
+    const PanelConfiguration& configuration() const { return m_configuration; }
+    std::uint64_t orderStamp() const { return m_orderStamp; }
+    int firstResponderResignations() const { return m_firstResponderResignations; }
+    // How many times the frame was set to a different rectangle.
+    int frameChanges() const { return m_frameChanges; }
+
+private:
+    void stepAnimation();
+    SimPanels& m_owner;
+    PanelConfiguration m_configuration;
+    std::int64_t m_number;
+    Rect m_frame;
+    double m_alpha { 1 };
+    bool m_ignoresMouseEvents { false };
+    int m_level;
+    unsigned m_collectionBehavior;
+    std::optional<AppearanceName> m_appearance;
+    bool m_visible { false };
+    bool m_canBecomeKey { false };
+    std::weak_ptr<Panel> m_parent;
+    std::vector<std::shared_ptr<Panel>> m_children;
+    std::shared_ptr<PanelContent> m_content;
+    std::uint64_t m_orderStamp { 0 };
+    int m_firstResponderResignations { 0 };
+    int m_frameChanges { 0 };
+
+    struct Animation {
+        double from { 0 }, to { 0 }, start { 0 }, duration { 0 };
+        TimingCurve curve;
+        std::function<void()> completion;
+    };
+    std::optional<Animation> m_animation;
+    Timer m_animationTimer;
+};
+
+// This application's windows and the window list of every application.
+class SimPanels final : public Panels {
+public:
+    SimPanels(RunLoop& loop, const Screens& screens, const SimWorkspace& workspace);
+
+    std::shared_ptr<Panel> makePanel(const PanelConfiguration& configuration) override;
+    std::vector<std::shared_ptr<Panel>> windows() const override;
+    std::shared_ptr<Panel> keyWindow() const override { return m_key.lock(); }
+    std::vector<WindowInfo> windowList() const override;
+
+    // The window that takes a mouse event at a global point: this application's panel, or none when the
+    // point falls through to another application's window or the desktop.
+    std::shared_ptr<SimPanel> panelAt(Point screenPoint) const;
+
+    RunLoop& loop() const { return m_loop; }
+
+private:
+    friend class SimPanel;
+    struct Stacked {
+        WindowInfo info;
+        Rect frame;
+        std::shared_ptr<SimPanel> panel;
+    };
+    // Every on-screen window, front to back.
+    std::vector<Stacked> stack() const;
+    void setKey(const std::shared_ptr<Panel>& panel) { m_key = panel; }
+
+    RunLoop& m_loop;
+    const Screens& m_screens;
+    const SimWorkspace& m_workspace;
+    std::vector<std::weak_ptr<SimPanel>> m_panels;
+    std::weak_ptr<Panel> m_key;
+};
+
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/ProcessRunner.hpp"
+#include "Platform/Sim/SimSupport.hpp"
+
+namespace tarnwick::platform::sim {
+
+// Commands answer by script; a command nobody scripted is not installed.
+class SimProcessRunner final : public ProcessRunner {
+public:
+    explicit SimProcessRunner(RunLoop& loop) : m_announcer(loop) {}
+
+    Cancellable run(const ProcessRequest& request, Completion completion) override;
+
+    // Answers runs of `executable`; with `arguments`, only runs with exactly those. Later rules win.
+    void respond(std::filesystem::path executable, std::optional<std::vector<std::string>> arguments,
+                 ProcessOutput output, double delay = 0);
+    void respond(std::filesystem::path executable, std::optional<std::vector<std::string>> arguments,
+                 int terminationStatus, std::string standardOutput = {}, double delay = 0);
+
+    const std::vector<ProcessRequest>& runs() const { return m_runs; }
+
+private:
+    struct Rule {
+        std::filesystem::path executable;
+        std::optional<std::vector<std::string>> arguments;
+        ProcessOutput output;
+        double delay { 0 };
+    };
+    SimAnnouncer m_announcer;
+    std::vector<Rule> m_rules;
+    std::vector<ProcessRequest> m_runs;
+};
+
+}

@@ -1,0 +1,167 @@
+#include "Tarnwick/Files/FilesOperationRecords.hpp"
+
+#include <array>
+
+#include "Tarnwick/Files/FilesJson.hpp"
+
+namespace tarnwick {
+
+using nlohmann::json;
+using namespace filesjson;
+
+namespace {
+
+template <class E, std::size_t N> using Table = std::array<std::pair<E, std::string_view>, N>;
+
+constexpr Table<FilesOperationKind, 4> kindTexts { { { FilesOperationKind::copy, "copy" },
+    { FilesOperationKind::move, "move" }, { FilesOperationKind::rename, "rename" },
+    { FilesOperationKind::undo, "undo" } } };
+
+constexpr Table<FilesOperationPhase, 7> phaseTexts { { { FilesOperationPhase::preparing, "preparing" },
+    { FilesOperationPhase::transferring, "transferring" },
+    { FilesOperationPhase::waitingForConflict, "waitingForConflict" },
+    { FilesOperationPhase::cancelling, "cancelling" }, { FilesOperationPhase::completed, "completed" },
+    { FilesOperationPhase::cancelled, "cancelled" }, { FilesOperationPhase::failed, "failed" } } };
+
+constexpr Table<FilesItemOutcome, 3> outcomeTexts { { { FilesItemOutcome::completed, "completed" },
+    { FilesItemOutcome::skipped, "skipped" }, { FilesItemOutcome::failed, "failed" } } };
+
+constexpr Table<FilesConflictDecision, 4> decisionTexts { { { FilesConflictDecision::keepBoth, "keepBoth" },
+    { FilesConflictDecision::replace, "replace" }, { FilesConflictDecision::skip, "skip" },
+    { FilesConflictDecision::cancel, "cancel" } } };
+
+template <class E, std::size_t N> std::string_view rawOf(const Table<E, N>& t, E v) {
+    for (const auto& [e, s] : t) if (e == v) return s;
+    return {};
+}
+
+template <class E, std::size_t N> std::optional<E> fromRaw(const Table<E, N>& t, std::string_view text) {
+    for (const auto& [e, s] : t) if (s == text) return e;
+    return std::nullopt;
+}
+
+FilesOperationKind kindFrom(const json& j) {
+    const auto k = filesOperationKindFromRaw(asString(required(j, "kind"), "kind"));
+    if (!k) throw DecodingError(DecodingError::Kind::dataCorrupted, "kind: unknown value");
+    return *k;
+}
+
+std::optional<FilesIdentity> optionalIdentity(const json& j, const char* key) {
+    if (const auto* v = optional(j, key)) return v->get<FilesIdentity>();
+    return std::nullopt;
+}
+
+void putIdentity(json& j, const char* key, const std::optional<FilesIdentity>& i) {
+    if (i) j[key] = *i;
+}
+
+std::string lastComponent(const std::filesystem::path& url) {
+    auto name = url.filename().string();
+    if (name.empty()) name = url.parent_path().filename().string();
+    return name;
+}
+
+}
+
+std::string_view toRaw(FilesOperationKind v) { return rawOf(kindTexts, v); }
+std::optional<FilesOperationKind> filesOperationKindFromRaw(std::string_view t) { return fromRaw(kindTexts, t); }
+std::string_view toRaw(FilesOperationPhase v) { return rawOf(phaseTexts, v); }
+std::optional<FilesOperationPhase> filesOperationPhaseFromRaw(std::string_view t) { return fromRaw(phaseTexts, t); }
+std::string_view toRaw(FilesItemOutcome v) { return rawOf(outcomeTexts, v); }
+std::optional<FilesItemOutcome> filesItemOutcomeFromRaw(std::string_view t) { return fromRaw(outcomeTexts, t); }
+std::string_view toRaw(FilesConflictDecision v) { return rawOf(decisionTexts, v); }
+std::optional<FilesConflictDecision> filesConflictDecisionFromRaw(std::string_view t) {
+    return fromRaw(decisionTexts, t);
+}
+
+bool isFinished(FilesOperationPhase phase) {
+    return phase == FilesOperationPhase::completed || phase == FilesOperationPhase::cancelled ||
+           phase == FilesOperationPhase::failed;
+}
+
+Error FilesBackendError::message(std::string text) { return Error(domain, long(Case::message), std::move(text)); }
+
+Error FilesBackendError::changed(const std::filesystem::path& url) {
+    return Error(domain, long(Case::changed),
+                 lastComponent(url) + " has changed or is a different item. Locate it before continuing.");
+}
+
+Error FilesBackendError::missing(const std::filesystem::path& url) {
+    return Error(domain, long(Case::missing), lastComponent(url) + " is missing or its volume is unavailable.");
+}
+
+Error FilesBackendError::cancelled() {
+    return Error(domain, long(Case::cancelled), "The operation was cancelled. Completed items are unchanged.");
+}
+
+void to_json(json& j, const FilesRecoveryRecord& r) {
+    j = json::object();
+    j["id"] = r.id.uuidString();
+    putDate(j, "createdAt", r.createdAt);
+    j["kind"] = toRaw(r.kind);
+    j["phase"] = r.phase;
+    putOptionalURL(j, "sourceURL", r.sourceURL);
+    putOptionalURL(j, "destinationURL", r.destinationURL);
+    putOptionalURL(j, "temporaryURL", r.temporaryURL);
+    putOptionalURL(j, "backupURL", r.backupURL);
+    putOptional(j, "message", r.message);
+    putOptionalURL(j, "sourceStagingURL", r.sourceStagingURL);
+    putIdentity(j, "expectedSourceIdentity", r.expectedSourceIdentity);
+    putIdentity(j, "expectedDestinationIdentity", r.expectedDestinationIdentity);
+    putIdentity(j, "expectedTemporaryIdentity", r.expectedTemporaryIdentity);
+    putIdentity(j, "expectedBackupIdentity", r.expectedBackupIdentity);
+    putOptionalURL(j, "stagingContainerURL", r.stagingContainerURL);
+    putIdentity(j, "expectedStagingContainerIdentity", r.expectedStagingContainerIdentity);
+    putIdentity(j, "committedIdentity", r.committedIdentity);
+    putOptional(j, "committedFingerprint", r.committedFingerprint);
+}
+
+void from_json(const json& j, FilesRecoveryRecord& r) {
+    r.id = asUuid(required(j, "id"), "id");
+    r.createdAt = asDate(required(j, "createdAt"), "createdAt");
+    r.kind = kindFrom(j);
+    r.phase = asString(required(j, "phase"), "phase");
+    r.sourceURL = optionalValue<std::filesystem::path>(j, "sourceURL", asURL);
+    r.destinationURL = optionalValue<std::filesystem::path>(j, "destinationURL", asURL);
+    r.temporaryURL = optionalValue<std::filesystem::path>(j, "temporaryURL", asURL);
+    r.backupURL = optionalValue<std::filesystem::path>(j, "backupURL", asURL);
+    r.message = optionalValue<std::string>(j, "message", asString);
+    r.sourceStagingURL = optionalValue<std::filesystem::path>(j, "sourceStagingURL", asURL);
+    r.expectedSourceIdentity = optionalIdentity(j, "expectedSourceIdentity");
+    r.expectedDestinationIdentity = optionalIdentity(j, "expectedDestinationIdentity");
+    r.expectedTemporaryIdentity = optionalIdentity(j, "expectedTemporaryIdentity");
+    r.expectedBackupIdentity = optionalIdentity(j, "expectedBackupIdentity");
+    r.stagingContainerURL = optionalValue<std::filesystem::path>(j, "stagingContainerURL", asURL);
+    r.expectedStagingContainerIdentity = optionalIdentity(j, "expectedStagingContainerIdentity");
+    r.committedIdentity = optionalIdentity(j, "committedIdentity");
+    r.committedFingerprint = optionalValue<std::string>(j, "committedFingerprint", asString);
+}
+
+void to_json(json& j, const FilesUndoStep& s) {
+    j = json::object();
+    if (s.recoveryID) j["recoveryID"] = s.recoveryID->uuidString();
+    j["entryID"] = s.entryID.uuidString();
+    j["kind"] = toRaw(s.kind);
+    putURL(j, "originalURL", s.originalURL);
+    putURL(j, "outputURL", s.outputURL);
+    j["outputIdentity"] = s.outputIdentity;
+    j["outputFingerprint"] = s.outputFingerprint;
+    putOptionalURL(j, "backupURL", s.backupURL);
+    putIdentity(j, "backupIdentity", s.backupIdentity);
+    putOptional(j, "backupFingerprint", s.backupFingerprint);
+}
+
+void from_json(const json& j, FilesUndoStep& s) {
+    s.recoveryID = optionalValue<Uuid>(j, "recoveryID", asUuid);
+    s.entryID = asUuid(required(j, "entryID"), "entryID");
+    s.kind = kindFrom(j);
+    s.originalURL = asURL(required(j, "originalURL"), "originalURL");
+    s.outputURL = asURL(required(j, "outputURL"), "outputURL");
+    s.outputIdentity = required(j, "outputIdentity").get<FilesIdentity>();
+    s.outputFingerprint = asString(required(j, "outputFingerprint"), "outputFingerprint");
+    s.backupURL = optionalValue<std::filesystem::path>(j, "backupURL", asURL);
+    s.backupIdentity = optionalIdentity(j, "backupIdentity");
+    s.backupFingerprint = optionalValue<std::string>(j, "backupFingerprint", asString);
+}
+
+}

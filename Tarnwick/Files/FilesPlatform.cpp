@@ -1,0 +1,43 @@
+#include "Tarnwick/Files/FilesPlatform.hpp"
+
+#include "Platform/LinuxBookmarks.hpp"
+#include "Platform/LinuxFileCoordination.hpp"
+#include "Platform/LinuxSecurityScopedAccess.hpp"
+#include "Platform/LinuxTrash.hpp"
+#include "Platform/LinuxVolumes.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+FilesPlatform& installed() {
+    static FilesPlatform services = FilesPlatform::linuxDefaults();
+    return services;
+}
+
+}
+
+const FilesPlatform& FilesPlatform::linuxDefaults() {
+    static platform::LinuxBookmarks bookmarks;
+    static platform::LinuxFileCoordination coordination;
+    static platform::LinuxSecurityScopedAccess access;
+    static platform::LinuxTrash trash;
+    static platform::LinuxVolumes volumes;
+    static const FilesPlatform services { &bookmarks, &coordination, &access, &trash, &volumes };
+    return services;
+}
+
+const FilesPlatform& FilesPlatform::current() { return installed(); }
+
+ScopedFilesPlatform::ScopedFilesPlatform(FilesPlatform services) : m_previous(installed()) {
+    auto& now = installed();
+    if (services.bookmarks) now.bookmarks = services.bookmarks;
+    if (services.coordination) now.coordination = services.coordination;
+    if (services.access) now.access = services.access;
+    if (services.trash) now.trash = services.trash;
+    if (services.volumes) now.volumes = services.volumes;
+}
+
+ScopedFilesPlatform::~ScopedFilesPlatform() { installed() = m_previous; }
+
+}

@@ -1,0 +1,376 @@
+#include "Tarnwick/Files/FilesPrimitives.hpp"
+
+#include <acl/libacl.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <system_error>
+#include <vector>
+
+#include "Foundation/FileSystem.hpp"
+#include "Platform/Volumes.hpp"
+#include "Tarnwick/Files/FilesFailure.hpp"
+#include "Tarnwick/Files/FilesOperationRecords.hpp"
+#include "Tarnwick/Files/FilesPlatform.hpp"
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
+using namespace filesdetail;
+
+namespace {
+
+FilesItemStatus statusOf(const struct statx& sx) {
+    FilesItemStatus s;
+    s.mode = sx.stx_mode;
+    s.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    s.inode = sx.stx_ino;
+    s.linkCount = sx.stx_nlink;
+    s.uid = sx.stx_uid;
+    s.gid = sx.stx_gid;
+    s.size = std::int64_t(sx.stx_size);
+    s.blocks = std::int64_t(sx.stx_blocks);
+    s.modifiedSeconds = sx.stx_mtime.tv_sec;
+    s.modifiedNanoseconds = sx.stx_mtime.tv_nsec;
+    if (sx.stx_mask & STATX_BTIME) {
+        s.birthSeconds = sx.stx_btime.tv_sec;
+        s.birthNanoseconds = sx.stx_btime.tv_nsec;
+    }
+    return s;
+}
+
+constexpr unsigned statxMask = STATX_BASIC_STATS | STATX_BTIME;
+
+struct Fd {
+    int fd { -1 };
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() { if (fd >= 0) ::close(fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+struct Acl {
+    acl_t acl { nullptr };
+    explicit Acl(acl_t a) : acl(a) {}
+    ~Acl() { if (acl) acl_free(acl); }
+    Acl(const Acl&) = delete;
+    Acl& operator=(const Acl&) = delete;
+};
+
+struct CopyState {
+    const FilesCancellation& cancellation;
+    const FilesProgress& progress;
+    fs::path root;
+    std::int64_t copied { 0 };
+};
+
+[[noreturn]] void failCopy(const CopyState& state, int err) {
+    if (state.cancellation.isRequested()) fail(FilesBackendError::cancelled());
+    fail(Error::posix(err));
+}
+
+void checkCancelled(const CopyState& state) {
+    if (state.cancellation.isRequested()) fail(FilesBackendError::cancelled());
+}
+
+bool isUserAttribute(std::string_view name) { return name.starts_with("user."); }
+
+// The user attributes of an item by descriptor or, for a link, by path without following it.
+std::vector<std::string> userAttributeNames(int fd, const fs::path& path) {
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.c_str(), nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP) return {};
+            fail(Error::posix(errno));
+        }
+        list.resize(std::size_t(size));
+        if (size == 0) return {};
+        const ssize_t got = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
+                                    : ::llistxattr(path.c_str(), list.data(), list.size());
+        if (got == size) break;
+        if (got < 0 && errno != ERANGE) fail(Error::posix(errno));
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < list.size();) {
+        const std::string name(list.data() + i);
+        i += name.size() + 1;
+        if (isUserAttribute(name)) names.push_back(name);
+    }
+    return names;
+}
+
+void copyAttributes(int from, int to, const fs::path& fromPath, const fs::path& toPath) {
+    for (const auto& name : userAttributeNames(from, fromPath)) {
+        std::vector<char> value;
+        for (;;) {
+            const ssize_t size = from >= 0 ? ::fgetxattr(from, name.c_str(), nullptr, 0)
+                                           : ::lgetxattr(fromPath.c_str(), name.c_str(), nullptr, 0);
+            if (size < 0) {
+                if (errno == ENODATA) break;  // removed meanwhile; the verification will tell
+                fail(Error::posix(errno));
+            }
+            value.resize(std::size_t(size));
+            const ssize_t got = from >= 0 ? ::fgetxattr(from, name.c_str(), value.data(), value.size())
+                                          : ::lgetxattr(fromPath.c_str(), name.c_str(), value.data(), value.size());
+            if (got >= 0) {
+                value.resize(std::size_t(got));
+                const int rc = to >= 0 ? ::fsetxattr(to, name.c_str(), value.data(), value.size(), XATTR_CREATE)
+                                       : ::lsetxattr(toPath.c_str(), name.c_str(), value.data(), value.size(),
+                                                     XATTR_CREATE);
+                if (rc != 0) fail(Error::posix(errno));
+                break;
+            }
+            if (errno != ERANGE) fail(Error::posix(errno));
+        }
+    }
+}
+
+// Access ACLs beyond the mode bits, and a folder's default ACL; the mode was set before, so the mask stays.
+void copyAcls(int from, int to, const fs::path& fromPath, const fs::path& toPath, bool isFolder) {
+    Acl access(acl_get_fd(from));
+    if (!access.acl) {
+        if (errno != ENOTSUP) fail(Error::posix(errno));
+    } else if (acl_equiv_mode(access.acl, nullptr) != 0) {
+        if (acl_set_fd(to, access.acl) != 0) fail(Error::posix(errno));
+    }
+    if (!isFolder) return;
+    Acl defaults(acl_get_file(fromPath.c_str(), ACL_TYPE_DEFAULT));
+    if (!defaults.acl) {
+        if (errno != ENOTSUP) fail(Error::posix(errno));
+        return;
+    }
+    if (acl_entries(defaults.acl) > 0 && acl_set_file(toPath.c_str(), ACL_TYPE_DEFAULT, defaults.acl) != 0)
+        fail(Error::posix(errno));
+}
+
+// Owner (where permitted), mode, times: the last touches of a copied item, in an order that keeps each.
+void finishItem(int from, int to, const FilesItemStatus& st) {
+    if (::fchown(to, st.uid, st.gid) != 0 && errno != EPERM) fail(Error::posix(errno));
+    if (::fchmod(to, st.mode & 07777) != 0) fail(Error::posix(errno));
+}
+
+void setTimes(int to, const FilesItemStatus& st) {
+    struct statx sx {};
+    (void)sx;
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = st.modifiedSeconds;
+    times[1].tv_nsec = st.modifiedNanoseconds;
+    if (::futimens(to, times) != 0) fail(Error::posix(errno));
+}
+
+void copyFileData(CopyState& state, int in, int out) {
+    constexpr std::size_t chunk = 8u << 20;
+    bool kernelCopy = true;
+    std::vector<char> buffer;
+    for (;;) {
+        checkCancelled(state);
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) buffer.resize(1u << 20);
+            n = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    failCopy(state, errno);
+                }
+                done += w;
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failCopy(state, errno);
+        }
+        if (n == 0) return;
+        state.copied += n;
+        if (state.progress) state.progress(state.copied);
+    }
+}
+
+void copyItem(CopyState& state, const fs::path& source, const fs::path& destination) {
+    checkCancelled(state);
+    const auto st = must(lstatItem(source));
+    if (st.isSymbolicLink()) {
+        std::vector<char> target(std::size_t(std::max<std::int64_t>(st.size, 255)) + 1);
+        const ssize_t n = ::readlink(source.c_str(), target.data(), target.size());
+        if (n < 0) failCopy(state, errno);
+        if (::symlink(std::string(target.data(), std::size_t(n)).c_str(), destination.c_str()) != 0)
+            failCopy(state, errno);
+        if (::lchown(destination.c_str(), st.uid, st.gid) != 0 && errno != EPERM) failCopy(state, errno);
+        copyAttributes(-1, -1, source, destination);
+        struct timespec times[2] {};
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1] = { st.modifiedSeconds, long(st.modifiedNanoseconds) };
+        if (::utimensat(AT_FDCWD, destination.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) failCopy(state, errno);
+        return;
+    }
+    if (st.isRegularFile()) {
+        Fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (in.fd < 0) failCopy(state, errno);
+        Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (out.fd < 0) failCopy(state, errno);
+        copyFileData(state, in.fd, out.fd);
+        copyAttributes(in.fd, out.fd, source, destination);
+        finishItem(in.fd, out.fd, st);
+        copyAcls(in.fd, out.fd, source, destination, false);
+        setTimes(out.fd, st);
+        return;
+    }
+    if (st.isDirectory()) {
+        if (::mkdir(destination.c_str(), 0700) != 0) failCopy(state, errno);
+        std::vector<std::string> names;
+        {
+            DIR* dir = ::opendir(source.c_str());
+            if (!dir) failCopy(state, errno);
+            errno = 0;
+            while (dirent* d = ::readdir(dir)) {
+                const std::string name = d->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            const int err = errno;
+            ::closedir(dir);
+            if (err) failCopy(state, err);
+        }
+        for (const auto& name : names) copyItem(state, source / name, destination / name);
+        Fd in(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd out(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (in.fd < 0 || out.fd < 0) failCopy(state, errno);
+        copyAttributes(in.fd, out.fd, source, destination);
+        finishItem(in.fd, out.fd, st);
+        copyAcls(in.fd, out.fd, source, destination, true);
+        setTimes(out.fd, st);
+        return;
+    }
+    // Devices, sockets and pipes are never carried by the engine.
+    failCopy(state, ENOTSUP);
+}
+
+}
+
+bool FilesItemStatus::isDirectory() const { return S_ISDIR(mode); }
+bool FilesItemStatus::isRegularFile() const { return S_ISREG(mode); }
+bool FilesItemStatus::isSymbolicLink() const { return S_ISLNK(mode); }
+
+Result<FilesItemStatus> lstatItem(const fs::path& url) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, url.c_str(), AT_SYMLINK_NOFOLLOW, statxMask, &sx) != 0) return Error::posix(errno);
+    return statusOf(sx);
+}
+
+Result<FilesItemStatus> fstatItem(int fd, const fs::path&) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, statxMask, &sx) != 0) return Error::posix(errno);
+    return statusOf(sx);
+}
+
+FilesIdentity identityOf(const FilesItemStatus& st, const fs::path& url) {
+    FilesIdentity id;
+    id.device = st.device;
+    id.inode = st.inode;
+    id.birthSeconds = st.birthSeconds;
+    id.birthNanoseconds = st.birthNanoseconds;
+    id.volumeUUID = FilesPlatform::current().volumes->volumeUUID(url);
+    return id;
+}
+
+Result<FilesIdentity> currentIdentity(const fs::path& url) {
+    auto st = lstatItem(url);
+    if (!st) return st.error();
+    return identityOf(*st, url);
+}
+
+std::optional<FilesIdentity::Continuity> readContinuity(const fs::path&, std::uint64_t) { return std::nullopt; }
+
+Status renameExclusive(const fs::path& from, const fs::path& to) { return files::exclusiveRename(from, to); }
+
+Status copyItemTree(const fs::path& source, const fs::path& destination, const FilesCancellation& cancellation,
+                    const FilesProgress& progress) {
+    if (cancellation.isRequested()) return FilesBackendError::cancelled();
+    CopyState state { cancellation, progress, source };
+    auto result = catching([&] { copyItem(state, source, destination); });
+    if (cancellation.isRequested()) return FilesBackendError::cancelled();
+    return result;
+}
+
+Status flushFileSystem(const fs::path& url) {
+    Fd fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.fd < 0) fd.fd = ::open(url.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd.fd < 0 || ::syncfs(fd.fd) != 0) return Error::posix(errno);
+    return {};
+}
+
+void removeStagingContainer(const std::optional<FilesIdentity>& expected, const fs::path& url) {
+    if (!expected) return;
+    const auto now = currentIdentity(url);
+    if (!now || !now->isSameItem(*expected)) return;
+    std::error_code ec;
+    fs::remove_all(url, ec);
+}
+
+Result<fs::path> validateDestination(const fs::path& folder, const fs::path& source) {
+    return catching([&]() -> fs::path {
+        std::error_code ec;
+        fs::path resolved = fs::canonical(folder, ec);
+        if (ec) resolved = folder.lexically_normal();
+        const auto st = must(lstatItem(resolved));
+        if (!st.isDirectory()) fail(FilesBackendError::message("Choose a destination folder."));
+        const auto src = must(lstatItem(source));
+        if (src.isDirectory()) {
+            const fs::path s = fs::weakly_canonical(source, ec);
+            const std::string S = (ec ? source.lexically_normal() : s).string(), D = resolved.string();
+            if (D == S || D.starts_with(S + "/"))
+                fail(FilesBackendError::message("A folder cannot be copied or moved into itself."));
+        }
+        return resolved;
+    });
+}
+
+Status validateFileName(const std::string& name) {
+    const bool bad = name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+                     name.find('\0') != std::string::npos || name.find(':') != std::string::npos ||
+                     name.size() >= 256;
+    if (bad) return FilesBackendError::message("Enter a single valid filename (up to 255 bytes), without a slash or colon.");
+    return {};
+}
+
+fs::path keepBothURL(const fs::path& url) {
+    const fs::path folder = url.parent_path();
+    const std::string name = url.filename().string();
+    // A leading dot starts a hidden name, not an extension.
+    const auto dot = name.rfind('.');
+    const bool hasExt = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+    const std::string base = hasExt ? name.substr(0, dot) : name, ext = hasExt ? name.substr(dot + 1) : "";
+    fs::path candidate = url;
+    for (long n = 2; lstatItem(candidate).ok(); ++n)
+        candidate = folder / (base + " " + std::to_string(n) + (ext.empty() ? "" : "." + ext));
+    return candidate;
+}
+
+bool canReplaceDestination(const fs::path& url) {
+    if (url == "/" || url.filename().empty()) return false;
+    return ::access(url.parent_path().c_str(), W_OK) == 0;
+}
+
+std::string lastPathComponent(const fs::path& url) {
+    auto name = url.filename().string();
+    if (name.empty()) name = url.parent_path().filename().string();
+    return name;
+}
+
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Foundation/Result.hpp"
+#include "Tarnwick/Files/FilesTrayEntry.hpp"
+
+namespace tarnwick {
+
+// The cancellation flag of one running operation: set once by the coordinator, read everywhere else.
+class FilesCancellation {
+public:
+    void request() {
+        std::lock_guard lock(m_lock);
+        m_requested = true;
+    }
+    bool isRequested() const {
+        std::lock_guard lock(m_lock);
+        return m_requested;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    bool m_requested { false };
+};
+
+// The status of an item itself (a final symbolic link is not followed), birth time included.
+struct FilesItemStatus {
+    std::uint32_t mode { 0 };
+    std::uint64_t device { 0 };
+    std::uint64_t inode { 0 };
+    std::uint32_t linkCount { 0 };
+    std::uint32_t uid { 0 };
+    std::uint32_t gid { 0 };
+    std::int64_t size { 0 };
+    std::int64_t blocks { 0 };
+    std::int64_t modifiedSeconds { 0 };
+    std::int64_t modifiedNanoseconds { 0 };
+    std::int64_t birthSeconds { 0 };
+    std::int64_t birthNanoseconds { 0 };
+
+    bool isDirectory() const;
+    bool isRegularFile() const;
+    bool isSymbolicLink() const;
+};
+
+using FilesProgress = std::function<void(std::int64_t bytesCopied)>;
+
+Result<FilesItemStatus> lstatItem(const std::filesystem::path& url);
+Result<FilesItemStatus> fstatItem(int fd, const std::filesystem::path& url);
+// Identity without continuity: device, inode and birth time of the item itself, the volume's UUID when it has one.
+Result<FilesIdentity> currentIdentity(const std::filesystem::path& url);
+FilesIdentity identityOf(const FilesItemStatus& status, const std::filesystem::path& url);
+// Linux file systems keep no document identifiers or added times: always none.
+std::optional<FilesIdentity::Continuity> readContinuity(const std::filesystem::path& url, std::uint64_t inode);
+
+// Never replaces an existing item: EEXIST (with the destination's path) when `to` is taken, EXDEV across file systems.
+Status renameExclusive(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Copies a whole tree to a destination that must not exist: data, modes (set-id and sticky bits too),
+// owner where permitted, times, user extended attributes and POSIX access and default ACLs. Symbolic links are
+// copied as links and never followed. Progress gets the bytes copied so far; cancellation ends the copy with the
+// cancelled error at the next chunk or item, whatever the copy managed.
+Status copyItemTree(const std::filesystem::path& source, const std::filesystem::path& destination,
+                    const FilesCancellation& cancellation, const FilesProgress& progress);
+
+// Flushes the file system that holds the item, so what was written to it survives a power loss.
+Status flushFileSystem(const std::filesystem::path& url);
+
+// Removes a staging folder only while it is still the folder that was created; ignores every error.
+void removeStagingContainer(const std::optional<FilesIdentity>& expected, const std::filesystem::path& url);
+
+// The folder standardised with its symbolic links resolved, refusing a non-folder and a folder inside the source.
+Result<std::filesystem::path> validateDestination(const std::filesystem::path& folder,
+                                                  const std::filesystem::path& source);
+Status validateFileName(const std::string& name);
+// The url itself when free, else "<base> 2.<ext>", "<base> 3.<ext>", …
+std::filesystem::path keepBothURL(const std::filesystem::path& url);
+bool canReplaceDestination(const std::filesystem::path& url);
+
+// The last path component, or a folder's own name when the path ends in a slash.
+std::string lastPathComponent(const std::filesystem::path& url);
+
+}

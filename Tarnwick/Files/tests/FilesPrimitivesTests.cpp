@@ -1,0 +1,271 @@
+#include <acl/libacl.h>
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <openssl/sha.h>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/Bytes.hpp"
+#include "Tarnwick/Files/FilesFingerprint.hpp"
+#include "Tarnwick/Files/FilesOperationRecords.hpp"
+#include "Tarnwick/Files/FilesPrimitives.hpp"
+#include "Tarnwick/Files/tests/FilesTestSupport.hpp"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FilesScratch;
+
+std::string sha256Of(const std::string& stream) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), digest);
+    return hexString(Bytes(digest, digest + SHA256_DIGEST_LENGTH));
+}
+
+std::string record(const std::string& s) { return s + std::string(1, '\0'); }
+
+std::string fingerprint(const fs::path& p, bool times = true) {
+    FilesCancellation never;
+    auto f = fingerprintItem(p, never, times);
+    EXPECT_TRUE(f.ok()) << (f.ok() ? "" : f.error().message);
+    return f.ok() ? *f : "";
+}
+
+std::string mtimeRecord(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return record(std::to_string(st.st_mtim.tv_sec) + ":" + std::to_string(st.st_mtim.tv_nsec));
+}
+
+void setAcl(const fs::path& p, const char* text, acl_type_t type = ACL_TYPE_ACCESS) {
+    acl_t acl = acl_from_text(text);
+    ASSERT_NE(acl, nullptr);
+    ASSERT_EQ(acl_set_file(p.c_str(), type, acl), 0) << strerror(errno);
+    acl_free(acl);
+}
+
+TEST(FilesFingerprint, DigestsFollowTheFixedByteStream) {
+    FilesScratch s;
+    const auto file = s.file("f.txt", "hello");
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(fingerprint(file, false), sha256Of(record("") + record("32768") + record("420") + "hello"));
+    EXPECT_EQ(fingerprint(file, true), sha256Of(record("") + record("32768") + record("420") + mtimeRecord(file) + "hello"));
+
+    ASSERT_EQ(::setxattr(file.c_str(), "user.b", "xy", 2, 0), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.a", "", 0, 0), 0);
+    ::chmod(file.c_str(), 04755);
+    EXPECT_EQ(fingerprint(file, false), sha256Of(record("") + record("32768") + record("2541") +
+                                                 std::string("user.a\0" "0\0" "user.b\0" "2\0" "xy", 20) + "hello"));
+
+    const auto folder = s.folder("dir");
+    const auto child = s.file("dir/c", "z");
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(child.c_str(), 0600);
+    EXPECT_EQ(fingerprint(folder, false), sha256Of(record("") + record("16384") + record("493") + record("/c") +
+                                                   record("32768") + record("384") + "z"));
+
+    const auto link = s.root / "link";
+    ASSERT_EQ(::symlink("nowhere/target", link.c_str()), 0);
+    EXPECT_EQ(fingerprint(link, false), sha256Of(record("") + record("40960") + record("511") + record("nowhere/target")));
+}
+
+TEST(FilesFingerprint, TracksWhatAnOperationMustNotLose) {
+    FilesScratch s;
+    const auto emptyFile = s.file("a/same", "");
+    const auto emptyFolder = s.folder("b/same");
+    ::chmod(emptyFile.c_str(), 0755);
+    ::chmod(emptyFolder.c_str(), 0755);
+    EXPECT_NE(fingerprint(emptyFile), fingerprint(emptyFolder));
+
+    const auto tree = s.folder("tree");
+    s.file("tree/one", "1");
+    const auto before = fingerprint(tree, false);
+    fs::rename(tree / "one", tree / "two");
+    EXPECT_NE(fingerprint(tree, false), before);
+    fs::rename(tree, s.root / "renamedRoot");
+    EXPECT_EQ(fingerprint(s.root / "renamedRoot", false), fingerprint(s.root / "renamedRoot", false));
+
+    const auto file = s.file("timed", "x");
+    const auto withTimes = fingerprint(file), withoutTimes = fingerprint(file, false);
+    struct timespec times[2] { { 0, UTIME_OMIT }, { 1000000, 5 } };
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    EXPECT_NE(fingerprint(file), withTimes);
+    EXPECT_EQ(fingerprint(file, false), withoutTimes);
+
+    // Two names that differ only in Unicode normalisation are two entries, in byte order.
+    const auto nfc = s.folder("nfc");
+    s.file("nfc/caf\xc3\xa9", "1");
+    s.file("nfc/cafe\xcc\x81", "1");
+    const auto nfcPrint = fingerprint(nfc, false);
+    fs::remove(nfc / "cafe\xcc\x81");
+    EXPECT_NE(fingerprint(nfc, false), nfcPrint);
+}
+
+TEST(FilesFingerprint, RefusesSpecialFilesNamingTheRoot) {
+    FilesScratch s;
+    const auto root = s.folder("Project");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    FilesCancellation never;
+    const auto f = fingerprintItem(root, never, true);
+    ASSERT_FALSE(f.ok());
+    EXPECT_EQ(f.error().message, "Unsupported special file in Project.");
+}
+
+TEST(FilesFingerprint, StopsWhenCancelled) {
+    FilesScratch s;
+    FilesCancellation cancelled;
+    cancelled.request();
+    const auto f = fingerprintItem(s.file("x", "y"), cancelled, true);
+    ASSERT_FALSE(f.ok());
+    EXPECT_TRUE(FilesBackendError::is(f.error(), FilesBackendError::Case::cancelled));
+}
+
+// A tree with user attributes, an ACL, a default ACL, a dangling link and a setgid folder.
+fs::path richTree(FilesScratch& s) {
+    const auto root = s.folder("Rich");
+    const auto shared = s.folder("Rich/Shared");
+    const auto file = s.file("Rich/notes.txt", std::string(3 << 20, 'n'));
+    s.file("Rich/Shared/inner.bin", "inner");
+    ::symlink("../missing/target", (root / "dangling").c_str());
+    ::setxattr(file.c_str(), "user.tag", "blue", 4, 0);
+    ::setxattr(root.c_str(), "user.folder", "1", 1, 0);
+    ::chmod(shared.c_str(), 02775);
+    setAcl(file, "u::rw-,u:1234:r--,g::r--,m::r--,o::---");
+    setAcl(shared, "u::rwx,u:1234:rwx,g::r-x,m::rwx,o::r-x", ACL_TYPE_DEFAULT);
+    struct timespec times[2] { { 0, UTIME_OMIT }, { 1600000000, 123456789 } };
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    return root;
+}
+
+TEST(FilesCopyItemTree, KeepsEverythingTheFingerprintSees) {
+    FilesScratch s;
+    const auto root = richTree(s);
+    std::vector<fs::path> destinations { s.root / "Copy" };
+    if (auto other = s.otherVolume()) destinations.push_back(*other / "Copy");
+    else std::cout << "[ note ] /dev/shm is absent or on the same device; copying on one volume only\n";
+    for (const auto& destination : destinations) {
+        FilesCancellation never;
+        std::int64_t lastProgress = 0;
+        const auto status = copyItemTree(root, destination, never, [&](std::int64_t b) { lastProgress = b; });
+        ASSERT_TRUE(status.ok()) << status.error().message << " to " << destination;
+        EXPECT_GE(lastProgress, 3 << 20);
+        EXPECT_EQ(fingerprint(destination), fingerprint(root)) << destination;
+        struct stat st {};
+        ::lstat((destination / "Shared").c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 02775u);
+        EXPECT_EQ(fs::read_symlink(destination / "dangling"), "../missing/target");
+    }
+}
+
+TEST(FilesCopyItemTree, CancelledFromTheFirstProgressCallback) {
+    FilesScratch s;
+    const auto source = s.file("big", std::string(2 << 20, 'b'));
+    FilesCancellation cancellation;
+    int calls = 0;
+    const auto status = copyItemTree(source, s.root / "out", cancellation, [&](std::int64_t) {
+        ++calls;
+        cancellation.request();
+    });
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(FilesBackendError::is(status.error(), FilesBackendError::Case::cancelled));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(FilesCopyItemTree, NeverWritesOverAnExistingDestination) {
+    FilesScratch s;
+    const auto source = s.file("a", "new");
+    const auto existing = s.file("b", "old");
+    FilesCancellation never;
+    const auto status = copyItemTree(source, existing, never, {});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code, EEXIST);
+    EXPECT_EQ(test::readText(existing), "old");
+}
+
+TEST(FilesRenameExclusive, RefusesATakenNameAndAnotherVolume) {
+    FilesScratch s;
+    const auto a = s.file("a", "1"), b = s.file("b", "2");
+    const auto taken = renameExclusive(a, b);
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().code, EEXIST);
+    EXPECT_EQ(test::readText(b), "2");
+    EXPECT_TRUE(renameExclusive(a, s.root / "c").ok());
+    SKIP_WITHOUT_OTHER_VOLUME(s, other);
+    const auto across = renameExclusive(s.root / "c", other / "c");
+    ASSERT_FALSE(across.ok());
+    EXPECT_EQ(across.error().code, EXDEV);
+    EXPECT_TRUE(fs::exists(s.root / "c"));
+}
+
+TEST(FilesNameChecks, ValidateFileName) {
+    for (const std::string& bad : std::vector<std::string> { "", ".", "..", "a/b", "a:b", std::string("a\0b", 3), std::string(256, 'x') })
+        EXPECT_FALSE(validateFileName(bad).ok()) << bad.size();
+    for (const std::string& good : std::vector<std::string> { "Report.pdf", ".hidden", std::string(255, 'x'), std::string(127, 'x') + "\xc3\xa9" })
+        EXPECT_TRUE(validateFileName(good).ok()) << good.size();
+    EXPECT_EQ(validateFileName("a/b").error().message,
+              "Enter a single valid filename (up to 255 bytes), without a slash or colon.");
+}
+
+TEST(FilesNameChecks, KeepBothNames) {
+    FilesScratch s;
+    s.file("Report.pdf");
+    s.file("Report 2.pdf");
+    s.folder("Photos");
+    s.file("archive.tar.gz");
+    s.file(".profile");
+    EXPECT_EQ(keepBothURL(s.root / "Report.pdf"), s.root / "Report 3.pdf");
+    EXPECT_EQ(keepBothURL(s.root / "Photos"), s.root / "Photos 2");
+    EXPECT_EQ(keepBothURL(s.root / "Free.txt"), s.root / "Free.txt");
+    EXPECT_EQ(keepBothURL(s.root / "archive.tar.gz"), s.root / "archive.tar 2.gz");
+    EXPECT_EQ(keepBothURL(s.root / ".profile"), s.root / ".profile 2");
+}
+
+TEST(FilesNameChecks, ValidateDestination) {
+    FilesScratch s;
+    const auto b = s.folder("a/b");
+    s.folder("a/b/c");
+    s.folder("a/bc");
+    const auto file = s.file("a/file");
+    fs::create_directory_symlink(s.root / "a/bc", s.root / "linkToBc");
+    EXPECT_EQ(validateDestination(b, b).error().message, "A folder cannot be copied or moved into itself.");
+    EXPECT_EQ(validateDestination(b / "c", b).error().message, "A folder cannot be copied or moved into itself.");
+    EXPECT_EQ(*validateDestination(s.root / "a/bc", b), fs::canonical(s.root / "a/bc"));
+    EXPECT_EQ(validateDestination(file, b).error().message, "Choose a destination folder.");
+    EXPECT_EQ(*validateDestination(s.root / "linkToBc", b), fs::canonical(s.root / "a/bc"));
+    EXPECT_EQ(validateDestination(s.root / "nowhere", b).error().code, ENOENT);
+}
+
+TEST(FilesNameChecks, ReplaceNeedsAWritableParentAndAName) {
+    FilesScratch s;
+    EXPECT_TRUE(canReplaceDestination(s.file("x")));
+    EXPECT_FALSE(canReplaceDestination("/"));
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into every folder";
+    const auto locked = s.folder("locked");
+    s.file("locked/y");
+    ::chmod(locked.c_str(), 0500);
+    EXPECT_FALSE(canReplaceDestination(locked / "y"));
+    ::chmod(locked.c_str(), 0700);
+}
+
+TEST(FilesStagingContainer, RemovedOnlyWhileStillTheSameFolder) {
+    FilesScratch s;
+    const auto staging = s.folder(".tarnwick-copy-X");
+    s.file(".tarnwick-copy-X/payload", "p");
+    const auto identity = *currentIdentity(staging);
+    fs::rename(staging, s.root / "moved");
+    s.folder(".tarnwick-copy-X");
+    removeStagingContainer(identity, staging);
+    EXPECT_TRUE(fs::exists(staging));
+    removeStagingContainer(std::nullopt, s.root / "moved");
+    EXPECT_TRUE(fs::exists(s.root / "moved"));
+    removeStagingContainer(identity, s.root / "moved");
+    EXPECT_FALSE(fs::exists(s.root / "moved"));
+}
+
+}
+}
