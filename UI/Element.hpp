@@ -131,6 +131,7 @@ public:
     std::unordered_map<std::uint64_t, ErasedValue> changeValues;
     std::unordered_map<std::uint64_t, std::shared_ptr<const void>> preferenceValues;
     std::map<const ObservableObject*, Cancellable> observations;
+    std::unordered_map<std::uint64_t, std::unique_ptr<TaskSlot>> tasks;
     std::uint64_t generation { 0 };
     std::function<void()> invalidate;  // set by the root: schedules one update
 };
@@ -157,6 +158,12 @@ public:
         std::function<void(const void*, const void*)> action;
     };
     std::vector<Change> changes;
+    struct KeyedWork {
+        std::uint64_t identity;
+        ErasedValue id;
+        std::shared_ptr<TaskSlotFactory> factory;
+    };
+    std::vector<KeyedWork> tasks;
     struct PreferenceAction {
         Element* element;
         const PreferenceKeyInfo* key;

@@ -632,6 +632,11 @@ View View::onChangeErased(ErasedValue value, std::function<void(const void*, con
         ctx.tree.changes.push_back({ mix(ctx.position, 0x43), value, action });
     }));
 }
+View View::taskErased(ErasedValue id, std::shared_ptr<TaskSlotFactory> factory) const {
+    return View(std::make_shared<const HookNode>(*this, [id, factory](BuildContext& ctx) {
+        ctx.tree.tasks.push_back({ mix(ctx.position, 0x54), id, factory });
+    }));
+}
 View View::observe(const ObservableObject& object) const {
     const ObservableObject* o = &object;
     return View(std::make_shared<const HookNode>(*this, [o](BuildContext& ctx) { ctx.tree.observed.push_back(o); }));

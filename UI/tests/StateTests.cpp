@@ -214,3 +214,44 @@ TEST(Preferences, FlowUpReducedAndAnchorsResolveInAProxy) {
 
 }
 }
+
+namespace tarnwick::ui {
+namespace {
+
+Task<> countTicks(int id, std::vector<std::string>* log) {
+    log->push_back("start " + std::to_string(id));
+    for (;;) {
+        const bool slept = co_await sleep(1);
+        if (!slept) break;
+        log->push_back("tick " + std::to_string(id));
+    }
+    log->push_back("cancelled " + std::to_string(id));
+}
+
+struct Ticking {
+    Model& model;
+    std::vector<std::string>* log;
+    View body(const Environment&) const {
+        if (!model.showsSecond.get()) return Text("idle").observe(model);
+        return Text("ticking").task(model.identity.get(), [log = log](int id) { return countTicks(id, log); }).observe(model);
+    }
+};
+
+TEST(ViewTask, StartsAfterAppearingRestartsForANewIdAndStopsWhenTheViewLeaves) {
+    VirtualRunLoop loop;
+    Model model;
+    std::vector<std::string> log;
+    testing::LaidOutView view(Ticking { model, &log }, ProposedSize(100.0, 100.0), {}, nullptr, &loop.main());
+    EXPECT_TRUE(log.empty());  // not inside the update
+    loop.advance(1.5);
+    EXPECT_EQ(log, (std::vector<std::string> { "start 1", "tick 1" }));
+    view.root().update();  // same id: the task goes on
+    model.identity = 2;
+    loop.advance(1.2);
+    model.showsSecond = false;
+    loop.advance(3);
+    EXPECT_EQ(log, (std::vector<std::string> { "start 1", "tick 1", "cancelled 1", "start 2", "tick 2", "cancelled 2" }));
+}
+
+}
+}
