@@ -164,3 +164,25 @@ TEST(ZIndex, DrawsHigherViewsLater) {
 
 }
 }
+
+namespace tarnwick::ui {
+namespace {
+
+TEST(CanvasViews, DrawInTheirOwnCoordinatesAtTheSizeTheyWereGiven) {
+    Size seen;
+    auto drawing = CanvasView([&seen](DrawingContext& ctx) {
+        seen = ctx.size;
+        Path bar;
+        bar.addRect({ 0, 0, ctx.size.width / 2, ctx.size.height });
+        ctx.canvas.fill(bar, ctx.environment.get<ColorSchemeKey>() == ColorScheme::dark ? Color::white.rgba : Color::black.rgba);
+    });
+    const auto canvas = LaidOutView(HStack(VerticalAlignment::center, 0, { Color::red.frame(size(10, 10)), drawing.frame(size(40, 20)) }), {}).record();
+    EXPECT_EQ(seen, (Size { 40, 20 }));
+    const auto fills = canvas.commands(platform::sim::RecordingCanvas::Kind::fill);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[1]->bounds, (Rect { 10, 0, 20, 20 }));
+    EXPECT_EQ(std::get<platform::Color>(*fills[1]->paint), Color::white.rgba);
+}
+
+}
+}
