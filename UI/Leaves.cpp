@@ -283,7 +283,11 @@ Image::Image(Data d)
       })),
       m_data(std::move(d)) {}
 Image::Image(Bitmap bitmap, double scale) : Image(Data { {}, std::move(bitmap), scale > 0 ? scale : 1 }) {}
-Image Image::system(const std::string& name) { return Image(Data { name }); }
+Image Image::system(const std::string& name) {
+    Data d;
+    d.symbol = name;
+    return Image(std::move(d));
+}
 Image Image::resizable() const {
     Data d = m_data;
     d.resizable = true;
