@@ -71,6 +71,8 @@ public:
     // False where a clip or shape limits hits to a region.
     virtual bool hitRegionContains(Point p) const { return true; }
     virtual double opacityFactor() const { return 1; }
+    // Where a point lands in the children's coordinates, through any drawing transform.
+    virtual Point toChildren(Point p) const { return p; }
     // A preference modifier answers for its key and hides the values below it.
     virtual bool preferenceValue(const PreferenceKeyInfo& key, std::shared_ptr<const void>& out) const { return false; }
     // The colour and font a query reports for this element.

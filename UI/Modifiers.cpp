@@ -334,17 +334,12 @@ public:
             c.restore();
             return;
         case K::scale:
-        case K::rotation: {
-            const Point a = m_effect.anchor.in(frame);
+        case K::rotation:
             c.save();
-            c.translate(a.x, a.y);
-            c.concatenate(m_effect.kind == K::scale ? platform::AffineTransform::scale(m_effect.x, m_effect.y)
-                                                    : platform::AffineTransform::rotation(m_effect.amount));
-            c.translate(-a.x, -a.y);
+            c.concatenate(transform());
             drawChildren(dc);
             c.restore();
             return;
-        }
         case K::mask:
             c.beginLayer({}, layerBounds(frame, 0));
             drawChildren(dc);
@@ -390,6 +385,17 @@ public:
         }
     }
     bool hitsSelf(Point p) const override { return m_effect.kind == Effect::Kind::contentShape && (*m_effect.shape)(frame).contains(p); }
+    Point toChildren(Point p) const override {
+        if (m_effect.kind != Effect::Kind::scale && m_effect.kind != Effect::Kind::rotation) return p;
+        return transform().inverted().apply(p);
+    }
+    // Scale or rotation about the anchor, in root coordinates.
+    platform::AffineTransform transform() const {
+        const Point a = m_effect.anchor.in(frame);
+        const auto about = m_effect.kind == Effect::Kind::scale ? platform::AffineTransform::scale(m_effect.x, m_effect.y)
+                                                                : platform::AffineTransform::rotation(m_effect.amount);
+        return platform::AffineTransform::translation(-a.x, -a.y).concatenated(about).concatenated(platform::AffineTransform::translation(a.x, a.y));
+    }
     bool hitTestingAllowed() const override {
         return !(m_effect.kind == Effect::Kind::hitTesting && m_effect.amount == 0) && m_effect.kind != Effect::Kind::hidden;
     }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Foundation/VirtualRunLoop.hpp"
+#include "UI/Element.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
 
@@ -251,6 +252,33 @@ TEST(ViewTask, StartsAfterAppearingRestartsForANewIdAndStopsWhenTheViewLeaves) {
     model.showsSecond = false;
     loop.advance(3);
     EXPECT_EQ(log, (std::vector<std::string> { "start 1", "tick 1", "cancelled 1", "start 2", "tick 2", "cancelled 2" }));
+}
+
+}
+}
+
+namespace tarnwick::ui {
+namespace {
+
+TEST(RootPanelContent, CentresItsContentAndAsksForDisplayAfterAnUpdate) {
+    VirtualRunLoop loop;
+    Model model;
+    platform::sim::FixedMetricTextShaper shaper;
+    auto root = std::make_shared<Root>(Text("Locked").font(Font::system(10)).observe(model), shaper, &loop.main());
+    std::shared_ptr<platform::PanelContent> content = root;
+    int displays = 0;
+    content->needsDisplay = [&] { ++displays; };
+    content->layout({ 100, 30 });
+    EXPECT_EQ(root->rootElement()->frame, (Rect { 35, 10, 30, 10 }));
+    EXPECT_TRUE(content->hitTest({ 50, 15 }));
+    EXPECT_FALSE(content->hitTest({ 5, 5 }));
+    platform::sim::RecordingCanvas canvas;
+    content->draw(canvas);
+    EXPECT_EQ(canvas.texts("Locked").size(), 1u);
+    model.identity = 3;
+    loop.runUntilIdle();
+    EXPECT_EQ(displays, 1);
+    EXPECT_EQ(root->rootElement()->frame, (Rect { 35, 10, 30, 10 }));  // laid out again at the panel's size
 }
 
 }

@@ -98,6 +98,8 @@ TEST(HitTesting, ShapesClearColoursContentShapesAndDisabledHits) {
     EXPECT_FALSE(LaidOutView(target(circle).allowsHitTesting(false), {}).hitTest({ 25, 25 }));
     EXPECT_FALSE(LaidOutView(target(circle.hidden()), {}).hitTest({ 25, 25 }));
     EXPECT_FALSE(LaidOutView(target(Color::red.frame(size(40, 40))).clipShape(Circle()), {}).hitTest({ 6, 6 }));
+    // Hits follow drawing transforms: scaled up about the centre, the circle reaches its old corner.
+    EXPECT_TRUE(LaidOutView(target(circle.scaleEffect(2)), {}).hitTest({ 16, 16 }));
 }
 
 TEST(Images, ResizableBitmapsFitOrFillTheirFrame) {
