@@ -170,6 +170,9 @@ TEST(StackLayout, VStackAlignsAndSpaces) {
     Environment rtl = Environment {}.with<LayoutDirectionKey>(LayoutDirection::rightToLeft);
     LaidOutView mirrored(VStack(HorizontalAlignment::leading, 4, { Text("One"), Text("Three") }).font(ten), {}, rtl);
     expectRect(mirrored.frameOf(text("One")), { 10, 0, 15, 10 });
+    LaidOutView row(HStack(VerticalAlignment::center, 4, { Text("One"), Text("Three") }).font(ten).padding(Edge::leading, 6), {}, rtl);
+    expectRect(row.frameOf(text("One")), { 29, 0, 15, 10 });
+    expectRect(row.frameOf(text("Three")), { 0, 0, 25, 10 });
 }
 
 TEST(FrameLayout, MinimumIdealAndMaximumFollowTheProposal) {
