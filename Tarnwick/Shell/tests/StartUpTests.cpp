@@ -187,3 +187,27 @@ TEST(ProcessEntry, ForPreviewsTheAppTakesNoSocketAndLaunchesNothing) {
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+TEST(ProcessEntry, TerminationBeforeTheLaunchStillReleasesTheKeyTap) {
+    int keyTapStops = 0, historyFlushes = 0;
+    TarnwickApp::hooks().stopKeyTap = [&] { ++keyTapStops; };
+    TarnwickApp::hooks().flushNotificationHistory = [&] { ++historyFlushes; };
+    ASSERT_FALSE(TarnwickApp::hasLaunched());
+    VirtualRunLoop loop;
+    setenv(launchEnvironment::previewsVariable, "1", 1);
+    TarnwickApp app(loop, [] {});
+    app.applicationWillTerminate();
+    EXPECT_EQ(keyTapStops, 0) << "previews: termination does nothing";
+    unsetenv(launchEnvironment::previewsVariable);
+    app.applicationWillTerminate();
+    EXPECT_EQ(keyTapStops, 1);
+    EXPECT_EQ(historyFlushes, 0);
+    EXPECT_FALSE(app.applicationShouldHandleReopen());
+    TarnwickApp::hooks() = {};
+}
+
+}
+}
