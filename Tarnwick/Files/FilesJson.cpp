@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Foundation/Url.hpp"
+
 namespace tarnwick::filesjson {
 
 using nlohmann::json;
@@ -19,17 +21,6 @@ Error decodingError(const std::exception& e) {
 
 namespace {
 
-bool keepsUnescaped(unsigned char c) {
-    if (std::isalnum(c)) return true;
-    switch (c) {
-    case '-': case '.': case '_': case '~': case '/': case '!': case '$': case '&': case '\'': case '(':
-    case ')': case '*': case '+': case ',': case ';': case '=': case ':': case '@':
-        return true;
-    default:
-        return false;
-    }
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -43,20 +34,7 @@ int hexValue(char c) {
 
 }
 
-std::string fileURLString(const std::filesystem::path& path) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path.string()) {
-        if (keepsUnescaped(c)) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
+std::string fileURLString(const std::filesystem::path& path) { return "file://" + Url::percentEncodePath(path.string()); }
 
 std::optional<std::filesystem::path> pathFromFileURL(std::string_view text) {
     std::string_view rest;
