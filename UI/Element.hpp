@@ -20,6 +20,7 @@ namespace tarnwick::ui::detail {
 
 class Tree;
 struct StateBoxBase;
+class Animator;
 
 inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
     a ^= b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2);
@@ -76,6 +77,10 @@ public:
     // The colour and font a query reports for this element.
     virtual std::optional<Color> queryColor() const { return std::nullopt; }
     virtual std::optional<Font> queryFont() const { return std::nullopt; }
+    // What animations carry between updates besides the frame (opacity, scale, a colour, a shape's data);
+    // the animator hands back the value to show, of the same length.
+    virtual std::vector<double> animatableData() const { return {}; }
+    virtual void setAnimatableData(const std::vector<double>& values) {}
 
     void drawChildren(DrawContext& dc) const;
     bool hitTest(Point p) const;
@@ -133,6 +138,7 @@ public:
     std::map<const ObservableObject*, Cancellable> observations;
     std::uint64_t generation { 0 };
     std::function<void()> invalidate;  // set by the root: schedules one update
+    std::shared_ptr<Animator> animator;  // set by the root
 };
 
 // One update's elements and what building them found.

@@ -12,6 +12,7 @@
 #include "Platform/TextShaper.hpp"
 #include "UI/Environment.hpp"
 #include "UI/Geometry.hpp"
+#include "UI/Transaction.hpp"
 
 namespace tarnwick {
 class ObservableObject;
@@ -229,6 +230,13 @@ public:
     // Lays out and draws the root again on the next main-queue turn after `object` announces a change.
     View observe(const ObservableObject& object) const;
 
+    // Animation: what changes below animates with `animation` in updates where `value` differs from the last
+    // one (none makes those changes jump); `transaction` edits the transaction the views below see.
+    template <class T> View animation(std::optional<Animation> animation, const T& value) const {
+        return animationErased(std::move(animation), detail::erase(value));
+    }
+    View transaction(std::function<void(Transaction&)> change) const;
+
     // Accessibility and hit testing
     View accessibilityLabel(const std::string& label) const;
     View accessibilityIdentifier(const std::string& identifier) const;
@@ -241,6 +249,7 @@ private:
     View onPreferenceChangeErased(const detail::PreferenceKeyInfo& key, std::function<void(const void*)> action) const;
     View preferenceValueErased(const detail::PreferenceKeyInfo& key, bool overlay, std::function<View(const void*)> content) const;
     View onChangeErased(detail::ErasedValue value, std::function<void(const void*, const void*)> action) const;
+    View animationErased(std::optional<Animation> animation, detail::ErasedValue value) const;
 
     std::shared_ptr<const ViewNode> m_node;
 };
