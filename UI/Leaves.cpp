@@ -94,7 +94,7 @@ public:
     }
     void draw(DrawContext& dc) const override {
         if (!m_data.symbol.empty()) {
-            drawSymbol(dc.canvas, m_data.symbol, frame, env.get<ForegroundStyleKey>().resolve(env, frame));
+            drawSymbol(dc.canvas, m_data.symbol, frame, env.get<ForegroundStyleKey>().resolve(env, frame), SymbolStyle::from(env));
             return;
         }
         dc.canvas.drawImage(m_data.bitmap, frame, m_data.interpolation);
