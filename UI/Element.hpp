@@ -203,6 +203,9 @@ ElementList buildChildren(BuildContext& ctx, const Views& views);
 std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view);
 std::unique_ptr<Element> makeEmpty();
 
+// Wraps the child's element in the element `make` returns (for modifiers defined outside Modifiers.cpp).
+View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make);
+
 // Helpers shared by the elements.
 Point alignedOrigin(const Rect& container, Size child, Alignment alignment, LayoutDirection direction);
 Rect frameIn(const Element& element, const CoordinateSpace& space);

@@ -677,6 +677,7 @@ View View::accessibilityHidden(bool hidden) const {
 View View::allowsHitTesting(bool allows) const { return effect(*this, { Effect::Kind::hitTesting, allows ? 1.0 : 0.0 }); }
 
 namespace detail {
+View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make) { return wrap(child, std::move(make)); }
 Shape::PathFunction shapePath(const Shape& shape) {
     return [shape](const Rect& r) { return shape.path(r); };
 }

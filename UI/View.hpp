@@ -11,6 +11,7 @@
 #include "Platform/Font.hpp"
 #include "Platform/TextShaper.hpp"
 #include "UI/Environment.hpp"
+#include "UI/AccessibilityTraits.hpp"
 #include "UI/Geometry.hpp"
 #include "UI/Transaction.hpp"
 
@@ -264,6 +265,16 @@ public:
     View accessibilityLabel(const std::string& label) const;
     View accessibilityIdentifier(const std::string& identifier) const;
     View accessibilityHidden(bool hidden = true) const;
+    // The rest of accessibility (UI/Accessibility.cpp); the tree is read with ui::accessibilityTree().
+    View accessibilityValue(const std::string& value) const;
+    View accessibilityHint(const std::string& hint) const;
+    View accessibilityAddTraits(AccessibilityTraits traits) const;
+    View accessibilityRemoveTraits(AccessibilityTraits traits) const;
+    // Makes this view one element; its children are left out, kept inside it, or folded into its text.
+    View accessibilityElement(AccessibilityChildBehavior children = AccessibilityChildBehavior::ignore) const;
+    View accessibilityAction(const std::string& name, std::function<void()> action) const;
+    View accessibilityAction(std::function<void()> defaultAction) const;
+    View accessibilityAdjustableAction(std::function<void(AccessibilityAdjustmentDirection)> action) const;
     View allowsHitTesting(bool allows) const;
 
 private:
