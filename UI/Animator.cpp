@@ -38,6 +38,21 @@ Animator::Animator(MainQueue* main, std::function<void()> redraw) : m_main(main)
 
 double Animator::now() const { return m_main ? m_main->loop().uptime() : 0; }
 
+Date Animator::date() const {
+    if (m_main) return m_main->loop().wallDate();
+    return Date::now();
+}
+
+void Animator::wakeAt(double uptime, std::function<void()> fn) {
+    if (!m_main) return;
+    if (m_wake.isPending() && m_wakeAt <= uptime) return;
+    m_wakeAt = uptime;
+    m_wake = m_main->after(std::max(uptime - now(), 0.0), [this, fn = std::move(fn)] {
+        m_wake.detach();
+        fn();
+    });
+}
+
 void Animator::noteChange() {
     const Transaction* t = Transaction::current();
     if (!t) return;
@@ -51,9 +66,15 @@ bool Animator::keyedValueChanged(std::uint64_t key, const ErasedValue& value) {
     if (!fresh) {
         changed = !value.equal(it->second.value.value.get(), value.value.get());
         it->second.value = value;
+        if (changed) it->second.changedAt = now();
     }
     it->second.generation = m_generation;
     return changed;
+}
+
+std::optional<double> Animator::lastChange(std::uint64_t key) const {
+    const auto it = m_keyed.find(key);
+    return it == m_keyed.end() ? std::nullopt : it->second.changedAt;
 }
 
 std::vector<double> Animator::Track::presented(double now) const {

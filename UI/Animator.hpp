@@ -13,6 +13,10 @@
 namespace tarnwick::ui::detail {
 
 class Element;
+struct BuildContext;
+
+// Asks the root for an update `delay` seconds from now on the run loop's clock (views that change with time).
+void updateAfter(BuildContext& ctx, double delay);
 
 // Changes to the transaction made by `transaction()` and `animation(_, value)` above a view, outermost first.
 struct TransactionChangesKey {
@@ -29,10 +33,17 @@ public:
     void noteChange();
     // True when `value` differs from the one last seen at `key` (never on the first); remembers it.
     bool keyedValueChanged(std::uint64_t key, const ErasedValue& value);
+    // The uptime of the last change that keyedValueChanged saw at `key`; none before the first change.
+    std::optional<double> lastChange(std::uint64_t key) const;
     // Compares the freshly laid-out tree with the last, starts, retargets or ends animations, and shows the
     // values of this moment.
     void update(Element& root);
     bool isAnimating() const;
+    // The clocks views read while building (the run loop's, so tests move them).
+    double now() const;
+    Date date() const;
+    // Runs `fn` at `uptime` unless an earlier wake is already due; views that change with time ask for this.
+    void wakeAt(double uptime, std::function<void()> fn);
 
 private:
     struct Track {
@@ -43,7 +54,6 @@ private:
         std::vector<double> presented(double now) const;
     };
 
-    double now() const;
     void show(double now);
     void scheduleTick();
 
@@ -55,10 +65,13 @@ private:
     struct Keyed {
         ErasedValue value;
         std::uint64_t generation;
+        std::optional<double> changedAt {};
     };
     std::unordered_map<std::uint64_t, Keyed> m_keyed;
     std::uint64_t m_generation { 1 };
     WorkItem m_tick;
+    WorkItem m_wake;
+    double m_wakeAt { 0 };
 };
 
 }

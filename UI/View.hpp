@@ -13,6 +13,7 @@
 #include "UI/Environment.hpp"
 #include "UI/AccessibilityTraits.hpp"
 #include "UI/Geometry.hpp"
+#include "UI/SymbolEffect.hpp"
 #include "UI/Transaction.hpp"
 
 namespace tarnwick {
@@ -260,6 +261,13 @@ public:
         return animationErased(std::move(animation), detail::erase(value));
     }
     View transaction(std::function<void(Transaction&)> change) const;
+    // Symbol effects (UI/SymbolEffects.cpp): while `isActive` the effect repeats; a change of `value` plays it once.
+    View symbolEffect(SymbolEffect effect, bool isActive = true) const;
+    template <class T>
+        requires(!std::same_as<T, bool>)
+    View symbolEffect(SymbolEffect effect, const T& value) const {
+        return symbolEffectErased(effect, detail::erase(value));
+    }
 
     // Accessibility and hit testing
     View accessibilityLabel(const std::string& label) const;
@@ -284,6 +292,7 @@ private:
     View preferenceValueErased(const detail::PreferenceKeyInfo& key, bool overlay, std::function<View(const void*)> content) const;
     View onChangeErased(detail::ErasedValue value, std::function<void(const void*, const void*)> action) const;
     View animationErased(std::optional<Animation> animation, detail::ErasedValue value) const;
+    View symbolEffectErased(SymbolEffect effect, detail::ErasedValue value) const;
     View taskErased(detail::ErasedValue id, std::shared_ptr<detail::TaskSlotFactory> factory) const;
 
     std::shared_ptr<const ViewNode> m_node;
