@@ -100,6 +100,14 @@ void Animator::update(Element& root) {
         const auto old = m_tracks.find(key);
         if (old == m_tracks.end() || old->second.target.size() != target.size()) {
             track.target = target;
+            const auto inserted = e.insertionData();
+            if (old == m_tracks.end() && inserted && inserted->size() + 4 == target.size())
+                if (auto animation = m_main ? animationFor(e, m_pending) : std::nullopt) {
+                    track.from = { target.begin(), target.begin() + 4 };
+                    track.from.insert(track.from.end(), inserted->begin(), inserted->end());
+                    track.animation = animation;
+                    track.start = t;
+                }
         } else if (old->second.target == target) {
             track = old->second;
         } else {

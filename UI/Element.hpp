@@ -83,6 +83,8 @@ public:
     // the animator hands back the value to show, of the same length.
     virtual std::vector<double> animatableData() const { return {}; }
     virtual void setAnimatableData(const std::vector<double>& values) {}
+    // The animatable data an animated insertion starts from (a transition), if it differs from the target.
+    virtual std::optional<std::vector<double>> insertionData() const { return std::nullopt; }
 
     void drawChildren(DrawContext& dc) const;
     bool hitTest(Point p) const;

@@ -14,6 +14,7 @@
 #include "UI/AccessibilityTraits.hpp"
 #include "UI/Geometry.hpp"
 #include "UI/SymbolEffect.hpp"
+#include "UI/Transition.hpp"
 #include "UI/Transaction.hpp"
 
 namespace tarnwick {
@@ -261,6 +262,8 @@ public:
         return animationErased(std::move(animation), detail::erase(value));
     }
     View transaction(std::function<void(Transaction&)> change) const;
+    // How this view enters when an animated update inserts it (not under reduce motion).
+    View transition(const AnyTransition& transition) const;
     // Symbol effects (UI/SymbolEffects.cpp): while `isActive` the effect repeats; a change of `value` plays it once.
     View symbolEffect(SymbolEffect effect, bool isActive = true) const;
     template <class T>

@@ -321,3 +321,72 @@ TEST_F(AnimationTest, AShapesAnimatableLengthsInterpolate) {
 
 }
 }
+
+namespace tarnwick::ui {
+namespace {
+
+class Shown : public ObservableObject {
+public:
+    Published<bool> shows { this, false };
+};
+
+struct Entering {
+    Shown& model;
+    AnyTransition transition;
+    View body(const Environment&) const {
+        Views rows { Color::red.frame(ui::size(40, 10)) };
+        if (model.shows.get()) rows.push_back(Color::blue.frame(ui::size(40, 10)).accessibilityIdentifier("new").transition(transition));
+        return VStack(HorizontalAlignment::leading, 0, rows).frame(ui::size(100, 100), Alignment::topLeading).observe(model);
+    }
+};
+
+TEST(Transition, AnInsertedViewEntersFromItsTransition) {
+    struct Case {
+        const char* name;
+        AnyTransition transition;
+        double opacity, scale, dx, dy;  // half way
+    };
+    const Case cases[] {
+        { "opacity", AnyTransition::opacity(), 0.5, 1, 0, 0 },
+        { "scale", AnyTransition::scale(), 1, 0.5, 0, 0 },
+        { "move", AnyTransition::move(Edge::top), 1, 1, 0, -5 },
+        { "offset", AnyTransition::offset(20, 0), 1, 1, 10, 0 },
+        { "push", AnyTransition::push(), 0.5, 1, 20, 0 },
+        { "combined", AnyTransition::opacity().combined(AnyTransition::scale(0.5)), 0.5, 0.75, 0, 0 },
+        { "asymmetric", AnyTransition::asymmetric(AnyTransition::move(Edge::leading), AnyTransition::opacity()), 1, 1, -20, 0 },
+    };
+    for (const auto& c : cases) {
+        VirtualRunLoop loop;
+        Shown model;
+        testing::LaidOutView view(Entering { model, c.transition }, ProposedSize(100.0, 100.0), {}, nullptr, &loop.main());
+        withAnimation(Animation::linear(1), [&] { model.shows = true; });
+        loop.runUntilIdle();
+        loop.advance(0.5);
+        view.root().update();
+        const auto& entering = *view.get(testing::identifier("new")).element().parent;
+        const auto v = entering.animatableData();
+        EXPECT_NEAR(v[0], c.opacity, 1e-6) << c.name;
+        EXPECT_NEAR(v[1], c.scale, 1e-6) << c.name;
+        EXPECT_NEAR(v[2], c.dx, 1e-6) << c.name;
+        EXPECT_NEAR(v[3], c.dy, 1e-6) << c.name;
+        loop.advance(0.6);
+        view.root().update();
+        EXPECT_EQ(view.get(testing::identifier("new")).element().parent->animatableData(), (std::vector<double> { 1, 1, 0, 0 })) << c.name;
+    }
+}
+
+TEST(Transition, InsertionsJumpUnderReduceMotionOrWithoutAnimation) {
+    for (bool reduce : { true, false }) {
+        VirtualRunLoop loop;
+        Shown model;
+        testing::LaidOutView view(Entering { model, AnyTransition::opacity() }, ProposedSize(100.0, 100.0),
+                                  Environment {}.with<ReduceMotionKey>(reduce), nullptr, &loop.main());
+        if (reduce) withAnimation(Animation::linear(1), [&] { model.shows = true; });
+        else model.shows = true;
+        loop.runUntilIdle();
+        EXPECT_DOUBLE_EQ(view.get(testing::identifier("new")).opacity(), 1) << reduce;
+    }
+}
+
+}
+}
