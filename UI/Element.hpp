@@ -20,6 +20,7 @@ namespace tarnwick::ui::detail {
 
 class Tree;
 struct StateBoxBase;
+class Animator;
 
 inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
     a ^= b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2);
@@ -78,6 +79,12 @@ public:
     // The colour and font a query reports for this element.
     virtual std::optional<Color> queryColor() const { return std::nullopt; }
     virtual std::optional<Font> queryFont() const { return std::nullopt; }
+    // What animations carry between updates besides the frame (opacity, scale, a colour, a shape's data);
+    // the animator hands back the value to show, of the same length.
+    virtual std::vector<double> animatableData() const { return {}; }
+    virtual void setAnimatableData(const std::vector<double>& values) {}
+    // The animatable data an animated insertion starts from (a transition), if it differs from the target.
+    virtual std::optional<std::vector<double>> insertionData() const { return std::nullopt; }
 
     void drawChildren(DrawContext& dc) const;
     bool hitTest(Point p) const;
@@ -136,6 +143,7 @@ public:
     std::unordered_map<std::uint64_t, std::unique_ptr<TaskSlot>> tasks;
     std::uint64_t generation { 0 };
     std::function<void()> invalidate;  // set by the root: schedules one update
+    std::shared_ptr<Animator> animator;  // set by the root
 };
 
 // One update's elements and what building them found.
@@ -196,6 +204,9 @@ ElementList buildChildren(BuildContext& ctx, const Views& views);
 // Builds one view into exactly one element (several become an implicit ZStack; none an empty element).
 std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view);
 std::unique_ptr<Element> makeEmpty();
+
+// Wraps the child's element in the element `make` returns (for modifiers defined outside Modifiers.cpp).
+View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make);
 
 // Helpers shared by the elements.
 Point alignedOrigin(const Rect& container, Size child, Alignment alignment, LayoutDirection direction);

@@ -104,7 +104,7 @@ public:
     }
     void draw(DrawContext& dc) const override {
         if (!m_data.symbol.empty()) {
-            drawSymbol(dc.canvas, m_data.symbol, frame, env.get<ForegroundStyleKey>().resolve(env, frame));
+            drawSymbol(dc.canvas, m_data.symbol, frame, env.get<ForegroundStyleKey>().resolve(env, frame), SymbolStyle::from(env));
             return;
         }
         dc.canvas.drawImage(m_data.bitmap, frame, m_data.interpolation);
@@ -162,6 +162,23 @@ public:
         return m_mode == ShapeMode::fill ? m_shape.path(frame).contains(p) : frame.contains(p);
     }
     std::optional<Color> queryColor() const override { return style().representativeColor(env); }
+    // A plain colour's components, then the shape's values.
+    std::vector<double> animatableData() const override {
+        std::vector<double> v;
+        const ShapeStyle s = style();
+        if (const auto* c = std::get_if<platform::Color>(&s.value)) v = { c->red, c->green, c->blue, c->alpha };
+        const auto shape = m_shape.animatableData();
+        v.insert(v.end(), shape.begin(), shape.end());
+        return v;
+    }
+    void setAnimatableData(const std::vector<double>& v) override {
+        std::size_t at = 0;
+        if (std::holds_alternative<platform::Color>(style().value)) {
+            m_style = ShapeStyle(platform::Color { v[0], v[1], v[2], std::clamp(v[3], 0.0, 1.0) });
+            at = 4;
+        }
+        m_shape = m_shape.withAnimatableData({ v.begin() + at, v.end() });
+    }
 
 protected:
     Size computeSize(const ProposedSize& p) override { return p.replacingUnspecified({ 10, 10 }); }
@@ -341,7 +358,7 @@ Shape::Shape(std::shared_ptr<const Data> data) : View(std::make_shared<const Pla
 
 Path Shape::path(const Rect& rect) const {
     const Rect r = m_data->inset != 0 ? rect.insetBy(m_data->inset, m_data->inset) : rect;
-    Path p = m_data->path(r);
+    Path p = m_data->animatablePath ? m_data->animatablePath(r, m_data->animatableData) : m_data->path(r);
     if (m_data->trimFrom != 0 || m_data->trimTo != 1) p = p.trimmed(m_data->trimFrom, m_data->trimTo);
     if (m_data->rotation) {
         const Point a = m_data->rotationAnchor.in(rect);

@@ -408,6 +408,23 @@ public:
         if (m_effect.kind == Effect::Kind::hidden) return 0;
         return 1;
     }
+    std::vector<double> animatableData() const override {
+        using K = Effect::Kind;
+        switch (m_effect.kind) {
+        case K::opacity:
+        case K::rotation:
+        case K::blur:
+        case K::brightness: return { m_effect.amount };
+        case K::scale: return { m_effect.x, m_effect.y };
+        case K::shadow: return { m_effect.amount, m_effect.x, m_effect.y };
+        default: return {};
+        }
+    }
+    void setAnimatableData(const std::vector<double>& v) override {
+        if (m_effect.kind == Effect::Kind::scale) m_effect.x = v[0], m_effect.y = v[1];
+        else if (m_effect.kind == Effect::Kind::shadow) m_effect.amount = v[0], m_effect.x = v[1], m_effect.y = v[2];
+        else m_effect.amount = v[0];
+    }
     bool preferenceValue(const PreferenceKeyInfo& key, std::shared_ptr<const void>& out) const override {
         if (m_effect.kind != Effect::Kind::preference || m_effect.key->id != key.id) return false;
         Rect r = frame;
@@ -660,6 +677,7 @@ View View::accessibilityHidden(bool hidden) const {
 View View::allowsHitTesting(bool allows) const { return effect(*this, { Effect::Kind::hitTesting, allows ? 1.0 : 0.0 }); }
 
 namespace detail {
+View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make) { return wrap(child, std::move(make)); }
 Shape::PathFunction shapePath(const Shape& shape) {
     return [shape](const Rect& r) { return shape.path(r); };
 }

@@ -4,6 +4,7 @@
 
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "UI/Animator.hpp"
 #include "UI/Element.hpp"
 
 namespace tarnwick::ui {
@@ -13,6 +14,9 @@ using namespace detail;
 Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, Environment environment)
     : m_content(std::move(content)), m_shaper(shaper), m_main(main), m_env(std::move(environment)), m_core(std::make_shared<RootCore>()) {
     m_core->invalidate = [this] { scheduleUpdate(); };
+    m_core->animator = std::make_shared<Animator>(main, [this] {
+        if (needsDisplay) needsDisplay();
+    });
 }
 
 Root::~Root() {
@@ -23,6 +27,7 @@ Root::~Root() {
 }
 
 void Root::scheduleUpdate() {
+    m_core->animator->noteChange();
     if (!m_main || m_scheduled) return;
     m_scheduled = true;
     std::weak_ptr<RootCore> alive = m_core;
@@ -70,6 +75,7 @@ void Root::update() {
         const Size area = m_proposal.replacingUnspecified(s);
         root.place({ alignedOrigin({ {}, area }, s, Alignment::center, LayoutDirection::leftToRight), s });
     }
+    core.animator->update(root);
     std::unique_ptr<Tree> old = std::exchange(m_tree, std::move(tree));
     Tree& t = *m_tree;
 

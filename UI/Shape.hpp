@@ -13,7 +13,10 @@ using platform::Path;
 class Shape : public View {
 public:
     using PathFunction = std::function<Path(const Rect&)>;
+    using AnimatablePathFunction = std::function<Path(const Rect&, const std::vector<double>&)>;
     explicit Shape(PathFunction path);
+    // A shape whose path follows values that animate (for example three lengths of an outline).
+    Shape(std::vector<double> animatableData, AnimatablePathFunction path);
 
     Path path(const Rect& rect) const;
 
@@ -29,6 +32,10 @@ public:
     View strokeBorder(const ShapeStyle& style, double lineWidth = 1) const;
     View strokeBorder(const ShapeStyle& style, const StrokeStyle& strokeStyle) const;
 
+    // Trim ends and inset, then the shape's own animatable values.
+    std::vector<double> animatableData() const;
+    Shape withAnimatableData(const std::vector<double>& values) const;
+
     struct Data {
         PathFunction path;
         double trimFrom { 0 };
@@ -36,6 +43,8 @@ public:
         std::optional<Angle> rotation {};
         UnitPoint rotationAnchor { UnitPoint::center() };
         double inset { 0 };
+        std::vector<double> animatableData {};
+        AnimatablePathFunction animatablePath {};
     };
     const std::shared_ptr<const Data>& data() const { return m_data; }
 

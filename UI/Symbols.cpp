@@ -61,9 +61,12 @@ Size symbolSize(const platform::TextShaper& shaper, const platform::Font& font) 
     return { font.size, shaper.metrics(font).lineHeight() };
 }
 
-bool isKnownSymbol(const std::string& name) { return glyphs().count(name) > 0; }
+bool isKnownSymbol(const std::string& name) { return glyphs().count(name) > 0 || SymbolTable::shared().contains(name); }
 
-void drawSymbol(platform::Canvas& canvas, const std::string& name, const Rect& frame, const platform::Paint& paint) {
+void drawSymbol(platform::Canvas& canvas, const std::string& name, const Rect& frame, const platform::Paint& paint,
+                const SymbolStyle& style) {
+    // The icon font's glyph where it is installed; our own outlines stand in for a few where it is not.
+    if (SymbolTable::shared().draw(canvas, name, frame, paint, style)) return;
     const double side = std::min(frame.width(), frame.height()) * 0.85;
     const Rect box { frame.midX() - side / 2, frame.midY() - side / 2, side, side };
     const auto t = platform::AffineTransform::scale(side, side).concatenated(platform::AffineTransform::translation(box.minX(), box.minY()));
@@ -72,9 +75,7 @@ void drawSymbol(platform::Canvas& canvas, const std::string& name, const Rect& f
         canvas.fill(it->second().transformed(t), paint);
         return;
     }
-    Path outline;
-    outline.addRoundedRect(box.insetBy(side * 0.08, side * 0.08), side * 0.2, platform::CornerStyle::continuous);
-    canvas.stroke(outline, paint, platform::StrokeStyle { std::max(1.0, side * 0.08) });
+    SymbolTable::drawFallback(canvas, frame, paint);
 }
 
 }

@@ -3,13 +3,15 @@
 
 #include "Platform/Canvas.hpp"
 #include "Platform/TextShaper.hpp"
+#include "UI/SymbolTable.hpp"
 
 namespace tarnwick::ui {
 
 // System symbols by their published names, drawn from our own small table of glyphs; names it does not
 // know draw a neutral rounded square.
 Size symbolSize(const platform::TextShaper& shaper, const platform::Font& font);
-void drawSymbol(platform::Canvas& canvas, const std::string& name, const Rect& frame, const platform::Paint& paint);
+void drawSymbol(platform::Canvas& canvas, const std::string& name, const Rect& frame, const platform::Paint& paint,
+                const SymbolStyle& style = {});
 bool isKnownSymbol(const std::string& name);
 
 }

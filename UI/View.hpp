@@ -11,7 +11,11 @@
 #include "Platform/Font.hpp"
 #include "Platform/TextShaper.hpp"
 #include "UI/Environment.hpp"
+#include "UI/AccessibilityTraits.hpp"
 #include "UI/Geometry.hpp"
+#include "UI/SymbolEffect.hpp"
+#include "UI/Transition.hpp"
+#include "UI/Transaction.hpp"
 
 namespace tarnwick {
 class ObservableObject;
@@ -252,10 +256,36 @@ public:
     // Lays out and draws the root again on the next main-queue turn after `object` announces a change.
     View observe(const ObservableObject& object) const;
 
+    // Animation: what changes below animates with `animation` in updates where `value` differs from the last
+    // one (none makes those changes jump); `transaction` edits the transaction the views below see.
+    template <class T> View animation(std::optional<Animation> animation, const T& value) const {
+        return animationErased(std::move(animation), detail::erase(value));
+    }
+    View transaction(std::function<void(Transaction&)> change) const;
+    // How this view enters when an animated update inserts it (not under reduce motion).
+    View transition(const AnyTransition& transition) const;
+    // Symbol effects (UI/SymbolEffects.cpp): while `isActive` the effect repeats; a change of `value` plays it once.
+    View symbolEffect(SymbolEffect effect, bool isActive = true) const;
+    template <class T>
+        requires(!std::same_as<T, bool>)
+    View symbolEffect(SymbolEffect effect, const T& value) const {
+        return symbolEffectErased(effect, detail::erase(value));
+    }
+
     // Accessibility and hit testing
     View accessibilityLabel(const std::string& label) const;
     View accessibilityIdentifier(const std::string& identifier) const;
     View accessibilityHidden(bool hidden = true) const;
+    // The rest of accessibility (UI/Accessibility.cpp); the tree is read with ui::accessibilityTree().
+    View accessibilityValue(const std::string& value) const;
+    View accessibilityHint(const std::string& hint) const;
+    View accessibilityAddTraits(AccessibilityTraits traits) const;
+    View accessibilityRemoveTraits(AccessibilityTraits traits) const;
+    // Makes this view one element; its children are left out, kept inside it, or folded into its text.
+    View accessibilityElement(AccessibilityChildBehavior children = AccessibilityChildBehavior::ignore) const;
+    View accessibilityAction(const std::string& name, std::function<void()> action) const;
+    View accessibilityAction(std::function<void()> defaultAction) const;
+    View accessibilityAdjustableAction(std::function<void(AccessibilityAdjustmentDirection)> action) const;
     View allowsHitTesting(bool allows) const;
 
 private:
@@ -264,6 +294,8 @@ private:
     View onPreferenceChangeErased(const detail::PreferenceKeyInfo& key, std::function<void(const void*)> action) const;
     View preferenceValueErased(const detail::PreferenceKeyInfo& key, bool overlay, std::function<View(const void*)> content) const;
     View onChangeErased(detail::ErasedValue value, std::function<void(const void*, const void*)> action) const;
+    View animationErased(std::optional<Animation> animation, detail::ErasedValue value) const;
+    View symbolEffectErased(SymbolEffect effect, detail::ErasedValue value) const;
     View taskErased(detail::ErasedValue id, std::shared_ptr<detail::TaskSlotFactory> factory) const;
 
     std::shared_ptr<const ViewNode> m_node;

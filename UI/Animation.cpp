@@ -1,0 +1,136 @@
+#include "UI/Animation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace tarnwick::ui {
+
+namespace {
+
+constexpr double restThreshold = 1e-3;
+
+// The largest displacement the oscillator can still reach after `t`: the decaying envelope of its terms.
+double springEnvelope(double stiffness, double damping, double v0, double t) {
+    const double w0 = std::sqrt(stiffness);
+    const double zeta = damping / (2 * w0);
+    if (zeta < 1 - 1e-9) {
+        const double wd = w0 * std::sqrt(1 - zeta * zeta);
+        const double b = (zeta * w0 - v0) / wd;
+        return std::exp(-zeta * w0 * t) * std::sqrt(1 + b * b);
+    }
+    if (zeta <= 1 + 1e-9) return std::exp(-w0 * t) * (1 + std::abs(w0 - v0) * t);
+    const double root = w0 * std::sqrt(zeta * zeta - 1);
+    const double r1 = -zeta * w0 + root, r2 = -zeta * w0 - root;
+    const double c2 = (-v0 - r1) / (r2 - r1), c1 = 1 - c2;
+    return std::abs(c1) * std::exp(r1 * t) + std::abs(c2) * std::exp(r2 * t);
+}
+
+}
+
+double springDisplacement(double stiffness, double damping, double v0, double t) {
+    const double w0 = std::sqrt(stiffness);
+    const double zeta = damping / (2 * w0);
+    if (zeta < 1 - 1e-9) {
+        const double wd = w0 * std::sqrt(1 - zeta * zeta);
+        return std::exp(-zeta * w0 * t) * (std::cos(wd * t) + (zeta * w0 - v0) / wd * std::sin(wd * t));
+    }
+    if (zeta <= 1 + 1e-9) return std::exp(-w0 * t) * (1 + (w0 - v0) * t);
+    const double root = w0 * std::sqrt(zeta * zeta - 1);
+    const double r1 = -zeta * w0 + root, r2 = -zeta * w0 - root;
+    const double c2 = (-v0 - r1) / (r2 - r1), c1 = 1 - c2;
+    return c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t);
+}
+
+Animation Animation::curve(platform::TimingCurve c, double duration) {
+    Animation a;
+    a.m_kind = Kind::curve;
+    a.m_curve = c;
+    a.m_duration = std::max(duration, 0.0);
+    return a;
+}
+
+Animation Animation::spring(double response, double dampingFraction, double blendDuration) {
+    Animation a;
+    a.m_kind = Kind::spring;
+    a.m_response = std::max(response, 1e-3);
+    a.m_damping = std::max(dampingFraction, 0.0);
+    a.m_blend = blendDuration;
+    if (a.m_damping == 0) {
+        a.m_settle = std::numeric_limits<double>::infinity();
+    } else {
+        // The envelope falls for good once past its peak, so the first time under the threshold is the rest.
+        double t = 0;
+        const double step = 1.0 / 240;
+        while (t < 60 && springEnvelope(a.stiffness(), a.damping(), 0, t) >= restThreshold) t += step;
+        a.m_settle = t;
+    }
+    a.m_duration = a.m_settle;
+    return a;
+}
+
+double Animation::stiffness() const {
+    const double w = 2 * std::numbers::pi / m_response;
+    return w * w;
+}
+
+double Animation::damping() const { return 4 * std::numbers::pi * m_damping / m_response; }
+
+Animation Animation::delay(double seconds) const {
+    Animation a = *this;
+    a.m_delay = std::max(seconds, 0.0);
+    return a;
+}
+
+Animation Animation::speed(double factor) const {
+    Animation a = *this;
+    a.m_speed = factor > 0 ? factor : 1;
+    return a;
+}
+
+Animation Animation::repeatCount(int count, bool autoreverses) const {
+    Animation a = *this;
+    a.m_repeats = std::max(count, 1);
+    a.m_repeatForever = false;
+    a.m_autoreverses = autoreverses;
+    return a;
+}
+
+Animation Animation::repeatForever(bool autoreverses) const {
+    Animation a = *this;
+    a.m_repeats.reset();
+    a.m_repeatForever = true;
+    a.m_autoreverses = autoreverses;
+    return a;
+}
+
+double Animation::oneRun(double t) const {
+    if (m_kind == Kind::spring) {
+        if (t >= m_settle) return 1;
+        return 1 - springDisplacement(stiffness(), damping(), 0, t);
+    }
+    if (m_duration <= 0) return 1;
+    if (m_curve == platform::TimingCurve::linear()) return std::clamp(t / m_duration, 0.0, 1.0);
+    return m_curve.value(std::clamp(t / m_duration, 0.0, 1.0));
+}
+
+double Animation::totalDuration() const {
+    if (m_repeatForever) return std::numeric_limits<double>::infinity();
+    return m_delay + m_duration * m_repeats.value_or(1) / m_speed;
+}
+
+double Animation::progress(double elapsed) const {
+    const double t = (elapsed - m_delay) * m_speed;
+    if (t <= 0) return 0;
+    if (!m_repeatForever && !m_repeats) return oneRun(t);
+    if (m_duration <= 0 || !std::isfinite(m_duration)) return oneRun(t);
+    const double passes = m_repeats ? *m_repeats : std::numeric_limits<double>::infinity();
+    const double pass = std::floor(t / m_duration);
+    if (pass >= passes) return 1;
+    const double within = oneRun(t - pass * m_duration);
+    const bool backwards = m_autoreverses && static_cast<long long>(pass) % 2 == 1;
+    return backwards ? 1 - within : within;
+}
+
+}

@@ -1,0 +1,66 @@
+// The animation modifiers of View.
+#include "UI/Animator.hpp"
+#include "UI/Element.hpp"
+#include "UI/Shape.hpp"
+
+namespace tarnwick::ui {
+
+using namespace detail;
+
+namespace {
+
+// Builds its child in place (same position, so adding it keeps identities) with a transaction change added.
+class TransactionNode final : public ViewNode {
+public:
+    using Change = std::function<void(Transaction&)>;
+    // `change` is asked at build time for the change to add, if any.
+    TransactionNode(View child, std::function<std::optional<Change>(BuildContext&)> change)
+        : m_child(std::move(child)), m_change(std::move(change)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        if (!m_child.node()) return;
+        BuildContext inner = ctx;
+        if (auto change = m_change(inner)) {
+            auto changes = inner.env.get<TransactionChangesKey>();
+            changes.push_back(std::move(*change));
+            inner.env.set<TransactionChangesKey>(std::move(changes));
+        }
+        m_child.node()->build(inner, out);
+    }
+
+private:
+    View m_child;
+    std::function<std::optional<Change>(BuildContext&)> m_change;
+};
+
+}
+
+View View::transaction(std::function<void(Transaction&)> change) const {
+    if (!change) return *this;
+    return View(std::make_shared<const TransactionNode>(*this, [change](BuildContext&) { return std::optional(change); }));
+}
+
+View View::animationErased(std::optional<Animation> animation, ErasedValue value) const {
+    return View(std::make_shared<const TransactionNode>(*this, [animation, value](BuildContext& ctx) -> std::optional<TransactionNode::Change> {
+        Animator* animator = ctx.tree.core->animator.get();
+        if (!animator || !animator->keyedValueChanged(mix(ctx.position, 0x616e696d), value)) return std::nullopt;
+        return [animation](Transaction& t) { t.animation = animation; };
+    }));
+}
+
+Shape::Shape(std::vector<double> animatableData, AnimatablePathFunction path)
+    : Shape(std::make_shared<const Data>(Data { {}, 0, 1, {}, UnitPoint::center(), 0, std::move(animatableData), std::move(path) })) {}
+
+std::vector<double> Shape::animatableData() const {
+    std::vector<double> v { m_data->trimFrom, m_data->trimTo, m_data->inset };
+    v.insert(v.end(), m_data->animatableData.begin(), m_data->animatableData.end());
+    return v;
+}
+
+Shape Shape::withAnimatableData(const std::vector<double>& v) const {
+    auto d = std::make_shared<Data>(*m_data);
+    d->trimFrom = v.at(0), d->trimTo = v.at(1), d->inset = v.at(2);
+    d->animatableData.assign(v.begin() + 3, v.end());
+    return Shape(std::shared_ptr<const Data>(std::move(d)));
+}
+
+}

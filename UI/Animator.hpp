@@ -1,0 +1,77 @@
+#pragma once
+// Moves what is on screen from one update's tree to the next on the run loop's clock. Internal to the view layer.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "Foundation/RunLoop.hpp"
+#include "UI/Transaction.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick::ui::detail {
+
+class Element;
+struct BuildContext;
+
+// Asks the root for an update `delay` seconds from now on the run loop's clock (views that change with time).
+void updateAfter(BuildContext& ctx, double delay);
+
+// Changes to the transaction made by `transaction()` and `animation(_, value)` above a view, outermost first.
+struct TransactionChangesKey {
+    using Value = std::vector<std::function<void(Transaction&)>>;
+    static Value defaultValue() { return {}; }
+};
+
+class Animator {
+public:
+    // Without a main queue every change jumps: nothing would move the clock.
+    Animator(MainQueue* main, std::function<void()> redraw);
+
+    // Keeps the transaction current now for the next update (an update was asked for inside it).
+    void noteChange();
+    // True when `value` differs from the one last seen at `key` (never on the first); remembers it.
+    bool keyedValueChanged(std::uint64_t key, const ErasedValue& value);
+    // The uptime of the last change that keyedValueChanged saw at `key`; none before the first change.
+    std::optional<double> lastChange(std::uint64_t key) const;
+    // Compares the freshly laid-out tree with the last, starts, retargets or ends animations, and shows the
+    // values of this moment.
+    void update(Element& root);
+    bool isAnimating() const;
+    // The clocks views read while building (the run loop's, so tests move them).
+    double now() const;
+    Date date() const;
+    // Runs `fn` at `uptime` unless an earlier wake is already due; views that change with time ask for this.
+    void wakeAt(double uptime, std::function<void()> fn);
+
+private:
+    struct Track {
+        std::vector<double> target;
+        std::vector<double> from;
+        std::optional<Animation> animation;
+        double start { 0 };
+        std::vector<double> presented(double now) const;
+    };
+
+    void show(double now);
+    void scheduleTick();
+
+    MainQueue* m_main;
+    std::function<void()> m_redraw;
+    std::optional<Transaction> m_pending;
+    std::unordered_map<std::uint64_t, Track> m_tracks;
+    std::unordered_map<std::uint64_t, Element*> m_elements;
+    struct Keyed {
+        ErasedValue value;
+        std::uint64_t generation;
+        std::optional<double> changedAt {};
+    };
+    std::unordered_map<std::uint64_t, Keyed> m_keyed;
+    std::uint64_t m_generation { 1 };
+    WorkItem m_tick;
+    WorkItem m_wake;
+    double m_wakeAt { 0 };
+};
+
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UI/Style.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick::ui {
+
+class Root;
+
+// The platform's materials by thickness, and its glass styles.
+enum class Material { ultraThin, thin, regular, thick, ultraThick, hudWindow, menu, popover, underWindowBackground };
+enum class GlassStyle { regular, clear };
+
+// What a view asked a platform material or glass view for. Views record it so tests can read it; the Desktop
+// panel draws an approximation: a blur of what lies behind within the panel, a tint and a highlight rim.
+struct GlassRequest {
+    enum class Kind { material, glass } kind { Kind::material };
+    Material material { Material::regular };
+    GlassStyle style { GlassStyle::regular };
+    std::optional<Color> tint {};
+    double cornerRadius { 0 };
+    double strength { 1 };  // 0 shows nothing, 1 the full effect
+    bool interactive { false };
+    std::string name {};    // which wrapped platform view asked, for tests ("IslandMergedGlassView")
+
+    bool operator==(const GlassRequest&) const = default;
+};
+
+// A wrapped platform material or glass view: fills the space offered.
+class GlassEffectView : public View {
+public:
+    explicit GlassEffectView(GlassRequest request);
+    static GlassEffectView material(Material m, double cornerRadius = 0) {
+        return GlassEffectView(GlassRequest { GlassRequest::Kind::material, m, GlassStyle::regular, std::nullopt, cornerRadius });
+    }
+    static GlassEffectView glass(GlassStyle s = GlassStyle::regular, std::optional<Color> tint = std::nullopt, double cornerRadius = 0) {
+        return GlassEffectView(GlassRequest { GlassRequest::Kind::glass, Material::regular, s, tint, cornerRadius });
+    }
+};
+
+// Every glass or material view laid out in the root, in drawing order, with its frame.
+struct RecordedGlass {
+    GlassRequest request;
+    Rect frame;
+};
+std::vector<RecordedGlass> recordedGlass(const Root& root);
+
+}

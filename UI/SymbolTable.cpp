@@ -1,0 +1,526 @@
+#include "UI/SymbolTable.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "UI/EnvironmentValues.hpp"
+
+namespace tarnwick::ui {
+
+using platform::Path;
+
+namespace {
+
+// Where the Debian package puts the SVG form of the icon font.
+const char* const fontFiles[] {
+    "/usr/share/fonts/svg/materialdesignicons-webfont/materialdesignicons-webfont.svg",
+    "/usr/share/fonts-materialdesignicons-webfont/fonts/materialdesignicons-webfont.svg",
+};
+// The font's em square: 512 units, baseline 448 below the top.
+constexpr double unitsPerEm = 512;
+constexpr double ascent = 448;
+
+const std::map<std::string, SymbolTable::Entry>& entries() {
+    static const std::map<std::string, SymbolTable::Entry> table {
+        { "accessibility", { "human", {} } },
+        { "airplane", { "airplane", {} } },
+        { "airplay.audio", { "airplay", {} } },
+        { "airplayaudio", { "airplay", {} } },
+        { "airpods", { "headphones", {} } },
+        { "airpods.chargingcase.wireless.fill", { "headphones-box", {} } },
+        { "airpods.max", { "headphones", {} } },
+        { "airpods.pro", { "headphones", {} } },
+        { "airpods.pro.chargingcase.wireless.fill", { "headphones-box", {} } },
+        { "app.badge", { "checkbox-blank-circle", {} } },
+        { "app.dashed", { "checkbox-blank-outline", {} } },
+        { "app.fill", { "checkbox-blank", {} } },
+        { "appletv.fill", { "television", {} } },
+        { "appletvremote.gen4.fill", { "remote", {} } },
+        { "applewatch", { "watch", {} } },
+        { "archivebox", { "archive", {} } },
+        { "archivebox.fill", { "archive", {} } },
+        { "arrow.clockwise", { "refresh", {} } },
+        { "arrow.clockwise.circle.fill", { "refresh", "checkbox-blank-circle refresh" } },
+        { "arrow.counterclockwise", { "rotate-left", {} } },
+        { "arrow.down", { "arrow-down", {} } },
+        { "arrow.down.circle", { "arrow-down", "checkbox-blank-circle-outline arrow-down" } },
+        { "arrow.down.to.line", { "download", {} } },
+        { "arrow.right", { "arrow-right", {} } },
+        { "arrow.right.circle.fill", { "arrow-right", "checkbox-blank-circle arrow-right" } },
+        { "arrow.triangle.2.circlepath", { "sync", {} } },
+        { "arrow.up", { "arrow-up", {} } },
+        { "arrow.up.arrow.down", { "swap-vertical", {} } },
+        { "arrow.up.forward.app", { "open-in-new", {} } },
+        { "arrow.up.forward.square", { "open-in-new", {} } },
+        { "arrow.up.left", { "arrow-up", {} } },
+        { "arrow.up.left.and.arrow.down.right", { "arrow-expand", {} } },
+        { "arrow.up.right", { "arrow-up", {} } },
+        { "arrow.uturn.left", { "undo-variant", {} } },
+        { "arrowshape.turn.up.left", { "reply", {} } },
+        { "arrowshape.turn.up.left.2", { "reply-all", {} } },
+        { "arrowshape.turn.up.right", { "share", {} } },
+        { "backward.fill", { "rewind", {} } },
+        { "battery.100", { "battery", {} } },
+        { "battery.100.bolt", { "battery-charging-100", {} } },
+        { "battery.25", { "battery-20", {} } },
+        { "battery.25percent", { "battery-20", {} } },
+        { "battery.75percent", { "battery-70", {} } },
+        { "beats.headphones", { "beats", {} } },
+        { "bed.double", { "hotel", {} } },
+        { "bell", { "bell-outline", {} } },
+        { "bell.badge", { "bell-ring-outline", {} } },
+        { "bell.badge.fill", { "bell-ring", {} } },
+        { "bell.fill", { "bell", {} } },
+        { "bell.slash", { "bell-off", {} } },
+        { "bluetooth", { "bluetooth", {} } },
+        { "bolt", { "flash", {} } },
+        { "bolt.circle", { "flash", "checkbox-blank-circle-outline flash" } },
+        { "bolt.fill", { "flash", {} } },
+        { "book.fill", { "book", {} } },
+        { "briefcase", { "briefcase", {} } },
+        { "bubble.middle.top", { "comment", {} } },
+        { "calendar", { "calendar", {} } },
+        { "calendar.badge.clock", { "calendar-clock", {} } },
+        { "calendar.day.timeline.left", { "calendar", {} } },
+        { "camera", { "camera", {} } },
+        { "camera.fill", { "camera", {} } },
+        { "capsule", { "pill", {} } },
+        { "car", { "car", {} } },
+        { "car.fill", { "car", {} } },
+        { "chart.bar.fill", { "chart-bar", {} } },
+        { "chart.xyaxis.line", { "chart-line", {} } },
+        { "checklist", { "playlist-check", {} } },
+        { "checkmark", { "check", {} } },
+        { "checkmark.circle", { "checkbox-marked-circle-outline", "checkbox-blank-circle-outline check" } },
+        { "checkmark.circle.fill", { "checkbox-marked-circle", "checkbox-blank-circle check" } },
+        { "checkmark.icloud.fill", { "cloud-check", {} } },
+        { "checkmark.seal.fill", { "check-circle", {} } },
+        { "chevron.down", { "chevron-down", {} } },
+        { "chevron.left", { "chevron-left", {} } },
+        { "chevron.right", { "chevron-right", {} } },
+        { "chevron.up", { "chevron-up", {} } },
+        { "chevron.up.chevron.down", { "unfold-more", {} } },
+        { "chevron.up.right.dotted.2", { "chevron-up", {} } },
+        { "circle", { "checkbox-blank-circle-outline", {} } },
+        { "circle.fill", { "checkbox-blank-circle", {} } },
+        { "circle.lefthalf.filled", { "contrast-circle", {} } },
+        { "clock", { "clock", {} } },
+        { "clock.arrow.2.circlepath", { "history", {} } },
+        { "clock.fill", { "clock", {} } },
+        { "cloud", { "cloud-outline", {} } },
+        { "cloud.bolt.rain.fill", { "cloud", {} } },
+        { "cloud.drizzle.fill", { "cloud", {} } },
+        { "cloud.fill", { "cloud", {} } },
+        { "cloud.fog.fill", { "cloud", {} } },
+        { "cloud.heavyrain.fill", { "cloud", {} } },
+        { "cloud.moon.fill", { "cloud", {} } },
+        { "cloud.rain.fill", { "cloud", {} } },
+        { "cloud.sleet.fill", { "cloud", {} } },
+        { "cloud.snow.fill", { "cloud", {} } },
+        { "cloud.sun", { "cloud-outline", {} } },
+        { "cloud.sun.fill", { "cloud", {} } },
+        { "command", { "apple-keyboard-command", {} } },
+        { "computermouse", { "mouse", {} } },
+        { "cpu", { "chip", {} } },
+        { "creditcard.fill", { "credit-card", {} } },
+        { "cursorarrow.click", { "cursor-default", {} } },
+        { "cursorarrow.motionlines", { "cursor-default-outline", {} } },
+        { "desktopcomputer", { "desktop-mac", {} } },
+        { "display", { "monitor", {} } },
+        { "display.2", { "monitor-multiple", {} } },
+        { "doc", { "file-outline", {} } },
+        { "doc.fill", { "file", {} } },
+        { "doc.on.clipboard", { "clipboard-text", {} } },
+        { "doc.on.doc", { "content-copy", {} } },
+        { "doc.on.doc.fill", { "content-copy", {} } },
+        { "doc.richtext", { "file-document", {} } },
+        { "dock.rectangle", { "border-bottom", {} } },
+        { "door.garage.closed", { "window-closed", {} } },
+        { "door.garage.open", { "window-open", {} } },
+        { "ellipsis", { "dots-horizontal", {} } },
+        { "ellipsis.circle", { "dots-horizontal", "checkbox-blank-circle-outline dots-horizontal" } },
+        { "envelope", { "email-outline", {} } },
+        { "exclamationmark.circle", { "alert-circle-outline", "checkbox-blank-circle-outline exclamation" } },
+        { "exclamationmark.circle.fill", { "alert-circle", "checkbox-blank-circle exclamation" } },
+        { "exclamationmark.shield.fill", { "shield", {} } },
+        { "exclamationmark.triangle", { "alert-outline", {} } },
+        { "exclamationmark.triangle.fill", { "alert", {} } },
+        { "eye", { "eye", {} } },
+        { "eye.slash", { "eye-off", {} } },
+        { "faceid", { "face", {} } },
+        { "fan.fill", { "fan", {} } },
+        { "figure.walk.arrival", { "walk", {} } },
+        { "figure.walk.departure", { "walk", {} } },
+        { "flag", { "flag-outline", {} } },
+        { "flame.fill", { "fire", {} } },
+        { "folder", { "folder-outline", {} } },
+        { "folder.badge.plus", { "folder-plus", {} } },
+        { "folder.badge.questionmark", { "folder-outline", {} } },
+        { "folder.fill", { "folder", {} } },
+        { "fork.knife", { "silverware-variant", {} } },
+        { "forward.fill", { "forward", {} } },
+        { "gamecontroller", { "gamepad-variant", {} } },
+        { "gamecontroller.fill", { "gamepad-variant", {} } },
+        { "gauge.with.dots.needle.bottom.50percent", { "gauge", {} } },
+        { "gearshape", { "settings", {} } },
+        { "gearshape.fill", { "settings", {} } },
+        { "globe", { "web", {} } },
+        { "hammer.fill", { "wrench", {} } },
+        { "hand.draw", { "hand-pointing-right", {} } },
+        { "hand.raised", { "hand-pointing-right", {} } },
+        { "hand.raised.fill", { "hand-pointing-right", {} } },
+        { "hand.tap", { "hand-pointing-right", {} } },
+        { "headphones", { "headphones", {} } },
+        { "heart.fill", { "heart", {} } },
+        { "hifispeaker.fill", { "speaker", {} } },
+        { "homekit", { "home", {} } },
+        { "homepod", { "speaker", {} } },
+        { "homepod.fill", { "speaker", {} } },
+        { "hourglass", { "timer-sand", {} } },
+        { "house", { "home", {} } },
+        { "house.fill", { "home", {} } },
+        { "icloud.and.arrow.down", { "cloud-download", {} } },
+        { "icloud.and.arrow.up.fill", { "cloud-upload", {} } },
+        { "info.circle", { "information-outline", "checkbox-blank-circle-outline information-variant" } },
+        { "internaldrive", { "harddisk", {} } },
+        { "ipad", { "tablet-ipad", {} } },
+        { "iphone", { "cellphone-iphone", {} } },
+        { "key.fill", { "key", {} } },
+        { "key.horizontal", { "key", {} } },
+        { "key.horizontal.fill", { "key", {} } },
+        { "keyboard", { "keyboard", {} } },
+        { "laptopcomputer", { "laptop-mac", {} } },
+        { "leaf.fill", { "leaf", {} } },
+        { "lightbulb", { "lightbulb-outline", {} } },
+        { "lightbulb.fill", { "lightbulb", {} } },
+        { "lightbulb.slash.fill", { "lightbulb-outline", {} } },
+        { "line.3.horizontal.decrease", { "filter-variant", {} } },
+        { "line.3.horizontal.decrease.circle", { "filter-variant", {} } },
+        { "link", { "link", {} } },
+        { "list.bullet", { "format-list-bulleted", {} } },
+        { "list.bullet.rectangle.fill", { "view-list", {} } },
+        { "location.fill", { "navigation", {} } },
+        { "location.magnifyingglass", { "map-marker", {} } },
+        { "location.slash", { "map-marker-off", {} } },
+        { "lock", { "lock-outline", {} } },
+        { "lock.fill", { "lock", {} } },
+        { "lock.open.fill", { "lock-open", {} } },
+        { "lock.shield", { "lock-outline", {} } },
+        { "lock.shield.fill", { "lock", {} } },
+        { "macbook.and.iphone", { "cellphone-link", {} } },
+        { "macwindow", { "application", {} } },
+        { "macwindow.on.rectangle", { "application", {} } },
+        { "magnifyingglass", { "magnify", {} } },
+        { "memorychip", { "memory", {} } },
+        { "menubar.arrow.up.rectangle", { "border-top", {} } },
+        { "menubar.rectangle", { "border-top", {} } },
+        { "message.fill", { "message", {} } },
+        { "mic.fill", { "microphone", {} } },
+        { "mic.slash.fill", { "microphone-off", {} } },
+        { "minus", { "minus", {} } },
+        { "minus.circle", { "minus-circle-outline", "checkbox-blank-circle-outline minus" } },
+        { "minus.circle.fill", { "minus-circle", "checkbox-blank-circle minus" } },
+        { "moon", { "weather-night", {} } },
+        { "moon.fill", { "weather-night", {} } },
+        { "moon.stars.fill", { "weather-night", {} } },
+        { "music.note", { "music-note", {} } },
+        { "network", { "lan", {} } },
+        { "note.text", { "note-text", {} } },
+        { "paintbrush", { "brush", {} } },
+        { "paintpalette", { "palette", {} } },
+        { "paperclip", { "paperclip", {} } },
+        { "paperplane", { "send", {} } },
+        { "party.popper.fill", { "star-circle", {} } },
+        { "pause.fill", { "pause", {} } },
+        { "pencil", { "pencil", {} } },
+        { "person", { "account-outline", {} } },
+        { "person.2.fill", { "account-multiple", {} } },
+        { "person.badge.key.fill", { "account-key", {} } },
+        { "person.crop.circle", { "account-circle", {} } },
+        { "person.fill", { "account", {} } },
+        { "phone.down.fill", { "phone", {} } },
+        { "phone.fill", { "phone", {} } },
+        { "photo", { "image", {} } },
+        { "pin", { "pin", {} } },
+        { "pin.fill", { "pin", {} } },
+        { "pin.slash", { "pin-off", {} } },
+        { "pin.slash.fill", { "pin-off", {} } },
+        { "play.circle", { "play-circle-outline", "checkbox-blank-circle-outline play" } },
+        { "play.fill", { "play", {} } },
+        { "playpause.fill", { "play-pause", {} } },
+        { "plus", { "plus", {} } },
+        { "plus.circle", { "plus-circle-outline", "checkbox-blank-circle-outline plus" } },
+        { "plus.circle.fill", { "plus-circle", "checkbox-blank-circle plus" } },
+        { "power", { "power", {} } },
+        { "poweroutlet.type.b", { "power-socket", {} } },
+        { "poweroutlet.type.b.fill", { "power-socket", {} } },
+        { "powerplug.fill", { "power-socket", {} } },
+        { "powersleep", { "sleep", {} } },
+        { "printer", { "printer", {} } },
+        { "puzzlepiece.extension", { "puzzle", {} } },
+        { "questionmark.circle", { "help-circle-outline", "checkbox-blank-circle-outline help" } },
+        { "rectangle.3.group", { "view-grid", {} } },
+        { "rectangle.3.group.fill", { "view-grid", {} } },
+        { "rectangle.and.hand.point.up.left.fill", { "hand-pointing-right", {} } },
+        { "rectangle.dashed.badge.record", { "record-rec", {} } },
+        { "rectangle.expand.vertical", { "arrow-expand", {} } },
+        { "rectangle.on.rectangle", { "flip-to-front", {} } },
+        { "rectangle.split.2x1", { "view-column", {} } },
+        { "safari.fill", { "compass", {} } },
+        { "scanner", { "fax", {} } },
+        { "sidebar.left", { "border-left", {} } },
+        { "slider.horizontal.3", { "tune", {} } },
+        { "snowflake", { "weather-snowy", {} } },
+        { "sofa.fill", { "sofa", {} } },
+        { "sparkles", { "auto-fix", {} } },
+        { "speaker", { "volume-high", {} } },
+        { "speaker.fill", { "volume-low", {} } },
+        { "speaker.slash", { "volume-off", {} } },
+        { "speaker.slash.fill", { "volume-off", {} } },
+        { "speaker.wave.1.fill", { "volume-low", {} } },
+        { "speaker.wave.2.fill", { "volume-medium", {} } },
+        { "speaker.wave.3.fill", { "volume-high", {} } },
+        { "square.and.arrow.up", { "export", {} } },
+        { "square.and.pencil", { "pencil-box-outline", {} } },
+        { "square.grid.2x2", { "view-grid", {} } },
+        { "square.grid.2x2.fill", { "view-grid", {} } },
+        { "square.grid.3x1.below.line.grid.1x2", { "view-dashboard", {} } },
+        { "square.grid.3x3.fill", { "apps", {} } },
+        { "square.on.square", { "content-duplicate", {} } },
+        { "square.on.square.fill", { "content-duplicate", {} } },
+        { "square.stack", { "layers", {} } },
+        { "square.stack.3d.up", { "layers", {} } },
+        { "star", { "star-outline", {} } },
+        { "stop.circle.fill", { "stop-circle", "checkbox-blank-circle stop" } },
+        { "stop.fill", { "stop", {} } },
+        { "sun.horizon.fill", { "weather-sunset", {} } },
+        { "sun.max", { "white-balance-sunny", {} } },
+        { "sun.max.fill", { "white-balance-sunny", {} } },
+        { "sun.min.fill", { "brightness-5", {} } },
+        { "switch.2", { "switch", {} } },
+        { "tablecells", { "table", {} } },
+        { "terminal", { "console", {} } },
+        { "testtube.2", { "test-tube", {} } },
+        { "text.alignleft", { "format-align-left", {} } },
+        { "text.quote", { "format-quote", {} } },
+        { "thermometer.medium", { "thermometer", {} } },
+        { "thermostat", { "thermometer", {} } },
+        { "timer", { "timer", {} } },
+        { "tortoise.fill", { "leaf", {} } },
+        { "touchid", { "fingerprint", {} } },
+        { "trackpad", { "crop-landscape", {} } },
+        { "trash", { "delete", {} } },
+        { "tray", { "inbox", {} } },
+        { "tray.2", { "inbox", {} } },
+        { "tray.and.arrow.down", { "inbox", {} } },
+        { "tray.full", { "inbox", {} } },
+        { "tv", { "television", {} } },
+        { "tv.fill", { "television", {} } },
+        { "video", { "video", {} } },
+        { "video.fill", { "video", {} } },
+        { "video.slash", { "video-off", {} } },
+        { "wand.and.stars", { "auto-fix", {} } },
+        { "wave.3.forward", { "wifi", {} } },
+        { "waveform.path.ecg", { "pulse", {} } },
+        { "wifi", { "wifi", {} } },
+        { "wifi.exclamationmark", { "wifi", {} } },
+        { "wifi.slash", { "wifi-off", {} } },
+        { "xmark", { "close", {} } },
+        { "xmark.circle.fill", { "close-circle", "checkbox-blank-circle close" } },
+        { "xmark.icloud.fill", { "cloud-outline-off", {} } },
+        { "xmark.octagon.fill", { "close-octagon", {} } },
+    };
+    return table;
+}
+
+std::string attribute(const std::string& tag, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const auto at = tag.find(key);
+    if (at == std::string::npos) return {};
+    const auto start = at + key.size();
+    const auto end = tag.find('"', start);
+    return end == std::string::npos ? std::string {} : tag.substr(start, end - start);
+}
+
+// SVG path data in font units (y up) into a unit square (y down). The font uses absolute M, L, H, V, C, S and Z.
+Path parsePath(const std::string& d) {
+    Path p;
+    const char* s = d.c_str();
+    char command = 0;
+    Point current {}, start {}, lastControl {};
+    bool lastWasCubic = false;
+    auto number = [&](double& out) {
+        while (*s && (std::isspace(static_cast<unsigned char>(*s)) || *s == ',')) ++s;
+        if (!*s || (std::isalpha(static_cast<unsigned char>(*s)) && *s != 'e' && *s != 'E')) return false;
+        char* end = nullptr;
+        out = std::strtod(s, &end);
+        if (end == s) return false;
+        s = end;
+        return true;
+    };
+    auto unit = [](double x, double y) { return Point { x / unitsPerEm, (ascent - y) / unitsPerEm }; };
+    while (*s) {
+        while (*s && (std::isspace(static_cast<unsigned char>(*s)) || *s == ',')) ++s;
+        if (!*s) break;
+        if (std::isalpha(static_cast<unsigned char>(*s))) command = *s++;
+        double a = 0, b = 0, c = 0, e = 0, f = 0, g = 0;
+        bool cubic = false;
+        switch (command) {
+        case 'M':
+            if (!number(a) || !number(b)) return p;
+            current = start = { a, b };
+            p.moveTo(unit(a, b));
+            command = 'L';
+            break;
+        case 'L':
+            if (!number(a) || !number(b)) return p;
+            current = { a, b };
+            p.lineTo(unit(a, b));
+            break;
+        case 'H':
+            if (!number(a)) return p;
+            current.x = a;
+            p.lineTo(unit(current.x, current.y));
+            break;
+        case 'V':
+            if (!number(a)) return p;
+            current.y = a;
+            p.lineTo(unit(current.x, current.y));
+            break;
+        case 'C':
+            if (!number(a) || !number(b) || !number(c) || !number(e) || !number(f) || !number(g)) return p;
+            p.cubicTo(unit(a, b), unit(c, e), unit(f, g));
+            lastControl = { c, e }, current = { f, g }, cubic = true;
+            break;
+        case 'S': {
+            if (!number(c) || !number(e) || !number(f) || !number(g)) return p;
+            const Point first = lastWasCubic ? Point { 2 * current.x - lastControl.x, 2 * current.y - lastControl.y } : current;
+            p.cubicTo(unit(first.x, first.y), unit(c, e), unit(f, g));
+            lastControl = { c, e }, current = { f, g }, cubic = true;
+            break;
+        }
+        case 'Z':
+        case 'z':
+            p.close();
+            current = start;
+            break;
+        default: return p;  // a command the font does not use
+        }
+        lastWasCubic = cubic;
+    }
+    return p;
+}
+
+double scaleFactor(SymbolScale s) {
+    switch (s) {
+    case SymbolScale::small: return 0.78;
+    case SymbolScale::medium: return 1;
+    case SymbolScale::large: return 1.29;
+    }
+    return 1;
+}
+
+}
+
+SymbolStyle SymbolStyle::from(const Environment& env) {
+    SymbolStyle s;
+    s.weight = env.get<FontKey>().weight;
+    s.scale = env.get<SymbolScaleKey>();
+    s.mode = env.get<SymbolRenderingModeKey>();
+    s.palette = env.get<SymbolPaletteKey>();
+    return s;
+}
+
+SymbolTable::SymbolTable() {
+    for (const char* file : fontFiles) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) continue;
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string svg = buffer.str();
+        for (std::size_t at = svg.find("<glyph"); at != std::string::npos; at = svg.find("<glyph", at + 6)) {
+            const auto end = svg.find("/>", at);
+            if (end == std::string::npos) break;
+            const std::string tag = svg.substr(at, end - at);
+            const std::string name = attribute(tag, "glyph-name");
+            if (!name.empty()) m_glyphs.emplace_back(name, attribute(tag, "d"));
+        }
+        std::sort(m_glyphs.begin(), m_glyphs.end());
+        if (!m_glyphs.empty()) break;
+    }
+}
+
+const SymbolTable& SymbolTable::shared() {
+    static const SymbolTable table;
+    return table;
+}
+
+bool SymbolTable::contains(const std::string& name) const { return entries().count(name) > 0; }
+
+std::string SymbolTable::glyphName(const std::string& name) const {
+    const auto it = entries().find(name);
+    return it == entries().end() ? std::string {} : it->second.glyph;
+}
+
+std::optional<Path> SymbolTable::fontGlyph(const std::string& glyph) const {
+    const auto it = std::lower_bound(m_glyphs.begin(), m_glyphs.end(), glyph, [](const auto& entry, const std::string& g) { return entry.first < g; });
+    if (it == m_glyphs.end() || it->first != glyph || it->second.empty()) return std::nullopt;
+    return parsePath(it->second);
+}
+
+std::vector<SymbolTable::Layer> SymbolTable::layers(const std::string& name, SymbolRenderingMode mode) const {
+    const auto it = entries().find(name);
+    if (it == entries().end()) return {};
+    const Entry& e = it->second;
+    if (mode != SymbolRenderingMode::monochrome && !e.layered.empty()) {
+        const auto space = e.layered.find(' ');
+        const auto enclosure = fontGlyph(e.layered.substr(0, space));
+        const auto mark = fontGlyph(e.layered.substr(space + 1));
+        if (enclosure && mark) {
+            // The mark sits inside the enclosure at a little over half its size.
+            const auto inside = platform::AffineTransform::translation(-0.5, -0.5)
+                                    .concatenated(platform::AffineTransform::scale(0.58, 0.58))
+                                    .concatenated(platform::AffineTransform::translation(0.5, 0.5));
+            return { { *enclosure, 1 }, { mark->transformed(inside), 0 } };
+        }
+    }
+    if (auto glyph = fontGlyph(e.glyph)) return { { std::move(*glyph), 0 } };
+    return {};
+}
+
+bool SymbolTable::draw(platform::Canvas& canvas, const std::string& name, const Rect& frame, const platform::Paint& primary,
+                       const SymbolStyle& style) const {
+    const auto parts = layers(name, style.mode);
+    if (parts.empty()) return false;
+    const double side = std::min(frame.width(), frame.height()) * scaleFactor(style.scale);
+    const Rect box { frame.midX() - side / 2, frame.midY() - side / 2, side, side };
+    const auto t = platform::AffineTransform::scale(side, side).concatenated(platform::AffineTransform::translation(box.minX(), box.minY()));
+    // Heavier weights thicken the outline with a stroke of the same paint; lighter ones draw as regular.
+    const double extra = std::max(0, platform::numericWeight(style.weight) - 400) / 100.0 * side * 0.012;
+    for (const auto& layer : parts) {
+        platform::Paint paint = primary;
+        if (style.mode == SymbolRenderingMode::palette && !style.palette.empty())
+            paint = style.palette[std::min<std::size_t>(layer.level, style.palette.size() - 1)];
+        else if (layer.level > 0 && style.mode != SymbolRenderingMode::monochrome)
+            if (const auto* c = std::get_if<platform::Color>(&paint)) paint = c->multipliedAlpha(0.5);
+        const Path path = layer.path.transformed(t);
+        canvas.fill(path, paint);
+        if (extra > 0) canvas.stroke(path, paint, platform::StrokeStyle { extra });
+    }
+    return true;
+}
+
+void SymbolTable::drawFallback(platform::Canvas& canvas, const Rect& frame, const platform::Paint& paint) {
+    const double side = std::min(frame.width(), frame.height()) * 0.85;
+    const Rect box { frame.midX() - side / 2, frame.midY() - side / 2, side, side };
+    Path outline;
+    outline.addRoundedRect(box.insetBy(side * 0.08, side * 0.08), side * 0.2, platform::CornerStyle::continuous);
+    canvas.stroke(outline, paint, platform::StrokeStyle { std::max(1.0, side * 0.08) });
+}
+
+}

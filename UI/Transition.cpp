@@ -1,0 +1,63 @@
+#include "UI/Transition.hpp"
+
+#include "UI/Element.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick::ui {
+
+using namespace detail;
+
+TransitionEffect TransitionEffect::combined(const TransitionEffect& o) const {
+    TransitionEffect e = *this;
+    if (o.opacity) e.opacity = o.opacity;
+    if (o.scale) e.scale = e.scale.value_or(1) * *o.scale;
+    e.offsetX += o.offsetX;
+    e.offsetY += o.offsetY;
+    if (o.edge) e.edge = o.edge;
+    return e;
+}
+
+namespace {
+
+// Draws its child with an opacity, a scale about the centre and a shift; all at rest but while it enters.
+class TransitionElement final : public SingleChildElement {
+public:
+    explicit TransitionElement(AnyTransition t) : m_transition(std::move(t)) {}
+
+    void draw(DrawContext& dc) const override {
+        if (m_opacity == 1 && m_scale == 1 && m_dx == 0 && m_dy == 0) return drawChildren(dc);
+        auto& c = dc.canvas;
+        c.save();
+        c.multiplyOpacity(std::max(m_opacity, 0.0));
+        const Point mid = frame.center();
+        c.translate(mid.x + m_dx, mid.y + m_dy);
+        c.concatenate(platform::AffineTransform::scale(std::max(m_scale, 0.0), std::max(m_scale, 0.0)));
+        c.translate(-mid.x, -mid.y);
+        drawChildren(dc);
+        c.restore();
+    }
+    double opacityFactor() const override { return m_opacity; }
+    std::vector<double> animatableData() const override { return { m_opacity, m_scale, m_dx, m_dy }; }
+    void setAnimatableData(const std::vector<double>& v) override { m_opacity = v[0], m_scale = v[1], m_dx = v[2], m_dy = v[3]; }
+    std::optional<std::vector<double>> insertionData() const override {
+        const TransitionEffect& in = m_transition.insertion;
+        double dx = in.offsetX, dy = in.offsetY;
+        if (in.edge == Edge::leading) dx -= frame.width();
+        if (in.edge == Edge::trailing) dx += frame.width();
+        if (in.edge == Edge::top) dy -= frame.height();
+        if (in.edge == Edge::bottom) dy += frame.height();
+        return std::vector<double> { in.opacity.value_or(1), in.scale.value_or(1), dx, dy };
+    }
+
+private:
+    AnyTransition m_transition;
+    double m_opacity { 1 }, m_scale { 1 }, m_dx { 0 }, m_dy { 0 };
+};
+
+}
+
+View View::transition(const AnyTransition& transition) const {
+    return wrapped(*this, [transition] { return std::make_unique<TransitionElement>(transition); });
+}
+
+}

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "Foundation/Published.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "UI/Element.hpp"
+#include "UI/Testing.hpp"
+#include "UI/UI.hpp"
+
+namespace tarnwick::ui {
+namespace {
+
+using testing::identifier;
+
+// The damped oscillator written out from its parameters, independent of the code under test.
+double springProgress(double response, double dampingFraction, double t) {
+    const double w0 = 2 * std::numbers::pi / response;
+    const double wd = w0 * std::sqrt(1 - dampingFraction * dampingFraction);
+    const double x = std::exp(-dampingFraction * w0 * t) * (std::cos(wd * t) + dampingFraction * w0 / wd * std::sin(wd * t));
+    return 1 - x;
+}
+
+// y of the cubic Bézier through (0,0), (x1,y1), (x2,y2), (1,1) where its x is `x`, by bisection.
+double bezierAt(double x1, double y1, double x2, double y2, double x) {
+    auto b = [](double p1, double p2, double s) { return 3 * (1 - s) * (1 - s) * s * p1 + 3 * (1 - s) * s * s * p2 + s * s * s; };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 100; ++i) {
+        const double mid = (lo + hi) / 2;
+        (b(x1, x2, mid) < x ? lo : hi) = mid;
+    }
+    return b(y1, y2, (lo + hi) / 2);
+}
+
+TEST(AnimationCurve, SpringMatchesTheDampedOscillator) {
+    const auto spring = Animation::spring(0.28, 0.7);
+    EXPECT_NEAR(spring.stiffness(), std::pow(2 * std::numbers::pi / 0.28, 2), 1e-9);
+    EXPECT_NEAR(spring.damping(), 4 * std::numbers::pi * 0.7 / 0.28, 1e-9);
+    for (double t : { 0.02, 0.1, 0.14, 0.2, 0.3 }) EXPECT_NEAR(spring.progress(t), springProgress(0.28, 0.7, t), 1e-9) << t;
+    EXPECT_GT(spring.progress(0.2), 1.0);  // this spring overshoots
+    EXPECT_FALSE(spring.isFinished(0.3));
+    EXPECT_TRUE(spring.isFinished(spring.totalDuration()));
+    EXPECT_DOUBLE_EQ(spring.progress(spring.totalDuration() + 1), 1);
+}
+
+TEST(AnimationCurve, CriticalAndOverdampedSpringsApproachWithoutOvershoot) {
+    for (double damping : { 1.0, 1.6 }) {
+        const auto spring = Animation::spring(0.4, damping);
+        double last = 0;
+        for (double t = 0.01; t < spring.totalDuration(); t += 0.01) {
+            const double p = spring.progress(t);
+            EXPECT_GE(p, last - 1e-12) << damping << " at " << t;
+            EXPECT_LE(p, 1.0 + 1e-12);
+            last = p;
+        }
+        EXPECT_NEAR(last, 1, 2e-3);
+    }
+}
+
+TEST(AnimationCurve, TimingCurvesAreSolvedForTime) {
+    struct Case {
+        Animation animation;
+        double x1, y1, x2, y2, duration;
+    };
+    const Case cases[] {
+        { Animation::timingCurve(0.33, 1, 0.68, 1, 0.34), 0.33, 1, 0.68, 1, 0.34 },
+        { Animation::easeIn(0.5), 0.42, 0, 1, 1, 0.5 },
+        { Animation::easeOut(0.5), 0, 0, 0.58, 1, 0.5 },
+        { Animation::easeInOut(), 0.42, 0, 0.58, 1, 0.35 },
+        { Animation::linear(2), 0, 0, 1, 1, 2 },
+    };
+    for (const auto& c : cases)
+        for (double f : { 0.1, 0.5, 0.9 })
+            EXPECT_NEAR(c.animation.progress(c.duration * f), bezierAt(c.x1, c.y1, c.x2, c.y2, f), 1e-6) << c.x1 << "," << c.y1 << " at " << f;
+    EXPECT_NEAR(Animation::linear(2).progress(0.5), 0.25, 1e-9);
+    EXPECT_DOUBLE_EQ(Animation::easeIn(0.5).progress(0.6), 1);
+}
+
+TEST(AnimationCurve, DelaysSpeedAndRepeatsShiftTheCurve) {
+    const auto base = Animation::linear(1);
+    EXPECT_DOUBLE_EQ(base.delay(0.5).progress(0.4), 0);
+    EXPECT_NEAR(base.delay(0.5).progress(0.75), 0.25, 1e-9);
+    EXPECT_NEAR(base.delay(3, 0.035).delayTime(), 0.105, 1e-12);  // a tile's place in its grid
+    EXPECT_NEAR(base.delay(0.1).delay(2, 0.05).delayTime(), 0.2, 1e-12);
+    EXPECT_NEAR(base.speed(2).progress(0.25), 0.5, 1e-9);
+    EXPECT_DOUBLE_EQ(base.speed(2).totalDuration(), 0.5);
+
+    const auto twice = base.repeatCount(2);
+    EXPECT_NEAR(twice.progress(0.25), 0.25, 1e-9);
+    EXPECT_NEAR(twice.progress(1.25), 0.75, 1e-9);  // coming back
+    EXPECT_DOUBLE_EQ(twice.progress(2.5), 1);
+    EXPECT_NEAR(base.repeatForever(false).progress(7.25), 0.25, 1e-9);
+    EXPECT_FALSE(base.repeatForever().isFinished(1e6));
+}
+
+class Model : public ObservableObject {
+public:
+    Published<bool> on { this, false };
+    Published<int> other { this, 0 };
+};
+
+// A bar whose every animatable property differs between off and on.
+struct Bar {
+    Model& model;
+    View body(const Environment&) const {
+        const bool on = model.on.get();
+        return Color(on ? Color(1, 0, 0) : Color(0, 0, 1))
+            .frame(ui::size(on ? 200 : 100, 10))
+            .accessibilityIdentifier("bar")
+            .scaleEffect(on ? 2 : 1)
+            .opacity(on ? 1 : 0)
+            .offset(on ? 40 : 0, 0)
+            .frame(ui::size(400, 50), Alignment::topLeading)
+            .observe(model);
+    }
+};
+
+class AnimationTest : public ::testing::Test {
+protected:
+    VirtualRunLoop loop;
+    Model model;
+
+    std::unique_ptr<testing::LaidOutView> show(View v, Environment env = {}) {
+        auto view = std::make_unique<testing::LaidOutView>(std::move(v), ProposedSize(400.0, 50.0), env, nullptr, &loop.main());
+        loop.runUntilIdle();
+        return view;
+    }
+    // Lays out again at this moment, so the tree shows exactly this instant's values.
+    static testing::Match bar(testing::LaidOutView& view) {
+        view.root().update();
+        return view.get(identifier("bar"));
+    }
+    template <class E> static const E* find(const detail::Element& e) {
+        if (auto* hit = dynamic_cast<const E*>(&e)) return hit;
+        const E* found = nullptr;
+        e.forEachChild([&](detail::Element& c) {
+            if (!found) found = find<E>(c);
+        });
+        return found;
+    }
+    // The animatable values of the first element below `e` that has at least `n` of them.
+    static std::vector<double> dataBelow(const detail::Element& e, std::size_t n) {
+        if (e.animatableData().size() >= n) return e.animatableData();
+        std::vector<double> found;
+        e.forEachChild([&](detail::Element& c) {
+            if (found.empty()) found = dataBelow(c, n);
+        });
+        return found;
+    }
+};
+
+TEST_F(AnimationTest, FramesOpacityScaleOffsetAndColourMoveTogether) {
+    auto view = show(Bar { model });
+    withAnimation(Animation::linear(1), [&] { model.on = true; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    auto m = bar(*view);
+    EXPECT_NEAR(m.frame().width(), 150, 1e-6);
+    EXPECT_NEAR(m.frame().minX(), 20, 1e-6);  // the offset, half way
+    EXPECT_NEAR(m.opacity(), 0.5, 1e-6);
+    const auto c = m.color();
+    ASSERT_TRUE(c);
+    EXPECT_NEAR(c->rgba.red, 0.5, 1e-6);
+    EXPECT_NEAR(c->rgba.blue, 0.5, 1e-6);
+    const detail::Element* scale = m.element().parent;
+    ASSERT_TRUE(scale);
+    EXPECT_EQ(scale->animatableData(), (std::vector<double> { 1.5, 1.5 }));
+
+    loop.advance(0.6);
+    m = bar(*view);
+    EXPECT_DOUBLE_EQ(m.frame().width(), 200);
+    EXPECT_DOUBLE_EQ(m.opacity(), 1);
+}
+
+TEST_F(AnimationTest, TicksRedrawUntilTheAnimationEnds) {
+    auto view = show(Bar { model });
+    int displays = 0;
+    view->root().needsDisplay = [&] { ++displays; };
+    withAnimation(Animation::linear(0.5), [&] { model.on = true; });
+    loop.advance(0.25);
+    EXPECT_NEAR(view->frameOf(identifier("bar")).width(), 150, 2);  // the last tick, not a re-layout
+    loop.advance(1);
+    const int settled = displays;
+    EXPECT_GE(settled, 25);
+    loop.advance(1);
+    EXPECT_EQ(displays, settled);
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("bar")).width(), 200);
+}
+
+TEST_F(AnimationTest, SpringSampledMidFlightOnTheClock) {
+    auto view = show(Bar { model });
+    withAnimation(Animation::spring(0.28, 0.7), [&] { model.on = true; });
+    loop.runUntilIdle();
+    loop.advance(0.1);
+    EXPECT_NEAR(bar(*view).frame().width(), 100 + 100 * springProgress(0.28, 0.7, 0.1), 1e-6);
+}
+
+TEST_F(AnimationTest, TimingCurveAtHalfItsDurationOnTheClock) {
+    auto view = show(Bar { model });
+    withAnimation(Animation::timingCurve(0.33, 1, 0.68, 1, 0.34), [&] { model.on = true; });
+    loop.runUntilIdle();
+    loop.advance(0.17);
+    EXPECT_NEAR(bar(*view).frame().width(), 100 + 100 * bezierAt(0.33, 1, 0.68, 1, 0.5), 1e-4);
+}
+
+TEST_F(AnimationTest, ANewTargetMidFlightStartsFromTheValueOnScreen) {
+    auto view = show(Bar { model });
+    withAnimation(Animation::linear(1), [&] { model.on = true; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    withAnimation(Animation::linear(1), [&] { model.on = false; });
+    loop.runUntilIdle();
+    EXPECT_NEAR(bar(*view).frame().width(), 150, 1e-6);
+    loop.advance(0.5);
+    EXPECT_NEAR(bar(*view).frame().width(), 125, 1e-6);
+}
+
+TEST_F(AnimationTest, ChangesJumpWithoutAnAnimationOrWhenItIsSwitchedOff) {
+    struct Case {
+        const char* name;
+        std::function<void(Model&)> change;
+        Environment env;
+    };
+    const Case cases[] {
+        { "plain", [](Model& m) { m.on = true; }, {} },
+        { "disabled", [](Model& m) { withTransaction(Transaction { Animation::linear(1), true }, [&] { m.on = true; }); }, {} },
+        { "explicit none", [](Model& m) { withAnimation(std::nullopt, [&] { m.on = true; }); }, {} },
+        { "reduce motion", [](Model& m) { withAnimation(Animation::linear(1), [&] { m.on = true; }); }, Environment {}.with<ReduceMotionKey>(true) },
+    };
+    for (const auto& c : cases) {
+        Model model;
+        auto view = show(Bar { model }, c.env);
+        c.change(model);
+        loop.runUntilIdle();
+        EXPECT_DOUBLE_EQ(bar(*view).frame().width(), 200) << c.name;
+    }
+}
+
+TEST_F(AnimationTest, ReduceMotionCanBeOverriddenByTheTransaction) {
+    auto view = show(Bar { model }, Environment {}.with<ReduceMotionKey>(true));
+    Transaction t { Animation::linear(1) };
+    t.honoursReduceMotion = false;
+    withTransaction(t, [&] { model.on = true; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    EXPECT_NEAR(bar(*view).frame().width(), 150, 1e-6);
+}
+
+// One bar animates whenever `on` changes; its sibling only inside a transaction.
+struct Keyed {
+    Model& model;
+    View body(const Environment&) const {
+        const bool on = model.on.get();
+        const double w = (on ? 200 : 100) + model.other.get();
+        return VStack({
+                   Color::red.frame(ui::size(w, 10)).accessibilityIdentifier("keyed").animation(Animation::linear(1), on),
+                   Color::red.frame(ui::size(w, 10)).accessibilityIdentifier("quiet").transaction([](Transaction& t) { t.disablesAnimations = true; }),
+               })
+            .frame(ui::size(400, 50), Alignment::topLeading)
+            .observe(model);
+    }
+};
+
+TEST_F(AnimationTest, AnimationKeyedOnAValueRunsOnlyWhenThatValueChanges) {
+    auto view = show(Keyed { model });
+    model.on = true;
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    view->root().update();
+    EXPECT_NEAR(view->frameOf(identifier("keyed")).width(), 150, 1e-6);
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("quiet")).width(), 200);
+
+    loop.advance(1);
+    model.other = 20;  // the key is unchanged: a jump
+    loop.runUntilIdle();
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("keyed")).width(), 220);
+
+    withAnimation(Animation::linear(1), [&] { model.other = 40; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    view->root().update();
+    EXPECT_NEAR(view->frameOf(identifier("keyed")).width(), 230, 1e-6);  // the transaction's animation
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("quiet")).width(), 240);   // switched off below
+}
+
+// A shape with three animatable lengths, drawn from them.
+Shape notched(double inset, double height, double radius) {
+    return Shape({ inset, height, radius }, [](const Rect& r, const std::vector<double>& v) {
+        Path p;
+        p.addRoundedRect(r.insetBy(v[0], v[1]), v[2]);
+        return p;
+    });
+}
+
+struct Notched {
+    Model& model;
+    View body(const Environment&) const {
+        const bool on = model.on.get();
+        return notched(on ? 10 : 0, on ? 8 : 4, on ? 20 : 10).fill(Color::white).accessibilityIdentifier("bar").frame(ui::size(100, 40)).observe(model);
+    }
+};
+
+TEST_F(AnimationTest, AShapesAnimatableLengthsInterpolate) {
+    auto view = show(Notched { model });
+    withAnimation(Animation::easeInOut(1), [&] { model.on = true; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    const auto m = bar(*view);
+    // Colour, trim ends and inset, then the shape's own three values.
+    const auto data = dataBelow(m.element(), 10);
+    ASSERT_EQ(data.size(), 10u);
+    EXPECT_NEAR(data[7], 5, 1e-6);
+    EXPECT_NEAR(data[8], 6, 1e-6);
+    EXPECT_NEAR(data[9], 15, 1e-6);
+    const auto canvas = view->record();
+    const auto fills = canvas.commands(platform::sim::RecordingCanvas::Kind::fill);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_NEAR(fills[0]->path.boundingRect().width(), 90, 1e-6);  // drawn from the lengths on screen
+}
+
+}
+}
+
+namespace tarnwick::ui {
+namespace {
+
+class Shown : public ObservableObject {
+public:
+    Published<bool> shows { this, false };
+};
+
+struct Entering {
+    Shown& model;
+    AnyTransition transition;
+    View body(const Environment&) const {
+        Views rows { Color::red.frame(ui::size(40, 10)) };
+        if (model.shows.get()) rows.push_back(Color::blue.frame(ui::size(40, 10)).accessibilityIdentifier("new").transition(transition));
+        return VStack(HorizontalAlignment::leading, 0, rows).frame(ui::size(100, 100), Alignment::topLeading).observe(model);
+    }
+};
+
+TEST(Transition, AnInsertedViewEntersFromItsTransition) {
+    struct Case {
+        const char* name;
+        AnyTransition transition;
+        double opacity, scale, dx, dy;  // half way
+    };
+    const Case cases[] {
+        { "opacity", AnyTransition::opacity(), 0.5, 1, 0, 0 },
+        { "scale", AnyTransition::scale(), 1, 0.5, 0, 0 },
+        { "move", AnyTransition::move(Edge::top), 1, 1, 0, -5 },
+        { "offset", AnyTransition::offset(20, 0), 1, 1, 10, 0 },
+        { "push", AnyTransition::push(), 0.5, 1, 20, 0 },
+        { "combined", AnyTransition::opacity().combined(AnyTransition::scale(0.5)), 0.5, 0.75, 0, 0 },
+        { "asymmetric", AnyTransition::asymmetric(AnyTransition::move(Edge::leading), AnyTransition::opacity()), 1, 1, -20, 0 },
+    };
+    for (const auto& c : cases) {
+        VirtualRunLoop loop;
+        Shown model;
+        testing::LaidOutView view(Entering { model, c.transition }, ProposedSize(100.0, 100.0), {}, nullptr, &loop.main());
+        withAnimation(Animation::linear(1), [&] { model.shows = true; });
+        loop.runUntilIdle();
+        loop.advance(0.5);
+        view.root().update();
+        const auto& entering = *view.get(testing::identifier("new")).element().parent;
+        const auto v = entering.animatableData();
+        EXPECT_NEAR(v[0], c.opacity, 1e-6) << c.name;
+        EXPECT_NEAR(v[1], c.scale, 1e-6) << c.name;
+        EXPECT_NEAR(v[2], c.dx, 1e-6) << c.name;
+        EXPECT_NEAR(v[3], c.dy, 1e-6) << c.name;
+        loop.advance(0.6);
+        view.root().update();
+        EXPECT_EQ(view.get(testing::identifier("new")).element().parent->animatableData(), (std::vector<double> { 1, 1, 0, 0 })) << c.name;
+    }
+}
+
+TEST(Transition, InsertionsJumpUnderReduceMotionOrWithoutAnimation) {
+    for (bool reduce : { true, false }) {
+        VirtualRunLoop loop;
+        Shown model;
+        testing::LaidOutView view(Entering { model, AnyTransition::opacity() }, ProposedSize(100.0, 100.0),
+                                  Environment {}.with<ReduceMotionKey>(reduce), nullptr, &loop.main());
+        if (reduce) withAnimation(Animation::linear(1), [&] { model.shows = true; });
+        else model.shows = true;
+        loop.runUntilIdle();
+        EXPECT_DOUBLE_EQ(view.get(testing::identifier("new")).opacity(), 1) << reduce;
+    }
+}
+
+}
+}
