@@ -4,20 +4,27 @@
 
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Platform/Event.hpp"
 #include "UI/Element.hpp"
+#include "UI/HitTesting.hpp"
 
 namespace tarnwick::ui {
 
 using namespace detail;
 
 Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, Environment environment)
-    : m_content(std::move(content)), m_shaper(shaper), m_main(main), m_env(std::move(environment)), m_core(std::make_shared<RootCore>()) {
+    : m_content(std::move(content)), m_shaper(shaper), m_main(main), m_env(std::move(environment)), m_core(std::make_shared<RootCore>()),
+      m_router(std::make_unique<EventRouter>(main)) {
     m_core->invalidate = [this] { scheduleUpdate(); };
+    m_router->cursorChanged = [this](Cursor c) {
+        if (cursorChanged) cursorChanged(c);
+    };
 }
 
 Root::~Root() {
     m_core->invalidate = nullptr;
     m_core->observations.clear();
+    m_router.reset();
     m_tree.reset();
 }
 
@@ -119,6 +126,7 @@ void Root::update() {
     }
     core.preferenceValues = std::move(seen);
     ++m_updates;
+    m_router->treeChanged(t);
 
     for (auto& f : disappearing) f();
     old.reset();
@@ -135,7 +143,21 @@ void Root::draw(platform::Canvas& canvas) {
 
 bool Root::hitTest(Point point) const { return m_tree && m_tree->root->hitTest(point); }
 
-bool Root::handle(const platform::Event&) { return false; }
+bool Root::handle(const platform::Event& event) {
+    if (!m_tree) return false;
+    return m_router->handle(*m_tree, event, contentPoint(event));
+}
+
+double Root::panelHeight() const {
+    if (!m_fitting && m_proposal.height) return *m_proposal.height;
+    return contentSize().height;
+}
+
+Point Root::contentPoint(const platform::Event& event) const { return { event.locationInWindow.x, panelHeight() - event.locationInWindow.y }; }
+
+void Root::cancelGestures() { m_router->cancelGestures(); }
+
+std::optional<Cursor> Root::cursor() const { return m_router->cursor(); }
 
 Size Root::contentSize() const { return m_tree ? m_tree->root->frame.size : Size {}; }
 

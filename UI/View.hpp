@@ -41,6 +41,13 @@ struct LinearGradient;
 struct RadialGradient;
 class ViewNode;
 class GeometryProxy;
+class Gesture;
+struct HoverPhase;
+struct ScrollWheelEvent;
+struct KeyPress;
+enum class KeyPressResult;
+enum class GesturePriority;
+enum class Cursor;
 
 namespace detail {
 struct BuildContext;
@@ -234,6 +241,26 @@ public:
     View accessibilityIdentifier(const std::string& identifier) const;
     View accessibilityHidden(bool hidden = true) const;
     View allowsHitTesting(bool allows) const;
+
+    // Interaction (UI/Gestures.hpp): gestures, hover, wheel, keys, focus, cursors.
+    View gesture(const Gesture& gesture) const;
+    View simultaneousGesture(const Gesture& gesture) const;
+    View highPriorityGesture(const Gesture& gesture) const;
+    View onTapGesture(int count, std::function<void()> action) const;
+    View onTapGesture(std::function<void()> action) const { return onTapGesture(1, std::move(action)); }
+    View onLongPressGesture(double minimumDuration, double maximumDistance, std::function<void()> action) const;
+    View onHover(std::function<void(bool)> action) const;
+    View onContinuousHover(std::function<void(const HoverPhase&)> action) const;
+    View onScrollWheel(std::function<bool(const ScrollWheelEvent&)> action) const;
+    View onKeyPress(std::function<KeyPressResult(const KeyPress&)> action) const;
+    View onExitCommand(std::function<void()> action) const;
+    // Right click or control click; the point is in the view's own coordinates.
+    View onSecondaryClick(std::function<void(Point screenLocation)> action) const;
+    // A disabled view and everything in it takes no input; hits pass through to what lies behind.
+    View disabled(bool disabled = true) const;
+    View pointerStyle(Cursor cursor) const;
+    // Takes keys while `isFocused` says so; a click on it calls `setFocused(true)`.
+    View focusable(std::function<bool()> isFocused, std::function<void(bool)> setFocused) const;
 
 private:
     View preferenceErased(const detail::PreferenceKeyInfo& key, std::function<std::shared_ptr<const void>(const Anchor&)> value,
