@@ -141,9 +141,20 @@ void EventRouter::treeChanged(Tree& tree) {
         if (s->live() && !findByIdentity(*tree.root, s->identity)) cancel(*s);
 }
 
+namespace {
+thread_local const platform::Event* routing = nullptr;
+}
+
+const platform::Event* currentEvent() { return routing; }
+
 bool EventRouter::handle(Tree& tree, const platform::Event& e, Point p) {
     using platform::EventType;
     m_tree = &tree;
+    const platform::Event* outer = std::exchange(routing, &e);
+    struct Restore {
+        const platform::Event* outer;
+        ~Restore() { routing = outer; }
+    } restore { outer };
     switch (e.type) {
     case EventType::leftMouseDown:
     case EventType::rightMouseDown: return pointerDown(tree, e, p);

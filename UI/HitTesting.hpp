@@ -49,6 +49,9 @@ void forEachElement(Element& root, const std::function<void(Element&)>& fn);
 // Where the origin of `space` lies in root coordinates, seen from `element`.
 Point spaceOrigin(const Element& element, const CoordinateSpace& space);
 
+// The event being routed, while handlers run; none otherwise.
+const platform::Event* currentEvent();
+
 class EventRouter {
 public:
     explicit EventRouter(MainQueue* main);

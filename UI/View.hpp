@@ -48,6 +48,7 @@ struct KeyPress;
 enum class KeyPressResult;
 enum class GesturePriority;
 enum class Cursor;
+struct MenuEntry;
 
 namespace detail {
 struct BuildContext;
@@ -261,6 +262,9 @@ public:
     View pointerStyle(Cursor cursor) const;
     // Takes keys while `isFocused` says so; a click on it calls `setFocused(true)`.
     View focusable(std::function<bool()> isFocused, std::function<void(bool)> setFocused) const;
+    // Menus the platform presents (UI/Presentation.hpp): on a secondary click, or on a click.
+    View contextMenu(std::vector<MenuEntry> entries) const;
+    View pullDownMenu(std::vector<MenuEntry> entries) const;
 
 private:
     View preferenceErased(const detail::PreferenceKeyInfo& key, std::function<std::shared_ptr<const void>(const Anchor&)> value,
