@@ -62,3 +62,38 @@ void presentMenu(platform::Menus& menus, const std::vector<MenuEntry>& entries, 
                  const std::shared_ptr<platform::Panel>& panel = nullptr);
 
 }
+
+namespace tarnwick {
+class MainQueue;
+}
+namespace tarnwick::platform {
+class Panels;
+class TextShaper;
+}
+
+namespace tarnwick::ui {
+
+enum class ArrowEdge { top, bottom, leading, trailing };
+
+// What a presented surface needs from the root it comes from; the root sets it for its views.
+struct PresentationHost {
+    const platform::TextShaper* shaper { nullptr };
+    MainQueue* main { nullptr };
+    std::weak_ptr<platform::Panel> panel;
+};
+struct PresentationHostKey {
+    using Value = PresentationHost;
+    static Value defaultValue() { return {}; }
+};
+// The platform's panels, set at the root by whoever hosts the views; without them nothing is presented.
+struct PanelsKey {
+    using Value = std::shared_ptr<platform::Panels>;
+    static Value defaultValue() { return nullptr; }
+};
+
+struct AlertButton {
+    std::string title;
+    std::function<void()> action {};
+};
+
+}

@@ -7,6 +7,7 @@
 #include "Platform/Event.hpp"
 #include "UI/Element.hpp"
 #include "UI/HitTesting.hpp"
+#include "UI/Presentation.hpp"
 
 namespace tarnwick::ui {
 
@@ -67,7 +68,7 @@ void Root::update() {
     RootCore& core = *m_core;
     ++core.generation;
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
-    BuildContext ctx { *tree, m_env, 0x526f6f74 };
+    BuildContext ctx { *tree, m_env.with<PresentationHostKey>({ &m_shaper, m_main, m_host }), 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);
     Element& root = *tree->root;
     const Size s = root.sizeThatFits(m_proposal);

@@ -49,6 +49,9 @@ enum class KeyPressResult;
 enum class GesturePriority;
 enum class Cursor;
 struct MenuEntry;
+struct AlertButton;
+enum class ArrowEdge;
+template <class T> class Binding;
 
 namespace detail {
 struct BuildContext;
@@ -288,6 +291,10 @@ public:
     // Menus the platform presents (UI/Presentation.hpp): on a secondary click, or on a click.
     View contextMenu(std::vector<MenuEntry> entries) const;
     View pullDownMenu(std::vector<MenuEntry> entries) const;
+    // Child panels of the hosting panel, shown while the binding is true.
+    View popover(Binding<bool> isPresented, ArrowEdge arrowEdge, View content) const;
+    View sheet(Binding<bool> isPresented, View content) const;
+    View alert(const std::string& title, Binding<bool> isPresented, std::vector<AlertButton> buttons, const std::string& message = {}) const;
 
 private:
     View preferenceErased(const detail::PreferenceKeyInfo& key, std::function<std::shared_ptr<const void>(const Anchor&)> value,

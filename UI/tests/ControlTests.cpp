@@ -207,3 +207,63 @@ TEST(Presentation, ContextMenuPopsUpFromTheHostPanelWithTrackingAround) {
 
 }
 }
+
+#include "Platform/Sim/SimPanels.hpp"
+#include "Platform/Sim/SimScreens.hpp"
+#include "Platform/Sim/SimWorkspace.hpp"
+
+namespace tarnwick::ui {
+namespace {
+
+TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
+    Box<bool> showsPopover { false }, showsAlert { false };
+    int confirmed = 0;
+    View view = VStack(HorizontalAlignment::center, 0, {
+        Color::red.frame(size(40, 20)).popover(showsPopover.binding(), ArrowEdge::top, Text(verbatim, "Hi").frame(size(60, 30))),
+        Color::blue.frame(size(40, 20)).alert("Delete?", showsAlert.binding(), { { "Delete", [&] { ++confirmed; } }, { "Cancel" } }),
+    });
+    Input in(view, { 200, 100 });
+    platform::sim::SimScreens screens(in.loop);
+    platform::sim::SimWorkspace workspace(in.loop);
+    auto panels = std::make_shared<platform::sim::SimPanels>(in.loop, screens, workspace);
+    platform::PanelConfiguration config;
+    config.contentRect = { 100, 500, 200, 100 };
+    auto host = panels->makePanel(config);
+    in.root->setHostPanel(host);
+    Environment env;
+    env.set<PanelsKey>(panels);
+    in.root->setEnvironment(env);
+    in.loop.runUntilIdle();
+    EXPECT_TRUE(host->childWindows().empty());
+
+    showsPopover.value = true;
+    in.root->update();
+    ASSERT_EQ(host->childWindows().size(), 1u);
+    // The red square spans x 80...120 and y 30...50 of the panel (600 at its top): the popover hangs below it.
+    EXPECT_EQ(host->childWindows()[0]->frame(), (Rect { 100 + 100 - 30, 600 - 50 - 30, 60, 30 }));
+    showsPopover.value = false;
+    in.root->update();
+    EXPECT_TRUE(host->childWindows().empty());
+
+    showsAlert.value = true;
+    in.root->update();
+    ASSERT_EQ(host->childWindows().size(), 1u);
+    auto alert = host->childWindows()[0];
+    auto alertRoot = std::dynamic_pointer_cast<Root>(alert->content());
+    ASSERT_TRUE(alertRoot);
+    const auto* button = findElement(*alertRoot->rootElement(), [](const detail::Element& e) { return e.facts.text == "Delete"; });
+    ASSERT_TRUE(button);
+    auto e = platform::Event::mouse(platform::EventType::leftMouseDown, {});
+    const Point at { button->frame.midX(), alertRoot->panelHeight() - button->frame.midY() };
+    e.locationInWindow = at;
+    alertRoot->handle(e);
+    e.type = platform::EventType::leftMouseUp;
+    alertRoot->handle(e);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_FALSE(showsAlert.value);
+    in.root->update();
+    EXPECT_TRUE(host->childWindows().empty());
+}
+
+}
+}
