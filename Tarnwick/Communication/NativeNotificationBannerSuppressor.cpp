@@ -1,0 +1,10 @@
+#include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+
+namespace tarnwick {
+
+NativeNotificationBannerSuppressor& NativeNotificationBannerSuppressor::shared() {
+    static NativeNotificationBannerSuppressor suppressor;
+    return suppressor;
+}
+
+}

@@ -1,0 +1,23 @@
+#include "Tarnwick/IslandContent/ContentView.hpp"
+
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "UI/UI.hpp"
+
+namespace tarnwick {
+
+ui::View ContentView::body(const ui::Environment&) const {
+    const IslandPresentation& p = *presentation;
+    if (!p.isIslandVisible()) return ui::Color::clear.observe(*model).observe(p);
+    const Size size = p.islandSize();
+    const double scale = p.effectiveScale();
+    const double radius = p.isExpanded() ? 26 : size.height / 2;
+    return ui::RoundedRectangle(radius * scale, ui::CornerStyle::continuous)
+        .fill(ui::Color::black)
+        .frame(ui::size(size.width * scale, size.height * scale))
+        .padding(ui::Edge::top, 4)
+        .frame(ui::maxWidth(ui::infinity).maxH(ui::infinity), ui::Alignment::top)
+        .observe(*model)
+        .observe(p);
+}
+
+}

@@ -1,0 +1,10 @@
+#include "Tarnwick/LockScreen/FaceUnlockService.hpp"
+
+namespace tarnwick {
+
+FaceUnlockService& FaceUnlockService::shared() {
+    static FaceUnlockService service;
+    return service;
+}
+
+}

@@ -1,0 +1,430 @@
+#include "Tarnwick/Shell/IslandController.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "Foundation/UserDefaults.hpp"
+#include "Platform/Panels.hpp"
+#include "Platform/Screens.hpp"
+#include "Platform/Services.hpp"
+#include "Platform/Session.hpp"
+#include "Platform/Workspace.hpp"
+#include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+#include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/Intents/IslandSiriContext.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockService.hpp"
+#include "Tarnwick/Passwords/PasswordVault.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Shell/IslandHitTargetView.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Shell/PanelLayout.hpp"
+#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/SystemServices/DisplaySettings.hpp"
+#include "UI/Root.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+platform::Services& services() { return platform::Services::current(); }
+
+// Never released: it lives until the process ends, past every static that its panels could reach.
+std::shared_ptr<IslandController>& sharedController() {
+    static auto* controller = new std::shared_ptr<IslandController>;
+    return *controller;
+}
+
+// The panel's alpha fade: 0.34 s on the island's curve.
+constexpr double fadeDuration = 0.34;
+const platform::TimingCurve fadeCurve { 0.33, 1.0, 0.68, 1.0 };
+
+}
+
+IslandController& IslandController::shared() {
+    auto& controller = sharedController();
+    if (!controller) controller = create(DisplaySettings::shared(), UserDefaults::standard());
+    return *controller;
+}
+
+bool IslandController::hasShared() { return sharedController() != nullptr; }
+
+std::shared_ptr<IslandController> IslandController::create(DisplaySettings& displaySettings, UserDefaults& defaults) {
+    return std::shared_ptr<IslandController>(new IslandController(displaySettings, defaults));
+}
+
+IslandController::IslandController(DisplaySettings& displaySettings, UserDefaults& defaults)
+    : m_displaySettings(displaySettings), m_defaults(defaults), m_model(std::make_shared<IslandViewModel>()) {
+    m_reduceMotion = services().workspace->accessibilityDisplayShouldReduceMotion();
+    m_previewPresentation = std::make_shared<IslandPresentation>(*m_model);
+}
+
+IslandController::~IslandController() {
+    // Panels first: their content refers to the presentations and the model.
+    m_screenPanels.clear();
+}
+
+std::vector<std::shared_ptr<IslandPresentation>> IslandController::presentations() const {
+    std::vector<std::shared_ptr<IslandPresentation>> result;
+    for (const auto& sp : m_screenPanels) result.push_back(sp.presentation);
+    return result;
+}
+
+void IslandController::later(std::function<void(IslandController&)> work) {
+    std::weak_ptr<IslandController> weak = weak_from_this();
+    MainQueue::shared().async([weak, work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+    });
+}
+
+IslandController::SetupDecision IslandController::decideSetup(UserDefaults& defaults) {
+    if (defaults.boolForKey(setupKeys::deferred)) return { shouldShowSetup(defaults), std::nullopt };
+    if (const auto step = storedResumeStep(defaults)) return { true, step };
+    return { shouldShowSetup(defaults), std::nullopt };
+}
+
+void IslandController::start() {
+    if (m_hasStarted) return;
+    m_hasStarted = true;
+    const double startedAt = RunLoop::main().uptime();
+    const SetupDecision setup = decideSetup(m_defaults);
+
+    std::weak_ptr<IslandController> weak = weak_from_this();
+    m_model->onTogglePin = [weak] {
+        if (auto self = weak.lock()) self->togglePin();
+    };
+    rebuildScreenPanels();
+    m_model->start();
+    if (startHooks.restartXcodeBuildWatcher) startHooks.restartXcodeBuildWatcher();
+    installScreenObservers();
+    installSystemObservers();
+    installPowerSourceObserver();
+    if (startHooks.startVolumeAndBrightnessKeys) startHooks.startVolumeAndBrightnessKeys();
+    if (startHooks.startLockScreenAndFaceUnlock) startHooks.startLockScreenAndFaceUnlock();
+    installShortcutHandler();
+    if (startHooks.startEdgeDocks) startHooks.startEdgeDocks();
+    startPointerMonitor();
+    bindDisplaySettings();
+    refreshPanels(false);
+    for (const auto& sp : m_screenPanels) sp.panel->window().orderFrontRegardless();
+
+    const auto elapsedMs = static_cast<long>(std::trunc((RunLoop::main().uptime() - startedAt) * 1000));
+    m_launchLog.notice("Island start took {} ms", publicValue(elapsedMs));
+
+    if (setup.due) openSetupAfterLaunch(setup.step.value_or(IslandSetupStep::welcome), startedAt);
+}
+
+void IslandController::installScreenObservers() {
+    if (!m_screenObservers.empty()) return;
+    m_screenObservers.push_back(services().screens->didChangeScreenParameters.connect([this] {
+        later([](IslandController& c) {
+            c.rebuildScreenPanels();
+            c.refreshPanels(false);
+        });
+    }));
+    m_screenObservers.push_back(services().workspace->activeSpaceDidChange.connect([this] {
+        later([](IslandController& c) { c.refreshPanels(false); });
+    }));
+    m_screenObservers.push_back(services().workspace->accessibilityDisplayOptionsDidChange.connect([this] {
+        later([](IslandController& c) {
+            c.m_reduceMotion = services().workspace->accessibilityDisplayShouldReduceMotion();
+            c.schedulePositionRefresh();
+        });
+    }));
+}
+
+void IslandController::installSystemObservers() {
+    if (!m_systemObservers.empty()) return;
+    const auto show = [this](const char* symbol, const char* title, IslandEvent::Tint tint, double duration) {
+        return [this, symbol, title, tint, duration] {
+            later([=](IslandController& c) {
+                IslandEvent event;
+                event.id = Uuid::random();
+                event.systemImage = symbol;
+                event.title = title;
+                event.tint = tint;
+                event.duration = duration;
+                c.m_model->showEvent(event);
+            });
+        };
+    };
+    using Tint = IslandEvent::Tint;
+    m_systemObservers.push_back(services().workspace->willSleep.connect(show("zzz", "Sleeping", Tint::neutral, 1.6)));
+    m_systemObservers.push_back(
+        services().workspace->didWake.connect(show("sun.max.fill", "Good to see you", Tint::blue, 2.4)));
+    m_distributedObservers.push_back(
+        services().session->screenIsLocked.connect(show("lock.fill", "Locked", Tint::neutral, 2.0)));
+    m_distributedObservers.push_back(
+        services().session->screenIsUnlocked.connect(show("lock.open.fill", "Welcome back", Tint::blue, 4.0)));
+}
+
+void IslandController::installPowerSourceObserver() {
+    if (m_powerSource || !services().power) return;
+    // The callback holds the controller weakly, so a change that arrives after it is gone does nothing.
+    m_powerSource = services().power->powerSourcesDidChange.connect([this] {
+        later([](IslandController& c) { c.m_model->refreshBattery(); });
+    });
+}
+
+void IslandController::installShortcutHandler() {
+    if (!startHooks.installShortcutHandler) return;
+    std::weak_ptr<IslandController> weak = weak_from_this();
+    startHooks.installShortcutHandler([weak](const std::string& action) {
+        if (auto self = weak.lock()) self->performShortcutAction(action);
+    });
+}
+
+void IslandController::performShortcutAction(const std::string& action) {
+    if (action == "togglePin") togglePin();
+}
+
+void IslandController::startPointerMonitor() {
+    m_pointerMonitor.invalidate();
+    std::weak_ptr<IslandController> weak = weak_from_this();
+    m_pointerMonitor = Timer::scheduled(0.05, true, 0.015, [weak] {
+        if (auto self = weak.lock()) self->pointerTick();
+    });
+}
+
+void IslandController::bindDisplaySettings() {
+    m_settingsCancellables.clear();
+    // The first delivery is the current set, which the start has already applied.
+    auto first = std::make_shared<bool>(true);
+    m_settingsCancellables += m_displaySettings.disabledDisplayIDs.sink([this, first](const auto&) {
+        if (std::exchange(*first, false)) return;
+        later([](IslandController& c) {
+            c.rebuildScreenPanels();
+            c.refreshPanels(false);
+        });
+    });
+}
+
+void IslandController::schedulePositionRefresh() {
+    if (m_positionRefreshScheduled) return;
+    m_positionRefreshScheduled = true;
+    later([](IslandController& c) {
+        c.m_positionRefreshScheduled = false;
+        c.refreshPanels(true);
+    });
+}
+
+void IslandController::rebuildScreenPanels() {
+    std::vector<std::uint32_t> displays;
+    for (const auto& s : services().screens->screens())
+        if (s.displayID != 0) displays.push_back(s.displayID);
+
+    const auto disabled = m_displaySettings.disabledDisplayIDs.get();
+    std::vector<std::uint32_t> enabled;
+    for (auto id : displays)
+        if (!disabled.contains(id)) enabled.push_back(id);
+    // Every display switched off: the main one (else the first) comes back, so an island always shows.
+    if (enabled.empty() && !displays.empty()) {
+        const auto main = services().screens->mainDisplayID();
+        const auto it = std::find(displays.begin(), displays.end(), main);
+        const auto chosen = it != displays.end() ? *it : displays.front();
+        auto set = disabled;
+        set.erase(chosen);
+        m_displaySettings.disabledDisplayIDs = set;
+        m_displaySettings.saveDisabledDisplays();
+        enabled = { chosen };
+    }
+    const std::set<std::uint32_t> target(enabled.begin(), enabled.end());
+
+    for (const auto& sp : m_screenPanels) {
+        if (target.contains(sp.displayID)) continue;
+        sp.presentation->adaptiveOpacity.stop();
+        sp.presentation->endFeaturePractice();
+        sp.presentation->endWidgetAndSectionEditing();
+        sp.presentation->closePageEditor();
+        sp.panel->window().orderOut();
+    }
+    std::erase_if(m_screenPanels, [&](const ScreenPanel& sp) { return !target.contains(sp.displayID); });
+    std::erase_if(m_panelTargetEnvelopes, [&](const auto& entry) { return !target.contains(entry.first); });
+
+    for (auto id : target) {
+        const bool exists = std::any_of(m_screenPanels.begin(), m_screenPanels.end(),
+                                        [&](const ScreenPanel& sp) { return sp.displayID == id; });
+        if (exists) continue;
+        auto presentation = std::make_shared<IslandPresentation>(*m_model);
+        auto panel = makePanel(presentation, id);
+        m_screenPanels.push_back({ id, panel, presentation });
+        if (!m_isIslandHidden) panel->window().orderFrontRegardless();
+    }
+
+    bindLayoutTriggers();
+    bindMirroring();
+    applyPopupRouting();
+    updateKeyWindow();
+    m_model->syncServicesWithDemand();
+}
+
+std::shared_ptr<IslandPanel> IslandController::makePanel(const std::shared_ptr<IslandPresentation>& presentation,
+                                                        std::uint32_t displayID) {
+    auto panel = std::make_shared<IslandPanel>(*services().panels);
+    panel->presentation = presentation;
+    platform::Panel& window = panel->window();
+    // The island steps aside while an authentication or permission prompt may be on screen.
+    if (PasswordVault::shared().isAuthenticating.get() || FaceUnlockService::shared().authenticationRequestCount.get() >= 1
+        || SystemPromptYield::shared().isYielding.get())
+        window.setLevel(platform::WindowLevel::normal);
+    window.setIgnoresMouseEvents(true);
+
+    ui::Environment env;
+    env.set<IslandDisplayIDKey>(displayID);
+    env.set<IslandSiriContextEnabledKey>(true);
+    auto root = std::make_shared<ui::Root>(ui::View(ContentView { m_model, presentation }), islandTextShaper(),
+                                           &MainQueue::shared(), env);
+    auto hosting = std::make_shared<IslandHostingView>(root, m_model, presentation);
+    auto content = std::make_shared<IslandHitTargetView>(m_model, presentation);
+    auto shield = std::make_shared<IslandMouseShieldView>();
+    content->shieldView = shield;
+    content->addSubviews(shield, hosting);
+    window.setContent(content);
+    window.setAppearance(islandAppearance(*presentation));
+    return panel;
+}
+
+std::optional<platform::AppearanceName> IslandController::islandAppearance(
+    const IslandPresentation& p, std::optional<IslandViewModel::AppearancePreference> theme) const {
+    using Mode = IslandViewModel::CompactIslandMode;
+    using Pref = IslandViewModel::AppearancePreference;
+    if ((!p.isExpanded() || p.isShowingCommunication()) && m_model->compactIslandMode.get() == Mode::dark)
+        return platform::AppearanceName::darkAqua;
+    switch (theme.value_or(m_model->appearancePreference.get())) {
+    case Pref::system: return std::nullopt;
+    case Pref::light: return platform::AppearanceName::aqua;
+    case Pref::dark: return platform::AppearanceName::darkAqua;
+    }
+    return std::nullopt;
+}
+
+void IslandController::refreshPanels(bool animated) {
+    const auto screens = services().screens->screens();
+    for (const auto& sp : m_screenPanels) {
+        const auto it = std::find_if(screens.begin(), screens.end(),
+                                     [&](const platform::Screen& s) { return s.displayID == sp.displayID; });
+        if (it == screens.end()) continue;
+        layoutPanel(sp.displayID, *sp.panel, *sp.presentation, &*it, animated);
+    }
+    if (m_isIslandHidden) return;
+    for (const auto& sp : m_screenPanels)
+        if (!sp.panel->window().isVisible()) sp.panel->window().orderFrontRegardless();
+}
+
+void IslandController::layoutPanel(std::uint32_t displayID, IslandPanel& islandPanel, IslandPresentation& p,
+                                   const platform::Screen* screen, bool animated) {
+    platform::Panel& panel = islandPanel.window();
+    const auto appearance = islandAppearance(p);
+    panel.setAppearance(appearance);
+
+    const auto screens = services().screens->screens();
+    const NotchGeometry geometry = layoutGeometry(p, screen, screens);
+    if (!(p.geometry.get() == geometry)) p.geometry = geometry;
+    p.updateHeaderCommunicationPolicy(m_model->communicationActivity.get(), true);
+
+    const IslandEnvelope envelope = islandEnvelope(p, geometry);
+    const bool isDark = appearance ? *appearance == platform::AppearanceName::darkAqua : m_model->prefersDarkAppearance();
+    AdaptiveOpacityConditions conditions;
+    conditions.displayID = displayID;
+    conditions.screenFrame = screen ? screen->frame : geometry.screenFrame;
+    conditions.visible = envelope.visible;
+    conditions.islandsHidden = m_isIslandHidden;
+    conditions.isDark = isDark;
+    conditions.isDormant = SystemActivity::shared().isDormant.get();
+    conditions.reduceTransparency = services().workspace->accessibilityDisplayShouldReduceTransparency();
+    p.adaptiveOpacity.updateTarget(adaptiveOpacityTarget(p, conditions));
+
+    const Rect frame = panelFrame(p, geometry, envelope.envelope, screenCount());
+    m_panelTargetEnvelopes[displayID] = frame;
+
+    if (m_isIslandHidden) {
+        if (!(panel.frame() == frame)) panel.setFrame(frame, false);
+        return;
+    }
+    const double alpha = envelope.visible ? 1 : 0;
+    if (envelope.visible && panel.alphaValue() < 0.01) {
+        // Fade in from the final place.
+        panel.setFrame(frame, false);
+        panel.setAlphaValue(0);
+        if (!panel.isVisible()) panel.orderFrontRegardless();
+    }
+    if (animated) {
+        const Rect united = panel.frame().united(frame);
+        if (!(united == panel.frame())) panel.setFrame(united, true);
+        panel.animateAlphaValue(alpha, fadeDuration, fadeCurve);
+    } else {
+        panel.setFrame(frame, true);
+        panel.setAlphaValue(alpha);
+    }
+    if (const auto content = panel.content()) content->layout(panel.frame().size);
+}
+
+void IslandController::setIslandsHidden(bool hidden) {
+    auto& suppressor = NativeNotificationBannerSuppressor::shared();
+    const auto setIslandVisible = [&](bool visible) {
+        if (suppressor.islandVisible == visible) return;
+        suppressor.islandVisible = visible;
+        suppressor.refreshScanning();
+    };
+    if (!hidden) {
+        m_isIslandHidden = false;
+        if (m_screenPanels.empty()) {
+            setIslandVisible(false);
+            return;
+        }
+        refreshPanels(false);
+        for (const auto& sp : m_screenPanels)
+            if (!sp.panel->window().isVisible()) sp.panel->window().orderFrontRegardless();
+        setIslandVisible(true);
+        return;
+    }
+    m_isIslandHidden = true;
+    setIslandVisible(false);
+    const auto ids = m_model->pageIDs();
+    const bool hasFirstPage = std::find(ids.begin(), ids.end(), 1) != ids.end();
+    for (const auto& presentation : presentations()) {
+        presentation->activeCrownSlot = std::nullopt;
+        presentation->expandedPage = hasFirstPage ? 1 : m_model->defaultPageID();
+    }
+    for (const auto& sp : m_screenPanels) {
+        sp.presentation->adaptiveOpacity.stop();
+        if (!sp.panel->window().ignoresMouseEvents()) sp.panel->window().setIgnoresMouseEvents(true);
+        sp.presentation->updatePointerHover(false);
+        sp.panel->window().orderOut();
+    }
+}
+
+void IslandController::togglePin() {
+    if (m_screenPanels.empty()) return;
+    const auto main = services().screens->mainDisplayID();
+    for (const auto& sp : m_screenPanels)
+        if (sp.displayID == main) {
+            sp.presentation->togglePin();
+            return;
+        }
+    m_screenPanels.front().presentation->togglePin();
+}
+
+std::shared_ptr<IslandPresentation> IslandController::targetPresentation() const {
+    for (const auto& sp : m_screenPanels)
+        if (sp.presentation->isExpanded()) return sp.presentation;
+    const auto main = services().screens->mainDisplayID();
+    for (const auto& sp : m_screenPanels)
+        if (sp.displayID == main) return sp.presentation;
+    return m_screenPanels.empty() ? nullptr : m_screenPanels.front().presentation;
+}
+
+void IslandController::openSetupAfterLaunch(IslandSetupStep step, double startedAt) {
+    std::weak_ptr<IslandController> weak = weak_from_this();
+    m_setupWork = MainQueue::shared().after(1.2, [weak, step, startedAt] {
+        auto self = weak.lock();
+        if (!self) return;
+        const auto ms = static_cast<long>(std::trunc((RunLoop::main().uptime() - startedAt) * 1000));
+        self->m_launchLog.notice("Setup opened {} ms after island start", publicValue(ms));
+        if (auto target = self->targetPresentation()) target->openSetup(step);
+    });
+}
+
+}

@@ -1,0 +1,112 @@
+#include "Tarnwick/Shell/IslandHitTargetView.hpp"
+
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tarnwick/Shell/IslandSpace.hpp"
+
+namespace tarnwick {
+
+double IslandRegionView::topInset() const {
+    const auto p = presentation.lock();
+    return p && p->isIslandVisible() ? 4 : 0;
+}
+
+Point IslandRegionView::scaleAnchor() const {
+    const double inset = topInset();
+    return { bounds.midX(), m_flipped ? bounds.minY() + inset : bounds.maxY() - inset };
+}
+
+Rect IslandRegionView::localIslandRect() const {
+    const auto p = presentation.lock();
+    if (!p) return {};
+    const Size size = p->islandSize();
+    if (size.width <= 0 || size.height <= 0) return {};
+    const double inset = topInset();
+    const double y = m_flipped ? inset : bounds.height() - size.height - inset;
+    return { (bounds.width() - size.width) * 0.5, y, size.width, size.height };
+}
+
+Point IslandRegionView::localIslandPoint(Point point) const {
+    const auto p = presentation.lock();
+    if (!p) return point;
+    return reducedAbout(point, scaleAnchor(), p->effectiveScale());
+}
+
+std::vector<Rect> IslandRegionView::localInteractiveRects() const {
+    const auto p = presentation.lock();
+    if (!p) return { localIslandRect() };
+    return interactiveRects(*p, localIslandRect(), m_flipped ? VerticalDirection::down : VerticalDirection::up,
+                            std::nullopt, screenCount());
+}
+
+bool IslandRegionView::takes(Point point) const {
+    const Point m = localIslandPoint(point);
+    for (const auto& r : localInteractiveRects())
+        if (r.contains(m)) return true;
+    return false;
+}
+
+IslandHostingView::IslandHostingView(std::shared_ptr<platform::PanelContent> root, std::weak_ptr<IslandViewModel> m,
+                                     std::weak_ptr<IslandPresentation> p)
+    : IslandRegionView(true), model(std::move(m)), m_root(std::move(root)) {
+    presentation = std::move(p);
+}
+
+IslandHitTargetView::IslandHitTargetView(std::weak_ptr<IslandViewModel> m, std::weak_ptr<IslandPresentation> p)
+    : IslandRegionView(false), model(std::move(m)) {
+    presentation = std::move(p);
+}
+
+void IslandHitTargetView::addSubviews(std::shared_ptr<IslandMouseShieldView> shield,
+                                      std::shared_ptr<IslandHostingView> hosting) {
+    m_shield = std::move(shield);
+    m_hosting = std::move(hosting);
+}
+
+IslandHitTargetView::Target IslandHitTargetView::hitTarget(Point point) const {
+    if (!takes(point)) return Target::none;
+    // Front-most first: the hosting view covers the panel and answers by the same rule in flipped space.
+    if (m_hosting) {
+        const Point flipped { point.x, bounds.height() - point.y };
+        if (m_hosting->takes(flipped)) return Target::hosting;
+    }
+    if (const auto shield = shieldView.lock(); shield && shield->frame.contains(point)) return Target::shield;
+    return Target::self;
+}
+
+void IslandHitTargetView::layoutSubviews() {
+    const auto shield = shieldView.lock();
+    if (!shield) return;
+    const auto p = presentation.lock();
+    const double s = p ? p->effectiveScale() : 1;
+    const Point anchor = p ? scaleAnchor() : Point {};
+    Rect r = localIslandRect();
+    if (s != 1) r = { anchor.x + s * (r.minX() - anchor.x), anchor.y + s * (r.minY() - anchor.y), r.width() * s,
+                      r.height() * s };
+    shield->frame = r;
+}
+
+void IslandHitTargetView::layout(Size size) {
+    bounds = { { 0, 0 }, size };
+    if (m_hosting) {
+        m_hosting->bounds = bounds;
+        if (m_hosting->root()) m_hosting->root()->layout(size);
+    }
+    layoutSubviews();
+}
+
+void IslandHitTargetView::draw(platform::Canvas& canvas) {
+    if (m_hosting && m_hosting->root()) m_hosting->root()->draw(canvas);
+}
+
+bool IslandHitTargetView::hitTest(Point point) const {
+    return hitTarget({ point.x, bounds.height() - point.y }) != Target::none;
+}
+
+bool IslandHitTargetView::handle(const platform::Event& event) {
+    // Whatever reaches the island's own views ends here: the content first, then the empty handlers.
+    if (m_hosting && m_hosting->root()) m_hosting->root()->handle(event);
+    return true;
+}
+
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "Foundation/Geometry.hpp"
+#include "Platform/PanelContent.hpp"
+#include "Tarnwick/Shell/FilesDragIntake.hpp"
+
+namespace tarnwick {
+
+class IslandPresentation;
+class IslandViewModel;
+
+// The island hit test in a view's own coordinates, shared by the hit-target and hosting views. Every value is
+// derived from the presentation on each use; without one the island is the zero rectangle.
+class IslandRegionView {
+public:
+    explicit IslandRegionView(bool flipped) : m_flipped(flipped) {}
+    virtual ~IslandRegionView() = default;
+
+    std::weak_ptr<IslandPresentation> presentation;
+    Rect bounds;
+
+    bool isFlipped() const { return m_flipped; }
+    // The island body: centred, hanging from the top edge, 4 pt down while the island shows anything.
+    Rect localIslandRect() const;
+    // A point brought into the island's unscaled space about the top centre (less the inset).
+    Point localIslandPoint(Point p) const;
+    std::vector<Rect> localInteractiveRects() const;
+    // Whether a point of this view lies in the island's interactive places.
+    bool takes(Point p) const;
+
+protected:
+    double topInset() const;
+    Point scaleAnchor() const;
+
+private:
+    bool m_flipped;
+};
+
+// The nearly transparent layer over the island body; clicks on it end there.
+struct IslandMouseShieldView {
+    Rect frame;
+    static constexpr double alpha = 0.001;
+};
+
+// The view that carries the island's content; flipped, front-most, covering the whole panel.
+class IslandHostingView : public IslandRegionView {
+public:
+    IslandHostingView(std::shared_ptr<platform::PanelContent> root, std::weak_ptr<IslandViewModel> model,
+                      std::weak_ptr<IslandPresentation> presentation);
+
+    std::weak_ptr<IslandViewModel> model;
+    const std::shared_ptr<platform::PanelContent>& root() const { return m_root; }
+    // True from the moment the Files intake takes a drag until it exits or concludes.
+    bool handlesFilesIntakeDrag { false };
+    // Every first click is delivered, not swallowed by activation.
+    bool acceptsFirstMouse() const { return true; }
+    // The panel's drop destination for file URLs.
+    FilesDragIntake filesIntake { *this };
+
+private:
+    std::shared_ptr<platform::PanelContent> m_root;
+};
+
+// The content of every island panel, unflipped (y up): the shield behind, the hosting view in front. Outside
+// the island's interactive places nothing of the panel takes a click.
+class IslandHitTargetView final : public platform::PanelContent, public IslandRegionView {
+public:
+    enum class Target { none, hosting, shield, self };
+
+    IslandHitTargetView(std::weak_ptr<IslandViewModel> model, std::weak_ptr<IslandPresentation> presentation);
+
+    std::weak_ptr<IslandViewModel> model;
+    std::weak_ptr<IslandMouseShieldView> shieldView;
+
+    void addSubviews(std::shared_ptr<IslandMouseShieldView> shield, std::shared_ptr<IslandHostingView> hosting);
+    IslandHostingView* hostingView() const { return m_hosting.get(); }
+
+    // Who takes a point given in this view's own (unflipped) coordinates.
+    Target hitTarget(Point p) const;
+    // Places the shield over the island body, magnified by the island's scale about the anchor.
+    void layoutSubviews();
+
+    // Panel content: points arrive top left, y down.
+    void layout(Size size) override;
+    void draw(platform::Canvas& canvas) override;
+    bool hitTest(Point point) const override;
+    bool handle(const platform::Event& event) override;
+
+private:
+    std::shared_ptr<IslandMouseShieldView> m_shield;
+    std::shared_ptr<IslandHostingView> m_hosting;
+};
+
+}

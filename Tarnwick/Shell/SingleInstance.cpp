@@ -1,0 +1,147 @@
+#include "Tarnwick/Shell/SingleInstance.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "Foundation/Paths.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+bool fillAddress(sockaddr_un& address, const std::filesystem::path& path) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// The peer's process, when it runs as this user.
+std::optional<pid_t> peerOfThisUser(int fd) {
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return std::nullopt;
+    if (credentials.uid != getuid()) return std::nullopt;
+    return credentials.pid;
+}
+
+// Reads until `expected` arrived, the peer closed or `seconds` passed.
+bool awaitText(int fd, std::string_view expected, double seconds) {
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (received.size() < expected.size()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p { fd, POLLIN, 0 };
+        const int ready = poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        char buffer[64];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        received.append(buffer, std::size_t(n));
+    }
+    return received.starts_with(expected);
+}
+
+void writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(std::size_t(n));
+    }
+}
+
+}
+
+std::filesystem::path SingleInstance::socketPath() { return Paths::runtime() / socketName; }
+
+Result<SingleInstance::Claim> SingleInstance::claim(RunLoop& loop, std::function<void()> onQuitRequest,
+                                                   double answerWait) {
+    const auto folder = Paths::runtime();
+    if (auto made = Paths::ensurePrivateDirectory(folder); !made) return made.error();
+    sockaddr_un address;
+    if (!fillAddress(address, socketPath())) return Error("SingleInstance", 1, "The runtime folder's path is too long.");
+
+    Previous previous = Previous::none;
+    if (const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); fd >= 0) {
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const auto peer = peerOfThisUser(fd);
+            if (peer) {
+                writeAll(fd, quitRequest);
+                if (awaitText(fd, quitReply, answerWait)) {
+                    previous = Previous::askedToQuit;
+                } else if (*peer > 0 && *peer != getpid()) {
+                    kill(*peer, SIGKILL);
+                    previous = Previous::endedByForce;
+                }
+            }
+        }
+        close(fd);
+    }
+
+    // The old instance no longer listens (or was ended): the name is ours.
+    unlink(socketPath().c_str());
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener < 0) return Error::posix(errno, "socket");
+    const mode_t old = umask(077);
+    const bool bound = bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    umask(old);
+    if (!bound || listen(listener, 4) != 0) {
+        const int err = errno;
+        close(listener);
+        return Error::posix(err, "bind");
+    }
+    Claim result;
+    result.instance.reset(new SingleInstance(loop, listener, std::move(onQuitRequest)));
+    result.previous = previous;
+    return result;
+}
+
+SingleInstance::SingleInstance(RunLoop& loop, int listener, std::function<void()> onQuitRequest)
+    : m_loop(loop), m_listener(listener), m_onQuitRequest(std::move(onQuitRequest)) {
+    m_watch = m_loop.watchFd(m_listener, fdReadable, [this](unsigned) { accept(); });
+}
+
+SingleInstance::~SingleInstance() {
+    *m_alive = false;
+    if (m_watch) m_loop.unwatchFd(m_watch);
+    close(m_listener);
+    // The socket's name stays: a newer instance may own it by now, and a stale one refuses connections, which
+    // the next claim takes as "no instance".
+}
+
+void SingleInstance::accept() {
+    const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    // Only this user's processes may ask; the request is short and comes at once.
+    if (peerOfThisUser(fd) && awaitText(fd, quitRequest, 1.0)) {
+        writeAll(fd, quitReply);
+        close(fd);
+        // A newer instance owns the name from now on; stop listening.
+        m_loop.unwatchFd(m_watch);
+        m_watch = 0;
+        auto alive = m_alive;
+        m_loop.post([this, alive] {
+            if (*alive && m_onQuitRequest) m_onQuitRequest();
+        });
+        return;
+    }
+    close(fd);
+}
+
+}

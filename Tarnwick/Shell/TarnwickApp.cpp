@@ -1,0 +1,99 @@
+#include "Tarnwick/Shell/TarnwickApp.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Foundation/Logger.hpp"
+#include "Foundation/UserDefaults.hpp"
+#include "Platform/Services.hpp"
+#include "Platform/Workspace.hpp"
+#include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Shell/IslandController.hpp"
+
+namespace tarnwick {
+
+namespace {
+bool g_hasLaunched = false;
+const Logger log { "com.tarnwick.launch", "setup" };
+}
+
+bool isLowPowerHelperInvocation(int argc, const char* const* argv) {
+    for (int i = 0; i < argc; ++i)
+        if (argv[i] && std::strcmp(argv[i], lowPowerHelperArgument) == 0) return true;
+    return false;
+}
+
+bool isRunningForPreviews() {
+    const char* value = std::getenv(launchEnvironment::previewsVariable);
+    return value && std::strcmp(value, "1") == 0;
+}
+
+void cleanLaunchEnvironment() {
+    if (isRunningForPreviews()) return;
+    for (const char* name : launchEnvironment::injectionVariables) unsetenv(name);
+}
+
+void runStartupMigrations(UserDefaults& defaults) {
+    IslandViewModel::pinPreviousDefaults(defaults);
+    pinAppearanceDefaults(defaults, defaults.object(setupKeys::tiles).has_value());
+}
+
+LaunchHooks& TarnwickApp::hooks() {
+    static LaunchHooks hooks;
+    return hooks;
+}
+
+bool TarnwickApp::hasLaunched() { return g_hasLaunched; }
+
+TarnwickApp::TarnwickApp(RunLoop& loop, std::function<void()> terminate, double answerWait) {
+    if (isRunningForPreviews()) return;
+    auto claim = SingleInstance::claim(loop, std::move(terminate), answerWait);
+    if (claim) {
+        m_instance = std::move(claim.value().instance);
+        m_previous = claim.value().previous;
+    } else {
+        // Without the socket the launch still happens; only the single-instance rule is lost.
+        log.error("Single instance unavailable: {}", claim.error().message);
+    }
+    MainQueue(loop).async([] { launchServices(); });
+}
+
+TarnwickApp::~TarnwickApp() = default;
+
+void TarnwickApp::launchServices() {
+    if (!g_hasLaunched) {
+        g_hasLaunched = true;
+        IslandController& controller = IslandController::shared();
+        auto& workspace = *platform::Services::current().workspace;
+        const auto policy = controller.model().showsDockIcon.get() ? platform::ActivationPolicy::regular
+                                                                   : platform::ActivationPolicy::accessory;
+        if (workspace.activationPolicy() != policy) workspace.setActivationPolicy(policy);
+        controller.start();
+        if (FilesHooks::startFinderIntegration) FilesHooks::startFinderIntegration();
+        if (FilesHooks::scheduleRetentionSweep) FilesHooks::scheduleRetentionSweep();
+        if (hooks().registerLaunchpadHotKey) hooks().registerLaunchpadHotKey();
+        if (hooks().requestContactsAndBuildIndex) hooks().requestContactsAndBuildIndex();
+    }
+}
+
+bool TarnwickApp::applicationShouldHandleReopen() {
+    if (hooks().toggleLaunchpad) hooks().toggleLaunchpad();
+    return false;
+}
+
+void TarnwickApp::applicationWillTerminate() {
+    if (isRunningForPreviews()) return;
+    if (g_hasLaunched) {
+        auto& model = IslandController::shared().model();
+        if (auto work = std::exchange(model.surfacePreferencesSaveWork, std::nullopt)) (*work)();
+        if (hooks().flushNotificationHistory) hooks().flushNotificationHistory();
+        auto& suppressor = NativeNotificationBannerSuppressor::shared();
+        suppressor.started = false;
+        suppressor.integrationReady = false;
+    }
+    if (hooks().stopKeyTap) hooks().stopKeyTap();
+}
+
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Foundation/RunLoop.hpp"
+#include "Tarnwick/Shell/SingleInstance.hpp"
+
+namespace tarnwick {
+
+class UserDefaults;
+
+namespace launchEnvironment {
+inline constexpr const char* previewsVariable = "XCODE_RUNNING_FOR_PREVIEWS";
+// Library-injection variables: the two the platform names, and this platform's own.
+inline constexpr const char* injectionVariables[] = { "DYLD_INSERT_LIBRARIES", "__XPC_DYLD_INSERT_LIBRARIES",
+                                                      "LD_PRELOAD" };
+}
+inline constexpr const char* lowPowerHelperArgument = "--low-power-helper";
+
+// Any argument equal to "--low-power-helper" (whole-string comparison) makes the process the daemon.
+bool isLowPowerHelperInvocation(int argc, const char* const* argv);
+// Previews: the variable present and exactly "1".
+bool isRunningForPreviews();
+// Removes the library-injection variables, unless running for previews.
+void cleanLaunchEnvironment();
+// The two dated one-time settings migrations, in order, on `defaults`.
+void runStartupMigrations(UserDefaults& defaults);
+
+// What the launch and the termination hand to areas built elsewhere. Unset: skipped.
+struct LaunchHooks {
+    std::function<void()> registerLaunchpadHotKey;
+    std::function<void()> requestContactsAndBuildIndex;
+    std::function<void()> toggleLaunchpad;
+    std::function<void()> flushNotificationHistory;
+    std::function<void()> stopKeyTap;
+};
+
+// The application object: made once by the process entry, on the main thread.
+class TarnwickApp {
+public:
+    // Unless running for previews: makes this the one instance (earlier ones are asked to quit, one that does
+    // not answer is ended) and schedules the launch block on the next main-queue turn. `terminate` ends this
+    // process when a newer instance asks it to.
+    TarnwickApp(RunLoop& loop, std::function<void()> terminate, double answerWait = 2.0);
+    ~TarnwickApp();
+
+    static LaunchHooks& hooks();
+    // True once the launch block started the island; never reset.
+    static bool hasLaunched();
+    // The launch block: the island controller, the activation policy, the island and the launch services.
+    static void launchServices();
+
+    // The delegate's answers.
+    bool applicationShouldHandleReopen();
+    void applicationWillTerminate();
+
+    SingleInstance::Previous previousInstance() const { return m_previous; }
+
+private:
+    std::unique_ptr<SingleInstance> m_instance;
+    SingleInstance::Previous m_previous { SingleInstance::Previous::none };
+};
+
+}

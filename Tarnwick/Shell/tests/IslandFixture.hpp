@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/Apps/RecentAppsDock.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Shell/NotchGeometry.hpp"
+
+namespace tarnwick::test {
+
+// A simulated machine with one plain 1920 × 1080 display, the view model and one island on that display.
+struct IslandFixture : testing::Test {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    IslandViewModel model;
+    IslandPresentation presentation { model };
+
+    IslandFixture() { useDisplay(sim.screens.screens().front()); }
+    ~IslandFixture() { FilesHooks::shownTrayEntryCount = nullptr; FilesHooks::sessionLayout = nullptr; }
+
+    void useDisplay(const platform::Screen& screen) {
+        presentation.geometry = NotchGeometry(&screen, sim.screens.screens());
+    }
+    void expand() { presentation.presentationStyle = IslandViewModel::PresentationStyle::expanded; }
+    static Tile app(const char* bundleID) {
+        Tile t;
+        t.id = Uuid::random();
+        t.label = bundleID;
+        t.action = TileAction::openApp(bundleID);
+        return t;
+    }
+};
+
+}

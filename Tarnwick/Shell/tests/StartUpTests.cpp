@@ -1,0 +1,213 @@
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/Paths.hpp"
+#include "Foundation/UserDefaults.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/Shell/SingleInstance.hpp"
+#include "Tarnwick/Shell/TarnwickApp.hpp"
+
+namespace tarnwick {
+namespace {
+
+sockaddr_un addressOf(const std::filesystem::path& path) {
+    sockaddr_un a {};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    return a;
+}
+
+// An earlier instance in a child process: it listens, takes the request and answers it or not. The child
+// listens itself, so the socket's peer is the child.
+pid_t earlierInstance(bool answers) {
+    (void)Paths::ensurePrivateDirectory(Paths::runtime());
+    const auto address = addressOf(SingleInstance::socketPath());
+    unlink(address.sun_path);
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0)
+            _exit(2);
+        (void)!write(ready[1], "r", 1);
+        const int fd = accept(listener, nullptr, nullptr);
+        char buffer[16];
+        if (read(fd, buffer, sizeof buffer) > 0 && answers) {
+            (void)!write(fd, "ok\n", 3);
+            _exit(0);
+        }
+        pause();
+        _exit(3);
+    }
+    char byte;
+    const bool listening = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    close(ready[1]);
+    return listening ? child : -1;
+}
+
+// Waits for the child; one still running after the claim is ended here so that the test cannot hang.
+int endOf(pid_t child) {
+    int status = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child) return status;
+        usleep(10'000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
+struct SingleInstanceTest : testing::Test {
+    VirtualRunLoop loop;
+};
+
+TEST_F(SingleInstanceTest, AloneItTakesTheSocketInTheRuntimeFolder) {
+    auto claim = SingleInstance::claim(loop, [] {});
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim.value().previous, SingleInstance::Previous::none);
+    EXPECT_TRUE(std::filesystem::is_socket(SingleInstance::socketPath()));
+    EXPECT_EQ(std::filesystem::status(Paths::runtime()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    // A stale name left by an instance that went away counts as none.
+    claim.value().instance.reset();
+    auto again = SingleInstance::claim(loop, [] {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.value().previous, SingleInstance::Previous::none);
+}
+
+TEST_F(SingleInstanceTest, AnEarlierInstanceThatAnswersIsAskedNotKilled) {
+    const pid_t earlier = earlierInstance(true);
+    ASSERT_GT(earlier, 0);
+    auto claim = SingleInstance::claim(loop, [] {}, 5.0);
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim.value().previous, SingleInstance::Previous::askedToQuit);
+    const int status = endOf(earlier);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(SingleInstanceTest, OnlyAnEarlierInstanceThatDoesNotAnswerIsEndedByForce) {
+    const pid_t earlier = earlierInstance(false);
+    ASSERT_GT(earlier, 0);
+    auto claim = SingleInstance::claim(loop, [] {}, 0.3);
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim.value().previous, SingleInstance::Previous::endedByForce);
+    const int status = endOf(earlier);
+    ASSERT_NE(status, -1);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST_F(SingleInstanceTest, TheRunningInstanceAnswersAndThenQuits) {
+    int quits = 0;
+    auto claim = SingleInstance::claim(loop, [&] { ++quits; });
+    ASSERT_TRUE(claim);
+    std::string reply;
+    std::thread newer([&] {
+        const auto address = addressOf(SingleInstance::socketPath());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            (void)!write(fd, "quit\n", 5);
+            char buffer[8] {};
+            if (read(fd, buffer, sizeof buffer - 1) > 0) reply = buffer;
+        }
+        close(fd);
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return quits == 1; }));
+    newer.join();
+    EXPECT_EQ(reply, "ok\n");
+}
+
+TEST(ProcessEntry, OnlyTheWholeHelperArgumentSelectsTheDaemon) {
+    const char* third[] = { "tarnwick", "-x", "--low-power-helper" };
+    const char* longer[] = { "tarnwick", "--low-power-helpers" };
+    const char* none[] = { "tarnwick" };
+    EXPECT_TRUE(isLowPowerHelperInvocation(3, third));
+    EXPECT_FALSE(isLowPowerHelperInvocation(2, longer));
+    EXPECT_FALSE(isLowPowerHelperInvocation(1, none));
+}
+
+TEST(ProcessEntry, InjectionVariablesGoUnlessRunningForPreviews) {
+    for (const char* previews : { (const char*)nullptr, "0", "yes", "", "1" }) {
+        if (previews) setenv(launchEnvironment::previewsVariable, previews, 1);
+        else unsetenv(launchEnvironment::previewsVariable);
+        for (const char* name : launchEnvironment::injectionVariables) setenv(name, "/tmp/x.so", 1);
+        cleanLaunchEnvironment();
+        const bool kept = previews && std::string(previews) == "1";
+        for (const char* name : launchEnvironment::injectionVariables)
+            EXPECT_EQ(std::getenv(name) != nullptr, kept) << name << " with previews " << (previews ? previews : "unset");
+    }
+    unsetenv(launchEnvironment::previewsVariable);
+    for (const char* name : launchEnvironment::injectionVariables) unsetenv(name);
+}
+
+TEST(ProcessEntry, TheAppearanceMigrationKnowsAnExistingInstallationByItsTiles) {
+    const auto freshStore = UserDefaults::suite("fresh");
+    auto& fresh = *freshStore;
+    runStartupMigrations(fresh);
+    EXPECT_TRUE(fresh.boolForKey("tarnwick.appearanceDefaultsPinned.2026-09-28.v1"));
+    EXPECT_FALSE(fresh.object("tarnwick.islandScale.v1"));
+
+    const auto existingStore = UserDefaults::suite("existing");
+    auto& existing = *existingStore;
+    existing.set(setupKeys::tiles, PlistValue::Array {});
+    existing.set("tarnwick.islandScale.v1", 1.2);
+    runStartupMigrations(existing);
+    EXPECT_EQ(existing.doubleForKey("tarnwick.islandTint.v1"), 0.5);
+    EXPECT_EQ(existing.doubleForKey("tarnwick.islandScale.v1"), 1.2);
+
+    // Once pinned, never again.
+    existing.removeObject("tarnwick.islandTint.v1");
+    runStartupMigrations(existing);
+    EXPECT_FALSE(existing.object("tarnwick.islandTint.v1"));
+}
+
+TEST(ProcessEntry, ForPreviewsTheAppTakesNoSocketAndLaunchesNothing) {
+    VirtualRunLoop loop;
+    setenv(launchEnvironment::previewsVariable, "1", 1);
+    {
+        TarnwickApp app(loop, [] {});
+        EXPECT_FALSE(std::filesystem::exists(SingleInstance::socketPath()));
+        loop.runUntilIdle();
+        EXPECT_FALSE(TarnwickApp::hasLaunched());
+    }
+    unsetenv(launchEnvironment::previewsVariable);
+}
+
+}
+}
+
+namespace tarnwick {
+namespace {
+
+TEST(ProcessEntry, TerminationBeforeTheLaunchStillReleasesTheKeyTap) {
+    int keyTapStops = 0, historyFlushes = 0;
+    TarnwickApp::hooks().stopKeyTap = [&] { ++keyTapStops; };
+    TarnwickApp::hooks().flushNotificationHistory = [&] { ++historyFlushes; };
+    ASSERT_FALSE(TarnwickApp::hasLaunched());
+    VirtualRunLoop loop;
+    setenv(launchEnvironment::previewsVariable, "1", 1);
+    TarnwickApp app(loop, [] {});
+    app.applicationWillTerminate();
+    EXPECT_EQ(keyTapStops, 0) << "previews: termination does nothing";
+    unsetenv(launchEnvironment::previewsVariable);
+    app.applicationWillTerminate();
+    EXPECT_EQ(keyTapStops, 1);
+    EXPECT_EQ(historyFlushes, 0);
+    EXPECT_FALSE(app.applicationShouldHandleReopen());
+    TarnwickApp::hooks() = {};
+}
+
+}
+}
