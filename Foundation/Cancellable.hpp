@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,19 @@ public:
 private:
     std::function<void()> m_cancel;
 };
+
+// The cancellable of an entry in a list its owner shares: once cancelled while both still live, the entry is
+// marked dead (so an emission already under way skips it) and `erase(owner, entry)` takes it out.
+template <class Owner, class Entry, class Erase>
+Cancellable removingEntry(const std::shared_ptr<Owner>& owner, const std::shared_ptr<Entry>& entry, Erase erase) {
+    return Cancellable([weakOwner = std::weak_ptr<Owner>(owner), weakEntry = std::weak_ptr<Entry>(entry), erase] {
+        auto o = weakOwner.lock();
+        auto e = weakEntry.lock();
+        if (!o || !e) return;
+        e->alive = false;
+        erase(*o, e);
+    });
+}
 
 // Keeps many subscriptions for an owner's lifetime ("stored in cancellables").
 class CancellableSet {

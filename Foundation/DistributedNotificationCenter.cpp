@@ -243,15 +243,7 @@ Result<Cancellable> DistributedNotificationCenter::addObserver(std::optional<std
     }
     auto observer = std::make_shared<Observer>(Observer { std::move(name), std::move(object), std::move(handler) });
     m_state->observers.push_back(observer);
-    std::weak_ptr<State> weakState = m_state;
-    std::weak_ptr<Observer> weakObserver = observer;
-    return Cancellable([weakState, weakObserver] {
-        auto state = weakState.lock();
-        auto o = weakObserver.lock();
-        if (!state || !o) return;
-        o->alive = false;
-        std::erase(state->observers, o);
-    });
+    return removingEntry(m_state, observer, [](State& state, const auto& o) { std::erase(state.observers, o); });
 }
 
 Status DistributedNotificationCenter::post(const std::string& name, std::optional<std::string> object,

@@ -38,15 +38,9 @@ Cancellable NotificationCenter::addObserver(std::optional<Notification::Name> na
         std::lock_guard lock(m_state->mutex);
         m_state->observers.push_back(observer);
     }
-    std::weak_ptr<State> weakState = m_state;
-    std::weak_ptr<Observer> weakObserver = observer;
-    return Cancellable([weakState, weakObserver] {
-        auto state = weakState.lock();
-        auto o = weakObserver.lock();
-        if (!state || !o) return;
-        o->alive = false;
-        std::lock_guard lock(state->mutex);
-        std::erase(state->observers, o);
+    return removingEntry(m_state, observer, [](State& state, const auto& o) {
+        std::lock_guard lock(state.mutex);
+        std::erase(state.observers, o);
     });
 }
 

@@ -19,15 +19,7 @@ public:
     [[nodiscard]] Cancellable connect(std::function<void(const Args&...)> fn) const {
         auto slot = std::make_shared<Slot>(Slot { std::move(fn), true });
         m_state->slots.push_back(slot);
-        std::weak_ptr<State> weakState = m_state;
-        std::weak_ptr<Slot> weakSlot = slot;
-        return Cancellable([weakState, weakSlot] {
-            auto state = weakState.lock();
-            auto s = weakSlot.lock();
-            if (!state || !s) return;
-            s->alive = false;
-            std::erase(state->slots, s);
-        });
+        return removingEntry(m_state, slot, [](State& state, const auto& s) { std::erase(state.slots, s); });
     }
 
     void emit(const Args&... args) const {

@@ -43,22 +43,6 @@ bool isUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-// Escapes every byte that is neither unreserved nor in `allowed`.
-std::string percentEncode(std::string_view text, std::string_view allowed) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (isUnreserved(c) || (c != '\0' && allowed.find(char(c)) != std::string_view::npos)) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 // The characters each part may keep unescaped besides the unreserved ones (RFC 3986 sub-delimiters and the
 // part's own extras).
 constexpr std::string_view pathAllowed = "!$&'()*+,;=:@/";
@@ -73,7 +57,23 @@ std::optional<std::string> decoded(const std::optional<std::string>& s) {
 
 }
 
+std::string Url::percentEncode(std::string_view text, std::string_view allowed) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (isUnreserved(c) || (c != '\0' && allowed.find(char(c)) != std::string_view::npos)) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::string Url::percentEncodeQueryValue(std::string_view value) { return percentEncode(value, {}); }
+std::string Url::percentEncodePath(std::string_view path) { return percentEncode(path, pathAllowed); }
 
 std::string Url::percentDecode(std::string_view text) {
     std::string buffer(text);
@@ -141,17 +141,17 @@ std::optional<std::vector<UrlQueryItem>> UrlComponents::queryItems() const {
 }
 
 void UrlComponents::setUser(std::optional<std::string_view> v) {
-    percentEncodedUser = v ? std::optional(percentEncode(*v, userAllowed)) : std::nullopt;
+    percentEncodedUser = v ? std::optional(Url::percentEncode(*v, userAllowed)) : std::nullopt;
 }
 void UrlComponents::setPassword(std::optional<std::string_view> v) {
-    percentEncodedPassword = v ? std::optional(percentEncode(*v, userAllowed)) : std::nullopt;
+    percentEncodedPassword = v ? std::optional(Url::percentEncode(*v, userAllowed)) : std::nullopt;
 }
 void UrlComponents::setHost(std::optional<std::string_view> v) {
-    percentEncodedHost = v ? std::optional(percentEncode(*v, hostAllowed)) : std::nullopt;
+    percentEncodedHost = v ? std::optional(Url::percentEncode(*v, hostAllowed)) : std::nullopt;
 }
-void UrlComponents::setPath(std::string_view v) { percentEncodedPath = percentEncode(v, pathAllowed); }
+void UrlComponents::setPath(std::string_view v) { percentEncodedPath = Url::percentEncodePath(v); }
 void UrlComponents::setFragment(std::optional<std::string_view> v) {
-    percentEncodedFragment = v ? std::optional(percentEncode(*v, fragmentAllowed)) : std::nullopt;
+    percentEncodedFragment = v ? std::optional(Url::percentEncode(*v, fragmentAllowed)) : std::nullopt;
 }
 
 void UrlComponents::setQueryItems(const std::optional<std::vector<UrlQueryItem>>& items) {

@@ -94,8 +94,12 @@ public:
     // With "." and ".." segments of the path removed.
     Url standardized() const;
 
-    // Escapes every character but the unreserved ones (letters, digits, "-", ".", "_", "~").
+    // Escapes every byte but the unreserved ones (letters, digits, "-", ".", "_", "~") and those in `allowed`.
+    static std::string percentEncode(std::string_view text, std::string_view allowed);
+    // Escapes every character but the unreserved ones.
     static std::string percentEncodeQueryValue(std::string_view value);
+    // Escapes a path as a URL path keeps it: unreserved, "/" and the sub-delimiters stay.
+    static std::string percentEncodePath(std::string_view path);
     static std::string percentDecode(std::string_view text);
 
     bool operator==(const Url& other) const { return m_text == other.m_text; }

@@ -4,33 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <ctime>
 
 #include "Foundation/FileSystem.hpp"
 #include "Foundation/Paths.hpp"
+#include "Foundation/Url.hpp"
 
 namespace tarnwick::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string percentEncoded(const std::string& path) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
 
 std::string localDeletionDate() {
     const std::time_t now = std::time(nullptr);
@@ -93,7 +78,7 @@ Result<std::optional<fs::path>> LinuxTrash::trashItem(const fs::path& url) {
 
     const std::string recorded = place->relativeTo.empty() ? item.string()
                                                            : item.lexically_relative(place->relativeTo).string();
-    const std::string text = "[Trash Info]\nPath=" + percentEncoded(recorded) + "\nDeletionDate=" +
+    const std::string text = "[Trash Info]\nPath=" + Url::percentEncode(recorded, "/") + "\nDeletionDate=" +
                              localDeletionDate() + "\n";
     const std::string base = item.filename().string();
     for (int n = 1; n < 10000; ++n) {

@@ -53,16 +53,15 @@ private:
 Result<FilesCatalog> decodeCatalog(const fs::path& url) {
     const auto bytes = files::readFile(url, UINT64_MAX);
     if (!bytes) return bytes.error();
-    FilesCatalog catalog;
-    try {
-        const json j = json::parse(bytes->begin(), bytes->end());
-        catalog.version = asInt64(required(j, "version"), "version");
-        const auto& list = required(j, "entries");
-        if (!list.is_array()) throw DecodingError(DecodingError::Kind::dataCorrupted, "entries: not an array");
-        for (const auto& e : list) catalog.entries.push_back(e.get<FilesTrayEntry>());
-    } catch (const std::exception& e) {
-        return decodingError(e);
-    }
+    auto decoded = decodeDocument<FilesCatalog>(*bytes, [](const JsonReader& root) {
+        FilesCatalog catalog;
+        requireRecordObject(root);
+        catalog.version = root.get<std::int64_t>("version");
+        for (const auto& e : root["entries"].elements()) catalog.entries.push_back(readRecord<FilesTrayEntry>(e));
+        return catalog;
+    });
+    if (!decoded) return decoded.error();
+    FilesCatalog catalog = std::move(*decoded);
     std::set<Uuid> ids;
     for (const auto& e : catalog.entries) ids.insert(e.id);
     if (catalog.version != 1 || ids.size() != catalog.entries.size())

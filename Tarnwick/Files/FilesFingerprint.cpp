@@ -1,7 +1,6 @@
 #include "Tarnwick/Files/FilesFingerprint.hpp"
 
 #include <acl/libacl.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -128,17 +127,9 @@ void walk(const fs::path& url, const std::string& relativePath, const FilesCance
         hashString(std::to_string(st.modifiedSeconds) + ":" + std::to_string(st.modifiedNanoseconds), hasher);
 
     if (st.isDirectory()) {
-        std::vector<std::string> names;
-        DIR* dir = ::opendir(url.c_str());
-        if (!dir) fail(Error::posix(errno));
-        errno = 0;
-        while (dirent* d = ::readdir(dir)) {
-            const std::string name = d->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        const int err = errno;
-        ::closedir(dir);
-        if (err) fail(Error::posix(err));
+        auto listed = folderEntryNames(url);
+        if (!listed) fail(Error::posix(listed.error()));
+        std::vector<std::string> names = std::move(*listed);
         std::sort(names.begin(), names.end());  // raw bytes
         for (const auto& name : names)
             walk(url / name, relativePath + "/" + name, cancellation, hasher, includeTimes, root);

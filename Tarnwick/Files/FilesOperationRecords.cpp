@@ -41,17 +41,6 @@ template <class E, std::size_t N> std::optional<E> fromRaw(const Table<E, N>& t,
     return std::nullopt;
 }
 
-FilesOperationKind kindFrom(const json& j) {
-    const auto k = filesOperationKindFromRaw(asString(required(j, "kind"), "kind"));
-    if (!k) throw DecodingError(DecodingError::Kind::dataCorrupted, "kind: unknown value");
-    return *k;
-}
-
-std::optional<FilesIdentity> optionalIdentity(const json& j, const char* key) {
-    if (const auto* v = optional(j, key)) return v->get<FilesIdentity>();
-    return std::nullopt;
-}
-
 void putIdentity(json& j, const char* key, const std::optional<FilesIdentity>& i) {
     if (i) j[key] = *i;
 }
@@ -111,26 +100,29 @@ void to_json(json& j, const FilesRecoveryRecord& r) {
     putOptional(j, "committedFingerprint", r.committedFingerprint);
 }
 
-void from_json(const json& j, FilesRecoveryRecord& r) {
-    r.id = asUuid(required(j, "id"), "id");
-    r.createdAt = asDate(required(j, "createdAt"), "createdAt");
-    r.kind = kindFrom(j);
-    r.phase = asString(required(j, "phase"), "phase");
-    r.sourceURL = optionalValue<std::filesystem::path>(j, "sourceURL", asURL);
-    r.destinationURL = optionalValue<std::filesystem::path>(j, "destinationURL", asURL);
-    r.temporaryURL = optionalValue<std::filesystem::path>(j, "temporaryURL", asURL);
-    r.backupURL = optionalValue<std::filesystem::path>(j, "backupURL", asURL);
-    r.message = optionalValue<std::string>(j, "message", asString);
-    r.sourceStagingURL = optionalValue<std::filesystem::path>(j, "sourceStagingURL", asURL);
-    r.expectedSourceIdentity = optionalIdentity(j, "expectedSourceIdentity");
-    r.expectedDestinationIdentity = optionalIdentity(j, "expectedDestinationIdentity");
-    r.expectedTemporaryIdentity = optionalIdentity(j, "expectedTemporaryIdentity");
-    r.expectedBackupIdentity = optionalIdentity(j, "expectedBackupIdentity");
-    r.stagingContainerURL = optionalValue<std::filesystem::path>(j, "stagingContainerURL", asURL);
-    r.expectedStagingContainerIdentity = optionalIdentity(j, "expectedStagingContainerIdentity");
-    r.committedIdentity = optionalIdentity(j, "committedIdentity");
-    r.committedFingerprint = optionalValue<std::string>(j, "committedFingerprint", asString);
+void fromJson(const JsonReader& j, FilesRecoveryRecord& r) {
+    j.requireObject();
+    r.id = j.get<Uuid>("id");
+    r.createdAt = j.get<Date>("createdAt");
+    r.kind = j["kind"].rawValue<FilesOperationKind>(filesOperationKindFromRaw, "FilesOperationKind");
+    r.phase = j.get<std::string>("phase");
+    r.sourceURL = optionalFileURL(j, "sourceURL");
+    r.destinationURL = optionalFileURL(j, "destinationURL");
+    r.temporaryURL = optionalFileURL(j, "temporaryURL");
+    r.backupURL = optionalFileURL(j, "backupURL");
+    r.message = j.getIfPresent<std::string>("message");
+    r.sourceStagingURL = optionalFileURL(j, "sourceStagingURL");
+    r.expectedSourceIdentity = j.getIfPresent<FilesIdentity>("expectedSourceIdentity");
+    r.expectedDestinationIdentity = j.getIfPresent<FilesIdentity>("expectedDestinationIdentity");
+    r.expectedTemporaryIdentity = j.getIfPresent<FilesIdentity>("expectedTemporaryIdentity");
+    r.expectedBackupIdentity = j.getIfPresent<FilesIdentity>("expectedBackupIdentity");
+    r.stagingContainerURL = optionalFileURL(j, "stagingContainerURL");
+    r.expectedStagingContainerIdentity = j.getIfPresent<FilesIdentity>("expectedStagingContainerIdentity");
+    r.committedIdentity = j.getIfPresent<FilesIdentity>("committedIdentity");
+    r.committedFingerprint = j.getIfPresent<std::string>("committedFingerprint");
 }
+
+void from_json(const json& j, FilesRecoveryRecord& r) { readRecord(j, r); }
 
 void to_json(json& j, const FilesUndoStep& s) {
     j = json::object();
@@ -146,17 +138,20 @@ void to_json(json& j, const FilesUndoStep& s) {
     putOptional(j, "backupFingerprint", s.backupFingerprint);
 }
 
-void from_json(const json& j, FilesUndoStep& s) {
-    s.recoveryID = optionalValue<Uuid>(j, "recoveryID", asUuid);
-    s.entryID = asUuid(required(j, "entryID"), "entryID");
-    s.kind = kindFrom(j);
-    s.originalURL = asURL(required(j, "originalURL"), "originalURL");
-    s.outputURL = asURL(required(j, "outputURL"), "outputURL");
-    s.outputIdentity = required(j, "outputIdentity").get<FilesIdentity>();
-    s.outputFingerprint = asString(required(j, "outputFingerprint"), "outputFingerprint");
-    s.backupURL = optionalValue<std::filesystem::path>(j, "backupURL", asURL);
-    s.backupIdentity = optionalIdentity(j, "backupIdentity");
-    s.backupFingerprint = optionalValue<std::string>(j, "backupFingerprint", asString);
+void fromJson(const JsonReader& j, FilesUndoStep& s) {
+    j.requireObject();
+    s.recoveryID = j.getIfPresent<Uuid>("recoveryID");
+    s.entryID = j.get<Uuid>("entryID");
+    s.kind = j["kind"].rawValue<FilesOperationKind>(filesOperationKindFromRaw, "FilesOperationKind");
+    s.originalURL = fileURL(j["originalURL"]);
+    s.outputURL = fileURL(j["outputURL"]);
+    s.outputIdentity = j.get<FilesIdentity>("outputIdentity");
+    s.outputFingerprint = j.get<std::string>("outputFingerprint");
+    s.backupURL = optionalFileURL(j, "backupURL");
+    s.backupIdentity = j.getIfPresent<FilesIdentity>("backupIdentity");
+    s.backupFingerprint = j.getIfPresent<std::string>("backupFingerprint");
 }
+
+void from_json(const json& j, FilesUndoStep& s) { readRecord(j, s); }
 
 }

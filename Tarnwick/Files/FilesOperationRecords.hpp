@@ -131,6 +131,8 @@ struct FilesBackendError {
     static bool is(const Error& e, Case c) { return e.domain == domain && e.code == long(c); }
 };
 
+void fromJson(const JsonReader& r, FilesRecoveryRecord& record);
+void fromJson(const JsonReader& r, FilesUndoStep& step);
 void to_json(nlohmann::json& j, const FilesRecoveryRecord& r);
 void from_json(const nlohmann::json& j, FilesRecoveryRecord& r);
 void to_json(nlohmann::json& j, const FilesUndoStep& s);

@@ -232,20 +232,9 @@ void copyItem(CopyState& state, const fs::path& source, const fs::path& destinat
     }
     if (st.isDirectory()) {
         if (::mkdir(destination.c_str(), 0700) != 0) failCopy(state, errno);
-        std::vector<std::string> names;
-        {
-            DIR* dir = ::opendir(source.c_str());
-            if (!dir) failCopy(state, errno);
-            errno = 0;
-            while (dirent* d = ::readdir(dir)) {
-                const std::string name = d->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            const int err = errno;
-            ::closedir(dir);
-            if (err) failCopy(state, err);
-        }
-        for (const auto& name : names) copyItem(state, source / name, destination / name);
+        const auto names = folderEntryNames(source);
+        if (!names) failCopy(state, names.error());
+        for (const auto& name : *names) copyItem(state, source / name, destination / name);
         Fd in(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         Fd out(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (in.fd < 0 || out.fd < 0) failCopy(state, errno);
@@ -294,6 +283,21 @@ Result<FilesIdentity> currentIdentity(const fs::path& url) {
 }
 
 std::optional<FilesIdentity::Continuity> readContinuity(const fs::path&, std::uint64_t) { return std::nullopt; }
+
+Result<std::vector<std::string>, int> folderEntryNames(const fs::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return errno;
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err) return err;
+    return names;
+}
 
 Status renameExclusive(const fs::path& from, const fs::path& to) { return files::exclusiveRename(from, to); }
 

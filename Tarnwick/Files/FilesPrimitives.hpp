@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Foundation/Result.hpp"
 #include "Tarnwick/Files/FilesTrayEntry.hpp"
@@ -58,6 +59,9 @@ Result<FilesIdentity> currentIdentity(const std::filesystem::path& url);
 FilesIdentity identityOf(const FilesItemStatus& status, const std::filesystem::path& url);
 // Linux file systems keep no document identifiers or added times: always none.
 std::optional<FilesIdentity::Continuity> readContinuity(const std::filesystem::path& url, std::uint64_t inode);
+
+// The entry names of a folder but "." and "..", in the order the file system gives them; or the errno.
+Result<std::vector<std::string>, int> folderEntryNames(const std::filesystem::path& folder);
 
 // Never replaces an existing item: EEXIST (with the destination's path) when `to` is taken, EXDEV across file systems.
 Status renameExclusive(const std::filesystem::path& from, const std::filesystem::path& to);

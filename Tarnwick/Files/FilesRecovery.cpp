@@ -41,11 +41,8 @@ namespace {
 Result<FilesRecoveryRecord> decodeRecordFile(const fs::path& file) {
     const auto bytes = files::readFile(file);
     if (!bytes) return bytes.error();
-    try {
-        return json::parse(bytes->begin(), bytes->end()).get<FilesRecoveryRecord>();
-    } catch (const std::exception& e) {
-        return filesjson::decodingError(e);
-    }
+    return filesjson::decodeDocument<FilesRecoveryRecord>(
+        *bytes, [](const JsonReader& r) { return filesjson::readRecord<FilesRecoveryRecord>(r); });
 }
 
 }

@@ -112,16 +112,14 @@ void to_json(json& j, const FilesIdentity::Continuity& c) {
     putOptional(j, "addedNanoseconds", c.addedNanoseconds);
 }
 
-void from_json(const json& j, FilesIdentity::Continuity& c) {
-    if (!j.is_object()) throw DecodingError(DecodingError::Kind::dataCorrupted, "continuity: not an object");
-    c.documentID = optionalValue<std::uint32_t>(j, "documentID", [](const json& v, const char* k) {
-        const auto u = asUInt64(v, k);
-        if (u > UINT32_MAX) throw DecodingError(DecodingError::Kind::dataCorrupted, "documentID out of range");
-        return std::uint32_t(u);
-    });
-    c.addedSeconds = optionalValue<std::int64_t>(j, "addedSeconds", asInt64);
-    c.addedNanoseconds = optionalValue<std::int64_t>(j, "addedNanoseconds", asInt64);
+void fromJson(const JsonReader& r, FilesIdentity::Continuity& c) {
+    r.requireObject();
+    c.documentID = r.getIfPresent<std::uint32_t>("documentID");
+    c.addedSeconds = r.getIfPresent<std::int64_t>("addedSeconds");
+    c.addedNanoseconds = r.getIfPresent<std::int64_t>("addedNanoseconds");
 }
+
+void from_json(const json& j, FilesIdentity::Continuity& c) { readRecord(j, c); }
 
 void to_json(json& j, const FilesIdentity& i) {
     j = json::object();
@@ -133,15 +131,17 @@ void to_json(json& j, const FilesIdentity& i) {
     if (i.continuity) j["continuity"] = *i.continuity;
 }
 
-void from_json(const json& j, FilesIdentity& i) {
-    i.device = asUInt64(required(j, "device"), "device");
-    i.inode = asUInt64(required(j, "inode"), "inode");
-    i.birthSeconds = asInt64(required(j, "birthSeconds"), "birthSeconds");
-    i.birthNanoseconds = asInt64(required(j, "birthNanoseconds"), "birthNanoseconds");
-    i.volumeUUID = optionalValue<std::string>(j, "volumeUUID", asString);
-    i.continuity.reset();
-    if (const auto* c = optional(j, "continuity")) i.continuity = c->get<FilesIdentity::Continuity>();
+void fromJson(const JsonReader& r, FilesIdentity& i) {
+    r.requireObject();
+    i.device = r.get<std::uint64_t>("device");
+    i.inode = r.get<std::uint64_t>("inode");
+    i.birthSeconds = r.get<std::int64_t>("birthSeconds");
+    i.birthNanoseconds = r.get<std::int64_t>("birthNanoseconds");
+    i.volumeUUID = r.getIfPresent<std::string>("volumeUUID");
+    i.continuity = r.getIfPresent<FilesIdentity::Continuity>("continuity");
 }
+
+void from_json(const json& j, FilesIdentity& i) { readRecord(j, i); }
 
 void to_json(json& j, const FilesTrayEntry& e) {
     j = json::object();
@@ -158,22 +158,21 @@ void to_json(json& j, const FilesTrayEntry& e) {
     j["identity"] = e.identity;
 }
 
-void from_json(const json& j, FilesTrayEntry& e) {
-    e.id = asUuid(required(j, "id"), "id");
-    e.url = asURL(required(j, "url"), "url");
-    e.name = asString(required(j, "name"), "name");
-    e.parentName = asString(required(j, "parentName"), "parentName");
-    const auto kind = filesEntryKindFromRaw(asString(required(j, "kind"), "kind"));
-    if (!kind) throw DecodingError(DecodingError::Kind::dataCorrupted, "kind: unknown value");
-    e.kind = *kind;
-    e.byteCount = optionalValue<std::int64_t>(j, "byteCount", asInt64);
-    e.modifiedAt = optionalValue<Date>(j, "modifiedAt", asDate);
-    const auto availability = filesAvailabilityFromRaw(asString(required(j, "availability"), "availability"));
-    if (!availability) throw DecodingError(DecodingError::Kind::dataCorrupted, "availability: unknown value");
-    e.availability = *availability;
-    e.availabilityDetail = optionalValue<std::string>(j, "availabilityDetail", asString);
-    e.bookmarkData = asBytes(required(j, "bookmarkData"), "bookmarkData");
-    e.identity = required(j, "identity").get<FilesIdentity>();
+void fromJson(const JsonReader& r, FilesTrayEntry& e) {
+    r.requireObject();
+    e.id = r.get<Uuid>("id");
+    e.url = fileURL(r["url"]);
+    e.name = r.get<std::string>("name");
+    e.parentName = r.get<std::string>("parentName");
+    e.kind = r["kind"].rawValue<FilesEntryKind>(filesEntryKindFromRaw, "FilesEntryKind");
+    e.byteCount = r.getIfPresent<std::int64_t>("byteCount");
+    e.modifiedAt = r.getIfPresent<Date>("modifiedAt");
+    e.availability = r["availability"].rawValue<FilesAvailability>(filesAvailabilityFromRaw, "FilesAvailability");
+    e.availabilityDetail = r.getIfPresent<std::string>("availabilityDetail");
+    e.bookmarkData = r.get<Bytes>("bookmarkData");
+    e.identity = r.get<FilesIdentity>("identity");
 }
+
+void from_json(const json& j, FilesTrayEntry& e) { readRecord(j, e); }
 
 }

@@ -67,6 +67,11 @@ struct FilesTrayEntry {
     bool isImageOrPDF() const;
 };
 
+class JsonReader;
+
+void fromJson(const JsonReader& r, FilesIdentity::Continuity& c);
+void fromJson(const JsonReader& r, FilesIdentity& identity);
+void fromJson(const JsonReader& r, FilesTrayEntry& entry);
 void to_json(nlohmann::json& j, const FilesIdentity::Continuity& c);
 void from_json(const nlohmann::json& j, FilesIdentity::Continuity& c);
 void to_json(nlohmann::json& j, const FilesIdentity& identity);

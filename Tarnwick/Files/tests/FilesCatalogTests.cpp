@@ -26,6 +26,12 @@ json entryJson(const std::string& id) {
     return e;
 }
 
+json withNullIdentity(const std::string& id) {
+    json e = entryJson(id);
+    e["identity"] = nullptr;
+    return e;
+}
+
 TEST(FilesCatalogDecoding, AcceptsVersionOneWithDistinctIds) {
     FilesScratch s;
     const std::string a = "11111111-1111-4111-8111-111111111111", b = "22222222-2222-4222-8222-222222222222";
@@ -36,6 +42,9 @@ TEST(FilesCatalogDecoding, AcceptsVersionOneWithDistinctIds) {
         { { { "version", 2 }, { "entries", json::array() } }, filesCatalogFormatMessage, 0 },
         { { { "version", 1 }, { "entries", { entryJson(a), entryJson(a) } } }, filesCatalogFormatMessage, 0 },
         { { { "version", 1 } }, "The data couldn’t be read because it is missing.", 0 },
+        // A null entry is malformed, while a null member of one is missing.
+        { { { "version", 1 }, { "entries", { nullptr } } }, "The data couldn’t be read because it isn’t in the correct format.", 0 },
+        { { { "version", 1 }, { "entries", { withNullIdentity(a) } } }, "The data couldn’t be read because it is missing.", 0 },
     };
     for (const auto& c : cases) {
         const auto file = s.file("tray.json", c.doc.dump());
