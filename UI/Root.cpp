@@ -5,24 +5,32 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "UI/Animator.hpp"
+#include "Platform/Event.hpp"
 #include "UI/Element.hpp"
+#include "UI/HitTesting.hpp"
+#include "UI/Presentation.hpp"
 
 namespace tarnwick::ui {
 
 using namespace detail;
 
 Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, Environment environment)
-    : m_content(std::move(content)), m_shaper(shaper), m_main(main), m_env(std::move(environment)), m_core(std::make_shared<RootCore>()) {
+    : m_content(std::move(content)), m_shaper(shaper), m_main(main), m_env(std::move(environment)), m_core(std::make_shared<RootCore>()),
+      m_router(std::make_unique<EventRouter>(main)) {
     m_core->invalidate = [this] { scheduleUpdate(); };
     m_core->animator = std::make_shared<Animator>(main, [this] {
         if (needsDisplay) needsDisplay();
     });
+    m_router->cursorChanged = [this](Cursor c) {
+        if (cursorChanged) cursorChanged(c);
+    };
 }
 
 Root::~Root() {
     m_core->invalidate = nullptr;
     m_core->tasks.clear();
     m_core->observations.clear();
+    m_router.reset();
     m_tree.reset();
 }
 
@@ -65,7 +73,7 @@ void Root::update() {
     RootCore& core = *m_core;
     ++core.generation;
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
-    BuildContext ctx { *tree, m_env, 0x526f6f74 };
+    BuildContext ctx { *tree, m_env.with<PresentationHostKey>({ &m_shaper, m_main, m_host }), 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);
     Element& root = *tree->root;
     const Size s = root.sizeThatFits(m_proposal);
@@ -142,6 +150,7 @@ void Root::update() {
     }
     std::unordered_map<std::uint64_t, std::unique_ptr<TaskSlot>> leaving = std::exchange(core.tasks, std::move(slots));
     ++m_updates;
+    m_router->treeChanged(t);
 
     for (auto& f : disappearing) f();
     leaving.clear();
@@ -160,7 +169,21 @@ void Root::draw(platform::Canvas& canvas) {
 
 bool Root::hitTest(Point point) const { return m_tree && m_tree->root->hitTest(point); }
 
-bool Root::handle(const platform::Event&) { return false; }
+bool Root::handle(const platform::Event& event) {
+    if (!m_tree) return false;
+    return m_router->handle(*m_tree, event, contentPoint(event));
+}
+
+double Root::panelHeight() const {
+    if (!m_fitting && m_proposal.height) return *m_proposal.height;
+    return contentSize().height;
+}
+
+Point Root::contentPoint(const platform::Event& event) const { return { event.locationInWindow.x, panelHeight() - event.locationInWindow.y }; }
+
+void Root::cancelGestures() { m_router->cancelGestures(); }
+
+std::optional<Cursor> Root::cursor() const { return m_router->cursor(); }
 
 Size Root::contentSize() const { return m_tree ? m_tree->root->frame.size : Size {}; }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "Platform/PanelContent.hpp"
 #include "UI/View.hpp"
@@ -9,12 +10,14 @@ class MainQueue;
 }
 namespace tarnwick::platform {
 class TextShaper;
+class Panel;
 }
 
 namespace tarnwick::ui {
 
 namespace detail {
 class Element;
+class EventRouter;
 class RootCore;
 class Tree;
 }
@@ -33,8 +36,20 @@ public:
     void layout(Size size) override;
     void draw(platform::Canvas& canvas) override;
     bool hitTest(Point point) const override;
-    // Gestures and controls come with the interaction layer; until then nothing takes events.
+    // Routes pointer, wheel and key events to the views' gestures, hover, focus and key handlers.
     bool handle(const platform::Event& event) override;
+    // Where an event lies in content coordinates (its window location is bottom left, y up).
+    Point contentPoint(const platform::Event& event) const;
+    // Cancels running gestures; their gesture states reset.
+    void cancelGestures();
+    // The cursor the region under the pointer asks for; told when it changes.
+    std::optional<Cursor> cursor() const;
+    std::function<void(Cursor)> cursorChanged;
+    // The panel showing this root: menus and child panels are presented from it.
+    void setHostPanel(std::weak_ptr<platform::Panel> panel) { m_host = std::move(panel); }
+    std::shared_ptr<platform::Panel> hostPanel() const { return m_host.lock(); }
+    // The height of the panel events are measured in.
+    double panelHeight() const;
 
     // Offers `proposal` and keeps the content at the size it chooses, at the origin.
     void layoutFitting(const ProposedSize& proposal);
@@ -56,6 +71,8 @@ private:
     Environment m_env;
     std::shared_ptr<detail::RootCore> m_core;
     std::unique_ptr<detail::Tree> m_tree;
+    std::unique_ptr<detail::EventRouter> m_router;
+    std::weak_ptr<platform::Panel> m_host;
     ProposedSize m_proposal {};
     bool m_fitting { true };
     bool m_scheduled { false };

@@ -45,6 +45,17 @@ struct LinearGradient;
 struct RadialGradient;
 class ViewNode;
 class GeometryProxy;
+class Gesture;
+struct HoverPhase;
+struct ScrollWheelEvent;
+struct KeyPress;
+enum class KeyPressResult;
+enum class GesturePriority;
+enum class Cursor;
+struct MenuEntry;
+struct AlertButton;
+enum class ArrowEdge;
+template <class T> class Binding;
 
 namespace detail {
 struct BuildContext;
@@ -287,6 +298,33 @@ public:
     View accessibilityAction(std::function<void()> defaultAction) const;
     View accessibilityAdjustableAction(std::function<void(AccessibilityAdjustmentDirection)> action) const;
     View allowsHitTesting(bool allows) const;
+
+    // Interaction (UI/Gestures.hpp): gestures, hover, wheel, keys, focus, cursors.
+    View gesture(const Gesture& gesture) const;
+    View simultaneousGesture(const Gesture& gesture) const;
+    View highPriorityGesture(const Gesture& gesture) const;
+    View onTapGesture(int count, std::function<void()> action) const;
+    View onTapGesture(std::function<void()> action) const { return onTapGesture(1, std::move(action)); }
+    View onLongPressGesture(double minimumDuration, double maximumDistance, std::function<void()> action) const;
+    View onHover(std::function<void(bool)> action) const;
+    View onContinuousHover(std::function<void(const HoverPhase&)> action) const;
+    View onScrollWheel(std::function<bool(const ScrollWheelEvent&)> action) const;
+    View onKeyPress(std::function<KeyPressResult(const KeyPress&)> action) const;
+    View onExitCommand(std::function<void()> action) const;
+    // Right click or control click; the point is in the view's own coordinates.
+    View onSecondaryClick(std::function<void(Point screenLocation)> action) const;
+    // A disabled view and everything in it takes no input; hits pass through to what lies behind.
+    View disabled(bool disabled = true) const;
+    View pointerStyle(Cursor cursor) const;
+    // Takes keys while `isFocused` says so; a click on it calls `setFocused(true)`.
+    View focusable(std::function<bool()> isFocused, std::function<void(bool)> setFocused) const;
+    // Menus the platform presents (UI/Presentation.hpp): on a secondary click, or on a click.
+    View contextMenu(std::vector<MenuEntry> entries) const;
+    View pullDownMenu(std::vector<MenuEntry> entries) const;
+    // Child panels of the hosting panel, shown while the binding is true.
+    View popover(Binding<bool> isPresented, ArrowEdge arrowEdge, View content) const;
+    View sheet(Binding<bool> isPresented, View content) const;
+    View alert(const std::string& title, Binding<bool> isPresented, std::vector<AlertButton> buttons, const std::string& message = {}) const;
 
 private:
     View preferenceErased(const detail::PreferenceKeyInfo& key, std::function<std::shared_ptr<const void>(const Anchor&)> value,

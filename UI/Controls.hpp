@@ -1,0 +1,116 @@
+#pragma once
+// Buttons, toggles, sliders, steppers, pickers and progress views, built from views and gestures.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UI/Gestures.hpp"
+#include "UI/State.hpp"
+#include "UI/Style.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick::ui {
+
+enum class ButtonRole { none, destructive, cancel };
+enum class ControlSize { regular, small, mini };
+
+// What a button style sees of the button it draws.
+struct ButtonStyleConfiguration {
+    View label;
+    ButtonRole role { ButtonRole::none };
+    bool isPressed { false };
+    bool isHovered { false };
+    bool isEnabled { true };
+    bool isFocused { false };
+};
+using ButtonStyle = std::function<View(const ButtonStyleConfiguration&)>;
+namespace buttonStyle {
+ButtonStyle automatic();  // bordered
+ButtonStyle plain();
+ButtonStyle borderless();
+ButtonStyle bordered();
+ButtonStyle borderedProminent();
+}
+struct ButtonStyleKey {
+    using Value = ButtonStyle;
+    static Value defaultValue() { return buttonStyle::automatic(); }
+};
+struct ControlSizeKey {
+    using Value = ControlSize;
+    static Value defaultValue() { return ControlSize::regular; }
+};
+// The accent of controls that show one (a slider's track, a prominent button, a switch that is on).
+struct TintKey {
+    using Value = Color;
+    static Value defaultValue() { return Color(0.04, 0.52, 1.0); }
+};
+
+// Runs its action when released over it; its style sees hover, press, enablement and focus.
+struct Button {
+    Button(View label, std::function<void()> action, ButtonRole role = ButtonRole::none)
+        : label(std::move(label)), action(std::move(action)), role(role) {}
+    Button(const std::string& title, std::function<void()> action, ButtonRole role = ButtonRole::none);
+
+    View label;
+    std::function<void()> action;
+    ButtonRole role;
+    State<bool> pressed { false };
+    State<bool> hovered { false };
+    View body(const Environment& env) const;
+};
+
+enum class ToggleStyle { switchStyle, checkbox };
+struct Toggle {
+    std::string title;
+    Binding<bool> isOn;
+    ToggleStyle style { ToggleStyle::switchStyle };
+    View body(const Environment& env) const;
+};
+
+// A value in `range`, moved by dragging along the track; with a step it lands on multiples of it.
+// `onEditingChanged` says true when a drag begins and false when it ends.
+struct Slider {
+    Binding<double> value;
+    double minimum { 0 };
+    double maximum { 1 };
+    std::optional<double> step {};
+    std::function<void(bool)> onEditingChanged {};
+    State<bool> editing { false };
+    View body(const Environment& env) const;
+
+    // The value a drag at `fraction` of the track stands for.
+    double valueAt(double fraction) const;
+};
+
+struct Stepper {
+    std::string title;
+    Binding<double> value;
+    double step { 1 };
+    double minimum { -1e300 };
+    double maximum { 1e300 };
+    View body(const Environment& env) const;
+};
+
+enum class PickerStyle { menu, segmented, inlineStyle };
+struct PickerOption {
+    std::string tag;
+    std::string title;
+    std::string symbolName {};
+    std::string help {};  // shown for a segment
+};
+struct Picker {
+    std::string title;
+    Binding<std::string> selection;
+    std::vector<PickerOption> options;
+    PickerStyle style { PickerStyle::menu };
+    View body(const Environment& env) const;
+};
+
+// A spinner without a value, a bar with one (0...1).
+struct ProgressView {
+    std::optional<double> value {};
+    View body(const Environment& env) const;
+};
+
+}

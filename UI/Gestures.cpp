@@ -1,0 +1,112 @@
+// The interaction modifiers of View.
+#include "UI/Gestures.hpp"
+
+#include "UI/HitTesting.hpp"
+
+namespace tarnwick::ui {
+
+using namespace detail;
+
+namespace {
+
+class InteractionNode final : public ViewNode {
+public:
+    InteractionNode(View child, std::shared_ptr<const Interaction> i) : m_child(std::move(child)), m_interaction(std::move(i)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        BuildContext inner = ctx.child(1);
+        if (m_interaction->disabled) inner.env.set<IsEnabledKey>(false);
+        auto e = std::make_unique<InteractionElement>(m_interaction);
+        e->env = ctx.env;
+        e->identity = ctx.position;
+        e->tree = &ctx.tree;
+        e->child = buildOne(inner, m_child);
+        e->adopt(*e->child);
+        e->layoutPriority = e->child->layoutPriority;
+        e->zIndex = e->child->zIndex;
+        out.push_back(std::move(e));
+    }
+
+private:
+    View m_child;
+    std::shared_ptr<const Interaction> m_interaction;
+};
+
+View attach(const View& v, Interaction i) { return View(std::make_shared<const InteractionNode>(v, std::make_shared<const Interaction>(std::move(i)))); }
+
+View withGesture(const View& v, const Gesture& g, GesturePriority priority) {
+    Interaction i;
+    i.gesture = g;
+    i.priority = priority;
+    return attach(v, std::move(i));
+}
+
+}
+
+View View::gesture(const Gesture& g) const { return withGesture(*this, g, GesturePriority::normal); }
+View View::simultaneousGesture(const Gesture& g) const { return withGesture(*this, g, GesturePriority::simultaneous); }
+View View::highPriorityGesture(const Gesture& g) const { return withGesture(*this, g, GesturePriority::high); }
+
+View View::onTapGesture(int count, std::function<void()> action) const { return gesture(TapGesture(count).onEnded(std::move(action))); }
+
+View View::onLongPressGesture(double minimumDuration, double maximumDistance, std::function<void()> action) const {
+    return gesture(LongPressGesture(minimumDuration, maximumDistance).onEnded(std::move(action)));
+}
+
+View View::onHover(std::function<void(bool)> action) const {
+    Interaction i;
+    i.hover = std::move(action);
+    return attach(*this, std::move(i));
+}
+
+View View::onContinuousHover(std::function<void(const HoverPhase&)> action) const {
+    Interaction i;
+    i.continuousHover = std::move(action);
+    return attach(*this, std::move(i));
+}
+
+View View::onScrollWheel(std::function<bool(const ScrollWheelEvent&)> action) const {
+    Interaction i;
+    i.scroll = std::move(action);
+    return attach(*this, std::move(i));
+}
+
+View View::onKeyPress(std::function<KeyPressResult(const KeyPress&)> action) const {
+    Interaction i;
+    i.key = std::move(action);
+    return attach(*this, std::move(i));
+}
+
+View View::onExitCommand(std::function<void()> action) const {
+    Interaction i;
+    i.exitCommand = std::move(action);
+    return attach(*this, std::move(i));
+}
+
+View View::onSecondaryClick(std::function<void(Point)> action) const {
+    Interaction i;
+    i.secondaryClick = std::move(action);
+    return attach(*this, std::move(i));
+}
+
+View View::disabled(bool disabled) const {
+    if (!disabled) return *this;
+    Interaction i;
+    i.disabled = true;
+    return attach(*this, std::move(i));
+}
+
+View View::pointerStyle(Cursor cursor) const {
+    Interaction i;
+    i.cursor = cursor;
+    return attach(*this, std::move(i));
+}
+
+View View::focusable(std::function<bool()> isFocused, std::function<void(bool)> setFocused) const {
+    Interaction i;
+    i.focusable = true;
+    i.isFocused = std::move(isFocused);
+    i.setFocused = std::move(setFocused);
+    return attach(*this, std::move(i));
+}
+
+}

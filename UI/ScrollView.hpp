@@ -1,0 +1,66 @@
+#pragma once
+// A scrolling container: wheel and trackpad scrolling along its axes, indicators, scroll-to and geometry.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "UI/State.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick::ui {
+
+enum class ScrollAxes { vertical = 1, horizontal = 2, both = 3 };
+
+struct ScrollGeometry {
+    Point contentOffset;
+    Size contentSize;
+    Size containerSize;
+    EdgeInsets contentInsets;
+    bool operator==(const ScrollGeometry&) const = default;
+};
+
+namespace detail {
+struct ScrollRequest {
+    std::optional<std::string> target;
+};
+}
+
+// Scrolls the scroll views inside a ScrollViewReader to a view marked with accessibilityIdentifier(id).
+class ScrollViewProxy {
+public:
+    explicit ScrollViewProxy(std::shared_ptr<detail::ScrollRequest> r, std::function<void()> invalidate)
+        : m_request(std::move(r)), m_invalidate(std::move(invalidate)) {}
+    void scrollTo(const std::string& identifier) const {
+        m_request->target = identifier;
+        if (m_invalidate) m_invalidate();
+    }
+
+private:
+    std::shared_ptr<detail::ScrollRequest> m_request;
+    std::function<void()> m_invalidate;
+};
+
+struct ScrollViewReader {
+    std::function<View(const ScrollViewProxy&)> content;
+    State<int> generation { 0 };
+    State<std::shared_ptr<detail::ScrollRequest>> request { std::make_shared<detail::ScrollRequest>() };
+    View body(const Environment& env) const;
+};
+
+struct ScrollView {
+    ScrollAxes axes { ScrollAxes::vertical };
+    View content;
+    bool showsIndicators { true };
+    bool scrollDisabled { false };
+    bool clipsContent { true };
+    EdgeInsets contentInsets {};
+    // Told the geometry whenever the offset, the content or the container changes.
+    std::function<void(const ScrollGeometry&)> onScrollGeometryChange {};
+    State<Point> offset {};
+    State<ScrollGeometry> reported {};
+    State<bool> pulling { false };  // past an edge under the fingers
+    View body(const Environment& env) const;
+};
+
+}

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Sim/SimMenus.hpp"
+#include "Platform/Sim/SimPasteboard.hpp"
+#include "UI/Controls.hpp"
+#include "UI/Element.hpp"
+#include "UI/HitTesting.hpp"
+#include "UI/Presentation.hpp"
+#include "UI/TextEditing.hpp"
+#include "UI/Testing.hpp"
+#include "UI/UI.hpp"
+#include "UI/tests/InteractionSupport.hpp"
+
+namespace tarnwick::ui {
+namespace {
+
+using testing::Input;
+
+template <class T> struct Box {
+    T value;
+    Binding<T> binding() {
+        return Binding<T>([this] { return value; }, [this](T v) { value = std::move(v); });
+    }
+};
+
+const detail::Element* findElement(const detail::Element& e, const std::function<bool(const detail::Element&)>& pred) {
+    if (pred(e)) return &e;
+    const detail::Element* found = nullptr;
+    e.forEachChild([&](detail::Element& c) {
+        if (!found) found = findElement(c, pred);
+    });
+    return found;
+}
+bool showsText(Root& root, const std::string& text) {
+    return findElement(*root.rootElement(), [&](const detail::Element& e) { return e.facts.text.find(text) != std::string::npos || e.facts.label.find(text) != std::string::npos; });
+}
+bool shows(Root& root, const std::string& identifier) {
+    return findElement(*root.rootElement(), [&](const detail::Element& e) { return e.facts.identifier == identifier; });
+}
+
+TEST(Slider, DraggingStepsTheValueAndReportsEditing) {
+    Box<double> value { 0 };
+    std::vector<bool> editing;
+    // 200 wide with a 20 point thumb: the track runs from 10 to 190.
+    Input in(View(Slider { value.binding(), 0, 10, 2.5, [&](bool e) { editing.push_back(e); } }).frame(width(200)), { 200, 40 });
+    in.down({ 10, 20 });
+    EXPECT_EQ(value.value, 0);
+    in.drag({ 60, 20 });
+    EXPECT_EQ(value.value, 2.5) << "50 of 180 is 2.78, stepped to 2.5";
+    in.drag({ 400, 20 });
+    EXPECT_EQ(value.value, 10) << "clamped to the range";
+    in.up({ 400, 20 });
+    EXPECT_EQ(editing, (std::vector<bool> { true, false }));
+    EXPECT_DOUBLE_EQ((Slider { value.binding(), 0, 1, 0.1 }.valueAt(0.46)), 0.5);
+}
+
+TEST(Button, StyleSeesHoverPressAndEnablementAndTheActionRunsOnReleaseInside) {
+    std::vector<std::string> seen;
+    int runs = 0;
+    ButtonStyle probe = [&](const ButtonStyleConfiguration& c) {
+        seen.push_back(std::string(c.isHovered ? "h" : "-") + (c.isPressed ? "p" : "-") + (c.isEnabled ? "e" : "-"));
+        return c.label.frame(size(80, 30));
+    };
+    Input in(VStack(HorizontalAlignment::center, 0, {
+        View(Button("Go", [&] { ++runs; })),
+        View(Button("Off", [&] { ++runs; })).disabled(),
+    }).environment<ButtonStyleKey>(probe), { 80, 60 });
+    seen.clear();
+    in.move({ 40, 15 });
+    in.down({ 40, 15 });
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "hpe"), seen.end());
+    in.drag({ 40, 100 });
+    in.up({ 40, 100 });
+    EXPECT_EQ(runs, 0) << "released outside";
+    in.click({ 40, 15 });
+    EXPECT_EQ(runs, 1);
+    in.click({ 40, 45 });
+    EXPECT_EQ(runs, 1) << "disabled";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "---"), seen.end()) << "the disabled one drew as disabled";
+}
+
+TEST(Controls, ToggleStepperAndSegmentedPickerChangeTheirValues) {
+    Box<bool> on { false };
+    Box<double> count { 1 };
+    Box<std::string> mode { "a" };
+    Input in(VStack(HorizontalAlignment::leading, 0, {
+        View(Toggle { "Wi-Fi", on.binding(), ToggleStyle::checkbox }).frame(size(100, 20)),
+        View(Stepper { "N", count.binding(), 1, 0, 2 }).frame(size(100, 22)),
+        View(Picker { "Mode", mode.binding(), { { "a", "A" }, { "b", "B", {}, "Second mode" } }, PickerStyle::segmented }).frame(size(100, 24)),
+    }), { 100, 66 });
+    const Rect box = testing::Match(*findElement(*in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "Wi-Fi"; })).frame();
+    in.click({ box.minX() - 10, box.midY() });
+    EXPECT_TRUE(on.value);
+    const Rect up = testing::Match(*findElement(*in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "▲"; })).frame();
+    in.click({ up.midX(), up.midY() });
+    in.click({ up.midX(), up.midY() });
+    EXPECT_EQ(count.value, 2) << "stops at the maximum";
+    const Rect b = testing::Match(*findElement(*in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "B"; })).frame();
+    in.click({ b.midX(), b.midY() });
+    EXPECT_EQ(mode.value, "b");
+    EXPECT_TRUE(showsText(*in.root, "Second mode")) << "help per segment";
+}
+
+struct Form {
+    Binding<std::string> name;
+    Binding<std::string> secret;
+    Binding<std::optional<int>> focus;
+    std::function<void()> submit;
+    View body(const Environment&) const {
+        TextField field { "Name", name };
+        field.onSubmit = submit;
+        field.focus = focused(focus, 1);
+        TextField password = SecureField("Password", secret);
+        password.focus = focused(focus, 2);
+        return VStack(HorizontalAlignment::leading, 4, { View(field).frame(width(200)), View(password).frame(width(200)) });
+    }
+};
+
+TEST(TextField, EditsWithCaretAndSelectionPastesFromThePasteboardAndSubmits) {
+    Box<std::string> name { "" }, secret { "" };
+    Box<std::optional<int>> focus { std::nullopt };
+    int submits = 0;
+    auto pasteboard = std::make_shared<platform::sim::SimPasteboard>();
+    pasteboard->copyFromOtherApplication({ platform::PasteboardItem::text("Lee") });
+    Environment env;
+    env.set<PasteboardKey>(pasteboard);
+    Input in(Form { name.binding(), secret.binding(), focus.binding(), [&] { ++submits; } }, { 200, 60 }, env);
+
+    EXPECT_FALSE(in.type("x")) << "nothing focused";
+    in.click({ 50, 10 });
+    EXPECT_EQ(focus.value, 1);
+    in.type("Ana");
+    EXPECT_EQ(name.value, "Ana");
+    EXPECT_TRUE(shows(*in.root, "caret"));
+    in.key(keyCode::leftArrow, {}, modifierFlag::shift);
+    in.key(keyCode::leftArrow, {}, modifierFlag::shift);
+    EXPECT_TRUE(shows(*in.root, "selection"));
+    EXPECT_TRUE(findElement(*in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "na"; })) << "the selected part stands apart";
+    in.key(0, "c", modifierFlag::command);
+    EXPECT_EQ(pasteboard->string(), "na");
+    in.key(0, "v", modifierFlag::command);
+    in.key(0, "v", modifierFlag::command);
+    EXPECT_EQ(name.value, "Anana") << "the copy replaced the selection, then went in at the caret";
+    pasteboard->copyFromOtherApplication({ platform::PasteboardItem::text("Lee") });
+    in.key(0, "v", modifierFlag::command);
+    in.key(keyCode::deleteBackward);
+    in.key(keyCode::leftArrow);
+    in.key(keyCode::deleteForward);
+    EXPECT_EQ(name.value, "AnanaL");
+    in.key(keyCode::returnKey, "\r");
+    EXPECT_EQ(submits, 1);
+
+    // Focus by value: the secure field's text never reaches the drawing or accessibility.
+    focus.value = 2;
+    in.root->update();
+    in.type("hunter2");
+    in.root->update();
+    EXPECT_EQ(secret.value, "hunter2");
+    EXPECT_FALSE(showsText(*in.root, "hunter"));
+    in.key(0, "a", modifierFlag::command);
+    in.key(0, "c", modifierFlag::command);
+    EXPECT_EQ(pasteboard->string(), "Lee") << "a secret is never copied";
+}
+
+TEST(TextEditor, ReturnBreaksLinesAndDeleteJoinsThem) {
+    Box<std::string> text { "" };
+    Input in(View(TextEditor(text.binding())).frame(size(200, 80)), { 200, 80 });
+    in.click({ 100, 40 });
+    in.type("ab");
+    in.key(keyCode::returnKey, "\r");
+    in.type("é");
+    EXPECT_EQ(text.value, "ab\né");
+    in.key(keyCode::deleteBackward);
+    in.key(keyCode::deleteBackward);
+    EXPECT_EQ(text.value, "ab") << "a two-byte character goes at once";
+}
+
+TEST(Presentation, ContextMenuPopsUpFromTheHostPanelWithTrackingAround) {
+    int chosen = 0;
+    std::vector<std::string> log;
+    View view = Color::red.frame(size(100, 100)).contextMenu({
+        MenuEntry::item("Rename", [&] { ++chosen; }, "pencil"),
+        MenuEntry::divider(),
+        MenuEntry::submenu("Sort", MenuEntry::inlinePicker({ { "name", "Name" }, { "date", "Date" } }, "date", [&](const std::string& t) { log.push_back("sort " + t); })),
+    });
+    Input in(view, { 100, 100 });
+    auto menusHere = std::make_shared<platform::sim::SimMenus>(in.loop);
+    Environment env;
+    env.set<MenusKey>(menusHere);
+    in.root->setEnvironment(env);
+    in.loop.runUntilIdle();
+    auto begin = menusHere->didBeginTracking.connect([&](const std::shared_ptr<platform::Menu>& m) { log.push_back("begin " + m->title()); });
+    auto end = menusHere->didEndTracking.connect([&](const std::shared_ptr<platform::Menu>& m) { log.push_back("end " + m->title()); });
+    menusHere->answerNextPopUp({ { "Sort", "Name" }, 0.2 });
+    EXPECT_TRUE(in.rightClick({ 50, 50 }));
+    ASSERT_EQ(menusHere->popUps().size(), 1u);
+    const auto& menu = *menusHere->popUps()[0].menu;
+    EXPECT_EQ(menu.items()[0].symbolName, "pencil");
+    EXPECT_TRUE(menu.items()[1].isSeparator);
+    EXPECT_EQ(menu.item({ "Sort", "Date" })->state, platform::MenuItem::State::on);
+    EXPECT_EQ(log.front(), "begin ");
+    EXPECT_NE(std::find(log.begin(), log.end(), "sort name"), log.end());
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("end", 0) == 0; }),
+              std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("begin", 0) == 0; }));
+    EXPECT_EQ(chosen, 0);
+}
+
+}
+}
+
+#include "Platform/Sim/SimPanels.hpp"
+#include "Platform/Sim/SimScreens.hpp"
+#include "Platform/Sim/SimWorkspace.hpp"
+
+namespace tarnwick::ui {
+namespace {
+
+TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
+    Box<bool> showsPopover { false }, showsAlert { false };
+    int confirmed = 0;
+    View view = VStack(HorizontalAlignment::center, 0, {
+        Color::red.frame(size(40, 20)).popover(showsPopover.binding(), ArrowEdge::top, Text(verbatim, "Hi").frame(size(60, 30))),
+        Color::blue.frame(size(40, 20)).alert("Delete?", showsAlert.binding(), { { "Delete", [&] { ++confirmed; } }, { "Cancel" } }),
+    });
+    Input in(view, { 200, 100 });
+    platform::sim::SimScreens screens(in.loop);
+    platform::sim::SimWorkspace workspace(in.loop);
+    auto panels = std::make_shared<platform::sim::SimPanels>(in.loop, screens, workspace);
+    platform::PanelConfiguration config;
+    config.contentRect = { 100, 500, 200, 100 };
+    auto host = panels->makePanel(config);
+    in.root->setHostPanel(host);
+    Environment env;
+    env.set<PanelsKey>(panels);
+    in.root->setEnvironment(env);
+    in.loop.runUntilIdle();
+    EXPECT_TRUE(host->childWindows().empty());
+
+    showsPopover.value = true;
+    in.root->update();
+    ASSERT_EQ(host->childWindows().size(), 1u);
+    // The red square spans x 80...120 and y 30...50 of the panel (600 at its top): the popover hangs below it.
+    EXPECT_EQ(host->childWindows()[0]->frame(), (Rect { 100 + 100 - 30, 600 - 50 - 30, 60, 30 }));
+    showsPopover.value = false;
+    in.root->update();
+    EXPECT_TRUE(host->childWindows().empty());
+
+    showsAlert.value = true;
+    in.root->update();
+    ASSERT_EQ(host->childWindows().size(), 1u);
+    auto alert = host->childWindows()[0];
+    auto alertRoot = std::dynamic_pointer_cast<Root>(alert->content());
+    ASSERT_TRUE(alertRoot);
+    const auto* button = findElement(*alertRoot->rootElement(), [](const detail::Element& e) { return e.facts.text == "Delete"; });
+    ASSERT_TRUE(button);
+    auto e = platform::Event::mouse(platform::EventType::leftMouseDown, {});
+    const Point at { button->frame.midX(), alertRoot->panelHeight() - button->frame.midY() };
+    e.locationInWindow = at;
+    alertRoot->handle(e);
+    e.type = platform::EventType::leftMouseUp;
+    alertRoot->handle(e);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_FALSE(showsAlert.value);
+    in.root->update();
+    EXPECT_TRUE(host->childWindows().empty());
+}
+
+}
+}
