@@ -80,28 +80,16 @@ SimEvents::SimEvents(RunLoop& loop, SimPanels& panels, const platform::Permissio
     : m_announcer(loop), m_panels(panels), m_permissions(permissions) {}
 
 double SimEvents::secondsSinceLastEventType(EventSourceFilter filter) const {
-    auto it = m_lastEvent.find(filter);
-    // Nothing happened since boot: as long ago as the machine has been up.
-    if (it == m_lastEvent.end()) return m_announcer.loop().uptime();
-    return m_announcer.loop().uptime() - it->second;
+    const double now = m_announcer.loop().uptime();
+    return m_monitors.secondsSince(filter, now, now);
 }
 
 Cancellable SimEvents::addLocalMonitorForEvents(EventMask mask, LocalHandler handler) {
-    const auto id = m_nextMonitor++;
-    m_local[id] = std::make_shared<Monitor>(Monitor { mask, std::move(handler), nullptr });
-    std::weak_ptr<int> alive = m_alive;
-    return Cancellable([this, alive, id] {
-        if (alive.lock()) m_local.erase(id);
-    });
+    return m_monitors.addLocal(mask, std::move(handler));
 }
 
 Cancellable SimEvents::addGlobalMonitorForEvents(EventMask mask, GlobalHandler handler) {
-    const auto id = m_nextMonitor++;
-    m_global[id] = std::make_shared<Monitor>(Monitor { mask, nullptr, std::move(handler) });
-    std::weak_ptr<int> alive = m_alive;
-    return Cancellable([this, alive, id] {
-        if (alive.lock()) m_global.erase(id);
-    });
+    return m_monitors.addGlobal(mask, std::move(handler));
 }
 
 void SimEvents::post(const Event& input) {
@@ -118,11 +106,7 @@ void SimEvents::post(const Event& input) {
     if (isMouseDown(event.type)) m_pressed |= 1u << event.buttonNumber;
     if (isMouseUp(event.type)) m_pressed &= ~(1u << event.buttonNumber);
 
-    m_lastEvent[EventSourceFilter::anyInput] = now;
-    if (event.type == EventType::mouseMoved || isDrag(event.type)) m_lastEvent[EventSourceFilter::mouseMoved] = now;
-    if (event.type == EventType::leftMouseDown) m_lastEvent[EventSourceFilter::leftMouseDown] = now;
-    if (event.type == EventType::keyDown) m_lastEvent[EventSourceFilter::keyDown] = now;
-    if (event.type == EventType::scrollWheel) m_lastEvent[EventSourceFilter::scrollWheel] = now;
+    m_monitors.noteInput(event.type, now);
 
     std::shared_ptr<SimPanel> target;
     if (isKey(event.type)) {
@@ -156,14 +140,7 @@ void SimEvents::deliverToPanel(Event event, const std::shared_ptr<SimPanel>& pan
     event.window = panel;
     const Rect frame = panel->frame();
     event.locationInWindow = { event.screenLocation.x - frame.minX(), event.screenLocation.y - frame.minY() };
-    auto monitors = m_local;  // a handler may add or remove monitors
-    std::optional<Event> current = std::move(event);
-    for (auto& [id, monitor] : monitors) {
-        if (!m_local.count(id) || !(monitor->mask & maskOf(current->type))) continue;
-        current = monitor->local(*current);
-        if (!current) return;
-    }
-    panel->didReceiveEvent.emit(*current);
+    if (auto passed = m_monitors.runLocal(std::move(event))) panel->didReceiveEvent.emit(*passed);
 }
 
 void SimEvents::deliverGlobally(Event event) {
@@ -171,9 +148,7 @@ void SimEvents::deliverGlobally(Event event) {
     if (isKey(event.type) && !m_permissions.isProcessTrusted()) return;
     event.window.reset();
     event.locationInWindow = event.screenLocation;
-    auto monitors = m_global;
-    for (auto& [id, monitor] : monitors)
-        if (m_global.count(id) && (monitor->mask & maskOf(event.type))) monitor->global(event);
+    m_monitors.runGlobal(event);
 }
 
 void SimEvents::moveTo(Point p) { post(Event::mouse(moveType(m_pressed), p)); }
