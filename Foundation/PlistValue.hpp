@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
     using Dictionary = std::map<std::string, PlistValue>;
     enum class Kind { boolean, integer, real, string, data, date, array, dictionary, uid };
 
+    // An empty dictionary, the usual root of a list.
     PlistValue() : m_v(Dictionary {}) {}
     PlistValue(bool b) : m_v(b) {}
     PlistValue(int i) : m_v(PlistInteger { i }) {}
@@ -55,6 +57,7 @@ public:
     PlistValue(double d) : m_v(d) {}
     PlistValue(std::string s) : m_v(std::move(s)) {}
     PlistValue(const char* s) : m_v(std::string(s)) {}
+    PlistValue(std::string_view s) : m_v(std::string(s)) {}
     PlistValue(Bytes d) : m_v(std::move(d)) {}
     PlistValue(Date d) : m_v(d) {}
     PlistValue(Array a) : m_v(std::move(a)) {}

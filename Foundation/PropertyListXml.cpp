@@ -79,25 +79,35 @@ std::optional<double> parseReal(std::string_view s) {
     return v;
 }
 
-// "2001-01-01T00:00:00Z", UTC to the second.
+// "2001-01-01T00:00:00Z", UTC. Whole seconds are the format's own; a fraction (".25") is written only when
+// the date has one, so dates in our own files (a "last seen" moment) survive a save exactly.
 std::optional<Date> parseDate(std::string_view s) {
     s = trimmed(s);
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, n = 0;
     const std::string text(s);
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%dZ%n", &y, &mo, &d, &h, &mi, &sec, &n) != 6 ||
-        std::size_t(n) != text.size())
-        return std::nullopt;
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d%n", &y, &mo, &d, &h, &mi, &sec, &n) != 6) return std::nullopt;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 60)
         return std::nullopt;
+    std::string_view rest = s.substr(std::size_t(n));
+    double fraction = 0;
+    if (rest.starts_with(".")) {
+        const std::size_t digits = rest.find_first_not_of("0123456789", 1);
+        if (digits == 1 || digits == std::string_view::npos) return std::nullopt;
+        const std::string decimal = "0" + std::string(rest.substr(0, digits));
+        std::from_chars(decimal.data(), decimal.data() + decimal.size(), fraction);
+        rest.remove_prefix(digits);
+    }
+    if (rest != "Z") return std::nullopt;
     const std::int64_t days = daysFromCivil(y, unsigned(mo), unsigned(d));
-    return Date::fromTimeIntervalSince1970(double(days * 86400 + h * 3600 + mi * 60 + sec));
+    return Date::fromTimeIntervalSince1970(double(days * 86400 + h * 3600 + mi * 60 + sec) + fraction);
 }
 
 std::string formatDate(Date date) {
-    const double whole = std::floor(date.timeIntervalSince1970());
-    const std::int64_t t = std::isfinite(whole) ? std::int64_t(std::clamp(whole, -1e15, 1e15)) : 0;
-    std::int64_t days = t / 86400;
-    std::int64_t rest = t % 86400;
+    const double t = date.timeIntervalSince1970();
+    const double whole = std::isfinite(t) ? std::floor(std::clamp(t, -1e15, 1e15)) : 0;
+    const std::int64_t seconds = std::int64_t(whole);
+    std::int64_t days = seconds / 86400;
+    std::int64_t rest = seconds % 86400;
     if (rest < 0) {
         rest += 86400;
         --days;
@@ -106,10 +116,18 @@ std::string formatDate(Date date) {
     unsigned m = 0, d = 0;
     civilFromDays(days, y, m, d);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y), m, d,
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
                   static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
                   static_cast<long long>(rest % 60));
-    return buf;
+    std::string out = buf;
+    // t - floor(t) is exact, and its shortest decimal reads back as the same double.
+    const double fraction = std::isfinite(t) ? t - whole : 0;
+    if (fraction > 0 && fraction < 1) {
+        char digits[64];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, fraction, std::chars_format::fixed);
+        out.append(digits + 1, end);  // ".xxx" without the leading zero
+    }
+    return out + "Z";
 }
 
 class XmlReader {

@@ -28,6 +28,11 @@ struct HttpRequest {
     bool allowsCookies { false };
     bool usesCache { false };
 
+    static HttpRequest get(std::string url) {
+        HttpRequest r;
+        r.url = std::move(url);
+        return r;
+    }
     HttpRequest& header(std::string name, std::string value) {
         headers.emplace_back(std::move(name), std::move(value));
         return *this;

@@ -16,6 +16,10 @@ class Panel;
 struct MenuItem {
     enum class State { off, on, mixed };
 
+    MenuItem() = default;
+    explicit MenuItem(std::string title, std::function<void()> action = nullptr)
+        : title(std::move(title)), action(std::move(action)) {}
+
     std::string title;
     // A system symbol name, e.g. "lock.fill".
     std::string symbolName;

@@ -14,6 +14,10 @@ namespace tarnwick::platform {
 
 // A child process: no shell, the arguments as a list.
 struct ProcessRequest {
+    ProcessRequest() = default;
+    ProcessRequest(std::filesystem::path executable, std::vector<std::string> arguments = {})
+        : executable(std::move(executable)), arguments(std::move(arguments)) {}
+
     std::filesystem::path executable;
     std::vector<std::string> arguments;
     Bytes standardInput;

@@ -3,13 +3,14 @@
 #include <charconv>
 #include <vector>
 
+#include "Foundation/Text.hpp"
 #include "TarnwickKit/KitText.hpp"
 
 namespace tarnwick {
 
 BuildDiagnostic::BuildDiagnostic(std::optional<std::string> file, std::optional<std::int64_t> line,
                                  std::optional<std::int64_t> column, std::string_view message, bool isError)
-    : file(std::move(file)), line(line), column(column), message(kit_text::prefix(message, maximumMessageLength)),
+    : file(std::move(file)), line(line), column(column), message(text::graphemePrefix(message, maximumMessageLength)),
       isError(isError) {}
 
 std::string BuildDiagnostic::id() const {
@@ -47,7 +48,7 @@ std::optional<std::int64_t> decimalInteger(std::string_view s) {
 std::optional<BuildDiagnostic> parseBuildDiagnostic(std::string_view rawLine) {
     static constexpr std::string_view errorMarker = ": error: ";
     static constexpr std::string_view warningMarker = ": warning: ";
-    const std::string text = kit_text::trimmingWhitespaceAndNewlines(rawLine);
+    const std::string text = text::trimmingWhitespaceAndNewlines(rawLine);
     bool isError = true;
     std::size_t at = text.find(errorMarker);
     std::size_t markerLength = errorMarker.size();

@@ -60,22 +60,9 @@ std::vector<std::string> characters(std::string_view s) {
     return out;
 }
 
-std::string prefix(std::string_view s, std::size_t count) {
-    std::string out;
-    std::size_t n = 0;
-    for (const auto& c : characters(s)) {
-        if (n++ == count) break;
-        out += c;
-    }
-    return out;
-}
-
-std::size_t characterCount(std::string_view s) { return characters(s).size(); }
-
 std::string uppercased(std::string_view s) { return toUtf8(unicode(s).toUpper(icu::Locale::getRoot())); }
 std::string lowercased(std::string_view s) { return toUtf8(unicode(s).toLower(icu::Locale::getRoot())); }
 
-std::string trimmingWhitespaceAndNewlines(std::string_view s) { return trimmed(s, isWhitespaceOrNewline); }
 std::string trimmingSpacesAndTabs(std::string_view s) {
     return trimmed(s, [](char32_t c) { return c == ' ' || c == '\t'; });
 }

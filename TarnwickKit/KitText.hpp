@@ -4,21 +4,16 @@
 #include <string_view>
 #include <vector>
 
-// Unicode helpers the kit's records need (user-perceived characters, case mapping, trimming).
+// Unicode helpers the kit's records need beyond Foundation's text helpers.
 namespace tarnwick::kit_text {
 
 // The text cut into user-perceived characters (extended grapheme clusters), each as UTF-8.
 std::vector<std::string> characters(std::string_view utf8);
-// The first `count` user-perceived characters.
-std::string prefix(std::string_view utf8, std::size_t count);
-std::size_t characterCount(std::string_view utf8);
 
 // Full Unicode case mapping, independent of the locale.
 std::string uppercased(std::string_view utf8);
 std::string lowercased(std::string_view utf8);
 
-// White space (general category Z and tab) and newlines (U+000A to U+000D, U+0085) at both ends.
-std::string trimmingWhitespaceAndNewlines(std::string_view utf8);
 // Spaces and tabs at both ends.
 std::string trimmingSpacesAndTabs(std::string_view utf8);
 

@@ -4,8 +4,9 @@
 
 #include <unicode/uchar.h>
 
+#include "Foundation/Text.hpp"
+#include "Foundation/Url.hpp"
 #include "TarnwickKit/KitText.hpp"
-#include "TarnwickKit/KitUrl.hpp"
 
 namespace tarnwick {
 
@@ -26,15 +27,7 @@ bool isIllegal(char32_t c) {
 
 bool isNewline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-bool isWhitespace(char32_t c) { return c == '\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; }
-
-std::string trimmingWhitespace(const std::string& s) {
-    std::u32string u = kit_text::scalars(s);
-    std::size_t begin = 0, end = u.size();
-    while (begin < end && isWhitespace(u[begin])) ++begin;
-    while (end > begin && isWhitespace(u[end - 1])) --end;
-    return kit_text::utf8(std::u32string_view(u).substr(begin, end - begin));
-}
+std::string trimmingWhitespace(const std::string& s) { return text::trimmingWhitespace(s); }
 
 // The text after the last ".", unless the dot opens the name or ends it.
 std::string pathExtension(const std::string& name) {
@@ -52,7 +45,7 @@ StemAndExtension split(const std::string& name) {
     const std::string extension = pathExtension(name);
     if (extension.empty()) return { name, {} };
     auto characters = kit_text::characters(name);
-    const std::size_t drop = kit_text::characterCount(extension) + 1;
+    const std::size_t drop = text::graphemeCount(extension) + 1;
     characters.resize(characters.size() > drop ? characters.size() - drop : 0);
     std::string stem;
     for (const auto& c : characters) stem += c;
@@ -137,34 +130,35 @@ std::string unique(const std::string& name, const std::set<std::string>& avoidin
 
 }
 
-ShareTransferHeader ShareTransferHeader::forURL(std::string link, Uuid id, std::optional<std::string> sourceName) {
+namespace {
+ShareTransferHeader header(ShareItemKind kind, Uuid id, std::optional<std::string> sourceName) {
     ShareTransferHeader h;
     h.id = id;
-    h.kind = ShareItemKind::url;
-    h.url = std::move(link);
+    h.kind = kind;
     h.sourceName = std::move(sourceName);
+    return h;
+}
+}
+
+ShareTransferHeader ShareTransferHeader::forURL(std::string link, Uuid id, std::optional<std::string> sourceName) {
+    auto h = header(ShareItemKind::url, id, std::move(sourceName));
+    h.url = std::move(link);
     return h;
 }
 
 ShareTransferHeader ShareTransferHeader::forText(std::string text, Uuid id, std::optional<std::string> sourceName) {
-    ShareTransferHeader h;
-    h.id = id;
-    h.kind = ShareItemKind::text;
+    auto h = header(ShareItemKind::text, id, std::move(sourceName));
     h.text = std::move(text);
-    h.sourceName = std::move(sourceName);
     return h;
 }
 
 ShareTransferHeader ShareTransferHeader::forFile(const std::optional<std::string>& name,
                                                  std::optional<std::string> typeIdentifier, std::int64_t byteCount,
                                                  Uuid id, std::optional<std::string> sourceName) {
-    ShareTransferHeader h;
-    h.id = id;
-    h.kind = ShareItemKind::file;
+    auto h = header(ShareItemKind::file, id, std::move(sourceName));
     h.fileName = ShareFileName::sanitized(name);
     h.typeIdentifier = std::move(typeIdentifier);
     h.byteCount = byteCount;
-    h.sourceName = std::move(sourceName);
     return h;
 }
 
@@ -191,7 +185,8 @@ std::string ShareTransferHeader::displayName() const {
     switch (kind) {
     case ShareItemKind::url: {
         if (!url) return "Link";
-        if (auto host = kit_url::host(*url); host && !host->empty()) return *host;
+        if (const auto link = Url::parse(*url))
+            if (auto host = link->host()) return *host;
         return *url;
     }
     case ShareItemKind::text: {

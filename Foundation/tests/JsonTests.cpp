@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Foundation/Json.hpp"
+#include "Foundation/JsonEnum.hpp"
 
 using namespace tarnwick;
 
@@ -223,4 +223,59 @@ TEST(JsonReader, SingleCaseCountsOnlyKnownCaseNames) {
     }
     for (const char* text : { R"({"lockMac":null})", R"({"lockMac":1})", R"({"lockMac":[]})", "[]" })
         EXPECT_FALSE(decodeCase(text).ok()) << text;
+}
+
+namespace {
+struct Point3 {
+    double x { 0 };
+    std::optional<double> z;
+    template <class S, class V> static void jsonFields(S& s, V& f) {
+        f("x", s.x);
+        f("z", s.z);
+    }
+    bool operator==(const Point3&) const = default;
+};
+
+enum class Side { left, right };
+}
+
+template <> struct tarnwick::RawCases<Side> {
+    static constexpr std::string_view typeName = "Side";
+    static constexpr std::array values { std::pair { Side::left, std::string_view("left") },
+                                         std::pair { Side::right, std::string_view("right") } };
+};
+
+namespace {
+struct Moved {
+    static constexpr std::string_view caseName = "moved";
+    Point3 to;
+    Side side {};
+    template <class S, class V> static void jsonFields(S& s, V& f) {
+        f("_0", s.to);
+        f("side", s.side);
+    }
+    bool operator==(const Moved&) const = default;
+};
+struct Stopped {
+    static constexpr std::string_view caseName = "stopped";
+    template <class S, class V> static void jsonFields(S&, V&) {}
+    bool operator==(const Stopped&) const = default;
+};
+using Motion = std::variant<Moved, Stopped>;
+}
+
+TEST(JsonCoding, RecordsRawEnumsAndPayloadCasesShareOneFieldList) {
+    JsonWriter w;
+    writeJsonCase(w, Motion(Moved { { 1.5, std::nullopt }, Side::right }));
+    EXPECT_EQ(w.text(), R"({"moved":{"_0":{"x":1.5},"side":"right"}})");
+
+    const auto read = [](const std::string& text) {
+        return decodeJsonWith<Motion>(text, [](const JsonReader& r) { return readJsonCase<Motion>(r); });
+    };
+    EXPECT_EQ(read(w.text()).value(), Motion(Moved { { 1.5, std::nullopt }, Side::right }));
+    EXPECT_EQ(read(R"({"stopped":{"_0":1},"x":2})").value(), Motion(Stopped {}));
+    EXPECT_EQ(read(R"({"moved":{"_0":{"x":1,"z":null},"side":"Right"}})").error().debugDescription,
+              "Cannot initialize Side from invalid String value Right");
+    EXPECT_EQ(read(R"({"moved":{"_0":[],"side":"left"}})").error().kind, DecodingError::Kind::typeMismatch);
+    EXPECT_EQ(allCases<Side>(), (std::vector { Side::left, Side::right }));
 }

@@ -71,17 +71,21 @@ TEST(PropertyList, EveryKindRoundTripsThroughBothFormats) {
     }
 }
 
-TEST(PropertyList, BinaryKeepsFractionalDatesAndNaNWhileXmlKeepsWholeSeconds) {
-    const PlistValue v = PlistValue::Array { Date::fromTimeIntervalSinceReferenceDate(12.75), std::nan("") };
-    auto binary = PropertyList::read(*PropertyList::writeBinary(v));
-    ASSERT_TRUE(binary);
-    EXPECT_EQ((*binary->array())[0], v.array()->at(0));
-    EXPECT_TRUE(std::isnan(*(*binary->array())[1].real()));
-
-    auto xml = PropertyList::readXml(*PropertyList::writeXml(v));
-    ASSERT_TRUE(xml);
-    EXPECT_EQ(*(*xml->array())[0].date(), Date::fromTimeIntervalSinceReferenceDate(12));
-    EXPECT_TRUE(std::isnan(*(*xml->array())[1].real()));
+TEST(PropertyList, FractionalDatesAndNaNSurviveBothFormats) {
+    const PlistValue v = PlistValue::Array { Date::fromTimeIntervalSince1970(1798761600.1234567), std::nan(""),
+                                             Date::fromTimeIntervalSince1970(1798761600.0000001) };
+    for (auto format : { PropertyListFormat::binary, PropertyListFormat::xml }) {
+        auto back = PropertyList::read(*PropertyList::write(v, format));
+        ASSERT_TRUE(back);
+        EXPECT_EQ((*back->array())[0], v.array()->at(0));
+        EXPECT_TRUE(std::isnan(*(*back->array())[1].real()));
+        EXPECT_EQ((*back->array())[2], v.array()->at(2));
+    }
+    // Whole seconds are written in the format's plain form.
+    auto xml = PropertyList::writeXml(Date::fromTimeIntervalSinceReferenceDate(12));
+    EXPECT_NE(xml->find("<date>2001-01-01T00:00:12Z</date>"), std::string::npos) << *xml;
+    auto before1970 = PropertyList::readXml(*PropertyList::writeXml(Date::fromTimeIntervalSince1970(-0.25)));
+    EXPECT_EQ(*before1970->date(), Date::fromTimeIntervalSince1970(-0.25));
 }
 
 TEST(PropertyList, BinaryLayoutMatchesTheFormat) {
@@ -200,6 +204,8 @@ std::vector<std::pair<std::string, Bytes>> hostileInputs() {
         { "XML real with junk", bytesOf("<plist><real>1.5.2</real></plist>") },
         { "XML bad Base64", bytesOf("<plist><data>AAE</data></plist>") },
         { "XML malformed date", bytesOf("<plist><date>2001-13-01T00:00:00Z</date></plist>") },
+        { "XML date without zone", bytesOf("<plist><date>2001-01-01T00:00:00</date></plist>") },
+        { "XML date with an empty fraction", bytesOf("<plist><date>2001-01-01T00:00:00.Z</date></plist>") },
         { "XML Boolean with content", bytesOf("<plist><true>yes</true></plist>") },
         { "XML two root values", bytesOf("<plist><true/><false/></plist>") },
         { "XML content after the root", bytesOf("<plist><true/></plist><plist/>") },

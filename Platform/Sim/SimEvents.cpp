@@ -108,6 +108,13 @@ void SimEvents::post(const Event& input) {
 
     m_monitors.noteInput(event.type, now);
 
+    // While a menu tracks, the menu takes the buttons; nothing else sees them.
+    const bool button = isMouseDown(event.type) || isMouseUp(event.type) || isDrag(event.type);
+    if (button && m_announcer.loop().state() == RunLoopState::eventTracking) {
+        if (isMouseUp(event.type)) m_grabs.erase(event.buttonNumber);
+        return;
+    }
+
     std::shared_ptr<SimPanel> target;
     if (isKey(event.type)) {
         target = std::static_pointer_cast<SimPanel>(m_panels.keyWindow());

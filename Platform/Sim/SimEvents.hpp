@@ -49,7 +49,7 @@ private:
 // The pointer and keyboard. Events are delivered as the system does: a mouse event to the panel under it
 // that takes mouse events (its local monitors first), else to the global monitors; a mouse up or drag to
 // the window that got its mouse down; a key event to the key window, else (with accessibility trust) to
-// the global monitors.
+// the global monitors. While a menu tracks, mouse buttons go to the menu alone.
 class SimEvents final : public Events {
 public:
     SimEvents(RunLoop& loop, SimPanels& panels, const platform::Permissions& permissions);

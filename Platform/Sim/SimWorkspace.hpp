@@ -20,6 +20,13 @@ struct SimWindow {
     double alpha { 1 };
     bool isOnscreen { true };
     std::uint64_t orderStamp { 0 };
+
+    static SimWindow titled(std::string name, Rect frame) {
+        SimWindow w;
+        w.name = std::move(name);
+        w.frame = frame;
+        return w;
+    }
 };
 
 struct AppSpec {
@@ -34,6 +41,15 @@ struct AppSpec {
     std::vector<SimWindow> windows;
     // Ignores a polite terminate (an unsaved document); a forced one still ends it.
     bool refusesTermination { false };
+
+    static AppSpec named(std::string name, std::optional<std::string> bundleIdentifier = std::nullopt,
+                         std::vector<SimWindow> windows = {}) {
+        AppSpec a;
+        a.name = std::move(name);
+        a.bundleIdentifier = std::move(bundleIdentifier);
+        a.windows = std::move(windows);
+        return a;
+    }
 };
 
 class SimRunningApplication final : public RunningApplication {

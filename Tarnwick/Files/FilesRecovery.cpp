@@ -202,4 +202,13 @@ SerialQueue& filesRetentionQueue() {
     return queue;
 }
 
+WorkItem scheduleRetentionSweep(MainQueue& main, SerialQueue& queue, fs::path directory, Date cutoff,
+                                std::function<void(const FilesSweepSummary&)> completion, FilesLogLine log,
+                                double delay) {
+    return main.after(delay, [&queue, directory = std::move(directory), cutoff, completion = std::move(completion),
+                              log = std::move(log)] {
+        queue.async([directory, cutoff, completion, log] { logRetentionSweep(directory, cutoff, completion, log); });
+    });
+}
+
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/Date.hpp"
+#include "Foundation/RunLoop.hpp"
 #include "Foundation/Result.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
 
@@ -59,5 +60,13 @@ void logRetentionSweep(const std::filesystem::path& directory, Date cutoff,
 
 // The application's serial queue for retention work, made on first use.
 SerialQueue& filesRetentionQueue();
+
+// Records older than this are swept.
+constexpr double filesRetentionInterval = 86400;
+constexpr double filesRetentionSweepDelay = 30;
+// After `delay` seconds on the main queue's clock, runs logRetentionSweep on `queue`; the completion is called there.
+[[nodiscard]] WorkItem scheduleRetentionSweep(MainQueue& main, SerialQueue& queue, std::filesystem::path directory,
+                                              Date cutoff, std::function<void(const FilesSweepSummary&)> completion,
+                                              FilesLogLine log = {}, double delay = filesRetentionSweepDelay);
 
 }

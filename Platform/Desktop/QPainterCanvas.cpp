@@ -1,0 +1,352 @@
+#include "Platform/Desktop/QPainterCanvas.hpp"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Desktop/QtTextShaper.hpp"
+
+namespace tarnwick::platform::desktop {
+
+namespace {
+
+QColor qcolor(const Color& c) {
+    return QColor::fromRgbF(float(std::clamp(c.red, 0.0, 1.0)), float(std::clamp(c.green, 0.0, 1.0)),
+                            float(std::clamp(c.blue, 0.0, 1.0)), float(std::clamp(c.alpha, 0.0, 1.0)));
+}
+
+QPainterPath qpath(const Path& path) {
+    QPainterPath q;
+    q.setFillRule(Qt::WindingFill);
+    for (const auto& e : path.elements()) {
+        const auto& p = e.points;
+        switch (e.verb) {
+        case Path::Verb::move: q.moveTo(p[0].x, p[0].y); break;
+        case Path::Verb::line: q.lineTo(p[0].x, p[0].y); break;
+        case Path::Verb::quad: q.quadTo(p[0].x, p[0].y, p[1].x, p[1].y); break;
+        case Path::Verb::cubic: q.cubicTo(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
+        case Path::Verb::close: q.closeSubpath(); break;
+        }
+    }
+    return q;
+}
+
+QGradientStops qstops(const std::vector<GradientStop>& stops) {
+    QGradientStops out;
+    for (const auto& s : stops) out.push_back({ std::clamp(s.location, 0.0, 1.0), qcolor(s.color) });
+    return out;
+}
+
+QBrush qbrush(const Paint& paint) {
+    if (const auto* c = std::get_if<Color>(&paint)) return QBrush(qcolor(*c));
+    if (const auto* g = std::get_if<LinearGradientPaint>(&paint)) {
+        QLinearGradient q(g->start.x, g->start.y, g->end.x, g->end.y);
+        q.setStops(qstops(g->stops));
+        q.setSpread(QGradient::PadSpread);
+        return QBrush(q);
+    }
+    const auto& g = std::get<RadialGradientPaint>(paint);
+    QRadialGradient q(QPointF(g.center.x, g.center.y), std::max(g.endRadius, 0.0), QPointF(g.center.x, g.center.y),
+                      std::max(g.startRadius, 0.0));
+    q.setStops(qstops(g.stops));
+    q.setSpread(QGradient::PadSpread);
+    return QBrush(q);
+}
+
+QPainter::CompositionMode qmode(BlendMode m) {
+    switch (m) {
+    case BlendMode::normal: return QPainter::CompositionMode_SourceOver;
+    case BlendMode::multiply: return QPainter::CompositionMode_Multiply;
+    case BlendMode::screen: return QPainter::CompositionMode_Screen;
+    case BlendMode::overlay: return QPainter::CompositionMode_Overlay;
+    case BlendMode::darken: return QPainter::CompositionMode_Darken;
+    case BlendMode::lighten: return QPainter::CompositionMode_Lighten;
+    case BlendMode::colorDodge: return QPainter::CompositionMode_ColorDodge;
+    case BlendMode::colorBurn: return QPainter::CompositionMode_ColorBurn;
+    case BlendMode::softLight: return QPainter::CompositionMode_SoftLight;
+    case BlendMode::hardLight: return QPainter::CompositionMode_HardLight;
+    case BlendMode::difference: return QPainter::CompositionMode_Difference;
+    case BlendMode::exclusion: return QPainter::CompositionMode_Exclusion;
+    case BlendMode::plusLighter: return QPainter::CompositionMode_Plus;
+    case BlendMode::plusDarker: return QPainter::CompositionMode_Darken;  // Qt has no plus-darker
+    case BlendMode::sourceAtop: return QPainter::CompositionMode_SourceAtop;
+    case BlendMode::destinationOver: return QPainter::CompositionMode_DestinationOver;
+    case BlendMode::destinationOut: return QPainter::CompositionMode_DestinationOut;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+// Three box passes approximate a gaussian of deviation `sigma` pixels; premultiplied ARGB in place.
+void blur(QImage& image, double sigma) {
+    if (sigma < 0.3) return;
+    const int w = image.width(), h = image.height();
+    const int box = std::max(1, int(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) - 1) / 2));
+    std::vector<std::uint32_t> line(std::max(w, h));
+    auto pass = [&](auto get, auto set, int count, int length) {
+        for (int i = 0; i < count; ++i) {
+            for (int j = 0; j < length; ++j) line[j] = get(i, j);
+            int sum[4] = { 0, 0, 0, 0 };
+            auto add = [&](int j, int sign) {
+                const std::uint32_t px = (j >= 0 && j < length) ? line[j] : 0;
+                for (int c = 0; c < 4; ++c) sum[c] += sign * int((px >> (8 * c)) & 0xFF);
+            };
+            for (int j = -box; j < box; ++j) add(j, 1);
+            const int span = 2 * box + 1;
+            for (int j = 0; j < length; ++j) {
+                add(j + box, 1);
+                std::uint32_t out = 0;
+                for (int c = 0; c < 4; ++c) out |= std::uint32_t(std::clamp(sum[c] / span, 0, 255)) << (8 * c);
+                set(i, j, out);
+                add(j - box, -1);
+            }
+        }
+    };
+    auto px = [&](int x, int y) -> std::uint32_t& { return reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x]; };
+    for (int k = 0; k < 3; ++k) {
+        pass([&](int y, int x) { return px(x, y); }, [&](int y, int x, std::uint32_t v) { px(x, y) = v; }, h, w);
+        pass([&](int x, int y) { return px(x, y); }, [&](int x, int y, std::uint32_t v) { px(x, y) = v; }, w, h);
+    }
+}
+
+void brighten(QImage& image, double amount) {
+    if (amount == 0) return;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t p = row[x];
+            const int a = int(p >> 24);
+            if (a == 0) continue;
+            const int delta = int(std::lround(amount * a));
+            auto ch = [&](int shift) { return std::uint32_t(std::clamp(int((p >> shift) & 0xFF) + delta, 0, a)) << shift; };
+            row[x] = (std::uint32_t(a) << 24) | ch(16) | ch(8) | ch(0);
+        }
+    }
+}
+
+}
+
+struct QPainterCanvas::Surface {
+    std::unique_ptr<QImage> image;  // null for the target
+    QImage* device;
+    std::unique_ptr<QPainter> painter;
+    LayerStyle style;
+    QPoint origin;  // of the layer's image in its parent's device pixels
+    std::unique_ptr<QImage> mask;
+    std::unique_ptr<QPainter> maskPainter;
+    QPainter& active() { return maskPainter ? *maskPainter : *painter; }
+};
+
+QPainterCanvas::QPainterCanvas(Size points, double scale, Color background) : m_scale(scale) {
+    m_target = std::make_unique<QImage>(std::max(1, int(std::ceil(points.width * scale))),
+                                        std::max(1, int(std::ceil(points.height * scale))),
+                                        QImage::Format_ARGB32_Premultiplied);
+    // 72 dpi, so a font's point is one unit before the painter's scale.
+    m_target->setDotsPerMeterX(2835);
+    m_target->setDotsPerMeterY(2835);
+    m_target->fill(qcolor(background));
+    auto surface = std::make_unique<Surface>();
+    surface->device = m_target.get();
+    surface->painter = std::make_unique<QPainter>(m_target.get());
+    surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    surface->painter->scale(scale, scale);
+    m_surfaces.push_back(std::move(surface));
+}
+
+QPainterCanvas::~QPainterCanvas() {
+    while (!m_surfaces.empty()) m_surfaces.pop_back();
+}
+
+QPainter& QPainterCanvas::painter() { return m_surfaces.back()->active(); }
+
+void QPainterCanvas::save() { painter().save(); }
+void QPainterCanvas::restore() { painter().restore(); }
+
+void QPainterCanvas::concatenate(const AffineTransform& t) {
+    painter().setWorldTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+}
+
+void QPainterCanvas::clip(const Path& path, bool antialias) {
+    auto& p = painter();
+    p.setRenderHint(QPainter::Antialiasing, antialias);
+    p.setClipPath(qpath(path), Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void QPainterCanvas::multiplyOpacity(double opacity) {
+    auto& p = painter();
+    p.setOpacity(p.opacity() * std::clamp(opacity, 0.0, 1.0));
+}
+
+void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) {
+    auto& p = painter();
+    p.setRenderHint(QPainter::Antialiasing, antialias);
+    p.fillPath(qpath(path), qbrush(paint));
+    p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style) {
+    if (style.lineWidth <= 0) return;
+    QPen pen(qbrush(paint), style.lineWidth);
+    pen.setCapStyle(style.cap == LineCap::round ? Qt::RoundCap : style.cap == LineCap::square ? Qt::SquareCap : Qt::FlatCap);
+    pen.setJoinStyle(style.join == LineJoin::round   ? Qt::RoundJoin
+                     : style.join == LineJoin::bevel ? Qt::BevelJoin
+                                                     : Qt::SvgMiterJoin);
+    pen.setMiterLimit(style.miterLimit);
+    if (!style.dash.empty()) {
+        // Qt counts dashes in line widths; an odd list repeats as the platform's does.
+        QList<qreal> pattern;
+        for (int pass = 0; pass < (style.dash.size() % 2 ? 2 : 1); ++pass)
+            for (double d : style.dash) pattern.push_back(std::max(d, 0.001) / style.lineWidth);
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(style.dashPhase / style.lineWidth);
+    }
+    auto& p = painter();
+    p.strokePath(qpath(path), pen);
+}
+
+void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation interpolation) {
+    if (image.isNull()) return;
+    const QImage source(image.pixels(), image.width(), image.height(), image.width() * 4, QImage::Format_RGBA8888);
+    auto& p = painter();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, interpolation != Interpolation::none);
+    p.drawImage(QRectF(d.minX(), d.minY(), d.width(), d.height()), source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& paint) {
+    auto& p = painter();
+    QFont font = QtTextShaper::qfont(run.font);
+    p.save();
+    QPen pen;
+    pen.setBrush(qbrush(paint));
+    p.setPen(pen);
+    double x = origin.x;
+    auto drawRun = [&](const std::string& s) {
+        if (s.empty()) return;
+        QFont f = font;
+        if (run.tracking != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, run.tracking);
+        p.setFont(f);
+        p.drawText(QPointF(x, origin.y), QString::fromStdString(s));
+        x += QtTextShaper::naturalAdvance(s, run.font) + run.tracking * double(splitCodePoints(s).size());
+    };
+    if (!run.font.monospacedDigits) {
+        drawRun(run.text);
+    } else {
+        const double cell = QtTextShaper::digitCell(run.font);
+        std::string pending;
+        for (auto cp : splitCodePoints(run.text)) {
+            if (!isAsciiDigit(cp)) {
+                pending += cp;
+                continue;
+            }
+            drawRun(pending);
+            pending.clear();
+            const double own = QtTextShaper::naturalAdvance(cp, run.font);
+            p.setFont(font);
+            p.drawText(QPointF(x + (cell - own) / 2, origin.y), QString(QChar(cp[0])));
+            x += cell + run.tracking;
+        }
+        drawRun(pending);
+    }
+    p.restore();
+}
+
+void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
+    Surface& parent = *m_surfaces.back();
+    QPainter& pp = parent.active();
+    const QRectF device = pp.worldTransform().mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
+    const QRect pixels = device.toAlignedRect().intersected(QRect(-4096, -4096, 8192 + parent.device->width(), 8192 + parent.device->height()));
+    auto layer = std::make_unique<Surface>();
+    layer->image = std::make_unique<QImage>(std::max(1, pixels.width()), std::max(1, pixels.height()),
+                                            QImage::Format_ARGB32_Premultiplied);
+    layer->image->setDotsPerMeterX(parent.device->dotsPerMeterX());
+    layer->image->setDotsPerMeterY(parent.device->dotsPerMeterY());
+    layer->image->fill(Qt::transparent);
+    layer->device = layer->image.get();
+    layer->style = style;
+    layer->origin = pixels.topLeft();
+    layer->painter = std::make_unique<QPainter>(layer->image.get());
+    layer->painter->setRenderHints(pp.renderHints());
+    QTransform t = pp.worldTransform();
+    t *= QTransform::fromTranslate(-pixels.left(), -pixels.top());
+    layer->painter->setWorldTransform(t);
+    m_surfaces.push_back(std::move(layer));
+}
+
+void QPainterCanvas::beginMask() {
+    Surface& layer = *m_surfaces.back();
+    if (!layer.image || layer.mask) return;
+    layer.mask = std::make_unique<QImage>(layer.image->size(), QImage::Format_ARGB32_Premultiplied);
+    layer.mask->setDotsPerMeterX(layer.image->dotsPerMeterX());
+    layer.mask->setDotsPerMeterY(layer.image->dotsPerMeterY());
+    layer.mask->fill(Qt::transparent);
+    layer.maskPainter = std::make_unique<QPainter>(layer.mask.get());
+    layer.maskPainter->setRenderHints(layer.painter->renderHints());
+    layer.maskPainter->setWorldTransform(layer.painter->worldTransform());
+}
+
+void QPainterCanvas::endLayer() {
+    if (m_surfaces.size() < 2) return;
+    std::unique_ptr<Surface> layer = std::move(m_surfaces.back());
+    m_surfaces.pop_back();
+    layer->maskPainter.reset();
+    layer->painter.reset();
+    QImage& image = *layer->image;
+    if (layer->mask) {
+        QPainter mp(&image);
+        mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        mp.drawImage(0, 0, *layer->mask);
+    }
+    const LayerStyle& s = layer->style;
+    // Radii are twice the gaussian deviation, in points.
+    if (s.blurRadius > 0) {
+        blur(image, s.blurRadius * m_scale / 2);
+        if (s.blurIsOpaque) {
+            QPainter op(&image);
+            op.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            op.fillRect(image.rect(), Qt::black);
+        }
+    }
+    brighten(image, s.brightness);
+    QPainter& p = m_surfaces.back()->active();
+    p.save();
+    p.resetTransform();
+    p.setOpacity(p.opacity() * std::clamp(s.opacity, 0.0, 1.0));
+    if (s.shadow && s.shadow->color.alpha > 0) {
+        QImage shadow = image;
+        {
+            QPainter sp(&shadow);
+            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            sp.fillRect(shadow.rect(), qcolor(s.shadow->color));
+        }
+        blur(shadow, s.shadow->radius * m_scale / 2);
+        p.drawImage(QPointF(layer->origin.x() + s.shadow->offset.x * m_scale, layer->origin.y() + s.shadow->offset.y * m_scale),
+                    shadow);
+    }
+    p.setCompositionMode(qmode(s.blendMode));
+    p.drawImage(layer->origin, image);
+    p.restore();
+}
+
+const QImage& QPainterCanvas::finish() {
+    while (m_surfaces.size() > 1) endLayer();
+    if (!m_surfaces.empty()) m_surfaces.front()->painter.reset();
+    return *m_target;
+}
+
+Bitmap QPainterCanvas::bitmap() {
+    const QImage rgba = finish().convertToFormat(QImage::Format_RGBA8888);
+    std::vector<std::uint8_t> px(std::size_t(rgba.width()) * rgba.height() * 4);
+    for (int y = 0; y < rgba.height(); ++y)
+        std::copy_n(rgba.constScanLine(y), rgba.width() * 4, px.data() + std::size_t(y) * rgba.width() * 4);
+    return Bitmap(rgba.width(), rgba.height(), std::move(px));
+}
+
+bool QPainterCanvas::writePng(const std::filesystem::path& file) { return finish().save(QString::fromStdString(file.string()), "PNG"); }
+
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Platform/Canvas.hpp"
+
+class QImage;
+class QPainter;
+
+namespace tarnwick::platform::desktop {
+
+// Draws into an image with QPainter; `scale` is pixels per point. Layers are offscreen images that are
+// masked, blurred, shadowed and blended back when they end. Needs a QGuiApplication for text.
+class QPainterCanvas final : public Canvas {
+public:
+    QPainterCanvas(Size points, double scale = 1, Color background = { 0, 0, 0, 0 });
+    ~QPainterCanvas() override;
+
+    void save() override;
+    void restore() override;
+    void concatenate(const AffineTransform& t) override;
+    void clip(const Path& path, bool antialias = true) override;
+    void multiplyOpacity(double opacity) override;
+    void fill(const Path& path, const Paint& paint, bool antialias = true) override;
+    void stroke(const Path& path, const Paint& paint, const StrokeStyle& style) override;
+    void drawImage(const Bitmap& image, const Rect& destination, Interpolation interpolation) override;
+    void drawText(const TextRun& run, Point baselineOrigin, const Paint& paint) override;
+    void beginLayer(const LayerStyle& style, const Rect& bounds) override;
+    void beginMask() override;
+    void endLayer() override;
+
+    // Ends the painting; the canvas cannot be drawn on afterwards.
+    const QImage& finish();
+    Bitmap bitmap();
+    bool writePng(const std::filesystem::path& file);
+
+private:
+    struct Surface;
+    QPainter& painter();
+    std::unique_ptr<QImage> m_target;
+    std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers
+    double m_scale;
+};
+
+}

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+
+namespace tarnwick::platform::desktop {
+namespace {
+
+class QPainterCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override { QtTextShaper::ensureApplication(); }
+    static void expectColor(const Bitmap& b, int x, int y, Color expected, double tolerance = 0.03) {
+        const Color c = b.pixel(x, y);
+        EXPECT_NEAR(c.red, expected.red, tolerance) << "red at " << x << "," << y;
+        EXPECT_NEAR(c.green, expected.green, tolerance) << "green at " << x << "," << y;
+        EXPECT_NEAR(c.blue, expected.blue, tolerance) << "blue at " << x << "," << y;
+        EXPECT_NEAR(c.alpha, expected.alpha, tolerance) << "alpha at " << x << "," << y;
+    }
+};
+
+TEST_F(QPainterCanvasTest, FillsWithTheNonZeroRuleAtTheDeviceScale) {
+    QPainterCanvas canvas({ 20, 20 }, 2);
+    Path p;
+    p.addRect({ 2, 2, 16, 16 });
+    p.addRect({ 6, 6, 8, 8 });  // same direction: non-zero keeps the hole filled
+    canvas.fill(p, Color::rgb(1, 0, 0));
+    const Bitmap b = canvas.bitmap();
+    EXPECT_EQ(b.width(), 40);
+    expectColor(b, 20, 20, Color::rgb(1, 0, 0));
+    expectColor(b, 2, 2, { 0, 0, 0, 0 });
+}
+
+TEST_F(QPainterCanvasTest, GradientsPadBeyondUnitPointsOutsideTheShape) {
+    QPainterCanvas canvas({ 100, 10 });
+    // The gradient runs from x = -100 to x = 100: the left edge is already half way.
+    canvas.fill(Path::rect({ 0, 0, 100, 10 }),
+                LinearGradientPaint { { { Color::rgb(0, 0, 0), 0 }, { Color::rgb(1, 1, 1), 1 } }, { -100, 5 }, { 100, 5 } });
+    const Bitmap b = canvas.bitmap();
+    EXPECT_NEAR(b.pixel(0, 5).red, 0.5, 0.03);
+    EXPECT_NEAR(b.pixel(99, 5).red, 1.0, 0.03);
+
+    QPainterCanvas radial({ 100, 100 });
+    radial.fill(Path::rect({ 0, 0, 100, 100 }),
+                RadialGradientPaint { { { Color::rgb(1, 0, 0), 0 }, { Color::rgb(0, 0, 1), 1 } }, { 50, 50 }, 10, 40 });
+    const Bitmap r = radial.bitmap();
+    expectColor(r, 50, 50, Color::rgb(1, 0, 0));  // inside the start circle
+    expectColor(r, 2, 2, Color::rgb(0, 0, 1));    // beyond the end circle
+    EXPECT_NEAR(r.pixel(75, 50).red, 0.5, 0.05);  // half way from 10 to 40
+}
+
+TEST_F(QPainterCanvasTest, DashedStrokesLeaveGaps) {
+    QPainterCanvas canvas({ 40, 10 });
+    Path line;
+    line.moveTo({ 0, 5 });
+    line.lineTo({ 40, 5 });
+    canvas.stroke(line, Color::rgb(1, 1, 1), StrokeStyle { 2, LineCap::butt, LineJoin::miter, 10, { 5, 5 } });
+    const Bitmap b = canvas.bitmap();
+    EXPECT_GT(b.pixel(2, 5).alpha, 0.9);
+    EXPECT_LT(b.pixel(7, 5).alpha, 0.1);
+    EXPECT_GT(b.pixel(12, 5).alpha, 0.9);
+}
+
+TEST_F(QPainterCanvasTest, MaskedLayerKeepsOnlyWhatTheMaskCovers) {
+    QPainterCanvas canvas({ 20, 20 });
+    canvas.beginLayer({}, { 0, 0, 20, 20 });
+    canvas.fill(Path::rect({ 0, 0, 20, 20 }), Color::rgb(0, 1, 0));
+    canvas.beginMask();
+    canvas.fill(Path::rect({ 0, 0, 10, 20 }), Color::rgb(0, 0, 0));
+    canvas.endLayer();
+    const Bitmap b = canvas.bitmap();
+    expectColor(b, 5, 10, Color::rgb(0, 1, 0));
+    expectColor(b, 15, 10, { 0, 0, 0, 0 });
+}
+
+TEST_F(QPainterCanvasTest, DestinationOutErasesOnlyInsideItsGroup) {
+    QPainterCanvas canvas({ 30, 10 }, 1, Color::rgb(0, 0, 1));
+    canvas.beginLayer({}, { 0, 0, 30, 10 });
+    canvas.fill(Path::rect({ 0, 0, 20, 10 }), Color::rgb(1, 1, 1));
+    LayerStyle erase;
+    erase.blendMode = BlendMode::destinationOut;
+    canvas.beginLayer(erase, { 0, 0, 30, 10 });
+    canvas.fill(Path::rect({ 5, 0, 20, 10 }), Color::rgb(1, 1, 1));
+    canvas.endLayer();
+    canvas.endLayer();
+    const Bitmap b = canvas.bitmap();
+    expectColor(b, 2, 5, Color::rgb(1, 1, 1));
+    expectColor(b, 10, 5, Color::rgb(0, 0, 1));  // erased from the group: the background shows
+    expectColor(b, 27, 5, Color::rgb(0, 0, 1));
+}
+
+TEST_F(QPainterCanvasTest, ShadowBlurOpacityAndClip) {
+    QPainterCanvas canvas({ 60, 30 }, 1, Color::rgb(1, 1, 1));
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color::rgb(0, 0, 0, 1), 4, { 0, 8 } };
+    canvas.beginLayer(shadowed, { 0, 0, 30, 30 });
+    canvas.fill(Path::rect({ 5, 2, 20, 10 }), Color::rgb(1, 0, 0));
+    canvas.endLayer();
+    canvas.save();
+    canvas.clip(Path::rect({ 40, 0, 10, 30 }));
+    canvas.multiplyOpacity(0.5);
+    canvas.fill(Path::rect({ 30, 0, 30, 30 }), Color::rgb(0, 0, 0));
+    canvas.restore();
+    const Bitmap b = canvas.bitmap();
+    expectColor(b, 15, 7, Color::rgb(1, 0, 0));
+    EXPECT_LT(b.pixel(15, 16).red, 0.6);  // shadow below the box
+    EXPECT_GT(b.pixel(15, 29).red, 0.9);  // and fading out
+    expectColor(b, 45, 15, Color::rgb(0.5, 0.5, 0.5));
+    expectColor(b, 35, 15, Color::rgb(1, 1, 1));
+}
+
+TEST_F(QPainterCanvasTest, MonospacedDigitsShareOneAdvance) {
+    QtTextShaper shaper;
+    const Font plain = Font::system(20);
+    const Font tabular = plain.monospacedDigit();
+    EXPECT_NE(shaper.advance("1111", plain), shaper.advance("0000", plain));
+    EXPECT_DOUBLE_EQ(shaper.advance("1111", tabular), shaper.advance("0000", tabular));
+    EXPECT_GT(shaper.advance("Wide", Font::system(13, FontWeight::bold)), shaper.advance("Wide", Font::system(13)));
+    const auto m = shaper.metrics(Font::system(20));
+    EXPECT_GT(m.ascent, 14);
+    EXPECT_LT(m.ascent, 22);
+}
+
+}
+}

@@ -1,0 +1,7 @@
+#include "Platform/NowPlayingSource.hpp"
+
+namespace tarnwick::platform {
+
+NowPlayingSource::~NowPlayingSource() = default;
+
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <functional>
+
+#include "Foundation/Geometry.hpp"
+
+namespace tarnwick::platform {
+
+class Canvas;
+// A pointer, key or scroll event; the panels and events interface defines it.
+class Event;
+
+// What a panel hosts: the panel sizes it, asks it to draw, asks whether a point takes clicks, and hands it
+// events. Points are in the content's coordinates: top left origin, y down, in points.
+class PanelContent {
+public:
+    virtual ~PanelContent() = default;
+
+    virtual void layout(Size size) = 0;
+    virtual void draw(Canvas& canvas) = 0;
+    virtual bool hitTest(Point point) const = 0;
+    // True when the content used the event.
+    virtual bool handle(const Event& event) = 0;
+
+    // Set by the panel: the content calls it when it must be drawn again.
+    std::function<void()> needsDisplay;
+};
+
+}

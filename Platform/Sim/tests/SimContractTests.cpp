@@ -1,0 +1,46 @@
+// The platform contract, run against the simulated machine.
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Tests/Support/Platform/PlatformContract.hpp"
+
+namespace tarnwick::platform::sim {
+
+class SimBackend {
+public:
+    Services& services() { return sim.services(); }
+    void advance(double seconds) { loop.advance(seconds); }
+    bool runUntil(const std::function<bool()>& condition, double seconds) {
+        for (double waited = 0; waited <= seconds; waited += 0.01) {
+            loop.advance(0.01);
+            if (condition()) return true;
+        }
+        return condition();
+    }
+    void chooseNextMenuItem(std::vector<std::string> path) { sim.menus.answerNextPopUp({ std::move(path) }); }
+    std::string serveHttp(std::string path, int status, std::string body) {
+        const std::string url = "https://contract.test" + path;
+        sim.http.respond(url, status, std::move(body));
+        return url;
+    }
+    void provideCommand(std::filesystem::path executable, std::vector<std::string> args, int status, std::string out) {
+        sim.processes.respond(std::move(executable), std::move(args), status, std::move(out));
+    }
+
+private:
+    VirtualRunLoop loop;
+    SimMachine sim { loop };
+};
+
+}
+
+namespace tarnwick::platform::contract {
+using SimBackends = testing::Types<sim::SimBackend>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, ScreensContract, SimBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, PanelsContract, SimBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, EventsContract, SimBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, MenusContract, SimBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, SystemContract, SimBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, PasteboardContract, SimBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, HttpContract, SimBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, ProcessContract, SimBackends);
+}

@@ -1,0 +1,218 @@
+#include <sys/xattr.h>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Sim/SimFileServices.hpp"
+#include "Tarnwick/Files/FilesFingerprint.hpp"
+#include "Tarnwick/Files/FilesPlatform.hpp"
+#include "Tarnwick/Files/FilesRecovery.hpp"
+#include "Tarnwick/Files/FilesTransaction.hpp"
+#include "Tarnwick/Files/FilesTrayReferences.hpp"
+#include "Tarnwick/Files/tests/FilesTestSupport.hpp"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FilesScratch;
+
+class FilesTransactionTest : public testing::Test {
+protected:
+    FilesScratch s;
+    fs::path dir { s.root / "Files" };
+    platform::sim::FileCoordination coordination;
+    std::shared_ptr<platform::FileCoordinator> coordinator { coordination.makeCoordinator() };
+    FilesCancellation cancellation;
+    std::vector<std::string> phases;
+
+    void SetUp() override {
+        setFilesRecordWriteObserver([this](const FilesRecoveryRecord& r) {
+            phases.push_back(r.phase);
+            if (onWrite) onWrite(r);
+        });
+    }
+    void TearDown() override { setFilesRecordWriteObserver({}); }
+
+    Result<FilesMutationResult> run(const fs::path& source, const fs::path& destination, FilesOperationKind kind,
+                                    std::optional<FilesIdentity> replacing = std::nullopt,
+                                    FilesProgress progress = {}) {
+        entry = *makeTrayEntry(source, Uuid::random());
+        return runFileTransaction(entry.url, destination, *coordinator, cancellation, entry, replacing, kind, dir,
+                                  std::nullopt, progress);
+    }
+    std::string print(const fs::path& p) {
+        const FilesCancellation never;
+        return *fingerprintItem(p, never, true);
+    }
+    std::vector<fs::path> leftovers(const fs::path& folder) {
+        std::vector<fs::path> hidden;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().starts_with(".tarnwick-")) hidden.push_back(e.path());
+        return hidden;
+    }
+
+    FilesTrayEntry entry;
+    std::function<void(const FilesRecoveryRecord&)> onWrite;
+};
+
+TEST_F(FilesTransactionTest, CopyLeavesNoRecordAndNoStaging) {
+    const auto source = s.file("From/a.txt", "copy me");
+    s.folder("To");
+    const auto before = print(source);
+    const auto result = run(source, s.root / "To/a.txt", FilesOperationKind::copy);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(print(s.root / "To/a.txt"), before);
+    EXPECT_EQ(print(source), before);
+    EXPECT_EQ(phases, (std::vector<std::string> { "prepared", "creatingStagingContainer", "copying", "committing",
+                                                 "committing", "committed", "completed" }));
+    EXPECT_TRUE(scanRecoveryRecords(dir).empty());
+    EXPECT_TRUE(leftovers(s.root / "To").empty());
+    ASSERT_TRUE(result->undo);
+    EXPECT_EQ(result->undo->kind, FilesOperationKind::copy);
+    EXPECT_EQ(result->undo->outputFingerprint, before);
+    EXPECT_FALSE(result->sourceRemains);
+}
+
+TEST_F(FilesTransactionTest, MoveWithinAVolumeRenamesAndTellsTheCoordinator) {
+    const auto source = s.file("From/b.txt", "move me");
+    s.folder("To");
+    const auto before = print(source);
+    const auto result = run(source, s.root / "To/b.txt", FilesOperationKind::move);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(print(s.root / "To/b.txt"), before);
+    EXPECT_EQ(phases, (std::vector<std::string> { "prepared", "stagingSource", "committing", "committing",
+                                                 "committed", "completed" }));
+    ASSERT_EQ(coordination.moves.size(), 1u);
+    EXPECT_EQ(coordination.moves[0].second, s.root / "To/b.txt");
+    EXPECT_TRUE(leftovers(s.root / "From").empty());
+    EXPECT_EQ(result->undo->outputIdentity, entry.identity);
+}
+
+TEST_F(FilesTransactionTest, MoveAcrossVolumesCopiesThenRemovesTheVerifiedSource) {
+    SKIP_WITHOUT_OTHER_VOLUME(s, other);
+    const auto source = s.folder("Tree");
+    s.file("Tree/x", "1");
+    const auto before = print(source);
+    const auto result = run(source, other / "Tree", FilesOperationKind::move);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(print(other / "Tree"), before);
+    EXPECT_EQ(phases.back(), "completed");
+    EXPECT_NE(std::find(phases.begin(), phases.end(), "removingVerifiedSource"), phases.end());
+    EXPECT_TRUE(scanRecoveryRecords(dir).empty());
+    EXPECT_TRUE(leftovers(s.root).empty());
+    EXPECT_TRUE(leftovers(other).empty());
+}
+
+TEST_F(FilesTransactionTest, ReplacementKeepsTheReplacedItemAsABackup) {
+    const auto source = s.file("From/r.txt", "new");
+    const auto existing = s.file("To/r.txt", "old");
+    const auto oldPrint = print(existing);
+    const auto result = run(source, existing, FilesOperationKind::copy, *currentIdentity(existing));
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(test::readText(existing), "new");
+    const auto records = scanRecoveryRecords(dir);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].phase, "completed");
+    ASSERT_TRUE(records[0].backupURL);
+    EXPECT_EQ(records[0].backupURL->filename(), ".tarnwick-backup-" + records[0].id.uuidString());
+    EXPECT_EQ(records[0].message, "Replacement backup retained for Undo at " + records[0].backupURL->string() + ".");
+    EXPECT_EQ(print(*records[0].backupURL), oldPrint);
+    EXPECT_EQ(result->undo->backupFingerprint, oldPrint);
+    EXPECT_TRUE(retainedCopy(records[0]));
+}
+
+TEST_F(FilesTransactionTest, RefusesBeforeAnyRecord) {
+    const auto source = s.file("same.txt");
+    EXPECT_EQ(run(source, source, FilesOperationKind::copy).error().message, "Source and destination are the same item.");
+    const auto stale = *makeTrayEntry(source, Uuid::random());
+    fs::remove(source);
+    s.file("filler");
+    s.file("same.txt", "another");
+    EXPECT_EQ(runFileTransaction(source, s.root / "x", *coordinator, cancellation, stale, std::nullopt,
+                                 FilesOperationKind::copy, dir, std::nullopt, {})
+                  .error()
+                  .message,
+              "same.txt has changed or is a different item. Locate it before continuing.");
+    EXPECT_TRUE(phases.empty());
+    EXPECT_FALSE(fs::exists(dir / "recovery"));
+}
+
+TEST_F(FilesTransactionTest, ADestinationThatAppearsMidwayFailsAndLeavesItAlone) {
+    const auto source = s.file("From/c.txt", "mine");
+    const auto target = s.root / "To/c.txt";
+    s.folder("To");
+    onWrite = [&](const FilesRecoveryRecord& r) {
+        if (r.phase == "copying") s.file("To/c.txt", "theirs");
+    };
+    const auto result = run(source, target, FilesOperationKind::copy);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, "A destination appeared during the operation. Try again to review the "
+                                      "conflict. Source: " + source.string() + ". Destination: " + target.string() + ".");
+    EXPECT_EQ(test::readText(target), "theirs");
+    EXPECT_TRUE(leftovers(s.root / "To").empty());
+    EXPECT_EQ(phases.back(), "failed");
+    EXPECT_EQ(scanRecoveryRecords(dir).at(0).message, result.error().message);
+}
+
+TEST_F(FilesTransactionTest, ASourceChangedWhileCopyingIsNotCommitted) {
+    const auto source = s.file("From/d.bin", std::string(1 << 20, 'd'));
+    s.folder("To");
+    const auto result = run(source, s.root / "To/d.bin", FilesOperationKind::copy, std::nullopt, [&](std::int64_t) {
+        ::setxattr(source.c_str(), "user.touched", "1", 1, 0);
+    });
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().message.starts_with("The copied contents could not be verified. The original was retained."));
+    EXPECT_FALSE(fs::exists(s.root / "To/d.bin"));
+}
+
+TEST_F(FilesTransactionTest, AFailedReplacementPutsTheOriginalBack) {
+    const auto source = s.file("From/e.txt", "new");
+    const auto existing = s.file("To/e.txt", "old");
+    onWrite = [&](const FilesRecoveryRecord& r) {
+        // The commit item changes after the backup was made.
+        if (r.phase == "committing" && !r.committedIdentity) ::setxattr(r.temporaryURL->c_str(), "user.x", "1", 1, 0);
+    };
+    const auto result = run(source, existing, FilesOperationKind::copy, *currentIdentity(existing));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(test::readText(existing), "old");
+    EXPECT_TRUE(leftovers(s.root / "To").empty());
+}
+
+TEST_F(FilesTransactionTest, AnOutputReplacedAfterTheCommitNeedsReview) {
+    const auto source = s.file("From/f.txt", "mine");
+    const auto target = s.root / "To/f.txt";
+    s.folder("To");
+    onWrite = [&](const FilesRecoveryRecord& r) {
+        if (r.phase == "committed") {
+            fs::rename(target, s.root / "To/moved-away");
+            s.file("To/f.txt", "intruder");
+        }
+    };
+    const auto result = run(source, target, FilesOperationKind::copy);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(phases.back(), "committedNeedsReview");
+    EXPECT_EQ(test::readText(target), "intruder");
+    EXPECT_EQ(test::readText(s.root / "To/moved-away"), "mine");
+}
+
+TEST_F(FilesTransactionTest, CancellingAfterTheCommitOfAMoveAcrossVolumesKeepsTheSource) {
+    SKIP_WITHOUT_OTHER_VOLUME(s, other);
+    const auto source = s.file("g.txt", "both stay");
+    onWrite = [&](const FilesRecoveryRecord& r) {
+        if (r.phase == "destinationCommittedSourceRemains") cancellation.request();
+    };
+    const auto result = run(source, other / "g.txt", FilesOperationKind::move);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_TRUE(result->sourceRemains);
+    EXPECT_EQ(result->message, "Copied; source remains. The operation was cancelled. Completed items are unchanged.");
+    EXPECT_EQ(test::readText(source), "both stay");
+    EXPECT_EQ(test::readText(other / "g.txt"), "both stay");
+    ASSERT_TRUE(result->undo);
+    EXPECT_EQ(result->undo->kind, FilesOperationKind::copy);
+    EXPECT_EQ(phases.back(), "sourceRemains");
+}
+
+}
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TarnwickKit/CompanionDefaults.hpp"
+#include "TarnwickKit/CompanionRecords.hpp"
+#include "TarnwickKit/CompanionXcodeCatalog.hpp"
+
+namespace tarnwick {
+
+// The companion's records in its shared defaults store. Every access goes to the store; nothing is cached.
+// A stored record that does not decode reads as the default, and is copied aside under
+// "<key>.unreadable-<UTC date>" before a write replaces or removes it.
+class IslandCompanionStore {
+public:
+    static constexpr std::string_view appGroupIdentifier = "group.HV.TarnwickPhone";
+
+    struct RecordKey {
+        static constexpr std::string_view buildHistory = "hv.buildHistory";
+        static constexpr std::string_view macSnapshot = "hv.macSnapshot";
+        static constexpr std::string_view cachedTiles = "hv.cachedTiles";
+        static constexpr std::string_view macName = "hv.macName";
+        static constexpr std::string_view xcodeCatalog = "hv.xcodeCatalog";
+    };
+
+    // The app group's suite, or the standard store when the suite cannot be opened; made once.
+    static CompanionDefaults& defaults();
+    // The records in `defaults()`.
+    static IslandCompanionStore shared() { return IslandCompanionStore(defaults()); }
+
+    explicit IslandCompanionStore(CompanionDefaults& store) : m_store(store) {}
+
+    std::vector<BuildHistoryEntry> buildHistory() const;
+    void setBuildHistory(const std::vector<BuildHistoryEntry>& history);
+
+    std::optional<MacSnapshot> macSnapshot() const;
+    // Nothing removes the key.
+    void setMacSnapshot(const std::optional<MacSnapshot>& snapshot);
+
+    std::vector<CachedTile> cachedTiles() const;
+    void setCachedTiles(const std::vector<CachedTile>& tiles);
+
+    // Plain text; nothing or the empty text removes the key.
+    std::optional<std::string> macName() const;
+    void setMacName(const std::optional<std::string>& name);
+
+    CompanionXcodeCatalog xcodeCatalog() const;
+    void setXcodeCatalog(const CompanionXcodeCatalog& catalog);
+    // Reads, lets `change` edit, and writes back (also when `change` leaves by an exception).
+    void modifyXcodeCatalog(const std::function<void(CompanionXcodeCatalog&)>& change);
+
+    CompanionDefaults& store() const { return m_store; }
+
+private:
+    template <class T> std::optional<T> read(std::string_view key) const;
+    template <class T> void write(std::string_view key, const T& value);
+    void keepAsideUnreadable(const std::string& key, bool (*decodes)(const Bytes&));
+
+    CompanionDefaults& m_store;
+};
+
+}

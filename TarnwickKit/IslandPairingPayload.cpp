@@ -1,0 +1,77 @@
+#include "TarnwickKit/IslandPairingPayload.hpp"
+
+#include <vector>
+
+#include "Foundation/Text.hpp"
+#include "TarnwickKit/IslandRelayConfig.hpp"
+#include "TarnwickKit/KitText.hpp"
+
+namespace tarnwick {
+
+namespace {
+// The first item of that exact name; nothing when it has no value; else its value trimmed.
+std::optional<std::string> queryValue(const std::vector<UrlQueryItem>& items, std::string_view name) {
+    for (const auto& item : items) {
+        if (item.name != name) continue;
+        if (!item.value) return std::nullopt;
+        return text::trimmingWhitespaceAndNewlines(*item.value);
+    }
+    return std::nullopt;
+}
+}
+
+IslandPairingPayload::IslandPairingPayload(std::string_view code, std::optional<Url> relayBaseURL,
+                                           const std::optional<std::string>& admissionToken,
+                                           std::optional<std::string> deviceName)
+    : code(IslandRelayConfig::normalizedToken(code)), relayBaseURL(std::move(relayBaseURL)),
+      admissionToken(IslandRelayConfig::normalizedAdmissionToken(admissionToken)), deviceName(std::move(deviceName)) {}
+
+std::optional<Url> IslandPairingPayload::url() const {
+    UrlComponents c;
+    c.scheme = std::string(scheme);
+    c.setHost(host);
+    std::vector<UrlQueryItem> items { { "code", code } };
+    if (relayBaseURL) items.push_back({ "relay", relayBaseURL->absoluteString() });
+    if (admissionToken) items.push_back({ "proof", *admissionToken });
+    if (deviceName && !deviceName->empty()) items.push_back({ "name", *deviceName });
+    c.setQueryItems(items);
+    return c.url();
+}
+
+std::optional<IslandPairingPayload> IslandPairingPayload::fromURL(const Url& url) {
+    if (!url.scheme() || kit_text::lowercased(*url.scheme()) != scheme) return std::nullopt;
+    const auto urlHost = url.host();
+    if (!urlHost || kit_text::lowercased(*urlHost) != host) return std::nullopt;
+    const auto items = url.queryItems();
+    if (!items) return std::nullopt;
+    const auto rawCode = queryValue(*items, "code");
+    if (!rawCode) return std::nullopt;
+    const std::string normalized = IslandRelayConfig::normalizedToken(*rawCode);
+    const auto characters = kit_text::characters(normalized);
+    if (characters.size() < 6) return std::nullopt;
+    for (const auto& c : characters)
+        if (!kit_text::isLetterOrNumber(c)) return std::nullopt;
+
+    std::optional<Url> relay;
+    if (const auto text = queryValue(*items, "relay"))
+        if (auto parsed = Url::parse(*text); parsed && parsed->scheme()) {
+            const std::string s = kit_text::lowercased(*parsed->scheme());
+            if (s == "ws" || s == "wss") relay = std::move(parsed);
+        }
+    return IslandPairingPayload(normalized, std::move(relay), queryValue(*items, "proof"), queryValue(*items, "name"));
+}
+
+std::optional<IslandPairingPayload> IslandPairingPayload::fromScanned(std::string_view scanned) {
+    const std::string trimmed = text::trimmingWhitespaceAndNewlines(scanned);
+    if (const auto link = Url::parse(trimmed))
+        if (auto payload = fromURL(*link)) return payload;
+    if (kit_text::containsWhitespace(trimmed)) return std::nullopt;
+    for (const auto& c : kit_text::characters(trimmed))
+        if (c != "-" && !kit_text::isLetterOrNumber(c)) return std::nullopt;
+    const std::string normalized = IslandRelayConfig::normalizedToken(trimmed);
+    const auto count = text::graphemeCount(normalized);
+    if (count < 6 || count > 32) return std::nullopt;
+    return IslandPairingPayload(normalized, std::nullopt, std::nullopt, std::nullopt);
+}
+
+}

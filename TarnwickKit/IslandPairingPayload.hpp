@@ -1,0 +1,33 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Foundation/Url.hpp"
+
+namespace tarnwick {
+
+// A pairing as the Mac hands it to the phone: "tarnwick://pair?code=…&relay=…&proof=…&name=…".
+struct IslandPairingPayload {
+    static constexpr std::string_view scheme = "tarnwick";
+    static constexpr std::string_view host = "pair";
+
+    std::string code;                           // normalised
+    std::optional<Url> relayBaseURL;
+    std::optional<std::string> admissionToken;  // 64 lower-case hex digits, or nothing
+    std::optional<std::string> deviceName;
+
+    // Normalises the code and the admission token (an invalid token becomes nothing).
+    IslandPairingPayload(std::string_view code, std::optional<Url> relayBaseURL,
+                         const std::optional<std::string>& admissionToken, std::optional<std::string> deviceName);
+
+    std::optional<Url> url() const;
+    // A pairing link; nothing for another scheme or host, or a code that is not at least six letters and digits.
+    static std::optional<IslandPairingPayload> fromURL(const Url& url);
+    // A pairing link, or a bare code of 6 to 32 letters, digits and dashes.
+    static std::optional<IslandPairingPayload> fromScanned(std::string_view text);
+
+    bool operator==(const IslandPairingPayload&) const = default;
+};
+
+}

@@ -1,0 +1,248 @@
+#include "UI/Element.hpp"
+
+#include <algorithm>
+
+#include "UI/Containers.hpp"
+#include "UI/State.hpp"
+
+namespace tarnwick::ui::detail {
+
+Size Element::sizeThatFits(const ProposedSize& p) {
+    for (int i = 0; i < m_cached; ++i)
+        if (m_cache[i].proposal == p) return m_cache[i].size;
+    const Size s = computeSize(p);
+    m_cache[m_nextSlot] = { p, s };
+    m_nextSlot = (m_nextSlot + 1) % 4;
+    m_cached = std::min(m_cached + 1, 4);
+    return s;
+}
+
+void Element::place(const Rect& rect) {
+    frame = rect;
+    placed = true;
+    placeChildren(rect);
+}
+
+void Element::drawChildren(DrawContext& dc) const {
+    std::vector<const Element*> list;
+    bool layered = false;
+    forEachChild([&](Element& e) {
+        if (!e.placed) return;
+        list.push_back(&e);
+        layered |= e.zIndex != 0;
+    });
+    if (layered)
+        std::stable_sort(list.begin(), list.end(), [](const Element* a, const Element* b) { return a->zIndex < b->zIndex; });
+    for (const Element* e : list) e->draw(dc);
+}
+
+bool Element::hitTest(Point p) const {
+    if (!placed || !hitTestingAllowed() || !hitRegionContains(p)) return false;
+    if (hitsSelf(p)) return true;
+    bool hit = false;
+    forEachChild([&](Element& e) { hit = hit || e.hitTest(p); });
+    return hit;
+}
+
+void Element::adopt(Element& child) {
+    child.parent = this;
+    child.tree = tree;
+}
+
+void MultiChildElement::forEachChild(const std::function<void(Element&)>& fn) const {
+    for (const auto& c : children) fn(*c);
+}
+
+namespace {
+
+class EmptyElement final : public Element {
+protected:
+    Size computeSize(const ProposedSize&) override { return {}; }
+};
+
+// Several views where one is wanted stack on each other, centred.
+class ImplicitStack final : public MultiChildElement {
+protected:
+    Size computeSize(const ProposedSize& p) override {
+        Size s;
+        for (auto& c : children) {
+            const Size cs = c->sizeThatFits(p);
+            s = { std::max(s.width, cs.width), std::max(s.height, cs.height) };
+        }
+        return s;
+    }
+    void placeChildren(const Rect& r) override {
+        for (auto& c : children) {
+            const Size cs = c->sizeThatFits(r.size);
+            c->place({ alignedOrigin(r, cs, Alignment::center, LayoutDirection::leftToRight), cs });
+        }
+    }
+};
+
+}
+
+std::unique_ptr<Element> makeEmpty() { return std::make_unique<EmptyElement>(); }
+
+ElementList buildChildren(BuildContext& ctx, const Views& views) {
+    ElementList out;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        if (!views[i].node()) continue;
+        BuildContext c = ctx.child(i + 1);
+        views[i].node()->build(c, out);
+    }
+    return out;
+}
+
+std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view) {
+    ElementList out;
+    if (view.node()) view.node()->build(ctx, out);
+    if (out.size() == 1) return std::move(out.front());
+    if (out.empty()) {
+        auto e = makeEmpty();
+        e->env = ctx.env;
+        e->identity = ctx.position;
+        e->tree = &ctx.tree;
+        return e;
+    }
+    auto stack = std::make_unique<ImplicitStack>();
+    stack->env = ctx.env;
+    stack->identity = ctx.position;
+    stack->tree = &ctx.tree;
+    stack->children = std::move(out);
+    for (auto& c : stack->children) stack->adopt(*c);
+    return stack;
+}
+
+std::unique_ptr<Element> Tree::buildLate(const View& view, Element& parent, std::uint64_t position) {
+    BuildContext ctx { *this, parent.env, position };
+    auto e = buildOne(ctx, view);
+    parent.adopt(*e);
+    return e;
+}
+
+Element* Tree::findCoordinateSpace(const std::string& name) const {
+    Element* found = nullptr;
+    std::function<void(Element&)> walk = [&](Element& e) {
+        if (found) return;
+        if (e.facts.coordinateSpace == name) {
+            found = &e;
+            return;
+        }
+        e.forEachChild(walk);
+    };
+    if (root) walk(*root);
+    return found;
+}
+
+Point alignedOrigin(const Rect& r, Size child, Alignment a, LayoutDirection direction) {
+    HorizontalAlignment h = a.horizontal;
+    if (direction == LayoutDirection::rightToLeft && h != HorizontalAlignment::center)
+        h = h == HorizontalAlignment::leading ? HorizontalAlignment::trailing : HorizontalAlignment::leading;
+    const double x = h == HorizontalAlignment::leading  ? r.minX()
+                   : h == HorizontalAlignment::trailing ? r.maxX() - child.width
+                                                        : r.minX() + (r.width() - child.width) / 2;
+    const double y = a.vertical == VerticalAlignment::top      ? r.minY()
+                   : a.vertical == VerticalAlignment::bottom   ? r.maxY() - child.height
+                                                               : r.minY() + (r.height() - child.height) / 2;
+    return { x, y };
+}
+
+Rect frameIn(const Element& e, const CoordinateSpace& space) {
+    switch (space.kind) {
+    case CoordinateSpace::Kind::global: return e.frame;
+    case CoordinateSpace::Kind::local: return { 0, 0, e.frame.width(), e.frame.height() };
+    case CoordinateSpace::Kind::named: {
+        // The nearest ancestor of that name, else any element of the tree with it.
+        const Element* named = nullptr;
+        for (const Element* a = e.parent; a && !named; a = a->parent)
+            if (a->facts.coordinateSpace == space.name) named = a;
+        if (!named && e.tree) named = e.tree->findCoordinateSpace(space.name);
+        if (!named) return e.frame;
+        return e.frame.offsetBy(-named->frame.minX(), -named->frame.minY());
+    }
+    }
+    return e.frame;
+}
+
+std::shared_ptr<const void> collectPreference(const Element& element, const PreferenceKeyInfo& key) {
+    auto acc = key.defaultValue();
+    std::function<void(const Element&)> walk = [&](const Element& e) {
+        if (!e.placed) return;
+        std::shared_ptr<const void> own;
+        if (e.preferenceValue(key, own)) {
+            acc = key.reduce(acc, own);
+            return;
+        }
+        e.forEachChild([&](Element& c) { walk(c); });
+    };
+    walk(element);
+    return acc;
+}
+
+namespace {
+
+struct StateScope {
+    RootCore::StateSlots* slots;
+    std::size_t next { 0 };
+    std::weak_ptr<RootCore> owner;
+};
+thread_local StateScope* activeScope = nullptr;
+
+}
+
+void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std::function<std::shared_ptr<const void>()>& bindCopy,
+                 const std::function<View(const void*, const Environment&)>& body) {
+    const std::uint64_t key = mix(ctx.position, reinterpret_cast<std::uintptr_t>(tag));
+    auto& core = *ctx.tree.core;
+    auto& slots = core.states[key];
+    slots.generation = core.generation;
+    StateScope scope { &slots, 0, core.weak_from_this() };
+    StateScope* outer = std::exchange(activeScope, &scope);
+    std::shared_ptr<const void> bound;
+    try {
+        bound = bindCopy();
+    } catch (...) {
+        activeScope = outer;
+        throw;
+    }
+    activeScope = outer;
+    ctx.tree.keepAlive.push_back(bound);
+    const View v = body(bound.get(), ctx.env);
+    if (!v.node()) return;
+    BuildContext inner = ctx.child(key);
+    v.node()->build(inner, out);
+}
+
+std::shared_ptr<StateBoxBase> adoptState(const std::shared_ptr<StateBoxBase>& unbound,
+                                         const std::function<std::shared_ptr<StateBoxBase>()>& makeFresh) {
+    StateScope* scope = activeScope;
+    if (!scope) return unbound;
+    auto& boxes = scope->slots->boxes;
+    const std::size_t index = scope->next++;
+    if (index < boxes.size()) return boxes[index];
+    auto fresh = makeFresh();
+    fresh->owner = scope->owner;
+    boxes.push_back(fresh);
+    return fresh;
+}
+
+void StateBoxBase::changed() const {
+    if (auto core = owner.lock())
+        if (core->invalidate) core->invalidate();
+}
+
+}
+
+namespace tarnwick::ui {
+
+Rect GeometryProxy::frame(const CoordinateSpace& space) const {
+    if (!m_element) return { {}, m_size };
+    return detail::frameIn(*m_element, space);
+}
+
+Rect GeometryProxy::operator[](const Anchor& anchor) const {
+    if (!m_element) return anchor.global;
+    return anchor.global.offsetBy(-m_element->frame.minX(), -m_element->frame.minY());
+}
+
+}

@@ -1,0 +1,199 @@
+#pragma once
+// The laid-out form of a view tree for one update. Internal to the view layer and its tests.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Foundation/Cancellable.hpp"
+#include "Platform/Canvas.hpp"
+#include "Platform/TextShaper.hpp"
+#include "UI/EnvironmentValues.hpp"
+#include "UI/Shape.hpp"
+#include "UI/Style.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick::ui::detail {
+
+class Tree;
+struct StateBoxBase;
+
+inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+    a ^= b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2);
+    a *= 0xBF58476D1CE4E5B9ull;
+    return a ^ (a >> 31);
+}
+
+struct DrawContext {
+    platform::Canvas& canvas;
+    const platform::TextShaper& shaper;
+};
+
+// What queries can learn about an element.
+struct Facts {
+    std::string text;
+    std::string symbol;
+    std::string identifier;
+    std::string label;
+    std::string coordinateSpace;
+    bool accessibilityHidden { false };
+};
+
+class Element {
+public:
+    virtual ~Element() = default;
+
+    Environment env;
+    std::uint64_t identity { 0 };
+    Element* parent { nullptr };
+    Tree* tree { nullptr };
+    Rect frame {};  // in root coordinates, set when placed
+    double layoutPriority { 0 };
+    double zIndex { 0 };
+    bool placed { false };
+    Facts facts;
+
+    Size sizeThatFits(const ProposedSize& proposal);
+    void place(const Rect& rect);
+    virtual void draw(DrawContext& dc) const { drawChildren(dc); }
+
+    // Distance from the top to the first or last baseline at `size`; none when the view has no text.
+    virtual std::optional<double> baseline(bool first, Size size) { return std::nullopt; }
+    virtual bool isSpacer() const { return false; }
+    virtual std::optional<double> spacerMinLength() const { return std::nullopt; }
+    // Children that take part in drawing, hit testing and queries.
+    virtual void forEachChild(const std::function<void(Element&)>& fn) const {}
+    virtual bool hitsSelf(Point p) const { return false; }
+    virtual bool hitTestingAllowed() const { return true; }
+    // False where a clip or shape limits hits to a region.
+    virtual bool hitRegionContains(Point p) const { return true; }
+    virtual double opacityFactor() const { return 1; }
+    // A preference modifier answers for its key and hides the values below it.
+    virtual bool preferenceValue(const PreferenceKeyInfo& key, std::shared_ptr<const void>& out) const { return false; }
+    // The colour and font a query reports for this element.
+    virtual std::optional<Color> queryColor() const { return std::nullopt; }
+    virtual std::optional<Font> queryFont() const { return std::nullopt; }
+
+    void drawChildren(DrawContext& dc) const;
+    bool hitTest(Point p) const;
+    void adopt(Element& child);
+
+protected:
+    virtual Size computeSize(const ProposedSize& proposal) = 0;
+    virtual void placeChildren(const Rect& rect) {}
+
+private:
+    struct CacheEntry {
+        ProposedSize proposal;
+        Size size;
+    };
+    CacheEntry m_cache[4];
+    int m_cached { 0 };
+    int m_nextSlot { 0 };
+};
+
+// An element that wraps one child and passes layout through unless it says otherwise.
+class SingleChildElement : public Element {
+public:
+    std::unique_ptr<Element> child;
+    std::optional<double> baseline(bool first, Size size) override { return child ? child->baseline(first, size) : std::nullopt; }
+    bool isSpacer() const override { return child && child->isSpacer(); }
+    std::optional<double> spacerMinLength() const override { return child ? child->spacerMinLength() : std::nullopt; }
+    void forEachChild(const std::function<void(Element&)>& fn) const override {
+        if (child) fn(*child);
+    }
+
+protected:
+    Size computeSize(const ProposedSize& p) override { return child ? child->sizeThatFits(p) : Size {}; }
+    void placeChildren(const Rect& r) override {
+        if (child) child->place(r);
+    }
+};
+
+class MultiChildElement : public Element {
+public:
+    ElementList children;
+    void forEachChild(const std::function<void(Element&)>& fn) const override;
+};
+
+// Kept across updates by the root: state boxes, life-cycle memory and observation.
+class RootCore : public std::enable_shared_from_this<RootCore> {
+public:
+    struct StateSlots {
+        std::vector<std::shared_ptr<StateBoxBase>> boxes;
+        std::uint64_t generation { 0 };
+    };
+    std::unordered_map<std::uint64_t, StateSlots> states;
+    std::unordered_map<std::uint64_t, std::function<void()>> appeared;  // identity -> its onDisappear
+    std::unordered_map<std::uint64_t, ErasedValue> changeValues;
+    std::unordered_map<std::uint64_t, std::shared_ptr<const void>> preferenceValues;
+    std::map<const ObservableObject*, Cancellable> observations;
+    std::uint64_t generation { 0 };
+    std::function<void()> invalidate;  // set by the root: schedules one update
+};
+
+// One update's elements and what building them found.
+class Tree {
+public:
+    Tree(const platform::TextShaper& shaper, std::shared_ptr<RootCore> core) : shaper(shaper), core(std::move(core)) {}
+
+    const platform::TextShaper& shaper;
+    std::shared_ptr<RootCore> core;
+    std::unique_ptr<Element> root;
+    std::vector<std::shared_ptr<const void>> keepAlive;  // bound custom views, so handlers may capture them
+    std::vector<const ObservableObject*> observed;
+    struct Appearance {
+        std::uint64_t identity;
+        std::function<void()> onAppear;
+        std::function<void()> onDisappear;
+    };
+    std::vector<Appearance> appearances;
+    struct Change {
+        std::uint64_t identity;
+        ErasedValue value;
+        std::function<void(const void*, const void*)> action;
+    };
+    std::vector<Change> changes;
+    struct PreferenceAction {
+        Element* element;
+        const PreferenceKeyInfo* key;
+        std::function<void(const void*)> action;
+    };
+    std::vector<PreferenceAction> preferenceActions;
+
+    // Builds `view` as the child of `parent` at `position` (content made during layout).
+    std::unique_ptr<Element> buildLate(const View& view, Element& parent, std::uint64_t position);
+    Element* findCoordinateSpace(const std::string& name) const;
+};
+
+struct BuildContext {
+    Tree& tree;
+    Environment env;
+    std::uint64_t position { 0 };
+    std::optional<Axis> stackAxis {};
+
+    BuildContext child(std::uint64_t component) const {
+        BuildContext c = *this;
+        c.position = mix(position, component);
+        return c;
+    }
+};
+
+// Builds a list of child views, one position component per index (ForEach uses its ids instead).
+ElementList buildChildren(BuildContext& ctx, const Views& views);
+// Builds one view into exactly one element (several become an implicit ZStack; none an empty element).
+std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view);
+std::unique_ptr<Element> makeEmpty();
+
+// Helpers shared by the elements.
+Point alignedOrigin(const Rect& container, Size child, Alignment alignment, LayoutDirection direction);
+Rect frameIn(const Element& element, const CoordinateSpace& space);
+Shape::PathFunction shapePath(const Shape& shape);
+
+// Preference values of a subtree, folded in tree order.
+std::shared_ptr<const void> collectPreference(const Element& element, const PreferenceKeyInfo& key);
+
+}

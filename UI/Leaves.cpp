@@ -1,0 +1,406 @@
+// The views that draw themselves: text, images and symbols, shapes and colours, spacers, drawing views.
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "UI/Containers.hpp"
+#include "UI/Element.hpp"
+#include "UI/Image.hpp"
+#include "UI/Shape.hpp"
+#include "UI/Stacks.hpp"
+#include "UI/Text.hpp"
+#include "UI/Symbols.hpp"
+
+namespace tarnwick::ui {
+
+using namespace detail;
+
+namespace {
+
+template <class E> E& setUp(E& e, const BuildContext& ctx) {
+    e.env = ctx.env;
+    e.identity = ctx.position;
+    e.tree = &ctx.tree;
+    return e;
+}
+
+template <class E, class... A> void emit(BuildContext& ctx, ElementList& out, A&&... args) {
+    auto e = std::make_unique<E>(std::forward<A>(args)...);
+    setUp(*e, ctx);
+    out.push_back(std::move(e));
+}
+
+std::string applyCase(const std::string& s, TextCase c, const std::string& locale) {
+    if (c == TextCase::none) return s;
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
+    const icu::Locale loc(locale.c_str());
+    if (c == TextCase::uppercase) u.toUpper(loc);
+    else u.toLower(loc);
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+class TextElement final : public Element {
+public:
+    explicit TextElement(std::string text) : m_text(std::move(text)) {}
+
+    platform::TextLayout layoutFor(const ProposedSize& p) const {
+        platform::TextLayoutRequest rq;
+        rq.font = env.get<FontKey>();
+        rq.tracking = env.get<TrackingKey>();
+        if (p.width && !std::isinf(*p.width)) rq.maxWidth = *p.width;
+        if (p.height && !std::isinf(*p.height)) rq.maxHeight = *p.height;
+        rq.lineLimit = env.get<LineLimitKey>();
+        rq.truncation = env.get<TruncationModeKey>();
+        rq.minimumScaleFactor = env.get<MinimumScaleFactorKey>();
+        rq.allowsTightening = env.get<AllowsTighteningKey>();
+        return tree->shaper.layout(m_text, rq);
+    }
+
+    void draw(DrawContext& dc) const override {
+        const auto paint = env.get<ForegroundStyleKey>().resolve(env, frame);
+        const TextAlignment align = env.get<MultilineTextAlignmentKey>();
+        for (const auto& line : m_layout.lines) {
+            const double slack = frame.width() - line.width;
+            const double x = align == TextAlignment::leading ? 0 : align == TextAlignment::center ? slack / 2 : slack;
+            dc.canvas.drawText({ line.text, m_layout.font, m_layout.tracking }, { frame.minX() + x, frame.minY() + line.baseline }, paint);
+        }
+    }
+    std::optional<double> baseline(bool first, Size size) override {
+        const auto l = layoutFor(size);
+        return first ? l.firstBaseline() : l.lastBaseline();
+    }
+    bool hitsSelf(Point p) const override { return frame.contains(p); }
+    std::optional<Color> queryColor() const override { return env.get<ForegroundStyleKey>().representativeColor(env); }
+    std::optional<Font> queryFont() const override { return placed ? m_layout.font : env.get<FontKey>(); }
+    const platform::TextLayout& textLayout() const { return m_layout; }
+
+protected:
+    Size computeSize(const ProposedSize& p) override { return layoutFor(p).size; }
+    void placeChildren(const Rect& r) override { m_layout = layoutFor(ProposedSize(r.width() + 1e-9, r.height() + 1e-9)); }
+
+private:
+    std::string m_text;
+    platform::TextLayout m_layout;
+};
+
+class ImageElement final : public Element {
+public:
+    explicit ImageElement(Image::Data d) : m_data(std::move(d)) {}
+
+    Size natural() const {
+        if (!m_data.symbol.empty()) return symbolSize(tree->shaper, env.get<FontKey>());
+        return { m_data.bitmap.width() / m_data.scale, m_data.bitmap.height() / m_data.scale };
+    }
+    void draw(DrawContext& dc) const override {
+        if (!m_data.symbol.empty()) {
+            drawSymbol(dc.canvas, m_data.symbol, frame, env.get<ForegroundStyleKey>().resolve(env, frame));
+            return;
+        }
+        dc.canvas.drawImage(m_data.bitmap, frame, m_data.interpolation);
+    }
+    std::optional<double> baseline(bool first, Size size) override {
+        if (m_data.symbol.empty()) return std::nullopt;
+        const auto m = tree->shaper.metrics(env.get<FontKey>());
+        return m.ascent + (size.height - natural().height) / 2;
+    }
+    bool hitsSelf(Point p) const override { return frame.contains(p); }
+    std::optional<Color> queryColor() const override {
+        if (m_data.symbol.empty()) return std::nullopt;
+        return env.get<ForegroundStyleKey>().representativeColor(env);
+    }
+    std::optional<Font> queryFont() const override {
+        if (m_data.symbol.empty()) return std::nullopt;
+        return env.get<FontKey>();
+    }
+
+protected:
+    Size computeSize(const ProposedSize& p) override {
+        if (!m_data.resizable) return natural();
+        const Size n = natural();
+        return { p.width && !std::isinf(*p.width) ? *p.width : n.width, p.height && !std::isinf(*p.height) ? *p.height : n.height };
+    }
+
+private:
+    Image::Data m_data;
+};
+
+enum class ShapeMode { fill, stroke, strokeBorder };
+
+class ShapeElement final : public Element {
+public:
+    ShapeElement(Shape shape, ShapeMode mode, std::optional<ShapeStyle> style, StrokeStyle stroke)
+        : m_shape(std::move(shape)), m_mode(mode), m_style(std::move(style)), m_stroke(std::move(stroke)) {}
+
+    ShapeStyle style() const { return m_style ? *m_style : env.get<ForegroundStyleKey>(); }
+    Path path() const {
+        if (m_mode == ShapeMode::strokeBorder) {
+            const double h = m_stroke.lineWidth / 2;
+            return m_shape.path(frame.insetBy(h, h));
+        }
+        return m_shape.path(frame);
+    }
+    void draw(DrawContext& dc) const override {
+        const auto paint = style().resolve(env, frame);
+        if (const auto* c = std::get_if<platform::Color>(&paint); c && c->isClear()) return;
+        if (m_mode == ShapeMode::fill) dc.canvas.fill(path(), paint, true);
+        else dc.canvas.stroke(path(), paint, m_stroke);
+    }
+    bool hitsSelf(Point p) const override {
+        const auto paint = style().resolve(env, frame);
+        if (const auto* c = std::get_if<platform::Color>(&paint); c && c->isClear()) return false;
+        return m_mode == ShapeMode::fill ? m_shape.path(frame).contains(p) : frame.contains(p);
+    }
+    std::optional<Color> queryColor() const override { return style().representativeColor(env); }
+
+protected:
+    Size computeSize(const ProposedSize& p) override { return p.replacingUnspecified({ 10, 10 }); }
+
+private:
+    Shape m_shape;
+    ShapeMode m_mode;
+    std::optional<ShapeStyle> m_style;
+    StrokeStyle m_stroke;
+};
+
+class ShapeNode final : public ViewNode {
+public:
+    ShapeNode(Shape shape, ShapeMode mode, std::optional<ShapeStyle> style, StrokeStyle stroke = {})
+        : m_shape(std::move(shape)), m_mode(mode), m_style(std::move(style)), m_stroke(std::move(stroke)) {}
+    void build(BuildContext& ctx, ElementList& out) const override { emit<ShapeElement>(ctx, out, m_shape, m_mode, m_style, m_stroke); }
+
+private:
+    Shape m_shape;
+    ShapeMode m_mode;
+    std::optional<ShapeStyle> m_style;
+    StrokeStyle m_stroke;
+};
+
+// A shape's view until it is filled or stroked: filled with the foreground style. It holds only the shape
+// data, so a Shape value does not own a node that owns the Shape.
+class PlainShapeNode final : public ViewNode {
+public:
+    explicit PlainShapeNode(std::shared_ptr<const Shape::Data> data) : m_data(std::move(data)) {}
+    void build(BuildContext& ctx, ElementList& out) const override;
+
+private:
+    std::shared_ptr<const Shape::Data> m_data;
+};
+
+class ShapeFromData final : public Shape {
+public:
+    explicit ShapeFromData(std::shared_ptr<const Data> d) : Shape(std::move(d)) {}
+};
+
+void PlainShapeNode::build(BuildContext& ctx, ElementList& out) const {
+    emit<ShapeElement>(ctx, out, ShapeFromData(m_data), ShapeMode::fill, std::nullopt, StrokeStyle {});
+}
+
+template <class Make> class LeafNode final : public ViewNode {
+public:
+    explicit LeafNode(Make make) : m_make(std::move(make)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        auto e = m_make(ctx);
+        setUp(*e, ctx);
+        out.push_back(std::move(e));
+    }
+
+private:
+    Make m_make;
+};
+template <class Make> std::shared_ptr<const ViewNode> leaf(Make make) { return std::make_shared<const LeafNode<Make>>(std::move(make)); }
+
+class SpacerElement final : public Element {
+public:
+    SpacerElement(std::optional<double> minLength, std::optional<Axis> axis) : m_min(minLength.value_or(defaultSpacing)), m_axis(axis) {}
+    bool isSpacer() const override { return true; }
+    std::optional<double> spacerMinLength() const override { return m_min; }
+
+protected:
+    Size computeSize(const ProposedSize& p) override {
+        auto along = [&](const std::optional<double>& v) { return std::max(m_min, v.value_or(m_min)); };
+        if (m_axis == Axis::horizontal) return { along(p.width), 0 };
+        if (m_axis == Axis::vertical) return { 0, along(p.height) };
+        return { along(p.width), along(p.height) };
+    }
+
+private:
+    double m_min;
+    std::optional<Axis> m_axis;
+};
+
+class CanvasElement final : public Element {
+public:
+    explicit CanvasElement(std::function<void(DrawingContext&)> fn) : m_draw(std::move(fn)) {}
+    void draw(DrawContext& dc) const override {
+        dc.canvas.save();
+        dc.canvas.translate(frame.minX(), frame.minY());
+        DrawingContext ctx { dc.canvas, dc.shaper, env, frame.size };
+        m_draw(ctx);
+        dc.canvas.restore();
+    }
+    bool hitsSelf(Point p) const override { return frame.contains(p); }
+
+protected:
+    Size computeSize(const ProposedSize& p) override { return p.replacingUnspecified({ 10, 10 }); }
+
+private:
+    std::function<void(DrawingContext&)> m_draw;
+};
+
+}
+
+Text::Text(std::string key)
+    : View(leaf([key = std::move(key)](const BuildContext& ctx) {
+          const auto localize = ctx.env.get<LocalizerKey>();
+          auto e = std::make_unique<TextElement>(applyCase(localize ? localize(key) : key, ctx.env.get<TextCaseKey>(), ctx.env.get<LocaleKey>()));
+          e->facts.text = key;
+          return e;
+      })) {}
+
+Text::Text(Verbatim, std::string text)
+    : View(leaf([text = std::move(text)](const BuildContext& ctx) {
+          auto e = std::make_unique<TextElement>(applyCase(text, ctx.env.get<TextCaseKey>(), ctx.env.get<LocaleKey>()));
+          e->facts.text = text;
+          return e;
+      })) {}
+
+Image::Image(Data d)
+    : View(leaf([d](const BuildContext&) {
+          auto e = std::make_unique<ImageElement>(d);
+          e->facts.symbol = d.symbol;
+          return e;
+      })),
+      m_data(std::move(d)) {}
+Image::Image(Bitmap bitmap, double scale) : Image(Data { {}, std::move(bitmap), scale > 0 ? scale : 1 }) {}
+Image Image::system(const std::string& name) { return Image(Data { name }); }
+Image Image::resizable() const {
+    Data d = m_data;
+    d.resizable = true;
+    return Image(std::move(d));
+}
+Image Image::interpolation(Interpolation q) const {
+    Data d = m_data;
+    d.interpolation = q;
+    return Image(std::move(d));
+}
+
+View::View() = default;
+
+namespace {
+
+class ColorNode final : public ViewNode {
+public:
+    explicit ColorNode(platform::Color c) : m_color(c) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        static const Rectangle rectangle;
+        emit<ShapeElement>(ctx, out, rectangle, ShapeMode::fill, ShapeStyle(m_color), StrokeStyle {});
+    }
+
+private:
+    platform::Color m_color;
+};
+
+}
+
+Color::Color(const platform::Color& c) : View(std::make_shared<const ColorNode>(c)), rgba(c) {}
+const Color Color::black { 0, 0, 0 };
+const Color Color::white { 1, 1, 1 };
+const Color Color::clear { 0, 0, 0, 0 };
+const Color Color::red { 1, 0.231, 0.188 };
+const Color Color::green { 0.204, 0.78, 0.349 };
+const Color Color::blue { 0, 0.478, 1 };
+const Color Color::orange { 1, 0.584, 0 };
+const Color Color::yellow { 1, 0.8, 0 };
+const Color Color::gray50 { 0.5, 0.5, 0.5 };
+View::View(const LinearGradient& g) : View(Rectangle().fill(g)) {}
+View::View(const RadialGradient& g) : View(Rectangle().fill(g)) {}
+
+Spacer::Spacer(std::optional<double> minLength)
+    : View(leaf([minLength](const BuildContext& ctx) { return std::make_unique<SpacerElement>(minLength, ctx.stackAxis); })) {}
+
+CanvasView::CanvasView(std::function<void(DrawingContext&)> draw)
+    : View(leaf([draw = std::move(draw)](const BuildContext&) { return std::make_unique<CanvasElement>(draw); })) {}
+
+Shape::Shape(PathFunction path) : Shape(std::make_shared<const Data>(Data { std::move(path) })) {}
+Shape::Shape(std::shared_ptr<const Data> data) : View(std::make_shared<const PlainShapeNode>(data)), m_data(std::move(data)) {}
+
+Path Shape::path(const Rect& rect) const {
+    const Rect r = m_data->inset != 0 ? rect.insetBy(m_data->inset, m_data->inset) : rect;
+    Path p = m_data->path(r);
+    if (m_data->trimFrom != 0 || m_data->trimTo != 1) p = p.trimmed(m_data->trimFrom, m_data->trimTo);
+    if (m_data->rotation) {
+        const Point a = m_data->rotationAnchor.in(rect);
+        p = p.transformed(platform::AffineTransform::translation(-a.x, -a.y)
+                              .concatenated(platform::AffineTransform::rotation(m_data->rotation->radians))
+                              .concatenated(platform::AffineTransform::translation(a.x, a.y)));
+    }
+    return p;
+}
+
+Shape Shape::trim(double from, double to) const {
+    auto d = std::make_shared<Data>(*m_data);
+    d->trimFrom = from, d->trimTo = to;
+    return Shape(std::shared_ptr<const Data>(std::move(d)));
+}
+Shape Shape::rotation(Angle angle, UnitPoint anchor) const {
+    auto d = std::make_shared<Data>(*m_data);
+    d->rotation = angle, d->rotationAnchor = anchor;
+    return Shape(std::shared_ptr<const Data>(std::move(d)));
+}
+Shape Shape::inset(double amount) const {
+    auto d = std::make_shared<Data>(*m_data);
+    d->inset += amount;
+    return Shape(std::shared_ptr<const Data>(std::move(d)));
+}
+
+View Shape::fill(const ShapeStyle& style) const { return View(std::make_shared<const ShapeNode>(*this, ShapeMode::fill, style)); }
+View Shape::fill() const { return View(std::make_shared<const ShapeNode>(*this, ShapeMode::fill, std::nullopt)); }
+View Shape::stroke(const ShapeStyle& style, double lineWidth) const { return stroke(style, StrokeStyle { lineWidth }); }
+View Shape::stroke(const ShapeStyle& style, const StrokeStyle& s) const {
+    return View(std::make_shared<const ShapeNode>(*this, ShapeMode::stroke, style, s));
+}
+View Shape::strokeBorder(const ShapeStyle& style, double lineWidth) const { return strokeBorder(style, StrokeStyle { lineWidth }); }
+View Shape::strokeBorder(const ShapeStyle& style, const StrokeStyle& s) const {
+    return View(std::make_shared<const ShapeNode>(*this, ShapeMode::strokeBorder, style, s));
+}
+
+Rectangle::Rectangle() : Shape([](const Rect& r) { return Path::rect(r); }) {}
+
+RoundedRectangle::RoundedRectangle(double radius, CornerStyle style)
+    : Shape([radius, style](const Rect& r) {
+          Path p;
+          p.addRoundedRect(r, radius, style);
+          return p;
+      }) {}
+
+UnevenRoundedRectangle::UnevenRoundedRectangle(double tl, double bl, double br, double tr, CornerStyle style)
+    : Shape([=](const Rect& r) {
+          Path p;
+          p.addRoundedRect(r, tl, tr, br, bl, style);
+          return p;
+      }) {}
+
+Capsule::Capsule(CornerStyle style)
+    : Shape([style](const Rect& r) {
+          Path p;
+          p.addRoundedRect(r, std::min(r.width(), r.height()) / 2, style);
+          return p;
+      }) {}
+
+Circle::Circle()
+    : Shape([](const Rect& r) {
+          const double d = std::min(r.width(), r.height());
+          Path p;
+          p.addEllipse({ r.midX() - d / 2, r.midY() - d / 2, d, d });
+          return p;
+      }) {}
+
+Ellipse::Ellipse()
+    : Shape([](const Rect& r) {
+          Path p;
+          p.addEllipse(r);
+          return p;
+      }) {}
+
+}

@@ -1,0 +1,655 @@
+// The modifiers of View: layout wrappers, drawing effects, environment, preferences, life cycle.
+#include <algorithm>
+#include <cmath>
+
+#include "Foundation/Published.hpp"
+#include "UI/Containers.hpp"
+#include "UI/Element.hpp"
+#include "UI/EnvironmentValues.hpp"
+#include "UI/Shape.hpp"
+
+namespace tarnwick::ui {
+
+using namespace detail;
+
+namespace {
+
+using Wrap = std::function<std::unique_ptr<SingleChildElement>()>;
+
+// Wraps the child's element in the element `make` returns.
+class WrapNode final : public ViewNode {
+public:
+    WrapNode(View child, Wrap make) : m_child(std::move(child)), m_make(std::move(make)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        BuildContext inner = ctx.child(1);
+        auto e = m_make();
+        e->env = ctx.env;
+        e->identity = ctx.position;
+        e->tree = &ctx.tree;
+        e->child = buildOne(inner, m_child);
+        e->adopt(*e->child);
+        e->layoutPriority = e->child->layoutPriority;
+        e->zIndex = e->child->zIndex;
+        out.push_back(std::move(e));
+    }
+
+private:
+    View m_child;
+    Wrap m_make;
+};
+
+View wrap(const View& child, Wrap make) { return View(std::make_shared<const WrapNode>(child, std::move(make))); }
+
+// A node that runs `fn` while building (for registration) and builds its child in place.
+class HookNode final : public ViewNode {
+public:
+    HookNode(View child, std::function<void(BuildContext&)> hook) : m_child(std::move(child)), m_hook(std::move(hook)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        BuildContext local = ctx;
+        m_hook(local);
+        if (!m_child.node()) return;
+        BuildContext inner = local.child(1);
+        m_child.node()->build(inner, out);
+    }
+
+private:
+    View m_child;
+    std::function<void(BuildContext&)> m_hook;
+};
+
+class EnvironmentNode final : public ViewNode {
+public:
+    EnvironmentNode(View child, std::function<void(Environment&)> change) : m_child(std::move(child)), m_change(std::move(change)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        if (!m_child.node()) return;
+        BuildContext inner = ctx;
+        m_change(inner.env);
+        m_child.node()->build(inner, out);
+    }
+
+private:
+    View m_child;
+    std::function<void(Environment&)> m_change;
+};
+
+class FrameElement final : public SingleChildElement {
+public:
+    FrameElement(FrameSpec s, Alignment a) : m_spec(s), m_alignment(a) {}
+    std::optional<double> baseline(bool first, Size size) override {
+        const Size cs = child->sizeThatFits(childProposal(size));
+        const auto b = child->baseline(first, cs);
+        if (!b) return std::nullopt;
+        return alignedOrigin({ {}, size }, cs, m_alignment, env.get<LayoutDirectionKey>()).y + *b;
+    }
+    bool isSpacer() const override { return false; }
+
+protected:
+    static std::optional<double> clampProposal(std::optional<double> p, std::optional<double> lo, std::optional<double> ideal, std::optional<double> hi) {
+        if (!p) return ideal;
+        double v = *p;
+        if (lo && *lo > v) v = *lo;
+        if (hi && *hi < v) v = *hi;
+        return v;
+    }
+    static double resolve(double child, std::optional<double> p, std::optional<double> lo, std::optional<double> hi) {
+        double r = child;
+        if (!p) {
+            if (lo) r = std::max(r, *lo);
+            if (hi) r = std::min(r, *hi);
+            return r;
+        }
+        if (lo) r = std::max(*lo, std::min(r, *p));
+        if (hi) r = std::min(*hi, std::max(r, *p));
+        return r;
+    }
+    ProposedSize childProposal(const ProposedSize& p) const {
+        return { clampProposal(p.width, m_spec.minWidth, m_spec.idealWidth, m_spec.maxWidth),
+                 clampProposal(p.height, m_spec.minHeight, m_spec.idealHeight, m_spec.maxHeight) };
+    }
+    Size computeSize(const ProposedSize& p) override {
+        const ProposedSize cp = childProposal(p);
+        const Size c = child->sizeThatFits(cp);
+        return { resolve(c.width, cp.width, m_spec.minWidth, m_spec.maxWidth), resolve(c.height, cp.height, m_spec.minHeight, m_spec.maxHeight) };
+    }
+    void placeChildren(const Rect& r) override {
+        const Size c = child->sizeThatFits(childProposal(r.size));
+        child->place({ alignedOrigin(r, c, m_alignment, env.get<LayoutDirectionKey>()), c });
+    }
+
+private:
+    FrameSpec m_spec;
+    Alignment m_alignment;
+};
+
+class PaddingElement final : public SingleChildElement {
+public:
+    PaddingElement(Edge edges, EdgeInsets insets, bool fromEdges, double amount) : m_edges(edges), m_insets(insets), m_fromEdges(fromEdges), m_amount(amount) {}
+    std::optional<double> baseline(bool first, Size size) override {
+        const EdgeInsets in = insets();
+        const auto b = child->baseline(first, { std::max(0.0, size.width - in.leading - in.trailing), std::max(0.0, size.height - in.top - in.bottom) });
+        return b ? std::optional<double>(*b + in.top) : std::nullopt;
+    }
+    bool isSpacer() const override { return false; }
+
+protected:
+    EdgeInsets insets() const {
+        if (!m_fromEdges) return m_insets;
+        return { contains(m_edges, Edge::top) ? m_amount : 0, contains(m_edges, Edge::leading) ? m_amount : 0,
+                 contains(m_edges, Edge::bottom) ? m_amount : 0, contains(m_edges, Edge::trailing) ? m_amount : 0 };
+    }
+    Size computeSize(const ProposedSize& p) override {
+        const EdgeInsets in = insets();
+        const double h = in.leading + in.trailing, v = in.top + in.bottom;
+        auto shrink = [](std::optional<double> x, double by) { return x ? std::optional<double>(std::max(0.0, *x - by)) : std::nullopt; };
+        const Size c = child->sizeThatFits({ shrink(p.width, h), shrink(p.height, v) });
+        return { c.width + h, c.height + v };
+    }
+    void placeChildren(const Rect& r) override {
+        const EdgeInsets in = insets();
+        const bool rtl = env.get<LayoutDirectionKey>() == LayoutDirection::rightToLeft;
+        const double left = rtl ? in.trailing : in.leading;
+        child->place({ r.minX() + left, r.minY() + in.top, std::max(0.0, r.width() - in.leading - in.trailing),
+                       std::max(0.0, r.height() - in.top - in.bottom) });
+    }
+
+private:
+    Edge m_edges;
+    EdgeInsets m_insets;
+    bool m_fromEdges;
+    double m_amount;
+};
+
+class OffsetElement final : public SingleChildElement {
+public:
+    OffsetElement(double x, double y) : m_x(x), m_y(y) {}
+
+protected:
+    void placeChildren(const Rect& r) override { child->place(r.offsetBy(m_x, m_y)); }
+
+private:
+    double m_x, m_y;
+};
+
+class PositionElement final : public SingleChildElement {
+public:
+    PositionElement(double x, double y) : m_x(x), m_y(y) {}
+    std::optional<double> baseline(bool, Size) override { return std::nullopt; }
+    bool isSpacer() const override { return false; }
+
+protected:
+    Size computeSize(const ProposedSize& p) override { return p.replacingUnspecified(child->sizeThatFits(p)); }
+    void placeChildren(const Rect& r) override {
+        const Size c = child->sizeThatFits(r.size);
+        child->place({ r.minX() + m_x - c.width / 2, r.minY() + m_y - c.height / 2, c.width, c.height });
+    }
+
+private:
+    double m_x, m_y;
+};
+
+class FixedSizeElement final : public SingleChildElement {
+public:
+    FixedSizeElement(bool h, bool v) : m_h(h), m_v(v) {}
+
+protected:
+    ProposedSize fixed(const ProposedSize& p) const { return { m_h ? std::nullopt : p.width, m_v ? std::nullopt : p.height }; }
+    Size computeSize(const ProposedSize& p) override { return child->sizeThatFits(fixed(p)); }
+    void placeChildren(const Rect& r) override {
+        const Size ideal = child->sizeThatFits(fixed(r.size));
+        const Size c { m_h ? ideal.width : r.width(), m_v ? ideal.height : r.height() };
+        child->place({ alignedOrigin(r, c, Alignment::center, LayoutDirection::leftToRight), c });
+    }
+
+private:
+    bool m_h, m_v;
+};
+
+class AspectRatioElement final : public SingleChildElement {
+public:
+    AspectRatioElement(std::optional<double> ratio, ContentMode mode) : m_ratio(ratio), m_mode(mode) {}
+
+protected:
+    ProposedSize shaped(const ProposedSize& p) {
+        double ratio = m_ratio.value_or(0);
+        if (!m_ratio) {
+            const Size ideal = child->sizeThatFits({});
+            ratio = ideal.height > 0 ? ideal.width / ideal.height : 1;
+        }
+        if (ratio <= 0) return p;
+        const bool w = p.width && !std::isinf(*p.width), h = p.height && !std::isinf(*p.height);
+        if (w && h) {
+            const bool wide = *p.width / *p.height > ratio;
+            const bool byHeight = m_mode == ContentMode::fit ? wide : !wide;
+            return byHeight ? ProposedSize(*p.height * ratio, *p.height) : ProposedSize(*p.width, *p.width / ratio);
+        }
+        if (w) return { *p.width, *p.width / ratio };
+        if (h) return { *p.height * ratio, *p.height };
+        return p;
+    }
+    Size computeSize(const ProposedSize& p) override { return child->sizeThatFits(shaped(p)); }
+    void placeChildren(const Rect& r) override {
+        const Size c = child->sizeThatFits(shaped(r.size));
+        child->place({ alignedOrigin(r, c, Alignment::center, LayoutDirection::leftToRight), c });
+    }
+
+private:
+    std::optional<double> m_ratio;
+    ContentMode m_mode;
+};
+
+// A primary child with a second one behind or in front of it, sized to the primary's size.
+class DecorationElement final : public SingleChildElement {
+public:
+    DecorationElement(Alignment a, bool behind) : m_alignment(a), m_behind(behind) {}
+    std::unique_ptr<Element> decoration;
+    void forEachChild(const std::function<void(Element&)>& fn) const override {
+        if (m_behind && decoration) fn(*decoration);
+        if (child) fn(*child);
+        if (!m_behind && decoration) fn(*decoration);
+    }
+
+protected:
+    void placeChildren(const Rect& r) override {
+        child->place(r);
+        const Size d = decoration->sizeThatFits(r.size);
+        decoration->place({ alignedOrigin(r, d, m_alignment, env.get<LayoutDirectionKey>()), d });
+    }
+
+private:
+    Alignment m_alignment;
+    bool m_behind;
+};
+
+class DecorationNode final : public ViewNode {
+public:
+    DecorationNode(View child, View decoration, Alignment a, bool behind) : m_child(std::move(child)), m_decoration(std::move(decoration)), m_alignment(a), m_behind(behind) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        auto e = std::make_unique<DecorationElement>(m_alignment, m_behind);
+        e->env = ctx.env;
+        e->identity = ctx.position;
+        e->tree = &ctx.tree;
+        BuildContext primary = ctx.child(1);
+        e->child = buildOne(primary, m_child);
+        BuildContext secondary = ctx.child(2);
+        secondary.stackAxis.reset();
+        e->decoration = buildOne(secondary, m_decoration);
+        e->adopt(*e->child);
+        e->adopt(*e->decoration);
+        e->layoutPriority = e->child->layoutPriority;
+        e->zIndex = e->child->zIndex;
+        out.push_back(std::move(e));
+    }
+
+private:
+    View m_child, m_decoration;
+    Alignment m_alignment;
+    bool m_behind;
+};
+
+// Generous room for what a subtree draws outside its frame (shadows, overflowing text).
+Rect layerBounds(const Rect& frame, double extra) {
+    const double pad = std::max(frame.width(), frame.height()) / 2 + extra + 4;
+    return frame.insetBy(-pad, -pad);
+}
+
+struct Effect {
+    enum class Kind { opacity, clip, contentShape, mask, shadow, blur, brightness, scale, rotation, group, blend, hidden, facts, hitTesting, preference };
+    Kind kind;
+    double amount { 1 };
+    double x { 0 }, y { 0 };
+    UnitPoint anchor { UnitPoint::center() };
+    std::optional<Shape::PathFunction> shape {};
+    bool antialias { true };
+    Color color {};
+    bool opaque { false };
+    BlendMode blend { BlendMode::normal };
+    Alignment alignment { Alignment::center };
+    View maskView {};
+    // preference
+    const PreferenceKeyInfo* key { nullptr };
+    std::function<std::shared_ptr<const void>(const Anchor&)> value {};
+    AnchorSource source { AnchorSource::bounds };
+};
+
+class EffectElement final : public SingleChildElement {
+public:
+    explicit EffectElement(Effect e) : m_effect(std::move(e)) {}
+    std::unique_ptr<Element> maskElement;
+
+    void draw(DrawContext& dc) const override {
+        auto& c = dc.canvas;
+        using K = Effect::Kind;
+        switch (m_effect.kind) {
+        case K::hidden: return;
+        case K::opacity:
+            c.save();
+            c.multiplyOpacity(m_effect.amount);
+            drawChildren(dc);
+            c.restore();
+            return;
+        case K::clip:
+            c.save();
+            c.clip((*m_effect.shape)(frame), m_effect.antialias);
+            drawChildren(dc);
+            c.restore();
+            return;
+        case K::scale:
+        case K::rotation: {
+            const Point a = m_effect.anchor.in(frame);
+            c.save();
+            c.translate(a.x, a.y);
+            c.concatenate(m_effect.kind == K::scale ? platform::AffineTransform::scale(m_effect.x, m_effect.y)
+                                                    : platform::AffineTransform::rotation(m_effect.amount));
+            c.translate(-a.x, -a.y);
+            drawChildren(dc);
+            c.restore();
+            return;
+        }
+        case K::mask:
+            c.beginLayer({}, layerBounds(frame, 0));
+            drawChildren(dc);
+            c.beginMask();
+            if (maskElement) maskElement->draw(dc);
+            c.endLayer();
+            return;
+        case K::shadow: {
+            platform::LayerStyle s;
+            s.shadow = platform::Shadow { m_effect.color, m_effect.amount, { m_effect.x, m_effect.y } };
+            c.beginLayer(s, layerBounds(frame, 2 * m_effect.amount + std::abs(m_effect.x) + std::abs(m_effect.y)));
+            drawChildren(dc);
+            c.endLayer();
+            return;
+        }
+        case K::blur: {
+            platform::LayerStyle s;
+            s.blurRadius = m_effect.amount;
+            s.blurIsOpaque = m_effect.opaque;
+            c.beginLayer(s, m_effect.opaque ? frame : layerBounds(frame, 2 * m_effect.amount));
+            drawChildren(dc);
+            c.endLayer();
+            return;
+        }
+        case K::brightness: {
+            platform::LayerStyle s;
+            s.brightness = m_effect.amount;
+            c.beginLayer(s, layerBounds(frame, 0));
+            drawChildren(dc);
+            c.endLayer();
+            return;
+        }
+        case K::group:
+        case K::blend: {
+            platform::LayerStyle s;
+            s.blendMode = m_effect.blend;
+            c.beginLayer(s, layerBounds(frame, 0));
+            drawChildren(dc);
+            c.endLayer();
+            return;
+        }
+        default: drawChildren(dc); return;
+        }
+    }
+    bool hitsSelf(Point p) const override { return m_effect.kind == Effect::Kind::contentShape && (*m_effect.shape)(frame).contains(p); }
+    bool hitTestingAllowed() const override {
+        return !(m_effect.kind == Effect::Kind::hitTesting && m_effect.amount == 0) && m_effect.kind != Effect::Kind::hidden;
+    }
+    bool hitRegionContains(Point p) const override {
+        if (m_effect.kind == Effect::Kind::clip) return (*m_effect.shape)(frame).contains(p);
+        return true;
+    }
+    double opacityFactor() const override {
+        if (m_effect.kind == Effect::Kind::opacity) return m_effect.amount;
+        if (m_effect.kind == Effect::Kind::hidden) return 0;
+        return 1;
+    }
+    bool preferenceValue(const PreferenceKeyInfo& key, std::shared_ptr<const void>& out) const override {
+        if (m_effect.kind != Effect::Kind::preference || m_effect.key->id != key.id) return false;
+        Rect r = frame;
+        if (m_effect.source == AnchorSource::topLeading) r = { frame.origin, {} };
+        if (m_effect.source == AnchorSource::center) r = { frame.center(), {} };
+        out = m_effect.value(Anchor { r });
+        return true;
+    }
+
+protected:
+    void placeChildren(const Rect& r) override {
+        child->place(r);
+        if (maskElement) {
+            const Size m = maskElement->sizeThatFits(r.size);
+            maskElement->place({ alignedOrigin(r, m, m_effect.alignment, env.get<LayoutDirectionKey>()), m });
+        }
+    }
+
+private:
+    Effect m_effect;
+};
+
+class EffectNode final : public ViewNode {
+public:
+    EffectNode(View child, Effect effect, std::function<void(Element&)> decorate = {})
+        : m_child(std::move(child)), m_effect(std::move(effect)), m_decorate(std::move(decorate)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        auto e = std::make_unique<EffectElement>(m_effect);
+        e->env = ctx.env;
+        e->identity = ctx.position;
+        e->tree = &ctx.tree;
+        BuildContext inner = ctx.child(1);
+        e->child = buildOne(inner, m_child);
+        e->adopt(*e->child);
+        if (m_effect.kind == Effect::Kind::mask) {
+            BuildContext m = ctx.child(2);
+            m.stackAxis.reset();
+            e->maskElement = buildOne(m, m_effect.maskView);
+            e->adopt(*e->maskElement);
+        }
+        e->layoutPriority = e->child->layoutPriority;
+        e->zIndex = e->child->zIndex;
+        if (m_decorate) m_decorate(*e);
+        out.push_back(std::move(e));
+    }
+
+private:
+    View m_child;
+    Effect m_effect;
+    std::function<void(Element&)> m_decorate;
+};
+
+View effect(const View& v, Effect e, std::function<void(Element&)> decorate = {}) {
+    return View(std::make_shared<const EffectNode>(v, std::move(e), std::move(decorate)));
+}
+View facts(const View& v, std::function<void(Element&)> decorate) { return effect(v, Effect { Effect::Kind::facts }, std::move(decorate)); }
+
+// Builds its extra content after the primary child is placed, from the primary's preference value.
+class PreferenceContentElement final : public SingleChildElement {
+public:
+    PreferenceContentElement(const PreferenceKeyInfo& key, bool overlay, std::function<View(const void*)> content)
+        : m_key(key), m_overlay(overlay), m_content(std::move(content)) {}
+    std::unique_ptr<Element> extra;
+    void forEachChild(const std::function<void(Element&)>& fn) const override {
+        if (!m_overlay && extra) fn(*extra);
+        if (child) fn(*child);
+        if (m_overlay && extra) fn(*extra);
+    }
+
+protected:
+    void placeChildren(const Rect& r) override {
+        child->place(r);
+        const auto value = collectPreference(*child, m_key);
+        extra = tree->buildLate(m_content(value.get()), *this, mix(identity, 3));
+        const Size s = extra->sizeThatFits(r.size);
+        extra->place({ alignedOrigin(r, s, Alignment::center, env.get<LayoutDirectionKey>()), s });
+    }
+
+private:
+    const PreferenceKeyInfo& m_key;
+    bool m_overlay;
+    std::function<View(const void*)> m_content;
+};
+
+}
+
+View View::frame(const FrameSpec& spec, Alignment alignment) const {
+    return wrap(*this, [=] { return std::make_unique<FrameElement>(spec, alignment); });
+}
+View View::padding(Edge edges, double amount) const {
+    return wrap(*this, [=] { return std::make_unique<PaddingElement>(edges, EdgeInsets {}, true, amount); });
+}
+View View::padding(EdgeInsets insets) const {
+    return wrap(*this, [=] { return std::make_unique<PaddingElement>(Edge::all, insets, false, 0); });
+}
+View View::offset(double x, double y) const {
+    return wrap(*this, [=] { return std::make_unique<OffsetElement>(x, y); });
+}
+View View::position(double x, double y) const {
+    return wrap(*this, [=] { return std::make_unique<PositionElement>(x, y); });
+}
+View View::fixedSize(bool horizontal, bool vertical) const {
+    return wrap(*this, [=] { return std::make_unique<FixedSizeElement>(horizontal, vertical); });
+}
+View View::aspectRatio(std::optional<double> ratio, ContentMode mode) const {
+    return wrap(*this, [=] { return std::make_unique<AspectRatioElement>(ratio, mode); });
+}
+View View::layoutPriority(double priority) const {
+    return facts(*this, [priority](Element& e) { e.layoutPriority = priority; });
+}
+View View::zIndex(double z) const {
+    return facts(*this, [z](Element& e) { e.zIndex = z; });
+}
+View View::background(View content, Alignment alignment) const {
+    return View(std::make_shared<const DecorationNode>(*this, std::move(content), alignment, true));
+}
+View View::background(const ShapeStyle& style) const { return background(Rectangle().fill(style)); }
+View View::background(const Color& color) const { return background(ShapeStyle(color)); }
+View View::overlay(View content, Alignment alignment) const {
+    return View(std::make_shared<const DecorationNode>(*this, std::move(content), alignment, false));
+}
+View View::id(std::size_t identity) const {
+    return View(std::make_shared<const HookNode>(*this, [identity](BuildContext& ctx) {
+        ctx.position = mix(ctx.position, mix(identity, 0x4944));
+    }));
+}
+View View::id(const std::string& identity) const { return id(std::hash<std::string> {}(identity)); }
+
+View View::opacity(double o) const { return effect(*this, { Effect::Kind::opacity, std::clamp(o, 0.0, 1.0) }); }
+View View::clipShape(const Shape& shape, Antialias aa) const {
+    Effect e { Effect::Kind::clip };
+    e.shape = shapePath(shape);
+    e.antialias = aa == Antialias::on;
+    return effect(*this, std::move(e));
+}
+View View::clipped(Antialias aa) const { return clipShape(Rectangle(), aa); }
+View View::contentShape(const Shape& shape) const {
+    Effect e { Effect::Kind::contentShape };
+    e.shape = shapePath(shape);
+    return effect(*this, std::move(e));
+}
+View View::mask(View m, Alignment alignment) const {
+    Effect e { Effect::Kind::mask };
+    e.maskView = std::move(m);
+    e.alignment = alignment;
+    return effect(*this, std::move(e));
+}
+View View::shadow(Color color, double radius, double x, double y) const {
+    Effect e { Effect::Kind::shadow, radius, x, y };
+    e.color = color;
+    return effect(*this, std::move(e));
+}
+View View::blur(double radius, bool opaque) const {
+    Effect e { Effect::Kind::blur, radius };
+    e.opaque = opaque;
+    return effect(*this, std::move(e));
+}
+View View::brightness(double amount) const { return effect(*this, { Effect::Kind::brightness, amount }); }
+View View::scaleEffect(double x, double y, UnitPoint anchor) const {
+    Effect e { Effect::Kind::scale, 1, x, y };
+    e.anchor = anchor;
+    return effect(*this, std::move(e));
+}
+View View::rotationEffect(Angle angle, UnitPoint anchor) const {
+    Effect e { Effect::Kind::rotation, angle.radians };
+    e.anchor = anchor;
+    return effect(*this, std::move(e));
+}
+View View::compositingGroup() const { return effect(*this, { Effect::Kind::group }); }
+View View::blendMode(BlendMode mode) const {
+    Effect e { Effect::Kind::blend };
+    e.blend = mode;
+    return effect(*this, std::move(e));
+}
+View View::hidden() const { return effect(*this, { Effect::Kind::hidden }); }
+
+View View::font(const Font& font) const { return environment<FontKey>(font); }
+View View::foregroundStyle(const ShapeStyle& style) const { return environment<ForegroundStyleKey>(style); }
+View View::lineLimit(std::optional<int> lines) const { return environment<LineLimitKey>(lines); }
+View View::truncation(Truncation mode) const { return environment<TruncationModeKey>(mode); }
+View View::minimumScaleFactor(double factor) const { return environment<MinimumScaleFactorKey>(factor); }
+View View::allowsTightening(bool allows) const { return environment<AllowsTighteningKey>(allows); }
+View View::tracking(double amount) const { return environment<TrackingKey>(amount); }
+View View::multilineTextAlignment(TextAlignment a) const { return environment<MultilineTextAlignmentKey>(a); }
+View View::textCase(TextCase c) const { return environment<TextCaseKey>(c); }
+View View::colorScheme(ColorScheme s) const { return environment<ColorSchemeKey>(s); }
+
+View View::transformEnvironment(std::function<void(Environment&)> change) const {
+    if (!change) return *this;
+    return View(std::make_shared<const EnvironmentNode>(*this, std::move(change)));
+}
+
+View View::preferenceErased(const PreferenceKeyInfo& key, std::function<std::shared_ptr<const void>(const Anchor&)> value, AnchorSource source) const {
+    Effect e { Effect::Kind::preference };
+    e.key = &key;
+    e.value = std::move(value);
+    e.source = source;
+    return effect(*this, std::move(e));
+}
+View View::onPreferenceChangeErased(const PreferenceKeyInfo& key, std::function<void(const void*)> action) const {
+    const PreferenceKeyInfo* k = &key;
+    return facts(*this, [k, action](Element& e) {
+        e.tree->preferenceActions.push_back({ &e, k, action });
+    });
+}
+View View::preferenceValueErased(const PreferenceKeyInfo& key, bool overlay, std::function<View(const void*)> content) const {
+    const PreferenceKeyInfo* k = &key;
+    return wrap(*this, [k, overlay, content] { return std::make_unique<PreferenceContentElement>(*k, overlay, content); });
+}
+View View::coordinateSpace(const std::string& name) const {
+    return facts(*this, [name](Element& e) { e.facts.coordinateSpace = name; });
+}
+
+View View::onAppear(std::function<void()> action) const {
+    return View(std::make_shared<const HookNode>(*this, [action](BuildContext& ctx) {
+        ctx.tree.appearances.push_back({ mix(ctx.position, 0x41), action, {} });
+    }));
+}
+View View::onDisappear(std::function<void()> action) const {
+    return View(std::make_shared<const HookNode>(*this, [action](BuildContext& ctx) {
+        ctx.tree.appearances.push_back({ mix(ctx.position, 0x44), {}, action });
+    }));
+}
+View View::onChangeErased(ErasedValue value, std::function<void(const void*, const void*)> action) const {
+    return View(std::make_shared<const HookNode>(*this, [value, action](BuildContext& ctx) {
+        ctx.tree.changes.push_back({ mix(ctx.position, 0x43), value, action });
+    }));
+}
+View View::observe(const ObservableObject& object) const {
+    const ObservableObject* o = &object;
+    return View(std::make_shared<const HookNode>(*this, [o](BuildContext& ctx) { ctx.tree.observed.push_back(o); }));
+}
+
+View View::accessibilityLabel(const std::string& label) const {
+    return facts(*this, [label](Element& e) { e.facts.label = label; });
+}
+View View::accessibilityIdentifier(const std::string& identifier) const {
+    return facts(*this, [identifier](Element& e) { e.facts.identifier = identifier; });
+}
+View View::accessibilityHidden(bool hidden) const {
+    return facts(*this, [hidden](Element& e) { e.facts.accessibilityHidden = hidden; });
+}
+View View::allowsHitTesting(bool allows) const { return effect(*this, { Effect::Kind::hitTesting, allows ? 1.0 : 0.0 }); }
+
+namespace detail {
+Shape::PathFunction shapePath(const Shape& shape) {
+    return [shape](const Rect& r) { return shape.path(r); };
+}
+}
+
+}

@@ -1,0 +1,144 @@
+#include "UI/Root.hpp"
+
+#include <set>
+
+#include "Foundation/Published.hpp"
+#include "Foundation/RunLoop.hpp"
+#include "UI/Element.hpp"
+
+namespace tarnwick::ui {
+
+using namespace detail;
+
+Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, Environment environment)
+    : m_content(std::move(content)), m_shaper(shaper), m_main(main), m_env(std::move(environment)), m_core(std::make_shared<RootCore>()) {
+    m_core->invalidate = [this] { scheduleUpdate(); };
+}
+
+Root::~Root() {
+    m_core->invalidate = nullptr;
+    m_core->observations.clear();
+    m_tree.reset();
+}
+
+void Root::scheduleUpdate() {
+    if (!m_main || m_scheduled) return;
+    m_scheduled = true;
+    std::weak_ptr<RootCore> alive = m_core;
+    m_main->async([this, alive] {
+        if (!alive.lock()) return;
+        m_scheduled = false;
+        update();
+        if (needsDisplay) needsDisplay();
+    });
+}
+
+void Root::layout(Size size) {
+    m_proposal = size;
+    m_fitting = false;
+    update();
+}
+
+void Root::layoutFitting(const ProposedSize& proposal) {
+    m_proposal = proposal;
+    m_fitting = true;
+    update();
+}
+
+void Root::setContent(View content) {
+    m_content = std::move(content);
+    scheduleUpdate();
+}
+
+void Root::setEnvironment(Environment environment) {
+    m_env = std::move(environment);
+    scheduleUpdate();
+}
+
+void Root::update() {
+    RootCore& core = *m_core;
+    ++core.generation;
+    auto tree = std::make_unique<Tree>(m_shaper, m_core);
+    BuildContext ctx { *tree, m_env, 0x526f6f74 };
+    tree->root = buildOne(ctx, m_content);
+    Element& root = *tree->root;
+    const Size s = root.sizeThatFits(m_proposal);
+    if (m_fitting) {
+        root.place({ {}, s });
+    } else {
+        const Size area = m_proposal.replacingUnspecified(s);
+        root.place({ alignedOrigin({ {}, area }, s, Alignment::center, LayoutDirection::leftToRight), s });
+    }
+    std::unique_ptr<Tree> old = std::exchange(m_tree, std::move(tree));
+    Tree& t = *m_tree;
+
+    // State lives while its view is on screen.
+    std::erase_if(core.states, [&](const auto& entry) { return entry.second.generation != core.generation; });
+
+    std::set<const ObservableObject*> observed(t.observed.begin(), t.observed.end());
+    std::erase_if(core.observations, [&](const auto& entry) { return !observed.count(entry.first); });
+    for (const ObservableObject* o : observed)
+        if (!core.observations.count(o)) {
+            std::weak_ptr<RootCore> weak = m_core;
+            core.observations.emplace(o, o->objectWillChange.connect([weak] {
+                if (auto c = weak.lock())
+                    if (c->invalidate) c->invalidate();
+            }));
+        }
+
+    // Life cycle: disappearances first, then appearances, changes and preference changes.
+    std::unordered_map<std::uint64_t, std::function<void()>> appeared;
+    std::vector<std::function<void()>> appearing;
+    for (const auto& a : t.appearances) {
+        appeared[a.identity] = a.onDisappear;
+        if (!core.appeared.count(a.identity) && a.onAppear) appearing.push_back(a.onAppear);
+    }
+    std::vector<std::function<void()>> disappearing;
+    for (const auto& [identity, onDisappear] : core.appeared)
+        if (!appeared.count(identity) && onDisappear) disappearing.push_back(onDisappear);
+    core.appeared = std::move(appeared);
+
+    std::vector<std::function<void()>> changed;
+    std::unordered_map<std::uint64_t, ErasedValue> values;
+    for (const auto& c : t.changes) {
+        const auto before = core.changeValues.find(c.identity);
+        if (before != core.changeValues.end() && !c.value.equal(before->second.value.get(), c.value.value.get()))
+            changed.push_back([c, old = before->second] { c.action(old.value.get(), c.value.value.get()); });
+        values[c.identity] = c.value;
+    }
+    core.changeValues = std::move(values);
+
+    std::vector<std::function<void()>> preferences;
+    std::unordered_map<std::uint64_t, std::shared_ptr<const void>> seen;
+    for (const auto& p : t.preferenceActions) {
+        auto value = collectPreference(*p.element, *p.key);
+        const auto before = core.preferenceValues.find(p.element->identity);
+        if (before == core.preferenceValues.end() || !p.key->equal(before->second.get(), value.get()))
+            preferences.push_back([action = p.action, value] { action(value.get()); });
+        seen[p.element->identity] = value;
+    }
+    core.preferenceValues = std::move(seen);
+    ++m_updates;
+
+    for (auto& f : disappearing) f();
+    old.reset();
+    for (auto& f : appearing) f();
+    for (auto& f : changed) f();
+    for (auto& f : preferences) f();
+}
+
+void Root::draw(platform::Canvas& canvas) {
+    if (!m_tree) return;
+    DrawContext dc { canvas, m_shaper };
+    m_tree->root->draw(dc);
+}
+
+bool Root::hitTest(Point point) const { return m_tree && m_tree->root->hitTest(point); }
+
+bool Root::handle(const platform::Event&) { return false; }
+
+Size Root::contentSize() const { return m_tree ? m_tree->root->frame.size : Size {}; }
+
+const Element* Root::rootElement() const { return m_tree ? m_tree->root.get() : nullptr; }
+
+}

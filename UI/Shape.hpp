@@ -1,0 +1,80 @@
+#pragma once
+#include <functional>
+
+#include "Platform/Path.hpp"
+#include "UI/Style.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick::ui {
+
+using platform::Path;
+
+// A shape: a path in any rectangle. As a view it fills the space offered with the foreground style.
+class Shape : public View {
+public:
+    using PathFunction = std::function<Path(const Rect&)>;
+    explicit Shape(PathFunction path);
+
+    Path path(const Rect& rect) const;
+
+    Shape trim(double from, double to) const;
+    Shape rotation(Angle angle, UnitPoint anchor = UnitPoint::center()) const;
+    Shape inset(double amount) const;
+
+    View fill(const ShapeStyle& style) const;
+    View fill() const;  // the foreground style
+    View stroke(const ShapeStyle& style, double lineWidth = 1) const;
+    View stroke(const ShapeStyle& style, const StrokeStyle& strokeStyle) const;
+    // Strokes inside the shape's bounds, so the line never spills past the frame.
+    View strokeBorder(const ShapeStyle& style, double lineWidth = 1) const;
+    View strokeBorder(const ShapeStyle& style, const StrokeStyle& strokeStyle) const;
+
+    struct Data {
+        PathFunction path;
+        double trimFrom { 0 };
+        double trimTo { 1 };
+        std::optional<Angle> rotation {};
+        UnitPoint rotationAnchor { UnitPoint::center() };
+        double inset { 0 };
+    };
+    const std::shared_ptr<const Data>& data() const { return m_data; }
+
+protected:
+    explicit Shape(std::shared_ptr<const Data> data);
+
+private:
+    std::shared_ptr<const Data> m_data;
+};
+
+class Rectangle : public Shape {
+public:
+    Rectangle();
+};
+
+class RoundedRectangle : public Shape {
+public:
+    explicit RoundedRectangle(double cornerRadius, CornerStyle style = CornerStyle::circular);
+};
+
+class UnevenRoundedRectangle : public Shape {
+public:
+    UnevenRoundedRectangle(double topLeading, double bottomLeading, double bottomTrailing, double topTrailing,
+                           CornerStyle style = CornerStyle::circular);
+};
+
+class Capsule : public Shape {
+public:
+    explicit Capsule(CornerStyle style = CornerStyle::circular);
+};
+
+class Circle : public Shape {
+public:
+    Circle();  // the largest circle centred in the rectangle
+};
+
+class Ellipse : public Shape {
+public:
+    Ellipse();
+};
+
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <functional>
+#include <optional>
+
+#include "UI/Style.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick::ui {
+
+class EmptyView : public View {
+public:
+    EmptyView() = default;
+};
+
+// Takes the space a stack has left along its axis, at least `minLength` (the default spacing when none).
+class Spacer : public View {
+public:
+    explicit Spacer(std::optional<double> minLength = std::nullopt);
+};
+
+// Spacing none means the platform's: 8 between views, nothing next to a spacer.
+class HStack : public View {
+public:
+    HStack(Views children) : HStack(VerticalAlignment::center, std::nullopt, std::move(children)) {}
+    HStack(VerticalAlignment alignment, Views children) : HStack(alignment, std::nullopt, std::move(children)) {}
+    HStack(VerticalAlignment alignment, std::optional<double> spacing, Views children);
+};
+
+class VStack : public View {
+public:
+    VStack(Views children) : VStack(HorizontalAlignment::center, std::nullopt, std::move(children)) {}
+    VStack(HorizontalAlignment alignment, Views children) : VStack(alignment, std::nullopt, std::move(children)) {}
+    VStack(HorizontalAlignment alignment, std::optional<double> spacing, Views children);
+};
+
+class ZStack : public View {
+public:
+    ZStack(Views children) : ZStack(Alignment::center, std::move(children)) {}
+    ZStack(Alignment alignment, Views children);
+};
+
+// Several views that join the list of the container they stand in.
+class Group : public View {
+public:
+    Group(Views children);
+};
+
+// One view per element, each identified by the element's id rather than its position, so state follows
+// the element when the list is reordered.
+class ForEach : public View {
+public:
+    template <class Collection, class IdOf, class Content>
+    ForEach(const Collection& items, IdOf idOf, Content content) {
+        std::vector<Item> list;
+        for (const auto& item : items) {
+            const auto id = idOf(item);
+            list.push_back({ std::hash<std::decay_t<decltype(id)>> {}(id), View(content(item)) });
+        }
+        *this = ForEach(std::move(list));
+    }
+    // Identified by index.
+    ForEach(int count, const std::function<View(int)>& content);
+
+    struct Item {
+        std::size_t id;
+        View view;
+    };
+    explicit ForEach(std::vector<Item> items);
+};
+
+}

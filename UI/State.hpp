@@ -1,0 +1,84 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "Foundation/Published.hpp"
+
+namespace tarnwick::ui {
+
+namespace detail {
+
+class RootCore;
+
+struct StateBoxBase {
+    std::weak_ptr<RootCore> owner;
+    virtual ~StateBoxBase() = default;
+    void changed() const;
+};
+template <class T> struct StateBox final : StateBoxBase {
+    explicit StateBox(T v) : value(std::move(v)) {}
+    T value;
+};
+
+// While a custom view is copied into its place, its State members adopt the boxes kept for that place.
+std::shared_ptr<StateBoxBase> adoptState(const std::shared_ptr<StateBoxBase>& unbound,
+                                         const std::function<std::shared_ptr<StateBoxBase>()>& makeFresh);
+
+}
+
+// A read-write view of a value held elsewhere.
+template <class T> class Binding {
+public:
+    Binding(std::function<T()> get, std::function<void(T)> set) : m_get(std::move(get)), m_set(std::move(set)) {}
+    static Binding constant(T value) {
+        return Binding([value] { return value; }, [](T) {});
+    }
+    // Reads and writes a model's published property (the model must outlive the binding).
+    static Binding to(Published<T>& property) {
+        return Binding([&property] { return property.get(); }, [&property](T v) { property.set(std::move(v)); });
+    }
+    T get() const { return m_get(); }
+    void set(T value) const { m_set(std::move(value)); }
+    operator T() const { return get(); }
+
+private:
+    std::function<T()> m_get;
+    std::function<void(T)> m_set;
+};
+
+// A view's own value, kept by the view's place in the tree (and its id) for as long as it is shown.
+// Declare it as a member of a custom view; copies made outside building share one value, so handlers
+// may capture it (or the view) and set it later. Setting it lays the root out again on the next turn.
+template <class T> class State {
+public:
+    State(T initial = T {}) : m_box(std::make_shared<detail::StateBox<T>>(std::move(initial))) {}
+    State(const State& other)
+        : m_box(std::static_pointer_cast<detail::StateBox<T>>(detail::adoptState(other.m_box, [&other] {
+              return std::shared_ptr<detail::StateBoxBase>(std::make_shared<detail::StateBox<T>>(other.m_box->value));
+          }))) {}
+    State& operator=(const State&) = delete;
+
+    const T& get() const { return m_box->value; }
+    operator const T&() const { return get(); }
+    const T* operator->() const { return &m_box->value; }
+    void set(T value) const {
+        m_box->value = std::move(value);
+        m_box->changed();
+    }
+    const State& operator=(T value) const {
+        set(std::move(value));
+        return *this;
+    }
+    Binding<T> binding() const {
+        auto box = m_box;
+        return Binding<T>([box] { return box->value; }, [box](T v) {
+            box->value = std::move(v);
+            box->changed();
+        });
+    }
+
+private:
+    std::shared_ptr<detail::StateBox<T>> m_box;
+};
+
+}

@@ -1,0 +1,290 @@
+#pragma once
+#include <concepts>
+#include <type_traits>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Canvas.hpp"
+#include "Platform/Font.hpp"
+#include "Platform/TextShaper.hpp"
+#include "UI/Environment.hpp"
+#include "UI/Geometry.hpp"
+
+namespace tarnwick {
+class ObservableObject;
+}
+
+namespace tarnwick::ui {
+
+using Font = platform::Font;
+using Weight = platform::FontWeight;
+using FontDesign = platform::FontDesign;
+using BlendMode = platform::BlendMode;
+using Interpolation = platform::Interpolation;
+using LineCap = platform::LineCap;
+using LineJoin = platform::LineJoin;
+using StrokeStyle = platform::StrokeStyle;
+using Bitmap = platform::Bitmap;
+using CornerStyle = platform::CornerStyle;
+using Truncation = platform::TruncationMode;
+enum class TextAlignment { leading, center, trailing };
+enum class TextCase { none, uppercase, lowercase };
+
+class View;
+class Shape;
+class Color;
+struct ShapeStyle;
+struct LinearGradient;
+struct RadialGradient;
+class ViewNode;
+class GeometryProxy;
+
+namespace detail {
+struct BuildContext;
+class Element;
+using ElementList = std::vector<std::unique_ptr<Element>>;
+
+// Type-erased values for the generic modifiers.
+struct ErasedValue {
+    std::shared_ptr<const void> value;
+    bool (*equal)(const void*, const void*) { nullptr };
+};
+template <class T> ErasedValue erase(T v) {
+    return { std::make_shared<const T>(std::move(v)),
+             [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); } };
+}
+struct PreferenceKeyInfo {
+    const void* id;
+    std::shared_ptr<const void> (*defaultValue)();
+    // Folds `next` into `accumulated` (a fresh copy) and returns it.
+    std::shared_ptr<const void> (*reduce)(const std::shared_ptr<const void>& accumulated, const std::shared_ptr<const void>& next);
+    bool (*equal)(const void*, const void*);
+};
+template <class Key> const PreferenceKeyInfo& preferenceKey() {
+    using V = typename Key::Value;
+    static const PreferenceKeyInfo info {
+        keyId<Key>(),
+        [] { return std::shared_ptr<const void>(std::make_shared<const V>(Key::defaultValue())); },
+        [](const std::shared_ptr<const void>& acc, const std::shared_ptr<const void>& next) {
+            auto v = std::make_shared<V>(*static_cast<const V*>(acc.get()));
+            Key::reduce(*v, [&] { return *static_cast<const V*>(next.get()); });
+            return std::shared_ptr<const void>(std::move(v));
+        },
+        [](const void* a, const void* b) { return *static_cast<const V*>(a) == *static_cast<const V*>(b); },
+    };
+    return info;
+}
+}
+
+// Sizes a frame asks for; lengths left out follow the child. Built with ui::width(), ui::maxWidth(), ...
+struct FrameSpec {
+    std::optional<double> minWidth, idealWidth, maxWidth, minHeight, idealHeight, maxHeight;
+
+    FrameSpec width(double w) const { return with(&FrameSpec::minWidth, w).with(&FrameSpec::idealWidth, w).with(&FrameSpec::maxWidth, w); }
+    FrameSpec height(double h) const { return with(&FrameSpec::minHeight, h).with(&FrameSpec::idealHeight, h).with(&FrameSpec::maxHeight, h); }
+    FrameSpec minW(double v) const { return with(&FrameSpec::minWidth, v); }
+    FrameSpec idealW(double v) const { return with(&FrameSpec::idealWidth, v); }
+    FrameSpec maxW(double v) const { return with(&FrameSpec::maxWidth, v); }
+    FrameSpec minH(double v) const { return with(&FrameSpec::minHeight, v); }
+    FrameSpec idealH(double v) const { return with(&FrameSpec::idealHeight, v); }
+    FrameSpec maxH(double v) const { return with(&FrameSpec::maxHeight, v); }
+
+private:
+    FrameSpec with(std::optional<double> FrameSpec::*field, double v) const {
+        FrameSpec f = *this;
+        f.*field = v;
+        return f;
+    }
+};
+inline FrameSpec width(double w) { return FrameSpec {}.width(w); }
+inline FrameSpec height(double h) { return FrameSpec {}.height(h); }
+inline FrameSpec size(double w, double h) { return FrameSpec {}.width(w).height(h); }
+inline FrameSpec minWidth(double v) { return FrameSpec {}.minW(v); }
+inline FrameSpec idealWidth(double v) { return FrameSpec {}.idealW(v); }
+inline FrameSpec maxWidth(double v) { return FrameSpec {}.maxW(v); }
+inline FrameSpec minHeight(double v) { return FrameSpec {}.minH(v); }
+inline FrameSpec idealHeight(double v) { return FrameSpec {}.idealH(v); }
+inline FrameSpec maxHeight(double v) { return FrameSpec {}.maxH(v); }
+
+enum class Antialias { on, off };
+
+// A view's frame, carried up by anchor preferences and resolved by a GeometryProxy.
+struct Anchor {
+    Rect global {};
+    bool operator==(const Anchor&) const = default;
+};
+enum class AnchorSource { bounds, topLeading, center };
+
+// A declarative view: a cheap, immutable value. Modifiers return new views that wrap this one.
+class View {
+public:
+    View();  // nothing
+    View(std::shared_ptr<const ViewNode> node) : m_node(std::move(node)) {}
+    View(const LinearGradient& gradient);
+    View(const RadialGradient& gradient);
+    // Any value with `View body(const Environment&) const` is a view; its ui::State members are kept
+    // by its place in the tree.
+    template <class V>
+        requires(!std::derived_from<V, View>) && requires(const V& v, const Environment& e) {
+            { v.body(e) } -> std::convertible_to<View>;
+        }
+    View(V custom);
+
+    const std::shared_ptr<const ViewNode>& node() const { return m_node; }
+
+    // Layout
+    View frame(const FrameSpec& spec, Alignment alignment = Alignment::center) const;
+    View padding(double amount = defaultPadding) const { return padding(Edge::all, amount); }
+    View padding(Edge edges, double amount = defaultPadding) const;
+    View padding(EdgeInsets insets) const;
+    View offset(double x, double y) const;
+    View position(double x, double y) const;
+    View fixedSize(bool horizontal = true, bool vertical = true) const;
+    View layoutPriority(double priority) const;
+    View zIndex(double z) const;
+    View aspectRatio(std::optional<double> ratio, ContentMode mode) const;
+    View scaledToFit() const { return aspectRatio(std::nullopt, ContentMode::fit); }
+    View scaledToFill() const { return aspectRatio(std::nullopt, ContentMode::fill); }
+    View background(View content, Alignment alignment = Alignment::center) const;
+    View background(const ShapeStyle& style) const;
+    View background(const Color& color) const;
+    View overlay(View content, Alignment alignment = Alignment::center) const;
+    View id(std::size_t identity) const;
+    View id(const std::string& identity) const;
+
+    // Drawing
+    View opacity(double o) const;
+    View clipShape(const Shape& shape, Antialias antialias = Antialias::on) const;
+    View clipped(Antialias antialias = Antialias::on) const;
+    View contentShape(const Shape& shape) const;
+    View mask(View mask, Alignment alignment = Alignment::center) const;
+    View shadow(Color color, double radius, double x = 0, double y = 0) const;
+    View blur(double radius, bool opaque = false) const;
+    View brightness(double amount) const;
+    View scaleEffect(double s, UnitPoint anchor = UnitPoint::center()) const { return scaleEffect(s, s, anchor); }
+    View scaleEffect(double x, double y, UnitPoint anchor = UnitPoint::center()) const;
+    View rotationEffect(Angle angle, UnitPoint anchor = UnitPoint::center()) const;
+    View compositingGroup() const;
+    View blendMode(BlendMode mode) const;
+    View hidden() const;
+
+    // Environment
+    View transformEnvironment(std::function<void(Environment&)> change) const;
+    template <class Key> View environment(typename Key::Value value) const {
+        return transformEnvironment([value = std::move(value)](Environment& e) { e.set<Key>(value); });
+    }
+    View font(const Font& font) const;
+    View foregroundStyle(const ShapeStyle& style) const;
+    View lineLimit(std::optional<int> lines) const;
+    View truncation(Truncation mode) const;
+    View minimumScaleFactor(double factor) const;
+    View allowsTightening(bool allows) const;
+    View tracking(double amount) const;
+    View multilineTextAlignment(TextAlignment a) const;
+    View textCase(TextCase c) const;
+    View colorScheme(ColorScheme s) const;
+
+    // Preferences and geometry
+    template <class Key> View preference(typename Key::Value value) const {
+        return preferenceErased(detail::preferenceKey<Key>(), [v = std::make_shared<const typename Key::Value>(std::move(value))](const Anchor&) {
+            return std::shared_ptr<const void>(v);
+        });
+    }
+    template <class Key, class F> View anchorPreference(AnchorSource source, F transform) const {
+        return preferenceErased(detail::preferenceKey<Key>(), [transform](const Anchor& a) {
+            return std::shared_ptr<const void>(std::make_shared<const typename Key::Value>(transform(a)));
+        }, source);
+    }
+    template <class Key, class F> View onPreferenceChange(F action) const {
+        return onPreferenceChangeErased(detail::preferenceKey<Key>(), [action](const void* v) {
+            action(*static_cast<const typename Key::Value*>(v));
+        });
+    }
+    template <class Key, class F> View overlayPreferenceValue(F content) const {
+        return preferenceValueErased(detail::preferenceKey<Key>(), true, [content](const void* v) {
+            return View(content(*static_cast<const typename Key::Value*>(v)));
+        });
+    }
+    template <class Key, class F> View backgroundPreferenceValue(F content) const {
+        return preferenceValueErased(detail::preferenceKey<Key>(), false, [content](const void* v) {
+            return View(content(*static_cast<const typename Key::Value*>(v)));
+        });
+    }
+    View coordinateSpace(const std::string& name) const;
+
+    // Life cycle and observation
+    View onAppear(std::function<void()> action) const;
+    View onDisappear(std::function<void()> action) const;
+    // Runs after an update in which `value` differs from the one before; never for the first value.
+    // `action` takes (old, new) or nothing.
+    template <class T, class F> View onChange(const T& value, F action) const {
+        return onChangeErased(detail::erase(value), [action](const void* o, const void* n) {
+            if constexpr (std::is_invocable_v<const F&, const T&, const T&>) action(*static_cast<const T*>(o), *static_cast<const T*>(n));
+            else action();
+        });
+    }
+    // Lays out and draws the root again on the next main-queue turn after `object` announces a change.
+    View observe(const ObservableObject& object) const;
+
+    // Accessibility and hit testing
+    View accessibilityLabel(const std::string& label) const;
+    View accessibilityIdentifier(const std::string& identifier) const;
+    View accessibilityHidden(bool hidden = true) const;
+    View allowsHitTesting(bool allows) const;
+
+private:
+    View preferenceErased(const detail::PreferenceKeyInfo& key, std::function<std::shared_ptr<const void>(const Anchor&)> value,
+                          AnchorSource source = AnchorSource::bounds) const;
+    View onPreferenceChangeErased(const detail::PreferenceKeyInfo& key, std::function<void(const void*)> action) const;
+    View preferenceValueErased(const detail::PreferenceKeyInfo& key, bool overlay, std::function<View(const void*)> content) const;
+    View onChangeErased(detail::ErasedValue value, std::function<void(const void*, const void*)> action) const;
+
+    std::shared_ptr<const ViewNode> m_node;
+};
+
+using Views = std::vector<View>;
+
+// The description behind a View. Building turns it into laid-out elements for one update.
+class ViewNode {
+public:
+    virtual ~ViewNode() = default;
+    virtual void build(detail::BuildContext& ctx, detail::ElementList& out) const = 0;
+};
+
+namespace detail {
+
+template <class V> const void* typeTag() {
+    static const char tag = 0;
+    return &tag;
+}
+
+// Builds a custom view: binds its state to its place, evaluates its body and builds that.
+void buildCustom(BuildContext& ctx, ElementList& out, const void* typeTag,
+                 const std::function<std::shared_ptr<const void>()>& bindCopy,
+                 const std::function<View(const void*, const Environment&)>& body);
+
+template <class V> class CustomNode final : public ViewNode {
+public:
+    explicit CustomNode(V v) : m_value(std::move(v)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        buildCustom(
+            ctx, out, typeTag<V>(), [this] { return std::shared_ptr<const void>(std::make_shared<const V>(m_value)); },
+            [](const void* bound, const Environment& env) { return View(static_cast<const V*>(bound)->body(env)); });
+    }
+
+private:
+    V m_value;
+};
+
+}
+
+template <class V>
+    requires(!std::derived_from<V, View>) && requires(const V& v, const Environment& e) {
+        { v.body(e) } -> std::convertible_to<View>;
+    }
+View::View(V custom) : m_node(std::make_shared<detail::CustomNode<V>>(std::move(custom))) {}
+
+}

@@ -1,0 +1,91 @@
+// The same tree drawn through the Qt canvas under the offscreen platform, checked by pixel probes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "UI/Testing.hpp"
+#include "UI/UI.hpp"
+
+namespace tarnwick::ui {
+namespace {
+
+using platform::desktop::QPainterCanvas;
+using platform::desktop::QtTextShaper;
+
+const Color backdrop { 0.2, 0.3, 0.5 };
+const Color charge { 0.2, 0.85, 0.4 };
+
+// A battery: a track, a fill masked from the leading edge to the level, and a nub.
+View battery(double level, double h) {
+    const double w = 1.92 * h;
+    return HStack(VerticalAlignment::center, 0.08 * h, {
+        Color::clear.frame(size(w, h)).background(ZStack({
+            RoundedRectangle(0.3 * h, CornerStyle::continuous).fill(primary.opacity(0.48)),
+            RoundedRectangle(0.3 * h, CornerStyle::continuous).fill(charge)
+                .mask(Rectangle().frame(size(level * w, h)), Alignment::leading),
+        }).compositingGroup()).accessibilityIdentifier("battery"),
+        UnevenRoundedRectangle(0, 0, 0.1 * h, 0.1 * h, CornerStyle::continuous).fill(primary.opacity(0.48)).frame(size(0.1 * h, 0.36 * h)),
+    });
+}
+
+View sample() {
+    return ZStack({
+        UnevenRoundedRectangle(0, 14, 14, 0, CornerStyle::continuous)
+            .fill(LinearGradient { Gradient::colors({ Color::black, Color::gray(0.18) }), UnitPoint::top(), UnitPoint::bottom() }),
+        HStack({ Text("12:34").font(Font::system(13, Weight::medium).monospacedDigit()).foregroundStyle(Color::white),
+                 Spacer(),
+                 battery(0.5, 13) })
+            .padding(Edge::horizontal, 14),
+    })
+        .frame(size(200, 40))
+        .shadow(Color::black.opacity(0.6), 8, 0, 4)
+        .padding(16)
+        .background(backdrop)
+        .colorScheme(ColorScheme::dark);
+}
+
+std::filesystem::path outputFolder() {
+    if (const char* build = std::getenv("TARNWICK_BUILD_DIR")) return build;
+    return std::filesystem::temp_directory_path();
+}
+
+TEST(Render, SampleViewDrawsWhatItDescribes) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    testing::LaidOutView view(sample(), {}, {}, &shaper);
+    ASSERT_EQ(view.size(), (Size { 232, 72 }));
+    QPainterCanvas canvas(view.size(), 2);
+    view.draw(canvas);
+    const auto png = outputFolder() / "ui-render-sample.png";
+    ASSERT_TRUE(canvas.writePng(png));
+    const platform::Bitmap b = canvas.bitmap();
+    auto at = [&](double x, double y) { return b.pixel(int(x * 2), int(y * 2)); };
+    auto near = [](platform::Color c, platform::Color e) {
+        return std::abs(c.red - e.red) < 0.04 && std::abs(c.green - e.green) < 0.04 && std::abs(c.blue - e.blue) < 0.04;
+    };
+
+    EXPECT_TRUE(near(at(2, 2), backdrop)) << "backdrop in the corner";
+    EXPECT_TRUE(near(at(116, 18), platform::Color::rgb(0, 0, 0))) << "the shell's top is black";
+    EXPECT_LT(at(116, 62).blue, backdrop.rgba.blue - 0.08) << "shadow below the shell";
+    EXPECT_TRUE(near(at(16.5, 16.5), platform::Color::rgb(0, 0, 0))) << "the top corners are square";
+    EXPECT_GT(at(16.5, 55.5).blue, 0.2) << "the bottom corners are rounded";
+
+    const Rect track = view.frameOf(testing::identifier("battery"));
+    const auto charged = at(track.minX() + track.width() * 0.25, track.midY());
+    EXPECT_TRUE(near(charged, charge.rgba)) << "charged half " << charged.red << " " << charged.green << " " << charged.blue;
+    const auto empty = at(track.minX() + track.width() * 0.75, track.midY());
+    EXPECT_FALSE(near(empty, charge.rgba)) << "the mask stops the fill half way";
+    EXPECT_GT(empty.red, 0.3) << "the track shows there";
+
+    const Rect clock = view.frameOf(testing::text("12:34"));
+    int bright = 0;
+    for (double x = clock.minX(); x < clock.maxX(); x += 0.5)
+        for (double y = clock.minY(); y < clock.maxY(); y += 0.5) bright += at(x, y).red > 0.8;
+    EXPECT_GT(bright, 20) << "the clock's glyphs are drawn in white";
+}
+
+}
+}

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Foundation/VirtualRunLoop.hpp"
+#include "UI/Testing.hpp"
+#include "UI/UI.hpp"
+
+namespace tarnwick::ui {
+namespace {
+
+using testing::text;
+
+// Hands each counter's state to the test, by name.
+struct Probe {
+    std::map<std::string, std::shared_ptr<State<int>>> states;
+};
+
+struct Counter {
+    std::string name;
+    Probe* probe;
+    State<int> count { 0 };
+    View body(const Environment&) const {
+        probe->states[name] = std::make_shared<State<int>>(count);
+        return Text(verbatim, name + ":" + std::to_string(count.get()));
+    }
+};
+
+class Model : public ObservableObject {
+public:
+    Published<bool> showsSecond { this, true };
+    Published<std::vector<std::string>> names { this, { "x", "y", "z" } };
+    Published<int> identity { this, 1 };
+};
+
+struct Screen {
+    Model& model;
+    Probe* probe;
+    View body(const Environment&) const {
+        Views rows { Counter { "a", probe } };
+        if (model.showsSecond.get()) rows.push_back(Counter { "b", probe });
+        rows.push_back(ForEach(model.names.get(), [](const std::string& n) { return n; }, [this](const std::string& n) { return Counter { n, probe }; }));
+        rows.push_back(View(Counter { "keyed", probe }).id(std::size_t(model.identity.get())));
+        return VStack(rows).observe(model);
+    }
+};
+
+class StateTest : public ::testing::Test {
+protected:
+    VirtualRunLoop loop;
+    Model model;
+    Probe probe;
+    testing::LaidOutView view { Screen { model, &probe }, ProposedSize(200.0, 400.0), {}, nullptr, &loop.main() };
+
+    void set(const std::string& name, int value) { probe.states.at(name)->set(value); }
+    bool shows(const std::string& s) const { return view.find(text(s)).has_value(); }
+};
+
+TEST_F(StateTest, SiblingsKeepSeparateState) {
+    set("a", 5);
+    loop.runUntilIdle();
+    EXPECT_TRUE(shows("a:5"));
+    EXPECT_TRUE(shows("b:0"));
+}
+
+TEST_F(StateTest, AViewThatLeavesAndReturnsStartsFresh) {
+    set("b", 3);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shows("b:3"));
+    model.showsSecond = false;
+    loop.runUntilIdle();
+    EXPECT_FALSE(shows("b:3"));
+    model.showsSecond = true;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shows("b:0"));
+    EXPECT_TRUE(shows("a:0"));
+}
+
+TEST_F(StateTest, AReorderedForEachKeepsStateByIdentity) {
+    set("y", 7);
+    loop.runUntilIdle();
+    const double before = view.frameOf(text("y:7")).minY();
+    model.names = { "y", "z", "x" };
+    loop.runUntilIdle();
+    ASSERT_TRUE(shows("y:7"));
+    EXPECT_LT(view.frameOf(text("y:7")).minY(), before);
+    EXPECT_TRUE(shows("x:0"));
+}
+
+TEST_F(StateTest, ANewIdentityResetsState) {
+    set("keyed", 4);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shows("keyed:4"));
+    model.identity = 2;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shows("keyed:0"));
+}
+
+TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {
+    Model other;
+    int displays = 0;
+    view.root().needsDisplay = [&] { ++displays; };
+    view.root().setContent(HStack({ View(Screen { model, &probe }), Text("other").observe(other) }));
+    loop.runUntilIdle();
+    const int before = view.root().updateCount();
+    displays = 0;
+
+    model.showsSecond = false;
+    model.identity = 9;
+    other.showsSecond = true;
+    set("a", 1);
+    EXPECT_EQ(view.root().updateCount(), before);  // nothing until the turn
+    loop.runUntilIdle();
+    EXPECT_EQ(view.root().updateCount(), before + 1);
+    EXPECT_EQ(displays, 1);
+    EXPECT_TRUE(shows("a:1"));
+    EXPECT_FALSE(shows("b:0"));
+}
+
+TEST_F(StateTest, ObservationStopsWhenTheViewNoLongerNamesTheObject) {
+    view.root().setContent(Text("plain"));
+    loop.runUntilIdle();
+    const int before = view.root().updateCount();
+    model.identity = 5;
+    loop.runUntilIdle();
+    EXPECT_EQ(view.root().updateCount(), before);
+}
+
+TEST(Binding, ReadsAndWritesStateAndModelProperties) {
+    VirtualRunLoop loop;
+    State<int> local { 2 };
+    auto b = local.binding();
+    b.set(b.get() + 1);
+    EXPECT_EQ(local.get(), 3);
+    Model model;
+    auto shows = Binding<bool>::to(model.showsSecond);
+    int announced = 0;
+    auto c = model.objectWillChange.connect([&] { ++announced; });
+    shows.set(false);
+    EXPECT_FALSE(model.showsSecond.get());
+    EXPECT_EQ(announced, 1);
+}
+
+// Records life-cycle calls of a row that can be switched off.
+struct Lifecycle {
+    Model& model;
+    std::vector<std::string>* log;
+    View body(const Environment&) const {
+        if (!model.showsSecond.get()) return Text("empty").observe(model);
+        return Text("row")
+            .onAppear([log = log] { log->push_back("appear"); })
+            .onDisappear([log = log] { log->push_back("disappear"); })
+            .onChange(model.identity.get(), [log = log](const int& old, const int& now) {
+                log->push_back("change " + std::to_string(old) + "->" + std::to_string(now));
+            })
+            .observe(model);
+    }
+};
+
+TEST(LifeCycle, AppearDisappearAndChangeButNotForTheFirstValue) {
+    VirtualRunLoop loop;
+    Model model;
+    std::vector<std::string> log;
+    testing::LaidOutView view(Lifecycle { model, &log }, ProposedSize(100.0, 100.0), {}, nullptr, &loop.main());
+    EXPECT_EQ(log, (std::vector<std::string> { "appear" }));
+    model.identity = 2;
+    loop.runUntilIdle();
+    model.names = { "unrelated" };
+    loop.runUntilIdle();
+    model.showsSecond = false;
+    loop.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string> { "appear", "change 1->2", "disappear" }));
+}
+
+struct WidthKey {
+    using Value = double;
+    static Value defaultValue() { return 0; }
+    static void reduce(Value& value, const std::function<Value()>& next) { value = std::max(value, next()); }
+};
+
+TEST(Preferences, FlowUpReducedAndAnchorsResolveInAProxy) {
+    VirtualRunLoop loop;
+    std::vector<double> seen;
+    auto row = HStack({ Text("ab").preference<WidthKey>(10), Text("abcd").preference<WidthKey>(20) })
+                   .font(Font::system(10))
+                   .onPreferenceChange<WidthKey>([&](const double& w) { seen.push_back(w); });
+    testing::LaidOutView view(row, {}, {}, nullptr, &loop.main());
+    EXPECT_EQ(seen, (std::vector<double> { 20 }));
+    view.root().update();
+    EXPECT_EQ(seen.size(), 1u);  // unchanged values are not announced again
+
+    struct AnchorKey {
+        using Value = std::optional<Anchor>;
+        static Value defaultValue() { return std::nullopt; }
+        static void reduce(Value& value, const std::function<Value()>& next) {
+            if (auto n = next()) value = n;
+        }
+    };
+    auto marked = VStack(HorizontalAlignment::leading, 0, { Color::red.frame(size(30, 10)),
+                                                            Text("target").anchorPreference<AnchorKey>(AnchorSource::bounds, [](const Anchor& a) {
+                                                                return std::optional<Anchor>(a);
+                                                            }) })
+                      .font(Font::system(10))
+                      .padding(5)
+                      .overlayPreferenceValue<AnchorKey>([](const std::optional<Anchor>& anchor) {
+                          return GeometryReader([anchor](const GeometryProxy& proxy) {
+                              const Rect r = anchor ? proxy[*anchor] : Rect {};
+                              return Text(verbatim, "at " + std::to_string(int(r.minX())) + "," + std::to_string(int(r.minY())));
+                          });
+                      });
+    testing::LaidOutView overlay(marked, {});
+    EXPECT_TRUE(overlay.find(text("at 5,15")));
+}
+
+}
+}
