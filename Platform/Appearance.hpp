@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "Foundation/Signal.hpp"
+#include "Platform/Color.hpp"
 
 namespace tarnwick::platform {
 
@@ -10,11 +11,6 @@ enum class AppearanceName { aqua, darkAqua };
 inline constexpr std::string_view toRaw(AppearanceName a) {
     return a == AppearanceName::darkAqua ? "NSAppearanceNameDarkAqua" : "NSAppearanceNameAqua";
 }
-
-struct Color {
-    double red { 0 }, green { 0 }, blue { 0 }, alpha { 1 };
-    bool operator==(const Color&) const = default;
-};
 
 // The system's light or dark look and its accent colour.
 class Appearance {

@@ -12,6 +12,7 @@
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/KeyCodes.hpp"
 #include "Platform/Desktop/X11.hpp"
+#include "Platform/PanelContent.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -330,7 +331,10 @@ void DesktopEvents::deliver(DesktopPanel& panel, const QInputEvent& qe) {
     auto event = fromQt(panel, qe);
     if (!event) return;
     m_monitors.noteInput(event->type, event->timestamp);
-    if (auto passed = m_monitors.runLocal(std::move(*event))) panel.didReceiveEvent.emit(*passed);
+    auto passed = m_monitors.runLocal(std::move(*event));
+    if (!passed) return;
+    panel.didReceiveEvent.emit(*passed);
+    if (auto content = panel.content()) content->handle(*passed);
 }
 
 void DesktopEvents::post(const Event& event) {

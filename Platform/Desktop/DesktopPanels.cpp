@@ -1,5 +1,6 @@
 #include "Platform/Desktop/DesktopPanels.hpp"
 
+#include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/PanelContent.hpp"
 #include "Platform/Desktop/X11.hpp"
 
 #include <X11/Xatom.h>
@@ -25,12 +28,33 @@ namespace tarnwick::platform::desktop {
 
 class PanelWindow final : public QRasterWindow {
 public:
-    explicit PanelWindow(DesktopPanel& panel) : m_panel(panel) {
-        QSurfaceFormat format;
-        format.setAlphaBufferSize(8);
-        setFormat(format);
+    explicit PanelWindow(DesktopPanel& panel) : m_panel(panel), m_translucent(compositorRuns()) {
+        // Alpha needs a compositor; without one the window is opaque and cut to its drawing's outline.
+        if (m_translucent) {
+            QSurfaceFormat format;
+            format.setAlphaBufferSize(8);
+            setFormat(format);
+        }
         setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
                  | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    }
+
+    // The content drawn at the panel's size; a null image without content.
+    QImage render() const {
+        const Size points { m_panel.m_frame.width(), m_panel.m_frame.height() };
+        if (!m_panel.m_content || points.width <= 0 || points.height <= 0) return {};
+        QPainterCanvas canvas(points, devicePixelRatio());
+        m_panel.m_content->draw(canvas);
+        return canvas.finish();
+    }
+
+    void shapeTo(const QImage& image) {
+        if (!image.isNull() && devicePixelRatio() == 1 && !m_translucent) {
+            const QRegion outline(QBitmap::fromImage(image.createAlphaMask()));
+            if (!outline.isEmpty() && outline != mask()) setMask(outline);
+        } else if (!mask().isEmpty()) {
+            setMask(QRegion());
+        }
     }
 
 protected:
@@ -39,7 +63,10 @@ protected:
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (m_panel.m_painter) m_panel.m_painter(p, QSizeF(size()));
+        const QImage image = render();
+        if (image.isNull()) return;
+        p.drawImage(QRectF(0, 0, m_panel.m_frame.width(), m_panel.m_frame.height()), image);
+        shapeTo(image);
     }
     void mousePressEvent(QMouseEvent* e) override { deliver(e); }
     void mouseReleaseEvent(QMouseEvent* e) override { deliver(e); }
@@ -49,6 +76,13 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override { deliver(e); }
 
 private:
+    static bool compositorRuns() {
+        Display* d = x11::display();
+        if (!d) return true;
+        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+        const Atom atom = XInternAtom(d, name.c_str(), False);
+        return XGetSelectionOwner(d, atom) != None;
+    }
     void deliver(QInputEvent* e) {
         e->accept();
         // The panel may be released by what handles the event.
@@ -56,6 +90,7 @@ private:
         m_panel.m_owner.events().deliver(*self, *e);
     }
     DesktopPanel& m_panel;
+    bool m_translucent;
 };
 
 DesktopPanel::DesktopPanel(DesktopPanels& owner, const PanelConfiguration& configuration)
@@ -93,8 +128,10 @@ void DesktopPanel::place() {
 void DesktopPanel::setFrame(const Rect& frame, bool display) {
     if (frame == m_frame) return;
     const double dx = frame.minX() - m_frame.minX(), dy = frame.minY() - m_frame.minY();
+    const bool resized = frame.size != m_frame.size;
     m_frame = frame;
     place();
+    if (resized) layoutContent();
     if (display) setNeedsDisplay();
     for (auto& child : m_children) child->setFrame(child->frame().offsetBy(dx, dy));
 }
@@ -140,6 +177,8 @@ void DesktopPanel::orderFrontRegardless() {
     m_orderStamp = m_owner.m_nextOrderStamp++;
     if (!m_visible) {
         m_visible = true;
+        // Shaped before it maps, so no black square shows before the first frame.
+        m_window->shapeTo(m_window->render());
         m_window->show();
         // Qt maps the window anew: the input shape is ours to keep.
         applyInputShape();
@@ -181,13 +220,20 @@ void DesktopPanel::removeChildWindow(const std::shared_ptr<Panel>& child) {
 }
 
 void DesktopPanel::setContent(std::shared_ptr<PanelContent> content) {
+    if (m_content) m_content->needsDisplay = nullptr;
     m_content = std::move(content);
+    if (m_content) {
+        std::weak_ptr<Panel> weak = weak_from_this();
+        m_content->needsDisplay = [weak] {
+            if (auto panel = weak.lock()) static_cast<DesktopPanel&>(*panel).setNeedsDisplay();
+        };
+        layoutContent();
+    }
     setNeedsDisplay();
 }
 
-void DesktopPanel::setPainter(Painter painter) {
-    m_painter = std::move(painter);
-    setNeedsDisplay();
+void DesktopPanel::layoutContent() {
+    if (m_content) m_content->layout({ m_frame.width(), m_frame.height() });
 }
 
 void DesktopPanel::setNeedsDisplay() { m_window->requestUpdate(); }

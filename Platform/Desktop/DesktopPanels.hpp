@@ -6,9 +6,6 @@
 #include "Platform/AlphaAnimator.hpp"
 #include "Platform/Panels.hpp"
 
-class QPainter;
-class QSizeF;
-
 namespace tarnwick::platform::desktop {
 
 class DesktopEvents;
@@ -53,9 +50,6 @@ public:
     std::shared_ptr<PanelContent> content() const override { return m_content; }
     void setContent(std::shared_ptr<PanelContent> content) override;
 
-    // Draws the panel where it has no content; the painter starts cleared to transparent.
-    using Painter = std::function<void(QPainter&, const QSizeF&)>;
-    void setPainter(Painter painter);
     // Draws the panel again on the next turn.
     void setNeedsDisplay();
 
@@ -66,6 +60,7 @@ public:
 private:
     friend class PanelWindow;
     void applyInputShape();
+    void layoutContent();
     void place();
 
     DesktopPanels& m_owner;
@@ -82,7 +77,6 @@ private:
     std::weak_ptr<Panel> m_parent;
     std::vector<std::shared_ptr<Panel>> m_children;
     std::shared_ptr<PanelContent> m_content;
-    Painter m_painter;
     std::uint64_t m_orderStamp { 0 };
 };
 

@@ -3,7 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
+#include "Platform/Canvas.hpp"
 #include "Platform/Desktop/X11.hpp"
+#include "Platform/PanelContent.hpp"
+#include "Platform/Path.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
@@ -181,4 +184,55 @@ TEST_F(DesktopPanelsTest, GlobalMonitorsSeeClicksThatGoToOtherWindows) {
     EXPECT_EQ(seen[1].scrollingDeltaY, -1);
     EXPECT_TRUE(seen[1].isClassicWheel());
     EXPECT_LT(events.secondsSinceLastEventType(EventSourceFilter::leftMouseDown), 5);
+}
+
+namespace {
+
+// Content that fills a rounded rectangle and records the events it is handed.
+class RoundedContent final : public PanelContent {
+public:
+    void layout(Size size) override { m_size = size; }
+    void draw(Canvas& canvas) override {
+        Path p;
+        p.addRoundedRect({ 0, 0, m_size.width, m_size.height }, 12);
+        canvas.fill(p, Color { 0, 0, 0, 1 });
+        ++draws;
+    }
+    bool hitTest(Point) const override { return true; }
+    bool handle(const Event& e) override {
+        handled.push_back(e.type);
+        return true;
+    }
+    int draws { 0 };
+    std::vector<EventType> handled;
+
+private:
+    Size m_size;
+};
+
+// The bounding shape's rectangles.
+std::vector<XRectangle> boundingShape(unsigned long window) {
+    Display* d = desktop::x11::display();
+    XSync(d, False);
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, window, ShapeBounding, &count, &ordering);
+    std::vector<XRectangle> out(rects, rects + count);
+    if (rects) XFree(rects);
+    return out;
+}
+
+}
+
+TEST_F(DesktopPanelsTest, ContentIsDrawnAndWithoutACompositorGivesThePanelItsOutline) {
+    auto panel = islandPanel();
+    auto content = std::make_shared<RoundedContent>();
+    panel->setContent(content);
+    ASSERT_TRUE(waitFor([&] { return content->draws > 0 && boundingShape(panel->xWindow()).size() > 1; }));
+    // The corners are cut: no rectangle of the outline reaches the top left pixel.
+    for (const auto& r : boundingShape(panel->xWindow())) EXPECT_FALSE(r.x == 0 && r.y == 0);
+
+    click({ 756, 966 });
+    auto has = [&](EventType t) { return std::count(content->handled.begin(), content->handled.end(), t) > 0; };
+    ASSERT_TRUE(waitFor([&] { return has(EventType::leftMouseUp); }));
+    EXPECT_TRUE(has(EventType::leftMouseDown));
 }
