@@ -12,12 +12,10 @@
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
-#include "Platform/Sim/SimHttpClient.hpp"
+#include "Platform/Desktop/DesktopHttpClient.hpp"
+#include "Platform/Desktop/DesktopProcessRunner.hpp"
+#include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Sim/SimMenus.hpp"
-#include "Platform/Sim/SimPasteboard.hpp"
-#include "Platform/Sim/SimPermissions.hpp"
-#include "Platform/Sim/SimProcessRunner.hpp"
-#include "Platform/Sim/SimSystem.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 
 namespace tarnwick::platform::desktop {
@@ -40,13 +38,13 @@ Services makeServices(RunLoop& loop) {
     });
     s.menus = std::make_shared<sim::SimMenus>(loop);
     s.workspace = std::make_shared<sim::SimWorkspace>(loop);
-    s.appearance = std::make_shared<sim::SimAppearance>(loop);
-    s.session = std::make_shared<sim::SimSession>(loop);
-    s.power = std::make_shared<sim::SimPower>(loop);
-    s.permissions = std::make_shared<sim::SimPermissions>(loop);
-    s.pasteboard = std::make_shared<sim::SimPasteboard>();
-    s.http = std::make_shared<sim::SimHttpClient>(loop);
-    s.processes = std::make_shared<sim::SimProcessRunner>(loop);
+    s.appearance = std::make_shared<DesktopAppearance>();
+    s.session = std::make_shared<DesktopSession>();
+    s.power = std::make_shared<DesktopPower>();
+    s.permissions = std::shared_ptr<DesktopPermissions>(new DesktopPermissions(*events), [events](DesktopPermissions* p) { delete p; });
+    s.pasteboard = std::make_shared<DesktopPasteboard>();
+    s.http = std::make_shared<DesktopHttpClient>();
+    s.processes = std::make_shared<DesktopProcessRunner>(loop);
     return s;
 }
 
