@@ -13,14 +13,14 @@
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
+#include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopProcessRunner.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
-#include "Platform/Sim/SimMenus.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 
 namespace tarnwick::platform::desktop {
 
-Services makeServices(RunLoop& loop) {
+Services makeServices(QtRunLoop& loop) {
     Services s;
     auto screens = std::make_shared<DesktopScreens>();
     auto events = std::make_shared<DesktopEvents>(*screens);
@@ -36,7 +36,7 @@ Services makeServices(RunLoop& loop) {
         events.reset();
         screens.reset();
     });
-    s.menus = std::make_shared<sim::SimMenus>(loop);
+    s.menus = std::shared_ptr<DesktopMenus>(new DesktopMenus(loop, *screens, *events), [screens, events](DesktopMenus* m) { delete m; });
     s.workspace = std::make_shared<sim::SimWorkspace>(loop);
     s.appearance = std::make_shared<DesktopAppearance>();
     s.session = std::make_shared<DesktopSession>();

@@ -20,7 +20,7 @@ class QtRunLoop;
 
 // The Desktop bundle: the services this machine has, each real (X11 through Qt, procfs, D-Bus), and the
 // simulated ones in their empty state where Linux has no equivalent yet. Needs a QGuiApplication on X11.
-Services makeServices(RunLoop& loop);
+Services makeServices(QtRunLoop& loop);
 
 // The app on the desktop: a QGuiApplication on X11, the Qt loop as the main run loop and the Desktop
 // bundle installed as Services::current(), for the object's lifetime.
