@@ -12,7 +12,7 @@ namespace tarnwick {
 // The one table of an enumeration with text raw values. Specialise it beside the enumeration:
 //     template <> struct RawCases<Fruit> {
 //         static constexpr std::string_view typeName = "Fruit";
-//         static constexpr std::array values { std::pair { Fruit::apple, std::string_view("apple") }, ... };
+//         static constexpr std::array values { std::pair { Fruit::fig, std::string_view("fig") }, ... };
 //     };
 // The table's order is the order of `allCases`. In JSON such an enumeration is its raw value; a text that
 // names no case is data corrupted.

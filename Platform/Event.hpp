@@ -82,12 +82,13 @@ public:
     bool operator==(const EventRecord&) const = default;
 
 private:
-    friend struct Event;
+    friend class Event;
     std::map<int, std::int64_t> m_integers;
     std::map<int, double> m_doubles;
 };
 
-struct Event {
+class Event {
+public:
     EventType type { EventType::mouseMoved };
     // The panel of this application that receives it; none for events going to other applications.
     std::weak_ptr<Panel> window;

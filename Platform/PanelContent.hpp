@@ -7,7 +7,7 @@ namespace tarnwick::platform {
 
 class Canvas;
 // A pointer, key or scroll event; the panels and events interface defines it.
-class Event;
+struct Event;
 
 // What a panel hosts: the panel sizes it, asks it to draw, asks whether a point takes clicks, and hands it
 // events. Points are in the content's coordinates: top left origin, y down, in points.

@@ -13,7 +13,7 @@
 namespace tarnwick::platform {
 
 class PanelContent;
-struct Event;
+class Event;
 
 // Window levels, by the window server's numbers; higher levels float above lower ones.
 struct WindowLevel {
@@ -98,6 +98,16 @@ public:
     // The child moves with the parent and stays above it.
     virtual void addChildWindow(const std::shared_ptr<Panel>& child) = 0;
     virtual void removeChildWindow(const std::shared_ptr<Panel>& child) = 0;
+
+    // Between the window's own coordinates (origin at its bottom left, y up) and global screen coordinates.
+    Point convertPointToScreen(Point inWindow) const {
+        const Rect f = frame();
+        return { f.minX() + inWindow.x, f.minY() + inWindow.y };
+    }
+    Point convertPointFromScreen(Point onScreen) const {
+        const Rect f = frame();
+        return { onScreen.x - f.minX(), onScreen.y - f.minY() };
+    }
 
     virtual std::shared_ptr<PanelContent> content() const = 0;
     virtual void setContent(std::shared_ptr<PanelContent> content) = 0;

@@ -15,10 +15,12 @@ class Permissions;
 class Pasteboard;
 class HttpClient;
 class ProcessRunner;
+class NowPlayingSource;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
-// reference; the rest reaches it through Services::current().
+// reference; the rest reaches it through Services::current(). Services of other domains (drawing, text,
+// now playing, files) join as members of their own.
 struct Services {
     std::shared_ptr<Screens> screens;
     std::shared_ptr<Panels> panels;
@@ -32,6 +34,8 @@ struct Services {
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<ProcessRunner> processes;
+    // What the now-playing helper tool reads; the app itself reads the tool's lines.
+    std::shared_ptr<NowPlayingSource> nowPlaying;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

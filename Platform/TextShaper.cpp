@@ -107,17 +107,23 @@ struct Shaping {
             for (std::size_t i = cps.size() - tail; i < cps.size(); ++i) s += cps[i];
             return s;
         };
-        // The longest text of the mode's shape that fits; the ellipsis alone when nothing else does.
-        for (std::size_t keep = cps.size(); keep-- > 0;) {
-            std::size_t head = 0, tail = 0;
+        // The longest text of the mode's shape that fits (width grows with what is kept, so search);
+        // the ellipsis alone when nothing else does.
+        auto shaped = [&](std::size_t keep) {
             switch (truncation) {
-            case TruncationMode::tail: head = keep; break;
-            case TruncationMode::head: tail = keep; break;
-            case TruncationMode::middle: head = (keep + 1) / 2, tail = keep / 2; break;
+            case TruncationMode::tail: return join(keep, 0);
+            case TruncationMode::head: return join(0, keep);
+            case TruncationMode::middle: return join((keep + 1) / 2, keep / 2);
             }
-            std::string s = join(head, tail);
-            if (measure(s) <= maxWidth || keep == 0) return s;
+            return join(keep, 0);
+        };
+        std::size_t lo = 0, hi = cps.empty() ? 0 : cps.size() - 1;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi + 1) / 2;
+            if (measure(shaped(mid)) <= maxWidth + 1e-9) lo = mid;
+            else hi = mid - 1;
         }
+        if (lo > 0 || measure(shaped(0)) <= maxWidth + 1e-9) return shaped(lo);
         return dots;
     }
 
@@ -133,6 +139,18 @@ struct Shaping {
 TextLayout TextShaper::layout(std::string_view text, const TextLayoutRequest& rq) const {
     const double maxWidth = rq.maxWidth ? std::max(0.0, *rq.maxWidth) : INFINITY;
     const FontMetrics m1 = metrics(rq.font);
+    // Most text is one line that fits: measure it once.
+    if (text.find('\n') == std::string_view::npos) {
+        const double w = width(text, rq.font, rq.tracking);
+        if (w <= maxWidth + 1e-9) {
+            TextLayout out;
+            out.font = rq.font;
+            out.tracking = rq.tracking;
+            out.lines.push_back({ std::string(text), w, m1.ascent });
+            out.size = { w, m1.lineHeight() };
+            return out;
+        }
+    }
     int maxLines = rq.lineLimit ? std::max(1, *rq.lineLimit) : 1 << 20;
     if (rq.maxHeight && m1.lineHeight() > 0)
         maxLines = std::min(maxLines, std::max(1, int(std::floor(*rq.maxHeight / m1.lineHeight() + 1e-9))));

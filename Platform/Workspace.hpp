@@ -61,6 +61,8 @@ public:
     virtual ~Workspace() = default;
 
     virtual std::vector<RunningApplicationRef> runningApplications() const = 0;
+    // Every running instance with that bundle identifier, in launch order.
+    std::vector<RunningApplicationRef> runningApplications(const std::string& bundleIdentifier) const;
     virtual RunningApplicationRef frontmostApplication() const = 0;
     // This process.
     virtual RunningApplicationRef currentApplication() const = 0;

@@ -1,6 +1,37 @@
 #include "TarnwickKit/CompanionDefaults.hpp"
 
+#include "Foundation/UserDefaults.hpp"
+
 namespace tarnwick {
+
+UserDefaultsCompanionDefaults::UserDefaultsCompanionDefaults(std::shared_ptr<UserDefaults> suite)
+    : m_defaults(std::move(suite)) {}
+
+std::optional<Bytes> UserDefaultsCompanionDefaults::data(const std::string& key) const { return m_defaults->data(key); }
+
+std::optional<std::string> UserDefaultsCompanionDefaults::string(const std::string& key) const {
+    return m_defaults->string(key);
+}
+
+bool UserDefaultsCompanionDefaults::hasValue(const std::string& key) const { return m_defaults->object(key).has_value(); }
+
+std::vector<std::string> UserDefaultsCompanionDefaults::keys() const {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : m_defaults->dictionaryRepresentation()) out.push_back(k);
+    return out;
+}
+
+void UserDefaultsCompanionDefaults::setData(const std::string& key, const Bytes& value) { m_defaults->set(key, value); }
+
+void UserDefaultsCompanionDefaults::setString(const std::string& key, const std::string& value) {
+    m_defaults->set(key, value);
+}
+
+void UserDefaultsCompanionDefaults::removeObject(const std::string& key) { m_defaults->removeObject(key); }
+
+void UserDefaultsCompanionDefaults::copyValue(const std::string& from, const std::string& to) {
+    if (auto value = m_defaults->object(from)) m_defaults->set(to, std::move(*value));
+}
 
 std::optional<Bytes> InMemoryCompanionDefaults::data(const std::string& key) const {
     const auto it = m_values.find(key);

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -9,8 +10,10 @@
 
 namespace tarnwick {
 
-// The part of a user-defaults store that the companion records use. Reads give a value only when the
-// stored one is of that kind.
+class UserDefaults;
+
+// The part of a user-defaults store that the companion records use. `data` gives only data; `string`
+// follows the store's rules for a value of another kind.
 class CompanionDefaults {
 public:
     virtual ~CompanionDefaults() = default;
@@ -26,7 +29,27 @@ public:
     virtual void copyValue(const std::string& from, const std::string& to) = 0;
 };
 
-// A store in memory: for tests, and for a process whose real store cannot be opened.
+// A suite of the user defaults.
+class UserDefaultsCompanionDefaults : public CompanionDefaults {
+public:
+    explicit UserDefaultsCompanionDefaults(std::shared_ptr<UserDefaults> suite);
+
+    std::optional<Bytes> data(const std::string& key) const override;
+    std::optional<std::string> string(const std::string& key) const override;
+    bool hasValue(const std::string& key) const override;
+    std::vector<std::string> keys() const override;
+    void setData(const std::string& key, const Bytes& value) override;
+    void setString(const std::string& key, const std::string& value) override;
+    void removeObject(const std::string& key) override;
+    void copyValue(const std::string& from, const std::string& to) override;
+
+    UserDefaults& userDefaults() const { return *m_defaults; }
+
+private:
+    std::shared_ptr<UserDefaults> m_defaults;
+};
+
+// A store in memory, for tests.
 class InMemoryCompanionDefaults : public CompanionDefaults {
 public:
     using Value = std::variant<Bytes, std::string, double, bool>;

@@ -1,6 +1,7 @@
 #include "TarnwickKit/IslandCompanionStore.hpp"
 
 #include "Foundation/Text.hpp"
+#include "Foundation/UserDefaults.hpp"
 
 namespace tarnwick {
 
@@ -19,10 +20,10 @@ struct WriteBack {
 };
 }
 
-CompanionDefaults& IslandCompanionStore::defaults() {
-    // Until the defaults suites are wired in, the records live for the process.
-    static InMemoryCompanionDefaults store;
-    return store;
+std::shared_ptr<CompanionDefaults> IslandCompanionStore::defaults() {
+    auto suite = UserDefaults::suite(std::string(appGroupIdentifier));
+    if (!suite) suite = UserDefaults::suite(UserDefaults::standardSuiteName);
+    return std::make_shared<UserDefaultsCompanionDefaults>(std::move(suite));
 }
 
 template <class T> std::optional<T> IslandCompanionStore::read(std::string_view key) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,12 +27,14 @@ public:
         static constexpr std::string_view xcodeCatalog = "hv.xcodeCatalog";
     };
 
-    // The app group's suite, or the standard store when the suite cannot be opened; made once.
-    static CompanionDefaults& defaults();
+    // The app group's suite, or the standard store when the suite cannot be opened. The suite is one store
+    // per process (and per home folder); this hands out a view of it.
+    static std::shared_ptr<CompanionDefaults> defaults();
     // The records in `defaults()`.
     static IslandCompanionStore shared() { return IslandCompanionStore(defaults()); }
 
     explicit IslandCompanionStore(CompanionDefaults& store) : m_store(store) {}
+    explicit IslandCompanionStore(std::shared_ptr<CompanionDefaults> store) : m_owned(std::move(store)), m_store(*m_owned) {}
 
     std::vector<BuildHistoryEntry> buildHistory() const;
     void setBuildHistory(const std::vector<BuildHistoryEntry>& history);
@@ -59,6 +62,7 @@ private:
     template <class T> void write(std::string_view key, const T& value);
     void keepAsideUnreadable(const std::string& key, bool (*decodes)(const Bytes&));
 
+    std::shared_ptr<CompanionDefaults> m_owned;
     CompanionDefaults& m_store;
 };
 

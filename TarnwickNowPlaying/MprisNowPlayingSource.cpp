@@ -27,8 +27,7 @@ constexpr const char* noTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Reads the value inside a variant the message is positioned at; false (and the variant skipped) when it
-// holds another kind.
+// Each reader consumes the variant the message is positioned at, and returns false when it held another kind.
 bool readVariantString(sd_bus_message* m, std::string& out) {
     const char* contents = nullptr;
     if (sd_bus_message_peek_type(m, nullptr, &contents) <= 0 || !contents) return false;
@@ -87,7 +86,8 @@ bool readVariantStrings(sd_bus_message* m, std::vector<std::string>& out) {
     return true;
 }
 
-// Calls `each(name)` with the message at each entry's variant of an a{sv}; `each` reads or skips it.
+// Calls `each(name)` with the message at each entry's variant of an a{sv}; `each` returns whether it consumed
+// the variant, else it is skipped.
 template <class F> bool forEachProperty(sd_bus_message* m, F each) {
     if (sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return false;
     while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
@@ -331,7 +331,9 @@ void MprisNowPlayingSource::loadPlayer(const std::string& name) {
                 notify(NowPlayingNotice::applicationDidChange);
             } else {
                 forEachProperty(reply, [&](const std::string& key) {
-                    return key == "DesktopEntry" && readVariantString(reply, player.desktopEntry);
+                    if (key != "DesktopEntry") return false;
+                    readVariantString(reply, player.desktopEntry);
+                    return true;
                 });
             }
         });

@@ -39,8 +39,9 @@ void Element::drawChildren(DrawContext& dc) const {
 bool Element::hitTest(Point p) const {
     if (!placed || !hitTestingAllowed() || !hitRegionContains(p)) return false;
     if (hitsSelf(p)) return true;
+    const Point inner = toChildren(p);
     bool hit = false;
-    forEachChild([&](Element& e) { hit = hit || e.hitTest(p); });
+    forEachChild([&](Element& e) { hit = hit || e.hitTest(inner); });
     return hit;
 }
 

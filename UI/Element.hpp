@@ -71,6 +71,8 @@ public:
     // False where a clip or shape limits hits to a region.
     virtual bool hitRegionContains(Point p) const { return true; }
     virtual double opacityFactor() const { return 1; }
+    // Where a point lands in the children's coordinates, through any drawing transform.
+    virtual Point toChildren(Point p) const { return p; }
     // A preference modifier answers for its key and hides the values below it.
     virtual bool preferenceValue(const PreferenceKeyInfo& key, std::shared_ptr<const void>& out) const { return false; }
     // The colour and font a query reports for this element.
@@ -131,6 +133,7 @@ public:
     std::unordered_map<std::uint64_t, ErasedValue> changeValues;
     std::unordered_map<std::uint64_t, std::shared_ptr<const void>> preferenceValues;
     std::map<const ObservableObject*, Cancellable> observations;
+    std::unordered_map<std::uint64_t, std::unique_ptr<TaskSlot>> tasks;
     std::uint64_t generation { 0 };
     std::function<void()> invalidate;  // set by the root: schedules one update
 };
@@ -157,6 +160,12 @@ public:
         std::function<void(const void*, const void*)> action;
     };
     std::vector<Change> changes;
+    struct KeyedWork {
+        std::uint64_t identity;
+        ErasedValue id;
+        std::shared_ptr<TaskSlotFactory> factory;
+    };
+    std::vector<KeyedWork> tasks;
     struct PreferenceAction {
         Element* element;
         const PreferenceKeyInfo* key;

@@ -44,7 +44,16 @@ class TextElement final : public Element {
 public:
     explicit TextElement(std::string text) : m_text(std::move(text)) {}
 
-    platform::TextLayout layoutFor(const ProposedSize& p) const {
+    // Stacks ask a text for its size at a few proposals, then place it at one of the answers.
+    const platform::TextLayout& layoutFor(const ProposedSize& p) const {
+        for (const auto& [proposal, layout] : m_layouts)
+            if (proposal == p) return layout;
+        if (m_layouts.size() >= 6) m_layouts.erase(m_layouts.begin());
+        m_layouts.emplace_back(p, measure(p));
+        return m_layouts.back().second;
+    }
+
+    platform::TextLayout measure(const ProposedSize& p) const {
         platform::TextLayoutRequest rq;
         rq.font = env.get<FontKey>();
         rq.tracking = env.get<TrackingKey>();
@@ -67,7 +76,7 @@ public:
         }
     }
     std::optional<double> baseline(bool first, Size size) override {
-        const auto l = layoutFor(size);
+        const auto& l = layoutFor(size);
         return first ? l.firstBaseline() : l.lastBaseline();
     }
     bool hitsSelf(Point p) const override { return frame.contains(p); }
@@ -77,11 +86,12 @@ public:
 
 protected:
     Size computeSize(const ProposedSize& p) override { return layoutFor(p).size; }
-    void placeChildren(const Rect& r) override { m_layout = layoutFor(ProposedSize(r.width() + 1e-9, r.height() + 1e-9)); }
+    void placeChildren(const Rect& r) override { m_layout = layoutFor(r.size); }
 
 private:
     std::string m_text;
     platform::TextLayout m_layout;
+    mutable std::vector<std::pair<ProposedSize, platform::TextLayout>> m_layouts;
 };
 
 class ImageElement final : public Element {
@@ -273,7 +283,11 @@ Image::Image(Data d)
       })),
       m_data(std::move(d)) {}
 Image::Image(Bitmap bitmap, double scale) : Image(Data { {}, std::move(bitmap), scale > 0 ? scale : 1 }) {}
-Image Image::system(const std::string& name) { return Image(Data { name }); }
+Image Image::system(const std::string& name) {
+    Data d;
+    d.symbol = name;
+    return Image(std::move(d));
+}
 Image Image::resizable() const {
     Data d = m_data;
     d.resizable = true;

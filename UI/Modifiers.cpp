@@ -334,17 +334,12 @@ public:
             c.restore();
             return;
         case K::scale:
-        case K::rotation: {
-            const Point a = m_effect.anchor.in(frame);
+        case K::rotation:
             c.save();
-            c.translate(a.x, a.y);
-            c.concatenate(m_effect.kind == K::scale ? platform::AffineTransform::scale(m_effect.x, m_effect.y)
-                                                    : platform::AffineTransform::rotation(m_effect.amount));
-            c.translate(-a.x, -a.y);
+            c.concatenate(transform());
             drawChildren(dc);
             c.restore();
             return;
-        }
         case K::mask:
             c.beginLayer({}, layerBounds(frame, 0));
             drawChildren(dc);
@@ -390,6 +385,17 @@ public:
         }
     }
     bool hitsSelf(Point p) const override { return m_effect.kind == Effect::Kind::contentShape && (*m_effect.shape)(frame).contains(p); }
+    Point toChildren(Point p) const override {
+        if (m_effect.kind != Effect::Kind::scale && m_effect.kind != Effect::Kind::rotation) return p;
+        return transform().inverted().apply(p);
+    }
+    // Scale or rotation about the anchor, in root coordinates.
+    platform::AffineTransform transform() const {
+        const Point a = m_effect.anchor.in(frame);
+        const auto about = m_effect.kind == Effect::Kind::scale ? platform::AffineTransform::scale(m_effect.x, m_effect.y)
+                                                                : platform::AffineTransform::rotation(m_effect.amount);
+        return platform::AffineTransform::translation(-a.x, -a.y).concatenated(about).concatenated(platform::AffineTransform::translation(a.x, a.y));
+    }
     bool hitTestingAllowed() const override {
         return !(m_effect.kind == Effect::Kind::hitTesting && m_effect.amount == 0) && m_effect.kind != Effect::Kind::hidden;
     }
@@ -520,6 +526,8 @@ View View::background(View content, Alignment alignment) const {
 }
 View View::background(const ShapeStyle& style) const { return background(Rectangle().fill(style)); }
 View View::background(const Color& color) const { return background(ShapeStyle(color)); }
+View View::background(const LinearGradient& g) const { return background(ShapeStyle(g)); }
+View View::background(const RadialGradient& g) const { return background(ShapeStyle(g)); }
 View View::overlay(View content, Alignment alignment) const {
     return View(std::make_shared<const DecorationNode>(*this, std::move(content), alignment, false));
 }
@@ -628,6 +636,11 @@ View View::onDisappear(std::function<void()> action) const {
 View View::onChangeErased(ErasedValue value, std::function<void(const void*, const void*)> action) const {
     return View(std::make_shared<const HookNode>(*this, [value, action](BuildContext& ctx) {
         ctx.tree.changes.push_back({ mix(ctx.position, 0x43), value, action });
+    }));
+}
+View View::taskErased(ErasedValue id, std::shared_ptr<TaskSlotFactory> factory) const {
+    return View(std::make_shared<const HookNode>(*this, [id, factory](BuildContext& ctx) {
+        ctx.tree.tasks.push_back({ mix(ctx.position, 0x54), id, factory });
     }));
 }
 View View::observe(const ObservableObject& object) const {

@@ -17,6 +17,7 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
 
 Root::~Root() {
     m_core->invalidate = nullptr;
+    m_core->tasks.clear();
     m_core->observations.clear();
     m_tree.reset();
 }
@@ -118,9 +119,27 @@ void Root::update() {
         seen[p.element->identity] = value;
     }
     core.preferenceValues = std::move(seen);
+    // Keyed tasks: the view's slot follows it; a slot whose view left is dropped, which cancels its task.
+    std::unordered_map<std::uint64_t, std::unique_ptr<TaskSlot>> slots;
+    std::vector<std::pair<TaskSlot*, ErasedValue>> starting;
+    for (const auto& w : t.tasks) {
+        auto it = core.tasks.find(w.identity);
+        std::unique_ptr<TaskSlot> slot;
+        if (it != core.tasks.end()) {
+            slot = std::move(it->second);
+            w.factory->refresh(*slot);
+        } else {
+            slot = w.factory->make();
+        }
+        starting.emplace_back(slot.get(), w.id);
+        slots[w.identity] = std::move(slot);
+    }
+    std::unordered_map<std::uint64_t, std::unique_ptr<TaskSlot>> leaving = std::exchange(core.tasks, std::move(slots));
     ++m_updates;
 
     for (auto& f : disappearing) f();
+    leaving.clear();
+    for (auto& [slot, id] : starting) slot->update(id.value.get());
     old.reset();
     for (auto& f : appearing) f();
     for (auto& f : changed) f();

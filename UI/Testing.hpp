@@ -19,7 +19,7 @@ inline Query symbol(std::string s) { return { Query::Kind::symbol, std::move(s) 
 inline Query identifier(std::string i) { return { Query::Kind::identifier, std::move(i) }; }
 inline Query label(std::string l) { return { Query::Kind::label, std::move(l) }; }
 
-// One view found in a laid-out tree.
+// One view found in a laid-out tree. Texts are found as written in the view, before localizing and case.
 class Match {
 public:
     explicit Match(const detail::Element& e) : m_element(&e) {}

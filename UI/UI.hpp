@@ -10,3 +10,4 @@
 #include "UI/State.hpp"
 #include "UI/Text.hpp"
 #include "UI/View.hpp"
+#include "UI/ViewTask.hpp"

@@ -63,6 +63,19 @@ struct PreferenceKeyInfo {
     std::shared_ptr<const void> (*reduce)(const std::shared_ptr<const void>& accumulated, const std::shared_ptr<const void>& next);
     bool (*equal)(const void*, const void*);
 };
+// A view's keyed task, kept by the root while the view is shown.
+struct TaskSlot {
+    virtual ~TaskSlot() = default;
+    virtual void update(const void* key) = 0;
+};
+struct TaskSlotFactory {
+    virtual ~TaskSlotFactory() = default;
+    virtual std::unique_ptr<TaskSlot> make() const = 0;
+    // Hands the body of the latest update to a live slot.
+    virtual void refresh(TaskSlot& slot) const = 0;
+};
+template <class Key, class F> std::shared_ptr<TaskSlotFactory> makeTaskSlot(F body);
+
 template <class Key> const PreferenceKeyInfo& preferenceKey() {
     using V = typename Key::Value;
     static const PreferenceKeyInfo info {
@@ -151,6 +164,8 @@ public:
     View background(View content, Alignment alignment = Alignment::center) const;
     View background(const ShapeStyle& style) const;
     View background(const Color& color) const;
+    View background(const LinearGradient& gradient) const;
+    View background(const RadialGradient& gradient) const;
     View overlay(View content, Alignment alignment = Alignment::center) const;
     View id(std::size_t identity) const;
     View id(const std::string& identity) const;
@@ -226,6 +241,14 @@ public:
             else action();
         });
     }
+    // Runs `body(id)` (a Task<> coroutine, or one taking nothing) from the turn after the view appears; a new
+    // id cancels the running task and starts another; the view leaving cancels it. Include UI/ViewTask.hpp.
+    template <class Key, class F> View task(const Key& id, F body) const {
+        return taskErased(detail::erase(id), detail::makeTaskSlot<Key>(std::move(body)));
+    }
+    template <class F> View task(F body) const {
+        return task(0, [body = std::move(body)](int) { return body(); });
+    }
     // Lays out and draws the root again on the next main-queue turn after `object` announces a change.
     View observe(const ObservableObject& object) const;
 
@@ -241,6 +264,7 @@ private:
     View onPreferenceChangeErased(const detail::PreferenceKeyInfo& key, std::function<void(const void*)> action) const;
     View preferenceValueErased(const detail::PreferenceKeyInfo& key, bool overlay, std::function<View(const void*)> content) const;
     View onChangeErased(detail::ErasedValue value, std::function<void(const void*, const void*)> action) const;
+    View taskErased(detail::ErasedValue id, std::shared_ptr<detail::TaskSlotFactory> factory) const;
 
     std::shared_ptr<const ViewNode> m_node;
 };

@@ -9,15 +9,15 @@ using namespace tarnwick;
 
 namespace {
 
-enum class Fruit { apple, pear };
+enum class Fruit { fig, pear };
 
 std::optional<Fruit> fruitFromRaw(std::string_view s) {
-    if (s == "apple") return Fruit::apple;
+    if (s == "fig") return Fruit::fig;
     if (s == "pear") return Fruit::pear;
     return std::nullopt;
 }
 
-void toJson(JsonWriter& w, Fruit f) { w.string(f == Fruit::apple ? "apple" : "pear"); }
+void toJson(JsonWriter& w, Fruit f) { w.string(f == Fruit::fig ? "fig" : "pear"); }
 void fromJson(const JsonReader& r, Fruit& f) { f = r.rawValue<Fruit>(fruitFromRaw, "Fruit"); }
 
 struct Basket {
@@ -86,11 +86,11 @@ TEST(JsonWriter, WritesMembersInDeclaredOrderAndLeavesOutAbsentOptionals) {
     b.label = "z/a";
     b.packed = Date::fromTimeIntervalSinceReferenceDate(786297600.25);
     b.seal = { 0xff, 0x00 };
-    b.fruit = { Fruit::pear, Fruit::apple };
+    b.fruit = { Fruit::pear, Fruit::fig };
     b.count = -3;
     EXPECT_EQ(*encodeJson(b),
               R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","label":"z\/a","packed":786297600.25,"seal":"\/wA=",)"
-              R"("fruit":["pear","apple"],"count":-3})");
+              R"("fruit":["pear","fig"],"count":-3})");
     b.note = "n";
     EXPECT_NE(encodeJson(b)->find(R"("label":"z\/a","note":"n","packed")"), std::string::npos);
 }
@@ -137,7 +137,7 @@ TEST(JsonWriter, WritesAnEnumerationCaseWithItsPayloadObject) {
 }
 
 TEST(JsonReader, RoundTripsARecordAndIgnoresUnknownKeys) {
-    const std::string text = R"({"extra":[1,{"x":null}],"count":7,"fruit":["apple"],"seal":"AAE=","packed":-1.5,)"
+    const std::string text = R"({"extra":[1,{"x":null}],"count":7,"fruit":["fig"],"seal":"AAE=","packed":-1.5,)"
                              R"("label":"a\/b","id":"6ba7b810-9dad-11d1-80b4-00c04fd430c8","note":null})";
     const auto b = decodeJson<Basket>(text);
     ASSERT_TRUE(b.ok()) << b.error().debugDescription;
@@ -161,7 +161,7 @@ TEST(JsonReader, ReportsTheFourDecodingErrorKinds) {
           "Expected to decode Int but found a string instead." },
         { "{" + good + R"(,"fruit":[],"count":2.5})", K::dataCorrupted, { "count" },
           "Parsed JSON number <2.5> does not fit in Int." },
-        { "{" + good + R"(,"fruit":["apple","plum"],"count":1})", K::dataCorrupted, { "fruit", "Index 1" },
+        { "{" + good + R"(,"fruit":["fig","plum"],"count":1})", K::dataCorrupted, { "fruit", "Index 1" },
           "Cannot initialize Fruit from invalid String value plum" },
         { "{" + good + R"(,"fruit":{},"count":1})", K::typeMismatch, { "fruit" },
           "Expected to decode Array<Any> but found a dictionary instead." },

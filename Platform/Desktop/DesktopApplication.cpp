@@ -12,9 +12,9 @@
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/LinuxProcessRunner.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
-#include "Platform/Desktop/DesktopProcessRunner.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 
@@ -44,7 +44,7 @@ Services makeServices(QtRunLoop& loop) {
     s.permissions = std::shared_ptr<DesktopPermissions>(new DesktopPermissions(*events), [events](DesktopPermissions* p) { delete p; });
     s.pasteboard = std::make_shared<DesktopPasteboard>();
     s.http = std::make_shared<DesktopHttpClient>();
-    s.processes = std::make_shared<DesktopProcessRunner>(loop);
+    s.processes = std::make_shared<LinuxProcessRunner>(loop);
     return s;
 }
 

@@ -270,7 +270,7 @@ std::optional<Event> DesktopEvents::fromQt(DesktopPanel& panel, const QInputEven
     const Rect frame = panel.frame();
     auto place = [&](QPointF pos) {
         e.locationInWindow = { pos.x(), frame.height() - pos.y() };
-        e.screenLocation = { frame.minX() + e.locationInWindow.x, frame.minY() + e.locationInWindow.y };
+        e.screenLocation = panel.convertPointToScreen(e.locationInWindow);
     };
     switch (qe.type()) {
     case QEvent::MouseButtonPress:

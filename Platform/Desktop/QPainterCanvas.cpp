@@ -141,19 +141,25 @@ struct QPainterCanvas::Surface {
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
 };
 
-QPainterCanvas::QPainterCanvas(Size points, double scale, Color background) : m_scale(scale) {
-    m_target = std::make_unique<QImage>(std::max(1, int(std::ceil(points.width * scale))),
-                                        std::max(1, int(std::ceil(points.height * scale))),
-                                        QImage::Format_ARGB32_Premultiplied);
+QPainterCanvas::QPainterCanvas(Size points, double scale, Color background)
+    : m_ownTarget(std::make_unique<QImage>(std::max(1, int(std::ceil(points.width * scale))), std::max(1, int(std::ceil(points.height * scale))),
+                                           QImage::Format_ARGB32_Premultiplied)),
+      m_target(m_ownTarget.get()), m_scale(scale) {
+    begin(background);
+}
+
+QPainterCanvas::QPainterCanvas(QImage& target, double scale, Color background) : m_target(&target), m_scale(scale) { begin(background); }
+
+void QPainterCanvas::begin(Color background) {
     // 72 dpi, so a font's point is one unit before the painter's scale.
     m_target->setDotsPerMeterX(2835);
     m_target->setDotsPerMeterY(2835);
     m_target->fill(qcolor(background));
     auto surface = std::make_unique<Surface>();
-    surface->device = m_target.get();
-    surface->painter = std::make_unique<QPainter>(m_target.get());
+    surface->device = m_target;
+    surface->painter = std::make_unique<QPainter>(m_target);
     surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-    surface->painter->scale(scale, scale);
+    surface->painter->scale(m_scale, m_scale);
     m_surfaces.push_back(std::move(surface));
 }
 
@@ -220,40 +226,10 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
 
 void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& paint) {
     auto& p = painter();
-    QFont font = QtTextShaper::qfont(run.font);
-    p.save();
     QPen pen;
     pen.setBrush(qbrush(paint));
     p.setPen(pen);
-    double x = origin.x;
-    auto drawRun = [&](const std::string& s) {
-        if (s.empty()) return;
-        QFont f = font;
-        if (run.tracking != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, run.tracking);
-        p.setFont(f);
-        p.drawText(QPointF(x, origin.y), QString::fromStdString(s));
-        x += QtTextShaper::naturalAdvance(s, run.font) + run.tracking * double(splitCodePoints(s).size());
-    };
-    if (!run.font.monospacedDigits) {
-        drawRun(run.text);
-    } else {
-        const double cell = QtTextShaper::digitCell(run.font);
-        std::string pending;
-        for (auto cp : splitCodePoints(run.text)) {
-            if (!isAsciiDigit(cp)) {
-                pending += cp;
-                continue;
-            }
-            drawRun(pending);
-            pending.clear();
-            const double own = QtTextShaper::naturalAdvance(cp, run.font);
-            p.setFont(font);
-            p.drawText(QPointF(x + (cell - own) / 2, origin.y), QString(QChar(cp[0])));
-            x += cell + run.tracking;
-        }
-        drawRun(pending);
-    }
-    p.restore();
+    QtTextShaper::drawText(p, run.text, run.font, run.tracking, origin.x, origin.y);
 }
 
 void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {

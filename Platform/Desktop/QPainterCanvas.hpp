@@ -15,6 +15,8 @@ namespace tarnwick::platform::desktop {
 class QPainterCanvas final : public Canvas {
 public:
     QPainterCanvas(Size points, double scale = 1, Color background = { 0, 0, 0, 0 });
+    // Draws into a panel's backing image (ARGB32 premultiplied, `scale` pixels per point), cleared first.
+    QPainterCanvas(QImage& target, double scale, Color background = { 0, 0, 0, 0 });
     ~QPainterCanvas() override;
 
     void save() override;
@@ -38,7 +40,9 @@ public:
 private:
     struct Surface;
     QPainter& painter();
-    std::unique_ptr<QImage> m_target;
+    void begin(Color background);
+    std::unique_ptr<QImage> m_ownTarget;
+    QImage* m_target;
     std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers
     double m_scale;
 };

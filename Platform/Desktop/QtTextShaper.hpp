@@ -4,6 +4,7 @@
 #include "Platform/TextShaper.hpp"
 
 class QFont;
+class QPainter;
 
 namespace tarnwick::platform::desktop {
 
@@ -26,6 +27,9 @@ public:
     // The advance of one digit cell of the font.
     static double digitCell(const Font& font);
     static double naturalAdvance(std::string_view text, const Font& font);
+    // Draws `text` from its baseline origin with the painter's pen, reusing the shaped text.
+    // Monospaced digits are placed glyph by glyph in their cells, in one glyph run.
+    static void drawText(QPainter& painter, std::string_view text, const Font& font, double tracking, double x, double baseline);
 };
 
 }

@@ -3,6 +3,7 @@
 
 #include "Platform/Permissions.hpp"
 #include "Platform/Sim/SimPanels.hpp"
+#include "Platform/Sim/SimWorkspace.hpp"
 
 namespace tarnwick::platform::sim {
 
@@ -45,7 +46,7 @@ InputSequence& InputSequence::glide(Point to, double duration, int steps) {
     steps = std::max(1, steps);
     auto from = std::make_shared<std::optional<Point>>();
     for (int i = 1; i <= steps; ++i) {
-        if (i > 1 || duration > 0) wait(duration / steps);
+        wait(duration / steps);
         const double f = double(i) / steps;
         add([from, to, f](Point pointer, unsigned pressed) {
             if (!*from) *from = pointer;
@@ -76,8 +77,8 @@ InputSequence& InputSequence::keyPress(std::uint16_t keyCode, std::string charac
     return add([=](Point, unsigned) { return Event::key(EventType::keyUp, keyCode, characters, modifiers); });
 }
 
-SimEvents::SimEvents(RunLoop& loop, SimPanels& panels, const platform::Permissions& permissions)
-    : m_announcer(loop), m_panels(panels), m_permissions(permissions) {}
+SimEvents::SimEvents(RunLoop& loop, SimPanels& panels, SimWorkspace& workspace, const platform::Permissions& permissions)
+    : m_announcer(loop), m_panels(panels), m_workspace(workspace), m_permissions(permissions) {}
 
 double SimEvents::secondsSinceLastEventType(EventSourceFilter filter) const {
     const double now = m_announcer.loop().uptime();
@@ -103,8 +104,9 @@ void SimEvents::post(const Event& input) {
     } else {
         m_location = event.screenLocation;
     }
-    if (isMouseDown(event.type)) m_pressed |= 1u << event.buttonNumber;
-    if (isMouseUp(event.type)) m_pressed &= ~(1u << event.buttonNumber);
+    const unsigned buttonBit = event.buttonNumber >= 0 && event.buttonNumber < 32 ? 1u << event.buttonNumber : 0;
+    if (isMouseDown(event.type)) m_pressed |= buttonBit;
+    if (isMouseUp(event.type)) m_pressed &= ~buttonBit;
 
     m_monitors.noteInput(event.type, now);
 
@@ -139,14 +141,16 @@ void SimEvents::post(const Event& input) {
         if (isMouseDown(event.type)) target->makeKeyWindow();
         deliverToPanel(std::move(event), target);
     } else {
+        if (isMouseDown(event.type))
+            if (auto pid = m_panels.ownerAt(m_location))
+                if (auto app = m_workspace.application(*pid)) app->activate();
         deliverGlobally(std::move(event));
     }
 }
 
 void SimEvents::deliverToPanel(Event event, const std::shared_ptr<SimPanel>& panel) {
     event.window = panel;
-    const Rect frame = panel->frame();
-    event.locationInWindow = { event.screenLocation.x - frame.minX(), event.screenLocation.y - frame.minY() };
+    event.locationInWindow = panel->convertPointFromScreen(event.screenLocation);
     if (auto passed = m_monitors.runLocal(std::move(event))) panel->didReceiveEvent.emit(*passed);
 }
 

@@ -14,6 +14,7 @@ namespace tarnwick::platform::sim {
 
 class SimPanels;
 class SimPanel;
+class SimWorkspace;
 
 
 // Timed input for SimEvents::play: each step happens at its offset from the start of the sequence and
@@ -49,10 +50,11 @@ private:
 // The pointer and keyboard. Events are delivered as the system does: a mouse event to the panel under it
 // that takes mouse events (its local monitors first), else to the global monitors; a mouse up or drag to
 // the window that got its mouse down; a key event to the key window, else (with accessibility trust) to
-// the global monitors. While a menu tracks, mouse buttons go to the menu alone.
+// the global monitors. While a menu tracks, mouse buttons go to the menu alone. A press on another
+// application's window activates that application.
 class SimEvents final : public Events {
 public:
-    SimEvents(RunLoop& loop, SimPanels& panels, const platform::Permissions& permissions);
+    SimEvents(RunLoop& loop, SimPanels& panels, SimWorkspace& workspace, const platform::Permissions& permissions);
 
     Point mouseLocation() const override { return m_location; }
     unsigned pressedMouseButtons() const override { return m_pressed; }
@@ -77,6 +79,7 @@ private:
 
     SimAnnouncer m_announcer;
     SimPanels& m_panels;
+    SimWorkspace& m_workspace;
     const platform::Permissions& m_permissions;
     Point m_location;
     unsigned m_pressed { 0 };

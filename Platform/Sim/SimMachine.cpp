@@ -10,7 +10,7 @@ Services makeServices(RunLoop& loop) {
     auto workspace = std::make_shared<SimWorkspace>(loop);
     auto panels = std::make_shared<SimPanels>(loop, *screens, *workspace);
     auto permissions = std::make_shared<SimPermissions>(loop);
-    s.events = std::make_shared<SimEvents>(loop, *panels, *permissions);
+    s.events = std::make_shared<SimEvents>(loop, *panels, *workspace, *permissions);
     s.screens = screens;
     s.workspace = workspace;
     s.panels = panels;
@@ -22,6 +22,7 @@ Services makeServices(RunLoop& loop) {
     s.pasteboard = std::make_shared<SimPasteboard>();
     s.http = std::make_shared<SimHttpClient>(loop);
     s.processes = std::make_shared<SimProcessRunner>(loop);
+    s.nowPlaying = std::make_shared<SimNowPlayingSource>(loop);
     return s;
 }
 
@@ -43,7 +44,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , power(as<SimPower>(m_services.power))
     , pasteboard(as<SimPasteboard>(m_services.pasteboard))
     , http(as<SimHttpClient>(m_services.http))
-    , processes(as<SimProcessRunner>(m_services.processes)) {
+    , processes(as<SimProcessRunner>(m_services.processes))
+    , nowPlaying(as<SimNowPlayingSource>(m_services.nowPlaying)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

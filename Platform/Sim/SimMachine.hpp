@@ -4,6 +4,7 @@
 #include "Platform/Sim/SimEvents.hpp"
 #include "Platform/Sim/SimHttpClient.hpp"
 #include "Platform/Sim/SimMenus.hpp"
+#include "Platform/Sim/SimNowPlayingSource.hpp"
 #include "Platform/Sim/SimPanels.hpp"
 #include "Platform/Sim/SimPasteboard.hpp"
 #include "Platform/Sim/SimPermissions.hpp"
@@ -44,6 +45,7 @@ public:
     SimPasteboard& pasteboard;
     SimHttpClient& http;
     SimProcessRunner& processes;
+    SimNowPlayingSource& nowPlaying;
 };
 
 }

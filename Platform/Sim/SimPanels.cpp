@@ -130,14 +130,25 @@ std::vector<WindowInfo> SimPanels::windowList() const {
     return out;
 }
 
-std::shared_ptr<SimPanel> SimPanels::panelAt(Point screenPoint) const {
+std::optional<SimPanels::Stacked> SimPanels::hit(Point screenPoint) const {
     for (auto& s : stack()) {
         if (!s.frame.contains(screenPoint)) continue;
         // Panels that let clicks through, and fully transparent ones, are not hit.
         if (s.panel && (s.panel->ignoresMouseEvents() || s.panel->alphaValue() <= 0)) continue;
-        return s.panel;
+        return s;
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+std::shared_ptr<SimPanel> SimPanels::panelAt(Point screenPoint) const {
+    auto s = hit(screenPoint);
+    return s ? s->panel : nullptr;
+}
+
+std::optional<std::int32_t> SimPanels::ownerAt(Point screenPoint) const {
+    auto s = hit(screenPoint);
+    if (!s) return std::nullopt;
+    return s->info.ownerPID;
 }
 
 }

@@ -87,6 +87,8 @@ public:
     // The window that takes a mouse event at a global point: this application's panel, or none when the
     // point falls through to another application's window or the desktop.
     std::shared_ptr<SimPanel> panelAt(Point screenPoint) const;
+    // The process owning the frontmost window at a point that takes clicks, of any application.
+    std::optional<std::int32_t> ownerAt(Point screenPoint) const;
 
     RunLoop& loop() const { return m_loop; }
 
@@ -99,6 +101,7 @@ private:
     };
     // Every on-screen window, front to back.
     std::vector<Stacked> stack() const;
+    std::optional<Stacked> hit(Point screenPoint) const;
     void setKey(const std::shared_ptr<Panel>& panel) { m_key = panel; }
 
     RunLoop& m_loop;

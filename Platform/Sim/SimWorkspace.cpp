@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "Foundation/VirtualRunLoop.hpp"
+
 namespace tarnwick::platform::sim {
 
 SimRunningApplication::SimRunningApplication(SimWorkspace& workspace, AppSpec spec, std::int32_t pid,
@@ -199,6 +201,14 @@ void SimWorkspace::setReduceTransparency(bool on) {
 
 void SimWorkspace::switchSpace() { m_announcer.later([this] { activeSpaceDidChange.emit(); }); }
 void SimWorkspace::sleep() { m_announcer.later([this] { willSleep.emit(); }); }
+void SimWorkspace::sleepFor(double seconds) {
+    sleep();
+    m_announcer.later([this, seconds] {
+        if (auto* virtualLoop = dynamic_cast<VirtualRunLoop*>(&m_announcer.loop())) virtualLoop->sleepMachine(seconds);
+        didWake.emit();
+    });
+}
+
 void SimWorkspace::wake() { m_announcer.later([this] { didWake.emit(); }); }
 void SimWorkspace::sleepScreens() { m_announcer.later([this] { screensDidSleep.emit(); }); }
 void SimWorkspace::wakeScreens() { m_announcer.later([this] { screensDidWake.emit(); }); }

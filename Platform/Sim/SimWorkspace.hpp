@@ -97,6 +97,7 @@ public:
 
     explicit SimWorkspace(RunLoop& loop);
 
+    using Workspace::runningApplications;
     std::vector<RunningApplicationRef> runningApplications() const override;
     RunningApplicationRef frontmostApplication() const override;
     RunningApplicationRef currentApplication() const override { return m_self; }
@@ -123,6 +124,8 @@ public:
     // The machine's sleep and wake, the displays' sleep and wake, and fast user switching.
     void sleep();
     void wake();
+    // Sleeps and wakes `seconds` later: on a VirtualRunLoop the wall clock moves on and uptime does not.
+    void sleepFor(double seconds);
     void sleepScreens();
     void wakeScreens();
     void resignSession();

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Tarnwick/Files/FilesJson.hpp"
+#include "Tarnwick/Files/FilesPrimitives.hpp"
 
 namespace tarnwick {
 
@@ -55,12 +56,6 @@ void putIdentity(json& j, const char* key, const std::optional<FilesIdentity>& i
     if (i) j[key] = *i;
 }
 
-std::string lastComponent(const std::filesystem::path& url) {
-    auto name = url.filename().string();
-    if (name.empty()) name = url.parent_path().filename().string();
-    return name;
-}
-
 }
 
 std::string_view toRaw(FilesOperationKind v) { return rawOf(kindTexts, v); }
@@ -83,11 +78,11 @@ Error FilesBackendError::message(std::string text) { return Error(domain, long(C
 
 Error FilesBackendError::changed(const std::filesystem::path& url) {
     return Error(domain, long(Case::changed),
-                 lastComponent(url) + " has changed or is a different item. Locate it before continuing.");
+                 lastPathComponent(url) + " has changed or is a different item. Locate it before continuing.");
 }
 
 Error FilesBackendError::missing(const std::filesystem::path& url) {
-    return Error(domain, long(Case::missing), lastComponent(url) + " is missing or its volume is unavailable.");
+    return Error(domain, long(Case::missing), lastPathComponent(url) + " is missing or its volume is unavailable.");
 }
 
 Error FilesBackendError::cancelled() {

@@ -153,14 +153,12 @@ void copyAcls(int from, int to, const fs::path& fromPath, const fs::path& toPath
 }
 
 // Owner (where permitted), mode, times: the last touches of a copied item, in an order that keeps each.
-void finishItem(int from, int to, const FilesItemStatus& st) {
+void finishItem(int to, const FilesItemStatus& st) {
     if (::fchown(to, st.uid, st.gid) != 0 && errno != EPERM) fail(Error::posix(errno));
     if (::fchmod(to, st.mode & 07777) != 0) fail(Error::posix(errno));
 }
 
 void setTimes(int to, const FilesItemStatus& st) {
-    struct statx sx {};
-    (void)sx;
     struct timespec times[2] {};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = st.modifiedSeconds;
@@ -227,7 +225,7 @@ void copyItem(CopyState& state, const fs::path& source, const fs::path& destinat
         if (out.fd < 0) failCopy(state, errno);
         copyFileData(state, in.fd, out.fd);
         copyAttributes(in.fd, out.fd, source, destination);
-        finishItem(in.fd, out.fd, st);
+        finishItem(out.fd, st);
         copyAcls(in.fd, out.fd, source, destination, false);
         setTimes(out.fd, st);
         return;
@@ -252,7 +250,7 @@ void copyItem(CopyState& state, const fs::path& source, const fs::path& destinat
         Fd out(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (in.fd < 0 || out.fd < 0) failCopy(state, errno);
         copyAttributes(in.fd, out.fd, source, destination);
-        finishItem(in.fd, out.fd, st);
+        finishItem(out.fd, st);
         copyAcls(in.fd, out.fd, source, destination, true);
         setTimes(out.fd, st);
         return;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Logger.hpp"
 #include "Foundation/SerialQueue.hpp"
 #include "Platform/Trash.hpp"
 #include "Tarnwick/Files/FilesFingerprint.hpp"
@@ -33,6 +34,24 @@ Status writeRecoveryRecord(const FilesRecoveryRecord& record, const fs::path& di
 bool removeRecoveryRecord(const Uuid& id, const fs::path& directory) {
     std::error_code ec;
     return fs::remove(recoveryRecordPath(id, directory), ec) && !ec;
+}
+
+namespace {
+
+Result<FilesRecoveryRecord> decodeRecordFile(const fs::path& file) {
+    const auto bytes = files::readFile(file);
+    if (!bytes) return bytes.error();
+    try {
+        return json::parse(bytes->begin(), bytes->end()).get<FilesRecoveryRecord>();
+    } catch (const std::exception& e) {
+        return filesjson::decodingError(e);
+    }
+}
+
+}
+
+Result<FilesRecoveryRecord> readRecoveryRecord(const Uuid& id, const fs::path& directory) {
+    return decodeRecordFile(recoveryRecordPath(id, directory));
 }
 
 FilesRecoveryRecord makeUnreadableRecord(const fs::path& url, const std::string& message) {
@@ -70,14 +89,7 @@ std::vector<FilesRecoveryRecord> scanRecoveryRecords(const fs::path& directory) 
     std::vector<FilesRecoveryRecord> records;
     for (const auto& file : files) {
         if (file.extension() != ".json") continue;
-        const auto bytes = files::readFile(file);
-        std::optional<FilesRecoveryRecord> record;
-        if (bytes) {
-            try {
-                record = json::parse(bytes->begin(), bytes->end()).get<FilesRecoveryRecord>();
-            } catch (const std::exception&) {
-            }
-        }
+        const auto record = decodeRecordFile(file);
         records.push_back(record ? *record : makeUnreadableRecord(file, filesUnreadableRecordMessage));
     }
     std::stable_sort(records.begin(), records.end(),
@@ -192,8 +204,12 @@ void logRetentionSweep(const fs::path& directory, Date cutoff,
     const std::string line = "Tarnwick Files retention: moved " + std::to_string(s.moved) + " retained copies (" +
                              formattedByteCount(s.bytes) + " on disk) to the Trash; kept " + std::to_string(s.kept) +
                              "; released " + std::to_string(s.released) + " records whose copy was already gone.";
-    if (log) log(line);
-    else std::fprintf(stderr, "%s\n", line.c_str());
+    if (log) {
+        log(line);
+    } else {
+        static const Logger logger("com.tarnwick.files", "retention");
+        logger.notice("{}", publicValue(line));  // counts and a size only: nothing personal
+    }
     if (completion) completion(s);
 }
 

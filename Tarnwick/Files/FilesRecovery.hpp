@@ -27,6 +27,11 @@ std::filesystem::path recoveryRecordPath(const Uuid& id, const std::filesystem::
 // Replaces "<directory>/recovery/<ID>.json" atomically, creating the folder when needed.
 Status writeRecoveryRecord(const FilesRecoveryRecord& record, const std::filesystem::path& directory);
 bool removeRecoveryRecord(const Uuid& id, const std::filesystem::path& directory);
+Result<FilesRecoveryRecord> readRecoveryRecord(const Uuid& id, const std::filesystem::path& directory);
+
+// The phase of a transaction whose backup Undo could not put back: the backup stays where it is, the scan keeps
+// listing it and the sweep never sends it to the Trash.
+constexpr const char* filesBackupKeptAfterUndoPhase = "undoBackupRetained";
 
 // Every record of the folder, oldest first; one that cannot be read is listed as unreadable and left alone.
 std::vector<FilesRecoveryRecord> scanRecoveryRecords(const std::filesystem::path& directory);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "TarnwickKit/IslandCompanionStore.hpp"
 
@@ -143,4 +146,23 @@ TEST(IslandCompanionStore, KeepsAnUndecodableValueAsideBeforeOverwritingIt) {
     store.setBuildHistory({});
     EXPECT_EQ(defaults.data("hv.buildHistory.unreadable-2026-06-16T143000Z-1"), bytesOf("nope"));
     EXPECT_EQ(defaults.keys().size(), 7u);
+}
+
+TEST(IslandCompanionStore, SharedRecordsLiveInTheAppGroupSuite) {
+    auto defaults = IslandCompanionStore::defaults();
+    auto& suite = static_cast<UserDefaultsCompanionDefaults&>(*defaults).userDefaults();
+    EXPECT_EQ(suite.suiteName(), "group.HV.TarnwickPhone");
+
+    IslandCompanionStore::shared().setMacName("Studio");
+    IslandCompanionStore::shared().setBuildHistory({ entry("a") });
+    suite.set("hv.cachedTiles", PlistValue(true));
+    IslandCompanionStore::shared().setCachedTiles({});
+    ASSERT_TRUE(suite.synchronize().ok());
+    EXPECT_TRUE(std::filesystem::exists(suite.path()));
+
+    EXPECT_EQ(IslandCompanionStore::shared().macName(), "Studio");
+    EXPECT_EQ(IslandCompanionStore::shared().buildHistory(), (std::vector { entry("a") }));
+    EXPECT_EQ(suite.data("hv.buildHistory"), bytesOf(encodeJson(std::vector { entry("a") }).value()));
+    const auto keys = defaults->keys();
+    EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [](const auto& k) { return k.starts_with("hv.cachedTiles.unreadable-"); }), 1);
 }

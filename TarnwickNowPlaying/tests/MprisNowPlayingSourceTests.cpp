@@ -27,7 +27,7 @@ FakeMprisPlayer::Track track(std::string id, std::string title, std::string artU
 // The MPRIS source and the helper in this process, two players on a private bus, all on the virtual clock.
 struct MprisFixture : testing::Test {
     VirtualRunLoop loop;
-    test::PrivateBus bus;
+    test::PrivateBus bus { loop };
     std::function<double()> clock = [this] { return loop.uptime(); };
     FakeMprisPlayer alpha { loop, bus.address(), "alpha", "alpha-player", clock };
     FakeMprisPlayer beta { loop, bus.address(), "beta.instance42", "", clock };
@@ -185,7 +185,7 @@ TEST(MprisNowPlayingSource, WithoutASessionBusNothingIsPlaying) {
 // The built tool on the private bus, real time: the playing player of two is chosen and a command reaches it.
 TEST(NowPlayingTool, ReadsThePlayingPlayerOfTwoOnTheSessionBus) {
     VirtualRunLoop loop;
-    test::PrivateBus bus;
+    test::PrivateBus bus(loop);
     ASSERT_FALSE(bus.address().empty());
     auto realClock = [] {
         timespec ts {};
@@ -200,21 +200,21 @@ TEST(NowPlayingTool, ReadsThePlayingPlayerOfTwoOnTheSessionBus) {
     beta.setTrack(track("/track/b1", "Beta"));
     beta.setStatus("Paused");
 
-    test::ChildProcess tool(test::toolPath(), {}, { { "DBUS_SESSION_BUS_ADDRESS", bus.address() } });
-    test::LineCollector out(loop, tool.outputFd());
+    auto tool = test::startTool(loop, { { "DBUS_SESSION_BUS_ADDRESS", bus.address() } });
+    const auto& out = *tool;
     ASSERT_TRUE(loop.runUntil([&] { return !out.lines.empty(); }));
     EXPECT_EQ(json::parse(out.lines.back()).at("title"), "Alpha");
     EXPECT_EQ(json::parse(out.lines.back()).at("bundleID"), "alpha-player");
     EXPECT_EQ(json::parse(out.lines.back()).at("isPlaying"), true);
 
-    tool.write(R"({"command":"togglePlayPause"})" "\n");
+    tool->process.write(R"({"command":"togglePlayPause"})" "\n");
     ASSERT_TRUE(loop.runUntil([&] { return json::parse(out.lines.back()).at("isPlaying") == false; }));
     EXPECT_EQ(alpha.calls, (std::vector<std::string> { "PlayPause" }));
     EXPECT_TRUE(beta.calls.empty());
 
-    tool.closeInput();
-    ASSERT_TRUE(loop.runUntil([&] { return tool.exitStatus().has_value(); }));
-    EXPECT_EQ(tool.exitStatus(), std::optional<int>(0));
+    tool->process.closeInput();
+    ASSERT_TRUE(loop.runUntil([&] { return tool->exit.has_value(); }));
+    EXPECT_TRUE(tool->exit->succeeded());
 }
 
 }

@@ -18,18 +18,20 @@ using nlohmann::json;
 struct ToolFixture : testing::Test {
     VirtualRunLoop loop;
 
-    std::unique_ptr<test::ChildProcess> startTool(const json& script) {
+    std::unique_ptr<test::RunningChild> startTool(const json& script) {
         const auto path = test::TemporaryHome::current()->path() / "player.json";
         std::ofstream(path) << script.dump();
-        return std::make_unique<test::ChildProcess>(test::toolPath(), std::vector<std::string> {},
-                                                    std::map<std::string, std::string> { { simScriptVariable, path } });
+        auto tool = test::startTool(loop, { { simScriptVariable, path } });
+        EXPECT_TRUE(tool->started.ok());
+        return tool;
     }
-    bool waitForLines(const test::LineCollector& out, std::size_t count) {
-        return loop.runUntil([&] { return out.lines.size() >= count; });
+    bool waitForLines(const test::RunningChild& tool, std::size_t count) {
+        return loop.runUntil([&] { return tool.lines.size() >= count; });
     }
-    std::optional<int> waitForExit(test::ChildProcess& tool) {
-        loop.runUntil([&] { return tool.exitStatus().has_value(); });
-        return tool.exitStatus();
+    std::optional<int> waitForExit(test::RunningChild& tool) {
+        loop.runUntil([&] { return tool.exit.has_value(); });
+        if (!tool.exit || tool.exit->terminationReason != ProcessStatus::TerminationReason::exit) return std::nullopt;
+        return tool.exit->terminationStatus;
     }
 };
 
@@ -39,7 +41,7 @@ TEST_F(ToolFixture, WritesLinesForATrackChangeAPauseAndASeekAndExitsWhenItsInput
                             { "tracks", { { { "title", "One" }, { "artist", "A" }, { "album", "X" }, { "duration", 180 },
                                             { "artwork", "AQID" } },
                                           { { "title", "Two" }, { "artist", "A" }, { "album", "X" }, { "duration", 200 } } } } });
-    test::LineCollector out(loop, tool->outputFd());
+    const auto& out = *tool;
     ASSERT_TRUE(waitForLines(out, 1));
     json line = json::parse(out.lines[0]);
     EXPECT_EQ(line.at("title"), "One");
@@ -48,7 +50,7 @@ TEST_F(ToolFixture, WritesLinesForATrackChangeAPauseAndASeekAndExitsWhenItsInput
     EXPECT_EQ(line.at("artwork"), "AQID");
     EXPECT_TRUE(line.at("timestamp").is_number_float());
 
-    tool->write(R"({"command":"nextTrack"})" "\n");
+    tool->process.write(R"({"command":"nextTrack"})" "\n");
     ASSERT_TRUE(waitForLines(out, 2));
     line = json::parse(out.lines[1]);
     EXPECT_EQ(line.at("title"), "Two");
@@ -56,31 +58,27 @@ TEST_F(ToolFixture, WritesLinesForATrackChangeAPauseAndASeekAndExitsWhenItsInput
     EXPECT_EQ(line.at("elapsed"), 0);
     EXPECT_FALSE(line.contains("artwork"));
 
-    tool->write(R"({"command":"togglePlayPause"})" "\n");
+    tool->process.write(R"({"command":"togglePlayPause"})" "\n");
     ASSERT_TRUE(waitForLines(out, 3));
     EXPECT_EQ(json::parse(out.lines[2]).at("isPlaying"), false);
 
     // Neither an unknown command nor a broken line writes anything; the seek after them still works.
-    tool->write("{\"command\":\"shuffle\"}\nnot json\n{\"command\":\"seek\",\"seconds\":42}\n");
+    tool->process.write("{\"command\":\"shuffle\"}\nnot json\n{\"command\":\"seek\",\"seconds\":42}\n");
     ASSERT_TRUE(waitForLines(out, 4));
     line = json::parse(out.lines[3]);
     EXPECT_EQ(line.at("title"), "Two");
     EXPECT_DOUBLE_EQ(line.at("elapsed").get<double>(), 42);
 
-    tool->closeInput();
+    tool->process.closeInput();
     EXPECT_EQ(waitForExit(*tool), std::optional<int>(0));
     EXPECT_EQ(out.lines.size(), 4u);
 }
 
 TEST_F(ToolFixture, AMissingServiceWritesTheMessageAndExitsWithOne) {
     auto tool = startTool({ { "available", false } });
-    test::LineCollector out(loop, tool->outputFd());
-    test::LineCollector err(loop, tool->errorFd());
     ASSERT_EQ(waitForExit(*tool), std::optional<int>(1));
-    loop.runUntil([&] { return out.ended && err.ended; });
-    EXPECT_TRUE(out.lines.empty());
-    EXPECT_TRUE(out.partial.empty());
-    EXPECT_EQ(err.lines, (std::vector<std::string> { "tarnwick-nowplaying: MediaRemote unavailable" }));
+    EXPECT_TRUE(tool->lines.empty());
+    EXPECT_EQ(tool->errorLines, (std::vector<std::string> { "tarnwick-nowplaying: MediaRemote unavailable" }));
 }
 
 }

@@ -170,6 +170,9 @@ TEST(StackLayout, VStackAlignsAndSpaces) {
     Environment rtl = Environment {}.with<LayoutDirectionKey>(LayoutDirection::rightToLeft);
     LaidOutView mirrored(VStack(HorizontalAlignment::leading, 4, { Text("One"), Text("Three") }).font(ten), {}, rtl);
     expectRect(mirrored.frameOf(text("One")), { 10, 0, 15, 10 });
+    LaidOutView row(HStack(VerticalAlignment::center, 4, { Text("One"), Text("Three") }).font(ten).padding(Edge::leading, 6), {}, rtl);
+    expectRect(row.frameOf(text("One")), { 29, 0, 15, 10 });
+    expectRect(row.frameOf(text("Three")), { 0, 0, 25, 10 });
 }
 
 TEST(FrameLayout, MinimumIdealAndMaximumFollowTheProposal) {
@@ -219,7 +222,7 @@ TEST(GridLayout, FlexibleFixedAndAdaptiveColumns) {
     LaidOutView mixed(LazyVGrid({ GridItem::fixed(20), GridItem::flexible(), GridItem::flexible() }, cells(4)), ProposedSize(100.0, {}));
     expectRect(mixed.frameOf(testing::identifier("c1")), { 28, 0, 32, 10 });
     expectRect(mixed.frameOf(testing::identifier("c3")), { 0, 18, 20, 10 });
-    // Adaptive minimum 30 in 100: three columns of (100 - 16) / 3 = 28 ... at least 30, so floor((100+8)/38) = 2.
+    // Adaptive, at least 30 wide, in 100: floor((100 + 8) / (30 + 8)) = 2 columns of (100 - 8) / 2 = 46.
     LaidOutView adaptive(LazyVGrid({ GridItem::adaptive(30) }, cells(3)), ProposedSize(100.0, {}));
     expectRect(adaptive.frameOf(testing::identifier("c1")), { 54, 0, 46, 10 });
     expectRect(adaptive.frameOf(testing::identifier("c2")), { 0, 18, 46, 10 });

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Foundation/VirtualRunLoop.hpp"
+#include "UI/Element.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
 
@@ -210,6 +211,74 @@ TEST(Preferences, FlowUpReducedAndAnchorsResolveInAProxy) {
                       });
     testing::LaidOutView overlay(marked, {});
     EXPECT_TRUE(overlay.find(text("at 5,15")));
+}
+
+}
+}
+
+namespace tarnwick::ui {
+namespace {
+
+Task<> countTicks(int id, std::vector<std::string>* log) {
+    log->push_back("start " + std::to_string(id));
+    for (;;) {
+        const bool slept = co_await sleep(1);
+        if (!slept) break;
+        log->push_back("tick " + std::to_string(id));
+    }
+    log->push_back("cancelled " + std::to_string(id));
+}
+
+struct Ticking {
+    Model& model;
+    std::vector<std::string>* log;
+    View body(const Environment&) const {
+        if (!model.showsSecond.get()) return Text("idle").observe(model);
+        return Text("ticking").task(model.identity.get(), [log = log](int id) { return countTicks(id, log); }).observe(model);
+    }
+};
+
+TEST(ViewTask, StartsAfterAppearingRestartsForANewIdAndStopsWhenTheViewLeaves) {
+    VirtualRunLoop loop;
+    Model model;
+    std::vector<std::string> log;
+    testing::LaidOutView view(Ticking { model, &log }, ProposedSize(100.0, 100.0), {}, nullptr, &loop.main());
+    EXPECT_TRUE(log.empty());  // not inside the update
+    loop.advance(1.5);
+    EXPECT_EQ(log, (std::vector<std::string> { "start 1", "tick 1" }));
+    view.root().update();  // same id: the task goes on
+    model.identity = 2;
+    loop.advance(1.2);
+    model.showsSecond = false;
+    loop.advance(3);
+    EXPECT_EQ(log, (std::vector<std::string> { "start 1", "tick 1", "cancelled 1", "start 2", "tick 2", "cancelled 2" }));
+}
+
+}
+}
+
+namespace tarnwick::ui {
+namespace {
+
+TEST(RootPanelContent, CentresItsContentAndAsksForDisplayAfterAnUpdate) {
+    VirtualRunLoop loop;
+    Model model;
+    platform::sim::FixedMetricTextShaper shaper;
+    auto root = std::make_shared<Root>(Text("Locked").font(Font::system(10)).observe(model), shaper, &loop.main());
+    std::shared_ptr<platform::PanelContent> content = root;
+    int displays = 0;
+    content->needsDisplay = [&] { ++displays; };
+    content->layout({ 100, 30 });
+    EXPECT_EQ(root->rootElement()->frame, (Rect { 35, 10, 30, 10 }));
+    EXPECT_TRUE(content->hitTest({ 50, 15 }));
+    EXPECT_FALSE(content->hitTest({ 5, 5 }));
+    platform::sim::RecordingCanvas canvas;
+    content->draw(canvas);
+    EXPECT_EQ(canvas.texts("Locked").size(), 1u);
+    model.identity = 3;
+    loop.runUntilIdle();
+    EXPECT_EQ(displays, 1);
+    EXPECT_EQ(root->rootElement()->frame, (Rect { 35, 10, 30, 10 }));  // laid out again at the panel's size
 }
 
 }

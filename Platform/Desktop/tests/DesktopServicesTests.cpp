@@ -4,30 +4,12 @@
 #include <QTcpSocket>
 
 #include "Platform/Desktop/DesktopHttpClient.hpp"
-#include "Platform/Desktop/DesktopProcessRunner.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
 
 using DesktopServicesTest = test::DesktopFixture;
-
-TEST_F(DesktopServicesTest, ProcessesRunWithoutAShellAndReportWhatTheyPrinted) {
-    desktop::DesktopProcessRunner runner(loop);
-    std::optional<Result<platform::ProcessOutput>> echoed, catted, missing;
-    auto a = runner.run({ "/bin/echo", { "two words", "$HOME" } }, [&](auto r) { echoed = std::move(r); });
-    ProcessRequest cat { "/bin/cat", {} };
-    cat.standardInput = bytesOf("piped in");
-    auto b = runner.run(cat, [&](auto r) { catted = std::move(r); });
-    auto c = runner.run({ "/nonexistent/tool", {} }, [&](auto r) { missing = std::move(r); });
-    ASSERT_TRUE(waitFor([&] { return echoed && catted && missing; }));
-    ASSERT_TRUE(echoed->ok());
-    EXPECT_EQ(echoed->value().standardOutputText(), "two words $HOME\n");
-    EXPECT_EQ(echoed->value().terminationStatus, 0);
-    ASSERT_TRUE(catted->ok());
-    EXPECT_EQ(catted->value().standardOutputText(), "piped in");
-    EXPECT_FALSE(missing->ok());
-}
 
 namespace {
 

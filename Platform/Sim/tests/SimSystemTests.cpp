@@ -38,6 +38,16 @@ TEST_F(SimSystemTest, LaunchActivationAndQuitAreAnnouncedInOrderOnTheNextTurn) {
     EXPECT_EQ(sim.workspace.runningApplications().size(), 1u);
 }
 
+TEST_F(SimSystemTest, InstancesOfOneApplicationAreFoundByBundleIdentifier) {
+    auto first = sim.workspace.launch(AppSpec::named("Notes", "com.example.notes"));
+    auto second = sim.workspace.launch(AppSpec::named("Notes", "com.example.notes"));
+    sim.workspace.launch(AppSpec::named("Tool"));
+    EXPECT_EQ(sim.workspace.runningApplications("com.example.notes"),
+              (std::vector<RunningApplicationRef> { first, second }));
+    EXPECT_NE(first->processIdentifier(), second->processIdentifier());
+    EXPECT_EQ(sim.workspace.runningApplications("com.tarnwick.Tarnwick").size(), 1u);
+}
+
 TEST_F(SimSystemTest, APoliteTerminateCanBeRefusedAForcedOneCannot) {
     auto spec = AppSpec::named("Editor");
     spec.refusesTermination = true;
@@ -111,6 +121,17 @@ TEST_F(SimSystemTest, EverySystemEventIsAnnouncedEvenWhenRepeated) {
                            }));
     EXPECT_TRUE(sim.workspace.accessibilityDisplayShouldReduceMotion());
     EXPECT_FALSE(sim.workspace.accessibilityDisplayShouldReduceTransparency());
+}
+
+TEST_F(SimSystemTest, ASleepMovesTheWallClockButNotUptime) {
+    const double uptime = loop.uptime();
+    const Date date = loop.wallDate();
+    sim.workspace.sleepFor(3600);
+    loop.runUntilIdle();
+    EXPECT_EQ(log.lines(), (std::vector<std::string> { "workspace.willSleep", "workspace.didWake" }));
+    EXPECT_EQ(loop.uptime(), uptime);
+    EXPECT_NEAR(loop.wallDate().timeIntervalSince(date), 3600, 1e-6);
+    EXPECT_NEAR(loop.continuousTime() - loop.uptime(), 3600, 1e-6);
 }
 
 TEST_F(SimSystemTest, ACameraPromptTakesTheScriptedAnswerAndAnUnansweredOneIsARefusal) {

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
-#include "Platform/Sim/SimMachine.hpp"
+#include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick::platform::sim {
 namespace {
 
-class SimWindowingTest : public testing::Test {
+class SimWindowingTest : public test::SimFixture {
 protected:
-    VirtualRunLoop loop;
-    SimMachine sim { loop };
 
     std::shared_ptr<Panel> panel(Rect frame, int level = WindowLevel::normal) {
         PanelConfiguration c;
@@ -80,6 +78,31 @@ TEST_F(SimWindowingTest, DragsAndTheReleaseGoToTheWindowThatTookThePress) {
     EXPECT_EQ(sim.events.pressedMouseButtons(), 0u);
 }
 
+TEST_F(SimWindowingTest, ATrackpadSwipeReachesTheLocalMonitorPhaseByPhase) {
+    auto p = panel({ 0, 0, 400, 200 });
+    std::vector<std::pair<unsigned, unsigned>> phases;
+    auto m = sim.events.addLocalMonitorForEvents(maskOf(EventType::scrollWheel), [&](const Event& e) {
+        EXPECT_TRUE(e.hasPreciseScrollingDeltas);
+        EXPECT_EQ(e.window.lock(), p);
+        phases.emplace_back(e.phase, e.momentumPhase);
+        return std::optional<Event>(e);
+    });
+    InputSequence s;
+    s.moveTo({ 100, 100 })
+        .scroll(-20, 0, true, eventPhase::began)
+        .wait(0.016)
+        .scroll(-30, 0, true, eventPhase::changed)
+        .wait(0.016)
+        .scroll(0, 0, true, eventPhase::ended)
+        .wait(0.016)
+        .scroll(-10, 0, true, eventPhase::none, eventPhase::began);
+    sim.events.play(s);
+    loop.advance(0.1);
+    EXPECT_EQ(phases, (std::vector<std::pair<unsigned, unsigned>> { { eventPhase::began, 0 }, { eventPhase::changed, 0 },
+                                                                     { eventPhase::ended, 0 }, { 0, eventPhase::began } }));
+    EXPECT_NEAR(sim.events.secondsSinceLastEventType(EventSourceFilter::scrollWheel), 0.1 - 0.048, 1e-9);
+}
+
 TEST_F(SimWindowingTest, KeysGoToTheKeyWindowElseOnlyATrustedProcessHearsThem) {
     auto p = panel({ 0, 0, 100, 100 });
     int toPanel = 0, global = 0;
@@ -109,6 +132,16 @@ TEST_F(SimWindowingTest, APressOnAPanelThatMayBeKeyMakesItKeyAndOrderingOutResig
     EXPECT_TRUE(p->isKeyWindow());
     p->orderOut();
     EXPECT_FALSE(sim.panels.keyWindow());
+}
+
+TEST_F(SimWindowingTest, APressOnAnotherApplicationsWindowActivatesIt) {
+    auto notes = sim.workspace.launch(AppSpec::named("Notes", std::nullopt, { SimWindow::titled("N", { 0, 0, 200, 200 }) }));
+    auto island = panel({ 0, 150, 200, 50 }, WindowLevel::shielding);
+    island->setIgnoresMouseEvents(true);
+    sim.events.click({ 100, 300 });  // the desktop
+    EXPECT_FALSE(notes->isActive());
+    sim.events.click({ 100, 170 });  // through the island onto the window
+    EXPECT_TRUE(notes->isActive());
 }
 
 TEST_F(SimWindowingTest, ATransparentPanelOrOneThatIgnoresTheMouseLetsClicksThrough) {

@@ -12,7 +12,8 @@
 //   void provideCommand(std::filesystem::path, std::vector<std::string> args, int status, std::string out);
 //
 // The Sim backend scripts each of these; a desktop backend drives the real thing (a local server, real
-// tools, synthesised keys in the menu).
+// tools, synthesised keys in the menu). A backend runs the suites that apply to it; the others may stay
+// uninstantiated.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +95,7 @@ TYPED_TEST_P(ScreensContract, WindowServerRectanglesFlipAboutTheMainDisplay) {
 
 REGISTER_TYPED_TEST_SUITE_P(ScreensContract, ListsTheMainDisplayFirstAtTheOriginWithConsistentAreas,
                             WindowServerRectanglesFlipAboutTheMainDisplay);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScreensContract);
 
 // ---- Panels
 template <class B> class PanelsContract : public PlatformContract<B> {};
@@ -181,6 +183,7 @@ TYPED_TEST_P(PanelsContract, AlphaAnimatesAlongItsCurveAndEndsAtTheTargetOnce) {
 REGISTER_TYPED_TEST_SUITE_P(PanelsContract, ANewPanelIsHiddenAndKeepsEvenAFrameAboveTheTopEdge,
                             OrderingFrontAndOutShowsAndHidesItInTheWindowList, OnlyAPanelAllowedToBecomeKeyBecomesKey,
                             AChildPanelKnowsItsParentAndMovesWithIt, AlphaAnimatesAlongItsCurveAndEndsAtTheTargetOnce);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PanelsContract);
 
 // ---- Pointer and events
 template <class B> class EventsContract : public PlatformContract<B> {};
@@ -278,6 +281,7 @@ REGISTER_TYPED_TEST_SUITE_P(EventsContract, APostedMoveSetsTheMouseLocationAndTh
                             AClickOnAPanelReachesItsLocalMonitorWithTheWindowAndWhereInIt,
                             ALocalMonitorSwallowsOrReplacesWhatThePanelGets,
                             AClickThroughAPanelThatIgnoresTheMouseGoesToGlobalMonitorsOnly);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EventsContract);
 
 // ---- Menus
 template <class B> class MenusContract : public PlatformContract<B> {
@@ -345,6 +349,7 @@ TYPED_TEST_P(MenusContract, ADismissedMenuOrADisabledItemChoosesNothing) {
 
 REGISTER_TYPED_TEST_SUITE_P(MenusContract, TheChosenItemsActionRunsAfterTrackingEnds,
                             ASubmenuTracksInsideItsMenuAndKnowsItsSupermenu, ADismissedMenuOrADisabledItemChoosesNothing);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MenusContract);
 
 // ---- Workspace, appearance, session, power, permissions
 template <class B> class SystemContract : public PlatformContract<B> {};
@@ -393,6 +398,7 @@ TYPED_TEST_P(SystemContract, PermissionProbesNeitherPromptNorRegister) {
 
 REGISTER_TYPED_TEST_SUITE_P(SystemContract, ThisApplicationRunsAndSetsItsOwnActivationPolicy,
                             AppearanceSessionAndPowerReadSanely, PermissionProbesNeitherPromptNorRegister);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemContract);
 
 // ---- Pasteboard
 template <class B> class PasteboardContract : public PlatformContract<B> {};
@@ -429,6 +435,7 @@ TYPED_TEST_P(PasteboardContract, ItemsKeepEveryTypeIncludingTheConcealedMarker) 
 
 REGISTER_TYPED_TEST_SUITE_P(PasteboardContract, WritingTextBumpsTheChangeCountAndReadsBack,
                             ItemsKeepEveryTypeIncludingTheConcealedMarker);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PasteboardContract);
 
 // ---- HTTP client
 template <class B> class HttpContract : public PlatformContract<B> {
@@ -484,6 +491,7 @@ TYPED_TEST_P(HttpContract, ACancelledRequestNeverCompletes) {
 
 REGISTER_TYPED_TEST_SUITE_P(HttpContract, AResponseOfAnyStatusArrivesWithItsBody,
                             ABodyPastTheLimitAndANonWebAddressFail, ACancelledRequestNeverCompletes);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(HttpContract);
 
 // ---- Process runner
 template <class B> class ProcessContract : public PlatformContract<B> {
@@ -516,5 +524,6 @@ TYPED_TEST_P(ProcessContract, AMissingExecutableFailsToLaunch) {
 
 REGISTER_TYPED_TEST_SUITE_P(ProcessContract, ACommandsStatusAndOutputArriveEvenWhenItFails,
                             AMissingExecutableFailsToLaunch);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProcessContract);
 
 }

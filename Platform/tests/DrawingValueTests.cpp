@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "Platform/Path.hpp"
+#include "Platform/Sim/FixedMetricTextShaper.hpp"
+#include "Platform/Sim/RecordingCanvas.hpp"
+
+namespace tarnwick::platform {
+namespace {
+
+TEST(Path, NonZeroWindingFillsSameDirectionHolesAndNotReversedOnes) {
+    Path same;
+    same.addRect({ 0, 0, 10, 10 });
+    same.addRect({ 3, 3, 4, 4 });
+    EXPECT_TRUE(same.contains({ 5, 5 }));
+
+    Path reversed;
+    reversed.addRect({ 0, 0, 10, 10 });
+    reversed.moveTo({ 3, 3 });
+    reversed.lineTo({ 3, 7 });
+    reversed.lineTo({ 7, 7 });
+    reversed.lineTo({ 7, 3 });
+    reversed.close();
+    EXPECT_FALSE(reversed.contains({ 5, 5 }));
+    EXPECT_TRUE(reversed.contains({ 1, 1 }));
+    EXPECT_FALSE(reversed.contains({ 11, 1 }));
+}
+
+TEST(Path, TrimKeepsTheRequestedFractionOfTheLength) {
+    // A 20 x 10 rectangle is 60 long; the first half runs along the top and down the right side.
+    const Rect b = Path::rect({ 0, 0, 20, 10 }).trimmed(0, 0.5).boundingRect();
+    EXPECT_NEAR(b.width(), 20, 1e-6);
+    EXPECT_NEAR(b.height(), 10, 1e-6);
+    const Rect top = Path::rect({ 0, 0, 20, 10 }).trimmed(0.1, 0.3).boundingRect();
+    EXPECT_NEAR(top.minX(), 6, 1e-6);
+    EXPECT_NEAR(top.maxX(), 18, 1e-6);
+    EXPECT_NEAR(top.height(), 0, 1e-6);
+    EXPECT_TRUE(Path::rect({ 0, 0, 20, 10 }).trimmed(0.5, 0.5).isEmpty());
+}
+
+TEST(Path, RoundedCornersClampToHalfTheShorterSide) {
+    Path p;
+    p.addRoundedRect({ 0, 0, 40, 10 }, 50, CornerStyle::continuous);
+    const Rect b = p.boundingRect();
+    EXPECT_NEAR(b.width(), 40, 1e-6);
+    EXPECT_NEAR(b.height(), 10, 1e-6);
+    EXPECT_FALSE(p.contains({ 0.3, 0.3 }));
+    EXPECT_TRUE(p.contains({ 20, 5 }));
+    Path square;
+    square.addRoundedRect({ 0, 0, 10, 10 }, 0, 0, 4, 4);  // top corners square
+    EXPECT_TRUE(square.contains({ 0.2, 0.2 }));
+    EXPECT_FALSE(square.contains({ 0.2, 9.8 }));
+}
+
+TEST(AffineTransform, RotationAndInverseRoundTrip) {
+    const auto t = AffineTransform::rotation(std::numbers::pi / 2).concatenated(AffineTransform::translation(5, 0));
+    const Point p = t.apply({ 1, 0 });
+    EXPECT_NEAR(p.x, 5, 1e-9);
+    EXPECT_NEAR(p.y, 1, 1e-9);
+    const Point back = t.inverted().apply(p);
+    EXPECT_NEAR(back.x, 1, 1e-9);
+    EXPECT_NEAR(back.y, 0, 1e-9);
+}
+
+TEST(TextShaper, WrapsAtSpacesBreaksLongWordsAndTruncatesTheLastLine) {
+    sim::FixedMetricTextShaper shaper;
+    TextLayoutRequest rq;
+    rq.font = Font::system(10);
+    rq.maxWidth = 30;
+    auto l = shaper.layout("ab cdef ghijklmnop", rq);
+    ASSERT_EQ(l.lines.size(), 4u);
+    EXPECT_EQ(l.lines[0].text, "ab");
+    EXPECT_EQ(l.lines[1].text, "cdef");
+    EXPECT_EQ(l.lines[2].text, "ghijkl");
+    EXPECT_DOUBLE_EQ(l.lines[3].baseline, 38);
+    rq.lineLimit = 2;
+    l = shaper.layout("ab cdef ghijklmnop", rq);
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_EQ(l.lines[1].text, "cdef\xE2\x80\xA6");  // the space before the ellipsis goes
+    EXPECT_TRUE(l.truncated);
+    rq.maxHeight = 15;  // room for one line only
+    l = shaper.layout("ab cdef", rq);
+    EXPECT_EQ(l.lines.size(), 1u);
+    EXPECT_EQ(shaper.layout("", rq).size, (Size { 0, 10 }));
+}
+
+TEST(RecordingCanvas, KeepsTransformOpacityClipAndLayersPerCommand) {
+    sim::RecordingCanvas c;
+    c.save();
+    c.translate(10, 5);
+    c.multiplyOpacity(0.5);
+    c.clip(Path::rect({ 0, 0, 4, 4 }), false);
+    c.fill(Path::rect({ 1, 1, 2, 2 }), Color::rgb(1, 0, 0));
+    c.restore();
+    LayerStyle s;
+    s.blendMode = BlendMode::destinationOut;
+    c.beginLayer(s, { 0, 0, 10, 10 });
+    c.drawText({ "hi", Font::system(10) }, { 2, 8 }, Color::rgb(1, 1, 1));
+    c.endLayer();
+    const auto fill = c.commands(sim::RecordingCanvas::Kind::fill);
+    ASSERT_EQ(fill.size(), 1u);
+    EXPECT_EQ(fill[0]->bounds, (Rect { 11, 6, 2, 2 }));
+    EXPECT_EQ(fill[0]->opacity, 0.5);
+    EXPECT_EQ(fill[0]->clipBounds, (Rect { 10, 5, 4, 4 }));
+    const auto text = c.texts("hi");
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_EQ(text[0]->layerDepth, 1);
+    EXPECT_EQ(text[0]->opacity, 1);
+    EXPECT_FALSE(text[0]->clipBounds.has_value());
+    EXPECT_EQ(c.saveDepth(), 0);
+}
+
+}
+}

@@ -1,0 +1,70 @@
+// The process contract against real children, and what only a real child shows.
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/LinuxProcessRunner.hpp"
+#include "Tests/Support/Platform/PlatformContract.hpp"
+
+namespace tarnwick::platform {
+
+class LinuxProcessBackend {
+public:
+    LinuxProcessBackend() { m_services.processes = std::make_shared<LinuxProcessRunner>(loop); }
+    Services& services() { return m_services; }
+    void advance(double seconds) { loop.advance(seconds); }
+    bool runUntil(const std::function<bool()>& condition, double seconds) { return loop.runUntil(condition, seconds); }
+    // Real tools answer for themselves.
+    void provideCommand(std::filesystem::path, std::vector<std::string>, int, std::string) {}
+
+    VirtualRunLoop loop;
+
+private:
+    Services m_services;
+};
+
+namespace contract {
+using LinuxProcessBackends = testing::Types<LinuxProcessBackend>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Linux, ProcessContract, LinuxProcessBackends);
+}
+
+namespace {
+
+class LinuxProcessRunnerTest : public testing::Test {
+protected:
+    LinuxProcessBackend backend;
+    std::optional<Result<ProcessOutput>> result;
+    Cancellable token;
+
+    void run(ProcessRequest request) {
+        token = backend.services().processes->run(request, [this](Result<ProcessOutput> r) { result = std::move(r); });
+    }
+};
+
+TEST_F(LinuxProcessRunnerTest, StandardInputAndTheGivenEnvironmentReachTheChild) {
+    ProcessRequest request("/bin/sh", { "-c", "cat; echo \"$ONLY\"; echo warn >&2" });
+    request.standardInput = bytesOf("from stdin\n");
+    request.environment = std::map<std::string, std::string> { { "ONLY", "this" } };
+    run(request);
+    ASSERT_TRUE(backend.loop.runUntil([&] { return bool(result); }, 5));
+    ASSERT_TRUE(result->ok()) << result->error().message;
+    EXPECT_EQ(result->value().standardOutputText(), "from stdin\nthis\n");
+    EXPECT_EQ(stringOf(result->value().standardError), "warn\n");
+}
+
+TEST_F(LinuxProcessRunnerTest, AChildPastItsTimeoutIsEndedAndReportedAsTimedOut) {
+    ProcessRequest request("/bin/sleep", { "30" });
+    request.timeout = 0.5;
+    run(request);
+    backend.loop.advance(0.6);
+    ASSERT_TRUE(backend.loop.runUntil([&] { return bool(result); }, 5));
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error().code, long(ProcessErrorCode::timedOut));
+}
+
+TEST_F(LinuxProcessRunnerTest, CancellingEndsTheChildAndDropsTheCompletion) {
+    run({ "/bin/sleep", { "30" } });
+    token.cancel();
+    backend.loop.runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(result);
+}
+
+}
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tarnwick {
+
+class SerialQueue;
+
+// Where the engine's file work runs, off the main thread: one item at a time for operations, and the
+// recovery scans at their own pace.
+SerialQueue& filesOperationQueue();
+SerialQueue& filesScanQueue();
+
+}
