@@ -166,6 +166,11 @@ Cancellable DesktopEvents::addGlobalMonitorForEvents(EventMask mask, GlobalHandl
 
 bool DesktopEvents::hasRawInput() const { return startRawInput(); }
 
+void DesktopEvents::setPanels(DesktopPanels* panels) {
+    m_panels = panels;
+    if (panels) startRawInput();
+}
+
 bool DesktopEvents::startRawInput() const {
     Raw& raw = *m_raw;
     if (raw.tried) return raw.display != nullptr;
@@ -188,6 +193,8 @@ bool DesktopEvents::startRawInput() const {
     XISetMask(bits, XI_RawMotion);
     XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
     XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
+    // Other clients' windows coming up or moving in the stack: our floating panels go back on top.
+    for (int s = 0; s < ScreenCount(d); ++s) XSelectInput(d, RootWindow(d, s), SubstructureNotifyMask);
     XFlush(d);
     raw.display = d;
     auto* self = const_cast<DesktopEvents*>(this);
@@ -200,10 +207,15 @@ void DesktopEvents::readRawInput() {
     Display* d = raw.display;
     RunLoop& loop = RunLoop::main();
     std::vector<Event> events;
-    bool moved = false;
+    bool moved = false, restack = false;
     while (XPending(d)) {
         XEvent xe;
         XNextEvent(d, &xe);
+        if ((xe.type == MapNotify || xe.type == ConfigureNotify) && m_panels) {
+            const Window w = xe.type == MapNotify ? xe.xmap.window : xe.xconfigure.window;
+            restack = restack || !m_panels->isOurs(w);
+            continue;
+        }
         if (xe.type != GenericEvent || xe.xcookie.extension != raw.opcode || !XGetEventData(d, &xe.xcookie)) continue;
         const auto* re = static_cast<const XIRawEvent*>(xe.xcookie.data);
         const double now = loop.uptime();
@@ -241,6 +253,7 @@ void DesktopEvents::readRawInput() {
         }
         XFreeEventData(d, &xe.xcookie);
     }
+    if (restack) m_panels->restack(true);
     // Many moves arrive at once: monitors see the last.
     if (moved) events.push_back(Event::mouse(moveType(raw.pressed), {}, 0, 0));
     if (events.empty() || m_monitors.globalCount() == 0) {

@@ -29,7 +29,8 @@ public:
 
     // An event Qt delivered to one of our panels: through the local monitors, then to the panel.
     void deliver(DesktopPanel& panel, const QInputEvent& event);
-    void setPanels(DesktopPanels* panels) { m_panels = panels; }
+    // The panels this application shows; from then on they are kept above other clients' windows.
+    void setPanels(DesktopPanels* panels);
     // Whether raw input reaches us: XInput2 2.0 or later on the server.
     bool hasRawInput() const;
 

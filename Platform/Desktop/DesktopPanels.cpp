@@ -288,13 +288,19 @@ std::vector<std::shared_ptr<DesktopPanel>> stackingOrder(std::vector<std::shared
 
 }
 
-void DesktopPanels::restack() {
+void DesktopPanels::restack(bool floatingOnly) {
     Display* d = x11::display();
     if (!d) return;
     auto panels = live();
-    std::erase_if(panels, [](const auto& p) { return !p->isVisible(); });
+    std::erase_if(panels, [&](const auto& p) { return !p->isVisible() || (floatingOnly && p->level() <= WindowLevel::normal); });
     for (auto& p : stackingOrder(std::move(panels))) XRaiseWindow(d, p->xWindow());
     XFlush(d);
+}
+
+bool DesktopPanels::isOurs(unsigned long xWindow) const {
+    for (auto& p : live())
+        if (p->xWindow() == xWindow) return true;
+    return false;
 }
 
 std::shared_ptr<DesktopPanel> DesktopPanels::panelAt(Point p) const {

@@ -93,13 +93,16 @@ public:
     // This application's visible panel that takes a click at a global point, front-most first.
     std::shared_ptr<DesktopPanel> panelAt(Point screenPoint) const;
 
+    // Raises our visible panels in stacking order (level, then children over parents, then the order they
+    // came to the front), above other clients' windows; only those above the normal level when asked.
+    void restack(bool floatingOnly = false);
+    bool isOurs(unsigned long xWindow) const;
+
     DesktopScreens& screens() const { return m_screens; }
     DesktopEvents& events() const { return m_events; }
 
 private:
     friend class DesktopPanel;
-    // Our panels by level, then by the order they came to the front; X stacks them so.
-    void restack();
     std::vector<std::shared_ptr<DesktopPanel>> live() const;
 
     DesktopScreens& m_screens;
