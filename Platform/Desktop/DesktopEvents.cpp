@@ -136,6 +136,7 @@ Point DesktopEvents::mouseLocation() const {
 }
 
 unsigned DesktopEvents::pressedMouseButtons() const {
+    if (m_deliveringButtons) return *m_deliveringButtons;
     Display* d = x11::display();
     if (!d) return 0;
     Window root = 0, child = 0;
@@ -344,6 +345,12 @@ void DesktopEvents::deliver(DesktopPanel& panel, const QInputEvent& qe) {
     auto event = fromQt(panel, qe);
     if (!event) return;
     m_monitors.noteInput(event->type, event->timestamp);
+    struct Delivering {
+        std::optional<unsigned>& slot;
+        ~Delivering() { slot.reset(); }
+    } delivering { m_deliveringButtons };
+    if (qe.type() == QEvent::MouseButtonPress || qe.type() == QEvent::MouseButtonRelease || qe.type() == QEvent::MouseMove)
+        m_deliveringButtons = pressedOfQt(static_cast<const QMouseEvent&>(qe).buttons());
     auto passed = m_monitors.runLocal(std::move(*event));
     if (!passed) return;
     panel.didReceiveEvent.emit(*passed);

@@ -46,6 +46,8 @@ private:
     EventMonitors m_monitors;
     std::unique_ptr<Raw> m_raw;
     std::int64_t m_nextEventNumber { 1 };
+    // The buttons down as of the event being delivered: the server's state may have moved on.
+    std::optional<unsigned> m_deliveringButtons;
     struct Click {
         int button { -1 };
         double time { 0 };

@@ -309,13 +309,16 @@ std::string typeOf(const QString& mime) {
 
 DesktopPasteboard::DesktopPasteboard() : m_context(std::make_unique<QObject>()) {
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, m_context.get(), [this] {
-        if (!m_writing) ++m_changeCount;
+        if (m_writing) return;
+        ++m_changeCount;
+        m_written.clear();
     });
 }
 
 DesktopPasteboard::~DesktopPasteboard() = default;
 
 std::vector<PasteboardItem> DesktopPasteboard::pasteboardItems() const {
+    if (QGuiApplication::clipboard()->ownsClipboard() && !m_written.empty()) return m_written;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || data->formats().isEmpty()) return {};
     PasteboardItem item;
@@ -332,12 +335,17 @@ std::int64_t DesktopPasteboard::clearContents() {
     m_writing = true;
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
     m_writing = false;
+    m_written.clear();
     return ++m_changeCount;
 }
 
 bool DesktopPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
-    // The X11 clipboard holds one item.
+    // The X11 clipboard holds one item: the first written after a clear.
     if (items.empty()) return false;
+    if (!m_written.empty() && QGuiApplication::clipboard()->ownsClipboard()) {
+        m_written.insert(m_written.end(), items.begin(), items.end());
+        return true;
+    }
     auto* data = new QMimeData;
     for (const auto& [type, bytes] : items.front().data) {
         const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
@@ -347,6 +355,7 @@ bool DesktopPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
     m_writing = true;
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     m_writing = false;
+    m_written.insert(m_written.end(), items.begin(), items.end());
     return true;
 }
 

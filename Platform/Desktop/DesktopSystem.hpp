@@ -85,7 +85,7 @@ private:
 };
 
 // The X11 clipboard (CLIPBOARD selection). Types map to MIME types; concealed data carries the
-// password-manager hint that clipboard managers honour.
+// password-manager hint that clipboard managers honour. Other clients see the first item we write.
 class DesktopPasteboard final : public Pasteboard {
 public:
     DesktopPasteboard();
@@ -99,6 +99,8 @@ private:
     std::unique_ptr<QObject> m_context;
     std::int64_t m_changeCount { 0 };
     bool m_writing { false };
+    // X holds one item: while we own the clipboard, what we wrote, every item of it.
+    std::vector<PasteboardItem> m_written;
 };
 
 }
