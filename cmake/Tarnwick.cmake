@@ -1,11 +1,12 @@
 # One helper for every folder: its sources join a library, its tests/ become one test program.
 #
-#   tarnwick_module(<library> DIRS <dir>... [LINK <target>...] [TEST_LINK <target>...] [EXCLUDE <file>...])
+#   tarnwick_module(<library> DIRS <dir>... [LINK <target>...] [TEST_LINK <target>...] [EXCLUDE <file>...]
+#                   [TEST_PROPERTIES <name> <value>...])
 #
 # Each DIR's *.cpp (not recursive) goes into <library>. Each DIR/tests/*.cpp builds a test program named
 # after the folder (Foundation_tests, Tarnwick_Shell_tests, ...), linked with <library> and the test support.
 function(tarnwick_module library)
-    cmake_parse_arguments(ARG "" "" "DIRS;LINK;TEST_LINK;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DIRS;LINK;TEST_LINK;EXCLUDE;TEST_PROPERTIES" ${ARGN})
     set(sources "")
     foreach(dir ${ARG_DIRS})
         file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -34,7 +35,8 @@ function(tarnwick_module library)
                                   GTest::gmock)
             gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST
                                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                                 PROPERTIES ENVIRONMENT "TARNWICK_BUILD_DIR=${PROJECT_BINARY_DIR}")
+                                 PROPERTIES ENVIRONMENT "TARNWICK_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                                            ${ARG_TEST_PROPERTIES})
         endif()
     endforeach()
 endfunction()

@@ -81,28 +81,16 @@ SimEvents::SimEvents(RunLoop& loop, SimPanels& panels, SimWorkspace& workspace, 
     : m_announcer(loop), m_panels(panels), m_workspace(workspace), m_permissions(permissions) {}
 
 double SimEvents::secondsSinceLastEventType(EventSourceFilter filter) const {
-    auto it = m_lastEvent.find(filter);
-    // Nothing happened since boot: as long ago as the machine has been up.
-    if (it == m_lastEvent.end()) return m_announcer.loop().uptime();
-    return m_announcer.loop().uptime() - it->second;
+    const double now = m_announcer.loop().uptime();
+    return m_monitors.secondsSince(filter, now, now);
 }
 
 Cancellable SimEvents::addLocalMonitorForEvents(EventMask mask, LocalHandler handler) {
-    const auto id = m_nextMonitor++;
-    m_local[id] = std::make_shared<Monitor>(Monitor { mask, std::move(handler), nullptr });
-    std::weak_ptr<int> alive = m_alive;
-    return Cancellable([this, alive, id] {
-        if (alive.lock()) m_local.erase(id);
-    });
+    return m_monitors.addLocal(mask, std::move(handler));
 }
 
 Cancellable SimEvents::addGlobalMonitorForEvents(EventMask mask, GlobalHandler handler) {
-    const auto id = m_nextMonitor++;
-    m_global[id] = std::make_shared<Monitor>(Monitor { mask, nullptr, std::move(handler) });
-    std::weak_ptr<int> alive = m_alive;
-    return Cancellable([this, alive, id] {
-        if (alive.lock()) m_global.erase(id);
-    });
+    return m_monitors.addGlobal(mask, std::move(handler));
 }
 
 void SimEvents::post(const Event& input) {
@@ -120,11 +108,7 @@ void SimEvents::post(const Event& input) {
     if (isMouseDown(event.type)) m_pressed |= buttonBit;
     if (isMouseUp(event.type)) m_pressed &= ~buttonBit;
 
-    m_lastEvent[EventSourceFilter::anyInput] = now;
-    if (event.type == EventType::mouseMoved || isDrag(event.type)) m_lastEvent[EventSourceFilter::mouseMoved] = now;
-    if (event.type == EventType::leftMouseDown) m_lastEvent[EventSourceFilter::leftMouseDown] = now;
-    if (event.type == EventType::keyDown) m_lastEvent[EventSourceFilter::keyDown] = now;
-    if (event.type == EventType::scrollWheel) m_lastEvent[EventSourceFilter::scrollWheel] = now;
+    m_monitors.noteInput(event.type, now);
 
     // While a menu tracks, the menu takes the buttons; nothing else sees them.
     const bool button = isMouseDown(event.type) || isMouseUp(event.type) || isDrag(event.type);
@@ -167,14 +151,7 @@ void SimEvents::post(const Event& input) {
 void SimEvents::deliverToPanel(Event event, const std::shared_ptr<SimPanel>& panel) {
     event.window = panel;
     event.locationInWindow = panel->convertPointFromScreen(event.screenLocation);
-    auto monitors = m_local;  // a handler may add or remove monitors
-    std::optional<Event> current = std::move(event);
-    for (auto& [id, monitor] : monitors) {
-        if (!m_local.count(id) || !(monitor->mask & maskOf(current->type))) continue;
-        current = monitor->local(*current);
-        if (!current) return;
-    }
-    panel->didReceiveEvent.emit(*current);
+    if (auto passed = m_monitors.runLocal(std::move(event))) panel->didReceiveEvent.emit(*passed);
 }
 
 void SimEvents::deliverGlobally(Event event) {
@@ -182,9 +159,7 @@ void SimEvents::deliverGlobally(Event event) {
     if (isKey(event.type) && !m_permissions.isProcessTrusted()) return;
     event.window.reset();
     event.locationInWindow = event.screenLocation;
-    auto monitors = m_global;
-    for (auto& [id, monitor] : monitors)
-        if (m_global.count(id) && (monitor->mask & maskOf(event.type))) monitor->global(event);
+    m_monitors.runGlobal(event);
 }
 
 void SimEvents::moveTo(Point p) { post(Event::mouse(moveType(m_pressed), p)); }

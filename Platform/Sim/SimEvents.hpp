@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/EventMonitors.hpp"
 #include "Platform/Events.hpp"
 #include "Platform/Permissions.hpp"
 #include "Platform/Sim/SimSupport.hpp"
@@ -69,15 +70,10 @@ public:
     // Puts the pointer somewhere without an event (SimMachine starts it at the main display's centre).
     void warpTo(Point p) { m_location = p; }
 
-    std::size_t localMonitorCount() const { return m_local.size(); }
-    std::size_t globalMonitorCount() const { return m_global.size(); }
+    std::size_t localMonitorCount() const { return m_monitors.localCount(); }
+    std::size_t globalMonitorCount() const { return m_monitors.globalCount(); }
 
 private:
-    struct Monitor {
-        EventMask mask;
-        LocalHandler local;
-        GlobalHandler global;
-    };
     void deliverToPanel(Event event, const std::shared_ptr<SimPanel>& panel);
     void deliverGlobally(Event event);
 
@@ -87,13 +83,9 @@ private:
     const platform::Permissions& m_permissions;
     Point m_location;
     unsigned m_pressed { 0 };
-    std::map<EventSourceFilter, double> m_lastEvent;
     std::map<int, std::weak_ptr<SimPanel>> m_grabs;
-    std::map<std::uint64_t, std::shared_ptr<Monitor>> m_local;
-    std::map<std::uint64_t, std::shared_ptr<Monitor>> m_global;
-    std::uint64_t m_nextMonitor { 1 };
+    EventMonitors m_monitors;
     std::int64_t m_nextEventNumber { 1 };
-    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 };
 
 }

@@ -7,10 +7,6 @@
 
 namespace tarnwick::platform::sim {
 
-namespace {
-constexpr double kAnimationStep = 1.0 / 60;
-}
-
 SimPanel::SimPanel(SimPanels& owner, const PanelConfiguration& configuration)
     : m_owner(owner)
     , m_configuration(configuration)
@@ -32,37 +28,13 @@ void SimPanel::setFrame(const Rect& frame, bool) {
 }
 
 void SimPanel::setAlphaValue(double alpha) {
-    m_animation.reset();
-    m_animationTimer.invalidate();
+    m_animator.stop();
     m_alpha = std::clamp(alpha, 0.0, 1.0);
 }
 
 void SimPanel::animateAlphaValue(double target, double duration, TimingCurve curve, std::function<void()> completion) {
-    setAlphaValue(m_alpha);
-    target = std::clamp(target, 0.0, 1.0);
-    if (duration <= 0) {
-        m_alpha = target;
-        if (completion) m_owner.loop().post(std::move(completion));
-        return;
-    }
-    m_animation = Animation { m_alpha, target, m_owner.loop().uptime(), duration, curve, std::move(completion) };
-    // Core animation keeps running while a menu tracks: the common modes.
-    m_animationTimer = Timer::scheduled(m_owner.loop(), kAnimationStep, true, 0, [this] { stepAnimation(); },
-                                        RunLoopMode::common);
-}
-
-void SimPanel::stepAnimation() {
-    if (!m_animation) return;
-    const double t = (m_owner.loop().uptime() - m_animation->start) / m_animation->duration;
-    if (t >= 1 - 1e-9) {
-        auto completion = std::move(m_animation->completion);
-        m_alpha = m_animation->to;
-        m_animation.reset();
-        m_animationTimer.invalidate();
-        if (completion) completion();
-        return;
-    }
-    m_alpha = m_animation->from + (m_animation->to - m_animation->from) * m_animation->curve.value(t);
+    m_animator.start(m_owner.loop(), m_alpha, target, duration, curve, [this](double a) { m_alpha = a; },
+                     std::move(completion));
 }
 
 void SimPanel::orderFrontRegardless() {

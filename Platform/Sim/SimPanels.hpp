@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
+#include "Platform/AlphaAnimator.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Screens.hpp"
 
@@ -52,7 +53,6 @@ public:
     int frameChanges() const { return m_frameChanges; }
 
 private:
-    void stepAnimation();
     SimPanels& m_owner;
     PanelConfiguration m_configuration;
     std::int64_t m_number;
@@ -71,13 +71,7 @@ private:
     int m_firstResponderResignations { 0 };
     int m_frameChanges { 0 };
 
-    struct Animation {
-        double from { 0 }, to { 0 }, start { 0 }, duration { 0 };
-        TimingCurve curve;
-        std::function<void()> completion;
-    };
-    std::optional<Animation> m_animation;
-    Timer m_animationTimer;
+    AlphaAnimator m_animator;
 };
 
 // This application's windows and the window list of every application.

@@ -1,21 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/tests/DisplayFixture.hpp"
 
 using namespace tarnwick;
 using tarnwick::platform::desktop::QtRunLoop;
 
 namespace {
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "QtRunLoopTests";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
+void app() { tarnwick::test::guiApplication(); }
 }
 
 TEST(QtRunLoop, TimersFireInOrderNeverEarlyAndStopTheLoop) {

@@ -1,0 +1,84 @@
+#include "Platform/Desktop/DesktopApplication.hpp"
+
+#include <QGuiApplication>
+
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "Foundation/SignalSource.hpp"
+#include "Platform/Desktop/DesktopEvents.hpp"
+#include "Platform/Desktop/DesktopPanels.hpp"
+#include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/LinuxProcessRunner.hpp"
+#include "Platform/Desktop/DesktopHttpClient.hpp"
+#include "Platform/Desktop/DesktopMenus.hpp"
+#include "Platform/Desktop/DesktopSystem.hpp"
+#include "Platform/Sim/SimWorkspace.hpp"
+
+namespace tarnwick::platform::desktop {
+
+Services makeServices(QtRunLoop& loop) {
+    Services s;
+    auto screens = std::make_shared<DesktopScreens>();
+    auto events = std::make_shared<DesktopEvents>(*screens);
+    auto panels = std::make_shared<DesktopPanels>(*screens, *events);
+    // The events refer to the screens, the panels to both: each keeps what it refers to.
+    s.screens = screens;
+    s.events = std::shared_ptr<DesktopEvents>(events.get(), [events, screens](DesktopEvents*) mutable {
+        events.reset();
+        screens.reset();
+    });
+    s.panels = std::shared_ptr<DesktopPanels>(panels.get(), [panels, events, screens](DesktopPanels*) mutable {
+        panels.reset();
+        events.reset();
+        screens.reset();
+    });
+    s.menus = std::shared_ptr<DesktopMenus>(new DesktopMenus(loop, *screens, *events), [screens, events](DesktopMenus* m) { delete m; });
+    s.workspace = std::make_shared<sim::SimWorkspace>(loop);
+    s.appearance = std::make_shared<DesktopAppearance>();
+    s.session = std::make_shared<DesktopSession>();
+    s.power = std::make_shared<DesktopPower>();
+    s.permissions = std::shared_ptr<DesktopPermissions>(new DesktopPermissions(*events), [events](DesktopPermissions* p) { delete p; });
+    s.pasteboard = std::make_shared<DesktopPasteboard>();
+    s.http = std::make_shared<DesktopHttpClient>();
+    s.processes = std::make_shared<LinuxProcessRunner>(loop);
+    return s;
+}
+
+DesktopApplication::DesktopApplication(int& argc, char** argv) {
+    // Qt starts threads of its own: block the stop signals first, so that only the loop's signalfd sees them.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    // Panels, shapes and the pointer are X11's; Wayland sessions run us through Xwayland.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    m_app = std::make_unique<QGuiApplication>(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_loop = std::make_unique<QtRunLoop>();
+    m_shaper = std::make_unique<QtTextShaper>();
+    m_services = makeServices(*m_loop);
+    m_previous = Services::install(&m_services);
+    m_signals = std::make_unique<SignalSource>(*m_loop, std::initializer_list<int> { SIGINT, SIGTERM },
+                                               [this](int) { m_loop->stop(); });
+}
+
+DesktopApplication::~DesktopApplication() {
+    m_signals.reset();
+    if (Services::isInstalled() && &Services::current() == &m_services) Services::install(m_previous);
+    m_services = {};
+    m_shaper.reset();
+    m_loop.reset();
+    m_app.reset();
+}
+
+int DesktopApplication::run() {
+    m_loop->run();
+    return 0;
+}
+
+}

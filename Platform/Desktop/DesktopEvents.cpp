@@ -1,0 +1,423 @@
+#include "Platform/Desktop/DesktopEvents.hpp"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "Foundation/RunLoop.hpp"
+#include "Platform/Desktop/DesktopPanels.hpp"
+#include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/KeyCodes.hpp"
+#include "Platform/Desktop/X11.hpp"
+#include "Platform/PanelContent.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+// Xlib names event types as macros that collide with QEvent's.
+#undef KeyPress
+#undef KeyRelease
+
+namespace tarnwick::platform::desktop {
+
+struct DesktopEvents::Raw {
+    Display* display { nullptr };
+    int opcode { 0 };
+    RunLoop::Id watch { 0 };
+    bool tried { false };
+    // Buttons held, as raw input saw them: drags are moves with a button down.
+    unsigned pressed { 0 };
+};
+
+namespace {
+
+constexpr double kClickDistance = 5;
+
+// Our button numbers (0 left, 1 right, 2 middle, 3 and up others) and X's (1 left, 2 middle, 3 right,
+// 4 to 7 the wheel, 8 and up others).
+int xButton(int button) {
+    if (button == 0) return 1;
+    if (button == 1) return 3;
+    if (button == 2) return 2;
+    return button + 5;
+}
+
+std::optional<int> buttonOfX(int x) {
+    if (x == 1) return 0;
+    if (x == 3) return 1;
+    if (x == 2) return 2;
+    if (x >= 8) return x - 5;
+    return std::nullopt;
+}
+
+EventType downType(int button) {
+    return button == 0 ? EventType::leftMouseDown : button == 1 ? EventType::rightMouseDown : EventType::otherMouseDown;
+}
+EventType upType(int button) {
+    return button == 0 ? EventType::leftMouseUp : button == 1 ? EventType::rightMouseUp : EventType::otherMouseUp;
+}
+EventType moveType(unsigned pressed) {
+    if (pressed & 1) return EventType::leftMouseDragged;
+    if (pressed & 2) return EventType::rightMouseDragged;
+    if (pressed) return EventType::otherMouseDragged;
+    return EventType::mouseMoved;
+}
+
+int buttonOfQt(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 0;
+    case Qt::RightButton: return 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::BackButton: return 3;
+    case Qt::ForwardButton: return 4;
+    default: return 5;
+    }
+}
+
+unsigned pressedOfQt(Qt::MouseButtons buttons) {
+    unsigned pressed = 0;
+    if (buttons & Qt::LeftButton) pressed |= 1;
+    if (buttons & Qt::RightButton) pressed |= 2;
+    if (buttons & Qt::MiddleButton) pressed |= 4;
+    if (buttons & Qt::BackButton) pressed |= 8;
+    if (buttons & Qt::ForwardButton) pressed |= 16;
+    return pressed;
+}
+
+std::uint64_t modifiersOfQt(Qt::KeyboardModifiers m) {
+    std::uint64_t flags = 0;
+    if (m & Qt::ShiftModifier) flags |= modifierFlag::shift;
+    if (m & Qt::ControlModifier) flags |= modifierFlag::control;
+    if (m & Qt::AltModifier) flags |= modifierFlag::option;
+    if (m & Qt::MetaModifier) flags |= modifierFlag::command;
+    return flags;
+}
+
+unsigned phaseOfQt(Qt::ScrollPhase p) {
+    switch (p) {
+    case Qt::ScrollBegin: return eventPhase::began;
+    case Qt::ScrollUpdate: return eventPhase::changed;
+    case Qt::ScrollEnd: return eventPhase::ended;
+    default: return eventPhase::none;
+    }
+}
+
+bool isKey(EventType t) { return t == EventType::keyDown || t == EventType::keyUp || t == EventType::flagsChanged; }
+
+}
+
+DesktopEvents::DesktopEvents(DesktopScreens& screens) : m_screens(screens), m_raw(std::make_unique<Raw>()) {}
+
+DesktopEvents::~DesktopEvents() {
+    if (m_raw->watch) RunLoop::main().unwatchFd(m_raw->watch);
+    if (m_raw->display) XCloseDisplay(m_raw->display);
+}
+
+Point DesktopEvents::mouseLocation() const {
+    Display* d = x11::display();
+    if (!d) return {};
+    for (int s = 0; s < ScreenCount(d); ++s) {
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        // Only the X screen that holds the pointer answers "same screen".
+        if (!XQueryPointer(d, RootWindow(d, s), &root, &child, &rx, &ry, &wx, &wy, &mask)) continue;
+        double scale = 1;
+        for (const auto& m : m_screens.layout().monitors())
+            if (m.xScreen == s) scale = m.scale;
+        return m_screens.layout().toGlobal(s, Point { rx / scale, ry / scale });
+    }
+    return {};
+}
+
+unsigned DesktopEvents::pressedMouseButtons() const {
+    if (m_deliveringButtons) return *m_deliveringButtons;
+    Display* d = x11::display();
+    if (!d) return 0;
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    unsigned pressed = 0;
+    if (mask & Button1Mask) pressed |= 1;
+    if (mask & Button3Mask) pressed |= 2;
+    if (mask & Button2Mask) pressed |= 4;
+    return pressed;
+}
+
+double DesktopEvents::secondsSinceLastEventType(EventSourceFilter filter) const {
+    startRawInput();
+    RunLoop& loop = RunLoop::main();
+    return m_monitors.secondsSince(filter, loop.uptime(), loop.continuousTime());
+}
+
+Cancellable DesktopEvents::addLocalMonitorForEvents(EventMask mask, LocalHandler handler) {
+    return m_monitors.addLocal(mask, std::move(handler));
+}
+
+Cancellable DesktopEvents::addGlobalMonitorForEvents(EventMask mask, GlobalHandler handler) {
+    if (!startRawInput()) return {};
+    return m_monitors.addGlobal(mask, std::move(handler));
+}
+
+bool DesktopEvents::hasRawInput() const { return startRawInput(); }
+
+void DesktopEvents::setPanels(DesktopPanels* panels) {
+    m_panels = panels;
+    if (panels) startRawInput();
+}
+
+bool DesktopEvents::startRawInput() const {
+    Raw& raw = *m_raw;
+    if (raw.tried) return raw.display != nullptr;
+    raw.tried = true;
+    Display* qt = x11::display();
+    if (!qt) return false;
+    // A connection of our own, so raw input never waits behind Qt's event handling.
+    Display* d = XOpenDisplay(DisplayString(qt));
+    if (!d) return false;
+    int event = 0, error = 0, major = 2, minor = 0;
+    if (!XQueryExtension(d, "XInputExtension", &raw.opcode, &event, &error) || XIQueryVersion(d, &major, &minor) != Success) {
+        XCloseDisplay(d);
+        return false;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawMotion);
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
+    // Other clients' windows coming up or moving in the stack: our floating panels go back on top.
+    for (int s = 0; s < ScreenCount(d); ++s) XSelectInput(d, RootWindow(d, s), SubstructureNotifyMask);
+    XFlush(d);
+    raw.display = d;
+    auto* self = const_cast<DesktopEvents*>(this);
+    raw.watch = RunLoop::main().watchFd(ConnectionNumber(d), fdReadable, [self](unsigned) { self->readRawInput(); });
+    return true;
+}
+
+void DesktopEvents::readRawInput() {
+    Raw& raw = *m_raw;
+    Display* d = raw.display;
+    RunLoop& loop = RunLoop::main();
+    std::vector<Event> events;
+    bool moved = false, restack = false;
+    while (XPending(d)) {
+        XEvent xe;
+        XNextEvent(d, &xe);
+        if ((xe.type == MapNotify || xe.type == ConfigureNotify) && m_panels) {
+            const Window w = xe.type == MapNotify ? xe.xmap.window : xe.xconfigure.window;
+            restack = restack || !m_panels->isOurs(w);
+            continue;
+        }
+        if (xe.type != GenericEvent || xe.xcookie.extension != raw.opcode || !XGetEventData(d, &xe.xcookie)) continue;
+        const auto* re = static_cast<const XIRawEvent*>(xe.xcookie.data);
+        const double now = loop.uptime();
+        switch (xe.xcookie.evtype) {
+        case XI_RawMotion:
+            m_monitors.noteInput(moveType(raw.pressed), now);
+            moved = true;
+            break;
+        case XI_RawButtonPress:
+        case XI_RawButtonRelease: {
+            const bool down = xe.xcookie.evtype == XI_RawButtonPress;
+            if (re->detail >= 4 && re->detail <= 7) {
+                if (!down) break;
+                // A notched wheel: one line per click, up and left positive.
+                const double dy = re->detail == 4 ? 1 : re->detail == 5 ? -1 : 0;
+                const double dx = re->detail == 6 ? 1 : re->detail == 7 ? -1 : 0;
+                events.push_back(Event::scroll({}, dx, dy));
+            } else if (auto button = buttonOfX(re->detail)) {
+                if (down) raw.pressed |= 1u << *button;
+                else raw.pressed &= ~(1u << *button);
+                events.push_back(Event::mouse(down ? downType(*button) : upType(*button), {}, *button));
+            }
+            break;
+        }
+        case XI_RawKeyPress:
+        case XI_RawKeyRelease: {
+            const KeySym sym = XkbKeycodeToKeysym(d, KeyCode(re->detail), 0, 0);
+            Event e = Event::key(xe.xcookie.evtype == XI_RawKeyPress ? EventType::keyDown : EventType::keyUp,
+                                 virtualKeyCode(sym).value_or(0xffff));
+            if (sym >= 0x20 && sym < 0x7f) e.characters = std::string(1, char(sym));
+            events.push_back(std::move(e));
+            break;
+        }
+        default: break;
+        }
+        XFreeEventData(d, &xe.xcookie);
+    }
+    if (restack) m_panels->restack(true);
+    // Many moves arrive at once: monitors see the last.
+    if (moved) events.push_back(Event::mouse(moveType(raw.pressed), {}, 0, 0));
+    if (events.empty() || m_monitors.globalCount() == 0) {
+        for (auto& e : events)
+            if (!isMouseEvent(e.type) || isMouseDown(e.type) || isMouseUp(e.type)) m_monitors.noteInput(e.type, loop.uptime());
+        return;
+    }
+    const Point location = mouseLocation();
+    for (auto& e : events) {
+        e.timestamp = loop.uptime();
+        e.eventNumber = m_nextEventNumber++;
+        m_monitors.noteInput(e.type, e.timestamp);
+        if (!isKey(e.type)) {
+            e.screenLocation = location;
+            e.locationInWindow = location;
+            // What goes to our own panels reaches the local monitors instead.
+            if (m_panels && m_panels->panelAt(location)) continue;
+        } else if (m_panels && m_panels->keyWindow()) {
+            continue;
+        }
+        m_monitors.runGlobal(e);
+    }
+}
+
+std::optional<Event> DesktopEvents::fromQt(DesktopPanel& panel, const QInputEvent& qe) {
+    Event e;
+    const Rect frame = panel.frame();
+    auto place = [&](QPointF pos) {
+        e.locationInWindow = { pos.x(), frame.height() - pos.y() };
+        e.screenLocation = panel.convertPointToScreen(e.locationInWindow);
+    };
+    switch (qe.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        const auto& me = static_cast<const QMouseEvent&>(qe);
+        place(me.position());
+        if (qe.type() == QEvent::MouseMove) {
+            e.type = moveType(pressedOfQt(me.buttons()));
+            break;
+        }
+        e.buttonNumber = buttonOfQt(me.button());
+        const bool down = qe.type() == QEvent::MouseButtonPress;
+        e.type = down ? downType(e.buttonNumber) : upType(e.buttonNumber);
+        const double now = RunLoop::main().uptime();
+        if (down) {
+            const double interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+            const bool again = m_lastClick.button == e.buttonNumber && now - m_lastClick.time <= interval
+                && std::hypot(e.screenLocation.x - m_lastClick.location.x, e.screenLocation.y - m_lastClick.location.y) <= kClickDistance;
+            m_lastClick = { e.buttonNumber, now, e.screenLocation, again ? m_lastClick.count + 1 : 1 };
+        }
+        e.clickCount = m_lastClick.button == e.buttonNumber ? m_lastClick.count : 1;
+        break;
+    }
+    case QEvent::Wheel: {
+        const auto& we = static_cast<const QWheelEvent&>(qe);
+        place(we.position());
+        e.type = EventType::scrollWheel;
+        e.hasPreciseScrollingDeltas = !we.pixelDelta().isNull();
+        e.deltaX = we.angleDelta().x() / 120.0;
+        e.deltaY = we.angleDelta().y() / 120.0;
+        e.scrollingDeltaX = e.hasPreciseScrollingDeltas ? we.pixelDelta().x() : e.deltaX;
+        e.scrollingDeltaY = e.hasPreciseScrollingDeltas ? we.pixelDelta().y() : e.deltaY;
+        if (we.phase() == Qt::ScrollMomentum) e.momentumPhase = eventPhase::changed;
+        else e.phase = phaseOfQt(we.phase());
+        break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto& ke = static_cast<const QKeyEvent&>(qe);
+        e.type = qe.type() == QEvent::KeyPress ? EventType::keyDown : EventType::keyUp;
+        e.keyCode = virtualKeyCode(ke.nativeVirtualKey()).value_or(0xffff);
+        e.characters = ke.text().toStdString();
+        place(QPointF());
+        e.screenLocation = mouseLocation();
+        break;
+    }
+    default: return std::nullopt;
+    }
+    e.modifierFlags = modifiersOfQt(qe.modifiers());
+    e.window = panel.weak_from_this();
+    e.timestamp = RunLoop::main().uptime();
+    e.eventNumber = m_nextEventNumber++;
+    return e;
+}
+
+void DesktopEvents::deliver(DesktopPanel& panel, const QInputEvent& qe) {
+    auto event = fromQt(panel, qe);
+    if (!event) return;
+    m_monitors.noteInput(event->type, event->timestamp);
+    struct Delivering {
+        std::optional<unsigned>& slot;
+        ~Delivering() { slot.reset(); }
+    } delivering { m_deliveringButtons };
+    if (qe.type() == QEvent::MouseButtonPress || qe.type() == QEvent::MouseButtonRelease || qe.type() == QEvent::MouseMove)
+        m_deliveringButtons = pressedOfQt(static_cast<const QMouseEvent&>(qe).buttons());
+    auto passed = m_monitors.runLocal(std::move(*event));
+    if (!passed) return;
+    panel.didReceiveEvent.emit(*passed);
+    if (auto content = panel.content()) content->handle(*passed);
+}
+
+void DesktopEvents::post(const Event& event) {
+    Display* d = x11::display();
+    if (!d) return;
+    const auto& layout = m_screens.layout();
+    auto moveTo = [&](Point global) {
+        int xScreen = layout.monitors().empty() ? 0 : layout.monitors().front().xScreen;
+        double scale = 1;
+        for (std::size_t i = 0; i < layout.screens().size(); ++i) {
+            const Rect f = layout.screens()[i].frame;
+            // The top edge belongs to the screen below it, as the pointer reports it.
+            if (global.x >= f.minX() && global.x < f.maxX() && global.y > f.minY() && global.y <= f.maxY()) {
+                xScreen = layout.monitors()[i].xScreen;
+                scale = layout.monitors()[i].scale;
+                break;
+            }
+        }
+        const Point x = layout.toX(xScreen, Rect { global.x, global.y, 0, 0 }).bounds.origin;
+        const int px = int(std::lround(x.x * scale)), py = int(std::lround(x.y * scale));
+        // XTEST moves only within the pointer's X screen: another screen is reached by a warp first.
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(d, RootWindow(d, xScreen), &root, &child, &rx, &ry, &wx, &wy, &mask))
+            XWarpPointer(d, 0, RootWindow(d, xScreen), 0, 0, 0, 0, px, py);
+        XTestFakeMotionEvent(d, xScreen, px, py, CurrentTime);
+    };
+    auto press = [&](unsigned xbutton, bool down) { XTestFakeButtonEvent(d, xbutton, down, CurrentTime); };
+
+    if (isKey(event.type)) {
+        if (event.type == EventType::flagsChanged) return;
+        const auto sym = keysymForVirtualKeyCode(event.keyCode);
+        const KeyCode code = sym ? XKeysymToKeycode(d, *sym) : 0;
+        if (!code) return;
+        const bool down = event.type == EventType::keyDown;
+        const std::pair<std::uint64_t, KeySym> modifiers[] = {
+            { modifierFlag::shift, 0xffe1 }, { modifierFlag::control, 0xffe3 }, { modifierFlag::option, 0xffe9 },
+            { modifierFlag::command, 0xffeb } };
+        if (down)
+            for (auto [flag, msym] : modifiers)
+                if (event.modifierFlags & flag) XTestFakeKeyEvent(d, XKeysymToKeycode(d, msym), True, CurrentTime);
+        XTestFakeKeyEvent(d, code, down, CurrentTime);
+        if (!down)
+            for (auto [flag, msym] : modifiers)
+                if (event.modifierFlags & flag) XTestFakeKeyEvent(d, XKeysymToKeycode(d, msym), False, CurrentTime);
+    } else if (event.type == EventType::scrollWheel) {
+        moveTo(event.screenLocation);
+        auto clicks = [](double delta) { return delta == 0 ? 0 : std::max(1, int(std::lround(std::abs(delta)))); };
+        for (int i = 0; i < clicks(event.scrollingDeltaY); ++i) {
+            press(event.scrollingDeltaY > 0 ? 4 : 5, true);
+            press(event.scrollingDeltaY > 0 ? 4 : 5, false);
+        }
+        for (int i = 0; i < clicks(event.scrollingDeltaX); ++i) {
+            press(event.scrollingDeltaX > 0 ? 6 : 7, true);
+            press(event.scrollingDeltaX > 0 ? 6 : 7, false);
+        }
+    } else {
+        moveTo(event.screenLocation);
+        if (isMouseDown(event.type)) press(xButton(event.buttonNumber), true);
+        if (isMouseUp(event.type)) press(xButton(event.buttonNumber), false);
+    }
+    XFlush(d);
+}
+
+}

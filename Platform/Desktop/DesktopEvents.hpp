@@ -1,0 +1,59 @@
+#pragma once
+#include <memory>
+
+#include "Platform/EventMonitors.hpp"
+#include "Platform/Events.hpp"
+
+class QInputEvent;
+
+namespace tarnwick::platform::desktop {
+
+class DesktopPanel;
+class DesktopPanels;
+class DesktopScreens;
+
+// The pointer and keyboard on X: the pointer sampled from the X screens' roots, local monitors from the
+// events Qt hands our panels, global monitors from XInput2 raw events on a connection of their own, and
+// synthesised input through XTEST.
+class DesktopEvents final : public Events {
+public:
+    explicit DesktopEvents(DesktopScreens& screens);
+    ~DesktopEvents() override;
+
+    Point mouseLocation() const override;
+    unsigned pressedMouseButtons() const override;
+    double secondsSinceLastEventType(EventSourceFilter filter) const override;
+    Cancellable addLocalMonitorForEvents(EventMask mask, LocalHandler handler) override;
+    Cancellable addGlobalMonitorForEvents(EventMask mask, GlobalHandler handler) override;
+    void post(const Event& event) override;
+
+    // An event Qt delivered to one of our panels: through the local monitors, then to the panel.
+    void deliver(DesktopPanel& panel, const QInputEvent& event);
+    // The panels this application shows; from then on they are kept above other clients' windows.
+    void setPanels(DesktopPanels* panels);
+    // Whether raw input reaches us: XInput2 2.0 or later on the server.
+    bool hasRawInput() const;
+
+private:
+    struct Raw;
+    // Starts reading raw input; the last-event times and global monitors need it.
+    bool startRawInput() const;
+    void readRawInput();
+    std::optional<Event> fromQt(DesktopPanel& panel, const QInputEvent& event);
+
+    DesktopScreens& m_screens;
+    DesktopPanels* m_panels { nullptr };
+    EventMonitors m_monitors;
+    std::unique_ptr<Raw> m_raw;
+    std::int64_t m_nextEventNumber { 1 };
+    // The buttons down as of the event being delivered: the server's state may have moved on.
+    std::optional<unsigned> m_deliveringButtons;
+    struct Click {
+        int button { -1 };
+        double time { 0 };
+        Point location;
+        int count { 0 };
+    } m_lastClick;
+};
+
+}

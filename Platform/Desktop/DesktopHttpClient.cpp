@@ -1,0 +1,103 @@
+#include "Platform/Desktop/DesktopHttpClient.hpp"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include "Foundation/RunLoop.hpp"
+
+namespace tarnwick::platform::desktop {
+
+namespace {
+
+// Keeps nothing: a request that allows cookies still starts from none and leaves none behind.
+class NoCookies final : public QNetworkCookieJar {
+public:
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+};
+
+HttpErrorCode codeOf(QNetworkReply::NetworkError e) {
+    switch (e) {
+    case QNetworkReply::TimeoutError: return HttpErrorCode::timedOut;
+    case QNetworkReply::OperationCanceledError: return HttpErrorCode::timedOut;
+    case QNetworkReply::ProtocolUnknownError: return HttpErrorCode::badURL;
+    default: return HttpErrorCode::cannotConnect;
+    }
+}
+
+}
+
+DesktopHttpClient::DesktopHttpClient() : m_manager(std::make_unique<QNetworkAccessManager>()) {
+    m_manager->setCookieJar(new NoCookies);
+    m_manager->setCache(nullptr);
+}
+
+DesktopHttpClient::~DesktopHttpClient() = default;
+
+Cancellable DesktopHttpClient::send(const HttpRequest& request, Completion completion) {
+    const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
+    auto done = std::make_shared<Completion>(std::move(completion));
+    auto finish = [done](Result<HttpResponse> result) {
+        if (!*done) return;
+        auto fn = std::move(*done);
+        *done = nullptr;
+        MainQueue::shared().async([fn = std::move(fn), result = std::move(result)]() mutable { fn(std::move(result)); });
+    };
+    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) {
+        finish(httpError(HttpErrorCode::badURL, "The URL is not valid: " + request.url));
+        return Cancellable([done] { *done = nullptr; });
+    }
+    QNetworkRequest q(url);
+    for (const auto& [name, value] : request.headers) q.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    q.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    q.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    q.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    q.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (request.timeout > 0) q.setTransferTimeout(int(request.timeout * 1000));
+    const QByteArray body(reinterpret_cast<const char*>(request.body.data()), qsizetype(request.body.size()));
+    QNetworkReply* reply = m_manager->sendCustomRequest(q, QByteArray::fromStdString(request.method), body);
+
+    auto received = std::make_shared<Bytes>();
+    const std::size_t limit = request.maxBodyBytes;
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, limit, tooLarge, finish] {
+        const QByteArray chunk = reply->readAll();
+        if (received->size() + std::size_t(chunk.size()) > limit) {
+            *tooLarge = true;
+            finish(httpError(HttpErrorCode::bodyTooLarge, "The response is larger than " + std::to_string(limit) + " bytes."));
+            reply->abort();
+            return;
+        }
+        received->insert(received->end(), chunk.begin(), chunk.end());
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, received, tooLarge, finish] {
+        reply->deleteLater();
+        if (*tooLarge) return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError && status == 0) {
+            finish(httpError(codeOf(reply->error()), reply->errorString().toStdString()));
+            return;
+        }
+        const QByteArray rest = reply->readAll();
+        received->insert(received->end(), rest.begin(), rest.end());
+        HttpResponse response;
+        response.statusCode = status;
+        response.url = reply->url().toString().toStdString();
+        for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.emplace_back(name.toStdString(), value.toStdString());
+        response.body = std::move(*received);
+        finish(std::move(response));
+    });
+    QPointer<QNetworkReply> guard(reply);
+    return Cancellable([done, guard] {
+        *done = nullptr;
+        if (guard) guard->abort();
+    });
+}
+
+}

@@ -1,0 +1,419 @@
+#include "Platform/Desktop/DesktopPanels.hpp"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRasterWindow>
+#include <QWheelEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "Platform/Desktop/DesktopEvents.hpp"
+#include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/PanelContent.hpp"
+#include "Platform/Desktop/X11.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+namespace tarnwick::platform::desktop {
+
+class PanelWindow final : public QRasterWindow {
+public:
+    explicit PanelWindow(DesktopPanel& panel) : m_panel(panel), m_translucent(compositorRuns()) {
+        // Alpha needs a compositor; without one the window is opaque and cut to its drawing's outline.
+        if (m_translucent) {
+            QSurfaceFormat format;
+            format.setAlphaBufferSize(8);
+            setFormat(format);
+        }
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+                 | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    }
+
+    // The content drawn at the panel's size; a null image without content.
+    QImage render() const {
+        const Size points { m_panel.m_frame.width(), m_panel.m_frame.height() };
+        if (!m_panel.m_content || points.width <= 0 || points.height <= 0) return {};
+        QPainterCanvas canvas(points, devicePixelRatio());
+        m_panel.m_content->draw(canvas);
+        return canvas.finish();
+    }
+
+    void shapeTo(const QImage& image) {
+        if (!image.isNull() && devicePixelRatio() == 1 && !m_translucent) {
+            const QRegion outline(QBitmap::fromImage(image.createAlphaMask()));
+            if (!outline.isEmpty() && outline != mask()) setMask(outline);
+        } else if (!mask().isEmpty()) {
+            setMask(QRegion());
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const QImage image = render();
+        if (image.isNull()) return;
+        p.drawImage(QRectF(0, 0, m_panel.m_frame.width(), m_panel.m_frame.height()), image);
+        shapeTo(image);
+    }
+    void mousePressEvent(QMouseEvent* e) override { deliver(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { deliver(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { deliver(e); }
+    void wheelEvent(QWheelEvent* e) override { deliver(e); }
+    void keyPressEvent(QKeyEvent* e) override { deliver(e); }
+    void keyReleaseEvent(QKeyEvent* e) override { deliver(e); }
+
+private:
+    static bool compositorRuns() {
+        Display* d = x11::display();
+        if (!d) return true;
+        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+        const Atom atom = XInternAtom(d, name.c_str(), False);
+        return XGetSelectionOwner(d, atom) != None;
+    }
+    void deliver(QInputEvent* e) {
+        e->accept();
+        // The panel may be released by what handles the event.
+        auto self = std::static_pointer_cast<DesktopPanel>(m_panel.shared_from_this());
+        m_panel.m_owner.events().deliver(*self, *e);
+    }
+    DesktopPanel& m_panel;
+    bool m_translucent;
+};
+
+DesktopPanel::DesktopPanel(DesktopPanels& owner, const PanelConfiguration& configuration)
+    : m_owner(owner)
+    , m_window(std::make_unique<PanelWindow>(*this))
+    , m_frame(configuration.contentRect)
+    , m_level(configuration.level)
+    , m_collectionBehavior(configuration.collectionBehavior) {
+    if (!configuration.title.empty()) m_window->setTitle(QString::fromStdString(configuration.title));
+    place();
+    m_window->create();
+    applyInputShape();
+}
+
+DesktopPanel::~DesktopPanel() {
+    m_animator.stop();
+    m_window.reset();
+    x11::flush();
+}
+
+std::int64_t DesktopPanel::windowNumber() const { return std::int64_t(m_window->winId()); }
+unsigned long DesktopPanel::xWindow() const { return m_window->winId(); }
+
+void DesktopPanel::place() {
+    const DesktopScreens& screens = m_owner.screens();
+    const XPlacement placement = screens.layout().toX(m_frame);
+    if (QScreen* q = screens.qscreen(placement); q && m_window->screen() != q) m_window->setScreen(q);
+    const Rect& b = placement.bounds;
+    const int x = int(std::lround(b.minX())), y = int(std::lround(b.minY()));
+    // X has no empty windows; a panel of no size is one pixel and shows nothing of itself.
+    const int w = std::max(1, int(std::lround(b.width()))), h = std::max(1, int(std::lround(b.height())));
+    m_window->setGeometry(x, y, w, h);
+}
+
+void DesktopPanel::setFrame(const Rect& frame, bool display) {
+    if (frame == m_frame) return;
+    const double dx = frame.minX() - m_frame.minX(), dy = frame.minY() - m_frame.minY();
+    const bool resized = frame.size != m_frame.size;
+    m_frame = frame;
+    place();
+    if (resized) layoutContent();
+    if (display) setNeedsDisplay();
+    for (auto& child : m_children) child->setFrame(child->frame().offsetBy(dx, dy));
+}
+
+void DesktopPanel::setAlphaValue(double alpha) {
+    m_animator.stop();
+    m_alpha = std::clamp(alpha, 0.0, 1.0);
+    // The compositor blends by the window's opacity property; without one the panel shows opaque.
+    m_window->setOpacity(m_alpha);
+}
+
+void DesktopPanel::animateAlphaValue(double target, double duration, TimingCurve curve, std::function<void()> completion) {
+    m_animator.start(RunLoop::main(), m_alpha, target, duration, curve,
+                     [this](double a) {
+                         m_alpha = a;
+                         m_window->setOpacity(a);
+                     },
+                     std::move(completion));
+}
+
+void DesktopPanel::setIgnoresMouseEvents(bool ignores) {
+    if (ignores == m_ignoresMouseEvents) return;
+    m_ignoresMouseEvents = ignores;
+    applyInputShape();
+}
+
+void DesktopPanel::applyInputShape() {
+    Display* d = x11::display();
+    if (!d) return;
+    const Window w = m_window->winId();
+    if (m_ignoresMouseEvents) XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else XShapeCombineMask(d, w, ShapeInput, 0, 0, None, ShapeSet);
+    XFlush(d);
+}
+
+void DesktopPanel::setLevel(int level) {
+    if (level == m_level) return;
+    m_level = level;
+    if (m_visible) m_owner.restack();
+}
+
+void DesktopPanel::orderFrontRegardless() {
+    m_orderStamp = m_owner.m_nextOrderStamp++;
+    if (!m_visible) {
+        m_visible = true;
+        // Shaped before it maps, so no black square shows before the first frame.
+        m_window->shapeTo(m_window->render());
+        m_window->show();
+        // Qt maps the window anew: the input shape is ours to keep.
+        applyInputShape();
+    }
+    m_owner.restack();
+}
+
+void DesktopPanel::orderOut() {
+    if (!m_visible) return;
+    m_visible = false;
+    m_window->hide();
+    x11::flush();
+}
+
+void DesktopPanel::setCanBecomeKeyWindow(bool allowed) {
+    if (allowed == m_canBecomeKey) return;
+    m_canBecomeKey = allowed;
+    m_window->setFlag(Qt::WindowDoesNotAcceptFocus, !allowed);
+}
+
+bool DesktopPanel::isKeyWindow() const { return QGuiApplication::focusWindow() == m_window.get(); }
+
+void DesktopPanel::makeKeyWindow() {
+    if (!m_canBecomeKey || !m_visible) return;
+    m_window->requestActivate();
+}
+
+void DesktopPanel::addChildWindow(const std::shared_ptr<Panel>& child) {
+    if (!child || child.get() == this) return;
+    if (auto old = child->parentWindow()) old->removeChildWindow(child);
+    m_children.push_back(child);
+    if (auto* desktop = dynamic_cast<DesktopPanel*>(child.get())) desktop->m_parent = weak_from_this();
+    m_owner.restack();
+}
+
+void DesktopPanel::removeChildWindow(const std::shared_ptr<Panel>& child) {
+    std::erase(m_children, child);
+    if (auto* desktop = dynamic_cast<DesktopPanel*>(child.get())) desktop->m_parent.reset();
+}
+
+void DesktopPanel::setContent(std::shared_ptr<PanelContent> content) {
+    if (m_content) m_content->needsDisplay = nullptr;
+    m_content = std::move(content);
+    if (m_content) {
+        std::weak_ptr<Panel> weak = weak_from_this();
+        m_content->needsDisplay = [weak] {
+            if (auto panel = weak.lock()) static_cast<DesktopPanel&>(*panel).setNeedsDisplay();
+        };
+        layoutContent();
+    }
+    setNeedsDisplay();
+}
+
+void DesktopPanel::layoutContent() {
+    if (m_content) m_content->layout({ m_frame.width(), m_frame.height() });
+}
+
+void DesktopPanel::setNeedsDisplay() { m_window->requestUpdate(); }
+
+DesktopPanels::DesktopPanels(DesktopScreens& screens, DesktopEvents& events) : m_screens(screens), m_events(events) {
+    m_events.setPanels(this);
+}
+
+DesktopPanels::~DesktopPanels() { m_events.setPanels(nullptr); }
+
+std::shared_ptr<Panel> DesktopPanels::makePanel(const PanelConfiguration& configuration) {
+    auto panel = std::make_shared<DesktopPanel>(*this, configuration);
+    std::erase_if(m_panels, [](const auto& w) { return w.expired(); });
+    m_panels.push_back(panel);
+    return panel;
+}
+
+std::vector<std::shared_ptr<DesktopPanel>> DesktopPanels::live() const {
+    std::vector<std::shared_ptr<DesktopPanel>> out;
+    for (auto& w : m_panels)
+        if (auto p = w.lock()) out.push_back(std::move(p));
+    return out;
+}
+
+std::vector<std::shared_ptr<Panel>> DesktopPanels::windows() const {
+    auto panels = live();
+    return { panels.begin(), panels.end() };
+}
+
+std::shared_ptr<Panel> DesktopPanels::keyWindow() const {
+    for (auto& p : live())
+        if (p->isKeyWindow()) return p;
+    return nullptr;
+}
+
+namespace {
+
+// Front-most last: children above their parents, then by level, then by when they came to the front.
+std::vector<std::shared_ptr<DesktopPanel>> stackingOrder(std::vector<std::shared_ptr<DesktopPanel>> panels) {
+    auto depth = [](const DesktopPanel& p) {
+        int d = 0;
+        for (auto parent = p.parentWindow(); parent; parent = parent->parentWindow()) ++d;
+        return d;
+    };
+    std::stable_sort(panels.begin(), panels.end(), [&](const auto& a, const auto& b) {
+        if (a->level() != b->level()) return a->level() < b->level();
+        if (depth(*a) != depth(*b)) return depth(*a) < depth(*b);
+        return a->orderStamp() < b->orderStamp();
+    });
+    return panels;
+}
+
+}
+
+void DesktopPanels::restack(bool floatingOnly) {
+    Display* d = x11::display();
+    if (!d) return;
+    auto panels = live();
+    std::erase_if(panels, [&](const auto& p) { return !p->isVisible() || (floatingOnly && p->level() <= WindowLevel::normal); });
+    for (auto& p : stackingOrder(std::move(panels))) XRaiseWindow(d, p->xWindow());
+    XFlush(d);
+}
+
+bool DesktopPanels::isOurs(unsigned long xWindow) const {
+    for (auto& p : live())
+        if (p->xWindow() == xWindow) return true;
+    return false;
+}
+
+std::shared_ptr<DesktopPanel> DesktopPanels::panelAt(Point p) const {
+    auto panels = live();
+    std::erase_if(panels, [](const auto& panel) { return !panel->isVisible() || panel->ignoresMouseEvents(); });
+    panels = stackingOrder(std::move(panels));
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it)
+        if ((*it)->frame().contains(p)) return *it;
+    return nullptr;
+}
+
+namespace {
+
+std::string textProperty(Display* d, Window w, const char* name, const char* type) {
+    const Atom atom = XInternAtom(d, name, True), typeAtom = XInternAtom(d, type, True);
+    if (atom == None || typeAtom == None) return {};
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d, w, atom, 0, 1024, False, typeAtom, &actual, &format, &count, &after, &data) == Success
+        && data && format == 8)
+        text.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+long cardinalProperty(Display* d, Window w, const char* name) {
+    const Atom atom = XInternAtom(d, name, True);
+    if (atom == None) return 0;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = 0;
+    if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after, &data) == Success
+        && data && format == 32 && count == 1)
+        value = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    return value;
+}
+
+bool hasWmState(Display* d, Window w) {
+    const Atom atom = XInternAtom(d, "WM_STATE", True);
+    if (atom == None) return false;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, w, atom, 0, 0, False, AnyPropertyType, &actual, &format, &count, &after, &data);
+    if (data) XFree(data);
+    return actual != None;
+}
+
+// A window manager's frame holds the client window; without one the top-level window is the client.
+Window clientOf(Display* d, Window top) {
+    if (hasWmState(d, top)) return top;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    Window client = top;
+    if (XQueryTree(d, top, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; ++i)
+            if (hasWmState(d, children[i])) {
+                client = children[i];
+                break;
+            }
+        if (children) XFree(children);
+    }
+    return client;
+}
+
+std::string processName(long pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+}
+
+std::vector<WindowInfo> DesktopPanels::windowList() const {
+    Display* d = x11::display();
+    if (!d) return {};
+    std::vector<WindowInfo> list;
+    const auto ours = live();
+    for (int s = 0; s < ScreenCount(d); ++s) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, RootWindow(d, s), &root, &parent, &children, &n)) continue;
+        // XQueryTree lists bottom to top.
+        for (unsigned i = n; i-- > 0;) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput) continue;
+            const Window client = clientOf(d, children[i]);
+            WindowInfo info;
+            info.windowNumber = std::int64_t(client);
+            info.ownerPID = std::int32_t(cardinalProperty(d, client, "_NET_WM_PID"));
+            info.ownerName = info.ownerPID ? processName(info.ownerPID) : std::string();
+            info.name = textProperty(d, client, "_NET_WM_NAME", "UTF8_STRING");
+            if (info.name.empty()) info.name = textProperty(d, client, "WM_NAME", "STRING");
+            const Rect global = m_screens.layout().toGlobal({ s, Rect { double(a.x), double(a.y), double(a.width), double(a.height) } });
+            info.bounds = m_screens.rectToWindowServer(global);
+            for (auto& p : ours)
+                if (p->xWindow() == children[i]) {
+                    info.layer = p->level();
+                    info.alpha = p->alphaValue();
+                }
+            list.push_back(std::move(info));
+        }
+        if (children) XFree(children);
+    }
+    return list;
+}
+
+}

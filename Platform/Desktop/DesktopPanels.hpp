@@ -1,0 +1,114 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Platform/AlphaAnimator.hpp"
+#include "Platform/Panels.hpp"
+
+namespace tarnwick::platform::desktop {
+
+class DesktopEvents;
+class DesktopPanels;
+class DesktopScreens;
+class PanelWindow;
+
+// A panel as an override-redirect X window: the window manager never frames, moves, focuses or stacks it.
+// Clicks fall through it while it ignores mouse events, through an empty X input shape.
+class DesktopPanel final : public Panel {
+public:
+    DesktopPanel(DesktopPanels& owner, const PanelConfiguration& configuration);
+    ~DesktopPanel() override;
+
+    std::int64_t windowNumber() const override;
+    Rect frame() const override { return m_frame; }
+    void setFrame(const Rect& frame, bool display = true) override;
+    double alphaValue() const override { return m_alpha; }
+    void setAlphaValue(double alpha) override;
+    void animateAlphaValue(double target, double duration, TimingCurve curve,
+                           std::function<void()> completion = nullptr) override;
+    bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
+    void setIgnoresMouseEvents(bool ignores) override;
+    int level() const override { return m_level; }
+    void setLevel(int level) override;
+    unsigned collectionBehavior() const override { return m_collectionBehavior; }
+    void setCollectionBehavior(unsigned behavior) override { m_collectionBehavior = behavior; }
+    std::optional<AppearanceName> appearance() const override { return m_appearance; }
+    void setAppearance(std::optional<AppearanceName> appearance) override { m_appearance = appearance; }
+    void orderFrontRegardless() override;
+    void orderOut() override;
+    bool isVisible() const override { return m_visible; }
+    bool canBecomeKeyWindow() const override { return m_canBecomeKey; }
+    void setCanBecomeKeyWindow(bool allowed) override;
+    bool isKeyWindow() const override;
+    void makeKeyWindow() override;
+    void resignFirstResponder() override {}
+    std::shared_ptr<Panel> parentWindow() const override { return m_parent.lock(); }
+    std::vector<std::shared_ptr<Panel>> childWindows() const override { return m_children; }
+    void addChildWindow(const std::shared_ptr<Panel>& child) override;
+    void removeChildWindow(const std::shared_ptr<Panel>& child) override;
+    std::shared_ptr<PanelContent> content() const override { return m_content; }
+    void setContent(std::shared_ptr<PanelContent> content) override;
+
+    // Draws the panel again on the next turn.
+    void setNeedsDisplay();
+
+    // The X window id, for tests and the shape of clicks.
+    unsigned long xWindow() const;
+    std::uint64_t orderStamp() const { return m_orderStamp; }
+
+private:
+    friend class PanelWindow;
+    void applyInputShape();
+    void layoutContent();
+    void place();
+
+    DesktopPanels& m_owner;
+    std::unique_ptr<PanelWindow> m_window;
+    Rect m_frame;
+    double m_alpha { 1 };
+    AlphaAnimator m_animator;
+    bool m_ignoresMouseEvents { false };
+    int m_level;
+    unsigned m_collectionBehavior;
+    std::optional<AppearanceName> m_appearance;
+    bool m_visible { false };
+    bool m_canBecomeKey { false };
+    std::weak_ptr<Panel> m_parent;
+    std::vector<std::shared_ptr<Panel>> m_children;
+    std::shared_ptr<PanelContent> m_content;
+    std::uint64_t m_orderStamp { 0 };
+};
+
+class DesktopPanels final : public Panels {
+public:
+    DesktopPanels(DesktopScreens& screens, DesktopEvents& events);
+    ~DesktopPanels() override;
+
+    std::shared_ptr<Panel> makePanel(const PanelConfiguration& configuration) override;
+    std::vector<std::shared_ptr<Panel>> windows() const override;
+    std::shared_ptr<Panel> keyWindow() const override;
+    std::vector<WindowInfo> windowList() const override;
+
+    // This application's visible panel that takes a click at a global point, front-most first.
+    std::shared_ptr<DesktopPanel> panelAt(Point screenPoint) const;
+
+    // Raises our visible panels in stacking order (level, then children over parents, then the order they
+    // came to the front), above other clients' windows; only those above the normal level when asked.
+    void restack(bool floatingOnly = false);
+    bool isOurs(unsigned long xWindow) const;
+
+    DesktopScreens& screens() const { return m_screens; }
+    DesktopEvents& events() const { return m_events; }
+
+private:
+    friend class DesktopPanel;
+    std::vector<std::shared_ptr<DesktopPanel>> live() const;
+
+    DesktopScreens& m_screens;
+    DesktopEvents& m_events;
+    std::vector<std::weak_ptr<DesktopPanel>> m_panels;
+    std::uint64_t m_nextOrderStamp { 1 };
+};
+
+}

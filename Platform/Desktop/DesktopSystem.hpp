@@ -1,0 +1,106 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "Platform/Appearance.hpp"
+#include "Platform/Pasteboard.hpp"
+#include "Platform/Permissions.hpp"
+#include "Platform/Session.hpp"
+
+class QObject;
+
+namespace tarnwick::platform::desktop {
+
+class DBusSignal;
+class DesktopEvents;
+
+// Light or dark from the desktop portal's colour-scheme setting where one runs, else light.
+class DesktopAppearance final : public Appearance {
+public:
+    DesktopAppearance();
+    ~DesktopAppearance() override;
+    AppearanceName effectiveAppearance() const override { return m_appearance; }
+    Color controlAccentColor() const override { return m_accent; }
+
+private:
+    void read();
+    AppearanceName m_appearance { AppearanceName::aqua };
+    Color m_accent;
+    std::unique_ptr<DBusSignal> m_changes;
+};
+
+// The lock state from logind's session, else from the screen saver, over D-Bus; unlocked without either.
+class DesktopSession final : public Session {
+public:
+    DesktopSession();
+    ~DesktopSession() override;
+    bool sessionScreenIsLocked() const override { return m_locked; }
+    bool isOnConsole() const override { return m_active; }
+
+private:
+    void read();
+    bool m_locked { false };
+    bool m_active { true };
+    std::vector<std::unique_ptr<DBusSignal>> m_changes;
+};
+
+// Batteries and UPSs from UPower; none without it.
+class DesktopPower final : public Power {
+public:
+    DesktopPower();
+    ~DesktopPower() override;
+    std::vector<PowerSource> powerSources() const override { return m_sources; }
+    std::string providingPowerSourceType() const override { return m_onBattery ? std::string(batteryPower) : std::string(acPower); }
+
+private:
+    void read();
+    std::vector<PowerSource> m_sources;
+    bool m_onBattery { false };
+    std::vector<std::unique_ptr<DBusSignal>> m_changes;
+};
+
+// What each permission means here, decided once: accessibility is the AT-SPI bus being enabled; screen
+// capture is granted on X11; input monitoring is XInput2 being available; the camera is a readable video
+// device; Bluetooth is BlueZ answering on the system bus. The login item is an XDG autostart entry.
+class DesktopPermissions final : public Permissions {
+public:
+    explicit DesktopPermissions(const DesktopEvents& events) : m_events(events) {}
+    bool isProcessTrusted() const override;
+    bool isProcessTrustedWithOptions(bool prompt) override { return isProcessTrusted(); }
+    bool preflightScreenCaptureAccess() const override;
+    bool requestScreenCaptureAccess() override { return preflightScreenCaptureAccess(); }
+    bool preflightListenEventAccess() const override;
+    bool requestListenEventAccess() override { return preflightListenEventAccess(); }
+    CameraAuthorizationStatus cameraAuthorizationStatus() const override;
+    void requestCameraAccess(std::function<void(bool)> completion) override;
+    BluetoothAuthorization bluetoothAuthorization() const override;
+    AppServiceStatus status(const AppService& service) const override;
+    Status registerService(const AppService& service) override;
+    Status unregisterService(const AppService& service) override;
+    std::optional<bool> lookUpMachService(const std::string&) const override { return std::nullopt; }
+    bool openSettingsPane(const std::string&) override { return false; }
+
+private:
+    const DesktopEvents& m_events;
+};
+
+// The X11 clipboard (CLIPBOARD selection). Types map to MIME types; concealed data carries the
+// password-manager hint that clipboard managers honour. Other clients see the first item we write.
+class DesktopPasteboard final : public Pasteboard {
+public:
+    DesktopPasteboard();
+    ~DesktopPasteboard() override;
+    std::int64_t changeCount() const override { return m_changeCount; }
+    std::vector<PasteboardItem> pasteboardItems() const override;
+    std::int64_t clearContents() override;
+    bool writeObjects(const std::vector<PasteboardItem>& items) override;
+
+private:
+    std::unique_ptr<QObject> m_context;
+    std::int64_t m_changeCount { 0 };
+    bool m_writing { false };
+    // X holds one item: while we own the clipboard, what we wrote, every item of it.
+    std::vector<PasteboardItem> m_written;
+};
+
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// Xlib's display, without Xlib's macros (None, Status, Bool) leaking into code that includes this.
+struct _XDisplay;
+
+namespace tarnwick::platform::desktop::x11 {
+
+using Display = _XDisplay;
+using WindowId = unsigned long;
+
+// Qt's own connection to the X server; null when Qt does not run on X11.
+Display* display();
+// Sends what Xlib has buffered on Qt's connection.
+void flush();
+
+}

@@ -1,0 +1,86 @@
+// The platform contract against the Desktop bundle on the private display.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <map>
+
+#include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/X11.hpp"
+#include "Platform/Desktop/tests/DisplayFixture.hpp"
+#include "Tests/Support/Platform/PlatformContract.hpp"
+
+#include <X11/Xlib.h>
+
+namespace tarnwick::platform {
+
+class DesktopBackend {
+public:
+    DesktopBackend() : m_services(desktop::makeServices(loop)), m_previous(Services::install(&m_services)) {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            QTcpSocket* s = m_server.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                const QByteArray request = s->readAll();
+                const auto path = request.split(' ').value(1).toStdString();
+                const auto it = m_routes.find(path);
+                const auto [status, body] = it != m_routes.end() ? it->second : std::pair<int, std::string> { 404, "" };
+                s->write(QByteArray::fromStdString("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: "
+                                                   + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body));
+                s->disconnectFromHost();
+            });
+        });
+    }
+    ~DesktopBackend() {
+        Services::install(m_previous);
+        m_services = {};
+    }
+
+    Services& services() { return m_services; }
+    void advance(double seconds) { runUntil([] { return false; }, seconds); }
+    // The X server and the loop answer in real time.
+    bool runUntil(const std::function<bool()>& done, double limit) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > limit * 1000) return false;
+            if (auto* d = desktop::x11::display()) XSync(d, False);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    std::string serveHttp(std::string path, int status, std::string body) {
+        m_routes[path] = { status, std::move(body) };
+        return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
+    }
+    void provideCommand(std::filesystem::path, std::vector<std::string>, int, std::string) {}
+    void chooseNextMenuItem(std::vector<std::string>) {}
+
+private:
+    struct Application {
+        Application() { test::guiApplication(); }
+    } m_application;
+
+public:
+    desktop::QtRunLoop loop;
+
+private:
+    Services m_services;
+    Services* m_previous;
+    QTcpServer m_server;
+    std::map<std::string, std::pair<int, std::string>> m_routes;
+};
+
+namespace contract {
+using DesktopBackends = testing::Types<DesktopBackend>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, ScreensContract, DesktopBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, PanelsContract, DesktopBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, EventsContract, DesktopBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, PasteboardContract, DesktopBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, HttpContract, DesktopBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, ProcessContract, DesktopBackends);
+}
+
+}

@@ -1,0 +1,238 @@
+#include "Platform/Desktop/tests/DesktopFixture.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+#include "Platform/Canvas.hpp"
+#include "Platform/Desktop/X11.hpp"
+#include "Platform/PanelContent.hpp"
+#include "Platform/Path.hpp"
+
+using namespace tarnwick;
+using namespace tarnwick::platform;
+
+namespace {
+
+struct PanelGeometry {
+    int screen { -1 };
+    int x { 0 }, y { 0 };
+    unsigned width { 0 }, height { 0 };
+    bool overrideRedirect { false };
+};
+
+PanelGeometry geometryOf(unsigned long window) {
+    Display* d = desktop::x11::display();
+    XSync(d, False);
+    XWindowAttributes a;
+    XGetWindowAttributes(d, window, &a);
+    PanelGeometry g;
+    g.screen = XScreenNumberOfScreen(a.screen);
+    Window child = 0;
+    XTranslateCoordinates(d, window, a.root, 0, 0, &g.x, &g.y, &child);
+    g.width = unsigned(a.width);
+    g.height = unsigned(a.height);
+    g.overrideRedirect = a.override_redirect;
+    return g;
+}
+
+// The input shape's rectangles.
+std::vector<XRectangle> inputShape(unsigned long window) {
+    Display* d = desktop::x11::display();
+    XSync(d, False);
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, window, ShapeInput, &count, &ordering);
+    std::vector<XRectangle> out(rects, rects + count);
+    if (rects) XFree(rects);
+    return out;
+}
+
+}
+
+class DesktopPanelsTest : public test::DesktopFixture {
+protected:
+    // A 200 × 32 panel hanging from the top centre of the main display.
+    std::shared_ptr<desktop::DesktopPanel> islandPanel() {
+        PanelConfiguration c;
+        c.contentRect = { 656, 950, 200, 32 };
+        c.level = WindowLevel::shielding;
+        auto panel = std::static_pointer_cast<desktop::DesktopPanel>(panels.makePanel(c));
+        panel->orderFrontRegardless();
+        waitFor([&] { return geometryOf(panel->xWindow()).width == 200; });
+        return panel;
+    }
+
+    void click(Point p) {
+        events.post(Event::mouse(EventType::leftMouseDown, p));
+        events.post(Event::mouse(EventType::leftMouseUp, p));
+    }
+};
+
+TEST_F(DesktopPanelsTest, FramesLandOnTheXScreenThatShowsThem) {
+    auto panel = islandPanel();
+    PanelGeometry g = geometryOf(panel->xWindow());
+    EXPECT_EQ(g.screen, 0);
+    EXPECT_EQ((std::vector<int> { g.x, g.y, int(g.width), int(g.height) }), (std::vector<int> { 656, 0, 200, 32 }));
+    EXPECT_TRUE(g.overrideRedirect);
+
+    // The top centre of the second display, whose top lies at y = 982.
+    panel->setFrame({ 1512 + 860, 950, 200, 32 });
+    waitFor([&] { return geometryOf(panel->xWindow()).screen == 1; });
+    g = geometryOf(panel->xWindow());
+    EXPECT_EQ(g.screen, 1);
+    EXPECT_EQ((std::vector<int> { g.x, g.y }), (std::vector<int> { 860, 0 }));
+    EXPECT_EQ(panel->frame(), (Rect { 1512 + 860, 950, 200, 32 }));
+
+    // A frame above the top of the screen stays as set.
+    panel->setFrame({ 656, 970, 200, 32 });
+    waitFor([&] { return geometryOf(panel->xWindow()).screen == 0; });
+    g = geometryOf(panel->xWindow());
+    EXPECT_EQ((std::vector<int> { g.x, g.y }), (std::vector<int> { 656, -20 }));
+}
+
+TEST_F(DesktopPanelsTest, IgnoringMouseEventsEmptiesTheInputShape) {
+    auto panel = islandPanel();
+    auto shape = inputShape(panel->xWindow());
+    ASSERT_EQ(shape.size(), 1u);
+    EXPECT_EQ(shape[0].width, 200);
+    EXPECT_EQ(shape[0].height, 32);
+    panel->setIgnoresMouseEvents(true);
+    EXPECT_TRUE(inputShape(panel->xWindow()).empty());
+    panel->orderOut();
+    panel->orderFrontRegardless();
+    EXPECT_TRUE(inputShape(panel->xWindow()).empty()) << "showing the panel again keeps the shape";
+    panel->setIgnoresMouseEvents(false);
+    EXPECT_EQ(inputShape(panel->xWindow()).size(), 1u);
+}
+
+TEST_F(DesktopPanelsTest, ClicksInsideReachThePanelAndOutsideTheWindowBelow) {
+    test::ForeignWindow below;
+    auto panel = islandPanel();
+    std::vector<Event> received;
+    auto sub = panel->didReceiveEvent.connect([&](const Event& e) {
+        if (e.type == EventType::leftMouseDown) received.push_back(e);
+    });
+
+    click({ 756, 966 });
+    ASSERT_TRUE(waitFor([&] { return !received.empty(); }));
+    EXPECT_EQ(received[0].locationInWindow, (Point { 100, 16 }));
+    EXPECT_EQ(received[0].screenLocation, (Point { 756, 966 }));
+    EXPECT_EQ(received[0].window.lock(), panel);
+    EXPECT_FALSE(below.pollPress());
+
+    click({ 100, 500 });
+    ASSERT_TRUE(waitFor([&] { return below.pollPress(); }));
+    EXPECT_EQ(below.lastX(), 100);
+    EXPECT_EQ(below.lastY(), 482);
+
+    panel->setIgnoresMouseEvents(true);
+    received.clear();
+    click({ 756, 966 });
+    ASSERT_TRUE(waitFor([&] { return below.pollPress(); })) << "an ignoring panel lets the click through";
+    EXPECT_EQ(below.lastX(), 756);
+    waitFor([] { return false; }, 0.1);
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(DesktopPanelsTest, LocalMonitorsSeeThePanelsEventsFirstAndMaySwallowThem) {
+    auto panel = islandPanel();
+    int reached = 0, seen = 0;
+    auto sub = panel->didReceiveEvent.connect([&](const Event& e) {
+        if (e.type == EventType::leftMouseDown) ++reached;
+    });
+    auto monitor = events.addLocalMonitorForEvents(eventMask::mouseDowns, [&](const Event& e) -> std::optional<Event> {
+        ++seen;
+        if (seen == 1) return std::nullopt;
+        return e;
+    });
+    click({ 700, 970 });
+    ASSERT_TRUE(waitFor([&] { return seen == 1; }));
+    click({ 700, 970 });
+    ASSERT_TRUE(waitFor([&] { return reached == 1; }));
+    EXPECT_EQ(seen, 2);
+}
+
+TEST_F(DesktopPanelsTest, ThePointerIsSampledInGlobalCoordinates) {
+    events.post(Event::mouse(EventType::mouseMoved, { 300, 900 }));
+    ASSERT_TRUE(waitFor([&] { return events.mouseLocation() == Point { 300, 900 }; }));
+    events.post(Event::mouse(EventType::mouseMoved, { 2000, 500 }));
+    ASSERT_TRUE(waitFor([&] { return events.mouseLocation() == Point { 2000, 500 }; })) << "on the second X screen";
+    events.post(Event::mouse(EventType::leftMouseDown, { 2000, 500 }));
+    ASSERT_TRUE(waitFor([&] { return events.pressedMouseButtons() == 1u; }));
+    events.post(Event::mouse(EventType::leftMouseUp, { 2000, 500 }));
+    ASSERT_TRUE(waitFor([&] { return events.pressedMouseButtons() == 0u; }));
+}
+
+TEST_F(DesktopPanelsTest, GlobalMonitorsSeeClicksThatGoToOtherWindows) {
+    test::ForeignWindow below;
+    auto panel = islandPanel();
+    std::vector<Event> seen;
+    auto monitor = events.addGlobalMonitorForEvents(maskOf(EventType::leftMouseDown, EventType::scrollWheel),
+                                                    [&](const Event& e) { seen.push_back(e); });
+    ASSERT_TRUE(monitor.isActive());
+    int reached = 0;
+    auto sub = panel->didReceiveEvent.connect([&](const Event& e) { reached += e.type == EventType::leftMouseDown; });
+    click({ 756, 966 });
+    ASSERT_TRUE(waitFor([&] { return reached == 1; }));
+    // Raw input carries no position: it is read where the pointer is when it arrives.
+    waitFor([] { return false; }, 0.2);
+    click({ 100, 500 });
+    events.post(Event::scroll({ 100, 500 }, 0, -2));
+    ASSERT_TRUE(waitFor([&] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen[0].type, EventType::leftMouseDown);
+    EXPECT_EQ(seen[0].screenLocation, (Point { 100, 500 })) << "the click on our own panel is not global";
+    EXPECT_EQ(seen[1].type, EventType::scrollWheel);
+    EXPECT_EQ(seen[1].scrollingDeltaY, -1);
+    EXPECT_TRUE(seen[1].isClassicWheel());
+    EXPECT_LT(events.secondsSinceLastEventType(EventSourceFilter::leftMouseDown), 5);
+}
+
+namespace {
+
+// Content that fills a rounded rectangle and records the events it is handed.
+class RoundedContent final : public PanelContent {
+public:
+    void layout(Size size) override { m_size = size; }
+    void draw(Canvas& canvas) override {
+        Path p;
+        p.addRoundedRect({ 0, 0, m_size.width, m_size.height }, 12);
+        canvas.fill(p, Color { 0, 0, 0, 1 });
+        ++draws;
+    }
+    bool hitTest(Point) const override { return true; }
+    bool handle(const Event& e) override {
+        handled.push_back(e.type);
+        return true;
+    }
+    int draws { 0 };
+    std::vector<EventType> handled;
+
+private:
+    Size m_size;
+};
+
+// The bounding shape's rectangles.
+std::vector<XRectangle> boundingShape(unsigned long window) {
+    Display* d = desktop::x11::display();
+    XSync(d, False);
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, window, ShapeBounding, &count, &ordering);
+    std::vector<XRectangle> out(rects, rects + count);
+    if (rects) XFree(rects);
+    return out;
+}
+
+}
+
+TEST_F(DesktopPanelsTest, ContentIsDrawnAndWithoutACompositorGivesThePanelItsOutline) {
+    auto panel = islandPanel();
+    auto content = std::make_shared<RoundedContent>();
+    panel->setContent(content);
+    ASSERT_TRUE(waitFor([&] { return content->draws > 0 && boundingShape(panel->xWindow()).size() > 1; }));
+    // The corners are cut: no rectangle of the outline reaches the top left pixel.
+    for (const auto& r : boundingShape(panel->xWindow())) EXPECT_FALSE(r.x == 0 && r.y == 0);
+
+    click({ 756, 966 });
+    auto has = [&](EventType t) { return std::count(content->handled.begin(), content->handled.end(), t) > 0; };
+    ASSERT_TRUE(waitFor([&] { return has(EventType::leftMouseUp); }));
+    EXPECT_TRUE(has(EventType::leftMouseDown));
+}

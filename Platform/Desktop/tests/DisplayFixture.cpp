@@ -1,0 +1,71 @@
+#include "Platform/Desktop/tests/DisplayFixture.hpp"
+
+#include <QGuiApplication>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tarnwick::test {
+
+namespace {
+
+pid_t xvfbPid = 0;
+
+void stopXvfb() {
+    if (xvfbPid <= 0) return;
+    kill(xvfbPid, SIGTERM);
+    waitpid(xvfbPid, nullptr, 0);
+    xvfbPid = 0;
+}
+
+std::string startXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    xvfbPid = fork();
+    if (xvfbPid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1512x982x24",
+               "-screen", "1", "1920x1080x24", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p { fds[0], POLLIN, 0 };
+    char c = 0;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    return ":" + number;
+}
+
+}
+
+const std::string& privateDisplayName() {
+    static const std::string name = [] {
+        std::string n = startXvfb();
+        std::atexit(stopXvfb);
+        return n;
+    }();
+    return name;
+}
+
+QGuiApplication& guiApplication() {
+    static QGuiApplication* app = [] {
+        setenv("DISPLAY", privateDisplayName().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "TarnwickDesktopTests";
+        static char* argv[] = { name, nullptr };
+        // Made once and never destroyed: Qt's platform plugin outlives the last test.
+        return new QGuiApplication(argc, argv);
+    }();
+    return *app;
+}
+
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+class QGuiApplication;
+
+namespace tarnwick::test {
+
+// A private Xvfb for this test process, started on first use with two X screens (1512 × 982 and
+// 1920 × 1080) and a free display number (-displayfd), and a QGuiApplication on it. Both last until exit.
+QGuiApplication& guiApplication();
+// The display name, ":N".
+const std::string& privateDisplayName();
+
+}
