@@ -49,12 +49,32 @@ public:
     }
 
     void shapeTo(const QImage& image) {
-        if (!image.isNull() && devicePixelRatio() == 1 && !m_translucent) {
-            const QRegion outline(QBitmap::fromImage(image.createAlphaMask()));
-            if (!outline.isEmpty() && outline != mask()) setMask(outline);
-        } else if (!mask().isEmpty()) {
-            setMask(QRegion());
+        if (m_translucent || devicePixelRatio() != 1) {
+            if (!mask().isEmpty()) setMask(QRegion());
+            return;
         }
+        // Without a compositor an opaque window would show black wherever nothing is drawn, and a panel
+        // at alpha 0 would still show: cut it to what is drawn, or to nothing.
+        QRegion outline;
+        if (!image.isNull() && m_panel.m_alpha >= 0.01) outline = QRegion(QBitmap::fromImage(image.createAlphaMask()));
+        if (outline.isEmpty()) {
+            hideEverything();
+            return;
+        }
+        if (m_shapedAway) {
+            setMask(QRegion());
+            m_shapedAway = false;
+        }
+        if (outline != mask()) setMask(outline);
+    }
+
+    void hideEverything() {
+        if (m_shapedAway) return;
+        Display* d = x11::display();
+        if (!d) return;
+        XShapeCombineRectangles(d, winId(), ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        XFlush(d);
+        m_shapedAway = true;
     }
 
 protected:
@@ -91,6 +111,7 @@ private:
     }
     DesktopPanel& m_panel;
     bool m_translucent;
+    bool m_shapedAway { false };
 };
 
 DesktopPanel::DesktopPanel(DesktopPanels& owner, const PanelConfiguration& configuration)
@@ -141,6 +162,7 @@ void DesktopPanel::setAlphaValue(double alpha) {
     m_alpha = std::clamp(alpha, 0.0, 1.0);
     // The compositor blends by the window's opacity property; without one the panel shows opaque.
     m_window->setOpacity(m_alpha);
+    m_window->update();
 }
 
 void DesktopPanel::animateAlphaValue(double target, double duration, TimingCurve curve, std::function<void()> completion) {
@@ -148,6 +170,7 @@ void DesktopPanel::animateAlphaValue(double target, double duration, TimingCurve
                      [this](double a) {
                          m_alpha = a;
                          m_window->setOpacity(a);
+                         m_window->update();
                      },
                      std::move(completion));
 }
