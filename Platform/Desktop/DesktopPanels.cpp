@@ -55,9 +55,7 @@ public:
         }
         // Without a compositor an opaque window would show black wherever nothing is drawn, and a panel
         // at alpha 0 would still show: cut it to what is drawn, or to nothing.
-        QRegion outline;
-        if (!image.isNull() && m_panel.m_alpha >= 0.01) outline = QRegion(QBitmap::fromImage(image.createAlphaMask()));
-        if (outline.isEmpty()) {
+        if (m_panel.m_alpha < 0.01) {
             hideEverything();
             return;
         }
@@ -65,7 +63,14 @@ public:
             setMask(QRegion());
             m_shapedAway = false;
         }
-        if (outline != mask()) setMask(outline);
+        // A panel without content keeps its whole frame.
+        if (image.isNull()) {
+            if (!mask().isEmpty()) setMask(QRegion());
+            return;
+        }
+        const QRegion outline(QBitmap::fromImage(image.createAlphaMask()));
+        if (outline.isEmpty()) hideEverything();
+        else if (outline != mask()) setMask(outline);
     }
 
     void hideEverything() {
