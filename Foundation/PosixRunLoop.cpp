@@ -68,7 +68,8 @@ void PosixRunLoop::armTimer() {
 
 void PosixRunLoop::turn(const std::function<bool()>& done) {
     m_core.runPosted();
-    while (m_core.runOneDue(uptime(), m_state)) m_core.runPosted();
+    // A stop() from a callback ends the turn: nothing else due runs after it.
+    while (!m_stopped && m_core.runOneDue(uptime(), m_state)) m_core.runPosted();
     if (m_stopped || (done && done()) || m_core.hasPosted()) return;
 
     armTimer();
