@@ -64,7 +64,8 @@ void QtRunLoop::armTimer() {
 
 void QtRunLoop::runDue() {
     // Qt's timers have millisecond resolution; an item is never run before its deadline.
-    while (m_core.runOneDue(uptime(), m_state)) {
+    // A stop() from a callback ends the turn: nothing else due runs after it.
+    while (!m_stopRequested && !m_stopNested && m_core.runOneDue(uptime(), m_state)) {
     }
     armTimer();
 }
@@ -96,11 +97,19 @@ void QtRunLoop::unwatchFd(Id id) {
     m_notifiers.erase(it);
 }
 
-void QtRunLoop::run() { QCoreApplication::exec(); }
+void QtRunLoop::run() {
+    m_stopRequested = false;
+    armTimer();
+    QCoreApplication::exec();
+}
 
 void QtRunLoop::stop() {
-    if (m_nestedDepth > 0) m_stopNested = true;
-    else QCoreApplication::quit();
+    if (m_nestedDepth > 0) {
+        m_stopNested = true;
+    } else {
+        m_stopRequested = true;
+        QCoreApplication::quit();
+    }
 }
 
 void QtRunLoop::runNested(const std::function<bool()>& done) {
@@ -116,6 +125,7 @@ void QtRunLoop::runNested(const std::function<bool()>& done) {
     });
     check.start(10);
     if (!done()) nested.exec();
+    m_stopNested = false;
     --m_nestedDepth;
     m_state = saved;
     armTimer();

@@ -49,6 +49,7 @@ private:
     RunLoopState m_state { RunLoopState::ordinary };
     int m_nestedDepth { 0 };
     bool m_stopNested { false };
+    bool m_stopRequested { false };
 };
 
 }
