@@ -10,6 +10,21 @@ bool isMouseDown(EventType t) {
 bool isMouseUp(EventType t) {
     return t == EventType::leftMouseUp || t == EventType::rightMouseUp || t == EventType::otherMouseUp;
 }
+EventType mouseDownType(int button) {
+    return button == 0 ? EventType::leftMouseDown : button == 1 ? EventType::rightMouseDown : EventType::otherMouseDown;
+}
+
+EventType mouseUpType(int button) {
+    return button == 0 ? EventType::leftMouseUp : button == 1 ? EventType::rightMouseUp : EventType::otherMouseUp;
+}
+
+EventType mouseMoveType(unsigned pressed) {
+    if (pressed & 1) return EventType::leftMouseDragged;
+    if (pressed & 2) return EventType::rightMouseDragged;
+    if (pressed) return EventType::otherMouseDragged;
+    return EventType::mouseMoved;
+}
+
 bool isMouseEvent(EventType t) {
     return isMouseDown(t) || isMouseUp(t) || t == EventType::mouseMoved || t == EventType::leftMouseDragged
         || t == EventType::rightMouseDragged || t == EventType::otherMouseDragged || t == EventType::scrollWheel;

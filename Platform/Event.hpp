@@ -43,6 +43,10 @@ constexpr EventMask any = ~EventMask(0);
 bool isMouseDown(EventType t);
 bool isMouseUp(EventType t);
 bool isMouseEvent(EventType t);
+// The event types of a button (0 left, 1 right, others) going down or up, and of a move with `pressed` buttons.
+EventType mouseDownType(int button);
+EventType mouseUpType(int button);
+EventType mouseMoveType(unsigned pressed);
 
 // Gesture phases of scroll events, a bit set; none is 0.
 namespace eventPhase {

@@ -55,18 +55,6 @@ std::optional<int> buttonOfX(int x) {
     return std::nullopt;
 }
 
-EventType downType(int button) {
-    return button == 0 ? EventType::leftMouseDown : button == 1 ? EventType::rightMouseDown : EventType::otherMouseDown;
-}
-EventType upType(int button) {
-    return button == 0 ? EventType::leftMouseUp : button == 1 ? EventType::rightMouseUp : EventType::otherMouseUp;
-}
-EventType moveType(unsigned pressed) {
-    if (pressed & 1) return EventType::leftMouseDragged;
-    if (pressed & 2) return EventType::rightMouseDragged;
-    if (pressed) return EventType::otherMouseDragged;
-    return EventType::mouseMoved;
-}
 
 int buttonOfQt(Qt::MouseButton b) {
     switch (b) {
@@ -222,7 +210,7 @@ void DesktopEvents::readRawInput() {
         const double now = loop.uptime();
         switch (xe.xcookie.evtype) {
         case XI_RawMotion:
-            m_monitors.noteInput(moveType(raw.pressed), now);
+            m_monitors.noteInput(mouseMoveType(raw.pressed), now);
             moved = true;
             break;
         case XI_RawButtonPress:
@@ -237,7 +225,7 @@ void DesktopEvents::readRawInput() {
             } else if (auto button = buttonOfX(re->detail)) {
                 if (down) raw.pressed |= 1u << *button;
                 else raw.pressed &= ~(1u << *button);
-                events.push_back(Event::mouse(down ? downType(*button) : upType(*button), {}, *button));
+                events.push_back(Event::mouse(down ? mouseDownType(*button) : mouseUpType(*button), {}, *button));
             }
             break;
         }
@@ -256,7 +244,7 @@ void DesktopEvents::readRawInput() {
     }
     if (restack) m_panels->restack(true);
     // Many moves arrive at once: monitors see the last.
-    if (moved) events.push_back(Event::mouse(moveType(raw.pressed), {}, 0, 0));
+    if (moved) events.push_back(Event::mouse(mouseMoveType(raw.pressed), {}, 0, 0));
     if (events.empty() || m_monitors.globalCount() == 0) {
         for (auto& e : events)
             if (!isMouseEvent(e.type) || isMouseDown(e.type) || isMouseUp(e.type)) m_monitors.noteInput(e.type, loop.uptime());
@@ -293,12 +281,12 @@ std::optional<Event> DesktopEvents::fromQt(DesktopPanel& panel, const QInputEven
         const auto& me = static_cast<const QMouseEvent&>(qe);
         place(me.position());
         if (qe.type() == QEvent::MouseMove) {
-            e.type = moveType(pressedOfQt(me.buttons()));
+            e.type = mouseMoveType(pressedOfQt(me.buttons()));
             break;
         }
         e.buttonNumber = buttonOfQt(me.button());
         const bool down = qe.type() == QEvent::MouseButtonPress;
-        e.type = down ? downType(e.buttonNumber) : upType(e.buttonNumber);
+        e.type = down ? mouseDownType(e.buttonNumber) : mouseUpType(e.buttonNumber);
         const double now = RunLoop::main().uptime();
         if (down) {
             const double interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;

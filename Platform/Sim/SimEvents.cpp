@@ -9,18 +9,6 @@ namespace tarnwick::platform::sim {
 
 namespace {
 
-EventType downType(int button) {
-    return button == 0 ? EventType::leftMouseDown : button == 1 ? EventType::rightMouseDown : EventType::otherMouseDown;
-}
-EventType upType(int button) {
-    return button == 0 ? EventType::leftMouseUp : button == 1 ? EventType::rightMouseUp : EventType::otherMouseUp;
-}
-EventType moveType(unsigned pressed) {
-    if (pressed & 1) return EventType::leftMouseDragged;
-    if (pressed & 2) return EventType::rightMouseDragged;
-    if (pressed) return EventType::otherMouseDragged;
-    return EventType::mouseMoved;
-}
 bool isDrag(EventType t) {
     return t == EventType::leftMouseDragged || t == EventType::rightMouseDragged || t == EventType::otherMouseDragged;
 }
@@ -39,7 +27,7 @@ InputSequence& InputSequence::wait(double seconds) {
 }
 
 InputSequence& InputSequence::moveTo(Point p) {
-    return add([p](Point, unsigned pressed) { return Event::mouse(moveType(pressed), p); });
+    return add([p](Point, unsigned pressed) { return Event::mouse(mouseMoveType(pressed), p); });
 }
 
 InputSequence& InputSequence::glide(Point to, double duration, int steps) {
@@ -51,18 +39,18 @@ InputSequence& InputSequence::glide(Point to, double duration, int steps) {
         add([from, to, f](Point pointer, unsigned pressed) {
             if (!*from) *from = pointer;
             const Point p { (*from)->x + (to.x - (*from)->x) * f, (*from)->y + (to.y - (*from)->y) * f };
-            return Event::mouse(moveType(pressed), p);
+            return Event::mouse(mouseMoveType(pressed), p);
         });
     }
     return *this;
 }
 
 InputSequence& InputSequence::press(int button) {
-    return add([button](Point pointer, unsigned) { return Event::mouse(downType(button), pointer, button); });
+    return add([button](Point pointer, unsigned) { return Event::mouse(mouseDownType(button), pointer, button); });
 }
 
 InputSequence& InputSequence::release(int button) {
-    return add([button](Point pointer, unsigned) { return Event::mouse(upType(button), pointer, button); });
+    return add([button](Point pointer, unsigned) { return Event::mouse(mouseUpType(button), pointer, button); });
 }
 
 InputSequence& InputSequence::click(int button) { return press(button).wait(0.08).release(button); }
@@ -162,12 +150,12 @@ void SimEvents::deliverGlobally(Event event) {
     m_monitors.runGlobal(event);
 }
 
-void SimEvents::moveTo(Point p) { post(Event::mouse(moveType(m_pressed), p)); }
+void SimEvents::moveTo(Point p) { post(Event::mouse(mouseMoveType(m_pressed), p)); }
 
 void SimEvents::click(Point p, int button) {
     moveTo(p);
-    post(Event::mouse(downType(button), p, button));
-    post(Event::mouse(upType(button), p, button));
+    post(Event::mouse(mouseDownType(button), p, button));
+    post(Event::mouse(mouseUpType(button), p, button));
 }
 
 void SimEvents::play(const InputSequence& sequence) {
