@@ -16,7 +16,7 @@
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
-#include "Platform/Sim/SimWorkspace.hpp"
+#include "Platform/Desktop/DesktopWorkspace.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -37,7 +37,7 @@ Services makeServices(QtRunLoop& loop) {
         screens.reset();
     });
     s.menus = std::shared_ptr<DesktopMenus>(new DesktopMenus(loop, *screens, *events), [screens, events](DesktopMenus* m) { delete m; });
-    s.workspace = std::make_shared<sim::SimWorkspace>(loop);
+    s.workspace = std::make_shared<DesktopWorkspace>(loop);
     s.appearance = std::make_shared<DesktopAppearance>();
     s.session = std::make_shared<DesktopSession>();
     s.power = std::make_shared<DesktopPower>();

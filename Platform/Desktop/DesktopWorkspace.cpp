@@ -1,0 +1,781 @@
+#include "Platform/Desktop/DesktopWorkspace.hpp"
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <tuple>
+
+#include "Platform/Desktop/DBusSignal.hpp"
+#include "Platform/Desktop/DetachedLaunch.hpp"
+#include "Platform/Desktop/PortalSettings.hpp"
+#include "Platform/Desktop/X11.hpp"
+
+// Xlib last: its macros (None, Status, Bool) must not reach the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tarnwick::platform::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kErrorDomain = "tarnwick.workspace";
+// A process read this soon after it started may not have run its program yet: read it again next time.
+constexpr double kSettleSeconds = 2.0;
+constexpr long kIconicState = 3;
+
+int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfdSignal(int fd, int sig) { return int(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0)); }
+
+Error cannotOpen(const std::string& name) {
+    return Error(kErrorDomain, 1, "The application “" + name + "” can’t be opened.");
+}
+
+double wallSeconds(const RunLoop& loop) { return loop.wallDate().timeIntervalSince1970(); }
+
+// Errors on another client's windows (one that just went away) are expected: swallowed while this lives.
+class XErrorTrap {
+public:
+    explicit XErrorTrap(Display* d) : m_display(d) { m_previous = XSetErrorHandler(&ignore); }
+    ~XErrorTrap() {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+
+private:
+    static int ignore(Display*, XErrorEvent*) { return 0; }
+    Display* m_display;
+    XErrorHandler m_previous;
+};
+
+// A property of 32-bit items (windows, cardinals, atoms); empty when absent.
+std::vector<unsigned long> longs(Display* d, ::Window w, Atom property, Atom type) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &data) == Success
+        && data && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        out.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return out;
+}
+
+}
+
+// ---- The X connection
+
+struct DesktopWorkspace::X {
+    struct Client {
+        pid_t pid { 0 };
+        std::string instance, windowClass;
+    };
+
+    Display* display { nullptr };
+    RunLoop::Id watch { 0 };
+    Atom activeWindow {}, clientList {}, clientListStacking {}, wmPid {}, wmState {}, netWmState {}, hiddenState {};
+    bool managed { false };
+    // The clients as of the last look, bottom to top, and what we read of each.
+    std::vector<::Window> stacking;
+    std::map<::Window, Client> clients;
+    std::set<::Window> unmanaged;  // override-redirect windows seen without a window manager
+    ::Window active { 0 };
+
+    ~X() {
+        if (display) XCloseDisplay(display);
+    }
+
+    Atom atom(const char* name) const { return XInternAtom(display, name, False); }
+
+    std::vector<::Window> roots() const {
+        std::vector<::Window> out;
+        for (int s = 0; s < ScreenCount(display); ++s) out.push_back(RootWindow(display, s));
+        return out;
+    }
+
+    // The window manager's client list; without one, the mapped top-level windows that name a class.
+    void readClients() {
+        XErrorTrap trap(display);
+        std::vector<::Window> list;
+        managed = false;
+        for (::Window root : roots()) {
+            auto windows = longs(display, root, clientListStacking, XA_WINDOW);
+            if (windows.empty()) windows = longs(display, root, clientList, XA_WINDOW);
+            if (!windows.empty() || !longs(display, root, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW).empty())
+                managed = true;
+            list.insert(list.end(), windows.begin(), windows.end());
+        }
+        if (!managed) {
+            for (::Window root : roots()) {
+                ::Window r = 0, parent = 0, *children = nullptr;
+                unsigned count = 0;
+                if (!XQueryTree(display, root, &r, &parent, &children, &count)) continue;
+                for (unsigned i = 0; i < count; ++i) {
+                    const ::Window w = children[i];
+                    if (unmanaged.count(w)) continue;
+                    if (!clients.count(w)) {
+                        XWindowAttributes a;
+                        if (!XGetWindowAttributes(display, w, &a) || a.override_redirect) {
+                            unmanaged.insert(w);
+                            continue;
+                        }
+                    }
+                    list.push_back(w);
+                }
+                if (children) XFree(children);
+            }
+        }
+        std::map<::Window, Client> next;
+        for (::Window w : list) {
+            if (auto it = clients.find(w); it != clients.end()) {
+                next.emplace(w, it->second);
+                continue;
+            }
+            Client c;
+            const auto pid = longs(display, w, wmPid, XA_CARDINAL);
+            if (!pid.empty()) c.pid = pid_t(pid.front());
+            XClassHint hint {};
+            if (XGetClassHint(display, w, &hint)) {
+                if (hint.res_name) c.instance = hint.res_name;
+                if (hint.res_class) c.windowClass = hint.res_class;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            // Without a window manager only windows that name a class are applications' windows.
+            if (!managed && c.instance.empty() && c.windowClass.empty()) continue;
+            next.emplace(w, c);
+        }
+        stacking = list;
+        clients = std::move(next);
+        std::erase_if(unmanaged, [&](::Window w) { return std::find(list.begin(), list.end(), w) != list.end(); });
+    }
+
+    ::Window readActive() {
+        XErrorTrap trap(display);
+        for (::Window root : roots())
+            if (const auto w = longs(display, root, activeWindow, XA_WINDOW); !w.empty() && w.front()) return w.front();
+        return 0;
+    }
+
+    pid_t pidOf(::Window w) {
+        if (auto it = clients.find(w); it != clients.end()) return it->second.pid;
+        XErrorTrap trap(display);
+        const auto pid = longs(display, w, wmPid, XA_CARDINAL);
+        return pid.empty() ? 0 : pid_t(pid.front());
+    }
+
+    bool isIconic(::Window w) {
+        XErrorTrap trap(display);
+        const auto state = longs(display, w, wmState, wmState);
+        if (!state.empty() && long(state.front()) == kIconicState) return true;
+        const auto states = longs(display, w, netWmState, XA_ATOM);
+        return std::find(states.begin(), states.end(), hiddenState) != states.end();
+    }
+
+    void sendToRoot(::Window w, Atom type, long a0, long a1 = 0, long a2 = 0) {
+        XWindowAttributes attributes;
+        XErrorTrap trap(display);
+        if (!XGetWindowAttributes(display, w, &attributes)) return;
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = type;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = a0;
+        e.xclient.data.l[1] = a1;
+        e.xclient.data.l[2] = a2;
+        XSendEvent(display, attributes.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+
+    void activate(::Window w) {
+        if (managed) {
+            // Source 2: a pager or task bar asks, which window managers honour over focus-stealing rules.
+            sendToRoot(w, activeWindow, 2, CurrentTime, 0);
+        } else {
+            XErrorTrap trap(display);
+            XMapRaised(display, w);
+            XSetInputFocus(display, w, RevertToParent, CurrentTime);
+        }
+        XFlush(display);
+    }
+
+    void iconify(::Window w) {
+        XErrorTrap trap(display);
+        XIconifyWindow(display, w, DefaultScreen(display));
+        XFlush(display);
+    }
+
+    void deiconify(::Window w) {
+        XErrorTrap trap(display);
+        XMapWindow(display, w);
+        XFlush(display);
+    }
+};
+
+// ---- Grouping processes into applications
+
+struct DesktopWorkspace::Group {
+    const DesktopEntry* entry { nullptr };
+    pid_t main { 0 };
+    std::uint64_t startTicks { 0 };
+    std::set<pid_t> members;
+};
+
+namespace {
+
+// Union-find over the keys that tie processes of one instance together.
+class Links {
+public:
+    std::string find(const std::string& k) {
+        auto it = m_parent.find(k);
+        if (it == m_parent.end()) return m_parent[k] = k;
+        if (it->second == k) return k;
+        return it->second = find(it->second);
+    }
+    void join(const std::string& a, const std::string& b) {
+        const auto ra = find(a), rb = find(b);
+        if (ra != rb) m_parent[ra] = rb;
+    }
+
+private:
+    std::map<std::string, std::string> m_parent;
+};
+
+std::string pidKey(pid_t pid) { return "p:" + std::to_string(pid); }
+
+}
+
+const DesktopEntry* DesktopWorkspace::entryForFile(const std::string& file) {
+    auto it = m_otherEntries.find(file);
+    if (it == m_otherEntries.end()) it = m_otherEntries.emplace(file, m_index.entryAt(file)).first;
+    if (!it->second) return nullptr;
+    // The index's own entry when it has that file, so that instances compare by entry.
+    if (const auto* indexed = m_index.find(it->second->id); indexed && indexed->path == it->second->path) return indexed;
+    return &*it->second;
+}
+
+void DesktopWorkspace::readProcesses() {
+    const uid_t me = getuid();
+    const double now = wallSeconds(m_loop);
+    const auto ids = m_table.identifiers();
+    const std::set<pid_t> present(ids.begin(), ids.end());
+    std::erase_if(m_processes, [&](const auto& p) { return !present.count(p.first); });
+    for (pid_t pid : ids) {
+        auto it = m_processes.find(pid);
+        if (it != m_processes.end() && it->second.settled) continue;
+        Cached c;
+        const auto owner = m_table.owner(pid);
+        if (!owner) continue;
+        c.settled = true;
+        if (*owner == me) {
+            c.info = m_table.read(pid);
+            if (!c.info) continue;
+            const auto started = m_table.startDate(c.info->stat.startTicks);
+            c.settled = started && now - *started > kSettleSeconds;
+        }
+        m_processes[pid] = std::move(c);
+    }
+    // A main process may have ended (a zombie until its parent reaps it) or its number been taken again.
+    for (const auto& app : m_apps) {
+        if (app->m_isSelf) continue;
+        const auto st = m_table.stat(app->m_pid);
+        if (!st || st->state == 'Z' || st->state == 'X' || st->startTicks != app->m_startTicks) m_processes.erase(app->m_pid);
+    }
+}
+
+std::vector<DesktopWorkspace::Group> DesktopWorkspace::groups() {
+    const pid_t self = getpid();
+    std::map<pid_t, const ProcessInfo*> procs;
+    for (const auto& [pid, c] : m_processes)
+        if (c.info && c.info->stat.state != 'Z' && c.info->stat.state != 'X') procs[pid] = &*c.info;
+
+    std::map<pid_t, const DesktopEntry*> byWindow;
+    if (m_x)
+        for (const auto& [w, client] : m_x->clients)
+            if (client.pid > 0 && !byWindow.count(client.pid))
+                if (const auto* e = m_index.matchWindowClass(client.instance, client.windowClass)) byWindow[client.pid] = e;
+
+    auto unitEntry = [&](const ProcessInfo& p) -> const DesktopEntry* {
+        if (!p.unit) return nullptr;
+        if (const auto* e = m_index.find(p.unit->applicationId)) return e;
+        return p.unit->launcher.empty() ? nullptr : m_index.find(p.unit->launcher + "-" + p.unit->applicationId);
+    };
+    // The sentinel for "this process, or started by it".
+    static const DesktopEntry selfEntry;
+    std::map<pid_t, const DesktopEntry*> resolved;
+    std::function<const DesktopEntry*(pid_t)> entryOf = [&](pid_t pid) -> const DesktopEntry* {
+        if (pid == self) return &selfEntry;
+        const auto found = procs.find(pid);
+        if (found == procs.end()) return nullptr;
+        if (const auto r = resolved.find(pid); r != resolved.end()) return r->second;
+        resolved[pid] = nullptr;  // a cycle in a table read mid-change ends here
+        const ProcessInfo& p = *found->second;
+        const DesktopEntry* e = nullptr;
+        const bool launched = p.launchedDesktopFile && p.launchedDesktopFilePid == p.pid;
+        if (launched) e = entryForFile(*p.launchedDesktopFile);
+        if (!e && byWindow.count(pid)) e = byWindow[pid];
+        if (!e) e = unitEntry(p);
+        if (!e && p.launchedDesktopFile && p.launchedDesktopFilePid && !launched)
+            e = *p.launchedDesktopFilePid == self ? &selfEntry : entryForFile(*p.launchedDesktopFile);
+        if (!e && p.stat.ppid > 1) e = entryOf(p.stat.ppid);
+        return resolved[pid] = e;
+    };
+
+    Links links;
+    std::vector<pid_t> matched;
+    for (const auto& [pid, p] : procs) {
+        const DesktopEntry* e = entryOf(pid);
+        if (!e || e == &selfEntry) continue;
+        matched.push_back(pid);
+        links.find(pidKey(pid));
+        if (procs.count(p->stat.ppid) && entryOf(p->stat.ppid) == e) links.join(pidKey(pid), pidKey(p->stat.ppid));
+        if (unitEntry(*p) == e) links.join(pidKey(pid), "u:" + p->unit->unit);
+        if (p->launchedDesktopFile && p->launchedDesktopFilePid && entryForFile(*p->launchedDesktopFile) == e)
+            links.join(pidKey(pid), "g:" + std::to_string(*p->launchedDesktopFilePid));
+    }
+    std::map<std::string, Group> byRoot;
+    for (pid_t pid : matched) {
+        Group& g = byRoot[links.find(pidKey(pid))];
+        g.entry = entryOf(pid);
+        g.members.insert(pid);
+    }
+    std::vector<Group> out;
+    for (auto& [root, g] : byRoot) {
+        // The main process: the one the launcher named, else the earliest that is no member's child.
+        pid_t main = 0;
+        for (pid_t pid : g.members) {
+            const ProcessInfo& p = *procs[pid];
+            if (p.launchedDesktopFilePid == pid && g.members.count(pid)) {
+                main = pid;
+                break;
+            }
+        }
+        if (!main)
+            for (pid_t pid : g.members) {
+                const ProcessInfo& p = *procs[pid];
+                if (g.members.count(p.stat.ppid)) continue;
+                if (!main || p.stat.startTicks < procs[main]->stat.startTicks) main = pid;
+            }
+        g.main = main;
+        g.startTicks = procs[main]->stat.startTicks;
+        out.push_back(std::move(g));
+    }
+    std::sort(out.begin(), out.end(), [](const Group& a, const Group& b) {
+        return std::tie(a.startTicks, a.main) < std::tie(b.startTicks, b.main);
+    });
+    return out;
+}
+
+std::shared_ptr<DesktopRunningApplication> DesktopWorkspace::makeApplication(const Group& group) {
+    auto app = std::shared_ptr<DesktopRunningApplication>(new DesktopRunningApplication);
+    app->m_workspace = m_alive;
+    app->m_pid = group.main;
+    app->m_startTicks = group.startTicks;
+    app->m_bundleIdentifier = group.entry->id;
+    app->m_name = group.entry->name;
+    app->m_bundleURL = group.entry->path;
+    app->m_executable = m_table.executable(group.main);
+    if (const auto started = m_table.startDate(group.startTicks)) app->m_launchDate = Date::fromTimeIntervalSince1970(*started);
+    app->m_policy = group.entry->noDisplay ? ActivationPolicy::accessory : ActivationPolicy::regular;
+    app->m_members = group.members;
+    watchExit(*app);
+    return app;
+}
+
+void DesktopWorkspace::watchExit(DesktopRunningApplication& app) {
+    app.m_pidfd = pidfdOpen(app.m_pid);
+    if (app.m_pidfd < 0) return;
+    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
+    app.m_exitWatch = m_loop.watchFd(app.m_pidfd, fdReadable, [alive](unsigned) {
+        if (auto w = alive.lock()) (*w)->scheduleRefresh();
+    });
+}
+
+void DesktopWorkspace::scheduleRefresh() {
+    if (m_refreshPosted) return;
+    m_refreshPosted = true;
+    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
+    m_loop.post([alive] {
+        if (auto w = alive.lock()) {
+            (*w)->m_refreshPosted = false;
+            (*w)->refresh();
+        }
+    });
+}
+
+void DesktopWorkspace::adopt(std::vector<Group> found, bool announce) {
+    std::vector<std::shared_ptr<DesktopRunningApplication>> kept { m_self }, launched;
+    std::vector<RunningApplicationRef> ended;
+    for (auto& g : found) {
+        auto same = std::find_if(m_apps.begin(), m_apps.end(), [&](const auto& a) {
+            return !a->m_isSelf && a->m_pid == g.main && a->m_startTicks == g.startTicks && a->m_bundleIdentifier == g.entry->id;
+        });
+        if (same != m_apps.end()) {
+            (*same)->m_members = g.members;
+            kept.push_back(*same);
+        } else {
+            auto app = makeApplication(g);
+            kept.push_back(app);
+            launched.push_back(app);
+        }
+    }
+    for (auto& a : m_apps)
+        if (std::find(kept.begin(), kept.end(), a) == kept.end()) {
+            a->m_terminated = true;
+            a->m_active = false;
+            if (a->m_exitWatch) m_loop.unwatchFd(a->m_exitWatch);
+            a->m_exitWatch = 0;
+            ended.push_back(a);
+        }
+    m_apps = std::move(kept);
+    if (!announce) return;
+    if (!ended.empty()) {
+        runningApplicationsDidChange.emit({ RunningApplicationsChange::Kind::removal, ended, {} });
+        for (auto& a : ended) didTerminateApplication.emit(a);
+    }
+    if (!launched.empty()) {
+        runningApplicationsDidChange.emit(
+            { RunningApplicationsChange::Kind::insertion, {}, { launched.begin(), launched.end() } });
+        for (auto& a : launched) didLaunchApplication.emit(a);
+    }
+}
+
+void DesktopWorkspace::refresh() {
+    m_index.refreshIfChanged();
+    readProcesses();
+    if (m_x) m_x->readClients();
+    adopt(groups(), true);
+    readActive(true);
+}
+
+std::shared_ptr<DesktopRunningApplication> DesktopWorkspace::owning(pid_t pid) const {
+    if (pid <= 0) return nullptr;
+    if (pid == m_self->m_pid) return m_self;
+    for (const auto& a : m_apps)
+        if (!a->m_isSelf && a->m_members.count(pid)) return a;
+    return nullptr;
+}
+
+void DesktopWorkspace::readActive(bool announce) {
+    if (!m_x) return;
+    m_x->active = m_x->readActive();
+    auto now = owning(m_x->active ? m_x->pidOf(m_x->active) : 0);
+    std::shared_ptr<DesktopRunningApplication> before;
+    for (const auto& a : m_apps)
+        if (a->m_active) before = a;
+    if (now == before) return;
+    if (before) before->m_active = false;
+    if (now) now->m_active = true;
+    if (!announce) return;
+    if (before) didDeactivateApplication.emit(before);
+    if (before == m_self) applicationDidResignActive.emit();
+    if (now) didActivateApplication.emit(now);
+    if (now == m_self) applicationDidBecomeActive.emit();
+}
+
+std::vector<unsigned long> DesktopWorkspace::windowsOf(const DesktopRunningApplication& app) const {
+    std::vector<unsigned long> out;
+    if (!m_x) return out;
+    const pid_t self = m_self->m_pid;
+    // Top first, so that activating picks the window the user saw last.
+    for (auto it = m_x->stacking.rbegin(); it != m_x->stacking.rend(); ++it) {
+        const auto c = m_x->clients.find(*it);
+        if (c == m_x->clients.end() || c->second.pid <= 0) continue;
+        if (app.m_isSelf ? c->second.pid == self : app.m_members.count(c->second.pid) > 0) out.push_back(*it);
+    }
+    return out;
+}
+
+// ---- Settings
+
+void DesktopWorkspace::readSettings(bool announce) {
+    const bool motion = m_reduceMotion, transparency = m_reduceTransparency;
+    // The portal's own key where the desktop has it, else GNOME's animation switch through the portal.
+    if (const auto reduced = readPortalSetting("org.freedesktop.appearance", "reduced-motion"))
+        m_reduceMotion = *reduced == 1;
+    else if (const auto animations = readPortalSetting("org.gnome.desktop.interface", "enable-animations"))
+        m_reduceMotion = *animations == 0;
+    else
+        m_reduceMotion = false;
+    // Higher contrast means solid backgrounds, as reduced transparency does.
+    const auto contrast = readPortalSetting("org.freedesktop.appearance", "contrast");
+    m_reduceTransparency = contrast && *contrast == 1;
+    if (announce && (motion != m_reduceMotion || transparency != m_reduceTransparency))
+        accessibilityDisplayOptionsDidChange.emit();
+}
+
+// ---- The workspace
+
+DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
+    : m_loop(loop), m_alive(std::make_shared<DesktopWorkspace*>(this)) {
+    m_self = std::shared_ptr<DesktopRunningApplication>(new DesktopRunningApplication);
+    m_self->m_workspace = m_alive;
+    m_self->m_isSelf = true;
+    m_self->m_pid = getpid();
+    m_self->m_bundleIdentifier = ownBundleIdentifier;
+    m_self->m_name = ownName;
+    m_self->m_executable = m_table.executable(getpid());
+    if (const auto* entry = m_index.find(ownBundleIdentifier)) m_self->m_bundleURL = entry->path;
+    else m_self->m_bundleURL = m_self->m_executable;
+    if (const auto st = m_table.stat(getpid())) {
+        m_self->m_startTicks = st->startTicks;
+        if (const auto started = m_table.startDate(st->startTicks)) m_self->m_launchDate = Date::fromTimeIntervalSince1970(*started);
+    }
+    m_apps.push_back(m_self);
+
+    if (display.empty())
+        if (Display* qt = x11::display()) display = DisplayString(qt);
+    if (!display.empty())
+        if (Display* d = XOpenDisplay(display.c_str())) {
+            m_x = std::make_unique<X>();
+            m_x->display = d;
+            m_x->activeWindow = m_x->atom("_NET_ACTIVE_WINDOW");
+            m_x->clientList = m_x->atom("_NET_CLIENT_LIST");
+            m_x->clientListStacking = m_x->atom("_NET_CLIENT_LIST_STACKING");
+            m_x->wmPid = m_x->atom("_NET_WM_PID");
+            m_x->wmState = m_x->atom("WM_STATE");
+            m_x->netWmState = m_x->atom("_NET_WM_STATE");
+            m_x->hiddenState = m_x->atom("_NET_WM_STATE_HIDDEN");
+            // Our own connection: selecting on the roots here leaves Qt's masks alone.
+            for (::Window root : m_x->roots()) XSelectInput(d, root, PropertyChangeMask);
+            XFlush(d);
+            std::weak_ptr<DesktopWorkspace*> alive = m_alive;
+            m_x->watch = loop.watchFd(ConnectionNumber(d), fdReadable, [alive](unsigned) {
+                auto w = alive.lock();
+                if (!w) return;
+                X& x = *(*w)->m_x;
+                bool clients = false, active = false;
+                while (XPending(x.display)) {
+                    XEvent e;
+                    XNextEvent(x.display, &e);
+                    if (e.type != PropertyNotify) continue;
+                    clients = clients || e.xproperty.atom == x.clientList || e.xproperty.atom == x.clientListStacking;
+                    active = active || e.xproperty.atom == x.activeWindow;
+                }
+                if (clients) (*w)->scheduleRefresh();
+                else if (active) (*w)->readActive(true);
+            });
+        }
+
+    readProcesses();
+    if (m_x) m_x->readClients();
+    adopt(groups(), false);
+    readActive(false);
+    readSettings(false);
+    m_settingChanges = std::make_unique<DBusSignal>(DBusSignal::Bus::session, "org.freedesktop.portal.Desktop",
+                                                    "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                                    "SettingChanged", [this] { readSettings(true); });
+    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
+    m_scan = Timer::scheduled(loop, kScanInterval, true, kScanInterval / 2, [alive] {
+        if (auto w = alive.lock()) (*w)->refresh();
+    }, RunLoopMode::common);
+}
+
+DesktopWorkspace::~DesktopWorkspace() {
+    m_scan.invalidate();
+    m_settingChanges.reset();
+    for (auto& a : m_apps)
+        if (a->m_exitWatch) {
+            m_loop.unwatchFd(a->m_exitWatch);
+            a->m_exitWatch = 0;
+        }
+    if (m_x && m_x->watch) m_loop.unwatchFd(m_x->watch);
+    m_alive.reset();
+}
+
+std::vector<RunningApplicationRef> DesktopWorkspace::runningApplications() const { return { m_apps.begin(), m_apps.end() }; }
+
+RunningApplicationRef DesktopWorkspace::frontmostApplication() const {
+    for (const auto& a : m_apps)
+        if (a->m_active) return a;
+    return nullptr;
+}
+
+bool DesktopWorkspace::setActivationPolicy(ActivationPolicy policy) {
+    // Panels never take a task-bar entry here; the policy is kept for those who read it.
+    m_self->m_policy = policy;
+    return true;
+}
+
+std::optional<fs::path> DesktopWorkspace::urlForApplication(const std::string& bundleIdentifier) const {
+    const_cast<DesktopEntryIndex&>(m_index).refreshIfChanged();
+    if (const auto* e = m_index.find(bundleIdentifier)) return e->path;
+    return std::nullopt;
+}
+
+bool DesktopWorkspace::open(const std::string& url) {
+    // A scheme first (letter, then letters, digits, "+", "-", "."): nothing that an opener reads as an option.
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    if (url.find_first_of("\n\r") != std::string::npos) return false;
+    DetachedLaunch launch;
+    if (const auto xdg = findExecutable("xdg-open")) {
+        launch.executable = *xdg;
+        launch.arguments = { url };
+    } else if (const auto gio = findExecutable("gio")) {
+        launch.executable = *gio;
+        launch.arguments = { "open", url };
+    } else {
+        return false;
+    }
+    return launchDetached(launch).ok();
+}
+
+void DesktopWorkspace::openApplication(const fs::path& bundleURL, const OpenConfiguration& configuration,
+                                       std::function<void(Result<RunningApplicationRef>)> completion) {
+    auto finish = [this, completion](Result<RunningApplicationRef> r) {
+        if (completion) m_loop.post([completion, r] { completion(r); });
+    };
+    m_index.refreshIfChanged();
+    DetachedLaunch launch;
+    std::string name = bundleURL.stem().string();
+    std::optional<DesktopEntry> entry;
+    if (bundleURL.extension() == ".desktop") {
+        entry = m_index.entryAt(bundleURL);
+        if (!entry) return finish(cannotOpen(name));
+        name = entry->name;
+    }
+    if (!configuration.createsNewApplicationInstance) {
+        for (const auto& a : m_apps) {
+            const bool same = entry ? a->m_bundleIdentifier == entry->id : a->m_bundleURL == bundleURL;
+            if (!same) continue;
+            if (configuration.activates && !a->m_isSelf) a->activate();
+            return finish(RunningApplicationRef(a));
+        }
+    }
+    if (entry) {
+        if (!entry->tryExec.empty() && !findExecutable(entry->tryExec)) return finish(cannotOpen(name));
+        auto args = execArguments(*entry);
+        if (!args) return finish(cannotOpen(name));
+        const auto program = findExecutable(args->front());
+        if (!program) return finish(cannotOpen(name));
+        launch.executable = *program;
+        launch.arguments.assign(args->begin() + 1, args->end());
+        launch.environment.set(kLaunchedDesktopFileVariable, entry->path.string());
+        launch.pidVariable = kLaunchedDesktopFilePidVariable;
+        launch.currentDirectory = entry->workingDirectory;
+    } else {
+        // A program of its own (this application's executable when it relaunches itself).
+        std::error_code ec;
+        if (!fs::is_regular_file(bundleURL, ec) || access(bundleURL.c_str(), X_OK) != 0) return finish(cannotOpen(name));
+        launch.executable = bundleURL;
+    }
+    launch.arguments.insert(launch.arguments.end(), configuration.arguments.begin(), configuration.arguments.end());
+    const auto started = launchDetached(launch);
+    if (!started) return finish(Error(kErrorDomain, 1, cannotOpen(name).message, std::make_shared<Error>(started.error())));
+    if (!completion) return scheduleRefresh();
+    const pid_t pid = started.value();
+    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
+    m_loop.post([alive, pid, name, completion] {
+        auto w = alive.lock();
+        if (!w) return;
+        (*w)->refresh();
+        if (auto app = (*w)->owning(pid)) completion(RunningApplicationRef(app));
+        else completion(cannotOpen(name));
+    });
+}
+
+ImageData DesktopWorkspace::icon(const fs::path& file) const {
+    if (file.extension() != ".desktop") return {};
+    const auto entry = m_index.entryAt(file);
+    if (!entry || entry->icon.empty()) return {};
+    std::vector<fs::path> candidates;
+    if (fs::path(entry->icon).is_absolute()) {
+        candidates.push_back(entry->icon);
+    } else {
+        for (const auto& folder : m_index.folders()) {
+            const fs::path share = folder.parent_path();
+            for (const char* size : { "64x64", "48x48", "128x128", "32x32", "256x256" })
+                candidates.push_back(share / "icons/hicolor" / size / "apps" / (entry->icon + ".png"));
+            candidates.push_back(share / "pixmaps" / (entry->icon + ".png"));
+        }
+    }
+    for (const auto& path : candidates) {
+        std::error_code ec;
+        if (path.extension() != ".png" || !fs::is_regular_file(path, ec) || fs::file_size(path, ec) > 4 * 1024 * 1024) continue;
+        std::ifstream in(path, std::ios::binary);
+        Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The size from the PNG header: width and height, big-endian, after the signature and IHDR's head.
+        if (data.size() < 24 || data[12] != 'I' || data[13] != 'H' || data[14] != 'D' || data[15] != 'R') continue;
+        auto be32 = [&](std::size_t at) {
+            return double((std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16)
+                          | (std::uint32_t(data[at + 2]) << 8) | std::uint32_t(data[at + 3]));
+        };
+        return ImageData { "public.png", { be32(16), be32(20) }, std::move(data) };
+    }
+    return {};
+}
+
+// ---- One application
+
+DesktopRunningApplication::~DesktopRunningApplication() {
+    if (m_exitWatch)
+        if (auto w = m_workspace.lock()) (*w)->m_loop.unwatchFd(m_exitWatch);
+    if (m_pidfd >= 0) close(m_pidfd);
+}
+
+bool DesktopRunningApplication::isHidden() const {
+    auto w = m_workspace.lock();
+    if (!w || m_terminated || !(*w)->m_x) return false;
+    const auto windows = (*w)->windowsOf(*this);
+    return !windows.empty()
+        && std::all_of(windows.begin(), windows.end(), [&](unsigned long win) { return (*w)->m_x->isIconic(win); });
+}
+
+bool DesktopRunningApplication::activate() {
+    auto w = m_workspace.lock();
+    if (!w || m_terminated || !(*w)->m_x) return false;
+    const auto windows = (*w)->windowsOf(*this);
+    if (windows.empty()) return false;
+    (*w)->m_x->activate(windows.front());
+    return true;
+}
+
+bool DesktopRunningApplication::hide() {
+    auto w = m_workspace.lock();
+    if (!w || m_terminated || !(*w)->m_x) return false;
+    const auto windows = (*w)->windowsOf(*this);
+    for (auto win : windows) (*w)->m_x->iconify(win);
+    return !windows.empty();
+}
+
+bool DesktopRunningApplication::unhide() {
+    auto w = m_workspace.lock();
+    if (!w || m_terminated || !(*w)->m_x) return false;
+    const auto windows = (*w)->windowsOf(*this);
+    for (auto win : windows)
+        if ((*w)->m_x->isIconic(win)) (*w)->m_x->deiconify(win);
+    return !windows.empty();
+}
+
+bool DesktopRunningApplication::signal(int sig) {
+    // This process quits through its own path, not a signal from its own workspace.
+    if (m_terminated || m_isSelf) return false;
+    if (m_pidfd >= 0) return pidfdSignal(m_pidfd, sig) == 0;
+    // Without a pidfd: only the process we saw, and only one of ours.
+    const ProcessTable table;
+    const auto owner = table.owner(m_pid);
+    const auto st = table.stat(m_pid);
+    if (!owner || *owner != getuid() || !st || st->startTicks != m_startTicks) return false;
+    return ::kill(m_pid, sig) == 0;
+}
+
+bool DesktopRunningApplication::terminate() { return signal(SIGTERM); }
+bool DesktopRunningApplication::forceTerminate() { return signal(SIGKILL); }
+
+}

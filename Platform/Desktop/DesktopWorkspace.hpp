@@ -1,0 +1,139 @@
+#pragma once
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/RunLoop.hpp"
+#include "Platform/Desktop/DesktopEntry.hpp"
+#include "Platform/Desktop/ProcessTable.hpp"
+#include "Platform/Workspace.hpp"
+
+namespace tarnwick::platform::desktop {
+
+class DBusSignal;
+class DesktopWorkspace;
+
+// One running instance of an application with a desktop entry: its main process and the processes below it.
+class DesktopRunningApplication final : public RunningApplication {
+public:
+    std::int32_t processIdentifier() const override { return m_pid; }
+    std::optional<std::string> bundleIdentifier() const override { return m_bundleIdentifier; }
+    std::string localizedName() const override { return m_name; }
+    std::optional<std::filesystem::path> executableURL() const override { return m_executable; }
+    std::optional<std::filesystem::path> bundleURL() const override { return m_bundleURL; }
+    bool isActive() const override { return m_active; }
+    bool isHidden() const override;
+    bool isTerminated() const override { return m_terminated; }
+    ActivationPolicy activationPolicy() const override { return m_policy; }
+    std::optional<Date> launchDate() const override { return m_launchDate; }
+    bool activate() override;
+    bool hide() override;
+    bool unhide() override;
+    bool terminate() override;
+    bool forceTerminate() override;
+
+    ~DesktopRunningApplication() override;
+
+private:
+    friend class DesktopWorkspace;
+    DesktopRunningApplication() = default;
+    bool signal(int signal);
+
+    std::weak_ptr<DesktopWorkspace*> m_workspace;
+    std::int32_t m_pid { 0 };
+    std::uint64_t m_startTicks { 0 };
+    std::optional<std::string> m_bundleIdentifier;
+    std::string m_name;
+    std::optional<std::filesystem::path> m_executable;
+    std::optional<std::filesystem::path> m_bundleURL;
+    std::optional<Date> m_launchDate;
+    ActivationPolicy m_policy { ActivationPolicy::regular };
+    bool m_active { false };
+    bool m_terminated { false };
+    bool m_isSelf { false };
+    // Every process of the instance, the main one included, as of the last look.
+    std::set<pid_t> m_members;
+    int m_pidfd { -1 };
+    RunLoop::Id m_exitWatch { 0 };
+};
+
+// The workspace of a Linux desktop. Running applications are the processes of this user that map to a
+// desktop entry: by the launcher's desktop-file variables, the window manager's hints (_NET_WM_PID with
+// WM_CLASS), or the session manager's "app-…" unit, with the processes below an application grouped under
+// it, so a windowless application still runs. The process table is read on a slow timer and at once when a
+// known application ends (a pidfd); activation follows the window manager's _NET_ACTIVE_WINDOW on a
+// connection of our own. Applications and addresses open through our own launcher, never a shell.
+class DesktopWorkspace final : public Workspace {
+public:
+    static constexpr const char* ownBundleIdentifier = "com.tarnwick.Tarnwick";
+    static constexpr const char* ownName = "Tarnwick";
+    // Seconds between looks at the process table for applications that started.
+    static constexpr double kScanInterval = 1.0;
+
+    // `display`: the X display whose windows to follow; empty for Qt's, and none when Qt has none.
+    explicit DesktopWorkspace(RunLoop& loop, std::string display = {});
+    ~DesktopWorkspace() override;
+    DesktopWorkspace(const DesktopWorkspace&) = delete;
+    DesktopWorkspace& operator=(const DesktopWorkspace&) = delete;
+
+    using Workspace::runningApplications;
+    std::vector<RunningApplicationRef> runningApplications() const override;
+    RunningApplicationRef frontmostApplication() const override;
+    RunningApplicationRef currentApplication() const override { return m_self; }
+    bool open(const std::string& url) override;
+    void openApplication(const std::filesystem::path& bundleURL, const OpenConfiguration& configuration,
+                         std::function<void(Result<RunningApplicationRef>)> completion = nullptr) override;
+    std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
+    ImageData icon(const std::filesystem::path& file) const override;
+    bool accessibilityDisplayShouldReduceMotion() const override { return m_reduceMotion; }
+    bool accessibilityDisplayShouldReduceTransparency() const override { return m_reduceTransparency; }
+    ActivationPolicy activationPolicy() const override { return m_self->m_policy; }
+    bool setActivationPolicy(ActivationPolicy policy) override;
+
+    // Looks at the process table and the windows now, announcing what changed.
+    void refresh();
+    bool followsWindows() const { return m_x != nullptr; }
+
+private:
+    friend class DesktopRunningApplication;
+    struct X;
+    struct Cached {
+        std::optional<ProcessInfo> info;  // absent: another user's process
+        bool settled { false };
+    };
+    struct Group;
+
+    void readProcesses();
+    std::vector<Group> groups();
+    const DesktopEntry* entryForFile(const std::string& file);
+    void adopt(std::vector<Group> found, bool announce);
+    std::shared_ptr<DesktopRunningApplication> makeApplication(const Group& group);
+    void watchExit(DesktopRunningApplication& app);
+    void scheduleRefresh();
+    void readActive(bool announce);
+    void readSettings(bool announce);
+    std::shared_ptr<DesktopRunningApplication> owning(pid_t pid) const;
+    std::vector<unsigned long> windowsOf(const DesktopRunningApplication& app) const;
+
+    RunLoop& m_loop;
+    std::shared_ptr<DesktopWorkspace*> m_alive;
+    ProcessTable m_table;
+    DesktopEntryIndex m_index;
+    std::map<std::string, std::optional<DesktopEntry>> m_otherEntries;
+    std::map<pid_t, Cached> m_processes;
+    std::shared_ptr<DesktopRunningApplication> m_self;
+    std::vector<std::shared_ptr<DesktopRunningApplication>> m_apps;
+    std::unique_ptr<X> m_x;
+    Timer m_scan;
+    bool m_refreshPosted { false };
+    bool m_reduceMotion { false };
+    bool m_reduceTransparency { false };
+    std::unique_ptr<DBusSignal> m_settingChanges;
+};
+
+}
