@@ -1,0 +1,254 @@
+// The desktop workspace against real processes: children started here under a fixture desktop entry.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Foundation/Process.hpp"
+#include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopWorkspace.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/tests/DisplayFixture.hpp"
+#include "Tests/Support/Platform/PlatformContract.hpp"
+
+namespace tarnwick::platform::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kEditorId = "org.example.Editor";
+
+// Turns of the Qt loop until `done` holds or `limit` real seconds pass: processes start and end in real time.
+bool runUntil(const std::function<bool()>& done, double limit = 5) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+fs::path writeEntry(const std::string& id, const std::string& body) {
+    const fs::path file = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / (id + ".desktop");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "[Desktop Entry]\nType=Application\n" << body;
+    return file;
+}
+
+bool alive(pid_t pid) {
+    const auto st = ProcessTable().stat(pid);
+    return st && st->state != 'Z';
+}
+
+}
+
+class DesktopWorkspaceTest : public testing::Test {
+protected:
+    DesktopWorkspaceTest() {
+        editor = writeEntry(kEditorId, "Name=Example Editor\nExec=sleep 30 %U\n");
+        changes = workspace.runningApplicationsDidChange.connect([this](const RunningApplicationsChange& c) {
+            for (auto& a : c.newApplications) log.push_back("insert " + a->bundleIdentifier().value_or("?"));
+            for (auto& a : c.oldApplications) log.push_back("remove " + a->bundleIdentifier().value_or("?"));
+        });
+        launches = workspace.didLaunchApplication.connect([this](RunningApplicationRef a) {
+            log.push_back("launch " + a->bundleIdentifier().value_or("?"));
+        });
+        ends = workspace.didTerminateApplication.connect([this](RunningApplicationRef a) {
+            log.push_back("terminate " + a->bundleIdentifier().value_or("?"));
+        });
+    }
+    ~DesktopWorkspaceTest() override {
+        // Nothing started here outlives the test.
+        for (auto& a : workspace.runningApplications(kEditorId)) a->forceTerminate();
+    }
+
+    std::vector<RunningApplicationRef> editors() const { return workspace.runningApplications(kEditorId); }
+
+    // A child that says it was launched from the editor's entry, as a launcher's child does.
+    std::unique_ptr<Process> startChild(const std::string& script) {
+        auto child = std::make_unique<Process>("/bin/sh", std::vector<std::string> { "-c", script }, loop);
+        child->environment.set(kLaunchedDesktopFileVariable, editor.string());
+        EXPECT_TRUE(child->start().ok());
+        return child;
+    }
+
+    struct Application {
+        Application() { test::guiApplication(); }
+    } application;
+    QtRunLoop loop;
+    fs::path editor;
+    DesktopWorkspace workspace { loop };
+    std::vector<std::string> log;
+    Cancellable changes, launches, ends;
+};
+
+TEST_F(DesktopWorkspaceTest, AWindowlessChildLaunchedFromAnEntryRunsUnderItsNameUntilItIsTerminated) {
+    ASSERT_TRUE(editors().empty());
+    const auto child = startChild("export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; exec sleep 30");
+    ASSERT_TRUE(runUntil([&] { return !editors().empty(); }));
+    const auto app = editors().front();
+    EXPECT_EQ(app->processIdentifier(), child->processIdentifier());
+    EXPECT_EQ(app->localizedName(), "Example Editor");
+    EXPECT_EQ(app->bundleURL(), editor);
+    EXPECT_EQ(app->executableURL()->filename(), "sleep");
+    EXPECT_EQ(app->activationPolicy(), ActivationPolicy::regular);
+    ASSERT_TRUE(app->launchDate());
+    EXPECT_NEAR(app->launchDate()->timeIntervalSince1970(), double(time(nullptr)), 10);
+    EXPECT_FALSE(app->isActive());
+    EXPECT_FALSE(app->isHidden());
+    EXPECT_FALSE(app->activate()) << "no window to raise";
+    EXPECT_EQ(log, (std::vector<std::string> { "insert org.example.Editor", "launch org.example.Editor" }));
+
+    log.clear();
+    EXPECT_TRUE(app->terminate());
+    ASSERT_TRUE(runUntil([&] { return app->isTerminated(); }));
+    EXPECT_TRUE(editors().empty());
+    EXPECT_EQ(log, (std::vector<std::string> { "remove org.example.Editor", "terminate org.example.Editor" }));
+    EXPECT_FALSE(app->terminate()) << "an ended application takes no more requests";
+    ASSERT_TRUE(runUntil([&] { return !child->isRunning(); }));
+    EXPECT_EQ(child->status()->terminationStatus, SIGTERM);
+}
+
+TEST_F(DesktopWorkspaceTest, TheChildrenOfAnApplicationAreOneInstanceWithItsMainProcess) {
+    // The shell becomes the second sleep; the first one is its child and inherits the variables.
+    const auto child = startChild("export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; sleep 30 & exec sleep 31");
+    ASSERT_TRUE(runUntil([&] { return !editors().empty(); }));
+    // Another turn of the table sees the same.
+    workspace.refresh();
+    ASSERT_EQ(editors().size(), 1u);
+    EXPECT_EQ(editors().front()->processIdentifier(), child->processIdentifier());
+    const auto app = editors().front();
+    child->kill();
+    ASSERT_TRUE(runUntil([&] { return app->isTerminated() && editors().empty(); }));
+}
+
+TEST_F(DesktopWorkspaceTest, OpeningAnEntryLaunchesItOnceUnlessANewInstanceIsAsked) {
+    std::vector<Result<RunningApplicationRef>> results;
+    auto collect = [&](Result<RunningApplicationRef> r) { results.push_back(std::move(r)); };
+    workspace.openApplication(editor, {}, collect);
+    EXPECT_TRUE(results.empty()) << "the completion comes on a later turn";
+    ASSERT_TRUE(runUntil([&] { return results.size() == 1; }));
+    ASSERT_TRUE(results[0].ok()) << results[0].error().message;
+    const auto first = results[0].value();
+    EXPECT_EQ(first->bundleIdentifier(), kEditorId);
+    EXPECT_EQ(first->localizedName(), "Example Editor");
+    EXPECT_TRUE(alive(first->processIdentifier()));
+    // Launched on its own: not our child, so nothing of ours waits for it.
+    EXPECT_NE(ProcessTable().stat(first->processIdentifier())->ppid, getpid());
+
+    workspace.openApplication(editor, {}, collect);
+    ASSERT_TRUE(runUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(results[1].value(), first);
+
+    OpenConfiguration fresh;
+    fresh.createsNewApplicationInstance = true;
+    workspace.openApplication(editor, fresh, collect);
+    ASSERT_TRUE(runUntil([&] { return results.size() == 3; }));
+    ASSERT_TRUE(results[2].ok()) << results[2].error().message;
+    const auto second = results[2].value();
+    EXPECT_NE(second->processIdentifier(), first->processIdentifier());
+    EXPECT_EQ(editors().size(), 2u);
+
+    EXPECT_TRUE(first->terminate());
+    EXPECT_TRUE(second->forceTerminate());
+    ASSERT_TRUE(runUntil([&] { return first->isTerminated() && second->isTerminated(); }));
+    EXPECT_TRUE(editors().empty());
+}
+
+TEST_F(DesktopWorkspaceTest, WhatCannotBeOpenedSaysSo) {
+    const auto noProgram = writeEntry("org.example.Missing", "Name=Missing\nExec=/nonexistent/tarnwick-missing %U\n");
+    const auto loose = fs::path(std::getenv("HOME")) / "notes.txt";
+    std::ofstream(loose) << "not a program";
+    std::vector<std::string> messages;
+    for (const auto& path : { noProgram, fs::path("/nonexistent/org.example.Gone.desktop"), loose }) {
+        std::optional<Result<RunningApplicationRef>> result;
+        workspace.openApplication(path, {}, [&](Result<RunningApplicationRef> r) { result = std::move(r); });
+        ASSERT_TRUE(runUntil([&] { return bool(result); }));
+        ASSERT_FALSE(result->ok()) << path;
+        messages.push_back(result->error().message);
+    }
+    EXPECT_EQ(messages, (std::vector<std::string> { "The application “Missing” can’t be opened.",
+                                                    "The application “org.example.Gone” can’t be opened.",
+                                                    "The application “notes” can’t be opened." }));
+    for (const char* url : { "not an address", "-x:y", ":nothing", "1http://x", "http://a\nb" })
+        EXPECT_FALSE(workspace.open(url)) << url;
+    EXPECT_EQ(workspace.urlForApplication(kEditorId), editor);
+    EXPECT_FALSE(workspace.urlForApplication("org.example.Nowhere"));
+    // An entry added while running is found.
+    const auto late = writeEntry("org.example.Late", "Name=Late\nExec=true\n");
+    EXPECT_EQ(workspace.urlForApplication("org.example.Late"), late);
+}
+
+TEST_F(DesktopWorkspaceTest, ThisApplicationIsListedFirstAndIsNeverSignalled) {
+    const auto self = workspace.currentApplication();
+    EXPECT_EQ(workspace.runningApplications().front(), self);
+    EXPECT_EQ(self->processIdentifier(), getpid());
+    EXPECT_EQ(self->bundleIdentifier(), DesktopWorkspace::ownBundleIdentifier);
+    EXPECT_EQ(self->executableURL(), fs::read_symlink("/proc/self/exe"));
+    // Without an installed entry of its own, it is opened again through its executable.
+    EXPECT_EQ(self->bundleURL(), self->executableURL());
+    EXPECT_FALSE(self->terminate());
+    EXPECT_FALSE(self->forceTerminate());
+}
+
+TEST_F(DesktopWorkspaceTest, AnIconIsThePngTheEntryNames) {
+    const fs::path png = fs::path(std::getenv("HOME")) / "editor.png";
+    // The signature and an IHDR chunk head for 20 × 30.
+    const unsigned char header[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                     0, 0, 0, 20, 0, 0, 0, 30, 8, 6, 0, 0, 0 };
+    std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+    const auto withIcon = writeEntry("org.example.Pictured", "Name=Pictured\nExec=true\nIcon=" + png.string() + "\n");
+    const auto icon = workspace.icon(withIcon);
+    EXPECT_EQ(icon.type, "public.png");
+    EXPECT_EQ(icon.size, (Size { 20, 30 }));
+    EXPECT_EQ(icon.data.size(), sizeof header);
+    EXPECT_TRUE(workspace.icon(editor).data.empty());
+    EXPECT_TRUE(workspace.icon("/etc/hostname").data.empty());
+}
+
+// The Desktop bundle with its workspace, for the workspace part of the system contract.
+class DesktopWorkspaceBackend {
+public:
+    DesktopWorkspaceBackend() : m_services(makeServices(loop)), m_previous(Services::install(&m_services)) {}
+    ~DesktopWorkspaceBackend() {
+        Services::install(m_previous);
+        m_services = {};
+    }
+    Services& services() { return m_services; }
+    void advance(double seconds) { runUntil([] { return false; }, seconds); }
+    bool runUntil(const std::function<bool()>& done, double limit) { return desktop::runUntil(done, limit); }
+    std::string serveHttp(std::string, int, std::string) { return {}; }
+    void provideCommand(fs::path, std::vector<std::string>, int, std::string) {}
+    void chooseNextMenuItem(std::vector<std::string>) {}
+
+private:
+    struct Application {
+        Application() { test::guiApplication(); }
+    } m_application;
+
+public:
+    QtRunLoop loop;
+
+private:
+    Services m_services;
+    Services* m_previous;
+};
+
+TEST(DesktopServices, TheBundleCarriesTheDesktopWorkspace) {
+    DesktopWorkspaceBackend backend;
+    EXPECT_TRUE(dynamic_cast<DesktopWorkspace*>(backend.services().workspace.get()));
+}
+
+}
+
+namespace tarnwick::platform::contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(DesktopWorkspace, SystemContract, testing::Types<desktop::DesktopWorkspaceBackend>);
+}
