@@ -17,6 +17,10 @@
 #include "Platform/Desktop/tests/DisplayFixture.hpp"
 #include "Tests/Support/Platform/PlatformContract.hpp"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace tarnwick::platform::desktop {
 
 namespace fs = std::filesystem;
@@ -212,6 +216,110 @@ TEST_F(DesktopWorkspaceTest, AnIconIsThePngTheEntryNames) {
     EXPECT_EQ(icon.data.size(), sizeof header);
     EXPECT_TRUE(workspace.icon(editor).data.empty());
     EXPECT_TRUE(workspace.icon("/etc/hostname").data.empty());
+}
+
+// A display of its own with a window manager, so that activation and iconifying really happen; other
+// tests' displays stay without one.
+class ManagedDisplay {
+public:
+    explicit ManagedDisplay(RunLoop& loop) : m_server("/usr/bin/Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24" }, loop) {
+        m_server.onOutputLine = [this](std::string_view line) { m_name = ":" + std::string(line); };
+        if (!m_server.start().ok() || !runUntil([&] { return !m_name.empty(); })) return;
+        m_display = XOpenDisplay(m_name.c_str());
+        if (!m_display) return;
+        m_manager = std::make_unique<Process>("/usr/bin/openbox", std::vector<std::string> { "--sm-disable" }, loop);
+        m_manager->environment.set("DISPLAY", m_name);
+        if (!m_manager->start().ok()) return;
+        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        m_ready = runUntil([&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data);
+            if (data) XFree(data);
+            return count == 1;
+        });
+    }
+    ~ManagedDisplay() {
+        for (auto w : m_windows) XDestroyWindow(m_display, w);
+        if (m_display) XCloseDisplay(m_display);
+        if (m_manager) m_manager->kill();
+        m_server.kill();
+        runUntil([&] { return !m_server.isRunning() && (!m_manager || !m_manager->isRunning()); });
+    }
+    bool ready() const { return m_ready; }
+    const std::string& name() const { return m_name; }
+
+    // A top-level window of a process, named by its class as applications name theirs.
+    void showWindow(pid_t pid, const char* instance, const char* windowClass) {
+        const Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 200, 100, 0, 0, 0);
+        XClassHint hint { const_cast<char*>(instance), const_cast<char*>(windowClass) };
+        XSetClassHint(m_display, w, &hint);
+        const unsigned long id = static_cast<unsigned long>(pid);
+        XChangeProperty(m_display, w, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&id), 1);
+        XMapWindow(m_display, w);
+        XSync(m_display, False);
+        m_windows.push_back(w);
+    }
+
+private:
+    Process m_server;
+    std::unique_ptr<Process> m_manager;
+    std::string m_name;
+    Display* m_display { nullptr };
+    std::vector<Window> m_windows;
+    bool m_ready { false };
+};
+
+TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTellsWhichIsActive) {
+    test::guiApplication();
+    QtRunLoop loop;
+    ManagedDisplay display(loop);
+    ASSERT_TRUE(display.ready());
+    writeEntry(kEditorId, "Name=Example Editor\nExec=exed %F\nStartupWMClass=ExampleEditor\n");
+    writeEntry("org.example.Viewer", "Name=Viewer\nExec=viewer\n");
+    DesktopWorkspace workspace(loop, display.name());
+    ASSERT_TRUE(workspace.followsWindows());
+    std::vector<std::string> log;
+    auto name = [](const RunningApplicationRef& a) { return a->localizedName(); };
+    auto activated = workspace.didActivateApplication.connect([&](RunningApplicationRef a) { log.push_back("activate " + name(a)); });
+    auto deactivated = workspace.didDeactivateApplication.connect([&](RunningApplicationRef a) { log.push_back("deactivate " + name(a)); });
+
+    // Processes that only their windows tie to an entry.
+    Process editorProcess("/bin/sleep", { "30" }, loop), viewerProcess("/bin/sleep", { "30" }, loop);
+    ASSERT_TRUE(editorProcess.start().ok() && viewerProcess.start().ok());
+    display.showWindow(editorProcess.processIdentifier(), "exed", "ExampleEditor");
+    display.showWindow(viewerProcess.processIdentifier(), "viewer", "Viewer");
+    ASSERT_TRUE(runUntil([&] {
+        return workspace.runningApplications(kEditorId).size() == 1 && workspace.runningApplications("org.example.Viewer").size() == 1;
+    }));
+    const auto editor = workspace.runningApplications(kEditorId).front();
+    const auto viewer = workspace.runningApplications("org.example.Viewer").front();
+    EXPECT_EQ(editor->processIdentifier(), editorProcess.processIdentifier());
+
+    // The window manager may have focused a new window already; from here on only our requests move it.
+    ASSERT_TRUE(editor->activate());
+    ASSERT_TRUE(runUntil([&] { return editor->isActive(); }));
+    EXPECT_EQ(workspace.frontmostApplication(), editor);
+    EXPECT_EQ(log.back(), "activate Example Editor");
+    log.clear();
+    ASSERT_TRUE(viewer->activate());
+    ASSERT_TRUE(runUntil([&] { return viewer->isActive(); }));
+    EXPECT_FALSE(editor->isActive());
+    EXPECT_EQ(log, (std::vector<std::string> { "deactivate Example Editor", "activate Viewer" }));
+
+    ASSERT_TRUE(viewer->hide());
+    EXPECT_TRUE(runUntil([&] { return viewer->isHidden(); }));
+    EXPECT_FALSE(editor->isHidden());
+    ASSERT_TRUE(viewer->unhide());
+    EXPECT_TRUE(runUntil([&] { return !viewer->isHidden(); }));
+
+    editorProcess.kill();
+    viewerProcess.kill();
+    EXPECT_TRUE(runUntil([&] { return editor->isTerminated() && viewer->isTerminated(); }));
 }
 
 // The Desktop bundle with its workspace, for the workspace part of the system contract.
