@@ -117,12 +117,14 @@ struct DesktopWorkspace::X {
             list.insert(list.end(), windows.begin(), windows.end());
         }
         if (!managed) {
+            std::set<::Window> seen;
             for (::Window root : roots()) {
                 ::Window r = 0, parent = 0, *children = nullptr;
                 unsigned count = 0;
                 if (!XQueryTree(display, root, &r, &parent, &children, &count)) continue;
                 for (unsigned i = 0; i < count; ++i) {
                     const ::Window w = children[i];
+                    seen.insert(w);
                     if (unmanaged.count(w)) continue;
                     if (!clients.count(w)) {
                         XWindowAttributes a;
@@ -135,10 +137,12 @@ struct DesktopWorkspace::X {
                 }
                 if (children) XFree(children);
             }
+            std::erase_if(unmanaged, [&](::Window w) { return !seen.count(w); });
         }
         std::map<::Window, Client> next;
         for (::Window w : list) {
-            if (auto it = clients.find(w); it != clients.end()) {
+            // A window is read once, unless it named no process yet (its client may set that after mapping).
+            if (auto it = clients.find(w); it != clients.end() && it->second.pid > 0) {
                 next.emplace(w, it->second);
                 continue;
             }
@@ -158,7 +162,6 @@ struct DesktopWorkspace::X {
         }
         stacking = list;
         clients = std::move(next);
-        std::erase_if(unmanaged, [&](::Window w) { return std::find(list.begin(), list.end(), w) != list.end(); });
     }
 
     ::Window readActive() {
@@ -282,7 +285,7 @@ void DesktopWorkspace::readProcesses() {
             c.info = m_table.read(pid);
             if (!c.info) continue;
             const auto started = m_table.startDate(c.info->stat.startTicks);
-            c.settled = started && now - *started > kSettleSeconds;
+            c.settled = !started || now - *started > kSettleSeconds;
         }
         m_processes[pid] = std::move(c);
     }
@@ -452,11 +455,36 @@ void DesktopWorkspace::adopt(std::vector<Group> found, bool announce) {
 }
 
 void DesktopWorkspace::refresh() {
-    m_index.refreshIfChanged();
+    if (m_index.refreshIfChanged()) m_otherEntries.clear();
     readProcesses();
     if (m_x) m_x->readClients();
     adopt(groups(), true);
     readActive(true);
+}
+
+void DesktopWorkspace::readXEvents() {
+    m_xEventsPosted = false;
+    if (!m_x) return;
+    bool clients = false, active = false;
+    while (XPending(m_x->display)) {
+        XEvent e;
+        XNextEvent(m_x->display, &e);
+        if (e.type != PropertyNotify) continue;
+        clients = clients || e.xproperty.atom == m_x->clientList || e.xproperty.atom == m_x->clientListStacking;
+        active = active || e.xproperty.atom == m_x->activeWindow;
+    }
+    if (clients) scheduleRefresh();
+    else if (active) readActive(true);
+}
+
+void DesktopWorkspace::afterXRequests() const {
+    // A round trip may have queued events that the connection's descriptor will not announce again.
+    if (!m_x || m_xEventsPosted || XQLength(m_x->display) == 0) return;
+    m_xEventsPosted = true;
+    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
+    m_loop.post([alive] {
+        if (auto w = alive.lock()) (*w)->readXEvents();
+    });
 }
 
 std::shared_ptr<DesktopRunningApplication> DesktopWorkspace::owning(pid_t pid) const {
@@ -474,6 +502,7 @@ void DesktopWorkspace::readActive(bool announce) {
     std::shared_ptr<DesktopRunningApplication> before;
     for (const auto& a : m_apps)
         if (a->m_active) before = a;
+    afterXRequests();
     if (now == before) return;
     if (before) before->m_active = false;
     if (now) now->m_active = true;
@@ -552,19 +581,7 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
             XFlush(d);
             std::weak_ptr<DesktopWorkspace*> alive = m_alive;
             m_x->watch = loop.watchFd(ConnectionNumber(d), fdReadable, [alive](unsigned) {
-                auto w = alive.lock();
-                if (!w) return;
-                X& x = *(*w)->m_x;
-                bool clients = false, active = false;
-                while (XPending(x.display)) {
-                    XEvent e;
-                    XNextEvent(x.display, &e);
-                    if (e.type != PropertyNotify) continue;
-                    clients = clients || e.xproperty.atom == x.clientList || e.xproperty.atom == x.clientListStacking;
-                    active = active || e.xproperty.atom == x.activeWindow;
-                }
-                if (clients) (*w)->scheduleRefresh();
-                else if (active) (*w)->readActive(true);
+                if (auto w = alive.lock()) (*w)->readXEvents();
             });
         }
 
@@ -733,8 +750,10 @@ bool DesktopRunningApplication::isHidden() const {
     auto w = m_workspace.lock();
     if (!w || m_terminated || !(*w)->m_x) return false;
     const auto windows = (*w)->windowsOf(*this);
-    return !windows.empty()
+    const bool hidden = !windows.empty()
         && std::all_of(windows.begin(), windows.end(), [&](unsigned long win) { return (*w)->m_x->isIconic(win); });
+    (*w)->afterXRequests();
+    return hidden;
 }
 
 bool DesktopRunningApplication::activate() {
@@ -743,6 +762,7 @@ bool DesktopRunningApplication::activate() {
     const auto windows = (*w)->windowsOf(*this);
     if (windows.empty()) return false;
     (*w)->m_x->activate(windows.front());
+    (*w)->afterXRequests();
     return true;
 }
 
@@ -751,6 +771,7 @@ bool DesktopRunningApplication::hide() {
     if (!w || m_terminated || !(*w)->m_x) return false;
     const auto windows = (*w)->windowsOf(*this);
     for (auto win : windows) (*w)->m_x->iconify(win);
+    (*w)->afterXRequests();
     return !windows.empty();
 }
 
@@ -760,6 +781,7 @@ bool DesktopRunningApplication::unhide() {
     const auto windows = (*w)->windowsOf(*this);
     for (auto win : windows)
         if ((*w)->m_x->isIconic(win)) (*w)->m_x->deiconify(win);
+    (*w)->afterXRequests();
     return !windows.empty();
 }
 

@@ -116,6 +116,8 @@ private:
     void watchExit(DesktopRunningApplication& app);
     void scheduleRefresh();
     void readActive(bool announce);
+    void readXEvents();
+    void afterXRequests() const;
     void readSettings(bool announce);
     std::shared_ptr<DesktopRunningApplication> owning(pid_t pid) const;
     std::vector<unsigned long> windowsOf(const DesktopRunningApplication& app) const;
@@ -131,6 +133,7 @@ private:
     std::unique_ptr<X> m_x;
     Timer m_scan;
     bool m_refreshPosted { false };
+    mutable bool m_xEventsPosted { false };
     bool m_reduceMotion { false };
     bool m_reduceTransparency { false };
     std::unique_ptr<DBusSignal> m_settingChanges;
