@@ -13,7 +13,7 @@
 
 #include "Platform/Desktop/DBusSignal.hpp"
 #include "Platform/Desktop/DetachedLaunch.hpp"
-#include "Platform/Desktop/PortalSettings.hpp"
+#include "Platform/Desktop/DBusRead.hpp"
 #include "Platform/Desktop/X11.hpp"
 
 // Xlib last: its macros (None, Status, Bool) must not reach the headers above.
@@ -84,7 +84,7 @@ struct DesktopWorkspace::X {
 
     Display* display { nullptr };
     RunLoop::Id watch { 0 };
-    Atom activeWindow {}, clientList {}, clientListStacking {}, wmPid {}, wmState {}, netWmState {}, hiddenState {};
+    Atom activeWindow {}, currentDesktop {}, clientList {}, clientListStacking {}, wmPid {}, wmState {}, netWmState {}, hiddenState {};
     bool managed { false };
     // The clients as of the last look, bottom to top, and what we read of each.
     std::vector<::Window> stacking;
@@ -465,14 +465,16 @@ void DesktopWorkspace::refresh() {
 void DesktopWorkspace::readXEvents() {
     m_xEventsPosted = false;
     if (!m_x) return;
-    bool clients = false, active = false;
+    bool clients = false, active = false, space = false;
     while (XPending(m_x->display)) {
         XEvent e;
         XNextEvent(m_x->display, &e);
         if (e.type != PropertyNotify) continue;
         clients = clients || e.xproperty.atom == m_x->clientList || e.xproperty.atom == m_x->clientListStacking;
         active = active || e.xproperty.atom == m_x->activeWindow;
+        space = space || e.xproperty.atom == m_x->currentDesktop;
     }
+    if (space) activeSpaceDidChange.emit();
     if (clients) scheduleRefresh();
     else if (active) readActive(true);
 }
@@ -544,6 +546,33 @@ void DesktopWorkspace::readSettings(bool announce) {
         accessibilityDisplayOptionsDidChange.emit();
 }
 
+namespace {
+const std::string kLogin1 = "org.freedesktop.login1";
+const std::string kLogin1Session = "/org/freedesktop/login1/session/auto";
+}
+
+void DesktopWorkspace::watchSession() {
+    m_sessionActive = readBooleanProperty(DBusSignal::Bus::system, kLogin1, kLogin1Session, "org.freedesktop.login1.Session", "Active");
+    m_busSignals.push_back(std::make_unique<DBusSignal>(
+        DBusSignal::Bus::system, kLogin1, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", [this] {
+            // The signal's argument is the property's new value; a sleep too short to see still wakes.
+            const bool preparing = readBooleanProperty(DBusSignal::Bus::system, kLogin1, "/org/freedesktop/login1",
+                                                       "org.freedesktop.login1.Manager", "PreparingForSleep")
+                                       .value_or(false);
+            if (preparing && !m_sleeping) willSleep.emit();
+            if (!preparing) didWake.emit();
+            m_sleeping = preparing;
+        }));
+    m_busSignals.push_back(std::make_unique<DBusSignal>(
+        DBusSignal::Bus::system, kLogin1, kLogin1Session, "org.freedesktop.DBus.Properties", "PropertiesChanged", [this] {
+            const auto active = readBooleanProperty(DBusSignal::Bus::system, kLogin1, kLogin1Session,
+                                                    "org.freedesktop.login1.Session", "Active");
+            if (!active || active == m_sessionActive) return;
+            m_sessionActive = active;
+            (*active ? sessionDidBecomeActive : sessionDidResignActive).emit();
+        }));
+}
+
 // ---- The workspace
 
 DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
@@ -570,6 +599,7 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
             m_x = std::make_unique<X>();
             m_x->display = d;
             m_x->activeWindow = m_x->atom("_NET_ACTIVE_WINDOW");
+            m_x->currentDesktop = m_x->atom("_NET_CURRENT_DESKTOP");
             m_x->clientList = m_x->atom("_NET_CLIENT_LIST");
             m_x->clientListStacking = m_x->atom("_NET_CLIENT_LIST_STACKING");
             m_x->wmPid = m_x->atom("_NET_WM_PID");
@@ -590,9 +620,10 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
     adopt(groups(), false);
     readActive(false);
     readSettings(false);
-    m_settingChanges = std::make_unique<DBusSignal>(DBusSignal::Bus::session, "org.freedesktop.portal.Desktop",
-                                                    "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-                                                    "SettingChanged", [this] { readSettings(true); });
+    m_busSignals.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::session, "org.freedesktop.portal.Desktop",
+                                                        "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                                        "SettingChanged", [this] { readSettings(true); }));
+    watchSession();
     std::weak_ptr<DesktopWorkspace*> alive = m_alive;
     m_scan = Timer::scheduled(loop, kScanInterval, true, kScanInterval / 2, [alive] {
         if (auto w = alive.lock()) (*w)->refresh();
@@ -601,7 +632,7 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
 
 DesktopWorkspace::~DesktopWorkspace() {
     m_scan.invalidate();
-    m_settingChanges.reset();
+    m_busSignals.clear();
     for (auto& a : m_apps)
         if (a->m_exitWatch) {
             m_loop.unwatchFd(a->m_exitWatch);

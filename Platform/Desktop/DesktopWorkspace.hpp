@@ -67,7 +67,8 @@ private:
 // WM_CLASS), or the session manager's "app-…" unit, with the processes below an application grouped under
 // it, so a windowless application still runs. The process table is read on a slow timer and at once when a
 // known application ends (a pidfd); activation follows the window manager's _NET_ACTIVE_WINDOW on a
-// connection of our own. Applications and addresses open through our own launcher, never a shell.
+// connection of our own, as do changes of the virtual desktop (the active Space). Sleep, wake and the
+// session's activity come from logind. Applications and addresses open through our own launcher, never a shell.
 class DesktopWorkspace final : public Workspace {
 public:
     static constexpr const char* ownBundleIdentifier = "com.tarnwick.Tarnwick";
@@ -119,6 +120,7 @@ private:
     void readXEvents();
     void afterXRequests() const;
     void readSettings(bool announce);
+    void watchSession();
     std::shared_ptr<DesktopRunningApplication> owning(pid_t pid) const;
     std::vector<unsigned long> windowsOf(const DesktopRunningApplication& app) const;
 
@@ -136,7 +138,9 @@ private:
     mutable bool m_xEventsPosted { false };
     bool m_reduceMotion { false };
     bool m_reduceTransparency { false };
-    std::unique_ptr<DBusSignal> m_settingChanges;
+    bool m_sleeping { false };
+    std::optional<bool> m_sessionActive;
+    std::vector<std::unique_ptr<DBusSignal>> m_busSignals;
 };
 
 }

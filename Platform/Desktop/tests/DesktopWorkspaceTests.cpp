@@ -250,6 +250,18 @@ public:
         runUntil([&] { return !m_server.isRunning() && (!m_manager || !m_manager->isRunning()); });
     }
     bool ready() const { return m_ready; }
+
+    // Asks the window manager for another virtual desktop, as a pager does.
+    void switchDesktop(long number) {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = DefaultRootWindow(m_display);
+        e.xclient.message_type = XInternAtom(m_display, "_NET_CURRENT_DESKTOP", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = number;
+        XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(m_display, False);
+    }
     const std::string& name() const { return m_name; }
 
     // A top-level window of a process, named by its class as applications name theirs.
@@ -274,7 +286,7 @@ private:
     bool m_ready { false };
 };
 
-TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTellsWhichIsActive) {
+TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTellsWhichIsActiveAndWhichSpace) {
     test::guiApplication();
     QtRunLoop loop;
     ManagedDisplay display(loop);
@@ -316,6 +328,11 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     EXPECT_FALSE(editor->isHidden());
     ASSERT_TRUE(viewer->unhide());
     EXPECT_TRUE(runUntil([&] { return !viewer->isHidden(); }));
+
+    int spaces = 0;
+    auto space = workspace.activeSpaceDidChange.connect([&] { ++spaces; });
+    display.switchDesktop(1);
+    EXPECT_TRUE(runUntil([&] { return spaces == 1; }));
 
     editorProcess.kill();
     viewerProcess.kill();
