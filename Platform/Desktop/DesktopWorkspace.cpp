@@ -328,6 +328,8 @@ std::vector<DesktopWorkspace::Group> DesktopWorkspace::groups() {
         const bool launched = p.launchedDesktopFile && p.launchedDesktopFilePid == p.pid;
         if (launched) e = entryForFile(*p.launchedDesktopFile);
         if (!e && byWindow.count(pid)) e = byWindow[pid];
+        // Our own unit holds our helpers, not another instance of an application.
+        if (!e && p.unit && p.unit == m_selfUnit) e = &selfEntry;
         if (!e) e = unitEntry(p);
         if (!e && p.launchedDesktopFile && p.launchedDesktopFilePid && !launched)
             e = *p.launchedDesktopFilePid == self ? &selfEntry : entryForFile(*p.launchedDesktopFile);
@@ -439,6 +441,8 @@ void DesktopWorkspace::adopt(std::vector<Group> found, bool announce) {
             a->m_active = false;
             if (a->m_exitWatch) m_loop.unwatchFd(a->m_exitWatch);
             a->m_exitWatch = 0;
+            if (a->m_pidfd >= 0) close(a->m_pidfd);
+            a->m_pidfd = -1;
             ended.push_back(a);
         }
     m_apps = std::move(kept);
@@ -586,9 +590,11 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
     m_self->m_executable = m_table.executable(getpid());
     if (const auto* entry = m_index.find(ownBundleIdentifier)) m_self->m_bundleURL = entry->path;
     else m_self->m_bundleURL = m_self->m_executable;
-    if (const auto st = m_table.stat(getpid())) {
-        m_self->m_startTicks = st->startTicks;
-        if (const auto started = m_table.startDate(st->startTicks)) m_self->m_launchDate = Date::fromTimeIntervalSince1970(*started);
+    if (const auto info = m_table.read(getpid())) {
+        m_self->m_startTicks = info->stat.startTicks;
+        if (const auto started = m_table.startDate(info->stat.startTicks))
+            m_self->m_launchDate = Date::fromTimeIntervalSince1970(*started);
+        m_selfUnit = info->unit;
     }
     m_apps.push_back(m_self);
 

@@ -131,6 +131,7 @@ private:
     std::map<std::string, std::optional<DesktopEntry>> m_otherEntries;
     std::map<pid_t, Cached> m_processes;
     std::shared_ptr<DesktopRunningApplication> m_self;
+    std::optional<AppUnit> m_selfUnit;
     std::vector<std::shared_ptr<DesktopRunningApplication>> m_apps;
     std::unique_ptr<X> m_x;
     Timer m_scan;
