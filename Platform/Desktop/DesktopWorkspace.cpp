@@ -228,37 +228,6 @@ struct DesktopWorkspace::X {
 
 // ---- Grouping processes into applications
 
-struct DesktopWorkspace::Group {
-    const DesktopEntry* entry { nullptr };
-    pid_t main { 0 };
-    std::uint64_t startTicks { 0 };
-    std::set<pid_t> members;
-};
-
-namespace {
-
-// Union-find over the keys that tie processes of one instance together.
-class Links {
-public:
-    std::string find(const std::string& k) {
-        auto it = m_parent.find(k);
-        if (it == m_parent.end()) return m_parent[k] = k;
-        if (it->second == k) return k;
-        return it->second = find(it->second);
-    }
-    void join(const std::string& a, const std::string& b) {
-        const auto ra = find(a), rb = find(b);
-        if (ra != rb) m_parent[ra] = rb;
-    }
-
-private:
-    std::map<std::string, std::string> m_parent;
-};
-
-std::string pidKey(pid_t pid) { return "p:" + std::to_string(pid); }
-
-}
-
 const DesktopEntry* DesktopWorkspace::entryForFile(const std::string& file) {
     auto it = m_otherEntries.find(file);
     if (it == m_otherEntries.end()) it = m_otherEntries.emplace(file, m_index.entryAt(file)).first;
@@ -297,92 +266,24 @@ void DesktopWorkspace::readProcesses() {
     }
 }
 
-std::vector<DesktopWorkspace::Group> DesktopWorkspace::groups() {
-    const pid_t self = getpid();
-    std::map<pid_t, const ProcessInfo*> procs;
+std::vector<ApplicationGroup> DesktopWorkspace::groups() {
+    std::vector<const ProcessInfo*> processes;
     for (const auto& [pid, c] : m_processes)
-        if (c.info && c.info->stat.state != 'Z' && c.info->stat.state != 'X') procs[pid] = &*c.info;
-
-    std::map<pid_t, const DesktopEntry*> byWindow;
+        if (c.info) processes.push_back(&*c.info);
+    ApplicationClues clues;
+    clues.self = getpid();
+    clues.selfUnit = m_selfUnit;
+    clues.entryWithId = [this](const std::string& id) { return m_index.find(id); };
+    clues.entryAtFile = [this](const std::string& file) { return entryForFile(file); };
     if (m_x)
         for (const auto& [w, client] : m_x->clients)
-            if (client.pid > 0 && !byWindow.count(client.pid))
-                if (const auto* e = m_index.matchWindowClass(client.instance, client.windowClass)) byWindow[client.pid] = e;
-
-    auto unitEntry = [&](const ProcessInfo& p) -> const DesktopEntry* {
-        if (!p.unit) return nullptr;
-        if (const auto* e = m_index.find(p.unit->applicationId)) return e;
-        return p.unit->launcher.empty() ? nullptr : m_index.find(p.unit->launcher + "-" + p.unit->applicationId);
-    };
-    // The sentinel for "this process, or started by it".
-    static const DesktopEntry selfEntry;
-    std::map<pid_t, const DesktopEntry*> resolved;
-    std::function<const DesktopEntry*(pid_t)> entryOf = [&](pid_t pid) -> const DesktopEntry* {
-        if (pid == self) return &selfEntry;
-        const auto found = procs.find(pid);
-        if (found == procs.end()) return nullptr;
-        if (const auto r = resolved.find(pid); r != resolved.end()) return r->second;
-        resolved[pid] = nullptr;  // a cycle in a table read mid-change ends here
-        const ProcessInfo& p = *found->second;
-        const DesktopEntry* e = nullptr;
-        const bool launched = p.launchedDesktopFile && p.launchedDesktopFilePid == p.pid;
-        if (launched) e = entryForFile(*p.launchedDesktopFile);
-        if (!e && byWindow.count(pid)) e = byWindow[pid];
-        // Our own unit holds our helpers, not another instance of an application.
-        if (!e && p.unit && p.unit == m_selfUnit) e = &selfEntry;
-        if (!e) e = unitEntry(p);
-        if (!e && p.launchedDesktopFile && p.launchedDesktopFilePid && !launched)
-            e = *p.launchedDesktopFilePid == self ? &selfEntry : entryForFile(*p.launchedDesktopFile);
-        if (!e && p.stat.ppid > 1) e = entryOf(p.stat.ppid);
-        return resolved[pid] = e;
-    };
-
-    Links links;
-    std::vector<pid_t> matched;
-    for (const auto& [pid, p] : procs) {
-        const DesktopEntry* e = entryOf(pid);
-        if (!e || e == &selfEntry) continue;
-        matched.push_back(pid);
-        links.find(pidKey(pid));
-        if (procs.count(p->stat.ppid) && entryOf(p->stat.ppid) == e) links.join(pidKey(pid), pidKey(p->stat.ppid));
-        if (unitEntry(*p) == e) links.join(pidKey(pid), "u:" + p->unit->unit);
-        if (p->launchedDesktopFile && p->launchedDesktopFilePid && entryForFile(*p->launchedDesktopFile) == e)
-            links.join(pidKey(pid), "g:" + std::to_string(*p->launchedDesktopFilePid));
-    }
-    std::map<std::string, Group> byRoot;
-    for (pid_t pid : matched) {
-        Group& g = byRoot[links.find(pidKey(pid))];
-        g.entry = entryOf(pid);
-        g.members.insert(pid);
-    }
-    std::vector<Group> out;
-    for (auto& [root, g] : byRoot) {
-        // The main process: the one the launcher named, else the earliest that is no member's child.
-        pid_t main = 0;
-        for (pid_t pid : g.members) {
-            const ProcessInfo& p = *procs[pid];
-            if (p.launchedDesktopFilePid == pid && g.members.count(pid)) {
-                main = pid;
-                break;
-            }
-        }
-        if (!main)
-            for (pid_t pid : g.members) {
-                const ProcessInfo& p = *procs[pid];
-                if (g.members.count(p.stat.ppid)) continue;
-                if (!main || p.stat.startTicks < procs[main]->stat.startTicks) main = pid;
-            }
-        g.main = main;
-        g.startTicks = procs[main]->stat.startTicks;
-        out.push_back(std::move(g));
-    }
-    std::sort(out.begin(), out.end(), [](const Group& a, const Group& b) {
-        return std::tie(a.startTicks, a.main) < std::tie(b.startTicks, b.main);
-    });
-    return out;
+            if (client.pid > 0 && !clues.entryOfWindowOwner.count(client.pid))
+                if (const auto* e = m_index.matchWindowClass(client.instance, client.windowClass))
+                    clues.entryOfWindowOwner[client.pid] = e;
+    return groupApplications(processes, clues);
 }
 
-std::shared_ptr<DesktopRunningApplication> DesktopWorkspace::makeApplication(const Group& group) {
+std::shared_ptr<DesktopRunningApplication> DesktopWorkspace::makeApplication(const ApplicationGroup& group) {
     auto app = std::shared_ptr<DesktopRunningApplication>(new DesktopRunningApplication);
     app->m_workspace = m_alive;
     app->m_pid = group.main;
@@ -419,7 +320,7 @@ void DesktopWorkspace::scheduleRefresh() {
     });
 }
 
-void DesktopWorkspace::adopt(std::vector<Group> found, bool announce) {
+void DesktopWorkspace::adopt(std::vector<ApplicationGroup> found, bool announce) {
     std::vector<std::shared_ptr<DesktopRunningApplication>> kept { m_self }, launched;
     std::vector<RunningApplicationRef> ended;
     for (auto& g : found) {

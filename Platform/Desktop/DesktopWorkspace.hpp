@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
+#include "Platform/Desktop/ApplicationGroups.hpp"
 #include "Platform/Desktop/DesktopEntry.hpp"
 #include "Platform/Desktop/ProcessTable.hpp"
 #include "Platform/Workspace.hpp"
@@ -107,13 +108,12 @@ private:
         std::optional<ProcessInfo> info;  // absent: another user's process
         bool settled { false };
     };
-    struct Group;
 
     void readProcesses();
-    std::vector<Group> groups();
+    std::vector<ApplicationGroup> groups();
     const DesktopEntry* entryForFile(const std::string& file);
-    void adopt(std::vector<Group> found, bool announce);
-    std::shared_ptr<DesktopRunningApplication> makeApplication(const Group& group);
+    void adopt(std::vector<ApplicationGroup> found, bool announce);
+    std::shared_ptr<DesktopRunningApplication> makeApplication(const ApplicationGroup& group);
     void watchExit(DesktopRunningApplication& app);
     void scheduleRefresh();
     void readActive(bool announce);
