@@ -105,7 +105,8 @@ struct DesktopWorkspace::X {
     }
 
     // The window manager's client list; without one, the mapped top-level windows that name a class.
-    void readClients() {
+    // Whether anything changed.
+    bool readClients() {
         XErrorTrap trap(display);
         std::vector<::Window> list;
         managed = false;
@@ -160,8 +161,13 @@ struct DesktopWorkspace::X {
             if (!managed && c.instance.empty() && c.windowClass.empty()) continue;
             next.emplace(w, c);
         }
+        const bool changed = list != stacking || next.size() != clients.size()
+            || !std::equal(next.begin(), next.end(), clients.begin(), [](const auto& a, const auto& b) {
+                   return a.first == b.first && a.second.pid == b.second.pid;
+               });
         stacking = list;
         clients = std::move(next);
+        return changed;
     }
 
     ::Window readActive() {
@@ -237,15 +243,16 @@ const DesktopEntry* DesktopWorkspace::entryForFile(const std::string& file) {
     return &*it->second;
 }
 
-void DesktopWorkspace::readProcesses() {
+bool DesktopWorkspace::readProcesses() {
     const uid_t me = getuid();
     const double now = wallSeconds(m_loop);
     const auto ids = m_table.identifiers();
     const std::set<pid_t> present(ids.begin(), ids.end());
-    std::erase_if(m_processes, [&](const auto& p) { return !present.count(p.first); });
+    bool changed = std::erase_if(m_processes, [&](const auto& p) { return !present.count(p.first); }) > 0;
     for (pid_t pid : ids) {
         auto it = m_processes.find(pid);
         if (it != m_processes.end() && it->second.settled) continue;
+        changed = true;
         Cached c;
         const auto owner = m_table.owner(pid);
         if (!owner) continue;
@@ -262,8 +269,10 @@ void DesktopWorkspace::readProcesses() {
     for (const auto& app : m_apps) {
         if (app->m_isSelf) continue;
         const auto st = m_table.stat(app->m_pid);
-        if (!st || st->state == 'Z' || st->state == 'X' || st->startTicks != app->m_startTicks) m_processes.erase(app->m_pid);
+        if (!st || st->state == 'Z' || st->state == 'X' || st->startTicks != app->m_startTicks)
+            changed = m_processes.erase(app->m_pid) > 0 || changed;
     }
+    return changed;
 }
 
 std::vector<ApplicationGroup> DesktopWorkspace::groups() {
@@ -360,10 +369,12 @@ void DesktopWorkspace::adopt(std::vector<ApplicationGroup> found, bool announce)
 }
 
 void DesktopWorkspace::refresh() {
-    if (m_index.refreshIfChanged()) m_otherEntries.clear();
-    readProcesses();
-    if (m_x) m_x->readClients();
-    adopt(groups(), true);
+    bool changed = m_index.refreshIfChanged();
+    if (changed) m_otherEntries.clear();
+    changed = readProcesses() || changed;
+    if (m_x) changed = m_x->readClients() || changed;
+    // Most looks find the same table: the grouping runs only when something moved.
+    if (changed) adopt(groups(), true);
     readActive(true);
 }
 

@@ -109,7 +109,7 @@ private:
         bool settled { false };
     };
 
-    void readProcesses();
+    bool readProcesses();
     std::vector<ApplicationGroup> groups();
     const DesktopEntry* entryForFile(const std::string& file);
     void adopt(std::vector<ApplicationGroup> found, bool announce);
