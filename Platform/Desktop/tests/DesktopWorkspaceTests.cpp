@@ -191,6 +191,57 @@ TEST_F(DesktopWorkspaceTest, WhatCannotBeOpenedSaysSo) {
     EXPECT_EQ(workspace.urlForApplication("org.example.Late"), late);
 }
 
+TEST_F(DesktopWorkspaceTest, ArgumentsReachTheLaunchedProgramAsTheyAreWithTheLaunchersVariables) {
+    // A program that writes down what it got, standing in for an application and for the URL opener.
+    const fs::path bin = fs::path(std::getenv("HOME")) / "bin";
+    const fs::path record = fs::path(std::getenv("HOME")) / "record.txt";
+    fs::create_directories(bin);
+    for (const char* name : { "recorder", "xdg-open" }) {
+        std::ofstream(bin / name) << "#!/bin/sh\n{ printf '%s\\n' \"$0\" \"$@\"; echo \"pid=$$ file=$GIO_LAUNCHED_DESKTOP_FILE "
+                                     "launched=$GIO_LAUNCHED_DESKTOP_FILE_PID\"; } > \"$RECORD.tmp\"\n"
+                                     "mv \"$RECORD.tmp\" \"$RECORD\"\n";
+        fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    setenv("RECORD", record.c_str(), 1);
+    auto recorded = [&] {
+        std::optional<std::vector<std::string>> lines;
+        if (!runUntil([&] { return fs::exists(record); })) return lines;
+        std::ifstream in(record);
+        lines.emplace();
+        for (std::string line; std::getline(in, line);) lines->push_back(line);
+        fs::remove(record);
+        return lines;
+    };
+
+    const auto entry = writeEntry("org.example.Recorder", "Name=Recorder\nExec=recorder \"--title=a b\" %U\n");
+    OpenConfiguration configuration;
+    configuration.arguments = { "x;y", "$(touch /tmp/never)" };
+    std::optional<Result<RunningApplicationRef>> result;
+    workspace.openApplication(entry, configuration, [&](Result<RunningApplicationRef> r) { result = std::move(r); });
+    const auto launched = recorded();
+    ASSERT_TRUE(launched);
+    ASSERT_EQ(launched->size(), 5u);
+    EXPECT_EQ((*launched)[0], (bin / "recorder").string());
+    EXPECT_EQ((*launched)[1], "--title=a b");
+    EXPECT_EQ((*launched)[2], "x;y");
+    EXPECT_EQ((*launched)[3], "$(touch /tmp/never)");
+    const std::string variables = (*launched)[4];
+    const auto pid = variables.substr(4, variables.find(' ') - 4);
+    EXPECT_EQ(variables, "pid=" + pid + " file=" + entry.string() + " launched=" + pid);
+    ASSERT_TRUE(runUntil([&] { return bool(result); }));
+    EXPECT_FALSE(fs::exists("/tmp/never"));
+
+    EXPECT_TRUE(workspace.open("https://example.org/a b?x=1;y=$(id)"));
+    const auto opened = recorded();
+    ASSERT_TRUE(opened);
+    ASSERT_GE(opened->size(), 2u);
+    EXPECT_EQ((*opened)[1], "https://example.org/a b?x=1;y=$(id)");
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("RECORD");
+}
+
 TEST_F(DesktopWorkspaceTest, ThisApplicationIsListedFirstAndIsNeverSignalled) {
     const auto self = workspace.currentApplication();
     EXPECT_EQ(workspace.runningApplications().front(), self);
