@@ -103,6 +103,19 @@ double Slider::valueAt(double fraction) const {
     return std::clamp(v, minimum, maximum);
 }
 
+double Slider::keyStep() const { return step && *step > 0 ? *step : (maximum - minimum) / 20; }
+
+bool Slider::stepBy(int steps) const {
+    const double before = value.get();
+    double next = std::clamp(before + steps * keyStep(), minimum, maximum);
+    if (step && *step > 0) next = valueAt(maximum > minimum ? (next - minimum) / (maximum - minimum) : 0);
+    if (next == before) return false;
+    if (onEditingChanged) onEditingChanged(true);
+    value.set(next);
+    if (onEditingChanged) onEditingChanged(false);
+    return true;
+}
+
 View Slider::body(const Environment& env) const {
     const bool small = env.get<ControlSizeKey>() != ControlSize::regular;
     const double thumb = small ? 12 : 20;
@@ -137,6 +150,20 @@ View Slider::body(const Environment& env) const {
         .gesture(DragGesture(0)
                      .onChanged([onDrag](const DragGesture::Value& v) { onDrag(v, false); })
                      .onEnded([onDrag](const DragGesture::Value& v) { onDrag(v, true); }))
+        .focusable([f = focused] { return f.get(); }, [f = focused](bool on) { f.set(on); })
+        .onKeyPress([self, enabled = env.get<IsEnabledKey>()](const KeyPress& k) {
+            if (!enabled || !self.focused.get() || k.phase == KeyPress::Phase::up) return KeyPressResult::ignored;
+            int by = 0;
+            switch (k.keyCode) {
+            case keyCode::leftArrow:
+            case keyCode::downArrow: by = -1; break;
+            case keyCode::rightArrow:
+            case keyCode::upArrow: by = 1; break;
+            default: return KeyPressResult::ignored;
+            }
+            self.stepBy(by);
+            return KeyPressResult::handled;
+        })
         .opacity(dimmed(env.get<IsEnabledKey>()));
 }
 

@@ -274,8 +274,7 @@ std::shared_ptr<IslandPanel> IslandController::makePanel(const std::shared_ptr<I
     ui::Environment env;
     env.set<IslandDisplayIDKey>(displayID);
     env.set<IslandSiriContextEnabledKey>(true);
-    auto root = std::make_shared<ui::Root>(ui::View(ContentView { m_model, presentation }), islandTextShaper(),
-                                           &MainQueue::shared(), env);
+    auto root = makeIslandRoot(ui::View(ContentView { m_model, presentation }), panel->windowRef(), env);
     auto hosting = std::make_shared<IslandHostingView>(root, m_model, presentation);
     auto content = std::make_shared<IslandHitTargetView>(m_model, presentation);
     auto shield = std::make_shared<IslandMouseShieldView>();

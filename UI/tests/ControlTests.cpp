@@ -239,8 +239,12 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     showsPopover.value = true;
     in.root->update();
     ASSERT_EQ(host->childWindows().size(), 1u);
-    // The red square spans x 80...120 and y 30...50 of the panel (600 at its top): the popover hangs below it.
-    EXPECT_EQ(host->childWindows()[0]->frame(), (Rect { 100 + 100 - 30, 600 - 50 - 30, 60, 30 }));
+    // The red square spans x 80...120 and y 30...50 of the panel (600 at its top): the popover hangs below it,
+    // 8 points taller for the arrow on its top edge, and its content sits below the arrow.
+    EXPECT_EQ(host->childWindows()[0]->frame(), (Rect { 100 + 100 - 30, 600 - 50 - 38, 60, 38 }));
+    auto popoverRoot = std::dynamic_pointer_cast<Root>(host->childWindows()[0]->content());
+    ASSERT_TRUE(popoverRoot);
+    EXPECT_EQ(findElement(*popoverRoot->rootElement(), [](const detail::Element& e) { return e.facts.text == "Hi"; })->frame.minY(), 8);
     showsPopover.value = false;
     in.root->update();
     EXPECT_TRUE(host->childWindows().empty());
