@@ -346,7 +346,8 @@ View TextField::body(const Environment& env) const {
     View field = HStack({ content, Spacer(0) })
                      .padding(Edge::horizontal, insetX)
                      .padding(Edge::vertical, insetY)
-                     .frame(minHeight(22), Alignment::topLeading)
+                     // The editor fills the height it is given, its text from the top.
+                     .frame(kind == Kind::multiline ? minHeight(22).maxH(infinity) : minHeight(22), Alignment::topLeading)
                      .background(RoundedRectangle(5).fill(ShapeStyle(Color::gray(1, 0.08))))
                      .overlay(RoundedRectangle(5).stroke(ShapeStyle(hasFocus ? env.get<TintKey>() : Color::gray(1, 0.2)), hasFocus ? 2 : 1))
                      .contentShape(Rectangle())
