@@ -171,6 +171,12 @@ struct Presented {
     std::shared_ptr<platform::Panel> panel;
     std::shared_ptr<Root> root;
 
+    Presented() = default;
+    Presented(const Presented&) = delete;
+    Presented& operator=(const Presented&) = delete;
+    // A root that goes away takes what it presented with it.
+    ~Presented() { hide(); }
+
     void show(const Environment& env, platform::ChildPanelKind kind, ArrowEdge edge, const View& content) {
         if (panel) return;
         const PresentationHost host = env.get<PresentationHostKey>();
