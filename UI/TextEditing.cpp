@@ -142,15 +142,15 @@ struct Locator {
             realStart = a + 1;
             shownStart = b + 1;
         }
-        const std::string_view line = std::string_view(shown).substr(shownStart, lineEnd(shown, shownStart) - shownStart);
+        const std::string line = shown.substr(shownStart, lineEnd(shown, shownStart) - shownStart);
         const double x = p.x - insetX;
         std::size_t best = 0, columns = 0;
         double bestDistance = std::abs(x);
         std::size_t k = 0;
         while (k < line.size()) {
-            k = nextBoundary(std::string(line), k);
+            k = nextBoundary(line, k);
             ++columns;
-            const double w = shaper ? shaper->width(line.substr(0, k), font, tracking) : 0;
+            const double w = shaper ? shaper->width(std::string_view(line).substr(0, k), font, tracking) : 0;
             if (std::abs(x - w) < bestDistance) {
                 bestDistance = std::abs(x - w);
                 best = columns;
