@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/Cancellable.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Menus.hpp"
 #include "UI/HitTesting.hpp"
@@ -170,6 +171,7 @@ struct Presented {
     Rect anchor;  // in the host root's coordinates
     std::shared_ptr<platform::Panel> panel;
     std::shared_ptr<Root> root;
+    Cancellable outsideClicks;
 
     Presented() = default;
     Presented(const Presented&) = delete;
@@ -177,13 +179,21 @@ struct Presented {
     // A root that goes away takes what it presented with it.
     ~Presented() { hide(); }
 
-    void show(const Environment& env, platform::ChildPanelKind kind, ArrowEdge edge, const View& content) {
+    void show(const Environment& env, platform::ChildPanelKind kind, ArrowEdge edge, View content, const Binding<bool>& isPresented) {
         if (panel) return;
         const PresentationHost host = env.get<PresentationHostKey>();
         auto panels = env.get<PanelsKey>();
         auto parent = host.panel.lock();
         if (!panels || !parent || !host.shaper) return;
         const bool popover = kind == platform::ChildPanelKind::popover;
+        if (popover) {
+            // A popover goes away on escape, or on a click in the panel it came from (seen before the views
+            // there see the click); either writes false through the binding.
+            content = content.onExitCommand([isPresented] { isPresented.set(false); });
+            outsideClicks = parent->didReceiveEvent.connect([isPresented](const platform::Event& e) {
+                if (platform::isMouseDown(e.type) && isPresented.get()) isPresented.set(false);
+            });
+        }
         root = std::make_shared<Root>(popover ? inBubble(content, edge, 0) : content, *host.shaper, host.main, env);
         root->layoutFitting({});
         const Size s = root->contentSize();
@@ -214,6 +224,7 @@ struct Presented {
         panel->orderFrontRegardless();
     }
     void hide() {
+        outsideClicks = {};
         if (!panel) return;
         if (auto parent = panel->parentWindow()) parent->removeChildWindow(panel);
         panel->orderOut();
@@ -236,8 +247,8 @@ struct PresenterHost {
         const auto k = kind;
         const auto e = edge;
         const bool on = isPresented.get();
-        auto sync = [p, env, k, e, shown](bool now) {
-            if (now) p->show(env, k, e, shown);
+        auto sync = [p, env, k, e, shown, binding = isPresented](bool now) {
+            if (now) p->show(env, k, e, shown, binding);
             else p->hide();
         };
         return content

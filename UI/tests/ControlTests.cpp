@@ -249,6 +249,18 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     in.root->update();
     EXPECT_TRUE(host->childWindows().empty());
 
+    // Dismissed by a click in the host panel or by escape in the popover, through the binding.
+    for (bool byEscape : { false, true }) {
+        showsPopover.value = true;
+        in.root->update();
+        ASSERT_EQ(host->childWindows().size(), 1u);
+        if (byEscape) host->childWindows()[0]->content()->handle(platform::Event::key(platform::EventType::keyDown, keyCode::escape));
+        else host->didReceiveEvent.emit(platform::Event::mouse(platform::EventType::leftMouseDown, { 10, 510 }));
+        EXPECT_FALSE(showsPopover.value) << (byEscape ? "escape" : "click");
+        in.root->update();
+        EXPECT_TRUE(host->childWindows().empty());
+    }
+
     showsAlert.value = true;
     in.root->update();
     ASSERT_EQ(host->childWindows().size(), 1u);
