@@ -124,6 +124,8 @@ View Slider::body(const Environment& env) const {
     const double span = maximum - minimum;
     const double fraction = span > 0 ? std::clamp((value.get() - minimum) / span, 0.0, 1.0) : 0;
     const Slider self = *this;
+    // Keys step it while it has the focus, so the thumb shows the focus ring then.
+    const bool ring = focused.get() && env.get<IsEnabledKey>();
     auto onDrag = [self, thumb](const DragGesture::Value& v, bool ended) {
         if (!self.editing.get() && !ended) {
             self.editing.set(true);
@@ -142,7 +144,10 @@ View Slider::body(const Environment& env) const {
                return ZStack(Alignment::leading, {
                    Capsule().fill(ShapeStyle(Color::gray(1, 0.2))).frame(height(track)),
                    Capsule().fill(ShapeStyle(tint)).frame(size(thumb / 2 + usable * fraction, track)),
-                   Circle().fill(ShapeStyle(Color(1, 1, 1))).frame(size(thumb, thumb)).offset(usable * fraction, 0),
+                   Circle().fill(ShapeStyle(Color(1, 1, 1)))
+                       .overlay(ring ? View(Circle().strokeBorder(ShapeStyle(tint), 2)) : View())
+                       .frame(size(thumb, thumb))
+                       .offset(usable * fraction, 0),
                }).frame(size(proxy.size().width, thumb));
            })
         .frame(height(thumb))

@@ -27,6 +27,12 @@ View buttonIn(ButtonStyle style, ButtonRole role, bool hovered, bool pressed, bo
     return style(c);
 }
 
+Slider focusedSlider() {
+    Slider s { Binding<double>::constant(0.5) };
+    s.focused = true;
+    return s;
+}
+
 View sheet() {
     auto on = Binding<bool>::constant(true), off = Binding<bool>::constant(false);
     Views buttons;
@@ -46,6 +52,7 @@ View sheet() {
                  View(Toggle { "Box", on, ToggleStyle::checkbox }), View(Toggle { "Box", off, ToggleStyle::checkbox }) }),
         View(Slider { Binding<double>::constant(0.3) }).frame(width(200)).accessibilityIdentifier("slider"),
         View(Slider { Binding<double>::constant(0.7) }).environment<ControlSizeKey>(ControlSize::small).frame(width(200)),
+        View(focusedSlider()).frame(width(200)).accessibilityIdentifier("focused-slider"),
         HStack({ View(Stepper { "Count", Binding<double>::constant(1) }), View(ProgressView {}), View(ProgressView { 0.4 }).frame(width(120)) }),
         View(Picker { "Mode", Binding<std::string>::constant("b"), { { "a", "Day" }, { "b", "Week" }, { "c", "Month" } }, PickerStyle::segmented }),
         View(Picker { "Mode", Binding<std::string>::constant("b"), { { "a", "Day" }, { "b", "Week" } }, PickerStyle::menu }),
@@ -79,6 +86,10 @@ TEST(Render, ControlsDrawInTheirStates) {
     const Rect slider = view.frameOf(testing::identifier("slider"));
     EXPECT_NEAR(at({ slider.minX() + 20, slider.midY() }).blue, tint.rgba.blue, 0.1) << "filled up to the value";
     EXPECT_LT(at({ slider.maxX() - 20, slider.midY() }).blue, 0.6) << "empty past it";
+    const Rect focusedSlider = view.frameOf(testing::identifier("focused-slider"));
+    EXPECT_GT(at({ focusedSlider.midX(), focusedSlider.minY() + 1 }).blue, 0.8) << "the thumb's focus ring";
+    EXPECT_LT(at({ focusedSlider.midX(), focusedSlider.minY() + 1 }).red, 0.3);
+    EXPECT_GT(at({ slider.minX() + 10 + 180 * 0.3, slider.minY() + 1 }).red, 0.8) << "no ring without focus";
 }
 
 std::filesystem::path pngPath(const char* name) {
