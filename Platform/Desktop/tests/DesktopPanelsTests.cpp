@@ -18,6 +18,7 @@ struct PanelGeometry {
     int x { 0 }, y { 0 };
     unsigned width { 0 }, height { 0 };
     bool overrideRedirect { false };
+    bool viewable { false };
 };
 
 PanelGeometry geometryOf(unsigned long window) {
@@ -32,6 +33,7 @@ PanelGeometry geometryOf(unsigned long window) {
     g.width = unsigned(a.width);
     g.height = unsigned(a.height);
     g.overrideRedirect = a.override_redirect;
+    g.viewable = a.map_state == IsViewable;
     return g;
 }
 
@@ -74,12 +76,17 @@ TEST_F(DesktopPanelsTest, FramesLandOnTheXScreenThatShowsThem) {
     EXPECT_EQ((std::vector<int> { g.x, g.y, int(g.width), int(g.height) }), (std::vector<int> { 656, 0, 200, 32 }));
     EXPECT_TRUE(g.overrideRedirect);
 
-    // The top centre of the second display, whose top lies at y = 982.
+    // The top centre of the second display, whose top lies at y = 982. Qt makes the window anew on the
+    // other X screen: it still shows and still lets clicks through.
+    panel->setIgnoresMouseEvents(true);
     panel->setFrame({ 1512 + 860, 950, 200, 32 });
     waitFor([&] { return geometryOf(panel->xWindow()).screen == 1; });
     g = geometryOf(panel->xWindow());
     EXPECT_EQ(g.screen, 1);
     EXPECT_EQ((std::vector<int> { g.x, g.y }), (std::vector<int> { 860, 0 }));
+    EXPECT_TRUE(g.viewable);
+    EXPECT_TRUE(g.overrideRedirect);
+    EXPECT_TRUE(inputShape(panel->xWindow()).empty());
     EXPECT_EQ(panel->frame(), (Rect { 1512 + 860, 950, 200, 32 }));
 
     // A frame above the top of the screen stays as set.
@@ -87,6 +94,7 @@ TEST_F(DesktopPanelsTest, FramesLandOnTheXScreenThatShowsThem) {
     waitFor([&] { return geometryOf(panel->xWindow()).screen == 0; });
     g = geometryOf(panel->xWindow());
     EXPECT_EQ((std::vector<int> { g.x, g.y }), (std::vector<int> { 656, -20 }));
+    EXPECT_TRUE(g.viewable);
 }
 
 TEST_F(DesktopPanelsTest, IgnoringMouseEventsEmptiesTheInputShape) {
