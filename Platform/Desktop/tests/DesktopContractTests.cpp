@@ -10,7 +10,7 @@
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/X11.hpp"
-#include "Platform/Desktop/tests/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/Platform/PlatformContract.hpp"
 
 #include <X11/Xlib.h>
