@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Foundation/UserDefaults.hpp"
+#include "Platform/Events.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Screens.hpp"
 #include "Platform/Services.hpp"
@@ -186,6 +187,25 @@ void IslandController::startPointerMonitor() {
     m_pointerMonitor = Timer::scheduled(0.05, true, 0.015, [weak] {
         if (auto self = weak.lock()) self->pointerTick();
     });
+}
+
+void IslandController::pointerTick() {
+    if (m_isIslandHidden) {
+        for (const auto& sp : m_screenPanels) {
+            if (sp.panel->window().ignoresMouseEvents()) continue;
+            sp.panel->window().setIgnoresMouseEvents(true);
+            sp.presentation->updatePointerHover(false);
+        }
+        return;
+    }
+    const Point mouse = services().events->mouseLocation();
+    for (const auto& sp : m_screenPanels) {
+        const Point m = islandPoint(mouse, *sp.presentation);
+        const auto rects = interactiveRects(*sp.presentation);
+        const bool accepts = std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(m); });
+        // Only a changed decision touches the panel.
+        if (sp.panel->window().ignoresMouseEvents() == accepts) sp.panel->window().setIgnoresMouseEvents(!accepts);
+    }
 }
 
 void IslandController::bindDisplaySettings() {
