@@ -205,8 +205,9 @@ ElementList buildChildren(BuildContext& ctx, const Views& views);
 std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view);
 std::unique_ptr<Element> makeEmpty();
 
-// Wraps the child's element in the element `make` returns (for modifiers defined outside Modifiers.cpp).
-View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make);
+// Wraps the child's element in the element `make` returns (for modifiers defined outside Modifiers.cpp);
+// `inner` changes the environment the child is built with.
+View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make, std::function<void(Environment&)> inner = nullptr);
 
 // Helpers shared by the elements.
 Point alignedOrigin(const Rect& container, Size child, Alignment alignment, LayoutDirection direction);

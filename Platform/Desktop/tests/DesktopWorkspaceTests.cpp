@@ -14,8 +14,7 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
-#include "Platform/Desktop/tests/DisplayFixture.hpp"
-#include "Tests/Support/Platform/PlatformContract.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -390,41 +389,12 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     EXPECT_TRUE(runUntil([&] { return editor->isTerminated() && viewer->isTerminated(); }));
 }
 
-// The Desktop bundle with its workspace, for the workspace part of the system contract.
-class DesktopWorkspaceBackend {
-public:
-    DesktopWorkspaceBackend() : m_services(makeServices(loop)), m_previous(Services::install(&m_services)) {}
-    ~DesktopWorkspaceBackend() {
-        Services::install(m_previous);
-        m_services = {};
-    }
-    Services& services() { return m_services; }
-    void advance(double seconds) { runUntil([] { return false; }, seconds); }
-    bool runUntil(const std::function<bool()>& done, double limit) { return desktop::runUntil(done, limit); }
-    std::string serveHttp(std::string, int, std::string) { return {}; }
-    void provideCommand(fs::path, std::vector<std::string>, int, std::string) {}
-    void chooseNextMenuItem(std::vector<std::string>) {}
-
-private:
-    struct Application {
-        Application() { test::guiApplication(); }
-    } m_application;
-
-public:
-    QtRunLoop loop;
-
-private:
-    Services m_services;
-    Services* m_previous;
-};
-
+// The workspace contract runs on the bundle with the other Desktop contracts; this says which workspace it holds.
 TEST(DesktopServices, TheBundleCarriesTheDesktopWorkspace) {
-    DesktopWorkspaceBackend backend;
-    EXPECT_TRUE(dynamic_cast<DesktopWorkspace*>(backend.services().workspace.get()));
+    test::guiApplication();
+    QtRunLoop loop;
+    const auto services = makeServices(loop);
+    EXPECT_TRUE(dynamic_cast<DesktopWorkspace*>(services.workspace.get()));
 }
 
-}
-
-namespace tarnwick::platform::contract {
-INSTANTIATE_TYPED_TEST_SUITE_P(DesktopWorkspace, SystemContract, testing::Types<desktop::DesktopWorkspaceBackend>);
 }
