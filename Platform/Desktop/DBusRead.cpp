@@ -22,11 +22,15 @@ QVariant call(QDBusConnection bus, const QString& service, QDBusMessage message)
 }
 }
 
-std::optional<std::uint32_t> readPortalSetting(const std::string& settingsNamespace, const std::string& key) {
+QVariant readPortalValue(const QString& settingsNamespace, const QString& key) {
     auto message = QDBusMessage::createMethodCall(kPortal, "/org/freedesktop/portal/desktop",
                                                   "org.freedesktop.portal.Settings", "Read");
-    message << QString::fromStdString(settingsNamespace) << QString::fromStdString(key);
-    const QVariant v = call(QDBusConnection::sessionBus(), kPortal, message);
+    message << settingsNamespace << key;
+    return call(QDBusConnection::sessionBus(), kPortal, message);
+}
+
+std::optional<std::uint32_t> readPortalSetting(const std::string& settingsNamespace, const std::string& key) {
+    const QVariant v = readPortalValue(QString::fromStdString(settingsNamespace), QString::fromStdString(key));
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1u : 0u;
     bool ok = false;
     const auto n = v.toUInt(&ok);

@@ -5,7 +5,13 @@
 
 #include "Platform/Desktop/DBusSignal.hpp"
 
+class QString;
+class QVariant;
+
 namespace tarnwick::platform::desktop {
+
+// One setting of the desktop portal's Settings interface, its variants unwrapped; invalid when no portal answers.
+QVariant readPortalValue(const QString& settingsNamespace, const QString& key);
 
 // One setting of the desktop portal's Settings interface on the session bus; nothing when no portal answers
 // or the setting is not a number (Booleans read as 0 or 1).

@@ -17,6 +17,7 @@
 
 #include "Foundation/Paths.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Platform/Desktop/DBusRead.hpp"
 #include "Platform/Desktop/DBusSignal.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/X11.hpp"
@@ -65,19 +66,7 @@ void DesktopAppearance::read() {
     // The portal's default blue unless the desktop names an accent.
     m_accent = Color { 0, 0.478, 1, 1 };
     m_appearance = AppearanceName::aqua;
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !hasOwner(bus, "org.freedesktop.portal.Desktop")) return;
-    auto readSetting = [&](const char* key) -> QVariant {
-        auto call = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                                                   "org.freedesktop.portal.Settings", "Read");
-        call << QString("org.freedesktop.appearance") << QString(key);
-        const QDBusMessage reply = bus.call(call, QDBus::Block, kDBusTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        // Read answers a variant inside a variant.
-        QVariant v = reply.arguments().first().value<QDBusVariant>().variant();
-        if (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
-        return v;
-    };
+    auto readSetting = [](const char* key) { return readPortalValue("org.freedesktop.appearance", key); };
     // 1 is "prefer dark".
     if (readSetting("color-scheme").toUInt() == 1) m_appearance = AppearanceName::darkAqua;
     const QVariant accent = readSetting("accent-color");
