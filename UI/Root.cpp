@@ -28,6 +28,7 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
 
 Root::~Root() {
     m_core->invalidate = nullptr;
+    m_core->animator->releaseRemovals();
     m_core->tasks.clear();
     m_core->observations.clear();
     m_router.reset();
@@ -155,7 +156,7 @@ void Root::update() {
     for (auto& f : disappearing) f();
     leaving.clear();
     for (auto& [slot, id] : starting) slot->update(id.value.get());
-    old.reset();
+    core.animator->retire(std::move(old));
     for (auto& f : appearing) f();
     for (auto& f : changed) f();
     for (auto& f : preferences) f();

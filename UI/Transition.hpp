@@ -5,7 +5,8 @@
 
 namespace tarnwick::ui {
 
-// How a view enters when an animated update inserts it: from these values to its own. Fields combine.
+// How a view enters when an animated update inserts it (from these values to its own), or leaves when one
+// removes it (from its own values to these). Fields combine.
 struct TransitionEffect {
     std::optional<double> opacity {};   // the opacity it starts at
     std::optional<double> scale {};     // the scale it starts at, about its centre

@@ -19,7 +19,10 @@ using Kind = RecordingCanvas::Kind;
 
 // Every symbol name the system uses, one a line.
 std::vector<std::string> symbolNames() {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "SymbolNames.txt");
+    // The compiler may name this file relative to the build folder, and tests run in the source folder.
+    std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+    if (const char* build = std::getenv("TARNWICK_BUILD_DIR"); build && here.is_relative()) here = std::filesystem::path(build) / here;
+    std::ifstream in(here / "SymbolNames.txt");
     std::vector<std::string> names;
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) names.push_back(line);
