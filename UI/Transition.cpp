@@ -64,6 +64,8 @@ private:
 
 }
 
+View View::contentTransition(const ContentTransition& transition) const { return environment<ContentTransitionKey>(transition); }
+
 View View::transition(const AnyTransition& transition) const {
     return wrapped(*this, [transition] { return std::make_unique<TransitionElement>(transition); });
 }

@@ -17,6 +17,21 @@ struct TransitionEffect {
     bool operator==(const TransitionEffect&) const = default;
 };
 
+// How a text shows a change of its content in an animated update. Numeric text rolls the digits that changed,
+// upwards when the number grows (or as `countsDown` or the change of `value` says), and keeps the others.
+struct ContentTransition {
+    enum class Kind { identity, numericText } kind { Kind::identity };
+    std::optional<bool> countsDown {};  // none: the direction of the change of the text's numbers
+    std::optional<double> value {};     // the number shown, where the caller knows it
+
+    static ContentTransition identity() { return {}; }
+    static ContentTransition numericText() { return { Kind::numericText }; }
+    static ContentTransition numericText(bool countsDown) { return { Kind::numericText, countsDown }; }
+    static ContentTransition numericText(double value) { return { Kind::numericText, std::nullopt, value }; }
+
+    bool operator==(const ContentTransition&) const = default;
+};
+
 struct AnyTransition {
     TransitionEffect insertion {};
     TransitionEffect removal {};

@@ -276,6 +276,8 @@ public:
     // How this view enters when an animated update inserts it, and leaves when one removes it: it stays drawn,
     // taking no hits, until its removal ends (not under reduce motion).
     View transition(const AnyTransition& transition) const;
+    // How the texts below show a change of their content.
+    View contentTransition(const ContentTransition& transition) const;
     // Symbol effects (UI/SymbolEffects.cpp): while `isActive` the effect repeats; a change of `value` plays it once.
     View symbolEffect(SymbolEffect effect, bool isActive = true) const;
     template <class T>
