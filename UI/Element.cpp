@@ -41,7 +41,13 @@ void Element::drawChildren(DrawContext& dc) const {
     }
     if (layered)
         std::stable_sort(list.begin(), list.end(), [](const Element* a, const Element* b) { return a->zIndex < b->zIndex; });
-    for (const Element* e : list) e->draw(dc);
+    for (const Element* e : list) {
+        if (dc.stopAt && (dc.stopped || e == dc.stopAt)) {
+            dc.stopped = true;
+            return;
+        }
+        e->draw(dc);
+    }
 }
 
 bool Element::hitTest(Point p) const {

@@ -28,9 +28,16 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
     return a ^ (a >> 31);
 }
 
+class TransformTracker;
+
 struct DrawContext {
     platform::Canvas& canvas;
     const platform::TextShaper& shaper;
+    const TransformTracker* tracker { nullptr };  // where drawing lands in the root's coordinates
+    const Element* root { nullptr };
+    // Drawing what lies behind this element (a backdrop): nothing from it on in drawing order is drawn.
+    const Element* stopAt { nullptr };
+    bool stopped { false };
 };
 
 // What queries can learn about an element.

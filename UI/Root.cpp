@@ -5,6 +5,7 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "UI/Animator.hpp"
+#include "UI/Backdrop.hpp"
 #include "Platform/Event.hpp"
 #include "UI/Element.hpp"
 #include "UI/HitTesting.hpp"
@@ -164,7 +165,10 @@ void Root::update() {
 
 void Root::draw(platform::Canvas& canvas) {
     if (!m_tree) return;
-    DrawContext dc { canvas, m_shaper };
+    TransformTracker tracker(canvas);
+    DrawContext dc { tracker, m_shaper };
+    dc.tracker = &tracker;
+    dc.root = m_tree->root.get();
     m_tree->root->draw(dc);
 }
 

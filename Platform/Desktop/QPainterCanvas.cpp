@@ -309,6 +309,8 @@ void QPainterCanvas::endLayer() {
     p.restore();
 }
 
+std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size) { return std::make_unique<QPainterCanvas>(size, m_scale); }
+
 const QImage& QPainterCanvas::finish() {
     while (m_surfaces.size() > 1) endLayer();
     if (!m_surfaces.empty()) m_surfaces.front()->painter.reset();
