@@ -8,6 +8,7 @@
 #include "UI/Element.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
+#include "UI/tests/RenderSupport.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -574,6 +575,25 @@ TEST_F(RemovalTest, ALeavingViewKeepsItsPlaceInDrawingAndGoesWithAContainerThatL
     EXPECT_EQ(view->record().commands(Kind::fill).size(), 1u);
     loop.advance(0.3);
     EXPECT_TRUE(view->record().commands(Kind::fill).empty());
+}
+
+TEST_F(RemovalTest, FilmstripOfRemovals) {
+    struct Strip {
+        Leaving& model;
+        View body(const Environment&) const {
+            auto tile = [](Color c) { return RoundedRectangle(6).fill(c).frame(ui::size(36, 24)); };
+            Views rows;
+            rows.push_back(HStack({ tile(Color::gray50), model.shows.get() ? tile(Color::blue).transition(AnyTransition::opacity()) : View() }));
+            rows.push_back(HStack({ tile(Color::gray50), model.shows.get() ? tile(Color::green).transition(AnyTransition::scale()) : View() }));
+            rows.push_back(HStack({ tile(Color::gray50), model.shows.get() ? tile(Color::orange).transition(AnyTransition::push()) : View() }));
+            rows.push_back(HStack({ tile(Color::gray50), model.shows.get() ? tile(Color::red).transition(AnyTransition::move(Edge::bottom).combined(AnyTransition::opacity())) : View() }));
+            return VStack(HorizontalAlignment::leading, 6, rows).frame(ui::size(100, 130)).observe(model);
+        }
+    };
+    auto view = show(Strip { model });
+    withAnimation(Animation::easeInOut(0.5), [&] { model.shows = false; });
+    loop.runUntilIdle();
+    ASSERT_TRUE(testing::filmstrip(*view, loop, 6, 0.1, "ui-removal-transitions.png"));
 }
 
 }

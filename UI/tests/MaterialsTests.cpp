@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
@@ -11,6 +8,7 @@
 #include "UI/Materials.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
+#include "UI/tests/RenderSupport.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -136,8 +134,7 @@ TEST(Materials, DrawnThroughTheDesktopCanvasTheStripesBlurUnderThePanelOnly) {
     testing::LaidOutView view(striped(), {}, {}, &shaper);
     platform::desktop::QPainterCanvas canvas(view.size(), 2);
     view.draw(canvas);
-    const char* build = std::getenv("TARNWICK_BUILD_DIR");
-    ASSERT_TRUE(canvas.writePng(std::filesystem::path(build ? build : std::filesystem::temp_directory_path().string()) / "ui-materials.png"));
+    ASSERT_TRUE(canvas.writePng(testing::pngFolder() / "ui-materials.png"));
     const platform::Bitmap b = canvas.bitmap();
     const Rect panel = recordedGlass(view.root()).at(0).frame;
     auto at = [&](double x, double y) { return b.pixel(int(x * 2), int(y * 2)); };

@@ -5,6 +5,8 @@
 #include "UI/NumericText.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
+#include "UI/tests/RenderSupport.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -128,6 +130,27 @@ TEST_F(NumericTextTest, ChangesJumpUnderReduceMotionOrWithoutTheTransition) {
         ASSERT_EQ(canvas.commands(RecordingCanvas::Kind::text).size(), 1u) << reduce;
         EXPECT_EQ(canvas.commands(RecordingCanvas::Kind::text)[0]->run.text, "Score 130") << reduce;
     }
+}
+
+TEST_F(NumericTextTest, FilmstripOfARoll) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    struct Big {
+        Counter& counter;
+        View body(const Environment&) const {
+            return Text(verbatim, std::to_string(counter.score.get()) + " of 300")
+                .font(Font::system(28, Weight::semibold).monospacedDigit())
+                .foregroundStyle(Color::white)
+                .contentTransition(ContentTransition::numericText())
+                .frame(ui::size(190, 50))
+                .observe(counter);
+        }
+    };
+    testing::LaidOutView view(Big { counter }, {}, {}, &shaper, &loop.main());
+    loop.runUntilIdle();
+    withAnimation(Animation::easeInOut(0.5), [&] { counter.score = 130; });
+    loop.runUntilIdle();
+    ASSERT_TRUE(testing::filmstrip(view, loop, 6, 0.1, "ui-numeric-text-roll.png"));
 }
 
 TEST(NumericText, TheFirstNumberThatDiffersGivesTheDirection) {

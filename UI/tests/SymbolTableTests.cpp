@@ -8,6 +8,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Sim/RecordingCanvas.hpp"
 #include "UI/Symbols.hpp"
+#include "UI/tests/RenderSupport.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
 
@@ -19,10 +20,7 @@ using Kind = RecordingCanvas::Kind;
 
 // Every symbol name the system uses, one a line.
 std::vector<std::string> symbolNames() {
-    // The compiler may name this file relative to the build folder, and tests run in the source folder.
-    std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
-    if (const char* build = std::getenv("TARNWICK_BUILD_DIR"); build && here.is_relative()) here = std::filesystem::path(build) / here;
-    std::ifstream in(here / "SymbolNames.txt");
+    std::ifstream in(testing::sourceFolder(__FILE__) / "SymbolNames.txt");
     std::vector<std::string> names;
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) names.push_back(line);
@@ -33,11 +31,6 @@ std::string joined(const std::vector<std::string>& names) {
     std::string s;
     for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
     return s;
-}
-
-std::filesystem::path outputFolder() {
-    if (const char* build = std::getenv("TARNWICK_BUILD_DIR")) return build;
-    return std::filesystem::temp_directory_path();
 }
 
 const Rect cell { 0, 0, 20, 20 };
@@ -168,7 +161,7 @@ TEST(SymbolTable, SheetOfOneSymbolAcrossWeightsAndScales) {
                               {}, &shaper);
     platform::desktop::QPainterCanvas canvas(view.size(), 2);
     view.draw(canvas);
-    ASSERT_TRUE(canvas.writePng(outputFolder() / "ui-symbol-weights.png"));
+    ASSERT_TRUE(canvas.writePng(testing::pngFolder() / "ui-symbol-weights.png"));
 }
 
 TEST(SymbolTable, ImagesReadTheirStyleFromTheEnvironment) {
@@ -196,7 +189,7 @@ TEST(SymbolTable, SheetOfEveryNameRendersThroughTheDesktopCanvas) {
     testing::LaidOutView view(VStack(HorizontalAlignment::leading, 4, rows).padding(8).background(Color::black), {}, {}, &shaper);
     platform::desktop::QPainterCanvas canvas(view.size(), 2);
     view.draw(canvas);
-    ASSERT_TRUE(canvas.writePng(outputFolder() / "ui-symbol-sheet.png"));
+    ASSERT_TRUE(canvas.writePng(testing::pngFolder() / "ui-symbol-sheet.png"));
 
     // Every symbol leaves bright pixels in its frame.
     const platform::Bitmap b = canvas.bitmap();
