@@ -80,6 +80,35 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
     return platform::Bitmap(w, h, std::move(out));
 }
 
+namespace {
+
+// Every `factor` by `factor` block averaged into one pixel (premultiplied), the last blocks partly outside.
+platform::Bitmap shrunk(const platform::Bitmap& image, int factor) {
+    if (factor <= 1 || image.isNull()) return image;
+    const int w = image.width(), h = image.height();
+    const int sw = (w + factor - 1) / factor, sh = (h + factor - 1) / factor;
+    std::vector<std::uint8_t> out(std::size_t(sw) * sh * 4);
+    const std::uint8_t* in = image.pixels();
+    for (int sy = 0; sy < sh; ++sy)
+        for (int sx = 0; sx < sw; ++sx) {
+            double sum[4] {};
+            int n = 0;
+            for (int y = sy * factor; y < std::min(h, (sy + 1) * factor); ++y)
+                for (int x = sx * factor; x < std::min(w, (sx + 1) * factor); ++x, ++n) {
+                    const std::uint8_t* p = in + (std::size_t(y) * w + x) * 4;
+                    const double a = p[3] / 255.0;
+                    for (int c = 0; c < 3; ++c) sum[c] += p[c] * a;
+                    sum[3] += a;
+                }
+            std::uint8_t* q = &out[(std::size_t(sy) * sw + sx) * 4];
+            for (int c = 0; c < 3; ++c) q[c] = sum[3] > 1e-9 ? std::uint8_t(std::clamp(std::lround(sum[c] / sum[3]), 0l, 255l)) : 0;
+            q[3] = std::uint8_t(std::clamp(std::lround(sum[3] / n * 255), 0l, 255l));
+        }
+    return platform::Bitmap(sw, sh, std::move(out));
+}
+
+}
+
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {
     if (!dc.tracker || !dc.root || dc.stopAt) return false;
     const platform::AffineTransform toRoot = dc.tracker->transform();
@@ -100,13 +129,20 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         if (dc.root != &element) dc.root->draw(inner);
     }
     platform::Bitmap pixels = surface->snapshot();
-    pixels = blurred(pixels, radius / 2 * pixels.width() / area.width());
+    // A wide blur leaves no detail finer than a third of its deviation, so it runs on a smaller image.
+    const double sigma = radius / 2 * pixels.width() / area.width();
+    const int factor = std::max(1, int(sigma / 3));
+    const int w = pixels.width(), h = pixels.height();
+    pixels = blurred(shrunk(pixels, factor), sigma / factor);
+    // The last blocks reach past the edge: the image covers that much more.
+    const Rect destination { area.origin,
+                             { area.width() * pixels.width() * factor / std::max(w, 1), area.height() * pixels.height() * factor / std::max(h, 1) } };
     auto& c = dc.canvas;
     c.save();
     c.clip(shape);
     c.multiplyOpacity(opacity);
     c.concatenate(toRoot.inverted());
-    c.drawImage(pixels, area, platform::Interpolation::high);
+    c.drawImage(pixels, destination, platform::Interpolation::high);
     c.restore();
     return true;
 }

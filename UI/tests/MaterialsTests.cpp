@@ -104,7 +104,12 @@ TEST(Materials, TheBackdropIsWhatLiesBehindDrawnAgainWithinTheShape) {
 
     const auto images = canvas.commands(Kind::image);
     ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images[0]->bounds, panel.insetBy(-margin, -margin));
+    // Over the surface's area, and at most a block of the shrunk image beyond it.
+    const Rect area = panel.insetBy(-margin, -margin);
+    EXPECT_EQ(images[0]->bounds.origin, area.origin);
+    EXPECT_GE(images[0]->bounds.width(), area.width());
+    EXPECT_GE(images[0]->bounds.height(), area.height());
+    EXPECT_LT(images[0]->bounds.height(), area.height() + 3);
     ASSERT_TRUE(images[0]->clipBounds);
     EXPECT_EQ(*images[0]->clipBounds, panel);
 }
