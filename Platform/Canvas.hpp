@@ -110,9 +110,10 @@ public:
     virtual void beginMask() = 0;
     virtual void endLayer() = 0;
 
-    // A surface of its own, `size` points at this canvas's pixels a point, whose pixels can be read back (what
-    // lies behind a material, to blur it). None where the canvas has no pixels to hand back.
-    virtual std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size) { return nullptr; }
+    // A surface of its own, `size` points at this canvas's pixels a point times `resolution` (at most 1; less for
+    // what will be blurred anyway), whose pixels can be read back (what lies behind a material, to blur it).
+    // None where the canvas has no pixels to hand back.
+    virtual std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) { return nullptr; }
 
     void translate(double x, double y) { concatenate(AffineTransform::translation(x, y)); }
 };

@@ -44,69 +44,46 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
     }
     // Three passes of a box this wide have the gaussian's variance.
     const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const float scale = 1.0f / float(2 * r + 1);
     std::vector<float> line(std::size_t(std::max(w, h)) * 4);
-    auto pass = [&](bool horizontal) {
-        const int count = horizontal ? h : w, length = horizontal ? w : h;
-        auto index = [&](int i, int j) { return (horizontal ? std::size_t(i) * w + j : std::size_t(j) * w + i) * 4; };
-        auto at = [&](int j) { return &line[std::size_t(std::clamp(j, 0, length - 1)) * 4]; };
+    // One pass along every row (stride 4 floats) or every column (stride a row); beyond the ends the end repeats.
+    auto pass = [&](int count, int length, std::size_t lineStep, std::size_t pixelStep) {
+        float* buffer = line.data();
         for (int i = 0; i < count; ++i) {
-            for (int j = 0; j < length; ++j) std::copy_n(&px[index(i, j)], 4, &line[std::size_t(j) * 4]);
-            float sum[4] {};
-            for (int k = -r; k <= r; ++k)
-                for (int c = 0; c < 4; ++c) sum[c] += at(k)[c];
-            const float span = float(2 * r + 1);
+            float* base = px.data() + i * lineStep;
             for (int j = 0; j < length; ++j) {
-                float* out = &px[index(i, j)];
-                const float* enter = at(j + r + 1);
-                const float* leave = at(j - r);
-                for (int c = 0; c < 4; ++c) {
-                    out[c] = sum[c] / span;
-                    sum[c] += enter[c] - leave[c];
-                }
+                const float* p = base + j * pixelStep;
+                float* q = buffer + j * 4;
+                q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = p[3];
+            }
+            const float* last = buffer + std::size_t(length - 1) * 4;
+            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int k = -r; k <= r; ++k) {
+                const float* p = k <= 0 ? buffer : k >= length ? last : buffer + k * 4;
+                s0 += p[0], s1 += p[1], s2 += p[2], s3 += p[3];
+            }
+            for (int j = 0; j < length; ++j) {
+                float* out = base + j * pixelStep;
+                out[0] = s0 * scale, out[1] = s1 * scale, out[2] = s2 * scale, out[3] = s3 * scale;
+                const int in = j + r + 1, gone = j - r;
+                const float* p = in >= length ? last : buffer + in * 4;
+                const float* q = gone <= 0 ? buffer : buffer + gone * 4;
+                s0 += p[0] - q[0], s1 += p[1] - q[1], s2 += p[2] - q[2], s3 += p[3] - q[3];
             }
         }
     };
     for (int k = 0; k < 3; ++k) {
-        pass(true);
-        pass(false);
+        pass(h, w, std::size_t(w) * 4, 4);
+        pass(w, h, 4, std::size_t(w) * 4);
     }
     std::vector<std::uint8_t> out(px.size());
-    auto byte = [](float v) { return std::uint8_t(std::clamp(std::lround(v * 255), 0l, 255l)); };
+    auto byte = [](float v) { return std::uint8_t(std::clamp(v * 255 + 0.5f, 0.0f, 255.0f)); };
     for (std::size_t i = 0; i < px.size(); i += 4) {
         const float a = px[i + 3];
         for (int c = 0; c < 3; ++c) out[i + c] = a > 1e-6f ? byte(px[i + c] / a) : 0;
         out[i + 3] = byte(a);
     }
     return platform::Bitmap(w, h, std::move(out));
-}
-
-namespace {
-
-// Every `factor` by `factor` block averaged into one pixel (premultiplied), the last blocks partly outside.
-platform::Bitmap shrunk(const platform::Bitmap& image, int factor) {
-    if (factor <= 1 || image.isNull()) return image;
-    const int w = image.width(), h = image.height();
-    const int sw = (w + factor - 1) / factor, sh = (h + factor - 1) / factor;
-    std::vector<std::uint8_t> out(std::size_t(sw) * sh * 4);
-    const std::uint8_t* in = image.pixels();
-    for (int sy = 0; sy < sh; ++sy)
-        for (int sx = 0; sx < sw; ++sx) {
-            double sum[4] {};
-            int n = 0;
-            for (int y = sy * factor; y < std::min(h, (sy + 1) * factor); ++y)
-                for (int x = sx * factor; x < std::min(w, (sx + 1) * factor); ++x, ++n) {
-                    const std::uint8_t* p = in + (std::size_t(y) * w + x) * 4;
-                    const double a = p[3] / 255.0;
-                    for (int c = 0; c < 3; ++c) sum[c] += p[c] * a;
-                    sum[3] += a;
-                }
-            std::uint8_t* q = &out[(std::size_t(sy) * sw + sx) * 4];
-            for (int c = 0; c < 3; ++c) q[c] = sum[3] > 1e-9 ? std::uint8_t(std::clamp(std::lround(sum[c] / sum[3]), 0l, 255l)) : 0;
-            q[3] = std::uint8_t(std::clamp(std::lround(sum[3] / n * 255), 0l, 255l));
-        }
-    return platform::Bitmap(sw, sh, std::move(out));
-}
-
 }
 
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {
@@ -117,7 +94,10 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     const double x0 = std::floor(region.minX()), y0 = std::floor(region.minY());
     const Rect area { x0, y0, std::ceil(region.maxX()) - x0, std::ceil(region.maxY()) - y0 };
     if (area.width() <= 0 || area.height() <= 0) return false;
-    auto surface = dc.canvas.makeOffscreen(area.size);
+    // A wide blur leaves no detail finer than a third of its deviation, so what lies behind is drawn no finer:
+    // about three pixels to the deviation.
+    const double sigma = radius / 2;
+    auto surface = dc.canvas.makeOffscreen(area.size, sigma > 1 ? 3 / sigma : 1);
     if (!surface) return false;
     {
         TransformTracker behind(*surface);
@@ -129,20 +109,13 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         if (dc.root != &element) dc.root->draw(inner);
     }
     platform::Bitmap pixels = surface->snapshot();
-    // A wide blur leaves no detail finer than a third of its deviation, so it runs on a smaller image.
-    const double sigma = radius / 2 * pixels.width() / area.width();
-    const int factor = std::max(1, int(sigma / 3));
-    const int w = pixels.width(), h = pixels.height();
-    pixels = blurred(shrunk(pixels, factor), sigma / factor);
-    // The last blocks reach past the edge: the image covers that much more.
-    const Rect destination { area.origin,
-                             { area.width() * pixels.width() * factor / std::max(w, 1), area.height() * pixels.height() * factor / std::max(h, 1) } };
+    pixels = blurred(pixels, sigma * pixels.width() / area.width());
     auto& c = dc.canvas;
     c.save();
     c.clip(shape);
     c.multiplyOpacity(opacity);
     c.concatenate(toRoot.inverted());
-    c.drawImage(pixels, destination, platform::Interpolation::high);
+    c.drawImage(pixels, area, platform::Interpolation::high);
     c.restore();
     return true;
 }

@@ -34,7 +34,9 @@ public:
     void beginLayer(const platform::LayerStyle& style, const Rect& bounds) override;
     void beginMask() override { m_target.beginMask(); }
     void endLayer() override;
-    std::unique_ptr<platform::OffscreenCanvas> makeOffscreen(Size size) override { return m_target.makeOffscreen(size); }
+    std::unique_ptr<platform::OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override {
+        return m_target.makeOffscreen(size, resolution);
+    }
 
 private:
     platform::Canvas& m_target;

@@ -31,7 +31,7 @@ public:
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
     void beginMask() override;
     void endLayer() override;
-    std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size) override;
+    std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
     Bitmap snapshot() override { return bitmap(); }
 
     // Ends the painting; the canvas cannot be drawn on afterwards.

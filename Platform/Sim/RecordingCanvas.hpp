@@ -7,7 +7,7 @@
 namespace tarnwick::platform::sim {
 
 // Keeps every drawing call with the state it was made in, so tests can ask what was drawn where. Offscreen
-// surfaces it makes record too; their snapshots are transparent, one pixel a point.
+// surfaces it makes record too; their snapshots are transparent, one pixel a point times their resolution.
 class RecordingCanvas final : public OffscreenCanvas {
 public:
     enum class Kind { fill, stroke, image, text, beginLayer, beginMask, endLayer, clip, offscreen };
@@ -16,6 +16,7 @@ public:
         Kind kind;
         Path path {};              // fill, stroke, clip: in the canvas's device coordinates
         Rect bounds {};            // device-space bounds of what is drawn (layers: their bounds; offscreens: their size)
+        double resolution { 1 };   // offscreens: pixels a point
         std::optional<Paint> paint {};
         StrokeStyle strokeStyle {};
         TextRun run {};
@@ -41,7 +42,7 @@ public:
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
     void beginMask() override;
     void endLayer() override;
-    std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size) override;
+    std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
     Bitmap snapshot() override;
 
     const std::vector<Command>& commands() const { return m_commands; }
@@ -64,6 +65,7 @@ private:
     std::vector<std::vector<Command>> m_offscreens;
     RecordingCanvas* m_maker { nullptr };  // the canvas an offscreen surface hands its drawing to
     Size m_size {};
+    double m_resolution { 1 };
 };
 
 }

@@ -86,6 +86,7 @@ TEST(Materials, TheBackdropIsWhatLiesBehindDrawnAgainWithinTheShape) {
     // The panel with room for the blur: three deviations on each side, in whole points.
     const double margin = std::ceil(18 * 1.5);
     EXPECT_EQ(surfaces[0]->bounds.size, Size(panel.width() + 2 * margin, panel.height() + 2 * margin));
+    EXPECT_NEAR(surfaces[0]->resolution, 3.0 / 9, 1e-9);  // no finer than the blur keeps
 
     ASSERT_EQ(canvas.offscreens().size(), 1u);
     const auto& behind = canvas.offscreens()[0];
@@ -104,12 +105,7 @@ TEST(Materials, TheBackdropIsWhatLiesBehindDrawnAgainWithinTheShape) {
 
     const auto images = canvas.commands(Kind::image);
     ASSERT_EQ(images.size(), 1u);
-    // Over the surface's area, and at most a block of the shrunk image beyond it.
-    const Rect area = panel.insetBy(-margin, -margin);
-    EXPECT_EQ(images[0]->bounds.origin, area.origin);
-    EXPECT_GE(images[0]->bounds.width(), area.width());
-    EXPECT_GE(images[0]->bounds.height(), area.height());
-    EXPECT_LT(images[0]->bounds.height(), area.height() + 3);
+    EXPECT_EQ(images[0]->bounds, panel.insetBy(-margin, -margin));
     ASSERT_TRUE(images[0]->clipBounds);
     EXPECT_EQ(*images[0]->clipBounds, panel);
 }
