@@ -16,6 +16,7 @@ class Pasteboard;
 class HttpClient;
 class ProcessRunner;
 class NowPlayingSource;
+class Cursors;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -32,6 +33,7 @@ struct Services {
     std::shared_ptr<Power> power;
     std::shared_ptr<Permissions> permissions;
     std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<Cursors> cursors;
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<ProcessRunner> processes;
     // What the now-playing helper tool reads; the app itself reads the tool's lines.

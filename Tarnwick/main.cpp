@@ -1,6 +1,5 @@
 // Process entry: the low-power daemon or the application on the desktop.
 #include "Foundation/Logger.hpp"
-#include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
@@ -9,14 +8,11 @@
 using namespace tarnwick;
 
 int main(int argc, char** argv) {
-    if (isLowPowerHelperInvocation(argc, argv)) {
+    if (prepareProcess(argc, argv) == ProcessRole::lowPowerHelper) {
         // The daemon serves the Low Power Mode switch; it joins with the power work and ends at once until then.
         Logger("com.tarnwick.power", "low-power-helper").notice("Low-power helper has nothing to serve yet");
         return 0;
     }
-
-    runStartupMigrations(UserDefaults::standard());
-    cleanLaunchEnvironment();
 
     platform::desktop::DesktopApplication desktop(argc, argv);
     setIslandTextShaper(&desktop.textShaper());

@@ -103,6 +103,19 @@ double Slider::valueAt(double fraction) const {
     return std::clamp(v, minimum, maximum);
 }
 
+double Slider::keyStep() const { return step && *step > 0 ? *step : (maximum - minimum) / 20; }
+
+bool Slider::stepBy(int steps) const {
+    const double before = value.get();
+    double next = std::clamp(before + steps * keyStep(), minimum, maximum);
+    if (step && *step > 0) next = valueAt(maximum > minimum ? (next - minimum) / (maximum - minimum) : 0);
+    if (next == before) return false;
+    if (onEditingChanged) onEditingChanged(true);
+    value.set(next);
+    if (onEditingChanged) onEditingChanged(false);
+    return true;
+}
+
 View Slider::body(const Environment& env) const {
     const bool small = env.get<ControlSizeKey>() != ControlSize::regular;
     const double thumb = small ? 12 : 20;
@@ -111,6 +124,8 @@ View Slider::body(const Environment& env) const {
     const double span = maximum - minimum;
     const double fraction = span > 0 ? std::clamp((value.get() - minimum) / span, 0.0, 1.0) : 0;
     const Slider self = *this;
+    // Keys step it while it has the focus, so the thumb shows the focus ring then.
+    const bool ring = focused.get() && env.get<IsEnabledKey>();
     auto onDrag = [self, thumb](const DragGesture::Value& v, bool ended) {
         if (!self.editing.get() && !ended) {
             self.editing.set(true);
@@ -129,7 +144,10 @@ View Slider::body(const Environment& env) const {
                return ZStack(Alignment::leading, {
                    Capsule().fill(ShapeStyle(Color::gray(1, 0.2))).frame(height(track)),
                    Capsule().fill(ShapeStyle(tint)).frame(size(thumb / 2 + usable * fraction, track)),
-                   Circle().fill(ShapeStyle(Color(1, 1, 1))).frame(size(thumb, thumb)).offset(usable * fraction, 0),
+                   Circle().fill(ShapeStyle(Color(1, 1, 1)))
+                       .overlay(ring ? View(Circle().strokeBorder(ShapeStyle(tint), 2)) : View())
+                       .frame(size(thumb, thumb))
+                       .offset(usable * fraction, 0),
                }).frame(size(proxy.size().width, thumb));
            })
         .frame(height(thumb))
@@ -137,6 +155,20 @@ View Slider::body(const Environment& env) const {
         .gesture(DragGesture(0)
                      .onChanged([onDrag](const DragGesture::Value& v) { onDrag(v, false); })
                      .onEnded([onDrag](const DragGesture::Value& v) { onDrag(v, true); }))
+        .focusable([f = focused] { return f.get(); }, [f = focused](bool on) { f.set(on); })
+        .onKeyPress([self, enabled = env.get<IsEnabledKey>()](const KeyPress& k) {
+            if (!enabled || !self.focused.get() || k.phase == KeyPress::Phase::up) return KeyPressResult::ignored;
+            int by = 0;
+            switch (k.keyCode) {
+            case keyCode::leftArrow:
+            case keyCode::downArrow: by = -1; break;
+            case keyCode::rightArrow:
+            case keyCode::upArrow: by = 1; break;
+            default: return KeyPressResult::ignored;
+            }
+            self.stepBy(by);
+            return KeyPressResult::handled;
+        })
         .opacity(dimmed(env.get<IsEnabledKey>()));
 }
 

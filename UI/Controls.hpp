@@ -68,8 +68,8 @@ struct Toggle {
     View body(const Environment& env) const;
 };
 
-// A value in `range`, moved by dragging along the track; with a step it lands on multiples of it.
-// `onEditingChanged` says true when a drag begins and false when it ends.
+// A value in `range`, moved by dragging along the track or, once clicked, by the arrow keys; with a step it
+// lands on multiples of it. `onEditingChanged` says true when a drag or key change begins and false when it ends.
 struct Slider {
     Binding<double> value;
     double minimum { 0 };
@@ -77,10 +77,15 @@ struct Slider {
     std::optional<double> step {};
     std::function<void(bool)> onEditingChanged {};
     State<bool> editing { false };
+    State<bool> focused { false };
     View body(const Environment& env) const;
 
     // The value a drag at `fraction` of the track stands for.
     double valueAt(double fraction) const;
+    // What one arrow key press moves: the step, or a twentieth of the range without one.
+    double keyStep() const;
+    // Moves by `steps` key steps within the range; false when the value stays where it is.
+    bool stepBy(int steps) const;
 };
 
 struct Stepper {

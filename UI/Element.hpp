@@ -222,8 +222,9 @@ std::unique_ptr<Element> makeEmpty();
 // The element of a ZStack (UI/Stacks.cpp): children laid over each other at `alignment`.
 std::unique_ptr<MultiChildElement> makeZStack(Alignment alignment);
 
-// Wraps the child's element in the element `make` returns (for modifiers defined outside Modifiers.cpp).
-View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make);
+// Wraps the child's element in the element `make` returns (for modifiers defined outside Modifiers.cpp);
+// `inner` changes the environment the child is built with.
+View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make, std::function<void(Environment&)> inner = nullptr);
 
 // Helpers shared by the elements.
 Point alignedOrigin(const Rect& container, Size child, Alignment alignment, LayoutDirection direction);

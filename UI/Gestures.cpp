@@ -9,29 +9,12 @@ using namespace detail;
 
 namespace {
 
-class InteractionNode final : public ViewNode {
-public:
-    InteractionNode(View child, std::shared_ptr<const Interaction> i) : m_child(std::move(child)), m_interaction(std::move(i)) {}
-    void build(BuildContext& ctx, ElementList& out) const override {
-        BuildContext inner = ctx.child(1);
-        if (m_interaction->disabled) inner.env.set<IsEnabledKey>(false);
-        auto e = std::make_unique<InteractionElement>(m_interaction);
-        e->env = ctx.env;
-        e->identity = ctx.position;
-        e->tree = &ctx.tree;
-        e->child = buildOne(inner, m_child);
-        e->adopt(*e->child);
-        e->layoutPriority = e->child->layoutPriority;
-        e->zIndex = e->child->zIndex;
-        out.push_back(std::move(e));
-    }
-
-private:
-    View m_child;
-    std::shared_ptr<const Interaction> m_interaction;
-};
-
-View attach(const View& v, Interaction i) { return View(std::make_shared<const InteractionNode>(v, std::make_shared<const Interaction>(std::move(i)))); }
+View attach(const View& v, Interaction i) {
+    auto shared = std::make_shared<const Interaction>(std::move(i));
+    std::function<void(Environment&)> inner;
+    if (shared->disabled) inner = [](Environment& env) { env.set<IsEnabledKey>(false); };
+    return wrapped(v, [shared] { return std::make_unique<InteractionElement>(shared); }, std::move(inner));
+}
 
 View withGesture(const View& v, const Gesture& g, GesturePriority priority) {
     Interaction i;

@@ -15,13 +15,15 @@ using namespace detail;
 namespace {
 
 using Wrap = std::function<std::unique_ptr<SingleChildElement>()>;
+using EnvironmentChange = std::function<void(Environment&)>;
 
-// Wraps the child's element in the element `make` returns.
+// Wraps the child's element in the element `make` returns; `inner` changes what the child sees.
 class WrapNode final : public ViewNode {
 public:
-    WrapNode(View child, Wrap make) : m_child(std::move(child)), m_make(std::move(make)) {}
+    WrapNode(View child, Wrap make, EnvironmentChange inner) : m_child(std::move(child)), m_make(std::move(make)), m_inner(std::move(inner)) {}
     void build(BuildContext& ctx, ElementList& out) const override {
         BuildContext inner = ctx.child(1);
+        if (m_inner) m_inner(inner.env);
         auto e = m_make();
         e->env = ctx.env;
         e->identity = ctx.position;
@@ -36,9 +38,12 @@ public:
 private:
     View m_child;
     Wrap m_make;
+    EnvironmentChange m_inner;
 };
 
-View wrap(const View& child, Wrap make) { return View(std::make_shared<const WrapNode>(child, std::move(make))); }
+View wrap(const View& child, Wrap make, EnvironmentChange inner = nullptr) {
+    return View(std::make_shared<const WrapNode>(child, std::move(make), std::move(inner)));
+}
 
 // A node that runs `fn` while building (for registration) and builds its child in place.
 class HookNode final : public ViewNode {
@@ -677,7 +682,9 @@ View View::accessibilityHidden(bool hidden) const {
 View View::allowsHitTesting(bool allows) const { return effect(*this, { Effect::Kind::hitTesting, allows ? 1.0 : 0.0 }); }
 
 namespace detail {
-View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make) { return wrap(child, std::move(make)); }
+View wrapped(const View& child, std::function<std::unique_ptr<SingleChildElement>()> make, std::function<void(Environment&)> inner) {
+    return wrap(child, std::move(make), std::move(inner));
+}
 Shape::PathFunction shapePath(const Shape& shape) {
     return [shape](const Rect& r) { return shape.path(r); };
 }

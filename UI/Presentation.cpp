@@ -1,5 +1,8 @@
 #include "UI/Presentation.hpp"
 
+#include <algorithm>
+
+#include "Foundation/Cancellable.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Menus.hpp"
 #include "UI/HitTesting.hpp"
@@ -50,24 +53,40 @@ void presentMenu(platform::Menus& menus, const std::vector<MenuEntry>& entries, 
 
 namespace {
 
-// Reads the menus from the environment, so a menu can be presented when the click comes.
+// A point of a root's content (top left, y down) on the screen (bottom left, y up) of the panel showing it.
+Point onScreen(const Rect& panelFrame, Point p) { return { panelFrame.minX() + p.x, panelFrame.maxY() - p.y }; }
+
+// Reads the menus from the environment, so a menu can be presented when the click comes. A secondary click
+// opens it at the pointer; a pull-down menu opens below its control.
 struct MenuHost {
     View content;
     std::shared_ptr<const std::vector<MenuEntry>> entries;
     bool secondary;
+    State<std::shared_ptr<Rect>> control { std::make_shared<Rect>() };
     View body(const Environment& env) const {
         auto menus = env.get<MenusKey>();
         auto list = entries;
-        auto present = [menus, list](Point screenLocation) {
-            if (!menus) return;
-            const platform::Event* e = detail::currentEvent();
-            presentMenu(*menus, *list, screenLocation, e ? e->window.lock() : nullptr);
+        auto present = [menus, list](Point screenLocation, std::shared_ptr<platform::Panel> panel) {
+            if (menus) presentMenu(*menus, *list, screenLocation, panel);
         };
-        if (secondary) return content.onSecondaryClick(present);
-        return content.contentShape(Rectangle()).onTapGesture([present] {
+        auto eventPanel = [] {
             const platform::Event* e = detail::currentEvent();
-            present(e ? e->screenLocation : Point {});
-        });
+            return e ? e->window.lock() : nullptr;
+        };
+        if (secondary) return content.onSecondaryClick([present, eventPanel](Point at) { present(at, eventPanel()); });
+        auto frame = control.get();
+        auto host = env.get<PresentationHostKey>().panel;
+        return content.contentShape(Rectangle())
+            .background(GeometryReader([frame](const GeometryProxy& proxy) {
+                *frame = proxy.frame(CoordinateSpace::global());
+                return View(Color::clear);
+            }))
+            .onTapGesture([present, eventPanel, frame, host] {
+                auto panel = eventPanel();
+                if (!panel) panel = host.lock();
+                const platform::Event* e = detail::currentEvent();
+                present(panel ? onScreen(panel->frame(), { frame->minX(), frame->maxY() }) : e ? e->screenLocation : Point {}, panel);
+            });
     }
 };
 
@@ -83,35 +102,118 @@ View View::pullDownMenu(std::vector<MenuEntry> entries) const {
 
 namespace {
 
+// How far a popover's arrow stands out from its edge, and how wide it is at its base.
+constexpr double arrowLength = 8;
+constexpr double arrowWidth = 16;
+constexpr double bubbleRadius = 8;
+const Color bubbleFill = Color::gray(0.16, 0.98);
+
+// A rounded bubble with the arrow on `edge`; `tip` is where the arrow points along that edge, from its start.
+Shape popoverBubble(ArrowEdge edge, double tip) {
+    return Shape([edge, tip](const Rect& r) {
+        Rect body = r;
+        switch (edge) {
+        case ArrowEdge::top: body = { r.minX(), r.minY() + arrowLength, r.width(), r.height() - arrowLength }; break;
+        case ArrowEdge::bottom: body = { r.minX(), r.minY(), r.width(), r.height() - arrowLength }; break;
+        case ArrowEdge::leading: body = { r.minX() + arrowLength, r.minY(), r.width() - arrowLength, r.height() }; break;
+        case ArrowEdge::trailing: body = { r.minX(), r.minY(), r.width() - arrowLength, r.height() }; break;
+        }
+        Path p;
+        p.addRoundedRect(body, bubbleRadius);
+        const bool across = edge == ArrowEdge::top || edge == ArrowEdge::bottom;
+        const double length = across ? r.width() : r.height();
+        const double margin = bubbleRadius + arrowWidth / 2;
+        const double t = length > 2 * margin ? std::clamp(tip, margin, length - margin) : length / 2;
+        const double half = arrowWidth / 2;
+        switch (edge) {
+        case ArrowEdge::top:
+            p.moveTo({ r.minX() + t - half, body.minY() });
+            p.lineTo({ r.minX() + t, r.minY() });
+            p.lineTo({ r.minX() + t + half, body.minY() });
+            break;
+        case ArrowEdge::bottom:
+            p.moveTo({ r.minX() + t - half, body.maxY() });
+            p.lineTo({ r.minX() + t, r.maxY() });
+            p.lineTo({ r.minX() + t + half, body.maxY() });
+            break;
+        case ArrowEdge::leading:
+            p.moveTo({ body.minX(), r.minY() + t - half });
+            p.lineTo({ r.minX(), r.minY() + t });
+            p.lineTo({ body.minX(), r.minY() + t + half });
+            break;
+        case ArrowEdge::trailing:
+            p.moveTo({ body.maxX(), r.minY() + t - half });
+            p.lineTo({ r.maxX(), r.minY() + t });
+            p.lineTo({ body.maxX(), r.minY() + t + half });
+            break;
+        }
+        p.close();
+        return p;
+    });
+}
+
+Edge paddingEdge(ArrowEdge edge) {
+    switch (edge) {
+    case ArrowEdge::top: return Edge::top;
+    case ArrowEdge::bottom: return Edge::bottom;
+    case ArrowEdge::leading: return Edge::leading;
+    case ArrowEdge::trailing: return Edge::trailing;
+    }
+    return Edge::top;
+}
+
+View inBubble(const View& content, ArrowEdge edge, double tip) {
+    return content.padding(paddingEdge(edge), arrowLength).background(popoverBubble(edge, tip).fill(ShapeStyle(bubbleFill)));
+}
+
 // One presented child panel and the root drawing into it.
 struct Presented {
     Rect anchor;  // in the host root's coordinates
     std::shared_ptr<platform::Panel> panel;
     std::shared_ptr<Root> root;
+    Cancellable outsideClicks;
 
-    void show(const Environment& env, platform::ChildPanelKind kind, ArrowEdge edge, const View& content) {
+    Presented() = default;
+    Presented(const Presented&) = delete;
+    Presented& operator=(const Presented&) = delete;
+    // A root that goes away takes what it presented with it.
+    ~Presented() { hide(); }
+
+    void show(const Environment& env, platform::ChildPanelKind kind, ArrowEdge edge, View content, const Binding<bool>& isPresented) {
         if (panel) return;
         const PresentationHost host = env.get<PresentationHostKey>();
         auto panels = env.get<PanelsKey>();
         auto parent = host.panel.lock();
         if (!panels || !parent || !host.shaper) return;
-        root = std::make_shared<Root>(content, *host.shaper, host.main, env);
+        const bool popover = kind == platform::ChildPanelKind::popover;
+        if (popover) {
+            // A popover goes away on escape, or on a click in the panel it came from (seen before the views
+            // there see the click); either writes false through the binding.
+            content = content.onExitCommand([isPresented] { isPresented.set(false); });
+            outsideClicks = parent->didReceiveEvent.connect([isPresented](const platform::Event& e) {
+                if (platform::isMouseDown(e.type) && isPresented.get()) isPresented.set(false);
+            });
+        }
+        root = std::make_shared<Root>(popover ? inBubble(content, edge, 0) : content, *host.shaper, host.main, env);
         root->layoutFitting({});
         const Size s = root->contentSize();
         const Rect pf = parent->frame();
         // Screen space is y up from the bottom; the anchor is y down from the panel's top.
+        const Point mid = onScreen(pf, anchor.center());
         const double anchorTop = pf.maxY() - anchor.minY(), anchorBottom = pf.maxY() - anchor.maxY();
         Rect frame;
-        switch (kind) {
-        case platform::ChildPanelKind::popover:
+        if (popover) {
+            // The arrow's tip touches the anchor's edge at its middle.
             switch (edge) {
-            case ArrowEdge::top: frame = { pf.minX() + anchor.midX() - s.width / 2, anchorBottom - s.height, s.width, s.height }; break;
-            case ArrowEdge::bottom: frame = { pf.minX() + anchor.midX() - s.width / 2, anchorTop, s.width, s.height }; break;
-            case ArrowEdge::leading: frame = { pf.minX() + anchor.maxX(), anchorBottom + anchor.height() / 2 - s.height / 2, s.width, s.height }; break;
-            case ArrowEdge::trailing: frame = { pf.minX() + anchor.minX() - s.width, anchorBottom + anchor.height() / 2 - s.height / 2, s.width, s.height }; break;
+            case ArrowEdge::top: frame = { mid.x - s.width / 2, anchorBottom - s.height, s.width, s.height }; break;
+            case ArrowEdge::bottom: frame = { mid.x - s.width / 2, anchorTop, s.width, s.height }; break;
+            case ArrowEdge::leading: frame = { pf.minX() + anchor.maxX(), mid.y - s.height / 2, s.width, s.height }; break;
+            case ArrowEdge::trailing: frame = { pf.minX() + anchor.minX() - s.width, mid.y - s.height / 2, s.width, s.height }; break;
             }
-            break;
-        default:
+            const bool across = edge == ArrowEdge::top || edge == ArrowEdge::bottom;
+            root->setContent(inBubble(content, edge, across ? mid.x - frame.minX() : frame.maxY() - mid.y));
+            root->layoutFitting({});
+        } else {
             // Sheets and alerts hang from the top centre of the panel.
             frame = { pf.midX() - s.width / 2, pf.maxY() - s.height, s.width, s.height };
         }
@@ -122,6 +224,7 @@ struct Presented {
         panel->orderFrontRegardless();
     }
     void hide() {
+        outsideClicks = {};
         if (!panel) return;
         if (auto parent = panel->parentWindow()) parent->removeChildWindow(panel);
         panel->orderOut();
@@ -144,8 +247,8 @@ struct PresenterHost {
         const auto k = kind;
         const auto e = edge;
         const bool on = isPresented.get();
-        auto sync = [p, env, k, e, shown](bool now) {
-            if (now) p->show(env, k, e, shown);
+        auto sync = [p, env, k, e, shown, binding = isPresented](bool now) {
+            if (now) p->show(env, k, e, shown, binding);
             else p->hide();
         };
         return content

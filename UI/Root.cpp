@@ -6,14 +6,28 @@
 #include "Foundation/RunLoop.hpp"
 #include "UI/Animator.hpp"
 #include "UI/Backdrop.hpp"
+#include "Platform/Cursors.hpp"
 #include "Platform/Event.hpp"
 #include "UI/Element.hpp"
 #include "UI/HitTesting.hpp"
+#include "UI/Hosting.hpp"
 #include "UI/Presentation.hpp"
 
 namespace tarnwick::ui {
 
 using namespace detail;
+
+namespace {
+platform::CursorShape platformCursor(Cursor c) {
+    switch (c) {
+    case Cursor::arrow: return platform::CursorShape::arrow;
+    case Cursor::resizeLeftRight: return platform::CursorShape::resizeLeftRight;
+    case Cursor::pointingHand: return platform::CursorShape::pointingHand;
+    case Cursor::iBeam: return platform::CursorShape::iBeam;
+    }
+    return platform::CursorShape::arrow;
+}
+}
 
 Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, Environment environment)
     : m_content(std::move(content)), m_shaper(shaper), m_main(main), m_env(std::move(environment)), m_core(std::make_shared<RootCore>()),
@@ -23,6 +37,7 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
         if (needsDisplay) needsDisplay();
     });
     m_router->cursorChanged = [this](Cursor c) {
+        if (auto cursors = m_env.get<CursorsKey>()) cursors->set(platformCursor(c), m_host.lock());
         if (cursorChanged) cursorChanged(c);
     };
 }

@@ -6,6 +6,7 @@
 #include "Platform/Event.hpp"
 #include "Platform/Path.hpp"
 #include "UI/HitTesting.hpp"
+#include "UI/Presentation.hpp"
 
 namespace tarnwick::ui {
 
@@ -17,6 +18,58 @@ namespace {
 constexpr double lineHeight = 10;
 // How far a trackpad may pull past the edge, as a share of the movement.
 constexpr double rubberBand = 0.5;
+
+// A flick keeps the fingers' speed and loses it at 0.998 a millisecond, until it is slower than this.
+constexpr double decayPerSecond = 0.1350;
+constexpr double restingSpeed = 10;
+// The slowest lift that starts a flick, and how far back the fingers' speed is measured.
+constexpr double flickSpeed = 50;
+constexpr double sampleWindow = 0.1;
+constexpr double frameInterval = 1.0 / 60;
+// Past an edge the offset springs back, critically damped at this angular frequency.
+constexpr double springFrequency = 12;
+
+double clampTo(double v, double hi) { return std::clamp(v, 0.0, std::max(0.0, hi)); }
+
+void stepAxis(ScrollMomentum::Axis& a, double& pos, double hi, double dt) {
+    if (!a.moving()) return;
+    const double edge = clampTo(pos, hi);
+    if (pos != edge || a.springing) {
+        a.springing = true;
+        a.velocity += (-springFrequency * springFrequency * (pos - edge) - 2 * springFrequency * a.velocity) * dt;
+        pos += a.velocity * dt;
+        if (std::abs(pos - clampTo(pos, hi)) < 0.5 && std::abs(a.velocity) < restingSpeed) {
+            pos = clampTo(pos, hi);
+            a = {};
+        }
+        return;
+    }
+    pos += a.velocity * dt;
+    a.velocity *= std::pow(decayPerSecond, dt);
+    if (std::abs(a.velocity) < restingSpeed) {
+        a.velocity = 0;
+        a.springing = pos != clampTo(pos, hi);
+    }
+}
+
+// One frame of a flick; the offset is state, so each frame lays the view out again and reports its geometry.
+void scheduleMomentum(const std::shared_ptr<ScrollMomentum>& momentum, MainQueue& main, State<Point> offset, State<bool> pulling) {
+    std::weak_ptr<ScrollMomentum> weak = momentum;
+    momentum->tick = main.after(frameInterval, [weak, &main, offset, pulling] {
+        auto m = weak.lock();
+        if (!m) return;
+        const double now = main.loop().uptime();
+        const double dt = std::max(0.0, now - m->lastTick);
+        m->lastTick = now;
+        Point pos = offset.get();
+        stepAxis(m->x, pos.x, m->maxOffset.width, dt);
+        stepAxis(m->y, pos.y, m->maxOffset.height, dt);
+        const bool outside = pos.x != clampTo(pos.x, m->maxOffset.width) || pos.y != clampTo(pos.y, m->maxOffset.height);
+        if (pulling.get() != outside) pulling.set(outside);
+        if (!(offset.get() == pos)) offset.set(pos);
+        if (m->moving()) scheduleMomentum(m, main, offset, pulling);
+    });
+}
 
 struct ScrollRequestKey {
     using Value = std::shared_ptr<ScrollRequest>;
@@ -70,6 +123,7 @@ protected:
         m_content = child->sizeThatFits(childProposal(r.size));
         m_content = { m_content.width + insetsW(), m_content.height + insetsH() };
         m_offset = m_view.pulling.get() ? m_view.offset.get() : clamp(m_view.offset.get());
+        m_view.momentum.get()->maxOffset = { horizontal() ? maxOffset().width : 0, vertical() ? maxOffset().height : 0 };
         placeChild(r);
         if (auto request = env.get<ScrollRequestKey>(); request && request->target) {
             const Element* target = nullptr;
@@ -128,13 +182,28 @@ private:
         const Size m = maxOffset();
         const bool canX = horizontal() && m.width > 0, canY = vertical() && m.height > 0;
         if (!canX && !canY) return false;
+        // Any new touch or wheel movement stops a flick where it is.
+        auto& momentum = *m_view.momentum.get();
+        const bool lifted = w.phase & platform::eventPhase::ended;
+        if (!lifted) momentum.stop();
         // A trackpad pulls past the edges while the fingers move, and springs back when they lift.
         const bool touching = w.hasPreciseScrollingDeltas && (w.phase & (platform::eventPhase::began | platform::eventPhase::changed));
+        MainQueue* main = env.get<PresentationHostKey>().main;
+        const double now = main ? main->loop().uptime() : 0;
+        if (w.phase & (platform::eventPhase::began | platform::eventPhase::mayBegin)) momentum.samples.clear();
+        if (touching) {
+            momentum.samples.emplace_back(now, Point { w.deltaX, w.deltaY });
+            std::erase_if(momentum.samples, [&](const auto& s) { return now - s.first > sampleWindow; });
+        }
         auto settle = [&](double v, double hi, bool can, double previous) {
             if (!can) return 0.0;
             if (touching && (v < 0 || v > hi)) return previous + (v - previous) * rubberBand;
             return std::clamp(v, 0.0, hi);
         };
+        if (lifted && main && startFlick(momentum, now, canX, canY)) {
+            scheduleMomentum(m_view.momentum.get(), *main, m_view.offset, m_view.pulling);
+            return true;
+        }
         if (w.phase & (platform::eventPhase::ended | platform::eventPhase::cancelled)) next = clamp(m_offset);
         else next = { settle(next.x, m.width, canX, m_offset.x), settle(next.y, m.height, canY, m_offset.y) };
         m_offset = next;
@@ -143,6 +212,23 @@ private:
         placeChild(frame);
         store();
         report();
+        return true;
+    }
+
+    // The fingers' speed over their last movements, if they lifted while moving fast enough.
+    static bool startFlick(ScrollMomentum& momentum, double now, bool canX, bool canY) {
+        auto samples = std::exchange(momentum.samples, {});
+        std::erase_if(samples, [&](const auto& s) { return now - s.first > sampleWindow; });
+        if (samples.size() < 2) return false;
+        const double span = samples.back().first - samples.front().first;
+        if (span <= 0) return false;
+        Point moved;
+        for (std::size_t i = 1; i < samples.size(); ++i) moved = { moved.x + samples[i].second.x, moved.y + samples[i].second.y };
+        const double vx = canX ? -moved.x / span : 0, vy = canY ? -moved.y / span : 0;
+        if (std::hypot(vx, vy) < flickSpeed) return false;
+        momentum.x = { vx, false };
+        momentum.y = { vy, false };
+        momentum.lastTick = now;
         return true;
     }
 

@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Foundation/RunLoop.hpp"
 #include "UI/State.hpp"
 #include "UI/View.hpp"
 
@@ -23,6 +25,24 @@ struct ScrollGeometry {
 namespace detail {
 struct ScrollRequest {
     std::optional<std::string> target;
+};
+// Where a flick carries the offset on after the fingers lift, on the run loop's clock.
+struct ScrollMomentum {
+    struct Axis {
+        double velocity { 0 };  // points of offset per second
+        bool springing { false };  // past an edge, pulled back to it
+        bool moving() const { return velocity != 0 || springing; }
+    };
+    Axis x, y;
+    std::vector<std::pair<double, Point>> samples;  // recent finger movements, with their times
+    Size maxOffset;  // as of the last layout
+    double lastTick { 0 };
+    WorkItem tick;
+    bool moving() const { return x.moving() || y.moving(); }
+    void stop() {
+        x = y = {};
+        tick.cancel();
+    }
 };
 }
 
@@ -59,7 +79,8 @@ struct ScrollView {
     std::function<void(const ScrollGeometry&)> onScrollGeometryChange {};
     State<Point> offset {};
     State<ScrollGeometry> reported {};
-    State<bool> pulling { false };  // past an edge under the fingers
+    State<bool> pulling { false };  // past an edge under the fingers or while springing back
+    State<std::shared_ptr<detail::ScrollMomentum>> momentum { std::make_shared<detail::ScrollMomentum>() };
     View body(const Environment& env) const;
 };
 

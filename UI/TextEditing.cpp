@@ -1,10 +1,15 @@
 #include "UI/TextEditing.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 
+#include "Platform/Event.hpp"
 #include "Platform/Pasteboard.hpp"
 #include "UI/Controls.hpp"
 #include "UI/EnvironmentValues.hpp"
+#include "UI/HitTesting.hpp"
+#include "UI/Presentation.hpp"
 #include "UI/Shape.hpp"
 #include "UI/Stacks.hpp"
 #include "UI/Style.hpp"
@@ -14,7 +19,12 @@ namespace tarnwick::ui {
 
 namespace {
 
+using Memory = detail::TextEditingMemory;
+
 const Color selectionColor(0.2, 0.45, 0.9, 0.6);
+// The field's text sits this far inside its border.
+constexpr double insetX = 6;
+constexpr double insetY = 3;
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -30,6 +40,52 @@ std::size_t nextBoundary(const std::string& s, std::size_t i) {
     ++i;
     while (i < s.size() && isContinuation(static_cast<unsigned char>(s[i]))) ++i;
     return i;
+}
+
+std::size_t lineStart(const std::string& s, std::size_t i) {
+    const std::size_t nl = i == 0 ? std::string::npos : s.rfind('\n', i - 1);
+    return nl == std::string::npos ? 0 : nl + 1;
+}
+
+std::size_t lineEnd(const std::string& s, std::size_t i) {
+    const std::size_t nl = s.find('\n', i);
+    return nl == std::string::npos ? s.size() : nl;
+}
+
+std::size_t columnOf(const std::string& s, std::size_t i) {
+    std::size_t n = 0;
+    for (std::size_t k = lineStart(s, i); k < i; k = nextBoundary(s, k)) ++n;
+    return n;
+}
+
+// `columns` characters into the line that starts at `start`, or its end.
+std::size_t atColumn(const std::string& s, std::size_t start, std::size_t columns) {
+    const std::size_t end = lineEnd(s, start);
+    std::size_t i = start;
+    while (columns-- > 0 && i < end) i = nextBoundary(s, i);
+    return i;
+}
+
+// Letters, digits and everything beyond ASCII make words; the rest separates them.
+bool isWordByte(unsigned char c) { return c >= 0x80 || std::isalnum(c) || c == '_'; }
+
+TextSelection wordAt(const std::string& s, std::size_t i) {
+    if (s.empty()) return {};
+    if (i >= s.size()) i = previousBoundary(s, s.size());
+    const bool word = isWordByte(static_cast<unsigned char>(s[i]));
+    if (!word) return { i, nextBoundary(s, i) };
+    std::size_t a = i, b = i;
+    while (a > 0 && isWordByte(static_cast<unsigned char>(s[previousBoundary(s, a)]))) a = previousBoundary(s, a);
+    while (b < s.size() && isWordByte(static_cast<unsigned char>(s[b]))) b = nextBoundary(s, b);
+    return { a, b };
+}
+
+// The letter of a shortcut, whether it came as itself or as the control character control makes of it.
+char shortcutLetter(const std::string& characters) {
+    if (characters.size() != 1) return 0;
+    const unsigned char c = static_cast<unsigned char>(characters[0]);
+    if (c >= 1 && c <= 26) return char('a' + c - 1);
+    return char(std::tolower(c));
 }
 
 // One bullet per character, so nothing of a secret reaches the drawing, queries or accessibility.
@@ -48,52 +104,150 @@ std::string concealed(const std::string& s, std::size_t& mappedA, std::size_t& m
 
 View piece(const std::string& s) { return Text(verbatim, s).fixedSize(); }
 
-// A line of text with the part of the selection (or the caret) that falls inside [from, to).
-View line(const std::string& all, std::size_t from, std::size_t to, std::size_t selStart, std::size_t selEnd, bool showCaret) {
+// A line of text with the part of the selection (or the caret) that falls inside [from, to). The caret takes
+// no width, so the text stands where the shaper measures it.
+View line(const std::string& all, std::size_t from, std::size_t to, std::size_t selStart, std::size_t selEnd, bool showCaret, double rowHeight) {
     Views parts;
     const std::size_t a = std::clamp(selStart, from, to), b = std::clamp(selEnd, from, to);
     if (a > from) parts.push_back(piece(all.substr(from, a - from)));
     if (selStart == selEnd) {
-        if (showCaret && selStart >= from && selStart <= to) parts.push_back(Rectangle().fill(ShapeStyle(Color(1, 1, 1))).frame(size(1, 15)).accessibilityIdentifier("caret"));
+        if (showCaret && selStart >= from && selStart <= to)
+            parts.push_back(Color::clear.frame(size(0, rowHeight))
+                                .overlay(Rectangle().fill(ShapeStyle(Color(1, 1, 1))).frame(size(1, rowHeight)))
+                                .accessibilityIdentifier("caret"));
     } else if (b > a) {
         parts.push_back(piece(all.substr(a, b - a)).background(selectionColor).accessibilityIdentifier("selection"));
     }
     if (to > b) parts.push_back(piece(all.substr(b, to - b)));
     if (parts.empty()) parts.push_back(Text(verbatim, " ").fixedSize());
-    return HStack(VerticalAlignment::firstTextBaseline, 0, std::move(parts));
+    return HStack(VerticalAlignment::center, 0, std::move(parts)).frame(height(rowHeight), Alignment::leading);
 }
 
+// Where a point of the field lands in its text: the line by height, then the nearest gap between characters
+// of what the line shows, mapped back to the same character of the text.
+struct Locator {
+    std::string text;
+    std::string shown;
+    const platform::TextShaper* shaper { nullptr };
+    platform::Font font;
+    double tracking { 0 };
+    double lineHeight { 1 };
+
+    std::size_t operator()(Point p) const {
+        std::size_t realStart = 0, shownStart = 0;
+        const long row = std::lround(std::floor((p.y - insetY) / lineHeight));
+        for (long r = 0; r < row; ++r) {
+            const std::size_t a = lineEnd(text, realStart), b = lineEnd(shown, shownStart);
+            if (a >= text.size() || b >= shown.size()) break;
+            realStart = a + 1;
+            shownStart = b + 1;
+        }
+        const std::string line = shown.substr(shownStart, lineEnd(shown, shownStart) - shownStart);
+        const double x = p.x - insetX;
+        std::size_t best = 0, columns = 0;
+        double bestDistance = std::abs(x);
+        std::size_t k = 0;
+        while (k < line.size()) {
+            k = nextBoundary(line, k);
+            ++columns;
+            const double w = shaper ? shaper->width(std::string_view(line).substr(0, k), font, tracking) : 0;
+            if (std::abs(x - w) < bestDistance) {
+                bestDistance = std::abs(x - w);
+                best = columns;
+            }
+        }
+        return atColumn(text, realStart, best);
+    }
+};
+
+}
+
+void TextField::point(std::size_t at, bool began, int clicks, bool extend) const {
+    const std::string value = text.get();
+    Memory& m = *memory.get();
+    at = std::min(at, value.size());
+    auto unit = [&](std::size_t i) -> TextSelection {
+        if (m.clicks >= 3 || (m.clicks == 2 && kind == Kind::secure)) return { lineStart(value, i), lineEnd(value, i) };
+        if (m.clicks == 2) return wordAt(value, i);
+        return { i, i };
+    };
+    if (began) {
+        m.clicks = std::max(1, clicks);
+        const TextSelection current = selection.get();
+        if (extend && m.clicks == 1) m.pressed = { current.anchor, current.anchor };
+        else m.pressed = unit(at);
+    }
+    const TextSelection u = unit(at);
+    TextSelection next;
+    if (u.start() < m.pressed.start()) next = { m.pressed.end(), u.start() };
+    else next = { m.pressed.start(), std::max(u.end(), m.pressed.end()) };
+    m.run = Memory::Run::none;
+    m.goalColumn.reset();
+    if (!(selection.get() == next)) selection.set(next);
 }
 
 bool TextField::apply(const KeyPress& key, platform::Pasteboard* pasteboard) const {
     if (key.phase == KeyPress::Phase::up) return false;
+    Memory& memo = *memory.get();
     std::string value = text.get();
     TextSelection sel = selection.get();
     sel.anchor = std::min(sel.anchor, value.size());
     sel.caret = std::min(sel.caret, value.size());
-    const bool command = key.modifiers & modifierFlag::command;
+    const bool shortcut = key.modifiers & (modifierFlag::command | modifierFlag::control);
     const bool shift = key.modifiers & modifierFlag::shift;
+    const bool keepsHistory = kind != Kind::secure;
+    const std::string before = value;
+    const TextSelection selBefore = sel;
+    // A run of typing (or of deleting) is one undo step; anything else is a step of its own.
+    auto edit = [&](Memory::Run run) {
+        if (!keepsHistory) return;
+        if (run == Memory::Run::none || run != memo.run) {
+            memo.undo.push_back({ before, selBefore });
+            if (memo.undo.size() > undoLimit) memo.undo.erase(memo.undo.begin());
+        }
+        memo.redo.clear();
+        memo.run = run;
+    };
     auto replace = [&](const std::string& with) {
         value.replace(sel.start(), sel.end() - sel.start(), with);
         sel.caret = sel.anchor = sel.start() + with.size();
     };
+    auto restore = [&](std::vector<Memory::Snapshot>& from, std::vector<Memory::Snapshot>& to) {
+        if (from.empty()) return;
+        to.push_back({ value, sel });
+        value = from.back().text;
+        sel = from.back().selection;
+        from.pop_back();
+        memo.run = Memory::Run::none;
+    };
     bool edited = false;
+    const bool vertical = key.keyCode == keyCode::upArrow || key.keyCode == keyCode::downArrow;
+    if (!vertical) memo.goalColumn.reset();
 
-    if (command) {
-        const std::string lower = key.characters;
-        if (lower == "a") {
+    if (shortcut) {
+        const char letter = shortcutLetter(key.characters);
+        if (letter == 'a') {
             sel = { 0, value.size() };
-        } else if ((lower == "c" || lower == "x") && kind != Kind::secure) {
+            memo.run = Memory::Run::none;
+        } else if (letter == 'c' || letter == 'x') {
+            // A secret is never copied or cut; the keys are still used, so nothing else acts on them.
+            if (kind == Kind::secure) return true;
             if (pasteboard && !sel.isEmpty()) pasteboard->setString(value.substr(sel.start(), sel.end() - sel.start()));
-            if (lower == "x" && !sel.isEmpty()) {
+            if (letter == 'x' && !sel.isEmpty()) {
+                edit(Memory::Run::none);
                 replace("");
                 edited = true;
             }
-        } else if (lower == "v") {
+        } else if (letter == 'v') {
             std::string pasted = pasteboard ? pasteboard->string().value_or("") : "";
             if (kind != Kind::multiline) std::replace(pasted.begin(), pasted.end(), '\n', ' ');
+            edit(Memory::Run::none);
             replace(pasted);
             edited = true;
+        } else if (letter == 'z') {
+            if (shift) restore(memo.redo, memo.undo);
+            else restore(memo.undo, memo.redo);
+            edited = value != before;
         } else {
             return false;
         }
@@ -101,6 +255,7 @@ bool TextField::apply(const KeyPress& key, platform::Pasteboard* pasteboard) con
         switch (key.keyCode) {
         case keyCode::returnKey:
             if (kind == Kind::multiline) {
+                edit(Memory::Run::typing);
                 replace("\n");
                 edited = true;
                 break;
@@ -112,12 +267,10 @@ bool TextField::apply(const KeyPress& key, platform::Pasteboard* pasteboard) con
             onEscape();
             return true;
         case keyCode::deleteBackward:
-            if (sel.isEmpty()) sel.anchor = previousBoundary(value, sel.caret);
-            replace("");
-            edited = true;
-            break;
         case keyCode::deleteForward:
-            if (sel.isEmpty()) sel.anchor = nextBoundary(value, sel.caret);
+            if (sel.isEmpty()) sel.anchor = key.keyCode == keyCode::deleteBackward ? previousBoundary(value, sel.caret) : nextBoundary(value, sel.caret);
+            if (sel.isEmpty()) break;
+            edit(Memory::Run::deleting);
             replace("");
             edited = true;
             break;
@@ -130,11 +283,26 @@ bool TextField::apply(const KeyPress& key, platform::Pasteboard* pasteboard) con
                 sel.caret = left ? previousBoundary(value, sel.caret) : nextBoundary(value, sel.caret);
                 if (!shift) sel.anchor = sel.caret;
             }
+            memo.run = Memory::Run::none;
+            break;
+        }
+        case keyCode::upArrow:
+        case keyCode::downArrow: {
+            // Only the editor has lines to move between; elsewhere the keys go on to the views around.
+            if (kind != Kind::multiline) return false;
+            const bool up = key.keyCode == keyCode::upArrow;
+            if (!memo.goalColumn) memo.goalColumn = columnOf(value, sel.caret);
+            const std::size_t start = lineStart(value, sel.caret), end = lineEnd(value, sel.caret);
+            if (up) sel.caret = start == 0 ? 0 : atColumn(value, lineStart(value, start - 1), *memo.goalColumn);
+            else sel.caret = end == value.size() ? value.size() : atColumn(value, end + 1, *memo.goalColumn);
+            if (!shift) sel.anchor = sel.caret;
+            memo.run = Memory::Run::none;
             break;
         }
         case keyCode::tab: return false;
         default:
             if (key.characters.empty() || static_cast<unsigned char>(key.characters[0]) < 0x20 || key.characters == "\x7f") return false;
+            edit(Memory::Run::typing);
             replace(key.characters);
             edited = true;
         }
@@ -147,12 +315,15 @@ bool TextField::apply(const KeyPress& key, platform::Pasteboard* pasteboard) con
 View TextField::body(const Environment& env) const {
     const bool enabled = env.get<IsEnabledKey>();
     const bool hasFocus = focus ? focus->isFocused() : ownFocus.get();
-    std::string shown = text.get();
+    const std::string value = text.get();
+    std::string shown = value;
     std::size_t selStart = std::min(selection->start(), shown.size());
     std::size_t selEnd = std::min(selection->end(), shown.size());
     if (kind == Kind::secure) shown = concealed(shown, selStart, selEnd);
     if (!hasFocus) selStart = selEnd = shown.size();
 
+    Locator locate { value, shown, env.get<PresentationHostKey>().shaper, env.get<FontKey>(), env.get<TrackingKey>() };
+    if (locate.shaper) locate.lineHeight = std::max(1.0, locate.shaper->metrics(locate.font).lineHeight());
     View content;
     if (shown.empty() && !hasFocus) {
         content = Text(verbatim, prompt).foregroundStyle(ShapeStyle(secondary));
@@ -162,7 +333,7 @@ View TextField::body(const Environment& env) const {
         for (;;) {
             const std::size_t nl = shown.find('\n', from);
             const std::size_t to = nl == std::string::npos ? shown.size() : nl;
-            lines.push_back(line(shown, from, to, selStart, selEnd, hasFocus));
+            lines.push_back(line(shown, from, to, selStart, selEnd, hasFocus, locate.lineHeight));
             if (nl == std::string::npos) break;
             from = nl + 1;
         }
@@ -173,9 +344,10 @@ View TextField::body(const Environment& env) const {
     auto pasteboard = env.get<PasteboardKey>();
     FocusBinding fb = focus ? *focus : FocusBinding { [own = ownFocus] { return own.get(); }, [own = ownFocus](bool f) { own.set(f); } };
     View field = HStack({ content, Spacer(0) })
-                     .padding(Edge::horizontal, 6)
-                     .padding(Edge::vertical, 3)
-                     .frame(minHeight(22), Alignment::topLeading)
+                     .padding(Edge::horizontal, insetX)
+                     .padding(Edge::vertical, insetY)
+                     // The editor fills the height it is given, its text from the top.
+                     .frame(kind == Kind::multiline ? minHeight(22).maxH(infinity) : minHeight(22), Alignment::topLeading)
                      .background(RoundedRectangle(5).fill(ShapeStyle(Color::gray(1, 0.08))))
                      .overlay(RoundedRectangle(5).stroke(ShapeStyle(hasFocus ? env.get<TintKey>() : Color::gray(1, 0.2)), hasFocus ? 2 : 1))
                      .contentShape(Rectangle())
@@ -184,6 +356,14 @@ View TextField::body(const Environment& env) const {
     if (!enabled) return field.opacity(0.4).disabled();
     // Keys are taken around the focusable view, so they reach the field through its focus chain.
     return field
+        .gesture(DragGesture(0).updating(pointing, [self, locate](const GestureValue& v, bool& active) {
+            const platform::Event* e = detail::currentEvent();
+            const int clicks = e ? e->clickCount : 1;
+            const bool extend = e && (e->modifierFlags & modifierFlag::shift);
+            if (!active) self.point(locate(v.startLocation), true, clicks, extend);
+            self.point(locate(v.location), false, clicks, extend);
+            active = true;
+        }))
         .focusable(fb.isFocused,
                    [fb, self](bool f) {
                        fb.setFocused(f);

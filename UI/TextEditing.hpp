@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "UI/Gestures.hpp"
 #include "UI/State.hpp"
@@ -45,8 +46,29 @@ template <class T> FocusBinding focused(Binding<std::optional<T>> binding, T val
              } };
 }
 
+namespace detail {
+// What a field remembers between keys and clicks, beside its text and selection.
+struct TextEditingMemory {
+    struct Snapshot {
+        std::string text;
+        TextSelection selection;
+    };
+    // Typing and deleting go into one undo step while they run on uninterrupted.
+    enum class Run { none, typing, deleting };
+    std::vector<Snapshot> undo, redo;
+    Run run { Run::none };
+    // Where up and down arrows aim, in characters from the line start, while they repeat.
+    std::optional<std::size_t> goalColumn;
+    // The press a drag selects from: the clicked unit (a point, a word or a line) and the click count.
+    TextSelection pressed;
+    int clicks { 1 };
+};
+}
+
 struct TextField {
     enum class Kind { plain, secure, multiline };
+    // Undo steps kept per field.
+    static constexpr std::size_t undoLimit = 100;
 
     std::string prompt;
     Binding<std::string> text;
@@ -57,10 +79,15 @@ struct TextField {
     std::optional<FocusBinding> focus {};
     State<TextSelection> selection {};
     State<bool> ownFocus { false };
+    State<std::shared_ptr<detail::TextEditingMemory>> memory { std::make_shared<detail::TextEditingMemory>() };
+    GestureState<bool> pointing { false };
 
     View body(const Environment& env) const;
     // Applies one key press to the text and selection; false when the field does not use it.
     bool apply(const KeyPress& key, platform::Pasteboard* pasteboard) const;
+    // A press (`began`) or drag at byte offset `at`: places the caret, selects a word on a double click and a
+    // line on a triple one, extends the selection with shift or while dragging.
+    void point(std::size_t at, bool began, int clicks, bool extend) const;
 };
 
 inline TextField SecureField(std::string prompt, Binding<std::string> text) {

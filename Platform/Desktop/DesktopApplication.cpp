@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Foundation/SignalSource.hpp"
+#include "Platform/Desktop/DesktopCursors.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
@@ -43,6 +44,7 @@ Services makeServices(QtRunLoop& loop) {
     s.power = std::make_shared<DesktopPower>();
     s.permissions = std::shared_ptr<DesktopPermissions>(new DesktopPermissions(*events), [events](DesktopPermissions* p) { delete p; });
     s.pasteboard = std::make_shared<DesktopPasteboard>();
+    s.cursors = std::make_shared<DesktopCursors>();
     s.http = std::make_shared<DesktopHttpClient>();
     s.processes = std::make_shared<LinuxProcessRunner>(loop);
     return s;

@@ -24,12 +24,13 @@ constexpr int kSeparatorHeight = 9;
 constexpr int kPadding = 5;
 constexpr int kMinimumWidth = 160;
 
-// Where a window of `size` with its top left at a global point goes on X.
-void placeAt(QWindow& w, const DesktopScreens& screens, Point topLeft, QSize size) {
+// Where a window of `size` with its top left at a global point goes on X; answers its global frame.
+Rect placeAt(QWindow& w, const DesktopScreens& screens, Point topLeft, QSize size) {
     const Rect global { topLeft.x, topLeft.y - size.height(), double(size.width()), double(size.height()) };
     const XPlacement placement = screens.layout().toX(global);
     if (QScreen* q = screens.qscreen(placement)) w.setScreen(q);
     w.setGeometry(int(std::lround(placement.bounds.minX())), int(std::lround(placement.bounds.minY())), size.width(), size.height());
+    return global;
 }
 
 // Shared state of one tracking session: what was chosen and whether it ended.
@@ -38,9 +39,12 @@ struct Tracking {
     bool ended { false };
 };
 
+}
+
 class MenuWindow final : public QRasterWindow {
 public:
-    MenuWindow(const std::shared_ptr<Menu>& menu, Tracking& tracking, const DesktopScreens& screens, Menus& menus, int depth)
+    MenuWindow(const std::shared_ptr<Menu>& menu, Tracking& tracking, const DesktopScreens& screens, DesktopMenus& menus,
+               int depth)
         : m_menu(menu), m_tracking(tracking), m_screens(screens), m_menus(menus), m_depth(depth) {
         setFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
         const QFontMetrics fm(QGuiApplication::font());
@@ -54,12 +58,14 @@ public:
     ~MenuWindow() override { closeSubmenu(); }
 
     void open(Point topLeft) {
-        placeAt(*this, m_screens, topLeft, m_size);
+        const Rect frame = placeAt(*this, m_screens, topLeft, m_size);
         show();
+        m_menus.m_open.push_back({ m_menu.get(), frame });
         m_menus.didBeginTracking.emit(m_menu);
     }
     void end() {
         closeSubmenu();
+        std::erase_if(m_menus.m_open, [&](const auto& o) { return o.menu == m_menu.get(); });
         if (isVisible()) {
             hide();
             m_menus.didEndTracking.emit(m_menu);
@@ -131,20 +137,14 @@ protected:
 
 private:
     int rowAt(int y) const {
-        int top = kPadding;
         const auto& items = m_menu->items();
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const int h = items[i].isSeparator ? kSeparatorHeight : kRowHeight;
-            if (y >= top && y < top + h) return items[i].isSeparator ? -1 : int(i);
-            top += h;
+            const auto r = DesktopMenus::row(*m_menu, i);
+            if (y >= r->top && y < r->top + r->height) return items[i].isSeparator ? -1 : int(i);
         }
         return -1;
     }
-    int rowTop(int row) const {
-        int top = kPadding;
-        for (int i = 0; i < row; ++i) top += m_menu->items()[i].isSeparator ? kSeparatorHeight : kRowHeight;
-        return top;
-    }
+    int rowTop(int row) const { return DesktopMenus::row(*m_menu, std::size_t(row))->top; }
     void hover(int row) {
         if (row == m_hovered) return;
         m_hovered = row;
@@ -180,12 +180,14 @@ private:
     std::shared_ptr<Menu> m_menu;
     Tracking& m_tracking;
     const DesktopScreens& m_screens;
-    Menus& m_menus;
+    DesktopMenus& m_menus;
     int m_depth;
     QSize m_size;
     int m_hovered { -1 };
     std::unique_ptr<MenuWindow> m_submenu;
 };
+
+namespace {
 
 class AlertWindow final : public QRasterWindow {
 public:
@@ -229,6 +231,21 @@ private:
     Alert m_alert;
 };
 
+}
+
+std::optional<DesktopMenus::Row> DesktopMenus::row(const Menu& menu, std::size_t index) {
+    const auto& items = menu.items();
+    if (index >= items.size()) return std::nullopt;
+    auto height = [](const MenuItem& item) { return item.isSeparator ? kSeparatorHeight : kRowHeight; };
+    int top = kPadding;
+    for (std::size_t i = 0; i < index; ++i) top += height(items[i]);
+    return Row { top, height(items[index]) };
+}
+
+std::optional<Rect> DesktopMenus::frameOf(const Menu& menu) const {
+    for (const auto& o : m_open)
+        if (o.menu == &menu) return o.frame;
+    return std::nullopt;
 }
 
 std::optional<MenuItem> DesktopMenus::popUp(const std::shared_ptr<Menu>& menu, Point screenLocation, const std::shared_ptr<Panel>&) {

@@ -73,6 +73,14 @@ public:
         else if (outline != mask()) setMask(outline);
     }
 
+    // Qt makes a new X window when the panel moves to another X screen; the new one has neither our
+    // shapes nor our place in the stacking, and Qt leaves it unmapped.
+    void recreated() {
+        m_shapedAway = false;
+        if (!mask().isEmpty()) setMask(mask());
+        setOpacity(m_panel.m_alpha);
+    }
+
     void hideEverything() {
         if (m_shapedAway) return;
         Display* d = x11::display();
@@ -143,12 +151,22 @@ unsigned long DesktopPanel::xWindow() const { return m_window->winId(); }
 void DesktopPanel::place() {
     const DesktopScreens& screens = m_owner.screens();
     const XPlacement placement = screens.layout().toX(m_frame);
+    const WId before = m_window->handle() ? m_window->winId() : 0;
     if (QScreen* q = screens.qscreen(placement); q && m_window->screen() != q) m_window->setScreen(q);
     const Rect& b = placement.bounds;
     const int x = int(std::lround(b.minX())), y = int(std::lround(b.minY()));
     // X has no empty windows; a panel of no size is one pixel and shows nothing of itself.
     const int w = std::max(1, int(std::lround(b.width()))), h = std::max(1, int(std::lround(b.height())));
     m_window->setGeometry(x, y, w, h);
+    if (before && m_window->handle() && m_window->winId() != before) {
+        m_window->recreated();
+        if (m_visible) {
+            m_window->shapeTo(m_window->render());
+            m_window->show();
+        }
+        applyInputShape();
+        if (m_visible) m_owner.restack();
+    }
 }
 
 void DesktopPanel::setFrame(const Rect& frame, bool display) {

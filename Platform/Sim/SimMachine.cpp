@@ -20,6 +20,7 @@ Services makeServices(RunLoop& loop) {
     s.session = std::make_shared<SimSession>(loop);
     s.power = std::make_shared<SimPower>(loop);
     s.pasteboard = std::make_shared<SimPasteboard>();
+    s.cursors = std::make_shared<SimCursors>();
     s.http = std::make_shared<SimHttpClient>(loop);
     s.processes = std::make_shared<SimProcessRunner>(loop);
     s.nowPlaying = std::make_shared<SimNowPlayingSource>(loop);
@@ -43,6 +44,7 @@ SimMachine::SimMachine(RunLoop& loop)
     , session(as<SimSession>(m_services.session))
     , power(as<SimPower>(m_services.power))
     , pasteboard(as<SimPasteboard>(m_services.pasteboard))
+    , cursors(as<SimCursors>(m_services.cursors))
     , http(as<SimHttpClient>(m_services.http))
     , processes(as<SimProcessRunner>(m_services.processes))
     , nowPlaying(as<SimNowPlayingSource>(m_services.nowPlaying)) {

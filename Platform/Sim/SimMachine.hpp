@@ -1,6 +1,7 @@
 #pragma once
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Services.hpp"
+#include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimEvents.hpp"
 #include "Platform/Sim/SimHttpClient.hpp"
 #include "Platform/Sim/SimMenus.hpp"
@@ -43,6 +44,7 @@ public:
     SimSession& session;
     SimPower& power;
     SimPasteboard& pasteboard;
+    SimCursors& cursors;
     SimHttpClient& http;
     SimProcessRunner& processes;
     SimNowPlayingSource& nowPlaying;

@@ -1,21 +1,93 @@
 #pragma once
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "Foundation/JsonEnum.hpp"
 
 namespace tarnwick {
 
-// The widget kinds; the ones the island names so far.
-enum class GlanceModule { system, battery, vitals, weather, timer, clock, today, meeting, homeKit, tvRemote };
+// The widget kinds, in declaration order; the raw values are the case names.
+enum class GlanceModule {
+    clock, weather, today, nextMeeting, teams, vitals, nowPlaying, battery, timer, volume, brightness, shortcuts,
+    clipboard, reminders, homeKit, tvRemote
+};
 
+template <> struct RawCases<GlanceModule> {
+    static constexpr std::string_view typeName = "GlanceModule";
+    static constexpr std::array values {
+        std::pair { GlanceModule::clock, std::string_view("clock") },
+        std::pair { GlanceModule::weather, std::string_view("weather") },
+        std::pair { GlanceModule::today, std::string_view("today") },
+        std::pair { GlanceModule::nextMeeting, std::string_view("nextMeeting") },
+        std::pair { GlanceModule::teams, std::string_view("teams") },
+        std::pair { GlanceModule::vitals, std::string_view("vitals") },
+        std::pair { GlanceModule::nowPlaying, std::string_view("nowPlaying") },
+        std::pair { GlanceModule::battery, std::string_view("battery") },
+        std::pair { GlanceModule::timer, std::string_view("timer") },
+        std::pair { GlanceModule::volume, std::string_view("volume") },
+        std::pair { GlanceModule::brightness, std::string_view("brightness") },
+        std::pair { GlanceModule::shortcuts, std::string_view("shortcuts") },
+        std::pair { GlanceModule::clipboard, std::string_view("clipboard") },
+        std::pair { GlanceModule::reminders, std::string_view("reminders") },
+        std::pair { GlanceModule::homeKit, std::string_view("homeKit") },
+        std::pair { GlanceModule::tvRemote, std::string_view("tvRemote") },
+    };
+};
+
+// The span code a module may hold: the two-row codes of the home controls stay, everything else is
+// max(span, 1) capped at the module's width limit.
+int clampedSpan(GlanceModule module, int span);
+
+// One widget on a page. `span` is a span code: 1, 2, 3 columns of one row, or 8, 12, 22 for two-row widgets.
 struct GlanceEntry {
-    GlanceModule module { GlanceModule::system };
-    int span { 4 };
+    GlanceEntry(GlanceModule module = GlanceModule::clock, int span = 1, std::optional<int> preferredRow = {})
+        : module(module), span(span), preferredRow(preferredRow) {}
+
+    GlanceModule module { GlanceModule::clock };
+    int span { 1 };
+    // The 0-based grid row the widget prefers; only a two-row page honours it.
+    std::optional<int> preferredRow;
+
+    template <class Self, class V> static void jsonFields(Self& self, V& field) {
+        field("module", self.module);
+        field("span", self.span);
+        field("preferredRow", self.preferredRow);
+    }
     bool operator==(const GlanceEntry&) const = default;
 };
 
-// Widget pages, each one row of entries on the four-column grid.
+struct GlanceGridPosition {
+    int column { 0 };
+    int row { 0 };
+    bool operator==(const GlanceGridPosition&) const = default;
+};
+
+// Widget pages, each placed on a grid of four columns and one or two rows.
 struct GlanceLayout {
-    std::vector<std::vector<GlanceEntry>> pages;
+    using Page = std::vector<GlanceEntry>;
+    std::vector<Page> pages;
+
+    // The layout of a document that names no pages: today, weather, timer; clipboard, vitals, shortcuts.
+    static GlanceLayout earlierDefault();
+
+    // 2 when the page holds a two-row home control (tested on the stored span), else 1.
+    static int rowCount(const Page& page);
+    // Where each entry lands, in entry order; nullopt when the page does not fit.
+    static std::optional<std::vector<GlanceGridPosition>> placements(const Page& page);
+    // Each module once, spans clamped, stray preferred rows cleared, overflow moved on, empty pages removed.
+    static std::vector<Page> normalizedPages(std::vector<Page> pages);
+    // A flat list split into pages that fit.
+    static std::vector<Page> paginated(const std::vector<GlanceEntry>& entries);
+
     bool operator==(const GlanceLayout&) const = default;
 };
+
+// {"pages":[[{"module","span","preferredRow"?}]]}. Reading also takes the older flat "entries" and "slots"
+// forms, and gives the earlier default for a document with none of the three.
+void toJson(JsonWriter& w, const GlanceLayout& layout);
+void fromJson(const JsonReader& r, GlanceLayout& layout);
 
 }

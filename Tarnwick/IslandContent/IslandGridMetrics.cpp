@@ -27,13 +27,7 @@ double actionGridHeight(const std::vector<Tile>& tiles, bool singleRow, bool fiv
     return rows * tallestActionTile(appearances, singleRow) + 8.0 * (rows - 1);
 }
 
-double glanceRowHeight(const std::vector<GlanceEntry>& row) {
-    for (const auto& e : row)
-        if ((e.module == GlanceModule::homeKit && e.span == 8)
-            || (e.module == GlanceModule::tvRemote && (e.span == 12 || e.span == 22)))
-            return 312;
-    return 150;
-}
+double glanceRowHeight(const std::vector<GlanceEntry>& row) { return GlanceLayout::rowCount(row) == 2 ? 312 : 150; }
 
 double glanceLedgerHeight(const std::vector<std::vector<GlanceEntry>>& pages, bool stacked) {
     if (pages.empty()) return 150;

@@ -27,10 +27,6 @@ IslandViewModel::IslandViewModel() = default;
 
 void IslandViewModel::start() { m_started = true; }
 
-// The earlier defaults an existing installation keeps come with the view model's settings; until they do
-// this sets nothing, not even its marker, so that the migration still runs once they arrive.
-void IslandViewModel::pinPreviousDefaults(UserDefaults&) {}
-
 void IslandViewModel::syncServicesWithDemand() {}
 
 void IslandViewModel::showEvent(IslandEvent event) {
@@ -93,7 +89,7 @@ std::vector<IslandPageSection> IslandViewModel::visibleSections(int page, bool i
 }
 
 GlanceLayout IslandViewModel::glanceLayout(int page) const {
-    if (const auto* p = pageLibrary.get().page(page)) return p->glanceLayout;
+    if (const auto* p = pageLibrary.get().page(page)) return p->widgetLayout;
     return pageLibrary.get().pages.empty() && page == homePageID ? ownGlanceLayout : GlanceLayout {};
 }
 

@@ -77,7 +77,9 @@ public:
     // Installed by the island controller; toggles the pin of the target island.
     std::function<void()> onTogglePin;
 
-    // Runs the one-time migration that keeps the earlier defaults of an existing installation.
+    // One-time migration, guarded by a dated marker: an existing installation (one with stored tiles) keeps
+    // the earlier default of every listed setting it never stored; a fresh one only gets the marker. Keys
+    // holding any value are left alone. Runs before anything reads the settings.
     static void pinPreviousDefaults(UserDefaults& defaults);
 
     void start();

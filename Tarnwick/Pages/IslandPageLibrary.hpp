@@ -1,5 +1,6 @@
 #pragma once
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Tarnwick/Glances/GlanceLayout.hpp"
@@ -9,12 +10,33 @@ namespace tarnwick {
 // The sections of a page, in this declaration order.
 enum class IslandPageSection { nowPlaying, actions, recents, widgets };
 
-// One page of the library as far as the island's sizing reads it.
+template <> struct RawCases<IslandPageSection> {
+    static constexpr std::string_view typeName = "IslandPageSection";
+    static constexpr std::array values {
+        std::pair { IslandPageSection::nowPlaying, std::string_view("nowPlaying") },
+        std::pair { IslandPageSection::actions, std::string_view("actions") },
+        std::pair { IslandPageSection::recents, std::string_view("recents") },
+        std::pair { IslandPageSection::widgets, std::string_view("widgets") },
+    };
+};
+
+// One page of the library. Ids 0, 1 and 2 are the built-in actions, apps ("Menu") and home pages.
 struct IslandPage {
     int id { 0 };
+    std::string name;
+    std::string symbol;
     std::vector<IslandPageSection> sections;
+    GlanceLayout widgetLayout;
     bool widgetsStacked { false };
-    GlanceLayout glanceLayout;
+
+    template <class Self, class V> static void jsonFields(Self& self, V& field) {
+        field("id", self.id);
+        field("name", self.name);
+        field("symbol", self.symbol);
+        field("sections", self.sections);
+        field("widgetLayout", self.widgetLayout);
+        field("widgetsStacked", self.widgetsStacked);
+    }
     bool operator==(const IslandPage&) const = default;
 };
 
@@ -32,5 +54,8 @@ struct IslandPageLibrary {
     }
     bool operator==(const IslandPageLibrary&) const = default;
 };
+
+// All five keys, an empty "deletedBuiltInPageIDs" included.
+void toJson(JsonWriter& w, const IslandPageLibrary& library);
 
 }

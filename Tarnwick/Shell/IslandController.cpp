@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Foundation/UserDefaults.hpp"
+#include "Platform/Events.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Screens.hpp"
 #include "Platform/Services.hpp"
@@ -188,6 +189,25 @@ void IslandController::startPointerMonitor() {
     });
 }
 
+void IslandController::pointerTick() {
+    if (m_isIslandHidden) {
+        for (const auto& sp : m_screenPanels) {
+            if (sp.panel->window().ignoresMouseEvents()) continue;
+            sp.panel->window().setIgnoresMouseEvents(true);
+            sp.presentation->updatePointerHover(false);
+        }
+        return;
+    }
+    const Point mouse = services().events->mouseLocation();
+    for (const auto& sp : m_screenPanels) {
+        const Point m = islandPoint(mouse, *sp.presentation);
+        const auto rects = interactiveRects(*sp.presentation);
+        const bool accepts = std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(m); });
+        // Only a changed decision touches the panel.
+        if (sp.panel->window().ignoresMouseEvents() == accepts) sp.panel->window().setIgnoresMouseEvents(!accepts);
+    }
+}
+
 void IslandController::bindDisplaySettings() {
     m_settingsCancellables.clear();
     // The first delivery is the current set, which the start has already applied.
@@ -274,8 +294,7 @@ std::shared_ptr<IslandPanel> IslandController::makePanel(const std::shared_ptr<I
     ui::Environment env;
     env.set<IslandDisplayIDKey>(displayID);
     env.set<IslandSiriContextEnabledKey>(true);
-    auto root = std::make_shared<ui::Root>(ui::View(ContentView { m_model, presentation }), islandTextShaper(),
-                                           &MainQueue::shared(), env);
+    auto root = makeIslandRoot(ui::View(ContentView { m_model, presentation }), panel->windowRef(), env);
     auto hosting = std::make_shared<IslandHostingView>(root, m_model, presentation);
     auto content = std::make_shared<IslandHitTargetView>(m_model, presentation);
     auto shield = std::make_shared<IslandMouseShieldView>();

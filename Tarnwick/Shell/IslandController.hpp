@@ -104,8 +104,11 @@ private:
     // On a later main-queue turn, while this controller still exists.
     void later(std::function<void(IslandController&)> work);
 
-    // Seams of the pointer tracking, the bindings and the routing, which join the controller later.
-    void pointerTick() {}
+    // The pointer tick's click-through: a panel takes the mouse only while the pointer is over one of its
+    // island's interactive places, and never while the islands are hidden. Hover, docks, the held-open
+    // rules and the prompt yield join it with the pointer tracking.
+    void pointerTick();
+    // Seams of the bindings and the routing, which join the controller later.
     void bindLayoutTriggers() {}
     void bindMirroring() {}
     void applyPopupRouting() {}

@@ -1,6 +1,10 @@
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
 
+#include "Foundation/RunLoop.hpp"
+#include "Platform/Services.hpp"
 #include "Platform/Sim/FixedMetricTextShaper.hpp"
+#include "UI/Hosting.hpp"
+#include "UI/Root.hpp"
 
 namespace tarnwick {
 
@@ -14,5 +18,12 @@ const platform::TextShaper& islandTextShaper() {
 }
 
 void setIslandTextShaper(const platform::TextShaper* shaper) { g_shaper = shaper; }
+
+std::shared_ptr<ui::Root> makeIslandRoot(ui::View content, const std::shared_ptr<platform::Panel>& window, ui::Environment env) {
+    auto root = std::make_shared<ui::Root>(std::move(content), islandTextShaper(), &MainQueue::shared(),
+                                           ui::withPlatformServices(std::move(env), platform::Services::current()));
+    root->setHostPanel(window);
+    return root;
+}
 
 }

@@ -1,9 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace tarnwick::platform {
+class Panel;
 class TextShaper;
+}
+namespace tarnwick::ui {
+class Environment;
+class Root;
+class View;
 }
 
 namespace tarnwick {
@@ -17,5 +24,9 @@ struct IslandDisplayIDKey {
 // The text measurer the island roots lay out with: the desktop's when installed, else fixed metrics.
 const platform::TextShaper& islandTextShaper();
 void setIslandTextShaper(const platform::TextShaper* shaper);
+
+// A root for views shown in `window`: the island's text measurer, the main queue, and the platform services
+// its views paste, present and set cursors through.
+std::shared_ptr<ui::Root> makeIslandRoot(ui::View content, const std::shared_ptr<platform::Panel>& window, ui::Environment env);
 
 }

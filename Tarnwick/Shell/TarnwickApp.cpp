@@ -1,5 +1,7 @@
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -35,9 +37,20 @@ void cleanLaunchEnvironment() {
     for (const char* name : launchEnvironment::injectionVariables) unsetenv(name);
 }
 
-void runStartupMigrations(UserDefaults& defaults) {
+void runLaunchMigrations(UserDefaults& defaults) {
+    if (gettid() != getpid()) {
+        log.fault("Launch migrations must run on the main thread");
+        std::abort();
+    }
     IslandViewModel::pinPreviousDefaults(defaults);
     pinAppearanceDefaults(defaults, defaults.object(setupKeys::tiles).has_value());
+}
+
+ProcessRole prepareProcess(int argc, const char* const* argv) {
+    if (isLowPowerHelperInvocation(argc, argv)) return ProcessRole::lowPowerHelper;
+    runLaunchMigrations(UserDefaults::standard());
+    cleanLaunchEnvironment();
+    return ProcessRole::application;
 }
 
 LaunchHooks& TarnwickApp::hooks() {

@@ -25,8 +25,14 @@ bool isLowPowerHelperInvocation(int argc, const char* const* argv);
 bool isRunningForPreviews();
 // Removes the library-injection variables, unless running for previews.
 void cleanLaunchEnvironment();
-// The two dated one-time settings migrations, in order, on `defaults`.
-void runStartupMigrations(UserDefaults& defaults);
+// The two dated one-time settings migrations, in order, on `defaults`: the earlier defaults pinned, then the
+// appearance defaults with whether the installation already has tiles. Main thread only (fatal otherwise).
+void runLaunchMigrations(UserDefaults& defaults);
+
+enum class ProcessRole { lowPowerHelper, application };
+// The process entry before the application object: the daemon takes no step; the application runs the
+// migrations on the standard user defaults, then cleans its environment.
+ProcessRole prepareProcess(int argc, const char* const* argv);
 
 // What the launch and the termination hand to areas built elsewhere. Unset: skipped.
 struct LaunchHooks {

@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Sim/SimPanels.hpp"
+#include "Platform/Sim/SimScreens.hpp"
+#include "Platform/Sim/SimWorkspace.hpp"
+#include "UI/Presentation.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "UI/Controls.hpp"
 #include "UI/TextEditing.hpp"
@@ -20,6 +25,12 @@ using platform::desktop::QtTextShaper;
 View buttonIn(ButtonStyle style, ButtonRole role, bool hovered, bool pressed, bool enabled, bool focused) {
     ButtonStyleConfiguration c { Text(verbatim, "Open"), role, pressed, hovered, enabled, focused };
     return style(c);
+}
+
+Slider focusedSlider() {
+    Slider s { Binding<double>::constant(0.5) };
+    s.focused = true;
+    return s;
 }
 
 View sheet() {
@@ -41,6 +52,7 @@ View sheet() {
                  View(Toggle { "Box", on, ToggleStyle::checkbox }), View(Toggle { "Box", off, ToggleStyle::checkbox }) }),
         View(Slider { Binding<double>::constant(0.3) }).frame(width(200)).accessibilityIdentifier("slider"),
         View(Slider { Binding<double>::constant(0.7) }).environment<ControlSizeKey>(ControlSize::small).frame(width(200)),
+        View(focusedSlider()).frame(width(200)).accessibilityIdentifier("focused-slider"),
         HStack({ View(Stepper { "Count", Binding<double>::constant(1) }), View(ProgressView {}), View(ProgressView { 0.4 }).frame(width(120)) }),
         View(Picker { "Mode", Binding<std::string>::constant("b"), { { "a", "Day" }, { "b", "Week" }, { "c", "Month" } }, PickerStyle::segmented }),
         View(Picker { "Mode", Binding<std::string>::constant("b"), { { "a", "Day" }, { "b", "Week" } }, PickerStyle::menu }),
@@ -74,6 +86,106 @@ TEST(Render, ControlsDrawInTheirStates) {
     const Rect slider = view.frameOf(testing::identifier("slider"));
     EXPECT_NEAR(at({ slider.minX() + 20, slider.midY() }).blue, tint.rgba.blue, 0.1) << "filled up to the value";
     EXPECT_LT(at({ slider.maxX() - 20, slider.midY() }).blue, 0.6) << "empty past it";
+    const Rect focusedSlider = view.frameOf(testing::identifier("focused-slider"));
+    EXPECT_GT(at({ focusedSlider.midX(), focusedSlider.minY() + 1 }).blue, 0.8) << "the thumb's focus ring";
+    EXPECT_LT(at({ focusedSlider.midX(), focusedSlider.minY() + 1 }).red, 0.3);
+    EXPECT_GT(at({ slider.minX() + 10 + 180 * 0.3, slider.minY() + 1 }).red, 0.8) << "no ring without focus";
+}
+
+std::filesystem::path pngPath(const char* name) {
+    const char* build = std::getenv("TARNWICK_BUILD_DIR");
+    return std::filesystem::path(build ? build : std::filesystem::temp_directory_path().string()) / name;
+}
+
+TEST(Render, EditorsShowTheirSelectionAndCaret) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    auto focused = FocusBinding { [] { return true; }, [](bool) {} };
+    TextField editor = TextEditor(Binding<std::string>::constant("First line\nsecond line\nthird"));
+    editor.focus = focused;
+    editor.selection = TextSelection { 6, 18 };
+    TextField field { "Name", Binding<std::string>::constant("Ana Lee") };
+    field.focus = focused;
+    field.selection = TextSelection { 3, 3 };
+    TextField secret = SecureField("Password", Binding<std::string>::constant("hunter2"));
+    secret.focus = focused;
+    secret.selection = TextSelection { 0, 7 };
+    testing::LaidOutView view(VStack(HorizontalAlignment::leading, 10, {
+                                  View(editor).frame(size(200, 60)).accessibilityIdentifier("editor"),
+                                  View(field).frame(width(200)),
+                                  View(secret).frame(width(200)),
+                              })
+                                  .padding(12)
+                                  .background(Color(0.1, 0.1, 0.12))
+                                  .foregroundStyle(Color::white)
+                                  .colorScheme(ColorScheme::dark),
+                              {}, {}, &shaper);
+    QPainterCanvas canvas(view.size(), 2);
+    view.draw(canvas);
+    ASSERT_TRUE(canvas.writePng(pngPath("ui-editing.png")));
+    const platform::Bitmap b = canvas.bitmap();
+    auto at = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)); };
+    const auto selections = view.findAll(testing::identifier("selection"));
+    ASSERT_EQ(selections.size(), 3u) << "the end of the first line, the start of the second, and the whole secret";
+    const Rect first = selections[0].frame();
+    EXPECT_GT(at({ first.maxX() - 1, first.minY() + 1 }).blue, 0.5) << "the selection is tinted";
+    EXPECT_EQ(view.findAll(testing::identifier("caret")).size(), 1u);
+}
+
+TEST(Render, PopoversDrawTheirArrowTowardsTheAnchor) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    VirtualRunLoop loop;
+    platform::sim::SimScreens screens(loop);
+    platform::sim::SimWorkspace workspace(loop);
+    auto panels = std::make_shared<platform::sim::SimPanels>(loop, screens, workspace);
+    platform::PanelConfiguration config;
+    config.contentRect = { 100, 500, 300, 200 };
+    auto host = panels->makePanel(config);
+    for (ArrowEdge edge : { ArrowEdge::top, ArrowEdge::bottom, ArrowEdge::leading, ArrowEdge::trailing }) {
+        ASSERT_TRUE(host->childWindows().empty()) << "the last root took its popover with it";
+        Environment env;
+        env.set<PanelsKey>(panels);
+        Root root(Color::red.frame(size(30, 20)).popover(Binding<bool>::constant(true), edge,
+                                                         Text(verbatim, "Popover").padding(10).foregroundStyle(Color::white)),
+                  shaper, &loop.main(), env);
+        root.setHostPanel(host);
+        root.layout({ 300, 200 });
+        loop.runUntilIdle();
+        ASSERT_EQ(host->childWindows().size(), 1u);
+        auto panel = host->childWindows()[0];
+        auto content = std::dynamic_pointer_cast<Root>(panel->content());
+        const Rect frame = panel->frame();
+        QPainterCanvas canvas(frame.size, 2);
+        content->draw(canvas);
+        const int index = int(edge);
+        ASSERT_TRUE(canvas.writePng(pngPath(("ui-popover-" + std::to_string(index) + ".png").c_str())));
+        const platform::Bitmap b = canvas.bitmap();
+        auto alpha = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)).alpha; };
+        // The anchor's middle, in the popover's own coordinates (y down from its top).
+        const Point anchor { 100 + 150 - frame.minX(), frame.maxY() - (500 + 100) };
+        const Size s = frame.size;
+        switch (edge) {
+        case ArrowEdge::top:
+            EXPECT_NEAR(anchor.x, s.width / 2, 0.01);
+            EXPECT_GT(alpha({ anchor.x, 3 }), 0.9) << "the arrow near its tip";
+            EXPECT_LT(alpha({ anchor.x - 12, 3 }), 0.1) << "beside the arrow, above the bubble";
+            break;
+        case ArrowEdge::bottom:
+            EXPECT_GT(alpha({ anchor.x, s.height - 3 }), 0.9);
+            EXPECT_LT(alpha({ anchor.x - 12, s.height - 3 }), 0.1);
+            break;
+        case ArrowEdge::leading:
+            EXPECT_NEAR(anchor.y, s.height / 2, 0.01);
+            EXPECT_GT(alpha({ 3, anchor.y }), 0.9);
+            EXPECT_LT(alpha({ 3, 2 }), 0.1);
+            break;
+        case ArrowEdge::trailing:
+            EXPECT_GT(alpha({ s.width - 3, anchor.y }), 0.9);
+            EXPECT_LT(alpha({ s.width - 3, 2 }), 0.1);
+            break;
+        }
+    }
 }
 
 }

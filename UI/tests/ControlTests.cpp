@@ -239,11 +239,27 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     showsPopover.value = true;
     in.root->update();
     ASSERT_EQ(host->childWindows().size(), 1u);
-    // The red square spans x 80...120 and y 30...50 of the panel (600 at its top): the popover hangs below it.
-    EXPECT_EQ(host->childWindows()[0]->frame(), (Rect { 100 + 100 - 30, 600 - 50 - 30, 60, 30 }));
+    // The red square spans x 80...120 and y 30...50 of the panel (600 at its top): the popover hangs below it,
+    // 8 points taller for the arrow on its top edge, and its content sits below the arrow.
+    EXPECT_EQ(host->childWindows()[0]->frame(), (Rect { 100 + 100 - 30, 600 - 50 - 38, 60, 38 }));
+    auto popoverRoot = std::dynamic_pointer_cast<Root>(host->childWindows()[0]->content());
+    ASSERT_TRUE(popoverRoot);
+    EXPECT_EQ(findElement(*popoverRoot->rootElement(), [](const detail::Element& e) { return e.facts.text == "Hi"; })->frame.minY(), 8 + (30 - 13) / 2.0);
     showsPopover.value = false;
     in.root->update();
     EXPECT_TRUE(host->childWindows().empty());
+
+    // Dismissed by a click in the host panel or by escape in the popover, through the binding.
+    for (bool byEscape : { false, true }) {
+        showsPopover.value = true;
+        in.root->update();
+        ASSERT_EQ(host->childWindows().size(), 1u);
+        if (byEscape) host->childWindows()[0]->content()->handle(platform::Event::key(platform::EventType::keyDown, keyCode::escape));
+        else host->didReceiveEvent.emit(platform::Event::mouse(platform::EventType::leftMouseDown, { 10, 510 }));
+        EXPECT_FALSE(showsPopover.value) << (byEscape ? "escape" : "click");
+        in.root->update();
+        EXPECT_TRUE(host->childWindows().empty());
+    }
 
     showsAlert.value = true;
     in.root->update();
@@ -263,6 +279,70 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     EXPECT_FALSE(showsAlert.value);
     in.root->update();
     EXPECT_TRUE(host->childWindows().empty());
+}
+
+}
+}
+
+#include "Platform/Sim/SimCursors.hpp"
+#include "UI/Hosting.hpp"
+
+namespace tarnwick::ui {
+namespace {
+
+// A root hosted in a Sim panel at x 100...300, y 500...600 of the screen, with the platform keys set.
+struct Hosted {
+    explicit Hosted(View view)
+        : in(std::move(view), { 200, 100 }), screens(in.loop), workspace(in.loop),
+          panels(std::make_shared<platform::sim::SimPanels>(in.loop, screens, workspace)) {
+        platform::PanelConfiguration config;
+        config.contentRect = { 100, 500, 200, 100 };
+        host = panels->makePanel(config);
+        in.root->setHostPanel(host);
+        Environment env;
+        env.set<PanelsKey>(panels);
+        env.set<MenusKey>(menus);
+        env.set<CursorsKey>(cursors);
+        in.root->setEnvironment(env);
+        in.loop.runUntilIdle();
+    }
+    Input in;
+    platform::sim::SimScreens screens;
+    platform::sim::SimWorkspace workspace;
+    std::shared_ptr<platform::sim::SimPanels> panels;
+    std::shared_ptr<platform::sim::SimMenus> menus = std::make_shared<platform::sim::SimMenus>(in.loop);
+    std::shared_ptr<platform::sim::SimCursors> cursors = std::make_shared<platform::sim::SimCursors>();
+    std::shared_ptr<platform::Panel> host;
+};
+
+TEST(Picker, TheMenuStyleOpensItsMenuBelowTheControlWhereverTheClickWas) {
+    Box<std::string> mode { "a" };
+    Hosted h(View(Picker { "Mode", mode.binding(), { { "a", "Day" }, { "b", "Week" } } }).frame(size(120, 24)));
+    const auto* control = findElement(*h.in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "Day"; });
+    ASSERT_TRUE(control);
+    h.menus->answerNextPopUp({ { "Week" }, 0.1 });
+    h.in.click({ control->frame.maxX() - 2, control->frame.midY() });
+    ASSERT_EQ(h.menus->popUps().size(), 1u);
+    const Point at = h.menus->popUps()[0].location;
+    EXPECT_EQ(at.y, 600 - 59.5) << "the control's bottom: 19 points high in the middle of the 100 point panel";
+    EXPECT_LT(at.x, 100 + control->frame.minX()) << "the control's leading edge, left of the text";
+    EXPECT_GE(at.x, 100 + 40);
+    EXPECT_EQ(mode.value, "b");
+}
+
+TEST(Cursors, TheRegionUnderThePointerSetsThePlatformCursorOnTheHostPanel) {
+    Box<std::string> name { "" };
+    Hosted h(HStack(VerticalAlignment::center, 0, {
+        View(TextField { "Name", name.binding() }).frame(width(100)),
+        Color::red.frame(size(100, 40)).pointerStyle(Cursor::resizeLeftRight),
+    }));
+    h.in.move({ 50, 50 });
+    EXPECT_EQ(h.cursors->current(h.host), platform::CursorShape::iBeam);
+    h.in.move({ 150, 50 });
+    EXPECT_EQ(h.cursors->current(h.host), platform::CursorShape::resizeLeftRight);
+    h.in.move({ 150, 5 });
+    EXPECT_EQ(h.cursors->current(h.host), platform::CursorShape::arrow);
+    EXPECT_EQ(h.cursors->current(), platform::CursorShape::arrow) << "only the host panel's cursor changed";
 }
 
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Where the view tests write the PNGs they draw, and find the files beside them.
+// Where the view tests write the PNGs they draw, and filmstrips of views in motion.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,14 +14,6 @@ namespace tarnwick::ui::testing {
 inline std::filesystem::path pngFolder() {
     if (const char* build = std::getenv("TARNWICK_BUILD_DIR")) return build;
     return std::filesystem::temp_directory_path();
-}
-
-// The folder of the test source `file` (pass __FILE__): the compiler may name it relative to the build folder,
-// and tests run in the source folder.
-inline std::filesystem::path sourceFolder(const char* file) {
-    std::filesystem::path here = std::filesystem::path(file).parent_path();
-    if (const char* build = std::getenv("TARNWICK_BUILD_DIR"); build && here.is_relative()) here = std::filesystem::path(build) / here;
-    return here;
 }
 
 // Draws `view` at `frames` moments `step` seconds apart on `loop`'s clock, side by side, into one PNG.

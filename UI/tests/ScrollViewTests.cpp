@@ -63,3 +63,78 @@ TEST(ScrollView, ScrollsToAnIdentifierThroughTheReader) {
 
 }
 }
+
+namespace tarnwick::ui {
+namespace {
+
+// Fingers moving `step` points a frame for `frames` frames, then lifting.
+void flick(Input& in, double step, int frames) {
+    in.wheel({ 50, 50 }, 0, 0, true, platform::eventPhase::began);
+    for (int i = 0; i < frames; ++i) {
+        in.loop.advance(1.0 / 60);
+        in.wheel({ 50, 50 }, 0, -step, true, platform::eventPhase::changed);
+    }
+    in.wheel({ 50, 50 }, 0, 0, true, platform::eventPhase::ended);
+}
+
+struct Flick : ::testing::Test {
+    std::vector<ScrollGeometry> seen;
+    Input in { ScrollView { ScrollAxes::vertical, rows(10), true, false, true, {}, [this](const ScrollGeometry& g) { seen.push_back(g); } },
+               { 100, 100 } };
+    double offset() const { return seen.back().contentOffset.y; }
+    double farthest() const {
+        double m = 0;
+        for (const auto& g : seen) m = std::max(m, g.contentOffset.y);
+        return m;
+    }
+};
+
+TEST_F(Flick, CarriesTheOffsetOnAndSlowsToAStopOnTheLoopsClock) {
+    flick(in, 2, 3);
+    EXPECT_EQ(offset(), 6);
+    in.loop.advance(0.2);
+    const double early = offset();
+    EXPECT_GT(early, 15) << "120 points a second at the lift";
+    in.loop.advance(0.2);
+    EXPECT_LT(offset() - early, early - 6) << "slower in the second fifth of a second than in the first";
+    in.loop.advance(5);
+    const double rest = offset();
+    EXPECT_NEAR(rest, 6 + 120 / 2.0, 5) << "it carries about half a second of its speed";
+    in.loop.advance(1);
+    EXPECT_EQ(offset(), rest);
+}
+
+TEST_F(Flick, BouncesAtTheEndAndSettlesOnIt) {
+    flick(in, 20, 3);
+    in.loop.advance(5);
+    EXPECT_GT(farthest(), 200) << "past the end for a moment";
+    EXPECT_EQ(offset(), 200);
+    const auto reports = seen.size();
+    in.loop.advance(1);
+    EXPECT_EQ(seen.size(), reports) << "nothing moves once it settled";
+}
+
+TEST_F(Flick, ANewTouchOrAWheelStopsIt) {
+    for (unsigned phase : { platform::eventPhase::began, platform::eventPhase::none }) {
+        in.wheel({ 50, 50 }, 0, 1000, false, platform::eventPhase::none);  // back to the top
+        flick(in, 4, 3);
+        in.loop.advance(0.1);
+        in.wheel({ 50, 50 }, 0, 0, phase != platform::eventPhase::none, phase);
+        const double held = offset();
+        in.loop.advance(1);
+        EXPECT_EQ(offset(), held) << "phase " << phase;
+    }
+}
+
+TEST_F(Flick, FingersThatRestBeforeLiftingStartNone) {
+    in.wheel({ 50, 50 }, 0, 0, true, platform::eventPhase::began);
+    in.loop.advance(1.0 / 60);
+    in.wheel({ 50, 50 }, 0, -20, true, platform::eventPhase::changed);
+    in.loop.advance(0.3);
+    in.wheel({ 50, 50 }, 0, 0, true, platform::eventPhase::ended);
+    in.loop.advance(1);
+    EXPECT_EQ(offset(), 20);
+}
+
+}
+}

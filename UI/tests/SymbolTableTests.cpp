@@ -20,7 +20,7 @@ using Kind = RecordingCanvas::Kind;
 
 // Every symbol name the system uses, one a line.
 std::vector<std::string> symbolNames() {
-    std::ifstream in(testing::sourceFolder(__FILE__) / "SymbolNames.txt");
+    std::ifstream in(std::filesystem::path(TARNWICK_UI_TESTS_DIR) / "SymbolNames.txt");
     std::vector<std::string> names;
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) names.push_back(line);

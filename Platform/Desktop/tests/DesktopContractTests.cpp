@@ -7,9 +7,10 @@
 #include <map>
 
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/X11.hpp"
-#include "Platform/Desktop/tests/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/Platform/PlatformContract.hpp"
 
 #include <X11/Xlib.h>
@@ -56,7 +57,41 @@ public:
         return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
     }
     void provideCommand(std::filesystem::path, std::vector<std::string>, int, std::string) {}
-    void chooseNextMenuItem(std::vector<std::string>) {}
+    // Drives the next menu as a person would: the pointer rests on each submenu's item in turn, then clicks
+    // the last item of the path; a click on the empty screen dismisses the menu (an empty path, or an item
+    // that took no click).
+    void chooseNextMenuItem(std::vector<std::string> path) {
+        auto& menus = dynamic_cast<desktop::DesktopMenus&>(*m_services.menus);
+        m_menuSteps.clear();
+        m_menuTracking.clear();
+        m_menuTracking += menus.didBeginTracking.connect([this, &menus, path](const std::shared_ptr<Menu>& menu) {
+            std::size_t depth = 0;
+            for (auto m = menu->supermenu(); m; m = m->supermenu()) ++depth;
+            // The X server maps the window in its own time.
+            m_menuSteps.push_back(loop.main().after(0.3, [this, &menus, menu, path, depth] {
+                const auto& items = menu->items();
+                const auto it = depth < path.size()
+                    ? std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.title == path[depth]; })
+                    : items.end();
+                const auto frame = menus.frameOf(*menu);
+                if (it == items.end() || !frame) {
+                    click({ 1400, 40 });
+                    return;
+                }
+                const auto row = desktop::DesktopMenus::row(*menu, std::size_t(it - items.begin()));
+                const Point at { frame->midX(), frame->maxY() - row->top - row->height / 2.0 };
+                m_services.events->post(Event::mouse(EventType::mouseMoved, at));
+                if (it->submenu) return;
+                click(at);
+                m_menuSteps.push_back(loop.main().after(0.3, [this] { click({ 1400, 40 }); }));
+            }));
+        });
+        m_menuTracking += menus.didEndTracking.connect([this](const std::shared_ptr<Menu>& menu) {
+            if (menu->supermenu()) return;
+            m_menuSteps.clear();
+            m_menuTracking.clear();
+        });
+    }
 
 private:
     struct Application {
@@ -67,8 +102,16 @@ public:
     desktop::QtRunLoop loop;
 
 private:
+    void click(Point p) {
+        m_services.events->post(Event::mouse(EventType::mouseMoved, p));
+        m_services.events->post(Event::mouse(EventType::leftMouseDown, p));
+        m_services.events->post(Event::mouse(EventType::leftMouseUp, p));
+    }
+
     Services m_services;
     Services* m_previous;
+    CancellableSet m_menuTracking;
+    std::vector<WorkItem> m_menuSteps;
     QTcpServer m_server;
     std::map<std::string, std::pair<int, std::string>> m_routes;
 };
@@ -78,6 +121,9 @@ using DesktopBackends = testing::Types<DesktopBackend>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, ScreensContract, DesktopBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, PanelsContract, DesktopBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, EventsContract, DesktopBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, MenusContract, DesktopBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, WorkspaceContract, DesktopBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, SystemContract, DesktopBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, PasteboardContract, DesktopBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, HttpContract, DesktopBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, ProcessContract, DesktopBackends);

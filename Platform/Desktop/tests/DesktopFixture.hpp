@@ -8,7 +8,8 @@
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
-#include "Platform/Desktop/tests/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/XWindows.hpp"
 
 namespace tarnwick::test {
 
@@ -27,24 +28,6 @@ protected:
     platform::desktop::DesktopScreens screens;
     platform::desktop::DesktopEvents events { screens };
     platform::desktop::DesktopPanels panels { screens, events };
-};
-
-// Another client's window, on a connection of its own, that records the button presses it gets.
-class ForeignWindow {
-public:
-    // Covers X screen 0.
-    ForeignWindow();
-    ~ForeignWindow();
-    // Reads what arrived; true once a press came since the last call to takePress.
-    bool pollPress();
-    // Where the last press was, in X screen 0's coordinates.
-    int lastX() const { return m_x; }
-    int lastY() const { return m_y; }
-
-private:
-    struct State;
-    std::unique_ptr<State> m_state;
-    int m_x { -1 }, m_y { -1 };
 };
 
 }

@@ -1,52 +1,12 @@
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
-
 #include "Platform/Canvas.hpp"
-#include "Platform/Desktop/X11.hpp"
 #include "Platform/PanelContent.hpp"
 #include "Platform/Path.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
 
-namespace {
-
-struct PanelGeometry {
-    int screen { -1 };
-    int x { 0 }, y { 0 };
-    unsigned width { 0 }, height { 0 };
-    bool overrideRedirect { false };
-};
-
-PanelGeometry geometryOf(unsigned long window) {
-    Display* d = desktop::x11::display();
-    XSync(d, False);
-    XWindowAttributes a;
-    XGetWindowAttributes(d, window, &a);
-    PanelGeometry g;
-    g.screen = XScreenNumberOfScreen(a.screen);
-    Window child = 0;
-    XTranslateCoordinates(d, window, a.root, 0, 0, &g.x, &g.y, &child);
-    g.width = unsigned(a.width);
-    g.height = unsigned(a.height);
-    g.overrideRedirect = a.override_redirect;
-    return g;
-}
-
-// The input shape's rectangles.
-std::vector<XRectangle> inputShape(unsigned long window) {
-    Display* d = desktop::x11::display();
-    XSync(d, False);
-    int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(d, window, ShapeInput, &count, &ordering);
-    std::vector<XRectangle> out(rects, rects + count);
-    if (rects) XFree(rects);
-    return out;
-}
-
-}
 
 class DesktopPanelsTest : public test::DesktopFixture {
 protected:
@@ -57,7 +17,7 @@ protected:
         c.level = WindowLevel::shielding;
         auto panel = std::static_pointer_cast<desktop::DesktopPanel>(panels.makePanel(c));
         panel->orderFrontRegardless();
-        waitFor([&] { return geometryOf(panel->xWindow()).width == 200; });
+        waitFor([&] { return test::geometryOf(panel->xWindow()).width == 200; });
         return panel;
     }
 
@@ -69,39 +29,45 @@ protected:
 
 TEST_F(DesktopPanelsTest, FramesLandOnTheXScreenThatShowsThem) {
     auto panel = islandPanel();
-    PanelGeometry g = geometryOf(panel->xWindow());
+    test::XWindowGeometry g = test::geometryOf(panel->xWindow());
     EXPECT_EQ(g.screen, 0);
     EXPECT_EQ((std::vector<int> { g.x, g.y, int(g.width), int(g.height) }), (std::vector<int> { 656, 0, 200, 32 }));
     EXPECT_TRUE(g.overrideRedirect);
 
-    // The top centre of the second display, whose top lies at y = 982.
+    // The top centre of the second display, whose top lies at y = 982. Qt makes the window anew on the
+    // other X screen: it still shows and still lets clicks through.
+    panel->setIgnoresMouseEvents(true);
     panel->setFrame({ 1512 + 860, 950, 200, 32 });
-    waitFor([&] { return geometryOf(panel->xWindow()).screen == 1; });
-    g = geometryOf(panel->xWindow());
+    waitFor([&] { return test::geometryOf(panel->xWindow()).screen == 1; });
+    g = test::geometryOf(panel->xWindow());
     EXPECT_EQ(g.screen, 1);
     EXPECT_EQ((std::vector<int> { g.x, g.y }), (std::vector<int> { 860, 0 }));
+    EXPECT_TRUE(g.viewable);
+    EXPECT_TRUE(g.overrideRedirect);
+    EXPECT_TRUE(test::inputShape(panel->xWindow()).empty());
     EXPECT_EQ(panel->frame(), (Rect { 1512 + 860, 950, 200, 32 }));
 
     // A frame above the top of the screen stays as set.
     panel->setFrame({ 656, 970, 200, 32 });
-    waitFor([&] { return geometryOf(panel->xWindow()).screen == 0; });
-    g = geometryOf(panel->xWindow());
+    waitFor([&] { return test::geometryOf(panel->xWindow()).screen == 0; });
+    g = test::geometryOf(panel->xWindow());
     EXPECT_EQ((std::vector<int> { g.x, g.y }), (std::vector<int> { 656, -20 }));
+    EXPECT_TRUE(g.viewable);
 }
 
 TEST_F(DesktopPanelsTest, IgnoringMouseEventsEmptiesTheInputShape) {
     auto panel = islandPanel();
-    auto shape = inputShape(panel->xWindow());
+    auto shape = test::inputShape(panel->xWindow());
     ASSERT_EQ(shape.size(), 1u);
     EXPECT_EQ(shape[0].width, 200);
     EXPECT_EQ(shape[0].height, 32);
     panel->setIgnoresMouseEvents(true);
-    EXPECT_TRUE(inputShape(panel->xWindow()).empty());
+    EXPECT_TRUE(test::inputShape(panel->xWindow()).empty());
     panel->orderOut();
     panel->orderFrontRegardless();
-    EXPECT_TRUE(inputShape(panel->xWindow()).empty()) << "showing the panel again keeps the shape";
+    EXPECT_TRUE(test::inputShape(panel->xWindow()).empty()) << "showing the panel again keeps the shape";
     panel->setIgnoresMouseEvents(false);
-    EXPECT_EQ(inputShape(panel->xWindow()).size(), 1u);
+    EXPECT_EQ(test::inputShape(panel->xWindow()).size(), 1u);
 }
 
 TEST_F(DesktopPanelsTest, ClicksInsideReachThePanelAndOutsideTheWindowBelow) {
@@ -210,26 +176,15 @@ private:
     Size m_size;
 };
 
-// The bounding shape's rectangles.
-std::vector<XRectangle> boundingShape(unsigned long window) {
-    Display* d = desktop::x11::display();
-    XSync(d, False);
-    int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(d, window, ShapeBounding, &count, &ordering);
-    std::vector<XRectangle> out(rects, rects + count);
-    if (rects) XFree(rects);
-    return out;
-}
-
 }
 
 TEST_F(DesktopPanelsTest, ContentIsDrawnAndWithoutACompositorGivesThePanelItsOutline) {
     auto panel = islandPanel();
     auto content = std::make_shared<RoundedContent>();
     panel->setContent(content);
-    ASSERT_TRUE(waitFor([&] { return content->draws > 0 && boundingShape(panel->xWindow()).size() > 1; }));
+    ASSERT_TRUE(waitFor([&] { return content->draws > 0 && test::boundingShape(panel->xWindow()).size() > 1; }));
     // The corners are cut: no rectangle of the outline reaches the top left pixel.
-    for (const auto& r : boundingShape(panel->xWindow())) EXPECT_FALSE(r.x == 0 && r.y == 0);
+    for (const auto& r : test::boundingShape(panel->xWindow())) EXPECT_FALSE(r.x == 0 && r.y == 0);
 
     click({ 756, 966 });
     auto has = [&](EventType t) { return std::count(content->handled.begin(), content->handled.end(), t) > 0; };

@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "Platform/Desktop/QtRunLoop.hpp"
-#include "Platform/Desktop/tests/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
 
 using namespace tarnwick;
 using tarnwick::platform::desktop::QtRunLoop;

@@ -39,6 +39,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sim, ScreensContract, SimBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, PanelsContract, SimBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, EventsContract, SimBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, MenusContract, SimBackends);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, WorkspaceContract, SimBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, SystemContract, SimBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, PasteboardContract, SimBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, HttpContract, SimBackends);

@@ -7,6 +7,7 @@
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandPanel.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 
@@ -270,6 +271,31 @@ TEST_F(IslandControllerTest, TogglePinPrefersTheMainDisplayElseTheFirst) {
     controller->model().onTogglePin = nullptr;
     controller->togglePin();
     EXPECT_TRUE(controller->screenPanels()[1].presentation->isPinned.get()) << "the main display's island";
+}
+
+TEST_F(IslandControllerTest, ThePointerTickTakesClicksOverTheIslandAndLetsThemThroughElsewhere) {
+    twoDisplays();
+    controller->start();
+    const auto& builtInIsland = *controller->screenPanels()[0].presentation;
+    const Rect body = islandRect(builtInIsland);
+    const auto tick = [&](Point p) {
+        sim.events.warpTo(p);
+        loop.advance(0.05);
+    };
+    tick(body.center());
+    EXPECT_FALSE(window(0).ignoresMouseEvents());
+    EXPECT_TRUE(window(1).ignoresMouseEvents()) << "the other display's island is not under the pointer";
+    // Inside the panel's frame but beside the island; then on the island's max edges, which are outside.
+    for (const Point outside : { Point { window(0).frame().minX() + 30, body.midY() }, Point { body.maxX(), body.midY() },
+                                 Point { body.midX(), body.maxY() } }) {
+        tick(body.center());
+        tick(outside);
+        EXPECT_TRUE(window(0).ignoresMouseEvents()) << outside.x << ", " << outside.y;
+    }
+    tick(body.center());
+    controller->setIslandsHidden(true);
+    loop.advance(0.05);
+    EXPECT_TRUE(window(0).ignoresMouseEvents()) << "a hidden island takes nothing";
 }
 
 TEST_F(IslandControllerTest, HiddenIslandsStayOffScreenThroughRebuildsAndSpaceChanges) {

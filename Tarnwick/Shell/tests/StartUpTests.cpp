@@ -152,25 +152,64 @@ TEST(ProcessEntry, InjectionVariablesGoUnlessRunningForPreviews) {
     for (const char* name : launchEnvironment::injectionVariables) unsetenv(name);
 }
 
-TEST(ProcessEntry, TheAppearanceMigrationKnowsAnExistingInstallationByItsTiles) {
-    const auto freshStore = UserDefaults::suite("fresh");
-    auto& fresh = *freshStore;
-    runStartupMigrations(fresh);
-    EXPECT_TRUE(fresh.boolForKey("tarnwick.appearanceDefaultsPinned.2026-09-28.v1"));
-    EXPECT_FALSE(fresh.object("tarnwick.islandScale.v1"));
+TEST(ProcessEntry, TheMigrationsRunInOrderAndKnowAnExistingInstallationByItsTiles) {
+    constexpr const char* previousPinned = "tarnwick.previousDefaultsPinned.2026-09-24.v1";
+    constexpr const char* appearancePinned = "tarnwick.appearanceDefaultsPinned.2026-09-28.v1";
+    constexpr const char* tint = "tarnwick.islandTint.v1";
+    constexpr const char* scale = "tarnwick.islandScale.v1";
+    struct Case {
+        const char* name;
+        PlistValue::Dictionary stored;
+        std::optional<PlistValue> tint, scale;
+    };
+    const Case cases[] = {
+        { "fresh installation: the markers only", {}, std::nullopt, std::nullopt },
+        // The earlier pin runs first, so its tint is the one an existing installation keeps.
+        { "existing installation: the earlier tint, the earlier scale", { { setupKeys::tiles, PlistValue::Array {} } },
+          0.0, 1.0 },
+        { "existing installation with its own scale", { { setupKeys::tiles, PlistValue::Array {} }, { scale, 1.2 } },
+          0.0, 1.2 },
+        { "already pinned by the earlier migration only",
+          { { setupKeys::tiles, PlistValue::Array {} }, { previousPinned, true } }, 0.5, 1.0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& defaults = UserDefaults::standard();
+        for (const auto& [key, value] : defaults.dictionaryRepresentation()) defaults.removeObject(key);
+        for (const auto& [key, value] : c.stored) defaults.set(key, value);
+        runLaunchMigrations(defaults);
+        EXPECT_EQ(defaults.object(previousPinned), PlistValue(true));
+        EXPECT_EQ(defaults.object(appearancePinned), PlistValue(true));
+        EXPECT_EQ(defaults.object(tint), c.tint);
+        EXPECT_EQ(defaults.object(scale), c.scale);
 
-    const auto existingStore = UserDefaults::suite("existing");
-    auto& existing = *existingStore;
-    existing.set(setupKeys::tiles, PlistValue::Array {});
-    existing.set("tarnwick.islandScale.v1", 1.2);
-    runStartupMigrations(existing);
-    EXPECT_EQ(existing.doubleForKey("tarnwick.islandTint.v1"), 0.5);
-    EXPECT_EQ(existing.doubleForKey("tarnwick.islandScale.v1"), 1.2);
+        // Once pinned, never again.
+        defaults.removeObject(tint);
+        runLaunchMigrations(defaults);
+        EXPECT_FALSE(defaults.object(tint));
+    }
+}
 
-    // Once pinned, never again.
-    existing.removeObject("tarnwick.islandTint.v1");
-    runStartupMigrations(existing);
-    EXPECT_FALSE(existing.object("tarnwick.islandTint.v1"));
+TEST(ProcessEntry, TheDaemonRoleRunsNoMigrationAndKeepsItsEnvironment) {
+    unsetenv(launchEnvironment::previewsVariable);
+    const auto& defaults = UserDefaults::standard();
+    const char* daemon[] = { "tarnwick", "--low-power-helper" };
+    const char* application[] = { "tarnwick" };
+
+    setenv("LD_PRELOAD", "/tmp/x.so", 1);
+    EXPECT_EQ(prepareProcess(2, daemon), ProcessRole::lowPowerHelper);
+    EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+    EXPECT_NE(std::getenv("LD_PRELOAD"), nullptr);
+
+    EXPECT_EQ(prepareProcess(1, application), ProcessRole::application);
+    EXPECT_TRUE(defaults.boolForKey("tarnwick.previousDefaultsPinned.2026-09-24.v1"));
+    EXPECT_TRUE(defaults.boolForKey("tarnwick.appearanceDefaultsPinned.2026-09-28.v1"));
+    EXPECT_EQ(std::getenv("LD_PRELOAD"), nullptr);
+}
+
+TEST(ProcessEntryDeathTest, TheMigrationsRefuseToRunOffTheMainThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { runLaunchMigrations(UserDefaults::standard()); }).join(), "main thread");
 }
 
 TEST(ProcessEntry, ForPreviewsTheAppTakesNoSocketAndLaunchesNothing) {

@@ -351,11 +351,11 @@ REGISTER_TYPED_TEST_SUITE_P(MenusContract, TheChosenItemsActionRunsAfterTracking
                             ASubmenuTracksInsideItsMenuAndKnowsItsSupermenu, ADismissedMenuOrADisabledItemChoosesNothing);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MenusContract);
 
-// ---- Workspace, appearance, session, power, permissions
-template <class B> class SystemContract : public PlatformContract<B> {};
-TYPED_TEST_SUITE_P(SystemContract);
+// ---- Workspace
+template <class B> class WorkspaceContract : public PlatformContract<B> {};
+TYPED_TEST_SUITE_P(WorkspaceContract);
 
-TYPED_TEST_P(SystemContract, ThisApplicationRunsAndSetsItsOwnActivationPolicy) {
+TYPED_TEST_P(WorkspaceContract, ThisApplicationRunsAndSetsItsOwnActivationPolicy) {
     auto& workspace = *this->services().workspace;
     const auto self = workspace.currentApplication();
     ASSERT_TRUE(self);
@@ -371,6 +371,13 @@ TYPED_TEST_P(SystemContract, ThisApplicationRunsAndSetsItsOwnActivationPolicy) {
     EXPECT_FALSE(workspace.urlForApplication("com.example.no-such-application"));
     EXPECT_FALSE(workspace.open("not an address"));
 }
+
+REGISTER_TYPED_TEST_SUITE_P(WorkspaceContract, ThisApplicationRunsAndSetsItsOwnActivationPolicy);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WorkspaceContract);
+
+// ---- Appearance, session, power, permissions
+template <class B> class SystemContract : public PlatformContract<B> {};
+TYPED_TEST_SUITE_P(SystemContract);
 
 TYPED_TEST_P(SystemContract, AppearanceSessionAndPowerReadSanely) {
     auto& appearance = *this->services().appearance;
@@ -396,8 +403,7 @@ TYPED_TEST_P(SystemContract, PermissionProbesNeitherPromptNorRegister) {
     EXPECT_FALSE(permissions.unregisterService(probe).ok());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(SystemContract, ThisApplicationRunsAndSetsItsOwnActivationPolicy,
-                            AppearanceSessionAndPowerReadSanely, PermissionProbesNeitherPromptNorRegister);
+REGISTER_TYPED_TEST_SUITE_P(SystemContract, AppearanceSessionAndPowerReadSanely, PermissionProbesNeitherPromptNorRegister);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemContract);
 
 // ---- Pasteboard

@@ -1,4 +1,4 @@
-#include "Platform/Desktop/tests/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
 
 #include <QGuiApplication>
 

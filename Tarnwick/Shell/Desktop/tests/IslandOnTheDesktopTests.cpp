@@ -1,0 +1,199 @@
+// The application's island on the Desktop bundle, on the private display's two X screens: where each
+// panel lands on X, what of it takes clicks, and where clicks go. No window manager runs, so stacking and
+// focus are not asserted.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+
+#include "Foundation/UserDefaults.hpp"
+#include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopPanels.hpp"
+#include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/Desktop/X11.hpp"
+#include "Platform/Events.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Shell/PanelLayout.hpp"
+#include "Tarnwick/Shell/TarnwickApp.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/XWindows.hpp"
+
+#include <X11/Xlib.h>
+
+namespace tarnwick {
+namespace {
+
+using platform::desktop::DesktopPanel;
+using platform::desktop::DesktopScreens;
+
+// The Qt loop, the Desktop bundle and the island shaper for the rest of the process: the island controller
+// is made once and never released, and its panels keep referring to them.
+struct Desktop {
+    Desktop() {
+        test::guiApplication();
+        loop = new platform::desktop::QtRunLoop;
+        services = new platform::Services(platform::desktop::makeServices(*loop));
+        platform::Services::install(services);
+        shaper = new platform::desktop::QtTextShaper;
+        setIslandTextShaper(shaper);
+    }
+    platform::desktop::QtRunLoop* loop;
+    platform::Services* services;
+    platform::desktop::QtTextShaper* shaper;
+};
+
+Desktop& desktop() {
+    static Desktop* d = new Desktop;
+    return *d;
+}
+
+// Runs the loop in real time until `done` holds or `limit` seconds pass.
+bool waitFor(const std::function<bool()>& done, double limit = 5) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit * 1000) return false;
+        XSync(platform::desktop::x11::display(), False);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+struct Island {
+    std::uint32_t displayID;
+    IslandPresentation* presentation;
+    DesktopPanel* panel;
+};
+
+class IslandOnTheDesktopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        desktop();
+        // An installation past its setup, so no setup pane opens over the island during the test.
+        UserDefaults::standard().set(setupKeys::completed, true);
+        app = std::make_unique<TarnwickApp>(*desktop().loop, [] {});
+        ASSERT_TRUE(waitFor([] { return IslandController::hasShared() && IslandController::shared().hasStarted(); }));
+        for (const auto& sp : IslandController::shared().screenPanels())
+            islands.push_back({ sp.displayID, sp.presentation.get(), &static_cast<DesktopPanel&>(sp.panel->window()) });
+        ASSERT_EQ(islands.size(), 2u) << "one island per X screen";
+        // Drawn and cut to what it draws.
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& i : islands)
+                if (!test::geometryOf(i.panel->xWindow()).viewable || test::boundingShape(i.panel->xWindow()).size() < 2)
+                    return false;
+            return true;
+        }));
+    }
+    void TearDown() override {
+        if (app) app->applicationWillTerminate();
+    }
+
+    const DesktopScreens& screens() const { return static_cast<const DesktopScreens&>(*desktop().services->screens); }
+    platform::Events& events() const { return *desktop().services->events; }
+    // A global point in an X screen's coordinates.
+    Point onX(int xScreen, Point p) const { return screens().layout().toX(xScreen, Rect { p.x, p.y, 0, 0 }).bounds.origin; }
+
+    void moveTo(Point p) { events().post(platform::Event::mouse(platform::EventType::mouseMoved, p)); }
+    void click(Point p) {
+        events().post(platform::Event::mouse(platform::EventType::leftMouseDown, p));
+        events().post(platform::Event::mouse(platform::EventType::leftMouseUp, p));
+    }
+
+    std::unique_ptr<TarnwickApp> app;
+    std::vector<Island> islands;
+};
+
+TEST_F(IslandOnTheDesktopTest, EachXScreenShowsItsIslandWhereThePanelLayoutPutsIt) {
+    std::vector<int> xScreens;
+    for (const auto& [id, p, panel] : islands) {
+        const auto& g = p->geometry.get();
+        const Rect frame = panelFrame(*p, g, islandEnvelope(*p, g).envelope, screenCount());
+        EXPECT_EQ(panel->frame(), frame);
+        EXPECT_EQ(IslandController::shared().panelTargetEnvelopes().at(id), frame);
+        const auto screen = desktop().services->screens->screen(id);
+        ASSERT_TRUE(screen);
+        EXPECT_DOUBLE_EQ(frame.midX(), screen->frame.midX()) << "centred on its display";
+
+        const auto expected = screens().layout().toX(frame);
+        const auto measured = test::geometryOf(panel->xWindow());
+        xScreens.push_back(measured.screen);
+        EXPECT_EQ(measured.screen, expected.xScreen);
+        EXPECT_EQ((std::vector<long> { measured.x, measured.y, long(measured.width), long(measured.height) }),
+                  (std::vector<long> { std::lround(expected.bounds.minX()), std::lround(expected.bounds.minY()),
+                                       std::lround(expected.bounds.width()), std::lround(expected.bounds.height()) }));
+        EXPECT_TRUE(measured.overrideRedirect);
+        EXPECT_TRUE(measured.viewable);
+
+        // Without a compositor the window is cut to the island it draws: inside its body, not at its
+        // rounded corners.
+        const Rect body = screens().layout().toX(islandRect(*p)).bounds;
+        const auto outline = test::boundingShape(panel->xWindow());
+        const int left = int(std::lround(body.minX())) - measured.x, right = int(std::lround(body.maxX())) - measured.x;
+        const int top = int(std::lround(body.minY())) - measured.y, bottom = int(std::lround(body.maxY())) - measured.y;
+        EXPECT_TRUE(test::covers(outline, (left + right) / 2, (top + bottom) / 2));
+        EXPECT_FALSE(test::covers(outline, left - 4, (top + bottom) / 2)) << "nothing beside the island";
+        EXPECT_FALSE(test::covers(outline, (left + right) / 2, bottom + 8)) << "nothing below it";
+        const int drawnTop = [&] {
+            int y = outline.empty() ? 0 : outline.front().y;
+            for (const auto& r : outline) y = std::min(y, r.y);
+            return y;
+        }();
+        EXPECT_TRUE(test::covers(outline, (left + right) / 2, drawnTop));
+        EXPECT_FALSE(test::covers(outline, left, drawnTop)) << "a rounded corner";
+    }
+    EXPECT_EQ(xScreens, (std::vector<int> { 0, 1 }));
+}
+
+TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTheWindowBelow) {
+    for (const auto& [id, p, panel] : islands) {
+        SCOPED_TRACE(id);
+        const int xScreen = test::geometryOf(panel->xWindow()).screen;
+        test::ForeignWindow below(xScreen);
+        int reached = 0;
+        auto received = panel->didReceiveEvent.connect([&](const platform::Event& e) {
+            reached += e.type == platform::EventType::leftMouseDown;
+        });
+        const Rect body = islandRect(*p);
+        const Point inside = body.center();
+        // In the panel's frame, level with the island, well beside it.
+        const Point beside { body.minX() - 20, body.midY() };
+        ASSERT_TRUE(panel->frame().contains(beside));
+
+        // Away from every island the panel lets everything through: an empty input shape.
+        moveTo({ 10, 10 });
+        ASSERT_TRUE(waitFor([&] { return panel->ignoresMouseEvents(); }));
+        EXPECT_TRUE(test::inputShape(panel->xWindow()).empty());
+
+        // Over the island the panel takes the mouse: its whole frame, as far as it is drawn.
+        moveTo(inside);
+        ASSERT_TRUE(waitFor([&] { return !panel->ignoresMouseEvents(); }));
+        const auto measured = test::geometryOf(panel->xWindow());
+        EXPECT_EQ(test::inputShape(panel->xWindow()),
+                  (std::vector<test::XShapeRect> { { 0, 0, measured.width, measured.height } }));
+        click(inside);
+        ASSERT_TRUE(waitFor([&] { return reached == 1; }));
+        EXPECT_FALSE(below.pollPress());
+
+        moveTo(beside);
+        ASSERT_TRUE(waitFor([&] { return panel->ignoresMouseEvents(); }));
+        click(beside);
+        ASSERT_TRUE(waitFor([&] { return below.pollPress(); }));
+        const Point x = onX(xScreen, beside);
+        EXPECT_EQ(below.lastX(), std::lround(x.x));
+        EXPECT_EQ(below.lastY(), std::lround(x.y));
+        waitFor([] { return false; }, 0.1);
+        EXPECT_EQ(reached, 1);
+    }
+}
+
+}
+}

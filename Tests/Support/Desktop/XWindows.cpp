@@ -1,0 +1,88 @@
+#include "Tests/Support/Desktop/XWindows.hpp"
+
+#include "Platform/Desktop/X11.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+namespace tarnwick::test {
+
+XWindowGeometry geometryOf(unsigned long window) {
+    Display* d = platform::desktop::x11::display();
+    XSync(d, False);
+    XWindowAttributes a;
+    XWindowGeometry g;
+    if (!XGetWindowAttributes(d, window, &a)) return g;
+    g.screen = XScreenNumberOfScreen(a.screen);
+    Window child = 0;
+    XTranslateCoordinates(d, window, a.root, 0, 0, &g.x, &g.y, &child);
+    g.width = unsigned(a.width);
+    g.height = unsigned(a.height);
+    g.overrideRedirect = a.override_redirect;
+    g.viewable = a.map_state == IsViewable;
+    return g;
+}
+
+namespace {
+std::vector<XShapeRect> shape(unsigned long window, int kind) {
+    Display* d = platform::desktop::x11::display();
+    XSync(d, False);
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, window, kind, &count, &ordering);
+    std::vector<XShapeRect> out;
+    for (int i = 0; i < count; ++i) out.push_back({ rects[i].x, rects[i].y, rects[i].width, rects[i].height });
+    if (rects) XFree(rects);
+    return out;
+}
+}
+
+std::vector<XShapeRect> inputShape(unsigned long window) { return shape(window, ShapeInput); }
+std::vector<XShapeRect> boundingShape(unsigned long window) { return shape(window, ShapeBounding); }
+
+bool covers(const std::vector<XShapeRect>& shape, int x, int y) {
+    for (const auto& r : shape)
+        if (x >= r.x && y >= r.y && x < r.x + int(r.width) && y < r.y + int(r.height)) return true;
+    return false;
+}
+
+struct ForeignWindow::State {
+    Display* display { nullptr };
+    Window window { 0 };
+};
+
+ForeignWindow::ForeignWindow(int s) : m_state(std::make_unique<State>()) {
+    Display* d = XOpenDisplay(privateDisplayName().c_str());
+    m_state->display = d;
+    m_state->window = XCreateSimpleWindow(d, RootWindow(d, s), 0, 0, DisplayWidth(d, s), DisplayHeight(d, s), 0, 0, 0);
+    XSetWindowAttributes a;
+    a.override_redirect = True;
+    XChangeWindowAttributes(d, m_state->window, CWOverrideRedirect, &a);
+    XSelectInput(d, m_state->window, ButtonPressMask | StructureNotifyMask);
+    XMapWindow(d, m_state->window);
+    XLowerWindow(d, m_state->window);
+    XSync(d, False);
+}
+
+ForeignWindow::~ForeignWindow() {
+    XDestroyWindow(m_state->display, m_state->window);
+    XCloseDisplay(m_state->display);
+}
+
+bool ForeignWindow::pollPress() {
+    Display* d = m_state->display;
+    XSync(d, False);
+    bool pressed = false;
+    while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == ButtonPress) {
+            pressed = true;
+            m_x = e.xbutton.x;
+            m_y = e.xbutton.y;
+        }
+    }
+    return pressed;
+}
+
+}

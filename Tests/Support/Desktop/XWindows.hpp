@@ -1,0 +1,47 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+namespace tarnwick::test {
+
+// What the X server says of a window, read on Qt's connection after a round trip.
+struct XWindowGeometry {
+    int screen { -1 };
+    // The top left in its X screen's root coordinates.
+    int x { 0 }, y { 0 };
+    unsigned width { 0 }, height { 0 };
+    bool overrideRedirect { false };
+    bool viewable { false };
+};
+XWindowGeometry geometryOf(unsigned long window);
+
+struct XShapeRect {
+    int x { 0 }, y { 0 };
+    unsigned width { 0 }, height { 0 };
+    bool operator==(const XShapeRect&) const = default;
+};
+// The rectangles of a window's input shape and of its bounding shape, in the window's own coordinates.
+std::vector<XShapeRect> inputShape(unsigned long window);
+std::vector<XShapeRect> boundingShape(unsigned long window);
+// Whether a point of the window lies in one of the rectangles.
+bool covers(const std::vector<XShapeRect>& shape, int x, int y);
+
+// Another client's window, on a connection of its own, that covers one X screen at the bottom of its
+// stacking and records the button presses it gets.
+class ForeignWindow {
+public:
+    explicit ForeignWindow(int xScreen = 0);
+    ~ForeignWindow();
+    // Reads what arrived; true once a press came since the last call.
+    bool pollPress();
+    // Where the last press was, in the X screen's coordinates.
+    int lastX() const { return m_x; }
+    int lastY() const { return m_y; }
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    int m_x { -1 }, m_y { -1 };
+};
+
+}
