@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -83,6 +84,8 @@ struct TextRun {
     bool operator==(const TextRun&) const = default;
 };
 
+class OffscreenCanvas;
+
 // A drawing surface in points, origin top left, y down. State (transform, clip, opacity) is saved and
 // restored in pairs; layers nest with state and must be ended in the same save level they began.
 class Canvas {
@@ -107,7 +110,19 @@ public:
     virtual void beginMask() = 0;
     virtual void endLayer() = 0;
 
+    // A surface of its own, `size` points at this canvas's pixels a point times `resolution` (at most 1; less for
+    // what will be blurred anyway), whose pixels can be read back (what lies behind a material, to blur it).
+    // None where the canvas has no pixels to hand back.
+    virtual std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) { return nullptr; }
+
     void translate(double x, double y) { concatenate(AffineTransform::translation(x, y)); }
+};
+
+// A canvas whose pixels can be read back.
+class OffscreenCanvas : public Canvas {
+public:
+    // Ends the drawing and hands back what was drawn (straight alpha), at the canvas's pixel density.
+    virtual Bitmap snapshot() = 0;
 };
 
 }

@@ -12,35 +12,56 @@ namespace {
 constexpr double restThreshold = 1e-3;
 
 // The largest displacement the oscillator can still reach after `t`: the decaying envelope of its terms.
-double springEnvelope(double stiffness, double damping, double v0, double t) {
+double springEnvelope(double stiffness, double damping, double x0, double v0, double t) {
     const double w0 = std::sqrt(stiffness);
     const double zeta = damping / (2 * w0);
     if (zeta < 1 - 1e-9) {
         const double wd = w0 * std::sqrt(1 - zeta * zeta);
-        const double b = (zeta * w0 - v0) / wd;
-        return std::exp(-zeta * w0 * t) * std::sqrt(1 + b * b);
+        const double b = (v0 + zeta * w0 * x0) / wd;
+        return std::exp(-zeta * w0 * t) * std::sqrt(x0 * x0 + b * b);
     }
-    if (zeta <= 1 + 1e-9) return std::exp(-w0 * t) * (1 + std::abs(w0 - v0) * t);
+    if (zeta <= 1 + 1e-9) return std::exp(-w0 * t) * (std::abs(x0) + std::abs(v0 + w0 * x0) * t);
     const double root = w0 * std::sqrt(zeta * zeta - 1);
     const double r1 = -zeta * w0 + root, r2 = -zeta * w0 - root;
-    const double c2 = (-v0 - r1) / (r2 - r1), c1 = 1 - c2;
+    const double c2 = (v0 - r1 * x0) / (r2 - r1), c1 = x0 - c2;
     return std::abs(c1) * std::exp(r1 * t) + std::abs(c2) * std::exp(r2 * t);
 }
 
 }
 
-double springDisplacement(double stiffness, double damping, double v0, double t) {
+SpringState springMotion(double stiffness, double damping, double x0, double v0, double t) {
     const double w0 = std::sqrt(stiffness);
     const double zeta = damping / (2 * w0);
     if (zeta < 1 - 1e-9) {
-        const double wd = w0 * std::sqrt(1 - zeta * zeta);
-        return std::exp(-zeta * w0 * t) * (std::cos(wd * t) + (zeta * w0 - v0) / wd * std::sin(wd * t));
+        const double a = zeta * w0, wd = w0 * std::sqrt(1 - zeta * zeta);
+        const double e = std::exp(-a * t), c = std::cos(wd * t), s = std::sin(wd * t);
+        const double b = (v0 + a * x0) / wd;
+        return { e * (x0 * c + b * s), e * (v0 * c - (a * b + wd * x0) * s) };
     }
-    if (zeta <= 1 + 1e-9) return std::exp(-w0 * t) * (1 + (w0 - v0) * t);
+    if (zeta <= 1 + 1e-9) {
+        const double e = std::exp(-w0 * t), b = v0 + w0 * x0;
+        return { e * (x0 + b * t), e * (b - w0 * (x0 + b * t)) };
+    }
     const double root = w0 * std::sqrt(zeta * zeta - 1);
     const double r1 = -zeta * w0 + root, r2 = -zeta * w0 - root;
-    const double c2 = (-v0 - r1) / (r2 - r1), c1 = 1 - c2;
-    return c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t);
+    const double c2 = (v0 - r1 * x0) / (r2 - r1), c1 = x0 - c2;
+    const double e1 = std::exp(r1 * t), e2 = std::exp(r2 * t);
+    return { c1 * e1 + c2 * e2, r1 * c1 * e1 + r2 * c2 * e2 };
+}
+
+double springDisplacement(double stiffness, double damping, double v0, double t) {
+    return springMotion(stiffness, damping, 1, -v0, t).offset;
+}
+
+double springSettlingTime(double stiffness, double damping, double x0, double v0) {
+    if (damping <= 0) return std::numeric_limits<double>::infinity();
+    const double scale = std::max(std::abs(x0), std::abs(v0) / std::sqrt(stiffness));
+    if (scale == 0) return 0;
+    // The envelope falls for good once past its peak, so the first time under the threshold is the rest.
+    double t = 0;
+    const double step = 1.0 / 240;
+    while (t < 60 && springEnvelope(stiffness, damping, x0, v0, t) >= restThreshold * scale) t += step;
+    return t;
 }
 
 Animation Animation::curve(platform::TimingCurve c, double duration) {
@@ -57,15 +78,7 @@ Animation Animation::spring(double response, double dampingFraction, double blen
     a.m_response = std::max(response, 1e-3);
     a.m_damping = std::max(dampingFraction, 0.0);
     a.m_blend = blendDuration;
-    if (a.m_damping == 0) {
-        a.m_settle = std::numeric_limits<double>::infinity();
-    } else {
-        // The envelope falls for good once past its peak, so the first time under the threshold is the rest.
-        double t = 0;
-        const double step = 1.0 / 240;
-        while (t < 60 && springEnvelope(a.stiffness(), a.damping(), 0, t) >= restThreshold) t += step;
-        a.m_settle = t;
-    }
+    a.m_settle = springSettlingTime(a.stiffness(), a.damping(), 1, 0);
     a.m_duration = a.m_settle;
     return a;
 }

@@ -39,6 +39,8 @@ public:
     double damping() const;
     double duration() const { return m_duration; }
     double delayTime() const { return m_delay; }
+    double speedFactor() const { return m_speed; }
+    bool repeats() const { return m_repeatForever || m_repeats.has_value(); }
 
     // The fraction covered `elapsed` seconds after the change, delays, speed and repeats included.
     double progress(double elapsed) const;
@@ -69,5 +71,15 @@ private:
 // The displacement of a unit-mass damped oscillator that starts one unit from rest away from its target with
 // initial velocity `v0` towards it, `t` seconds later. Underdamped, critical and overdamped alike.
 double springDisplacement(double stiffness, double damping, double v0, double t);
+
+// The same oscillator started `x0` from its target moving at `v0` (units a second, positive away from the
+// target): its displacement and its velocity `t` seconds later.
+struct SpringState {
+    double offset;
+    double velocity;
+};
+SpringState springMotion(double stiffness, double damping, double x0, double v0, double t);
+// Seconds until that motion stays within a thousandth of its own scale (|x0|, or how far `v0` carries it).
+double springSettlingTime(double stiffness, double damping, double x0, double v0);
 
 }

@@ -36,6 +36,8 @@ std::optional<Animation> animationFor(const Element& e, const std::optional<Tran
 
 Animator::Animator(MainQueue* main, std::function<void()> redraw) : m_main(main), m_redraw(std::move(redraw)) {}
 
+Animator::~Animator() = default;
+
 double Animator::now() const { return m_main ? m_main->loop().uptime() : 0; }
 
 Date Animator::date() const {
@@ -77,70 +79,245 @@ std::optional<double> Animator::lastChange(std::uint64_t key) const {
     return it == m_keyed.end() ? std::nullopt : it->second.changedAt;
 }
 
+namespace {
+
+// A spring that runs once follows the oscillator from where it starts, velocity included; anything else
+// follows its progress curve.
+bool followsOscillator(const Animation& a) { return a.kind() == Animation::Kind::spring && !a.repeats(); }
+
+}
+
+void Animator::Track::begin(const Animation& a, double now, std::vector<double> startValues, std::vector<double> startVelocity) {
+    animation = a;
+    start = now;
+    from = std::move(startValues);
+    velocity = std::move(startVelocity);
+    velocity.resize(target.size(), 0);
+    end = now + a.totalDuration();
+    if (followsOscillator(a)) {
+        double settle = 0;
+        for (std::size_t i = 0; i < target.size(); ++i)
+            settle = std::max(settle, springSettlingTime(a.stiffness(), a.damping(), from[i] - target[i], velocity[i] / a.speedFactor()));
+        end = now + a.delayTime() + settle / a.speedFactor();
+    }
+}
+
 std::vector<double> Animator::Track::presented(double now) const {
-    if (!animation) return target;
-    const double p = animation->progress(now - start);
+    if (!animation || now >= end) return target;
+    const Animation& a = *animation;
     std::vector<double> v(target.size());
+    if (followsOscillator(a)) {
+        const double t = (now - start - a.delayTime()) * a.speedFactor();
+        if (t <= 0) return from;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = target[i] + springMotion(a.stiffness(), a.damping(), from[i] - target[i], velocity[i] / a.speedFactor(), t).offset;
+        return v;
+    }
+    const double p = a.progress(now - start);
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = from[i] + (target[i] - from[i]) * p;
+    return v;
+}
+
+std::vector<double> Animator::Track::velocityAt(double now) const {
+    std::vector<double> v(target.size(), 0);
+    if (!animation || now >= end) return v;
+    const Animation& a = *animation;
+    if (followsOscillator(a)) {
+        const double t = (now - start - a.delayTime()) * a.speedFactor();
+        if (t <= 0) return v;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = a.speedFactor() *
+                   springMotion(a.stiffness(), a.damping(), from[i] - target[i], velocity[i] / a.speedFactor(), t).velocity;
+        return v;
+    }
+    const double h = 1e-4, e = now - start, lo = std::max(e - h, 0.0);
+    const double rate = (a.progress(e + h) - a.progress(lo)) / (e + h - lo);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = (target[i] - from[i]) * rate;
     return v;
 }
 
 void Animator::update(Element& root) {
     const double t = now();
     std::unordered_map<std::uint64_t, Element*> elements;
+    std::unordered_map<std::uint64_t, Place> places;
     std::unordered_map<std::uint64_t, int> seen;
     std::unordered_map<std::uint64_t, Track> tracks;
-    std::function<void(Element&)> visit = [&](Element& e) {
+    std::vector<bool> reclaimed(m_removals.size(), false);
+    std::function<void(Element&, std::uint64_t, std::size_t)> visit = [&](Element& e, std::uint64_t parent, std::size_t index) {
         // Identities can repeat where one view builds several elements; the kind and the count tell them apart.
         std::uint64_t key = mix(e.identity, typeid(e).hash_code());
         key = mix(key, seen[key]++);
         elements[key] = &e;
+        places[key] = { parent, index };
         Track track;
         const auto target = valuesOf(e);
         const auto old = m_tracks.find(key);
+        const auto previous = m_elements.find(key);
+        const auto changed = previous != m_elements.end() ? e.replacing(*previous->second) : std::nullopt;
         if (old == m_tracks.end() || old->second.target.size() != target.size()) {
             track.target = target;
+            // Back while its removal runs: from where the leaving view is on screen.
+            const Track* leaving = old == m_tracks.end() ? reclaim(key, reclaimed) : nullptr;
             const auto inserted = e.insertionData();
-            if (old == m_tracks.end() && inserted && inserted->size() + 4 == target.size())
-                if (auto animation = m_main ? animationFor(e, m_pending) : std::nullopt) {
-                    track.from = { target.begin(), target.begin() + 4 };
-                    track.from.insert(track.from.end(), inserted->begin(), inserted->end());
-                    track.animation = animation;
-                    track.start = t;
-                }
-        } else if (old->second.target == target) {
+            auto animation = m_main ? animationFor(e, m_pending) : std::nullopt;
+            if (animation && leaving && leaving->target.size() == target.size()) {
+                track.begin(*animation, t, leaving->presented(t), leaving->velocityAt(t));
+            } else if (animation && !leaving && old == m_tracks.end() && inserted && inserted->size() + 4 == target.size()) {
+                std::vector<double> from { target.begin(), target.begin() + 4 };
+                from.insert(from.end(), inserted->begin(), inserted->end());
+                track.begin(*animation, t, std::move(from));
+            }
+        } else if (!changed && old->second.target == target) {
             track = old->second;
         } else {
             track.target = target;
             if (auto animation = m_main ? animationFor(e, m_pending) : std::nullopt) {
-                track.from = old->second.presented(t);  // where it is on screen now, mid-flight or not
-                track.animation = animation;
-                track.start = t;
+                // From where it is on screen now, mid-flight or not, and as fast as it moves there.
+                auto from = old->second.presented(t);
+                auto velocity = old->second.velocityAt(t);
+                if (changed && changed->size() + 4 == target.size())
+                    for (std::size_t i = 4; i < target.size(); ++i) from[i] = (*changed)[i - 4], velocity[i] = 0;
+                track.begin(*animation, t, std::move(from), std::move(velocity));
             }
         }
         tracks.emplace(key, std::move(track));
-        e.forEachChild(visit);
+        std::size_t child = 0;
+        e.forEachChild([&](Element& c) { visit(c, key, child++); });
     };
-    visit(root);
+    visit(root, 0, 0);
+
+    std::vector<Removal> removals;
+    for (std::size_t i = 0; i < m_removals.size(); ++i)
+        if (reclaimed[i]) detach(m_removals[i]);
+        else removals.push_back(std::move(m_removals[i]));
+    beginRemovals(elements, removals, t);
+    m_removals = std::move(removals);
+    anchorRemovals(elements);
+
     m_tracks = std::move(tracks);
     m_elements = std::move(elements);
+    m_places = std::move(places);
     m_pending.reset();
     std::erase_if(m_keyed, [&](const auto& entry) { return entry.second.generation != m_generation; });
     ++m_generation;
     show(t);
 }
 
+const Animator::Track* Animator::reclaim(std::uint64_t key, std::vector<bool>& reclaimed) const {
+    for (std::size_t i = 0; i < m_removals.size(); ++i) {
+        const auto it = m_removals[i].tracks.find(key);
+        if (it == m_removals[i].tracks.end()) continue;
+        reclaimed[i] = true;
+        return &it->second;
+    }
+    return nullptr;
+}
+
+void Animator::beginRemovals(const std::unordered_map<std::uint64_t, Element*>& elements, std::vector<Removal>& out, double t) {
+    if (!m_main) return;
+    std::unordered_map<const Element*, std::uint64_t> keyOf;
+    for (const auto& [key, e] : m_elements) {
+        if (elements.count(key)) continue;
+        const Place& place = m_places.at(key);
+        const auto parent = elements.find(place.parent);
+        // Only the outermost view that left, and only where its container is still there to draw it.
+        if (parent == elements.end() || !m_elements.count(place.parent)) continue;
+        const auto animation = animationFor(*parent->second, m_pending);
+        if (!animation) continue;
+        if (keyOf.empty())
+            for (const auto& [k, el] : m_elements) keyOf[el] = k;
+        Removal r { e, key, place.parent, place.index };
+        bool transitions = false;
+        std::function<void(Element&)> collect = [&](Element& inner) {
+            const std::uint64_t k = keyOf.at(&inner);
+            Track track = m_tracks.at(k);
+            if (const auto removed = inner.removalData(); removed && removed->size() + 4 == track.target.size()) {
+                const auto from = track.presented(t);
+                const auto velocity = track.velocityAt(t);
+                track.target.resize(4);
+                track.target.insert(track.target.end(), removed->begin(), removed->end());
+                track.begin(*animation, t, from, velocity);
+                r.end = std::max(r.end, track.end);
+                transitions = true;
+            }
+            r.tracks.emplace(k, std::move(track));
+            r.elements.emplace(k, &inner);
+            inner.forEachChild(collect);
+        };
+        collect(*e);
+        if (transitions) out.push_back(std::move(r));
+    }
+}
+
+void Animator::anchorRemovals(const std::unordered_map<std::uint64_t, Element*>& elements) {
+    for (auto& r : m_removals) {
+        if (r.anchor) std::erase_if(r.anchor->removing, [&](const auto& entry) { return entry.second == r.element; });
+        r.anchor = nullptr;
+    }
+    for (auto& r : m_removals) {
+        r.host.reset();
+        if (const auto it = elements.find(r.parent); it != elements.end()) r.anchor = it->second;
+        // A container that is itself leaving keeps drawing what left it earlier.
+        for (auto& other : m_removals)
+            if (!r.anchor && &other != &r)
+                if (const auto it = other.elements.find(r.parent); it != other.elements.end()) r.anchor = it->second, r.host = other.key;
+        if (r.anchor) r.anchor->removing.emplace_back(r.index, r.element);
+    }
+    std::erase_if(m_removals, [](const Removal& r) { return !r.anchor; });
+}
+
+void Animator::detach(Removal& r) {
+    if (r.anchor) std::erase_if(r.anchor->removing, [&](const auto& entry) { return entry.second == r.element; });
+    r.anchor = nullptr;
+}
+
+void Animator::retire(std::unique_ptr<Tree> tree) {
+    if (!tree) return;
+    const bool used = std::any_of(m_removals.begin(), m_removals.end(), [&](const Removal& r) { return r.element->tree == tree.get(); });
+    if (used) m_retired.push_back(std::move(tree));
+}
+
+void Animator::releaseRemovals() {
+    for (auto& r : m_removals) detach(r);
+    m_removals.clear();
+    m_retired.clear();
+}
+
 bool Animator::isAnimating() const {
-    return std::any_of(m_tracks.begin(), m_tracks.end(), [](const auto& entry) { return entry.second.animation.has_value(); });
+    return !m_removals.empty() ||
+           std::any_of(m_tracks.begin(), m_tracks.end(), [](const auto& entry) { return entry.second.animation.has_value(); });
 }
 
 void Animator::show(double t) {
     for (auto& [key, track] : m_tracks) {
         if (!track.animation) continue;
-        const bool finished = track.animation->isFinished(t - track.start);
+        const bool finished = t >= track.end;
         if (finished) track.animation.reset();
         present(*m_elements.at(key), track.presented(t));
     }
+    for (auto& r : m_removals) {
+        if (t >= r.end) {
+            detach(r);
+            continue;
+        }
+        for (auto& [key, track] : r.tracks)
+            if (track.animation) present(*r.elements.at(key), track.presented(t));
+    }
+    // What a leaving container drew of its own earlier removals goes with it.
+    for (bool again = true; again;) {
+        again = false;
+        for (auto& r : m_removals) {
+            if (!r.anchor || !r.host) continue;
+            const bool hostGone = std::none_of(m_removals.begin(), m_removals.end(),
+                                               [&](const Removal& o) { return o.anchor && o.key == *r.host; });
+            if (hostGone) detach(r), again = true;
+        }
+    }
+    std::erase_if(m_removals, [](const Removal& r) { return !r.anchor; });
+    // A tree goes once nothing it holds is still leaving.
+    std::erase_if(m_retired, [&](const std::unique_ptr<Tree>& tree) {
+        return std::none_of(m_removals.begin(), m_removals.end(), [&](const Removal& r) { return r.element->tree == tree.get(); });
+    });
     if (isAnimating()) scheduleTick();
     else m_tick.cancel();
 }

@@ -2,6 +2,7 @@
 // Moves what is on screen from one update's tree to the next on the run loop's clock. Internal to the view layer.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace tarnwick::ui::detail {
 
 class Element;
+class Tree;
 struct BuildContext;
 
 // Asks the root for an update `delay` seconds from now on the run loop's clock (views that change with time).
@@ -28,6 +30,7 @@ class Animator {
 public:
     // Without a main queue every change jumps: nothing would move the clock.
     Animator(MainQueue* main, std::function<void()> redraw);
+    ~Animator();
 
     // Keeps the transaction current now for the next update (an update was asked for inside it).
     void noteChange();
@@ -38,6 +41,10 @@ public:
     // Compares the freshly laid-out tree with the last, starts, retargets or ends animations, and shows the
     // values of this moment.
     void update(Element& root);
+    // Takes the tree an update replaced; it is kept while views that left it still play their removals.
+    void retire(std::unique_ptr<Tree> tree);
+    // Ends every removal at once and lets their trees go (the root is going).
+    void releaseRemovals();
     bool isAnimating() const;
     // The clocks views read while building (the run loop's, so tests move them).
     double now() const;
@@ -49,19 +56,49 @@ private:
     struct Track {
         std::vector<double> target;
         std::vector<double> from;
+        std::vector<double> velocity;  // of each value as it starts, units a second; a spring carries it on
         std::optional<Animation> animation;
         double start { 0 };
+        double end { 0 };  // when it rests at the target
+        void begin(const Animation& a, double now, std::vector<double> start, std::vector<double> startVelocity = {});
         std::vector<double> presented(double now) const;
+        std::vector<double> velocityAt(double now) const;
+    };
+
+    // Where an element stood: its parent's key and its place among the parent's children.
+    struct Place {
+        std::uint64_t parent;
+        std::size_t index;
+    };
+    // A view that left the tree, drawn by its container from the retired tree until its transition ends.
+    struct Removal {
+        Element* element;
+        std::uint64_t key;
+        std::uint64_t parent;
+        std::size_t index;
+        std::unordered_map<std::uint64_t, Track> tracks {};  // of it and everything inside, by key
+        std::unordered_map<std::uint64_t, Element*> elements {};
+        double end { 0 };
+        Element* anchor { nullptr };  // the container drawing it now
+        std::optional<std::uint64_t> host {};  // the removal that container belongs to, if it is leaving too
     };
 
     void show(double now);
     void scheduleTick();
+    // The track of a leaving view that comes back under `key`; marks its removal as ended.
+    const Track* reclaim(std::uint64_t key, std::vector<bool>& reclaimed) const;
+    void beginRemovals(const std::unordered_map<std::uint64_t, Element*>& elements, std::vector<Removal>& out, double now);
+    void anchorRemovals(const std::unordered_map<std::uint64_t, Element*>& elements);
+    static void detach(Removal& removal);
 
     MainQueue* m_main;
     std::function<void()> m_redraw;
     std::optional<Transaction> m_pending;
     std::unordered_map<std::uint64_t, Track> m_tracks;
     std::unordered_map<std::uint64_t, Element*> m_elements;
+    std::unordered_map<std::uint64_t, Place> m_places;
+    std::vector<Removal> m_removals;
+    std::vector<std::unique_ptr<Tree>> m_retired;
     struct Keyed {
         ErasedValue value;
         std::uint64_t generation;

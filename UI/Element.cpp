@@ -31,9 +31,23 @@ void Element::drawChildren(DrawContext& dc) const {
         list.push_back(&e);
         layered |= e.zIndex != 0;
     });
+    if (!removing.empty()) {
+        auto leaving = removing;
+        std::stable_sort(leaving.begin(), leaving.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [index, e] : leaving) {
+            list.insert(list.begin() + std::min(index, list.size()), e);
+            layered |= e->zIndex != 0;
+        }
+    }
     if (layered)
         std::stable_sort(list.begin(), list.end(), [](const Element* a, const Element* b) { return a->zIndex < b->zIndex; });
-    for (const Element* e : list) e->draw(dc);
+    for (const Element* e : list) {
+        if (dc.stopAt && (dc.stopped || e == dc.stopAt)) {
+            dc.stopped = true;
+            return;
+        }
+        e->draw(dc);
+    }
 }
 
 bool Element::hitTest(Point p) const {
@@ -61,25 +75,6 @@ protected:
     Size computeSize(const ProposedSize&) override { return {}; }
 };
 
-// Several views where one is wanted stack on each other, centred.
-class ImplicitStack final : public MultiChildElement {
-protected:
-    Size computeSize(const ProposedSize& p) override {
-        Size s;
-        for (auto& c : children) {
-            const Size cs = c->sizeThatFits(p);
-            s = { std::max(s.width, cs.width), std::max(s.height, cs.height) };
-        }
-        return s;
-    }
-    void placeChildren(const Rect& r) override {
-        for (auto& c : children) {
-            const Size cs = c->sizeThatFits(r.size);
-            c->place({ alignedOrigin(r, cs, Alignment::center, LayoutDirection::leftToRight), cs });
-        }
-    }
-};
-
 }
 
 std::unique_ptr<Element> makeEmpty() { return std::make_unique<EmptyElement>(); }
@@ -105,7 +100,8 @@ std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view) {
         e->tree = &ctx.tree;
         return e;
     }
-    auto stack = std::make_unique<ImplicitStack>();
+    // Several views where one is wanted stack on each other, centred.
+    auto stack = makeZStack(Alignment::center);
     stack->env = ctx.env;
     stack->identity = ctx.position;
     stack->tree = &ctx.tree;

@@ -28,9 +28,16 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
     return a ^ (a >> 31);
 }
 
+class TransformTracker;
+
 struct DrawContext {
     platform::Canvas& canvas;
     const platform::TextShaper& shaper;
+    const TransformTracker* tracker { nullptr };  // where drawing lands in the root's coordinates
+    const Element* root { nullptr };
+    // Drawing what lies behind this element (a backdrop): nothing from it on in drawing order is drawn.
+    const Element* stopAt { nullptr };
+    bool stopped { false };
 };
 
 // What queries can learn about an element.
@@ -85,6 +92,14 @@ public:
     virtual void setAnimatableData(const std::vector<double>& values) {}
     // The animatable data an animated insertion starts from (a transition), if it differs from the target.
     virtual std::optional<std::vector<double>> insertionData() const { return std::nullopt; }
+    // The animatable data an animated removal ends at; a view with it stays drawn while its removal runs.
+    virtual std::optional<std::vector<double>> removalData() const { return std::nullopt; }
+    // Called when this element takes the place of `previous` (the same view, one update on): it keeps what it
+    // needs of it and names the animatable data a change starts from, where that is not what was on screen.
+    virtual std::optional<std::vector<double>> replacing(const Element& previous) { return std::nullopt; }
+    // Views that left this element's children and are still drawn while their removals run (the animator
+    // keeps them), each with the place it had among the children. They take no hits.
+    std::vector<std::pair<std::size_t, const Element*>> removing;
 
     void drawChildren(DrawContext& dc) const;
     bool hitTest(Point p) const;
@@ -204,6 +219,8 @@ ElementList buildChildren(BuildContext& ctx, const Views& views);
 // Builds one view into exactly one element (several become an implicit ZStack; none an empty element).
 std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view);
 std::unique_ptr<Element> makeEmpty();
+// The element of a ZStack (UI/Stacks.cpp): children laid over each other at `alignment`.
+std::unique_ptr<MultiChildElement> makeZStack(Alignment alignment);
 
 // Wraps the child's element in the element `make` returns (for modifiers defined outside Modifiers.cpp);
 // `inner` changes the environment the child is built with.

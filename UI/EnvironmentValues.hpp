@@ -63,6 +63,10 @@ struct LocaleKey {
     using Value = std::string;  // an ICU locale name, "en_US"
     static Value defaultValue() { return "en_US"; }
 };
+struct ContentTransitionKey {
+    using Value = ContentTransition;
+    static Value defaultValue() { return ContentTransition::identity(); }
+};
 struct LayoutDirectionKey {
     using Value = LayoutDirection;
     static Value defaultValue() { return LayoutDirection::leftToRight; }

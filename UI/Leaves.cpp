@@ -5,6 +5,7 @@
 #include "UI/Containers.hpp"
 #include "UI/Element.hpp"
 #include "UI/Image.hpp"
+#include "UI/NumericText.hpp"
 #include "UI/Shape.hpp"
 #include "UI/Stacks.hpp"
 #include "UI/Text.hpp"
@@ -69,6 +70,8 @@ public:
     void draw(DrawContext& dc) const override {
         const auto paint = env.get<ForegroundStyleKey>().resolve(env, frame);
         const TextAlignment align = env.get<MultilineTextAlignmentKey>();
+        if (m_roll && m_rolled < 1)
+            return drawRollingText(dc.canvas, tree->shaper, { m_roll->from, m_layout, frame, align, m_rolled, m_roll->up }, paint);
         for (const auto& line : m_layout.lines) {
             const double slack = frame.width() - line.width;
             const double x = align == TextAlignment::leading ? 0 : align == TextAlignment::center ? slack / 2 : slack;
@@ -84,13 +87,39 @@ public:
     std::optional<Font> queryFont() const override { return placed ? m_layout.font : env.get<FontKey>(); }
     const platform::TextLayout& textLayout() const { return m_layout; }
 
+    // Numeric text rolls from the text on screen to this one: how far it has come is its animatable value.
+    bool rolls() const { return env.get<ContentTransitionKey>().kind == ContentTransition::Kind::numericText; }
+    std::vector<double> animatableData() const override { return rolls() ? std::vector<double> { m_rolled } : std::vector<double> {}; }
+    void setAnimatableData(const std::vector<double>& v) override { m_rolled = v[0]; }
+    std::optional<std::vector<double>> replacing(const Element& previous) override {
+        const auto* before = dynamic_cast<const TextElement*>(&previous);
+        if (!rolls() || !before) return std::nullopt;
+        if (before->m_text == m_text) {
+            m_roll = before->m_roll;  // a roll under way goes on
+            return std::nullopt;
+        }
+        const ContentTransition& now = env.get<ContentTransitionKey>();
+        const ContentTransition& then = before->env.get<ContentTransitionKey>();
+        bool up = numbersGrow(before->m_text, m_text);
+        if (now.countsDown) up = !*now.countsDown;
+        if (now.value && then.value && *now.value != *then.value) up = *now.value > *then.value;
+        m_roll = Roll { before->m_layout, up };
+        return std::vector<double> { 0 };
+    }
+
 protected:
     Size computeSize(const ProposedSize& p) override { return layoutFor(p).size; }
     void placeChildren(const Rect& r) override { m_layout = layoutFor(r.size); }
 
 private:
+    struct Roll {
+        platform::TextLayout from;
+        bool up;
+    };
     std::string m_text;
     platform::TextLayout m_layout;
+    std::optional<Roll> m_roll;
+    double m_rolled { 1 };
     mutable std::vector<std::pair<ProposedSize, platform::TextLayout>> m_layouts;
 };
 

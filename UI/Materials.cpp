@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UI/Backdrop.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
 #include "UI/Root.hpp"
@@ -42,16 +43,22 @@ public:
                                        : thickness(request.material);
         Path shape;
         shape.addRoundedRect(frame, std::min(request.cornerRadius, std::min(frame.width(), frame.height()) / 2), CornerStyle::continuous);
-        // What lies behind cannot be read back from every canvas, so the blur softens a base of the scheme's
-        // backdrop colour within the shape, and the tint and rim go on top.
+        const platform::Color base = platform::Color::white(dark ? 0.12 : 0.92, alpha * request.strength);
+        // What lies behind within the panel, drawn again and blurred; where the canvas cannot hand pixels
+        // back, a blurred base of the scheme's backdrop colour stands in for it.
+        const bool behind = drawBackdrop(dc, *this, shape, blur, request.strength);
         c.save();
         c.clip(shape);
-        platform::LayerStyle layer;
-        layer.blurRadius = blur * request.strength;
-        layer.blurIsOpaque = true;
-        c.beginLayer(layer, frame);
-        c.fill(shape, platform::Color::white(dark ? 0.12 : 0.92, alpha * request.strength));
-        c.endLayer();
+        if (behind) {
+            c.fill(shape, base);
+        } else {
+            platform::LayerStyle layer;
+            layer.blurRadius = blur * request.strength;
+            layer.blurIsOpaque = true;
+            c.beginLayer(layer, frame);
+            c.fill(shape, base);
+            c.endLayer();
+        }
         if (request.tint) c.fill(shape, request.tint->rgba.multipliedAlpha(0.35 * request.strength));
         c.restore();
         platform::LinearGradientPaint rim;

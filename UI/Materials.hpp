@@ -14,8 +14,8 @@ class Root;
 enum class Material { ultraThin, thin, regular, thick, ultraThick, hudWindow, menu, popover, underWindowBackground };
 enum class GlassStyle { regular, clear };
 
-// What a view asked a platform material or glass view for. Views record it so tests can read it; the Desktop
-// panel draws an approximation: a blur of what lies behind within the panel, a tint and a highlight rim.
+// What a view asked a platform material or glass view for. Views record it so tests can read it, and draw our
+// own rendering: what lies behind within the panel drawn again offscreen and blurred, a tint and a highlight rim.
 struct GlassRequest {
     enum class Kind { material, glass } kind { Kind::material };
     Material material { Material::regular };

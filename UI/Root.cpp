@@ -5,6 +5,7 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "UI/Animator.hpp"
+#include "UI/Backdrop.hpp"
 #include "Platform/Cursors.hpp"
 #include "Platform/Event.hpp"
 #include "UI/Element.hpp"
@@ -43,6 +44,7 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
 
 Root::~Root() {
     m_core->invalidate = nullptr;
+    m_core->animator->releaseRemovals();
     m_core->tasks.clear();
     m_core->observations.clear();
     m_router.reset();
@@ -170,7 +172,7 @@ void Root::update() {
     for (auto& f : disappearing) f();
     leaving.clear();
     for (auto& [slot, id] : starting) slot->update(id.value.get());
-    old.reset();
+    core.animator->retire(std::move(old));
     for (auto& f : appearing) f();
     for (auto& f : changed) f();
     for (auto& f : preferences) f();
@@ -178,7 +180,10 @@ void Root::update() {
 
 void Root::draw(platform::Canvas& canvas) {
     if (!m_tree) return;
-    DrawContext dc { canvas, m_shaper };
+    TransformTracker tracker(canvas);
+    DrawContext dc { tracker, m_shaper };
+    dc.tracker = &tracker;
+    dc.root = m_tree->root.get();
     m_tree->root->draw(dc);
 }
 

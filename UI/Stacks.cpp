@@ -244,8 +244,9 @@ VStack::VStack(HorizontalAlignment alignment, std::optional<double> spacing, Vie
           [=] { return std::make_unique<StackElement>(Axis::vertical, int(alignment), spacing); }, std::move(children), Axis::vertical)) {}
 
 ZStack::ZStack(Alignment alignment, Views children)
-    : View(std::make_shared<const ContainerNode<ZStackElement>>([=] { return std::make_unique<ZStackElement>(alignment); },
-                                                                 std::move(children), std::nullopt)) {}
+    : View(std::make_shared<const ContainerNode<MultiChildElement>>([=] { return makeZStack(alignment); }, std::move(children), std::nullopt)) {}
+
+std::unique_ptr<MultiChildElement> detail::makeZStack(Alignment alignment) { return std::make_unique<ZStackElement>(alignment); }
 
 Group::Group(Views children) : View(std::make_shared<const GroupNode>(std::move(children))) {}
 

@@ -416,6 +416,25 @@ Path parsePath(const std::string& d) {
     return p;
 }
 
+// How thick a weight draws the font's strokes, regular being 1. The font draws every glyph in regular strokes
+// two units of its 24-unit grid wide.
+double strokeRatio(platform::FontWeight w) {
+    using W = platform::FontWeight;
+    switch (w) {
+    case W::ultraLight: return 0.4;
+    case W::thin: return 0.55;
+    case W::light: return 0.78;
+    case W::regular: return 1;
+    case W::medium: return 1.12;
+    case W::semibold: return 1.25;
+    case W::bold: return 1.42;
+    case W::heavy: return 1.62;
+    case W::black: return 1.8;
+    }
+    return 1;
+}
+constexpr double regularStroke = 2.0 / 24;
+
 double scaleFactor(SymbolScale s) {
     switch (s) {
     case SymbolScale::small: return 0.78;
@@ -500,17 +519,31 @@ bool SymbolTable::draw(platform::Canvas& canvas, const std::string& name, const 
     const double side = std::min(frame.width(), frame.height()) * scaleFactor(style.scale);
     const Rect box { frame.midX() - side / 2, frame.midY() - side / 2, side, side };
     const auto t = platform::AffineTransform::scale(side, side).concatenated(platform::AffineTransform::translation(box.minX(), box.minY()));
-    // Heavier weights thicken the outline with a stroke of the same paint; lighter ones draw as regular.
-    const double extra = std::max(0, platform::numericWeight(style.weight) - 400) / 100.0 * side * 0.012;
+    // Weights move the outline by half the change of the stroke: outwards with a stroke of the glyph's own paint,
+    // inwards by erasing a band along the outline in a layer of its own.
+    const double shift = (strokeRatio(style.weight) - 1) * regularStroke * side / 2;
+    const bool thinner = shift < -1e-9;
+    if (thinner) canvas.beginLayer({}, box.insetBy(-side * 0.25, -side * 0.25));
+    std::vector<Path> outlines;
     for (const auto& layer : parts) {
         platform::Paint paint = primary;
         if (style.mode == SymbolRenderingMode::palette && !style.palette.empty())
             paint = style.palette[std::min<std::size_t>(layer.level, style.palette.size() - 1)];
         else if (layer.level > 0 && style.mode != SymbolRenderingMode::monochrome)
             if (const auto* c = std::get_if<platform::Color>(&paint)) paint = c->multipliedAlpha(0.5);
-        const Path path = layer.path.transformed(t);
+        Path path = layer.path.transformed(t);
         canvas.fill(path, paint);
-        if (extra > 0) canvas.stroke(path, paint, platform::StrokeStyle { extra });
+        if (shift > 1e-9) canvas.stroke(path, paint, platform::StrokeStyle { 2 * shift, platform::LineCap::round, platform::LineJoin::round });
+        if (thinner) outlines.push_back(std::move(path));
+    }
+    if (thinner) {
+        platform::LayerStyle erase;
+        erase.blendMode = platform::BlendMode::destinationOut;
+        canvas.beginLayer(erase, box.insetBy(-side * 0.25, -side * 0.25));
+        for (const auto& path : outlines)
+            canvas.stroke(path, platform::Color::rgb(0, 0, 0), platform::StrokeStyle { -2 * shift, platform::LineCap::round, platform::LineJoin::round });
+        canvas.endLayer();
+        canvas.endLayer();
     }
     return true;
 }

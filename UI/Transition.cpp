@@ -1,6 +1,7 @@
 #include "UI/Transition.hpp"
 
 #include "UI/Element.hpp"
+#include "UI/EnvironmentValues.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick::ui {
@@ -39,22 +40,31 @@ public:
     double opacityFactor() const override { return m_opacity; }
     std::vector<double> animatableData() const override { return { m_opacity, m_scale, m_dx, m_dy }; }
     void setAnimatableData(const std::vector<double>& v) override { m_opacity = v[0], m_scale = v[1], m_dx = v[2], m_dy = v[3]; }
-    std::optional<std::vector<double>> insertionData() const override {
-        const TransitionEffect& in = m_transition.insertion;
-        double dx = in.offsetX, dy = in.offsetY;
-        if (in.edge == Edge::leading) dx -= frame.width();
-        if (in.edge == Edge::trailing) dx += frame.width();
-        if (in.edge == Edge::top) dy -= frame.height();
-        if (in.edge == Edge::bottom) dy += frame.height();
-        return std::vector<double> { in.opacity.value_or(1), in.scale.value_or(1), dx, dy };
+    std::optional<std::vector<double>> insertionData() const override { return dataOf(m_transition.insertion); }
+    std::optional<std::vector<double>> removalData() const override {
+        if (m_transition.removal == TransitionEffect {}) return std::nullopt;
+        return dataOf(m_transition.removal);
     }
 
 private:
+    // Opacity, scale and shift of the view at the far end of an effect; an edge moves it its own size out.
+    std::vector<double> dataOf(const TransitionEffect& effect) const {
+        double dx = effect.offsetX, dy = effect.offsetY;
+        const bool rtl = env.get<LayoutDirectionKey>() == LayoutDirection::rightToLeft;
+        if (effect.edge == Edge::leading) dx += rtl ? frame.width() : -frame.width();
+        if (effect.edge == Edge::trailing) dx += rtl ? -frame.width() : frame.width();
+        if (effect.edge == Edge::top) dy -= frame.height();
+        if (effect.edge == Edge::bottom) dy += frame.height();
+        return { effect.opacity.value_or(1), effect.scale.value_or(1), dx, dy };
+    }
+
     AnyTransition m_transition;
     double m_opacity { 1 }, m_scale { 1 }, m_dx { 0 }, m_dy { 0 };
 };
 
 }
+
+View View::contentTransition(const ContentTransition& transition) const { return environment<ContentTransitionKey>(transition); }
 
 View View::transition(const AnyTransition& transition) const {
     return wrapped(*this, [transition] { return std::make_unique<TransitionElement>(transition); });

@@ -5,7 +5,8 @@
 
 namespace tarnwick::ui {
 
-// How a view enters when an animated update inserts it: from these values to its own. Fields combine.
+// How a view enters when an animated update inserts it (from these values to its own), or leaves when one
+// removes it (from its own values to these). Fields combine.
 struct TransitionEffect {
     std::optional<double> opacity {};   // the opacity it starts at
     std::optional<double> scale {};     // the scale it starts at, about its centre
@@ -14,6 +15,21 @@ struct TransitionEffect {
 
     TransitionEffect combined(const TransitionEffect& o) const;
     bool operator==(const TransitionEffect&) const = default;
+};
+
+// How a text shows a change of its content in an animated update. Numeric text rolls the digits that changed,
+// upwards when the number grows (or as `countsDown` or the change of `value` says), and keeps the others.
+struct ContentTransition {
+    enum class Kind { identity, numericText } kind { Kind::identity };
+    std::optional<bool> countsDown {};  // none: the direction of the change of the text's numbers
+    std::optional<double> value {};     // the number shown, where the caller knows it
+
+    static ContentTransition identity() { return {}; }
+    static ContentTransition numericText() { return { Kind::numericText }; }
+    static ContentTransition numericText(bool countsDown) { return { Kind::numericText, countsDown }; }
+    static ContentTransition numericText(double value) { return { Kind::numericText, std::nullopt, value }; }
+
+    bool operator==(const ContentTransition&) const = default;
 };
 
 struct AnyTransition {

@@ -273,8 +273,11 @@ public:
         return animationErased(std::move(animation), detail::erase(value));
     }
     View transaction(std::function<void(Transaction&)> change) const;
-    // How this view enters when an animated update inserts it (not under reduce motion).
+    // How this view enters when an animated update inserts it, and leaves when one removes it: it stays drawn,
+    // taking no hits, until its removal ends (not under reduce motion).
     View transition(const AnyTransition& transition) const;
+    // How the texts below show a change of their content.
+    View contentTransition(const ContentTransition& transition) const;
     // Symbol effects (UI/SymbolEffects.cpp): while `isActive` the effect repeats; a change of `value` plays it once.
     View symbolEffect(SymbolEffect effect, bool isActive = true) const;
     template <class T>

@@ -309,6 +309,10 @@ void QPainterCanvas::endLayer() {
     p.restore();
 }
 
+std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double resolution) {
+    return std::make_unique<QPainterCanvas>(size, m_scale * std::clamp(resolution, 0.01, 1.0));
+}
+
 const QImage& QPainterCanvas::finish() {
     while (m_surfaces.size() > 1) endLayer();
     if (!m_surfaces.empty()) m_surfaces.front()->painter.reset();

@@ -12,7 +12,7 @@ namespace tarnwick::platform::desktop {
 
 // Draws into an image with QPainter; `scale` is pixels per point. Layers are offscreen images that are
 // masked, blurred, shadowed and blended back when they end. Needs a QGuiApplication for text.
-class QPainterCanvas final : public Canvas {
+class QPainterCanvas final : public OffscreenCanvas {
 public:
     QPainterCanvas(Size points, double scale = 1, Color background = { 0, 0, 0, 0 });
     // Draws into a panel's backing image (ARGB32 premultiplied, `scale` pixels per point), cleared first.
@@ -31,6 +31,8 @@ public:
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
     void beginMask() override;
     void endLayer() override;
+    std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
+    Bitmap snapshot() override { return bitmap(); }
 
     // Ends the painting; the canvas cannot be drawn on afterwards.
     const QImage& finish();

@@ -124,7 +124,11 @@ void QtTextShaper::drawText(QPainter& painter, std::string_view text, const Font
         auto it = f.cells.find(key);
         if (it == f.cells.end()) {
             if (f.cells.size() > 2048) f.cells.clear();
-            if (!f.raw) f.raw = QRawFont::fromFont(f.font);
+            if (!f.raw) {
+                // The raw font takes its size from the screen's resolution; at our 72 dpi a point is a pixel.
+                f.raw = QRawFont::fromFont(f.font);
+                f.raw->setPixelSize(f.font.pointSizeF());
+            }
             const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
             const QList<quint32> glyphs = f.raw->glyphIndexesForString(s);
             const QList<QPointF> advances = f.raw->advancesForGlyphIndexes(glyphs);

@@ -1,5 +1,8 @@
 #include "Platform/Sim/RecordingCanvas.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarnwick::platform::sim {
 
 RecordingCanvas::Command RecordingCanvas::base(Kind kind) const {
@@ -86,6 +89,24 @@ void RecordingCanvas::endLayer() {
     restore();
     --m_layerDepth;
     m_commands.push_back(base(Kind::endLayer));
+}
+
+std::unique_ptr<OffscreenCanvas> RecordingCanvas::makeOffscreen(Size size, double resolution) {
+    Command c = base(Kind::offscreen);
+    c.bounds = { {}, size };
+    c.resolution = std::clamp(resolution, 0.01, 1.0);
+    auto surface = std::make_unique<RecordingCanvas>();
+    surface->m_maker = this;
+    surface->m_size = size;
+    surface->m_resolution = c.resolution;
+    m_commands.push_back(std::move(c));
+    return surface;
+}
+
+Bitmap RecordingCanvas::snapshot() {
+    if (m_maker) m_maker->m_offscreens.push_back(m_commands);
+    return Bitmap::filled(std::max(1, int(std::ceil(m_size.width * m_resolution))), std::max(1, int(std::ceil(m_size.height * m_resolution))),
+                          { 0, 0, 0, 0 });
 }
 
 std::vector<const RecordingCanvas::Command*> RecordingCanvas::commands(Kind kind) const {

@@ -6,15 +6,17 @@
 
 namespace tarnwick::platform::sim {
 
-// Keeps every drawing call with the state it was made in, so tests can ask what was drawn where.
-class RecordingCanvas final : public Canvas {
+// Keeps every drawing call with the state it was made in, so tests can ask what was drawn where. Offscreen
+// surfaces it makes record too; their snapshots are transparent, one pixel a point times their resolution.
+class RecordingCanvas final : public OffscreenCanvas {
 public:
-    enum class Kind { fill, stroke, image, text, beginLayer, beginMask, endLayer, clip };
+    enum class Kind { fill, stroke, image, text, beginLayer, beginMask, endLayer, clip, offscreen };
 
     struct Command {
         Kind kind;
         Path path {};              // fill, stroke, clip: in the canvas's device coordinates
-        Rect bounds {};            // device-space bounds of what is drawn (layers: their bounds)
+        Rect bounds {};            // device-space bounds of what is drawn (layers: their bounds; offscreens: their size)
+        double resolution { 1 };   // offscreens: pixels a point
         std::optional<Paint> paint {};
         StrokeStyle strokeStyle {};
         TextRun run {};
@@ -40,8 +42,12 @@ public:
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
     void beginMask() override;
     void endLayer() override;
+    std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
+    Bitmap snapshot() override;
 
     const std::vector<Command>& commands() const { return m_commands; }
+    // What was drawn on each offscreen surface this canvas made, in the order they were snapshot.
+    const std::vector<std::vector<Command>>& offscreens() const { return m_offscreens; }
     std::vector<const Command*> commands(Kind kind) const;
     std::vector<const Command*> texts(std::string_view text) const;
     int saveDepth() const { return int(m_states.size()) - 1; }
@@ -56,6 +62,10 @@ private:
     std::vector<State> m_states { State {} };
     std::vector<Command> m_commands;
     int m_layerDepth { 0 };
+    std::vector<std::vector<Command>> m_offscreens;
+    RecordingCanvas* m_maker { nullptr };  // the canvas an offscreen surface hands its drawing to
+    Size m_size {};
+    double m_resolution { 1 };
 };
 
 }

@@ -8,6 +8,7 @@
 #include "UI/Element.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
+#include "UI/tests/RenderSupport.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -247,6 +248,37 @@ TEST_F(AnimationTest, ReduceMotionCanBeOverriddenByTheTransaction) {
     EXPECT_NEAR(bar(*view).frame().width(), 150, 1e-6);
 }
 
+// A spring's width written out: from `x0` away from the target moving at `v0`, `t` seconds on.
+double springOffset(double response, double dampingFraction, double x0, double v0, double t) {
+    const double w0 = 2 * std::numbers::pi / response, a = dampingFraction * w0;
+    const double wd = w0 * std::sqrt(1 - dampingFraction * dampingFraction);
+    return std::exp(-a * t) * (x0 * std::cos(wd * t) + (v0 + a * x0) / wd * std::sin(wd * t));
+}
+
+TEST_F(AnimationTest, ASpringRetargetedMidFlightKeepsItsVelocity) {
+    auto view = show(Bar { model });
+    withAnimation(Animation::spring(0.28, 0.7), [&] { model.on = true; });
+    loop.runUntilIdle();
+    loop.advance(0.05);
+    withAnimation(Animation::spring(0.4, 0.8), [&] { model.on = false; });
+    loop.runUntilIdle();
+    // Where the first spring was and how fast it went at 0.05 s: the start of the second.
+    const double x0 = 200 + springOffset(0.28, 0.7, -100, 0, 0.05) - 100;
+    const double h = 1e-6;
+    const double v0 = (springOffset(0.28, 0.7, -100, 0, 0.05 + h) - springOffset(0.28, 0.7, -100, 0, 0.05 - h)) / (2 * h);
+    ASSERT_GT(v0, 500);
+    double elapsed = 0;
+    for (double t : { 0.02, 0.08, 0.15 }) {
+        loop.advance(t - elapsed);
+        elapsed = t;
+        EXPECT_NEAR(bar(*view).frame().width(), 100 + springOffset(0.4, 0.8, x0, v0, t), 1e-6) << t;
+    }
+    // Without the velocity it would already be on its way back.
+    EXPECT_GT(std::abs(springOffset(0.4, 0.8, x0, v0, 0.08) - springOffset(0.4, 0.8, x0, 0, 0.08)), 5);
+    loop.advance(3);
+    EXPECT_DOUBLE_EQ(bar(*view).frame().width(), 100);
+}
+
 // One bar animates whenever `on` changes; its sibling only inside a transaction.
 struct Keyed {
     Model& model;
@@ -386,6 +418,182 @@ TEST(Transition, InsertionsJumpUnderReduceMotionOrWithoutAnimation) {
         loop.runUntilIdle();
         EXPECT_DOUBLE_EQ(view.get(testing::identifier("new")).opacity(), 1) << reduce;
     }
+}
+
+}
+}
+
+namespace tarnwick::ui {
+namespace {
+
+using Kind = platform::sim::RecordingCanvas::Kind;
+
+class Leaving : public ObservableObject {
+public:
+    Published<bool> shows { this, true };
+    Published<bool> outer { this, true };
+};
+
+// A red row and, while `shows`, a blue one below it (40 by 10 at y 10) with the transition.
+struct Rows {
+    Leaving& model;
+    AnyTransition transition;
+    View body(const Environment&) const {
+        Views rows { Color::red.frame(ui::size(40, 10)) };
+        if (model.shows.get()) rows.push_back(Color::blue.frame(ui::size(40, 10)).accessibilityIdentifier("leaving").transition(transition));
+        return VStack(HorizontalAlignment::leading, 0, rows).frame(ui::size(100, 100), Alignment::topLeading).observe(model);
+    }
+};
+
+// The blue fills drawn, in device coordinates with the opacity they had.
+std::vector<const platform::sim::RecordingCanvas::Command*> blueFills(const platform::sim::RecordingCanvas& canvas) {
+    std::vector<const platform::sim::RecordingCanvas::Command*> out;
+    for (const auto* c : canvas.commands(Kind::fill))
+        if (c->paint && std::get_if<platform::Color>(&*c->paint) && *std::get_if<platform::Color>(&*c->paint) == Color::blue.rgba) out.push_back(c);
+    return out;
+}
+
+class RemovalTest : public ::testing::Test {
+protected:
+    VirtualRunLoop loop;
+    Leaving model;
+
+    std::unique_ptr<testing::LaidOutView> show(View v, Environment env = {}) {
+        auto view = std::make_unique<testing::LaidOutView>(std::move(v), ProposedSize(100.0, 100.0), env, nullptr, &loop.main());
+        loop.runUntilIdle();
+        return view;
+    }
+};
+
+TEST_F(RemovalTest, ARemovedViewStaysDrawnWhileItsTransitionRunsAndTakesNoHits) {
+    struct Case {
+        const char* name;
+        AnyTransition transition;
+        double opacity, scale, dx, dy;  // half way out
+    };
+    const Case cases[] {
+        { "opacity", AnyTransition::opacity(), 0.5, 1, 0, 0 },
+        { "scale", AnyTransition::scale(), 1, 0.5, 0, 0 },
+        { "move", AnyTransition::move(Edge::bottom), 1, 1, 0, 5 },
+        { "offset", AnyTransition::offset(0, -20), 1, 1, 0, -10 },
+        { "push", AnyTransition::push(), 0.5, 1, -20, 0 },
+        { "combined", AnyTransition::opacity().combined(AnyTransition::scale(0.5)), 0.5, 0.75, 0, 0 },
+        { "asymmetric", AnyTransition::asymmetric(AnyTransition::move(Edge::leading), AnyTransition::scale()), 1, 0.5, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        Leaving model;
+        auto view = show(Rows { model, c.transition });
+        withAnimation(Animation::linear(1), [&] { model.shows = false; });
+        loop.runUntilIdle();
+        loop.advance(0.5);
+        EXPECT_FALSE(view->find(identifier("leaving"))) << c.name;
+        EXPECT_FALSE(view->hitTest({ 20, 15 })) << c.name;
+        view->root().update();  // another update on the way leaves it be
+        const auto canvas = view->record();
+        const auto fills = blueFills(canvas);
+        ASSERT_EQ(fills.size(), 1u) << c.name;
+        EXPECT_NEAR(fills[0]->opacity, c.opacity, 1e-6) << c.name;
+        const Rect b = fills[0]->bounds;
+        EXPECT_NEAR(b.width(), 40 * c.scale, 1e-6) << c.name;
+        EXPECT_NEAR(b.midX(), 20 + c.dx, 1e-6) << c.name;
+        EXPECT_NEAR(b.midY(), 15 + c.dy, 1e-6) << c.name;
+        loop.advance(0.6);
+        EXPECT_TRUE(blueFills(view->record()).empty()) << c.name;
+    }
+}
+
+TEST_F(RemovalTest, RemovalsJumpUnderReduceMotionWithoutAnimationOrWithoutARemovalEffect) {
+    struct Case {
+        const char* name;
+        bool reduceMotion, animated;
+        AnyTransition transition;
+    };
+    const Case cases[] {
+        { "reduce motion", true, true, AnyTransition::opacity() },
+        { "no animation", false, false, AnyTransition::opacity() },
+        { "identity", false, true, AnyTransition::asymmetric(AnyTransition::opacity(), AnyTransition::identity()) },
+    };
+    for (const auto& c : cases) {
+        Leaving model;
+        auto view = show(Rows { model, c.transition }, Environment {}.with<ReduceMotionKey>(c.reduceMotion));
+        if (c.animated) withAnimation(Animation::linear(1), [&] { model.shows = false; });
+        else model.shows = false;
+        loop.runUntilIdle();
+        EXPECT_TRUE(blueFills(view->record()).empty()) << c.name;
+    }
+}
+
+TEST_F(RemovalTest, ComingBackMidRemovalStartsFromWhereItIsOnScreen) {
+    auto view = show(Rows { model, AnyTransition::opacity() });
+    withAnimation(Animation::linear(1), [&] { model.shows = false; });
+    loop.runUntilIdle();
+    loop.advance(0.6);
+    withAnimation(Animation::linear(1), [&] { model.shows = true; });
+    loop.runUntilIdle();
+    EXPECT_NEAR(view->get(identifier("leaving")).opacity(), 0.4, 1e-6);
+    loop.advance(0.5);
+    view->root().update();
+    EXPECT_NEAR(view->get(identifier("leaving")).opacity(), 0.7, 1e-6);
+    ASSERT_EQ(blueFills(view->record()).size(), 1u);  // the leaving copy is gone
+    loop.advance(0.6);
+    EXPECT_DOUBLE_EQ(view->get(identifier("leaving")).opacity(), 1);
+}
+
+// Blue under a red square in a ZStack; and a container with a view of its own that can leave as well.
+struct Nested {
+    Leaving& model;
+    View body(const Environment&) const {
+        Views inner;
+        if (model.shows.get()) inner.push_back(Color::blue.frame(ui::size(20, 20)).transition(AnyTransition::opacity()));
+        inner.push_back(Color::red.frame(ui::size(10, 10)));
+        Views rows;
+        if (model.outer.get()) rows.push_back(ZStack(inner).transition(AnyTransition::scale()));
+        return VStack(rows).frame(ui::size(100, 100)).observe(model);
+    }
+};
+
+TEST_F(RemovalTest, ALeavingViewKeepsItsPlaceInDrawingAndGoesWithAContainerThatLeaves) {
+    auto view = show(Nested { model });
+    withAnimation(Animation::linear(1), [&] { model.shows = false; });
+    loop.runUntilIdle();
+    loop.advance(0.3);
+    auto canvas = view->record();
+    auto fills = canvas.commands(Kind::fill);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(std::get<platform::Color>(*fills[0]->paint), Color::blue.rgba);  // still below the red square
+    EXPECT_NEAR(fills[0]->opacity, 0.7, 1e-6);
+
+    withAnimation(Animation::linear(1), [&] { model.outer = false; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    canvas = view->record();
+    fills = canvas.commands(Kind::fill);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_NEAR(fills[0]->opacity, 0.2, 1e-6);
+    EXPECT_NEAR(fills[1]->bounds.width(), 5, 1e-6);  // the container half way out
+    loop.advance(0.3);
+    EXPECT_EQ(view->record().commands(Kind::fill).size(), 1u);
+    loop.advance(0.3);
+    EXPECT_TRUE(view->record().commands(Kind::fill).empty());
+}
+
+TEST_F(RemovalTest, FilmstripOfRemovals) {
+    struct Strip {
+        Leaving& model;
+        View body(const Environment&) const {
+            auto tile = [](Color c) { return RoundedRectangle(6).fill(c).frame(ui::size(36, 24)); };
+            Views rows;
+            rows.push_back(HStack({ tile(Color::gray50), model.shows.get() ? tile(Color::blue).transition(AnyTransition::opacity()) : View() }));
+            rows.push_back(HStack({ tile(Color::gray50), model.shows.get() ? tile(Color::green).transition(AnyTransition::scale()) : View() }));
+            rows.push_back(HStack({ tile(Color::gray50), model.shows.get() ? tile(Color::orange).transition(AnyTransition::push()) : View() }));
+            rows.push_back(HStack({ tile(Color::gray50), model.shows.get() ? tile(Color::red).transition(AnyTransition::move(Edge::bottom).combined(AnyTransition::opacity())) : View() }));
+            return VStack(HorizontalAlignment::leading, 6, rows).frame(ui::size(100, 130)).observe(model);
+        }
+    };
+    auto view = show(Strip { model });
+    withAnimation(Animation::easeInOut(0.5), [&] { model.shows = false; });
+    loop.runUntilIdle();
+    ASSERT_TRUE(testing::filmstrip(*view, loop, 6, 0.1, "ui-removal-transitions.png"));
 }
 
 }

@@ -2,9 +2,13 @@
 
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "UI/Backdrop.hpp"
 #include "UI/Materials.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
+#include "UI/tests/RenderSupport.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -44,11 +48,10 @@ TEST(Materials, ViewsRecordWhatTheyAskedForWithTheirFrames) {
     EXPECT_EQ(glass[1].request.material, Material::thin);
     EXPECT_DOUBLE_EQ(glass[1].request.cornerRadius, 6);
 
-    // Drawn clipped to the rounded shape: a blurred base, the tint and a rim.
+    // Each draws what lies behind it into a surface of its own, then the blurred image, tint and rim.
     const auto canvas = view.record();
-    EXPECT_EQ(canvas.commands(Kind::clip).size(), 2u);
-    EXPECT_EQ(canvas.commands(Kind::beginLayer).size(), 2u);
-    EXPECT_GT(canvas.commands(Kind::beginLayer)[0]->layer.blurRadius, 0);
+    EXPECT_EQ(canvas.commands(Kind::offscreen).size(), 2u);
+    EXPECT_EQ(canvas.commands(Kind::image).size(), 2u);
     EXPECT_EQ(canvas.commands(Kind::stroke).size(), 2u);
 
     withAnimation(Animation::linear(1), [&] { model.strength = 0; });
@@ -58,7 +61,93 @@ TEST(Materials, ViewsRecordWhatTheyAskedForWithTheirFrames) {
     EXPECT_NEAR(recordedGlass(view.root())[0].request.strength, 0.5, 1e-6);
     loop.advance(0.6);
     EXPECT_DOUBLE_EQ(recordedGlass(view.root())[0].request.strength, 0);
-    EXPECT_EQ(view.record().commands(Kind::beginLayer).size(), 1u);  // no strength draws nothing
+    EXPECT_EQ(view.record().commands(Kind::offscreen).size(), 1u);  // no strength draws nothing
+}
+
+// Red and blue stripes 30 wide (blue from 90 to 120, red from 120), a caption, a material panel over the middle,
+// and a caption in front of it.
+View striped() {
+    Views stripes;
+    for (int i = 0; i < 8; ++i) stripes.push_back(Color(i % 2 ? Color::blue : Color::red).frame(ui::size(30, 100)));
+    return ZStack({
+        HStack(VerticalAlignment::center, 0, stripes),
+        Text("Behind").font(Font::system(20, Weight::bold)).foregroundStyle(Color::white),
+        GlassEffectView::material(Material::regular, 14).frame(ui::size(150, 50)),
+        Text("Front").font(Font::system(16, Weight::semibold)).foregroundStyle(Color::white).offset(0, 36),
+    });
+}
+
+TEST(Materials, TheBackdropIsWhatLiesBehindDrawnAgainWithinTheShape) {
+    testing::LaidOutView view(striped());
+    const Rect panel = recordedGlass(view.root()).at(0).frame;
+    const auto canvas = view.record();
+    const auto surfaces = canvas.commands(Kind::offscreen);
+    ASSERT_EQ(surfaces.size(), 1u);
+    // The panel with room for the blur: three deviations on each side, in whole points.
+    const double margin = std::ceil(18 * 1.5);
+    EXPECT_EQ(surfaces[0]->bounds.size, Size(panel.width() + 2 * margin, panel.height() + 2 * margin));
+    EXPECT_NEAR(surfaces[0]->resolution, 3.0 / 9, 1e-9);  // no finer than the blur keeps
+
+    ASSERT_EQ(canvas.offscreens().size(), 1u);
+    const auto& behind = canvas.offscreens()[0];
+    int stripes = 0;
+    bool behindText = false, frontText = false;
+    for (const auto& c : behind) {
+        stripes += c.kind == Kind::fill;
+        behindText |= c.kind == Kind::text && c.run.text == "Behind";
+        frontText |= c.kind == Kind::text && c.run.text == "Front";
+    }
+    EXPECT_EQ(stripes, 8);
+    EXPECT_TRUE(behindText);
+    EXPECT_FALSE(frontText);  // drawn after the material: in front of it
+    // Drawn in the surface's own coordinates, from its top left corner.
+    EXPECT_NEAR(behind.front().bounds.minX(), 0 - (panel.minX() - margin), 1e-9);
+
+    const auto images = canvas.commands(Kind::image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->bounds, panel.insetBy(-margin, -margin));
+    ASSERT_TRUE(images[0]->clipBounds);
+    EXPECT_EQ(*images[0]->clipBounds, panel);
+}
+
+TEST(Materials, ABlurSpreadsColourAndKeepsItAtTheEdges) {
+    // One red column in the middle of a transparent image, and an edge of solid blue.
+    std::vector<std::uint8_t> px(40 * 10 * 4, 0);
+    for (int y = 0; y < 10; ++y) {
+        px[(y * 40 + 20) * 4] = 255, px[(y * 40 + 20) * 4 + 3] = 255;
+        for (int x = 35; x < 40; ++x) px[(y * 40 + x) * 4 + 2] = 255, px[(y * 40 + x) * 4 + 3] = 255;
+    }
+    const platform::Bitmap b = detail::blurred(platform::Bitmap(40, 10, px), 2);
+    // Spread over the neighbours and faded, never tinted by the transparent pixels around it.
+    EXPECT_LT(b.pixel(20, 5).alpha, 0.3);
+    EXPECT_GT(b.pixel(22, 5).alpha, 0.05);
+    EXPECT_NEAR(b.pixel(22, 5).red, 1, 0.01);
+    EXPECT_DOUBLE_EQ(b.pixel(10, 5).alpha, 0);
+    // Beyond the edge the edge repeats, so the blue stays solid there.
+    EXPECT_GT(b.pixel(39, 5).alpha, 0.95);
+    EXPECT_NEAR(b.pixel(39, 5).blue, 1, 0.01);
+    EXPECT_DOUBLE_EQ(b.pixel(20, 0).alpha, b.pixel(20, 5).alpha);
+}
+
+TEST(Materials, DrawnThroughTheDesktopCanvasTheStripesBlurUnderThePanelOnly) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    testing::LaidOutView view(striped(), {}, {}, &shaper);
+    platform::desktop::QPainterCanvas canvas(view.size(), 2);
+    view.draw(canvas);
+    ASSERT_TRUE(canvas.writePng(testing::pngFolder() / "ui-materials.png"));
+    const platform::Bitmap b = canvas.bitmap();
+    const Rect panel = recordedGlass(view.root()).at(0).frame;
+    auto at = [&](double x, double y) { return b.pixel(int(x * 2), int(y * 2)); };
+    // Outside the panel a stripe edge is sharp: blue, then red a point later.
+    const double y = panel.minY() - 10;
+    EXPECT_GT(at(119, y).blue, 0.9);
+    EXPECT_GT(at(121, y).red, 0.9);
+    // Under it the colours run into each other, yet still follow the stripes beneath.
+    const double inside = panel.midY() + 12;
+    EXPECT_LT(std::abs(at(119, inside).red - at(121, inside).red), 0.1);
+    EXPECT_GT(at(100, inside).blue, at(100, inside).red + 0.1);
+    EXPECT_GT(at(140, inside).red, at(140, inside).blue + 0.1);
 }
 
 }

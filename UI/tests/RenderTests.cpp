@@ -8,6 +8,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
+#include "UI/tests/RenderSupport.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -47,11 +48,6 @@ View sample() {
         .colorScheme(ColorScheme::dark);
 }
 
-std::filesystem::path outputFolder() {
-    if (const char* build = std::getenv("TARNWICK_BUILD_DIR")) return build;
-    return std::filesystem::temp_directory_path();
-}
-
 TEST(Render, SampleViewDrawsWhatItDescribes) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
@@ -59,7 +55,7 @@ TEST(Render, SampleViewDrawsWhatItDescribes) {
     ASSERT_EQ(view.size(), (Size { 232, 72 }));
     QPainterCanvas canvas(view.size(), 2);
     view.draw(canvas);
-    const auto png = outputFolder() / "ui-render-sample.png";
+    const auto png = testing::pngFolder() / "ui-render-sample.png";
     ASSERT_TRUE(canvas.writePng(png));
     const platform::Bitmap b = canvas.bitmap();
     auto at = [&](double x, double y) { return b.pixel(int(x * 2), int(y * 2)); };

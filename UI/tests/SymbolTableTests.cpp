@@ -8,6 +8,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Sim/RecordingCanvas.hpp"
 #include "UI/Symbols.hpp"
+#include "UI/tests/RenderSupport.hpp"
 #include "UI/Testing.hpp"
 #include "UI/UI.hpp"
 
@@ -105,16 +106,69 @@ TEST(SymbolTable, WeightThickensAndScaleResizes) {
     EXPECT_GT(width(SymbolScale::large), width(SymbolScale::medium));
 }
 
+constexpr platform::FontWeight allWeights[] {
+    platform::FontWeight::ultraLight, platform::FontWeight::thin, platform::FontWeight::light,
+    platform::FontWeight::regular, platform::FontWeight::medium, platform::FontWeight::semibold,
+    platform::FontWeight::bold, platform::FontWeight::heavy, platform::FontWeight::black,
+};
+
+// The coverage a symbol leaves in a 40-point cell at two pixels a point.
+double ink(const std::string& name, platform::FontWeight weight, SymbolScale scale) {
+    platform::desktop::QPainterCanvas canvas({ 40, 40 }, 2);
+    drawSymbol(canvas, name, { 0, 0, 40, 40 }, white, { .weight = weight, .scale = scale });
+    const platform::Bitmap b = canvas.bitmap();
+    double sum = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) sum += b.pixel(x, y).alpha;
+    return sum;
+}
+
+TEST(SymbolTable, LighterWeightsErodeTheOutlineAndHeavierOnesGrowItAtEveryScale) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    for (const std::string name : { "circle", "bell", "lock.fill" }) {
+        double smaller[9] {};
+        for (SymbolScale scale : { SymbolScale::small, SymbolScale::medium, SymbolScale::large }) {
+            double last = 0;
+            for (int i = 0; i < 9; ++i) {
+                const double covered = ink(name, allWeights[i], scale);
+                EXPECT_GT(covered, last * 1.02) << name << " weight " << i << " scale " << int(scale);
+                EXPECT_GT(covered, smaller[i] * 1.1) << name << " weight " << i << " scale " << int(scale);
+                last = smaller[i] = covered;
+            }
+        }
+    }
+    // The regular weight draws the glyph as the font has it; a light one erases inside its own layer only.
+    EXPECT_TRUE(drawn("circle").commands(Kind::beginLayer).empty());
+    const auto light = drawn("circle", { .weight = platform::FontWeight::light });
+    const auto layers = light.commands(Kind::beginLayer);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[1]->layer.blendMode, platform::BlendMode::destinationOut);
+    EXPECT_EQ(light.commands(Kind::endLayer).size(), 2u);
+}
+
+TEST(SymbolTable, SheetOfOneSymbolAcrossWeightsAndScales) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    Views rows;
+    for (const char* name : { "gearshape", "bell", "wifi", "heart.fill" })
+        for (SymbolScale scale : { SymbolScale::small, SymbolScale::medium, SymbolScale::large }) {
+            Views row;
+            for (auto w : allWeights)
+                row.push_back(Image::system(name).font(Font::system(26, w)).environment<SymbolScaleKey>(scale).frame(size(44, 44)));
+            rows.push_back(HStack(VerticalAlignment::center, 0, row));
+        }
+    testing::LaidOutView view(VStack(HorizontalAlignment::leading, 0, rows).foregroundStyle(Color::white).padding(8).background(Color::black), {},
+                              {}, &shaper);
+    platform::desktop::QPainterCanvas canvas(view.size(), 2);
+    view.draw(canvas);
+    ASSERT_TRUE(canvas.writePng(testing::pngFolder() / "ui-symbol-weights.png"));
+}
+
 TEST(SymbolTable, ImagesReadTheirStyleFromTheEnvironment) {
     testing::LaidOutView view(Image::system("xmark.circle.fill")
                                   .font(Font::system(20, Weight::regular))
                                   .environment<SymbolRenderingModeKey>(SymbolRenderingMode::hierarchical));
     EXPECT_EQ(view.record().commands(Kind::fill).size(), 2u);
-}
-
-std::filesystem::path outputFolder() {
-    if (const char* build = std::getenv("TARNWICK_BUILD_DIR")) return build;
-    return std::filesystem::temp_directory_path();
 }
 
 TEST(SymbolTable, SheetOfEveryNameRendersThroughTheDesktopCanvas) {
@@ -135,7 +189,7 @@ TEST(SymbolTable, SheetOfEveryNameRendersThroughTheDesktopCanvas) {
     testing::LaidOutView view(VStack(HorizontalAlignment::leading, 4, rows).padding(8).background(Color::black), {}, {}, &shaper);
     platform::desktop::QPainterCanvas canvas(view.size(), 2);
     view.draw(canvas);
-    ASSERT_TRUE(canvas.writePng(outputFolder() / "ui-symbol-sheet.png"));
+    ASSERT_TRUE(canvas.writePng(testing::pngFolder() / "ui-symbol-sheet.png"));
 
     // Every symbol leaves bright pixels in its frame.
     const platform::Bitmap b = canvas.bitmap();

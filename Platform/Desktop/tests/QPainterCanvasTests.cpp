@@ -122,3 +122,34 @@ TEST_F(QPainterCanvasTest, MonospacedDigitsShareOneAdvance) {
 
 }
 }
+
+namespace tarnwick::platform::desktop {
+namespace {
+
+// The columns that hold ink when `text` is drawn at x 10 in a 28-point font.
+std::pair<int, int> inkColumns(const std::string& text, bool monospacedDigits) {
+    QtTextShaper::ensureApplication();
+    QPainterCanvas canvas({ 200, 50 });
+    Font font = Font::system(28, FontWeight::semibold);
+    font.monospacedDigits = monospacedDigits;
+    canvas.drawText({ text, font, 0 }, { 10, 35 }, Color::rgb(1, 1, 1));
+    const Bitmap b = canvas.bitmap();
+    int left = b.width(), right = -1;
+    for (int x = 0; x < b.width(); ++x)
+        for (int y = 0; y < b.height(); ++y)
+            if (b.pixel(x, y).alpha > 0.5) left = std::min(left, x), right = std::max(right, x);
+    return { left, right };
+}
+
+TEST(QPainterCanvasText, MonospacedDigitsDrawAtTheSizeTheyAreMeasuredAt) {
+    // Letters take their own advance either way, so the two draw alike; the digit takes the widest digit's cell.
+    const auto plain = inkColumns("of", false), tabular = inkColumns("of", true);
+    EXPECT_NEAR(tabular.first, plain.first, 1);
+    EXPECT_NEAR(tabular.second, plain.second, 1);
+    QtTextShaper shaper;
+    const Font font = Font::system(28, FontWeight::semibold).monospacedDigit();
+    EXPECT_LE(inkColumns("of 1", true).second, 10 + shaper.advance("of 1", font));
+}
+
+}
+}

@@ -1,0 +1,123 @@
+#include "UI/Backdrop.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "UI/Element.hpp"
+
+namespace tarnwick::ui::detail {
+
+void TransformTracker::save() {
+    m_states.push_back(m_states.back());
+    m_target.save();
+}
+
+void TransformTracker::restore() {
+    if (m_states.size() > 1) m_states.pop_back();
+    m_target.restore();
+}
+
+void TransformTracker::concatenate(const platform::AffineTransform& t) {
+    m_states.back() = t.concatenated(m_states.back());
+    m_target.concatenate(t);
+}
+
+void TransformTracker::beginLayer(const platform::LayerStyle& style, const Rect& bounds) {
+    m_states.push_back(m_states.back());
+    m_target.beginLayer(style, bounds);
+}
+
+void TransformTracker::endLayer() {
+    if (m_states.size() > 1) m_states.pop_back();
+    m_target.endLayer();
+}
+
+platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
+    if (image.isNull() || sigma < 0.3) return image;
+    const int w = image.width(), h = image.height();
+    std::vector<float> px(std::size_t(w) * h * 4);
+    const std::uint8_t* in = image.pixels();
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        const float a = in[i + 3] / 255.0f;
+        for (int c = 0; c < 3; ++c) px[i + c] = in[i + c] / 255.0f * a;
+        px[i + 3] = a;
+    }
+    // Three passes of a box this wide have the gaussian's variance.
+    const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const float scale = 1.0f / float(2 * r + 1);
+    std::vector<float> line(std::size_t(std::max(w, h)) * 4);
+    // One pass along every row (stride 4 floats) or every column (stride a row); beyond the ends the end repeats.
+    auto pass = [&](int count, int length, std::size_t lineStep, std::size_t pixelStep) {
+        float* buffer = line.data();
+        for (int i = 0; i < count; ++i) {
+            float* base = px.data() + i * lineStep;
+            for (int j = 0; j < length; ++j) {
+                const float* p = base + j * pixelStep;
+                float* q = buffer + j * 4;
+                q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = p[3];
+            }
+            const float* last = buffer + std::size_t(length - 1) * 4;
+            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int k = -r; k <= r; ++k) {
+                const float* p = k <= 0 ? buffer : k >= length ? last : buffer + k * 4;
+                s0 += p[0], s1 += p[1], s2 += p[2], s3 += p[3];
+            }
+            for (int j = 0; j < length; ++j) {
+                float* out = base + j * pixelStep;
+                out[0] = s0 * scale, out[1] = s1 * scale, out[2] = s2 * scale, out[3] = s3 * scale;
+                const int in = j + r + 1, gone = j - r;
+                const float* p = in >= length ? last : buffer + in * 4;
+                const float* q = gone <= 0 ? buffer : buffer + gone * 4;
+                s0 += p[0] - q[0], s1 += p[1] - q[1], s2 += p[2] - q[2], s3 += p[3] - q[3];
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(h, w, std::size_t(w) * 4, 4);
+        pass(w, h, 4, std::size_t(w) * 4);
+    }
+    std::vector<std::uint8_t> out(px.size());
+    auto byte = [](float v) { return std::uint8_t(std::clamp(v * 255 + 0.5f, 0.0f, 255.0f)); };
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        const float a = px[i + 3];
+        for (int c = 0; c < 3; ++c) out[i + c] = a > 1e-6f ? byte(px[i + c] / a) : 0;
+        out[i + 3] = byte(a);
+    }
+    return platform::Bitmap(w, h, std::move(out));
+}
+
+bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {
+    if (!dc.tracker || !dc.root || dc.stopAt) return false;
+    const platform::AffineTransform toRoot = dc.tracker->transform();
+    // Whole points, with room for the blur to reach in from beyond the shape.
+    const Rect region = toRoot.apply(shape.boundingRect()).insetBy(-std::ceil(radius * 1.5), -std::ceil(radius * 1.5));
+    const double x0 = std::floor(region.minX()), y0 = std::floor(region.minY());
+    const Rect area { x0, y0, std::ceil(region.maxX()) - x0, std::ceil(region.maxY()) - y0 };
+    if (area.width() <= 0 || area.height() <= 0) return false;
+    // A wide blur leaves no detail finer than a third of its deviation, so what lies behind is drawn no finer:
+    // about three pixels to the deviation.
+    const double sigma = radius / 2;
+    auto surface = dc.canvas.makeOffscreen(area.size, sigma > 1 ? 3 / sigma : 1);
+    if (!surface) return false;
+    {
+        TransformTracker behind(*surface);
+        behind.translate(-area.minX(), -area.minY());
+        DrawContext inner { behind, dc.shaper };
+        inner.tracker = &behind;
+        inner.root = dc.root;
+        inner.stopAt = &element;
+        if (dc.root != &element) dc.root->draw(inner);
+    }
+    platform::Bitmap pixels = surface->snapshot();
+    pixels = blurred(pixels, sigma * pixels.width() / area.width());
+    auto& c = dc.canvas;
+    c.save();
+    c.clip(shape);
+    c.multiplyOpacity(opacity);
+    c.concatenate(toRoot.inverted());
+    c.drawImage(pixels, area, platform::Interpolation::high);
+    c.restore();
+    return true;
+}
+
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What lies behind a view, drawn again offscreen and blurred: the backdrop of materials and glass. Internal to
+// the view layer.
+#include <vector>
+
+#include "Platform/Canvas.hpp"
+
+namespace tarnwick::ui::detail {
+
+class Element;
+struct DrawContext;
+
+// Passes drawing through to another canvas and keeps the transform from where it began, so a view knows where
+// it lands in the root's coordinates.
+class TransformTracker final : public platform::Canvas {
+public:
+    explicit TransformTracker(platform::Canvas& target) : m_target(target) {}
+
+    const platform::AffineTransform& transform() const { return m_states.back(); }
+
+    void save() override;
+    void restore() override;
+    void concatenate(const platform::AffineTransform& t) override;
+    void clip(const platform::Path& path, bool antialias) override { m_target.clip(path, antialias); }
+    void multiplyOpacity(double opacity) override { m_target.multiplyOpacity(opacity); }
+    void fill(const platform::Path& path, const platform::Paint& paint, bool antialias) override { m_target.fill(path, paint, antialias); }
+    void stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) override {
+        m_target.stroke(path, paint, style);
+    }
+    void drawImage(const platform::Bitmap& image, const Rect& destination, platform::Interpolation interpolation) override {
+        m_target.drawImage(image, destination, interpolation);
+    }
+    void drawText(const platform::TextRun& run, Point origin, const platform::Paint& paint) override { m_target.drawText(run, origin, paint); }
+    void beginLayer(const platform::LayerStyle& style, const Rect& bounds) override;
+    void beginMask() override { m_target.beginMask(); }
+    void endLayer() override;
+    std::unique_ptr<platform::OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override {
+        return m_target.makeOffscreen(size, resolution);
+    }
+
+private:
+    platform::Canvas& m_target;
+    std::vector<platform::AffineTransform> m_states { platform::AffineTransform {} };
+};
+
+// A gaussian blur of deviation `sigma` pixels (three box passes on premultiplied colour); pixels beyond the
+// edges repeat the edge.
+platform::Bitmap blurred(const platform::Bitmap& image, double sigma);
+
+// Draws what the root draws behind `element` within `shape` (current coordinates), blurred by `radius` points
+// (twice the deviation) at `opacity`. False where it cannot: a canvas without offscreen surfaces, or a
+// backdrop being drawn already.
+bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity);
+
+}
