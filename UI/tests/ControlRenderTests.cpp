@@ -14,6 +14,7 @@
 #include "UI/Controls.hpp"
 #include "UI/TextEditing.hpp"
 #include "UI/Testing.hpp"
+#include "UI/tests/RenderSupport.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick::ui {
@@ -72,8 +73,7 @@ TEST(Render, ControlsDrawInTheirStates) {
     testing::LaidOutView view(sheet(), {}, {}, &shaper);
     QPainterCanvas canvas(view.size(), 2);
     view.draw(canvas);
-    const char* build = std::getenv("TARNWICK_BUILD_DIR");
-    ASSERT_TRUE(canvas.writePng(std::filesystem::path(build ? build : std::filesystem::temp_directory_path().string()) / "ui-controls.png"));
+    ASSERT_TRUE(canvas.writePng(testing::pngFolder() / "ui-controls.png"));
     const platform::Bitmap b = canvas.bitmap();
     auto at = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)); };
     const Color tint = TintKey::defaultValue();
@@ -92,10 +92,7 @@ TEST(Render, ControlsDrawInTheirStates) {
     EXPECT_GT(at({ slider.minX() + 10 + 180 * 0.3, slider.minY() + 1 }).red, 0.8) << "no ring without focus";
 }
 
-std::filesystem::path pngPath(const char* name) {
-    const char* build = std::getenv("TARNWICK_BUILD_DIR");
-    return std::filesystem::path(build ? build : std::filesystem::temp_directory_path().string()) / name;
-}
+std::filesystem::path pngPath(const char* name) { return testing::pngFolder() / name; }
 
 TEST(Render, EditorsShowTheirSelectionAndCaret) {
     QtTextShaper::ensureApplication();
