@@ -6,6 +6,7 @@
 namespace tarnwick::platform {
 
 class Canvas;
+class DragDestination;
 // A pointer, key or scroll event; the panels and events interface defines it.
 struct Event;
 
@@ -20,6 +21,8 @@ public:
     virtual bool hitTest(Point point) const = 0;
     // True when the content used the event.
     virtual bool handle(const Event& event) = 0;
+    // Where the panel hands drags over it; none when the content takes no drags.
+    virtual DragDestination* dragDestination() { return nullptr; }
 
     // Set by the panel: the content calls it when it must be drawn again.
     std::function<void()> needsDisplay;

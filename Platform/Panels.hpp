@@ -108,6 +108,11 @@ public:
         const Rect f = frame();
         return { onScreen.x - f.minX(), onScreen.y - f.minY() };
     }
+    // A global point in the content's coordinates (top left, y down).
+    Point convertPointToContent(Point onScreen) const {
+        const Rect f = frame();
+        return { onScreen.x - f.minX(), f.maxY() - onScreen.y };
+    }
 
     virtual std::shared_ptr<PanelContent> content() const = 0;
     virtual void setContent(std::shared_ptr<PanelContent> content) = 0;

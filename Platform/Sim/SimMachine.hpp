@@ -2,6 +2,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Sim/SimCursors.hpp"
+#include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimEvents.hpp"
 #include "Platform/Sim/SimHttpClient.hpp"
 #include "Platform/Sim/SimMenus.hpp"
@@ -28,6 +29,10 @@ public:
     SimMachine& operator=(const SimMachine&) = delete;
 
     Services& services() { return m_services; }
+    // A drag of these items starting where the pointer is; null `source` is another application's drag.
+    std::unique_ptr<SimDrag> beginDrag(std::vector<PasteboardItem> items, const void* source = nullptr) {
+        return std::make_unique<SimDrag>(panels, events, std::move(items), source);
+    }
 
 private:
     Services m_services;

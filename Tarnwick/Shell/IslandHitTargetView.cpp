@@ -48,9 +48,12 @@ bool IslandRegionView::takes(Point point) const {
 
 IslandHostingView::IslandHostingView(std::shared_ptr<platform::PanelContent> root, std::weak_ptr<IslandViewModel> m,
                                      std::weak_ptr<IslandPresentation> p)
-    : IslandRegionView(true), model(std::move(m)), m_root(std::move(root)) {
+    : IslandRegionView(true), model(std::move(m)), m_root(std::move(root)), m_takesDrags(true) {
     presentation = std::move(p);
 }
+
+IslandHostingView::IslandHostingView(std::shared_ptr<platform::PanelContent> root)
+    : IslandRegionView(true), m_root(std::move(root)) {}
 
 IslandHitTargetView::IslandHitTargetView(std::weak_ptr<IslandViewModel> m, std::weak_ptr<IslandPresentation> p)
     : IslandRegionView(false), model(std::move(m)) {
@@ -101,6 +104,10 @@ void IslandHitTargetView::draw(platform::Canvas& canvas) {
 
 bool IslandHitTargetView::hitTest(Point point) const {
     return hitTarget({ point.x, bounds.height() - point.y }) != Target::none;
+}
+
+platform::DragDestination* IslandHitTargetView::dragDestination() {
+    return m_hosting ? m_hosting->dragDestination() : nullptr;
 }
 
 bool IslandHitTargetView::handle(const platform::Event& event) {

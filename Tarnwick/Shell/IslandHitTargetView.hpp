@@ -47,8 +47,11 @@ struct IslandMouseShieldView {
 // The view that carries the island's content; flipped, front-most, covering the whole panel.
 class IslandHostingView : public IslandRegionView {
 public:
+    // Registers the Files intake as the panel's drop destination.
     IslandHostingView(std::shared_ptr<platform::PanelContent> root, std::weak_ptr<IslandViewModel> model,
                       std::weak_ptr<IslandPresentation> presentation);
+    // Without an island: takes no drags.
+    explicit IslandHostingView(std::shared_ptr<platform::PanelContent> root);
 
     std::weak_ptr<IslandViewModel> model;
     const std::shared_ptr<platform::PanelContent>& root() const { return m_root; }
@@ -58,9 +61,12 @@ public:
     bool acceptsFirstMouse() const { return true; }
     // The panel's drop destination for file URLs.
     FilesDragIntake filesIntake { *this };
+    // What drags over the panel reach; none when the view did not register for them.
+    platform::DragDestination* dragDestination() { return m_takesDrags ? &filesIntake : nullptr; }
 
 private:
     std::shared_ptr<platform::PanelContent> m_root;
+    bool m_takesDrags { false };
 };
 
 // The content of every island panel, unflipped (y up): the shield behind, the hosting view in front. Outside
@@ -87,6 +93,8 @@ public:
     void draw(platform::Canvas& canvas) override;
     bool hitTest(Point point) const override;
     bool handle(const platform::Event& event) override;
+    // The hosting view's: it is front-most and covers the panel.
+    platform::DragDestination* dragDestination() override;
 
 private:
     std::shared_ptr<IslandMouseShieldView> m_shield;

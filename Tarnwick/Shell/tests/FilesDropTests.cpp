@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Foundation/UserDefaults.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/Shell/IslandHitTargetView.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/SystemServices/DisplaySettings.hpp"
+
+namespace tarnwick {
+namespace {
+
+// A started island on the one plain display, with the Files area's drop hooks recording what they get.
+struct FilesDropOnTheIsland : testing::Test {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    UserDefaults& defaults = UserDefaults::standard();
+    DisplaySettings settings { defaults };
+    std::shared_ptr<IslandController> controller = IslandController::create(settings, defaults);
+    std::vector<std::filesystem::path> added;
+    std::vector<std::string> messages;
+
+    FilesDropOnTheIsland() {
+        FilesHooks::addDroppedFiles = [this](FilesActivitySession*, const auto& files, auto done) {
+            added = files;
+            done();
+        };
+        FilesHooks::setErrorMessage = [this](FilesActivitySession*, const std::string& m) { messages.push_back(m); };
+        controller->start();
+        loop.runUntilIdle();
+    }
+    ~FilesDropOnTheIsland() override {
+        FilesHooks::addDroppedFiles = nullptr;
+        FilesHooks::setErrorMessage = nullptr;
+    }
+    IslandPresentation& island() const { return *controller->screenPanels().front().presentation; }
+    platform::Panel& window() const { return controller->screenPanels().front().panel->window(); }
+    static std::string existingFile(const char* name) {
+        const auto path = std::filesystem::path(std::getenv("HOME")) / name;
+        std::ofstream(path) << "x";
+        return "file://" + path.string();
+    }
+};
+
+TEST_F(FilesDropOnTheIsland, FilesDraggedFromAnotherApplicationOntoTheBodyAreAddedAndTheRestReported) {
+    const std::string a = existingFile("a.txt"), b = existingFile("b.txt");
+    auto drag = sim.beginDrag({ platform::sim::fileItem(a), platform::sim::fileItem(b),
+                                platform::PasteboardItem::text("clipping") });
+    const Point body = islandRect(island()).center();
+    EXPECT_EQ(drag->moveTo({ 40, 40 }), DragOperation::none);
+    EXPECT_EQ(drag->moveTo(body), DragOperation::none) << "the panel lets everything through until the tick";
+    loop.advance(0.05);
+    ASSERT_FALSE(window().ignoresMouseEvents());
+
+    EXPECT_EQ(drag->moveTo(body), DragOperation::copy);
+    auto* hosting = static_cast<IslandHitTargetView&>(*window().content()).hostingView();
+    EXPECT_TRUE(hosting->handlesFilesIntakeDrag);
+    EXPECT_TRUE(island().isFilesDragTargeted.get());
+    EXPECT_TRUE(island().isFilesOpen.get());
+    loop.advance(0.05);
+    EXPECT_EQ(drag->moveTo(islandRect(island()).center()), DragOperation::copy) << "still over the opened body";
+
+    EXPECT_TRUE(drag->drop());
+    EXPECT_FALSE(hosting->handlesFilesIntakeDrag) << "concluded";
+    loop.runUntilIdle();
+    EXPECT_EQ(added, (std::vector<std::filesystem::path> { a.substr(7), b.substr(7) }));
+    EXPECT_EQ(messages, std::vector<std::string> { "Only existing files and folders were added. 1 unsupported items were skipped." });
+    EXPECT_FALSE(island().isFilesDragTargeted.get());
+}
+
+TEST_F(FilesDropOnTheIsland, ADragWithoutFilesIsNotTakenAndLeavingClearsTheMark) {
+    sim.events.warpTo(islandRect(island()).center());
+    loop.advance(0.05);
+    {
+        auto link = sim.beginDrag({ platform::sim::linkItem("https://example.com/") });
+        EXPECT_EQ(link->moveTo(islandRect(island()).center()), DragOperation::none);
+        EXPECT_FALSE(link->drop());
+        EXPECT_FALSE(island().isFilesOpen.get());
+    }
+    auto drag = sim.beginDrag({ platform::sim::fileItem(existingFile("c.txt")) });
+    ASSERT_EQ(drag->moveTo(islandRect(island()).center()), DragOperation::copy);
+    drag->moveTo({ 40, 40 });
+    EXPECT_FALSE(island().isFilesDragTargeted.get());
+    EXPECT_FALSE(drag->drop());
+    loop.runUntilIdle();
+    EXPECT_TRUE(added.empty());
+}
+
+}
+}
