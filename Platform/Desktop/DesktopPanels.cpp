@@ -1,6 +1,8 @@
 #include "Platform/Desktop/DesktopPanels.hpp"
 
 #include <QBitmap>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/DragDestination.hpp"
 #include "Platform/PanelContent.hpp"
 #include "Platform/Desktop/X11.hpp"
 
@@ -91,6 +94,37 @@ public:
     }
 
 protected:
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* move = static_cast<QDragMoveEvent*>(e);
+            const DragOperation answer = m_drag.moved(m_panel.m_content, draggingInfo(*move));
+            if (answer == DragOperation::copy && (move->possibleActions() & Qt::CopyAction)) {
+                move->setDropAction(Qt::CopyAction);
+                move->accept();
+            } else {
+                move->setDropAction(Qt::IgnoreAction);
+                move->ignore();
+            }
+            return true;
+        }
+        case QEvent::DragLeave:
+            m_drag.exited();
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(e);
+            if (m_drag.dropped(draggingInfo(*drop))) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+        default: return QRasterWindow::event(e);
+        }
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -122,9 +156,26 @@ private:
         auto self = std::static_pointer_cast<DesktopPanel>(m_panel.shared_from_this());
         m_panel.m_owner.events().deliver(*self, *e);
     }
+    // The drag's URLs from its "text/uri-list": every one is an item, only local files are files.
+    static DraggingInfo draggingInfo(const QDropEvent& e) {
+        DraggingInfo info;
+        info.location = { e.position().x(), e.position().y() };
+        info.source = e.source();
+        const QMimeData* data = e.mimeData();
+        if (!data || !data->hasUrls()) return info;
+        const QList<QUrl> urls = data->urls();
+        std::vector<std::string> files;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile()) files.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+        info.urls = std::move(files);
+        info.itemCount = int(urls.size());
+        return info;
+    }
+
     DesktopPanel& m_panel;
     bool m_translucent;
     bool m_shapedAway { false };
+    DragDelivery m_drag;
 };
 
 DesktopPanel::DesktopPanel(DesktopPanels& owner, const PanelConfiguration& configuration)

@@ -1,43 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
-#include "Platform/Canvas.hpp"
-#include "Platform/DragDestination.hpp"
-#include "Platform/PanelContent.hpp"
 #include "Platform/Sim/SimMachine.hpp"
+#include "Tests/Support/Platform/RecordingDragContent.hpp"
 
 namespace tarnwick::platform {
 namespace {
 
-// Content that records its destination's calls and answers copy left of x = `copyUntil`.
-struct RecordingContent final : PanelContent, DragDestination {
-    std::vector<std::string> calls;
-    std::vector<DraggingInfo> infos;
-    double copyUntil { 1e9 };
-    bool agrees { true };
-
-    void layout(Size) override {}
-    void draw(Canvas&) override {}
-    bool hitTest(Point) const override { return true; }
-    bool handle(const Event&) override { return false; }
-    DragDestination* dragDestination() override { return this; }
-
-    DragOperation answer(const char* call, const DraggingInfo& d) {
-        record(call, d);
-        return d.location.x < copyUntil ? DragOperation::copy : DragOperation::none;
-    }
-    void record(const char* call, const DraggingInfo& d) {
-        calls.push_back(call);
-        infos.push_back(d);
-    }
-    DragOperation draggingEntered(const DraggingInfo& d) override { return answer("entered", d); }
-    DragOperation draggingUpdated(const DraggingInfo& d) override { return answer("updated", d); }
-    void draggingExited(const DraggingInfo& d) override { record("exited", d); }
-    bool prepareForDragOperation(const DraggingInfo& d) override { record("prepare", d); return agrees; }
-    bool performDragOperation(const DraggingInfo& d) override { record("perform", d); return true; }
-    void concludeDragOperation(const DraggingInfo& d) override { record("concluded", d); }
-};
-
+using RecordingContent = test::RecordingDragContent;
 using Calls = std::vector<std::string>;
 
 // A 200 × 40 panel at (100, 500) taking mouse events; the drag starts off it.
