@@ -90,6 +90,7 @@ TEST_F(FilesDropOnTheIsland, ADragWithoutFilesIsNotTakenAndLeavingClearsTheMark)
     EXPECT_FALSE(drag->drop());
     loop.runUntilIdle();
     EXPECT_TRUE(added.empty());
+    EXPECT_EQ(IslandHostingView(nullptr).dragDestination(), nullptr) << "a hosting view without an island takes no drags";
 }
 
 }
