@@ -185,5 +185,41 @@ TEST(Render, PopoversDrawTheirArrowTowardsTheAnchor) {
     }
 }
 
+TEST(Render, APopoverAtTheScreensEdgeSlidesInWithItsArrowClearOfTheCorner) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    VirtualRunLoop loop;
+    auto screens = std::make_shared<platform::sim::SimScreens>(loop);
+    platform::sim::SimWorkspace workspace(loop);
+    auto panels = std::make_shared<platform::sim::SimPanels>(loop, *screens, workspace);
+    platform::PanelConfiguration config;
+    config.contentRect = { 1620, 500, 300, 200 };
+    auto host = panels->makePanel(config);
+    Environment env;
+    env.set<PanelsKey>(panels);
+    env.set<ScreensKey>(screens);
+    // A narrow anchor 5 points from the right edge of the display, at the top right of the panel.
+    Root root(Color::red.frame(size(10, 20)).popover(Binding<bool>::constant(true), ArrowEdge::top,
+                                                     Text(verbatim, "Kept on screen").padding(10).foregroundStyle(Color::white))
+                  .frame(size(300, 200), Alignment::topTrailing),
+              shaper, &loop.main(), env);
+    root.setHostPanel(host);
+    root.layout({ 300, 200 });
+    loop.runUntilIdle();
+    ASSERT_EQ(host->childWindows().size(), 1u);
+    auto panel = host->childWindows()[0];
+    const Rect frame = panel->frame();
+    EXPECT_EQ(frame.maxX(), 1920) << "slid left to the display's edge";
+    QPainterCanvas canvas(frame.size, 2);
+    std::dynamic_pointer_cast<Root>(panel->content())->draw(canvas);
+    ASSERT_TRUE(canvas.writePng(pngPath("ui-popover-clamped.png")));
+    const platform::Bitmap b = canvas.bitmap();
+    auto alpha = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)).alpha; };
+    // The anchor's middle is 5 from the popover's right edge; the arrow stops short of the 8 point corner.
+    const double clamped = frame.width() - 8 - 8;
+    EXPECT_GT(alpha({ clamped, 3 }), 0.9) << "the arrow, as near the anchor as the corner lets it be";
+    EXPECT_LT(alpha({ frame.width() - 5, 3 }), 0.1) << "no arrow over the rounded corner";
+}
+
 }
 }
