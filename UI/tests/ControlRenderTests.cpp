@@ -129,6 +129,43 @@ TEST(Render, EditorsShowTheirSelectionAndCaret) {
     EXPECT_EQ(view.findAll(testing::identifier("caret")).size(), 1u);
 }
 
+TEST(Render, LongFieldsShowTheirEndScrolledIntoViewAndClippedToTheField) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    const std::string longText = "The quick brown fox jumps over the lazy dog";
+    const std::size_t end = longText.size();
+    auto field = [&](TextField f, bool focused) {
+        if (focused) f.focus = FocusBinding { [] { return true; }, [](bool) {} };
+        f.selection = TextSelection { end, end };
+        return View(f).frame(width(140)).accessibilityIdentifier(focused ? "focused" : "idle");
+    };
+    testing::LaidOutView view(VStack(HorizontalAlignment::leading, 10, {
+                                  field(TextField { "Name", Binding<std::string>::constant(longText) }, true),
+                                  field(SecureField("Password", Binding<std::string>::constant(longText)), true),
+                                  field(TextField { "Name", Binding<std::string>::constant(longText) }, false),
+                              })
+                                  .padding(12)
+                                  .background(Color(0.1, 0.1, 0.12))
+                                  .foregroundStyle(Color::white)
+                                  .colorScheme(ColorScheme::dark),
+                              {}, {}, &shaper);
+    QPainterCanvas canvas(view.size(), 2);
+    view.draw(canvas);
+    ASSERT_TRUE(canvas.writePng(pngPath("ui-field-scrolled.png")));
+    const platform::Bitmap b = canvas.bitmap();
+    auto at = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)); };
+    const auto carets = view.findAll(testing::identifier("caret"));
+    ASSERT_EQ(carets.size(), 2u);
+    for (const auto& f : view.findAll(testing::identifier("focused"))) {
+        const Rect r = f.frame();
+        EXPECT_TRUE(std::any_of(carets.begin(), carets.end(), [&](const testing::Match& c) {
+            return c.frame().minX() > r.maxX() - 8 && c.frame().minX() <= r.maxX() - 6;
+        })) << "the caret at the end of the text stands at the field's right edge";
+        // Inside the border, left of where the text starts: the scrolled-off text is not drawn there.
+        for (double y = r.minY() + 6; y < r.maxY() - 6; y += 1) EXPECT_LT(at({ r.minX() + 3.5, y }).red, 0.5);
+    }
+}
+
 TEST(Render, PopoversDrawTheirArrowTowardsTheAnchor) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
