@@ -358,8 +358,9 @@ View TextField::body(const Environment& env) const {
     std::size_t selStart = std::min(anchor, caret), selEnd = std::max(anchor, caret);
     if (!hasFocus) selStart = selEnd = shown.size();
 
-    Locator locate { value, shown, env.get<PresentationHostKey>().shaper, env.get<FontKey>(), env.get<TrackingKey>() };
+    Locator locate { value, shown, env.get<PresentationHostKey>().shaper, env.get<FontKey>(), env.get<TrackingKey>(), 1, memory.get() };
     if (locate.shaper) locate.lineHeight = std::max(1.0, locate.shaper->metrics(locate.font).lineHeight());
+    if (kind == Kind::multiline) locate.memory = nullptr;
     View content;
     if (shown.empty() && !hasFocus) {
         content = Text(verbatim, prompt).foregroundStyle(ShapeStyle(secondary));
@@ -379,7 +380,6 @@ View TextField::body(const Environment& env) const {
         content = HStack({ content, Spacer(0) });
     } else {
         // A single line longer than the field scrolls sideways under its caret.
-        locate.memory = memory.get();
         std::optional<double> caretX;
         if (hasFocus) caretX = locate.width(std::string_view(shown).substr(lineStart(shown, caret), caret - lineStart(shown, caret)));
         content = detail::wrapped(content, [memory = memory.get(), caretX] { return std::make_unique<LineScroller>(memory, caretX); }).clipped();
