@@ -130,6 +130,14 @@ class LineScroller final : public detail::SingleChildElement {
 public:
     LineScroller(std::shared_ptr<Memory> memory, std::optional<double> caretX) : m_memory(std::move(memory)), m_caretX(caretX) {}
 
+    void draw(detail::DrawContext& dc) const override {
+        dc.canvas.save();
+        // A point beyond either side, so a caret at either end is drawn whole.
+        dc.canvas.clip(platform::Path::rect({ frame.minX() - 1, frame.minY(), frame.width() + 2, frame.height() }));
+        drawChildren(dc);
+        dc.canvas.restore();
+    }
+
 protected:
     Size computeSize(const ProposedSize& p) override {
         const Size s = child ? child->sizeThatFits({ std::nullopt, p.height }) : Size {};
@@ -382,7 +390,7 @@ View TextField::body(const Environment& env) const {
         // A single line longer than the field scrolls sideways under its caret.
         std::optional<double> caretX;
         if (hasFocus) caretX = locate.width(std::string_view(shown).substr(lineStart(shown, caret), caret - lineStart(shown, caret)));
-        content = detail::wrapped(content, [memory = memory.get(), caretX] { return std::make_unique<LineScroller>(memory, caretX); }).clipped();
+        content = detail::wrapped(content, [memory = memory.get(), caretX] { return std::make_unique<LineScroller>(memory, caretX); });
     }
 
     const TextField self = *this;
