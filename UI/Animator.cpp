@@ -245,7 +245,9 @@ void Animator::beginRemovals(const std::unordered_map<std::uint64_t, Element*>& 
             inner.forEachChild(collect);
         };
         collect(*e);
-        if (transitions) out.push_back(std::move(r));
+        if (!transitions) continue;
+        r.serial = m_nextRemoval++;
+        out.push_back(std::move(r));
     }
 }
 
@@ -288,6 +290,17 @@ bool Animator::isAnimating() const {
            std::any_of(m_tracks.begin(), m_tracks.end(), [](const auto& entry) { return entry.second.animation.has_value(); });
 }
 
+std::optional<std::uint64_t> Animator::removalOf(const Element* element) const {
+    for (const auto& r : m_removals)
+        for (const auto& [key, e] : r.elements)
+            if (e == element) return r.serial;
+    return std::nullopt;
+}
+
+bool Animator::isRemoving(std::uint64_t removal) const {
+    return std::any_of(m_removals.begin(), m_removals.end(), [&](const Removal& r) { return r.serial == removal; });
+}
+
 void Animator::show(double t) {
     for (auto& [key, track] : m_tracks) {
         if (!track.animation) continue;
@@ -326,7 +339,9 @@ void Animator::scheduleTick() {
     if (!m_main || m_tick.isPending()) return;
     m_tick = m_main->after(frameInterval, [this] {
         m_tick.detach();
+        const std::size_t removals = m_removals.size();
         show(now());
+        if (m_removals.size() < removals && removalsEnded) removalsEnded();
         if (m_redraw) m_redraw();
     });
 }

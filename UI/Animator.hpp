@@ -46,6 +46,11 @@ public:
     // Ends every removal at once and lets their trees go (the root is going).
     void releaseRemovals();
     bool isAnimating() const;
+    // The removal playing for `element` of a retired tree (it or a view around it left with a transition).
+    std::optional<std::uint64_t> removalOf(const Element* element) const;
+    bool isRemoving(std::uint64_t removal) const;
+    // Told after a frame in which removals ended.
+    std::function<void()> removalsEnded;
     // The clocks views read while building (the run loop's, so tests move them).
     double now() const;
     Date date() const;
@@ -81,6 +86,7 @@ private:
         double end { 0 };
         Element* anchor { nullptr };  // the container drawing it now
         std::optional<std::uint64_t> host {};  // the removal that container belongs to, if it is leaving too
+        std::uint64_t serial { 0 };
     };
 
     void show(double now);
@@ -106,6 +112,7 @@ private:
     };
     std::unordered_map<std::uint64_t, Keyed> m_keyed;
     std::uint64_t m_generation { 1 };
+    std::uint64_t m_nextRemoval { 1 };
     WorkItem m_tick;
     WorkItem m_wake;
     double m_wakeAt { 0 };

@@ -151,7 +151,17 @@ public:
         std::uint64_t generation { 0 };
     };
     std::unordered_map<std::uint64_t, StateSlots> states;
-    std::unordered_map<std::uint64_t, std::function<void()>> appeared;  // identity -> its onDisappear
+    struct Appeared {
+        std::function<void()> onDisappear;
+        const Element* element { nullptr };  // the outermost element of the view, in the tree it was last in
+    };
+    std::unordered_map<std::uint64_t, Appeared> appeared;
+    // Views that left with a removal transition: their onDisappear waits for the removal (by its serial) to end.
+    struct Leaving {
+        std::function<void()> onDisappear;
+        std::uint64_t removal { 0 };
+    };
+    std::unordered_map<std::uint64_t, Leaving> leaving;
     std::unordered_map<std::uint64_t, ErasedValue> changeValues;
     std::unordered_map<std::uint64_t, std::shared_ptr<const void>> preferenceValues;
     std::map<const ObservableObject*, Cancellable> observations;
@@ -175,6 +185,7 @@ public:
         std::uint64_t identity;
         std::function<void()> onAppear;
         std::function<void()> onDisappear;
+        const Element* element { nullptr };
     };
     std::vector<Appearance> appearances;
     struct Change {

@@ -10,6 +10,7 @@ Environment withPlatformServices(Environment environment, const platform::Servic
     environment.set<PasteboardKey>(services.pasteboard);
     environment.set<MenusKey>(services.menus);
     environment.set<PanelsKey>(services.panels);
+    environment.set<ScreensKey>(services.screens);
     environment.set<CursorsKey>(services.cursors);
     return environment;
 }

@@ -17,7 +17,7 @@ struct CursorsKey {
     static Value defaultValue() { return nullptr; }
 };
 
-// `environment` with the pasteboard, menus, panels and cursors of `services`. A host sets these and the
+// `environment` with the pasteboard, menus, panels, screens and cursors of `services`. A host sets these and the
 // root's host panel, or copy, paste, menus, popovers and cursors do nothing.
 Environment withPlatformServices(Environment environment, const platform::Services& services);
 

@@ -62,6 +62,27 @@ private:
     std::function<void(BuildContext&)> m_hook;
 };
 
+// Records the view's appearance hooks with the element it builds, so a removal can be told apart.
+class AppearanceNode final : public ViewNode {
+public:
+    AppearanceNode(View child, std::uint64_t tag, std::function<void()> onAppear, std::function<void()> onDisappear)
+        : m_child(std::move(child)), m_tag(tag), m_onAppear(std::move(onAppear)), m_onDisappear(std::move(onDisappear)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        const std::size_t index = ctx.tree.appearances.size();
+        ctx.tree.appearances.push_back({ mix(ctx.position, m_tag), m_onAppear, m_onDisappear });
+        if (!m_child.node()) return;
+        const std::size_t before = out.size();
+        BuildContext inner = ctx.child(1);
+        m_child.node()->build(inner, out);
+        if (out.size() > before) ctx.tree.appearances[index].element = out[before].get();
+    }
+
+private:
+    View m_child;
+    std::uint64_t m_tag;
+    std::function<void()> m_onAppear, m_onDisappear;
+};
+
 class EnvironmentNode final : public ViewNode {
 public:
     EnvironmentNode(View child, std::function<void(Environment&)> change) : m_child(std::move(child)), m_change(std::move(change)) {}
@@ -645,16 +666,8 @@ View View::coordinateSpace(const std::string& name) const {
     return facts(*this, [name](Element& e) { e.facts.coordinateSpace = name; });
 }
 
-View View::onAppear(std::function<void()> action) const {
-    return View(std::make_shared<const HookNode>(*this, [action](BuildContext& ctx) {
-        ctx.tree.appearances.push_back({ mix(ctx.position, 0x41), action, {} });
-    }));
-}
-View View::onDisappear(std::function<void()> action) const {
-    return View(std::make_shared<const HookNode>(*this, [action](BuildContext& ctx) {
-        ctx.tree.appearances.push_back({ mix(ctx.position, 0x44), {}, action });
-    }));
-}
+View View::onAppear(std::function<void()> action) const { return View(std::make_shared<const AppearanceNode>(*this, 0x41, std::move(action), nullptr)); }
+View View::onDisappear(std::function<void()> action) const { return View(std::make_shared<const AppearanceNode>(*this, 0x44, nullptr, std::move(action))); }
 View View::onChangeErased(ErasedValue value, std::function<void(const void*, const void*)> action) const {
     return View(std::make_shared<const HookNode>(*this, [value, action](BuildContext& ctx) {
         ctx.tree.changes.push_back({ mix(ctx.position, 0x43), value, action });

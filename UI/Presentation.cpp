@@ -7,6 +7,7 @@
 #include "Platform/Menus.hpp"
 #include "UI/HitTesting.hpp"
 #include "Platform/Panels.hpp"
+#include "Platform/Screens.hpp"
 #include "UI/Containers.hpp"
 #include "UI/Controls.hpp"
 #include "UI/Root.hpp"
@@ -166,6 +167,70 @@ View inBubble(const View& content, ArrowEdge edge, double tip) {
     return content.padding(paddingEdge(edge), arrowLength).background(popoverBubble(edge, tip).fill(ShapeStyle(bubbleFill)));
 }
 
+// Screen space (y up). The arrow's tip touches the anchor's edge at its middle.
+Rect popoverFrame(ArrowEdge edge, Size s, const Rect& a) {
+    switch (edge) {
+    case ArrowEdge::top: return { a.midX() - s.width / 2, a.minY() - s.height, s.width, s.height };
+    case ArrowEdge::bottom: return { a.midX() - s.width / 2, a.maxY(), s.width, s.height };
+    case ArrowEdge::leading: return { a.maxX(), a.midY() - s.height / 2, s.width, s.height };
+    case ArrowEdge::trailing: return { a.minX() - s.width, a.midY() - s.height / 2, s.width, s.height };
+    }
+    return {};
+}
+
+ArrowEdge opposite(ArrowEdge edge) {
+    switch (edge) {
+    case ArrowEdge::top: return ArrowEdge::bottom;
+    case ArrowEdge::bottom: return ArrowEdge::top;
+    case ArrowEdge::leading: return ArrowEdge::trailing;
+    case ArrowEdge::trailing: return ArrowEdge::leading;
+    }
+    return edge;
+}
+
+// How far a popover reaches past the visible frame on the side away from its anchor.
+double overshoot(ArrowEdge edge, const Rect& f, const Rect& visible) {
+    switch (edge) {
+    case ArrowEdge::top: return visible.minY() - f.minY();
+    case ArrowEdge::bottom: return f.maxY() - visible.maxY();
+    case ArrowEdge::leading: return f.maxX() - visible.maxX();
+    case ArrowEdge::trailing: return visible.minX() - f.minX();
+    }
+    return 0;
+}
+
+// An origin moved into [lo, hi] with its length; one longer than the range starts at its low end.
+double slideInto(double origin, double length, double lo, double hi) { return length >= hi - lo ? lo : std::clamp(origin, lo, hi - length); }
+
+struct PopoverPlacement {
+    Rect frame;
+    ArrowEdge edge;
+};
+
+// On the preferred side unless it does not fit there and fits better on the other; then slid along the arrow
+// edge (and, fitting nowhere, across it) into the visible frame.
+PopoverPlacement placePopover(ArrowEdge edge, Size s, const Rect& anchor, const std::optional<Rect>& visible) {
+    Rect f = popoverFrame(edge, s, anchor);
+    if (!visible) return { f, edge };
+    const Rect& v = *visible;
+    if (const double here = overshoot(edge, f, v); here > 0) {
+        const Rect g = popoverFrame(opposite(edge), s, anchor);
+        if (overshoot(opposite(edge), g, v) < here) edge = opposite(edge), f = g;
+    }
+    f.origin = { slideInto(f.minX(), s.width, v.minX(), v.maxX()), slideInto(f.minY(), s.height, v.minY(), v.maxY()) };
+    return { f, edge };
+}
+
+// The visible frame of the screen the anchor is on, else of the one the panel is on, else of the main one.
+std::optional<Rect> visibleFrameFor(const platform::Screens* screens, const Rect& anchor, const Rect& panel) {
+    if (!screens) return std::nullopt;
+    auto screen = screens->screen(anchor.center());
+    if (!screen) screen = screens->screen(panel.center());
+    if (!screen) screen = screens->mainScreen();
+    if (!screen) return std::nullopt;
+    return screen->visibleFrame;
+}
+
 // One presented child panel and the root drawing into it.
 struct Presented {
     Rect anchor;  // in the host root's coordinates
@@ -200,18 +265,14 @@ struct Presented {
         const Rect pf = parent->frame();
         // Screen space is y up from the bottom; the anchor is y down from the panel's top.
         const Point mid = onScreen(pf, anchor.center());
-        const double anchorTop = pf.maxY() - anchor.minY(), anchorBottom = pf.maxY() - anchor.maxY();
         Rect frame;
         if (popover) {
-            // The arrow's tip touches the anchor's edge at its middle.
-            switch (edge) {
-            case ArrowEdge::top: frame = { mid.x - s.width / 2, anchorBottom - s.height, s.width, s.height }; break;
-            case ArrowEdge::bottom: frame = { mid.x - s.width / 2, anchorTop, s.width, s.height }; break;
-            case ArrowEdge::leading: frame = { pf.minX() + anchor.maxX(), mid.y - s.height / 2, s.width, s.height }; break;
-            case ArrowEdge::trailing: frame = { pf.minX() + anchor.minX() - s.width, mid.y - s.height / 2, s.width, s.height }; break;
-            }
-            const bool across = edge == ArrowEdge::top || edge == ArrowEdge::bottom;
-            root->setContent(inBubble(content, edge, across ? mid.x - frame.minX() : frame.maxY() - mid.y));
+            const Rect anchorOnScreen { pf.minX() + anchor.minX(), pf.maxY() - anchor.maxY(), anchor.width(), anchor.height() };
+            const auto placed = placePopover(edge, s, anchorOnScreen, visibleFrameFor(env.get<ScreensKey>().get(), anchorOnScreen, pf));
+            frame = placed.frame;
+            const bool across = placed.edge == ArrowEdge::top || placed.edge == ArrowEdge::bottom;
+            // The bubble clamps the tip away from its rounded corners.
+            root->setContent(inBubble(content, placed.edge, across ? mid.x - frame.minX() : frame.maxY() - mid.y));
             root->layoutFitting({});
         } else {
             // Sheets and alerts hang from the top centre of the panel.

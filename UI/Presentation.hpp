@@ -68,6 +68,7 @@ class MainQueue;
 }
 namespace tarnwick::platform {
 class Panels;
+class Screens;
 class TextShaper;
 }
 
@@ -88,6 +89,12 @@ struct PresentationHostKey {
 // The platform's panels, set at the root by whoever hosts the views; without them nothing is presented.
 struct PanelsKey {
     using Value = std::shared_ptr<platform::Panels>;
+    static Value defaultValue() { return nullptr; }
+};
+
+// The displays, so a popover stays inside the visible frame of its screen; without them it is placed as asked.
+struct ScreensKey {
+    using Value = std::shared_ptr<platform::Screens>;
     static Value defaultValue() { return nullptr; }
 };
 

@@ -18,6 +18,20 @@ namespace tarnwick::ui {
 using namespace detail;
 
 namespace {
+// The onDisappear calls of views whose removals are over.
+std::vector<std::function<void()>> takeEndedRemovals(RootCore& core) {
+    std::vector<std::function<void()>> out;
+    for (auto it = core.leaving.begin(); it != core.leaving.end();) {
+        if (it->second.removal && core.animator->isRemoving(it->second.removal)) {
+            ++it;
+            continue;
+        }
+        if (it->second.onDisappear) out.push_back(std::move(it->second.onDisappear));
+        it = core.leaving.erase(it);
+    }
+    return out;
+}
+
 platform::CursorShape platformCursor(Cursor c) {
     switch (c) {
     case Cursor::arrow: return platform::CursorShape::arrow;
@@ -36,6 +50,12 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
     m_core->animator = std::make_shared<Animator>(main, [this] {
         if (needsDisplay) needsDisplay();
     });
+    std::weak_ptr<RootCore> weak = m_core;
+    m_core->animator->removalsEnded = [weak] {
+        auto core = weak.lock();
+        if (!core) return;
+        for (auto& f : takeEndedRemovals(*core)) f();
+    };
     m_router->cursorChanged = [this](Cursor c) {
         if (auto cursors = m_env.get<CursorsKey>()) cursors->set(platformCursor(c), m_host.lock());
         if (cursorChanged) cursorChanged(c);
@@ -44,6 +64,8 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
 
 Root::~Root() {
     m_core->invalidate = nullptr;
+    m_core->animator->removalsEnded = nullptr;
+    m_core->leaving.clear();
     m_core->animator->releaseRemovals();
     m_core->tasks.clear();
     m_core->observations.clear();
@@ -118,17 +140,23 @@ void Root::update() {
             }));
         }
 
-    // Life cycle: disappearances first, then appearances, changes and preference changes.
-    std::unordered_map<std::uint64_t, std::function<void()>> appeared;
+    // Life cycle: disappearances first, then appearances, changes and preference changes. A view that leaves
+    // with a removal transition has disappeared once its removal ends; back before that, it never left.
+    std::unordered_map<std::uint64_t, RootCore::Appeared> appeared;
     std::vector<std::function<void()>> appearing;
     for (const auto& a : t.appearances) {
-        appeared[a.identity] = a.onDisappear;
-        if (!core.appeared.count(a.identity) && a.onAppear) appearing.push_back(a.onAppear);
+        appeared[a.identity] = { a.onDisappear, a.element };
+        const bool returning = core.leaving.erase(a.identity) > 0;
+        if (!core.appeared.count(a.identity) && !returning && a.onAppear) appearing.push_back(a.onAppear);
     }
-    std::vector<std::function<void()>> disappearing;
-    for (const auto& [identity, onDisappear] : core.appeared)
-        if (!appeared.count(identity) && onDisappear) disappearing.push_back(onDisappear);
+    for (const auto& [identity, was] : core.appeared) {
+        if (appeared.count(identity)) continue;
+        const auto removal = was.element ? core.animator->removalOf(was.element) : std::nullopt;
+        if (removal) core.leaving[identity] = { was.onDisappear, *removal };
+        else if (was.onDisappear) core.leaving[identity] = { was.onDisappear, 0 };
+    }
     core.appeared = std::move(appeared);
+    std::vector<std::function<void()>> disappearing = takeEndedRemovals(core);
 
     std::vector<std::function<void()>> changed;
     std::unordered_map<std::uint64_t, ErasedValue> values;

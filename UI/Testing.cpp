@@ -47,7 +47,9 @@ LaidOutView::LaidOutView(View view, ProposedSize proposal, Environment env, cons
     m_root->layoutFitting(proposal);
 }
 
-std::vector<Match> LaidOutView::findAll(const Query& q) const {
+std::vector<Match> LaidOutView::findAll(const Query& q) const { return testing::findAll(*m_root, q); }
+
+std::vector<Match> findAll(const Root& root, const Query& q) {
     std::vector<Match> out;
     std::function<void(const Element&)> walk = [&](const Element& e) {
         if (!e.placed) return;
@@ -59,7 +61,7 @@ std::vector<Match> LaidOutView::findAll(const Query& q) const {
         if (field == q.value) out.emplace_back(e);
         e.forEachChild([&](Element& c) { walk(c); });
     };
-    if (const Element* root = m_root->rootElement()) walk(*root);
+    if (const Element* e = root.rootElement()) walk(*e);
     return out;
 }
 

@@ -35,6 +35,9 @@ private:
     const detail::Element* m_element;
 };
 
+// The views of `root`'s laid-out tree that match, in tree order.
+std::vector<Match> findAll(const Root& root, const Query& query);
+
 // A view laid out at a proposal with fixed text metrics (or the shaper given), ready to query and draw.
 class LaidOutView {
 public:

@@ -7,6 +7,7 @@
 #include "Platform/Event.hpp"
 #include "Platform/Pasteboard.hpp"
 #include "UI/Controls.hpp"
+#include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
 #include "UI/HitTesting.hpp"
 #include "UI/Presentation.hpp"
@@ -123,6 +124,45 @@ View line(const std::string& all, std::size_t from, std::size_t to, std::size_t 
     return HStack(VerticalAlignment::center, 0, std::move(parts)).frame(height(rowHeight), Alignment::leading);
 }
 
+// Offers a single line all the width it wants, shows it within the field's width and moves it so the caret
+// (at `caretX` along the line; none when the field is not being edited, which shows the start) stays in view.
+class LineScroller final : public detail::SingleChildElement {
+public:
+    LineScroller(std::shared_ptr<Memory> memory, std::optional<double> caretX) : m_memory(std::move(memory)), m_caretX(caretX) {}
+
+    void draw(detail::DrawContext& dc) const override {
+        dc.canvas.save();
+        // A point beyond either side, so a caret at either end is drawn whole.
+        dc.canvas.clip(platform::Path::rect({ frame.minX() - 1, frame.minY(), frame.width() + 2, frame.height() }));
+        drawChildren(dc);
+        dc.canvas.restore();
+    }
+
+protected:
+    Size computeSize(const ProposedSize& p) override {
+        const Size s = child ? child->sizeThatFits({ std::nullopt, p.height }) : Size {};
+        return { p.width.value_or(s.width), s.height };
+    }
+    void placeChildren(const Rect& r) override {
+        if (!child) return;
+        const Size s = child->sizeThatFits({ std::nullopt, r.height() });
+        double& scroll = m_memory->scrollX;
+        if (!m_caretX) {
+            scroll = 0;
+        } else {
+            // The caret is a point wide and drawn across its position.
+            if (*m_caretX + 1 > scroll + r.width()) scroll = *m_caretX + 1 - r.width();
+            if (*m_caretX < scroll) scroll = *m_caretX;
+        }
+        scroll = std::clamp(scroll, 0.0, std::max(0.0, s.width + 1 - r.width()));
+        child->place({ { r.minX() - scroll, r.minY() }, { s.width, r.height() } });
+    }
+
+private:
+    std::shared_ptr<Memory> m_memory;
+    std::optional<double> m_caretX;
+};
+
 // Where a point of the field lands in its text: the line by height, then the nearest gap between characters
 // of what the line shows, mapped back to the same character of the text.
 struct Locator {
@@ -132,6 +172,9 @@ struct Locator {
     platform::Font font;
     double tracking { 0 };
     double lineHeight { 1 };
+    std::shared_ptr<Memory> memory;
+
+    double width(std::string_view s) const { return shaper ? shaper->width(s, font, tracking) : 0; }
 
     std::size_t operator()(Point p) const {
         std::size_t realStart = 0, shownStart = 0;
@@ -143,14 +186,14 @@ struct Locator {
             shownStart = b + 1;
         }
         const std::string line = shown.substr(shownStart, lineEnd(shown, shownStart) - shownStart);
-        const double x = p.x - insetX;
+        const double x = p.x - insetX + (memory ? memory->scrollX : 0);
         std::size_t best = 0, columns = 0;
         double bestDistance = std::abs(x);
         std::size_t k = 0;
         while (k < line.size()) {
             k = nextBoundary(line, k);
             ++columns;
-            const double w = shaper ? shaper->width(std::string_view(line).substr(0, k), font, tracking) : 0;
+            const double w = width(std::string_view(line).substr(0, k));
             if (std::abs(x - w) < bestDistance) {
                 bestDistance = std::abs(x - w);
                 best = columns;
@@ -317,13 +360,15 @@ View TextField::body(const Environment& env) const {
     const bool hasFocus = focus ? focus->isFocused() : ownFocus.get();
     const std::string value = text.get();
     std::string shown = value;
-    std::size_t selStart = std::min(selection->start(), shown.size());
-    std::size_t selEnd = std::min(selection->end(), shown.size());
-    if (kind == Kind::secure) shown = concealed(shown, selStart, selEnd);
+    std::size_t anchor = std::min(selection->anchor, shown.size());
+    std::size_t caret = std::min(selection->caret, shown.size());
+    if (kind == Kind::secure) shown = concealed(shown, anchor, caret);
+    std::size_t selStart = std::min(anchor, caret), selEnd = std::max(anchor, caret);
     if (!hasFocus) selStart = selEnd = shown.size();
 
-    Locator locate { value, shown, env.get<PresentationHostKey>().shaper, env.get<FontKey>(), env.get<TrackingKey>() };
+    Locator locate { value, shown, env.get<PresentationHostKey>().shaper, env.get<FontKey>(), env.get<TrackingKey>(), 1, memory.get() };
     if (locate.shaper) locate.lineHeight = std::max(1.0, locate.shaper->metrics(locate.font).lineHeight());
+    if (kind == Kind::multiline) locate.memory = nullptr;
     View content;
     if (shown.empty() && !hasFocus) {
         content = Text(verbatim, prompt).foregroundStyle(ShapeStyle(secondary));
@@ -339,12 +384,19 @@ View TextField::body(const Environment& env) const {
         }
         content = VStack(HorizontalAlignment::leading, 0, std::move(lines));
     }
+    if (kind == Kind::multiline) {
+        content = HStack({ content, Spacer(0) });
+    } else {
+        // A single line longer than the field scrolls sideways under its caret.
+        std::optional<double> caretX;
+        if (hasFocus) caretX = locate.width(std::string_view(shown).substr(lineStart(shown, caret), caret - lineStart(shown, caret)));
+        content = detail::wrapped(content, [memory = memory.get(), caretX] { return std::make_unique<LineScroller>(memory, caretX); });
+    }
 
     const TextField self = *this;
     auto pasteboard = env.get<PasteboardKey>();
     FocusBinding fb = focus ? *focus : FocusBinding { [own = ownFocus] { return own.get(); }, [own = ownFocus](bool f) { own.set(f); } };
-    View field = HStack({ content, Spacer(0) })
-                     .padding(Edge::horizontal, insetX)
+    View field = content.padding(Edge::horizontal, insetX)
                      .padding(Edge::vertical, insetY)
                      // The editor fills the height it is given, its text from the top.
                      .frame(kind == Kind::multiline ? minHeight(22).maxH(infinity) : minHeight(22), Alignment::topLeading)

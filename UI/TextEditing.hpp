@@ -62,6 +62,8 @@ struct TextEditingMemory {
     // The press a drag selects from: the clicked unit (a point, a word or a line) and the click count.
     TextSelection pressed;
     int clicks { 1 };
+    // How far a single line is moved left so the caret stays in view; clicks land through it.
+    double scrollX { 0 };
 };
 }
 

@@ -577,6 +577,64 @@ TEST_F(RemovalTest, ALeavingViewKeepsItsPlaceInDrawingAndGoesWithAContainerThatL
     EXPECT_TRUE(view->record().commands(Kind::fill).empty());
 }
 
+// A blue row with appearance hooks, outside or inside its transition.
+struct Hooked {
+    Leaving& model;
+    AnyTransition transition;
+    bool hooksInside;
+    int& appeared;
+    int& disappeared;
+    View body(const Environment&) const {
+        Views rows { Color::red.frame(ui::size(40, 10)) };
+        if (model.shows.get()) {
+            auto hooks = [a = &appeared, d = &disappeared](View v) { return v.onAppear([a] { ++*a; }).onDisappear([d] { ++*d; }); };
+            const View blue = Color::blue.frame(ui::size(40, 10));
+            rows.push_back(hooksInside ? hooks(blue).transition(transition) : hooks(blue.transition(transition)));
+        }
+        return VStack(HorizontalAlignment::leading, 0, rows).frame(ui::size(100, 100), Alignment::topLeading).observe(model);
+    }
+};
+
+TEST_F(RemovalTest, OnDisappearWaitsForTheRemovalTransitionAndNeverComesForAViewBackInTime) {
+    struct Case {
+        const char* name;
+        AnyTransition transition;
+        bool hooksInside, animated, reduceMotion, comesBack;
+        int disappearedMidway;
+    };
+    const Case cases[] {
+        { "transition", AnyTransition::opacity(), false, true, false, false, 0 },
+        { "inside the transition", AnyTransition::scale(), true, true, false, false, 0 },
+        { "no removal effect", AnyTransition::asymmetric(AnyTransition::opacity(), AnyTransition::identity()), false, true, false, false, 1 },
+        { "no animation", AnyTransition::opacity(), false, false, false, false, 1 },
+        { "reduce motion", AnyTransition::opacity(), false, true, true, false, 1 },
+        { "back mid-removal", AnyTransition::opacity(), false, true, false, true, 0 },
+    };
+    for (const auto& c : cases) {
+        Leaving model;
+        int appeared = 0, disappeared = 0;
+        auto view = show(Hooked { model, c.transition, c.hooksInside, appeared, disappeared }, Environment {}.with<ReduceMotionKey>(c.reduceMotion));
+        ASSERT_EQ(appeared, 1) << c.name;
+        auto set = [&](bool shows) {
+            if (c.animated) withAnimation(Animation::linear(1), [&] { model.shows = shows; });
+            else model.shows = shows;
+            loop.runUntilIdle();
+        };
+        set(false);
+        loop.advance(0.5);
+        EXPECT_EQ(disappeared, c.disappearedMidway) << c.name;
+        if (c.comesBack) set(true);
+        loop.advance(1.5);
+        view->root().update();
+        EXPECT_EQ(disappeared, c.comesBack ? 0 : 1) << c.name;
+        EXPECT_EQ(appeared, 1) << c.name;
+        if (!c.comesBack) continue;
+        set(false);
+        loop.advance(1.1);
+        EXPECT_EQ(disappeared, 1) << c.name << ": once it is really gone";
+    }
+}
+
 TEST_F(RemovalTest, FilmstripOfRemovals) {
     struct Strip {
         Leaving& model;

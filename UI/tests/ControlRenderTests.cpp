@@ -129,6 +129,43 @@ TEST(Render, EditorsShowTheirSelectionAndCaret) {
     EXPECT_EQ(view.findAll(testing::identifier("caret")).size(), 1u);
 }
 
+TEST(Render, LongFieldsShowTheirEndScrolledIntoViewAndClippedToTheField) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    const std::string longText = "The quick brown fox jumps over the lazy dog";
+    const std::size_t end = longText.size();
+    auto field = [&](TextField f, bool focused) {
+        if (focused) f.focus = FocusBinding { [] { return true; }, [](bool) {} };
+        f.selection = TextSelection { end, end };
+        return View(f).frame(width(140)).accessibilityIdentifier(focused ? "focused" : "idle");
+    };
+    testing::LaidOutView view(VStack(HorizontalAlignment::leading, 10, {
+                                  field(TextField { "Name", Binding<std::string>::constant(longText) }, true),
+                                  field(SecureField("Password", Binding<std::string>::constant(longText)), true),
+                                  field(TextField { "Name", Binding<std::string>::constant(longText) }, false),
+                              })
+                                  .padding(12)
+                                  .background(Color(0.1, 0.1, 0.12))
+                                  .foregroundStyle(Color::white)
+                                  .colorScheme(ColorScheme::dark),
+                              {}, {}, &shaper);
+    QPainterCanvas canvas(view.size(), 2);
+    view.draw(canvas);
+    ASSERT_TRUE(canvas.writePng(pngPath("ui-field-scrolled.png")));
+    const platform::Bitmap b = canvas.bitmap();
+    auto at = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)); };
+    const auto carets = view.findAll(testing::identifier("caret"));
+    ASSERT_EQ(carets.size(), 2u);
+    for (const auto& f : view.findAll(testing::identifier("focused"))) {
+        const Rect r = f.frame();
+        EXPECT_TRUE(std::any_of(carets.begin(), carets.end(), [&](const testing::Match& c) {
+            return c.frame().minX() > r.maxX() - 8 && c.frame().minX() <= r.maxX() - 6;
+        })) << "the caret at the end of the text stands at the field's right edge";
+        // Inside the border, left of where the text starts: the scrolled-off text is not drawn there.
+        for (double y = r.minY() + 6; y < r.maxY() - 6; y += 1) EXPECT_LT(at({ r.minX() + 3.5, y }).red, 0.5);
+    }
+}
+
 TEST(Render, PopoversDrawTheirArrowTowardsTheAnchor) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
@@ -183,6 +220,42 @@ TEST(Render, PopoversDrawTheirArrowTowardsTheAnchor) {
             break;
         }
     }
+}
+
+TEST(Render, APopoverAtTheScreensEdgeSlidesInWithItsArrowClearOfTheCorner) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    VirtualRunLoop loop;
+    auto screens = std::make_shared<platform::sim::SimScreens>(loop);
+    platform::sim::SimWorkspace workspace(loop);
+    auto panels = std::make_shared<platform::sim::SimPanels>(loop, *screens, workspace);
+    platform::PanelConfiguration config;
+    config.contentRect = { 1620, 500, 300, 200 };
+    auto host = panels->makePanel(config);
+    Environment env;
+    env.set<PanelsKey>(panels);
+    env.set<ScreensKey>(screens);
+    // A narrow anchor 5 points from the right edge of the display, at the top right of the panel.
+    Root root(Color::red.frame(size(10, 20)).popover(Binding<bool>::constant(true), ArrowEdge::top,
+                                                     Text(verbatim, "Kept on screen").padding(10).foregroundStyle(Color::white))
+                  .frame(size(300, 200), Alignment::topTrailing),
+              shaper, &loop.main(), env);
+    root.setHostPanel(host);
+    root.layout({ 300, 200 });
+    loop.runUntilIdle();
+    ASSERT_EQ(host->childWindows().size(), 1u);
+    auto panel = host->childWindows()[0];
+    const Rect frame = panel->frame();
+    EXPECT_EQ(frame.maxX(), 1920) << "slid left to the display's edge";
+    QPainterCanvas canvas(frame.size, 2);
+    std::dynamic_pointer_cast<Root>(panel->content())->draw(canvas);
+    ASSERT_TRUE(canvas.writePng(pngPath("ui-popover-clamped.png")));
+    const platform::Bitmap b = canvas.bitmap();
+    auto alpha = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)).alpha; };
+    // The anchor's middle is 5 from the popover's right edge; the arrow stops short of the 8 point corner.
+    const double clamped = frame.width() - 8 - 8;
+    EXPECT_GT(alpha({ clamped, 3 }), 0.9) << "the arrow, as near the anchor as the corner lets it be";
+    EXPECT_LT(alpha({ frame.width() - 5, 3 }), 0.1) << "no arrow over the rounded corner";
 }
 
 }

@@ -284,6 +284,58 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
 }
 }
 
+namespace tarnwick::ui {
+namespace {
+
+TEST(Presentation, APopoverStaysInsideTheVisibleFrameOfItsAnchorsScreen) {
+    // The anchor spans x 80...120 and y 40...60 of a 200 by 100 panel at `panel`; the popover's content is 60
+    // by 60, 68 long across its arrow. The main display is 1920 by 1056 visible, the second 1280 by 776 to its right.
+    struct Case {
+        const char* name;
+        Point panel;
+        ArrowEdge edge;
+        Rect expected;
+        ArrowEdge shownEdge;
+    };
+    const Case cases[] {
+        { "fits", { 500, 500 }, ArrowEdge::top, { 570, 472, 60, 68 }, ArrowEdge::top },
+        { "slides left at the right edge", { 1800, 500 }, ArrowEdge::top, { 1860, 472, 60, 68 }, ArrowEdge::top },
+        { "on the screen of its anchor", { 1900, 500 }, ArrowEdge::top, { 1970, 472, 60, 68 }, ArrowEdge::top },
+        { "flips up at the bottom", { 500, 0 }, ArrowEdge::top, { 570, 60, 60, 68 }, ArrowEdge::bottom },
+        { "flips down under the menu bar", { 500, 980 }, ArrowEdge::bottom, { 570, 952, 60, 68 }, ArrowEdge::top },
+        { "flips right at the left edge", { -60, 500 }, ArrowEdge::trailing, { 60, 520, 68, 60 }, ArrowEdge::leading },
+        { "slides up at the bottom", { 500, -30 }, ArrowEdge::leading, { 620, 0, 68, 60 }, ArrowEdge::leading },
+    };
+    for (const auto& c : cases) {
+        Box<bool> shows { false };
+        Input in(Color::red.frame(size(40, 20)).popover(shows.binding(), c.edge, Text(verbatim, "Hi").frame(size(60, 60))), { 200, 100 });
+        auto screens = std::make_shared<platform::sim::SimScreens>(in.loop);
+        screens->add(platform::sim::DisplaySpec::external({ 1280, 800 }));
+        platform::sim::SimWorkspace workspace(in.loop);
+        auto panels = std::make_shared<platform::sim::SimPanels>(in.loop, *screens, workspace);
+        platform::PanelConfiguration config;
+        config.contentRect = { c.panel.x, c.panel.y, 200, 100 };
+        auto host = panels->makePanel(config);
+        in.root->setHostPanel(host);
+        in.root->setEnvironment(Environment {}.with<PanelsKey>(panels).with<ScreensKey>(screens));
+        in.loop.runUntilIdle();
+        shows.value = true;
+        in.root->update();
+        ASSERT_EQ(host->childWindows().size(), 1u) << c.name;
+        EXPECT_EQ(host->childWindows()[0]->frame(), c.expected) << c.name;
+        // The content stands clear of the arrow, so where it sits tells the edge the arrow is on.
+        auto popover = std::dynamic_pointer_cast<Root>(host->childWindows()[0]->content());
+        const Rect hi = findElement(*popover->rootElement(), [](const detail::Element& e) { return e.facts.text == "Hi"; })->frame;
+        const Point inset { hi.midX() - 30, hi.midY() - 30 };
+        const Point expectedInset { c.shownEdge == ArrowEdge::leading ? 8.0 : 0.0, c.shownEdge == ArrowEdge::top ? 8.0 : 0.0 };
+        EXPECT_EQ(inset, expectedInset) << c.name;
+        in.root.reset();
+    }
+}
+
+}
+}
+
 #include "Platform/Sim/SimCursors.hpp"
 #include "UI/Hosting.hpp"
 

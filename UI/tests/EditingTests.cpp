@@ -4,6 +4,7 @@
 #include "Platform/Sim/SimPasteboard.hpp"
 #include "UI/Controls.hpp"
 #include "UI/TextEditing.hpp"
+#include "UI/Testing.hpp"
 #include "UI/UI.hpp"
 #include "UI/tests/InteractionSupport.hpp"
 
@@ -129,6 +130,49 @@ TEST(SecureField, SelectsAllOnADoubleClickAndNeverCopiesCutsOrUndoes) {
     EXPECT_EQ(secret.value, "new") << "the double click took the whole secret, not a word of it";
     in.key(0, "z", modifierFlag::command);
     EXPECT_EQ(secret.value, "new") << "no earlier secret is kept to come back";
+}
+
+TEST(TextField, ALineLongerThanTheFieldScrollsToKeepTheCaretInViewAndClicksLandThroughTheScroll) {
+    // 100 wide: the text shows between x 6 and 94, 88 points or 13.5 characters of the 26.
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
+    struct Case {
+        const char* name;
+        TextField::Kind kind;
+        std::string afterClick;  // what a click near the left edge of the scrolled line and an "X" make
+    };
+    const Case cases[] {
+        { "plain", TextField::Kind::plain, "abcdefghijklmnoXpqrstuvwxyz" },
+        { "secure", TextField::Kind::secure, "abcdefghijklmnoXpqrstuvwxyz" },
+    };
+    for (const auto& c : cases) {
+        Text t;
+        Input in(View(TextField { "Name", t.binding(), c.kind }).frame(width(100)), { 100, 22 });
+        auto caret = [&] { return testing::findAll(*in.root, testing::identifier("caret")).at(0).frame(); };
+        auto inView = [&](const Rect& r) { return r.minX() >= 6 && r.maxX() <= 94; };
+        in.click(gapAfter(0));
+        in.type(alphabet);
+        EXPECT_TRUE(inView(caret())) << c.name << ": typing carried the line along";
+        EXPECT_NEAR(caret().maxX(), 94, 1) << c.name << ": the end of the line stands at the field's right edge";
+
+        // Scrolled by 170 - 88 = 82: a click at 14 points into the line lands at 96, after the fifteenth letter.
+        in.click(gapAfter(2));
+        in.type("X");
+        EXPECT_EQ(t.value, c.afterClick) << c.name;
+        EXPECT_TRUE(inView(caret())) << c.name;
+
+        for (std::size_t i = 0; i < 16; ++i) in.key(keyCode::leftArrow);
+        EXPECT_DOUBLE_EQ(caret().minX(), 6) << c.name << ": back at the start, the line is back too";
+        for (std::size_t i = 0; i < 20; ++i) in.key(keyCode::rightArrow, {}, modifierFlag::shift);
+        const auto selection = testing::findAll(*in.root, testing::identifier("selection"));
+        ASSERT_EQ(selection.size(), 1u) << c.name;
+        EXPECT_NEAR(selection[0].frame().maxX(), 93, 1e-6) << c.name << ": the moving end of the selection stays in view";
+
+        in.key(0, "a", modifierFlag::command);
+        in.key(keyCode::rightArrow);
+        EXPECT_NEAR(caret().maxX(), 94, 1) << c.name;
+        if (c.kind == TextField::Kind::secure)
+            EXPECT_TRUE(testing::findAll(*in.root, testing::text("abc")).empty() && testing::findAll(*in.root, testing::text(alphabet)).empty()) << "only bullets are shown";
+    }
 }
 
 TEST(Slider, ArrowKeysStepItOnceFocusedWithinTheRangeAndReportEditing) {
