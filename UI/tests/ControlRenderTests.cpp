@@ -34,6 +34,11 @@ Slider focusedSlider() {
     return s;
 }
 
+// Light on dark, as the island shows its controls.
+View darkSheet(View content) {
+    return content.padding(12).background(Color(0.1, 0.1, 0.12)).foregroundStyle(Color::white).colorScheme(ColorScheme::dark);
+}
+
 View sheet() {
     auto on = Binding<bool>::constant(true), off = Binding<bool>::constant(false);
     Views buttons;
@@ -46,7 +51,7 @@ View sheet() {
             buttonIn(style, ButtonRole::none, false, false, true, true),
             buttonIn(style, ButtonRole::destructive, false, false, true, false),
         }));
-    return VStack(HorizontalAlignment::leading, 10, {
+    return darkSheet(VStack(HorizontalAlignment::leading, 10, {
         VStack(HorizontalAlignment::leading, 6, std::move(buttons)),
         HStack({ View(Toggle { "Off", off }).frame(width(90)).accessibilityIdentifier("switch-off"),
                  View(Toggle { "On", on }).frame(width(90)).accessibilityIdentifier("switch-on"),
@@ -60,11 +65,7 @@ View sheet() {
         View(TextField { "Name", Binding<std::string>::constant("") }).frame(width(200)),
         View(TextField { "Name", Binding<std::string>::constant("Ana Lee") }).frame(width(200)),
         View(SecureField("Password", Binding<std::string>::constant("secret"))).frame(width(200)),
-    })
-        .padding(12)
-        .background(Color(0.1, 0.1, 0.12))
-        .foregroundStyle(Color::white)
-        .colorScheme(ColorScheme::dark);
+    }));
 }
 
 TEST(Render, ControlsDrawInTheirStates) {
@@ -107,15 +108,11 @@ TEST(Render, EditorsShowTheirSelectionAndCaret) {
     TextField secret = SecureField("Password", Binding<std::string>::constant("hunter2"));
     secret.focus = focused;
     secret.selection = TextSelection { 0, 7 };
-    testing::LaidOutView view(VStack(HorizontalAlignment::leading, 10, {
+    testing::LaidOutView view(darkSheet(VStack(HorizontalAlignment::leading, 10, {
                                   View(editor).frame(size(200, 60)).accessibilityIdentifier("editor"),
                                   View(field).frame(width(200)),
                                   View(secret).frame(width(200)),
-                              })
-                                  .padding(12)
-                                  .background(Color(0.1, 0.1, 0.12))
-                                  .foregroundStyle(Color::white)
-                                  .colorScheme(ColorScheme::dark),
+                              })),
                               {}, {}, &shaper);
     QPainterCanvas canvas(view.size(), 2);
     view.draw(canvas);
@@ -139,15 +136,11 @@ TEST(Render, LongFieldsShowTheirEndScrolledIntoViewAndClippedToTheField) {
         f.selection = TextSelection { end, end };
         return View(f).frame(width(140)).accessibilityIdentifier(focused ? "focused" : "idle");
     };
-    testing::LaidOutView view(VStack(HorizontalAlignment::leading, 10, {
+    testing::LaidOutView view(darkSheet(VStack(HorizontalAlignment::leading, 10, {
                                   field(TextField { "Name", Binding<std::string>::constant(longText) }, true),
                                   field(SecureField("Password", Binding<std::string>::constant(longText)), true),
                                   field(TextField { "Name", Binding<std::string>::constant(longText) }, false),
-                              })
-                                  .padding(12)
-                                  .background(Color(0.1, 0.1, 0.12))
-                                  .foregroundStyle(Color::white)
-                                  .colorScheme(ColorScheme::dark),
+                              })),
                               {}, {}, &shaper);
     QPainterCanvas canvas(view.size(), 2);
     view.draw(canvas);
