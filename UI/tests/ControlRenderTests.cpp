@@ -34,6 +34,20 @@ Slider focusedSlider() {
     return s;
 }
 
+// A view drawn at scale 2 and written to a PNG, its pixels read back by the view's points.
+struct Drawn {
+    platform::Bitmap bitmap;
+    bool written { false };
+    platform::Color at(Point p) const { return bitmap.pixel(int(p.x * 2), int(p.y * 2)); }
+};
+
+Drawn draw(testing::LaidOutView& view, const std::filesystem::path& png) {
+    QPainterCanvas canvas(view.size(), 2);
+    view.draw(canvas);
+    const bool written = canvas.writePng(png);
+    return { canvas.bitmap(), written };
+}
+
 // Light on dark, as the island shows its controls.
 View darkSheet(View content) {
     return content.padding(12).background(Color(0.1, 0.1, 0.12)).foregroundStyle(Color::white).colorScheme(ColorScheme::dark);
@@ -72,11 +86,9 @@ TEST(Render, ControlsDrawInTheirStates) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
     testing::LaidOutView view(sheet(), {}, {}, &shaper);
-    QPainterCanvas canvas(view.size(), 2);
-    view.draw(canvas);
-    ASSERT_TRUE(canvas.writePng(testing::pngFolder() / "ui-controls.png"));
-    const platform::Bitmap b = canvas.bitmap();
-    auto at = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)); };
+    const Drawn drawn = draw(view, testing::pngFolder() / "ui-controls.png");
+    ASSERT_TRUE(drawn.written);
+    auto at = [&](Point p) { return drawn.at(p); };
     const Color tint = TintKey::defaultValue();
 
     const Rect onSwitch = view.frameOf(testing::identifier("switch-on"));
@@ -114,11 +126,9 @@ TEST(Render, EditorsShowTheirSelectionAndCaret) {
                                   View(secret).frame(width(200)),
                               })),
                               {}, {}, &shaper);
-    QPainterCanvas canvas(view.size(), 2);
-    view.draw(canvas);
-    ASSERT_TRUE(canvas.writePng(pngPath("ui-editing.png")));
-    const platform::Bitmap b = canvas.bitmap();
-    auto at = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)); };
+    const Drawn drawn = draw(view, pngPath("ui-editing.png"));
+    ASSERT_TRUE(drawn.written);
+    auto at = [&](Point p) { return drawn.at(p); };
     const auto selections = view.findAll(testing::identifier("selection"));
     ASSERT_EQ(selections.size(), 3u) << "the end of the first line, the start of the second, and the whole secret";
     const Rect first = selections[0].frame();
@@ -142,11 +152,9 @@ TEST(Render, LongFieldsShowTheirEndScrolledIntoViewAndClippedToTheField) {
                                   field(TextField { "Name", Binding<std::string>::constant(longText) }, false),
                               })),
                               {}, {}, &shaper);
-    QPainterCanvas canvas(view.size(), 2);
-    view.draw(canvas);
-    ASSERT_TRUE(canvas.writePng(pngPath("ui-field-scrolled.png")));
-    const platform::Bitmap b = canvas.bitmap();
-    auto at = [&](Point p) { return b.pixel(int(p.x * 2), int(p.y * 2)); };
+    const Drawn drawn = draw(view, pngPath("ui-field-scrolled.png"));
+    ASSERT_TRUE(drawn.written);
+    auto at = [&](Point p) { return drawn.at(p); };
     const auto carets = view.findAll(testing::identifier("caret"));
     ASSERT_EQ(carets.size(), 2u);
     for (const auto& f : view.findAll(testing::identifier("focused"))) {
