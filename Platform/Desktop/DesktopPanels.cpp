@@ -441,17 +441,7 @@ long cardinalProperty(Display* d, Window w, const char* name) {
     return value;
 }
 
-bool hasWmState(Display* d, Window w) {
-    const Atom atom = XInternAtom(d, "WM_STATE", True);
-    if (atom == None) return false;
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(d, w, atom, 0, 0, False, AnyPropertyType, &actual, &format, &count, &after, &data);
-    if (data) XFree(data);
-    return actual != None;
-}
+bool hasWmState(Display* d, Window w) { return x11::hasProperty(d, w, "WM_STATE"); }
 
 // A window manager's frame holds the client window; without one the top-level window is the client.
 Window clientOf(Display* d, Window top) {

@@ -17,4 +17,17 @@ void flush() {
     if (auto* d = display()) XFlush(d);
 }
 
+bool hasProperty(Display* d, WindowId window, const char* name) {
+    // An atom nobody made yet is on no window.
+    const Atom atom = XInternAtom(d, name, True);
+    if (atom == None) return false;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, window, atom, 0, 0, False, AnyPropertyType, &actual, &format, &count, &after, &data);
+    if (data) XFree(data);
+    return actual != None;
+}
+
 }

@@ -13,5 +13,7 @@ using WindowId = unsigned long;
 Display* display();
 // Sends what Xlib has buffered on Qt's connection.
 void flush();
+// Whether `window` carries the property named `name` at all, whatever its type.
+bool hasProperty(Display* display, WindowId window, const char* name);
 
 }

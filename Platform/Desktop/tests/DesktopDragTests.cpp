@@ -43,17 +43,7 @@ protected:
     }
 };
 
-bool isXdndAware(unsigned long window) {
-    Display* d = desktop::x11::display();
-    const Atom aware = XInternAtom(d, "XdndAware", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(d, window, aware, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data);
-    if (data) XFree(data);
-    return type != None;
-}
+bool isXdndAware(unsigned long window) { return desktop::x11::hasProperty(desktop::x11::display(), window, "XdndAware"); }
 
 }
 
