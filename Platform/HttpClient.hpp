@@ -17,9 +17,9 @@ enum class HttpErrorCode : long { cannotConnect = 1, timedOut = 2, bodyTooLarge 
 
 struct HttpRequest {
     std::string method { "GET" };
-    std::string url;
-    std::vector<std::pair<std::string, std::string>> headers;
-    Bytes body;
+    std::string url {};
+    std::vector<std::pair<std::string, std::string>> headers {};
+    Bytes body {};
     // Seconds without an answer before the request fails.
     double timeout { 60 };
     // The body is read as it streams and the request fails as soon as it grows past this.

@@ -13,12 +13,12 @@ namespace {
 
 // What accessibility modifiers say about the view they wrap; unset fields leave the view's own.
 struct AccessibilityFacts {
-    std::optional<std::string> value, hint;
+    std::optional<std::string> value {}, hint {};
     AccessibilityTraits added {}, removed {};
     std::optional<AccessibilityChildBehavior> element {};
-    std::vector<std::pair<std::string, std::function<void()>>> actions;
-    std::function<void()> defaultAction;
-    std::function<void(AccessibilityAdjustmentDirection)> adjust;
+    std::vector<std::pair<std::string, std::function<void()>>> actions {};
+    std::function<void()> defaultAction {};
+    std::function<void(AccessibilityAdjustmentDirection)> adjust {};
 };
 
 class AccessibilityElement final : public SingleChildElement {

@@ -19,10 +19,6 @@ const Color destructiveRed(1.0, 0.23, 0.19);
 
 double dimmed(bool enabled) { return enabled ? 1.0 : 0.4; }
 
-Color labelColor(const ButtonStyleConfiguration& c) {
-    return c.role == ButtonRole::destructive ? destructiveRed : Color(1, 1, 1);
-}
-
 View bezel(const ButtonStyleConfiguration& c, const Color& fill) {
     const double f = c.isPressed ? 0.75 : c.isHovered ? 1.1 : 1.0;
     View v = c.label.foregroundStyle(ShapeStyle(c.role == ButtonRole::destructive && fill.rgba.alpha < 0.5 ? destructiveRed : Color(1, 1, 1)))

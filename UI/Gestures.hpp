@@ -51,11 +51,11 @@ struct GestureSpec {
     double maximumDistance { 10 };
     double minimumDistance { 10 };
     CoordinateSpace space { CoordinateSpace::local() };
-    std::function<void(const GestureValue&)> onChanged;
-    std::function<void(const GestureValue&)> onEnded;
-    std::function<void(bool)> onPressingChanged;
-    std::vector<std::function<void(const GestureValue&)>> updating;
-    std::vector<std::function<void()>> resets;
+    std::function<void(const GestureValue&)> onChanged {};
+    std::function<void(const GestureValue&)> onEnded {};
+    std::function<void(bool)> onPressingChanged {};
+    std::vector<std::function<void(const GestureValue&)>> updating {};
+    std::vector<std::function<void()>> resets {};
 };
 }
 

@@ -69,6 +69,11 @@ public:
         set(std::move(value));
         return *this;
     }
+    // Without it, assigning a value to a non-const state is ambiguous with the deleted copy.
+    State& operator=(T value) {
+        set(std::move(value));
+        return *this;
+    }
     Binding<T> binding() const {
         auto box = m_box;
         return Binding<T>([box] { return box->value; }, [box](T v) {

@@ -170,8 +170,9 @@ TEST(TextField, ALineLongerThanTheFieldScrollsToKeepTheCaretInViewAndClicksLandT
         in.key(0, "a", modifierFlag::command);
         in.key(keyCode::rightArrow);
         EXPECT_NEAR(caret().maxX(), 94, 1) << c.name;
-        if (c.kind == TextField::Kind::secure)
+        if (c.kind == TextField::Kind::secure) {
             EXPECT_TRUE(testing::findAll(*in.root, testing::text("abc")).empty() && testing::findAll(*in.root, testing::text(alphabet)).empty()) << "only bullets are shown";
+        }
     }
 }
 

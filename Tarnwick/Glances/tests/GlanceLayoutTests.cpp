@@ -28,7 +28,9 @@ TEST(GlanceLayout, ReadsEachStoredFormAndRejectsUnknownModules) {
         SCOPED_TRACE(c.json);
         auto decoded = decodeJson<GlanceLayout>(std::string(c.json));
         ASSERT_EQ(decoded.ok(), c.pages.has_value());
-        if (c.pages) EXPECT_EQ(decoded->pages, *c.pages);
+        if (c.pages) {
+            EXPECT_EQ(decoded->pages, *c.pages);
+        }
     }
 }
 
