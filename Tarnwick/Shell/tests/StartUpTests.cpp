@@ -1,4 +1,6 @@
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -59,10 +61,12 @@ pid_t earlierInstance(bool answers) {
 // Waits for the child; one still running after the claim is ended here so that the test cannot hang.
 int endOf(pid_t child) {
     int status = 0;
-    for (int i = 0; i < 200; ++i) {
-        if (waitpid(child, &status, WNOHANG) == child) return status;
-        usleep(10'000);
-    }
+    // The process descriptor turns readable when the child ends.
+    const int pidfd = int(syscall(SYS_pidfd_open, child, 0));
+    pollfd ended { pidfd, POLLIN, 0 };
+    const bool exited = pidfd >= 0 && poll(&ended, 1, 2000) == 1;
+    if (pidfd >= 0) close(pidfd);
+    if (exited && waitpid(child, &status, 0) == child) return status;
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     return -1;
