@@ -87,6 +87,12 @@ public:
 protected:
     explicit GestureBuilder(detail::GestureSpec spec) : m_spec(std::move(spec)) {}
     const Self& self() const { return static_cast<const Self&>(*this); }
+    // A copy of this gesture with `change` applied to its description.
+    template <class F> Self with(F change) const {
+        Self s = self();
+        change(s.m_spec);
+        return s;
+    }
     detail::GestureSpec m_spec;
 };
 
@@ -95,9 +101,7 @@ class TapGesture : public GestureBuilder<TapGesture> {
 public:
     explicit TapGesture(int count = 1) : GestureBuilder({ detail::GestureSpec::Kind::tap, count }) {}
     TapGesture onEnded(std::function<void()> action) const {
-        TapGesture t = *this;
-        t.m_spec.onEnded = [action](const GestureValue&) { action(); };
-        return t;
+        return with([&](detail::GestureSpec& g) { g.onEnded = [action](const GestureValue&) { action(); }; });
     }
 };
 
@@ -107,14 +111,10 @@ class LongPressGesture : public GestureBuilder<LongPressGesture> {
 public:
     explicit LongPressGesture(double minimumDuration = 0.5, double maximumDistance = 10) : GestureBuilder(make(minimumDuration, maximumDistance)) {}
     LongPressGesture onEnded(std::function<void()> action) const {
-        LongPressGesture t = *this;
-        t.m_spec.onEnded = [action](const GestureValue&) { action(); };
-        return t;
+        return with([&](detail::GestureSpec& g) { g.onEnded = [action](const GestureValue&) { action(); }; });
     }
     LongPressGesture onPressingChanged(std::function<void(bool)> action) const {
-        LongPressGesture t = *this;
-        t.m_spec.onPressingChanged = std::move(action);
-        return t;
+        return with([&](detail::GestureSpec& g) { g.onPressingChanged = std::move(action); });
     }
 
 private:
@@ -132,14 +132,10 @@ public:
     using Value = GestureValue;
     explicit DragGesture(double minimumDistance = 10, CoordinateSpace space = CoordinateSpace::local()) : GestureBuilder(make(minimumDistance, std::move(space))) {}
     DragGesture onChanged(std::function<void(const Value&)> action) const {
-        DragGesture t = *this;
-        t.m_spec.onChanged = std::move(action);
-        return t;
+        return with([&](detail::GestureSpec& g) { g.onChanged = std::move(action); });
     }
     DragGesture onEnded(std::function<void(const Value&)> action) const {
-        DragGesture t = *this;
-        t.m_spec.onEnded = std::move(action);
-        return t;
+        return with([&](detail::GestureSpec& g) { g.onEnded = std::move(action); });
     }
 
 private:
@@ -156,15 +152,11 @@ class PressGesture : public GestureBuilder<PressGesture> {
 public:
     PressGesture() : GestureBuilder({ detail::GestureSpec::Kind::press }) {}
     PressGesture onPressingChanged(std::function<void(bool)> action) const {
-        PressGesture t = *this;
-        t.m_spec.onPressingChanged = std::move(action);
-        return t;
+        return with([&](detail::GestureSpec& g) { g.onPressingChanged = std::move(action); });
     }
     // Called with true when released over the view.
     PressGesture onEnded(std::function<void(bool inside)> action) const {
-        PressGesture t = *this;
-        t.m_spec.onEnded = [action](const GestureValue& v) { action(v.bounds.contains(v.location)); };
-        return t;
+        return with([&](detail::GestureSpec& g) { g.onEnded = [action](const GestureValue& v) { action(v.bounds.contains(v.location)); }; });
     }
 };
 
