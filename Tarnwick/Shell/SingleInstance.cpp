@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -101,7 +102,7 @@ Result<SingleInstance::Claim> SingleInstance::claim(RunLoop& loop, std::function
     const mode_t old = umask(077);
     const bool bound = bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     umask(old);
-    if (!bound || listen(listener, 4) != 0) {
+    if (!bound || listen(listener, int(maxPendingPeers)) != 0) {
         const int err = errno;
         close(listener);
         return Error::posix(err, "bind");
@@ -117,30 +118,78 @@ SingleInstance::SingleInstance(RunLoop& loop, int listener, std::function<void()
     m_watch = m_loop.watchFd(m_listener, fdReadable, [this](unsigned) { accept(); });
 }
 
+
 SingleInstance::~SingleInstance() {
     *m_alive = false;
-    if (m_watch) m_loop.unwatchFd(m_watch);
+    while (!m_peers.empty()) drop(m_peers.begin()->first);
+    stopListening();
     close(m_listener);
     // The socket's name stays: a newer instance may own it by now, and a stale one refuses connections, which
     // the next claim takes as "no instance".
 }
 
+void SingleInstance::stopListening() {
+    if (m_watch) m_loop.unwatchFd(m_watch);
+    m_watch = 0;
+}
+
 void SingleInstance::accept() {
-    const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
-    // Only this user's processes may ask; the request is short and comes at once.
-    if (peerOfThisUser(fd) && awaitText(fd, quitRequest, 1.0)) {
+    for (;;) {
+        const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;
+        // Only this user's processes may ask, and only so many at once.
+        if (!peerOfThisUser(fd) || m_peers.size() >= maxPendingPeers) {
+            close(fd);
+            continue;
+        }
+        auto alive = m_alive;
+        Peer& peer = m_peers[fd];
+        peer.watch = m_loop.watchFd(fd, fdReadable | fdHangup, [this, alive, fd](unsigned) {
+            if (*alive) read(fd);
+        });
+        peer.deadline = m_loop.scheduleAt(m_loop.uptime() + requestWait, 0.1, RunLoopMode::common, [this, alive, fd] {
+            if (!*alive) return;
+            if (auto it = m_peers.find(fd); it != m_peers.end()) it->second.deadline = 0;
+            drop(fd);
+        });
+    }
+}
+
+void SingleInstance::read(int fd) {
+    const auto it = m_peers.find(fd);
+    if (it == m_peers.end()) return;
+    std::string& received = it->second.received;
+    const std::string_view expected = quitRequest;
+    for (;;) {
+        char buffer[64];
+        const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, expected.size() - received.size()), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        // Closed, failed, or not our request: the peer is done.
+        if (n <= 0) break;
+        received.append(buffer, std::size_t(n));
+        if (!expected.starts_with(received)) break;
+        if (received.size() < expected.size()) continue;
         writeAll(fd, quitReply);
-        close(fd);
-        // A newer instance owns the name from now on; stop listening.
-        m_loop.unwatchFd(m_watch);
-        m_watch = 0;
+        drop(fd);
+        // A newer instance owns the name from now on; stop listening, and let nobody else wait on us.
+        stopListening();
+        while (!m_peers.empty()) drop(m_peers.begin()->first);
         auto alive = m_alive;
         m_loop.post([this, alive] {
             if (*alive && m_onQuitRequest) m_onQuitRequest();
         });
         return;
     }
+    drop(fd);
+}
+
+void SingleInstance::drop(int fd) {
+    const auto it = m_peers.find(fd);
+    if (it == m_peers.end()) return;
+    if (it->second.watch) m_loop.unwatchFd(it->second.watch);
+    if (it->second.deadline) m_loop.cancelScheduled(it->second.deadline);
+    m_peers.erase(it);
     close(fd);
 }
 

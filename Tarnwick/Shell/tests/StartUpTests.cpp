@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -131,6 +133,77 @@ TEST_F(SingleInstanceTest, TheRunningInstanceAnswersAndThenQuits) {
     EXPECT_TRUE(loop.runUntil([&] { return quits == 1; }));
     newer.join();
     EXPECT_EQ(reply, "ok\n");
+}
+
+int connectToInstance() {
+    const auto address = addressOf(SingleInstance::socketPath());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+// Whether the instance closed its end: a read that does not wait sees the end of the stream.
+bool closedByInstance(int fd) {
+    char byte;
+    return recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+}
+
+TEST_F(SingleInstanceTest, SilentPeersCostTheLoopNothingAndAreDroppedAfterTheirWait) {
+    int quits = 0;
+    auto claim = SingleInstance::claim(loop, [&] { ++quits; });
+    ASSERT_TRUE(claim);
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i) silent.push_back(connectToInstance());
+    ASSERT_EQ(std::count(silent.begin(), silent.end(), -1), 0);
+
+    // Every turn with the ten connected and saying nothing stays short.
+    double longest = 0;
+    for (int turn = 0; turn < 5; ++turn) {
+        bool ran = false;
+        loop.post([&] { ran = true; });
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(loop.runUntil([&] { return ran; }, 5));
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    EXPECT_LT(longest, 0.1);
+    for (int fd : silent) EXPECT_FALSE(closedByInstance(fd)) << "still within the wait";
+
+    // A newer instance behind them is answered at once.
+    std::string reply;
+    std::thread newer([&] {
+        const int fd = connectToInstance();
+        if (fd >= 0 && write(fd, "quit\n", 5) == 5) {
+            char buffer[8] {};
+            if (read(fd, buffer, sizeof buffer - 1) > 0) reply = buffer;
+        }
+        if (fd >= 0) close(fd);
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return quits == 1; }, 5));
+    newer.join();
+    EXPECT_EQ(reply, "ok\n");
+    for (int fd : silent) {
+        EXPECT_TRUE(closedByInstance(fd)) << "nobody waits on an instance that is quitting";
+        close(fd);
+    }
+}
+
+TEST_F(SingleInstanceTest, APeerThatSaysNothingOrSomethingElseIsDroppedWithoutAnswer) {
+    int quits = 0;
+    auto claim = SingleInstance::claim(loop, [&] { ++quits; });
+    ASSERT_TRUE(claim);
+    const int silent = connectToInstance(), wrong = connectToInstance(), halfway = connectToInstance();
+    ASSERT_GE(std::min({ silent, wrong, halfway }), 0);
+    ASSERT_EQ(write(wrong, "stay\n", 5), 5);
+    ASSERT_EQ(write(halfway, "qu", 2), 2);
+    EXPECT_TRUE(loop.runUntil([&] { return closedByInstance(wrong); }, 2));
+    loop.advance(SingleInstance::requestWait - 0.1);
+    EXPECT_FALSE(closedByInstance(silent));
+    EXPECT_FALSE(closedByInstance(halfway));
+    loop.advance(0.2);
+    EXPECT_TRUE(loop.runUntil([&] { return closedByInstance(silent) && closedByInstance(halfway); }, 2));
+    EXPECT_EQ(quits, 0);
+    for (int fd : { silent, wrong, halfway }) close(fd);
 }
 
 TEST(ProcessEntry, OnlyTheWholeHelperArgumentSelectsTheDaemon) {
