@@ -1,18 +1,9 @@
 #pragma once
-#include "Platform/TextShaper.hpp"
+#include "Platform/FallbackTextShaper.hpp"
 
 namespace tarnwick::platform::sim {
 
-// Deterministic metrics for tests: every character advances half the font size, whatever its weight;
-// the ascent is 0.8 and the descent 0.2 of the size, with no leading, so a line is as tall as the size.
-class FixedMetricTextShaper final : public TextShaper {
-public:
-    static constexpr double advancePerEm = 0.5;
-    static constexpr double ascentPerEm = 0.8;
-    static constexpr double descentPerEm = 0.2;
-
-    FontMetrics metrics(const Font& font) const override;
-    double advance(std::string_view text, const Font& font) const override;
-};
+// Deterministic metrics for tests: the fallback's, whose numbers the tests' expectations are written in.
+class FixedMetricTextShaper final : public FallbackTextShaper {};
 
 }

@@ -1,8 +1,8 @@
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
 
 #include "Foundation/RunLoop.hpp"
+#include "Platform/FallbackTextShaper.hpp"
 #include "Platform/Services.hpp"
-#include "Platform/Sim/FixedMetricTextShaper.hpp"
 #include "UI/Hosting.hpp"
 #include "UI/Root.hpp"
 
@@ -13,8 +13,8 @@ const platform::TextShaper* g_shaper = nullptr;
 }
 
 const platform::TextShaper& islandTextShaper() {
-    static const platform::sim::FixedMetricTextShaper fixed;
-    return g_shaper ? *g_shaper : fixed;
+    static const platform::FallbackTextShaper fallback;
+    return g_shaper ? *g_shaper : fallback;
 }
 
 void setIslandTextShaper(const platform::TextShaper* shaper) { g_shaper = shaper; }

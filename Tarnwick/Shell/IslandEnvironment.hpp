@@ -21,7 +21,7 @@ struct IslandDisplayIDKey {
     static Value defaultValue() { return std::nullopt; }
 };
 
-// The text measurer the island roots lay out with: the desktop's when installed, else fixed metrics.
+// The text measurer the island roots lay out with: the desktop's when installed, else the fallback.
 const platform::TextShaper& islandTextShaper();
 void setIslandTextShaper(const platform::TextShaper* shaper);
 
