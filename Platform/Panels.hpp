@@ -70,6 +70,13 @@ public:
     virtual bool ignoresMouseEvents() const = 0;
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
 
+    // Where the panel takes the mouse while it does not ignore it, as global rectangles; absent: its whole
+    // frame. Clicks anywhere else fall through to the windows below.
+    virtual const std::optional<std::vector<Rect>>& inputRegions() const = 0;
+    virtual void setInputRegions(std::optional<std::vector<Rect>> regions) = 0;
+    // Whether a click at a global point lands on this panel rather than falling through it.
+    bool takesMouseAt(Point onScreen) const;
+
     virtual int level() const = 0;
     virtual void setLevel(int level) = 0;
 
@@ -119,6 +126,14 @@ public:
 
     // Events that reach the panel after the local monitors have seen them.
     Signal<Event> didReceiveEvent;
+
+    // What the backends call with an event that reached the panel: the content gets a press or a scroll only
+    // where its hit test takes the point, and a press's drags and release only when it took the press.
+    void deliverToContent(const Event& event);
+
+private:
+    // The buttons whose press went to no view, by button number.
+    unsigned m_pressesMissingContent { 0 };
 };
 
 // One entry of the window server's list of on-screen windows, of any application.

@@ -342,7 +342,7 @@ void DesktopEvents::deliver(DesktopPanel& panel, const QInputEvent& qe) {
     auto passed = m_monitors.runLocal(std::move(*event));
     if (!passed) return;
     panel.didReceiveEvent.emit(*passed);
-    if (auto content = panel.content()) content->handle(*passed);
+    panel.deliverToContent(*passed);
 }
 
 void DesktopEvents::post(const Event& event) {

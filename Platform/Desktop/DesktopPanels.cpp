@@ -226,6 +226,8 @@ void DesktopPanel::setFrame(const Rect& frame, bool display) {
     const bool resized = frame.size != m_frame.size;
     m_frame = frame;
     place();
+    // The regions are global: the shape moves against the window.
+    if (m_inputRegions && !m_ignoresMouseEvents) applyInputShape();
     if (resized) layoutContent();
     if (display) setNeedsDisplay();
     for (auto& child : m_children) child->setFrame(child->frame().offsetBy(dx, dy));
@@ -255,12 +257,39 @@ void DesktopPanel::setIgnoresMouseEvents(bool ignores) {
     applyInputShape();
 }
 
+void DesktopPanel::setInputRegions(std::optional<std::vector<Rect>> regions) {
+    if (regions == m_inputRegions) return;
+    m_inputRegions = std::move(regions);
+    if (!m_ignoresMouseEvents) applyInputShape();
+}
+
 void DesktopPanel::applyInputShape() {
     Display* d = x11::display();
     if (!d) return;
     const Window w = m_window->winId();
-    if (m_ignoresMouseEvents) XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    else XShapeCombineMask(d, w, ShapeInput, 0, 0, None, ShapeSet);
+    if (m_ignoresMouseEvents) {
+        XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    } else if (!m_inputRegions) {
+        XShapeCombineMask(d, w, ShapeInput, 0, 0, None, ShapeSet);
+    } else {
+        // Each region in the window's pixels; X has it on the window's own screen.
+        const auto& layout = m_owner.screens().layout();
+        const XPlacement window = layout.toX(m_frame);
+        const double scale = m_window->devicePixelRatio();
+        // Against the window's origin as placed, whole points.
+        const double ox = double(std::lround(window.bounds.minX())), oy = double(std::lround(window.bounds.minY()));
+        std::vector<XRectangle> rects;
+        for (const Rect& region : *m_inputRegions) {
+            const Rect b = layout.toX(window.xScreen, region).bounds;
+            const long left = std::lround((b.minX() - ox) * scale), top = std::lround((b.minY() - oy) * scale);
+            const long right = std::lround((b.maxX() - ox) * scale), bottom = std::lround((b.maxY() - oy) * scale);
+            const auto clampShort = [](long v) { return short(std::clamp(v, -32768L, 32767L)); };
+            if (right <= left || bottom <= top) continue;
+            rects.push_back({ clampShort(left), clampShort(top), (unsigned short)std::min(right - left, 65535L),
+                              (unsigned short)std::min(bottom - top, 65535L) });
+        }
+        XShapeCombineRectangles(d, w, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
+    }
     XFlush(d);
 }
 
@@ -402,10 +431,10 @@ bool DesktopPanels::isOurs(unsigned long xWindow) const {
 
 std::shared_ptr<DesktopPanel> DesktopPanels::panelAt(Point p) const {
     auto panels = live();
-    std::erase_if(panels, [](const auto& panel) { return !panel->isVisible() || panel->ignoresMouseEvents(); });
+    std::erase_if(panels, [](const auto& panel) { return !panel->isVisible(); });
     panels = stackingOrder(std::move(panels));
     for (auto it = panels.rbegin(); it != panels.rend(); ++it)
-        if ((*it)->frame().contains(p)) return *it;
+        if ((*it)->takesMouseAt(p)) return *it;
     return nullptr;
 }
 

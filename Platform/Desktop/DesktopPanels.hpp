@@ -14,7 +14,8 @@ class DesktopScreens;
 class PanelWindow;
 
 // A panel as an override-redirect X window: the window manager never frames, moves, focuses or stacks it.
-// Clicks fall through it while it ignores mouse events, through an empty X input shape.
+// Clicks fall through it through its X input shape: empty while it ignores mouse events, else its input
+// regions (or its whole frame without them).
 class DesktopPanel final : public Panel {
 public:
     DesktopPanel(DesktopPanels& owner, const PanelConfiguration& configuration);
@@ -29,6 +30,8 @@ public:
                            std::function<void()> completion = nullptr) override;
     bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
     void setIgnoresMouseEvents(bool ignores) override;
+    const std::optional<std::vector<Rect>>& inputRegions() const override { return m_inputRegions; }
+    void setInputRegions(std::optional<std::vector<Rect>> regions) override;
     int level() const override { return m_level; }
     void setLevel(int level) override;
     unsigned collectionBehavior() const override { return m_collectionBehavior; }
@@ -69,6 +72,7 @@ private:
     double m_alpha { 1 };
     AlphaAnimator m_animator;
     bool m_ignoresMouseEvents { false };
+    std::optional<std::vector<Rect>> m_inputRegions;
     int m_level;
     unsigned m_collectionBehavior;
     std::optional<AppearanceName> m_appearance;

@@ -139,7 +139,10 @@ void SimEvents::post(const Event& input) {
 void SimEvents::deliverToPanel(Event event, const std::shared_ptr<SimPanel>& panel) {
     event.window = panel;
     event.locationInWindow = panel->convertPointFromScreen(event.screenLocation);
-    if (auto passed = m_monitors.runLocal(std::move(event))) panel->didReceiveEvent.emit(*passed);
+    if (auto passed = m_monitors.runLocal(std::move(event))) {
+        panel->didReceiveEvent.emit(*passed);
+        panel->deliverToContent(*passed);
+    }
 }
 
 void SimEvents::deliverGlobally(Event event) {

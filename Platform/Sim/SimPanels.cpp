@@ -27,6 +27,12 @@ void SimPanel::setFrame(const Rect& frame, bool) {
     }
 }
 
+void SimPanel::setInputRegions(std::optional<std::vector<Rect>> regions) {
+    if (regions == m_inputRegions) return;
+    m_inputRegions = std::move(regions);
+    ++m_inputRegionChanges;
+}
+
 void SimPanel::setAlphaValue(double alpha) {
     m_animator.stop();
     m_alpha = std::clamp(alpha, 0.0, 1.0);
@@ -133,8 +139,8 @@ std::vector<WindowInfo> SimPanels::windowList() const {
 std::optional<SimPanels::Stacked> SimPanels::hit(Point screenPoint) const {
     for (auto& s : stack()) {
         if (!s.frame.contains(screenPoint)) continue;
-        // Panels that let clicks through, and fully transparent ones, are not hit.
-        if (s.panel && (s.panel->ignoresMouseEvents() || s.panel->alphaValue() <= 0)) continue;
+        // Panels that let clicks through there, and fully transparent ones, are not hit.
+        if (s.panel && (!s.panel->takesMouseAt(screenPoint) || s.panel->alphaValue() <= 0)) continue;
         return s;
     }
     return std::nullopt;

@@ -25,6 +25,8 @@ public:
                            std::function<void()> completion = nullptr) override;
     bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
     void setIgnoresMouseEvents(bool ignores) override { m_ignoresMouseEvents = ignores; }
+    const std::optional<std::vector<Rect>>& inputRegions() const override { return m_inputRegions; }
+    void setInputRegions(std::optional<std::vector<Rect>> regions) override;
     int level() const override { return m_level; }
     void setLevel(int level) override { m_level = level; }
     unsigned collectionBehavior() const override { return m_collectionBehavior; }
@@ -51,6 +53,8 @@ public:
     int firstResponderResignations() const { return m_firstResponderResignations; }
     // How many times the frame was set to a different rectangle.
     int frameChanges() const { return m_frameChanges; }
+    // How many times the input regions were set to different ones.
+    int inputRegionChanges() const { return m_inputRegionChanges; }
 
 private:
     SimPanels& m_owner;
@@ -59,6 +63,8 @@ private:
     Rect m_frame;
     double m_alpha { 1 };
     bool m_ignoresMouseEvents { false };
+    std::optional<std::vector<Rect>> m_inputRegions;
+    int m_inputRegionChanges { 0 };
     int m_level;
     unsigned m_collectionBehavior;
     std::optional<AppearanceName> m_appearance;

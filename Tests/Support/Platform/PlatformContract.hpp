@@ -23,11 +23,14 @@
 #include <vector>
 
 #include "Platform/Appearance.hpp"
+#include "Platform/Canvas.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Events.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/Menus.hpp"
+#include "Platform/PanelContent.hpp"
 #include "Platform/Panels.hpp"
+#include "Platform/Path.hpp"
 #include "Platform/Pasteboard.hpp"
 #include "Platform/Permissions.hpp"
 #include "Platform/ProcessRunner.hpp"
@@ -277,10 +280,79 @@ TYPED_TEST_P(EventsContract, AClickThroughAPanelThatIgnoresTheMouseGoesToGlobalM
     EXPECT_EQ(global.size(), 1u);
 }
 
+TYPED_TEST_P(EventsContract, AClickOutsideEveryInputRegionFallsThroughAndOneInsideReachesThePanel) {
+    auto& events = *this->services().events;
+    auto panel = this->shownPanel({ 100, 100, 300, 200 });
+    panel->setInputRegions(std::vector<Rect> { { 100, 100, 100, 200 } });
+    int local = 0, global = 0;
+    auto l = events.addLocalMonitorForEvents(eventMask::mouseDowns, [&](const Event& e) {
+        ++local;
+        return std::optional<Event>(e);
+    });
+    auto g = events.addGlobalMonitorForEvents(eventMask::mouseDowns, [&](const Event&) { ++global; });
+    const auto click = [&](Point p) {
+        events.post(Event::mouse(EventType::mouseMoved, p));
+        events.post(Event::mouse(EventType::leftMouseDown, p));
+        events.post(Event::mouse(EventType::leftMouseUp, p));
+    };
+    click({ 200, 200 });  // the region's right edge is outside it
+    ASSERT_TRUE(this->backend.runUntil([&] { return global == 1; }, 2));
+    EXPECT_EQ(local, 0);
+    click({ 199, 200 });
+    ASSERT_TRUE(this->backend.runUntil([&] { return local == 1; }, 2));
+    EXPECT_EQ(global, 1);
+
+    // Without regions the whole frame takes the mouse again.
+    panel->setInputRegions(std::nullopt);
+    click({ 350, 200 });
+    ASSERT_TRUE(this->backend.runUntil([&] { return local == 2; }, 2));
+    EXPECT_EQ(global, 1);
+}
+
+// Content that takes clicks in its left half only (points top left, y down) and keeps what reaches it. It
+// draws its whole frame, so a backend that cuts a window to its drawing keeps the window whole.
+struct LeftHalfContent final : PanelContent {
+    Size size;
+    std::vector<EventType> handled;
+    void layout(Size s) override { size = s; }
+    void draw(Canvas& canvas) override { canvas.fill(Path::rect({ { 0, 0 }, size }), Color { 0, 0, 0, 1 }); }
+    bool hitTest(Point p) const override { return p.x < size.width / 2; }
+    bool handle(const Event& e) override {
+        if (e.type != EventType::mouseMoved) handled.push_back(e.type);
+        return true;
+    }
+};
+
+TYPED_TEST_P(EventsContract, APressTheContentDoesNotTakeReachesNoViewAndNeitherDoesItsRelease) {
+    auto& events = *this->services().events;
+    auto panel = this->shownPanel({ 100, 100, 300, 200 });
+    auto content = std::make_shared<LeftHalfContent>();
+    panel->setContent(content);
+    content->layout({ 300, 200 });
+    int received = 0;
+    auto c = panel->didReceiveEvent.connect([&](const Event& e) { received += isMouseDown(e.type) || isMouseUp(e.type); });
+    // Pressed in the right half, dragged and released over the left: the panel sees the press and the
+    // release, its content none of the three.
+    events.post(Event::mouse(EventType::mouseMoved, { 350, 200 }));
+    events.post(Event::mouse(EventType::leftMouseDown, { 350, 200 }));
+    events.post(Event::mouse(EventType::leftMouseDragged, { 160, 200 }));
+    events.post(Event::mouse(EventType::leftMouseUp, { 160, 200 }));
+    ASSERT_TRUE(this->backend.runUntil([&] { return received == 2; }, 2));
+    EXPECT_EQ(content->handled, std::vector<EventType> {});
+
+    events.post(Event::mouse(EventType::mouseMoved, { 150, 200 }));
+    events.post(Event::mouse(EventType::leftMouseDown, { 150, 200 }));
+    events.post(Event::mouse(EventType::leftMouseUp, { 150, 200 }));
+    ASSERT_TRUE(this->backend.runUntil([&] { return received == 4; }, 2));
+    EXPECT_EQ(content->handled, (std::vector<EventType> { EventType::leftMouseDown, EventType::leftMouseUp }));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(EventsContract, APostedMoveSetsTheMouseLocationAndTheIdleTime,
                             AClickOnAPanelReachesItsLocalMonitorWithTheWindowAndWhereInIt,
                             ALocalMonitorSwallowsOrReplacesWhatThePanelGets,
-                            AClickThroughAPanelThatIgnoresTheMouseGoesToGlobalMonitorsOnly);
+                            AClickThroughAPanelThatIgnoresTheMouseGoesToGlobalMonitorsOnly,
+                            AClickOutsideEveryInputRegionFallsThroughAndOneInsideReachesThePanel,
+                            APressTheContentDoesNotTakeReachesNoViewAndNeitherDoesItsRelease);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EventsContract);
 
 // ---- Menus
