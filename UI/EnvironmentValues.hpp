@@ -51,6 +51,12 @@ struct ColorSchemeKey {
     using Value = ColorScheme;
     static Value defaultValue() { return ColorScheme::dark; }
 };
+// How controls draw: as in the key window, as in an active one, or dimmed as in an inactive one.
+enum class ControlActiveState { key, active, inactive };
+struct ControlActiveStateKey {
+    using Value = ControlActiveState;
+    static Value defaultValue() { return ControlActiveState::key; }
+};
 struct ReduceMotionKey {
     using Value = bool;
     static Value defaultValue() { return false; }

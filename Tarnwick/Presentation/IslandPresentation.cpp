@@ -179,6 +179,19 @@ void IslandPresentation::openFiles() {
     syncPresentationStyle();
 }
 
+void IslandPresentation::openSettings(std::optional<SettingsSection> section) {
+    endFeaturePractice();
+    pointerIsActive = true;
+    if (isFilesOpen.get()) isFilesOpen = false;
+    if (isPasswordsOpen.get()) isPasswordsOpen = false;
+    if (isNotificationCenterOpen.get()) isNotificationCenterOpen = false;
+    if (activeCrownSlot.get()) activeCrownSlot = std::nullopt;
+    if (activeQuickActionTile.get()) activeQuickActionTile = std::nullopt;
+    if (activeWindowShelfTile.get()) activeWindowShelfTile = std::nullopt;
+    settingsSection = section.value_or(SettingsSection::general);
+    syncPresentationStyle();
+}
+
 void IslandPresentation::updateHeaderCommunicationPolicy(const std::optional<CommunicationActivity>&, bool) {}
 
 void IslandPresentation::updatePointerHover(bool inside) {

@@ -127,6 +127,8 @@ public:
     void closePageEditor();
     void openSetup(IslandSetupStep step);
     void openFiles();
+    // Ends a practice, takes the pointer as active and closes the other panes; absent: the general section.
+    void openSettings(std::optional<SettingsSection> section);
     void updateHeaderCommunicationPolicy(const std::optional<CommunicationActivity>& activity, bool scheduleSync);
     void updatePointerHover(bool inside);
 

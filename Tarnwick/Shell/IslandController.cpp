@@ -21,9 +21,11 @@
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Shell/IslandSpace.hpp"
 #include "Tarnwick/Shell/PanelLayout.hpp"
 #include "Tarnwick/Shell/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
+#include "UI/EnvironmentValues.hpp"
 #include "UI/Root.hpp"
 
 namespace tarnwick {
@@ -199,13 +201,64 @@ void IslandController::pointerTick() {
         return;
     }
     const Point mouse = services().events->mouseLocation();
+    const bool buttonDown = services().events->pressedMouseButtons() != 0;
     for (const auto& sp : m_screenPanels) {
-        const Point m = islandPoint(mouse, *sp.presentation);
-        const auto rects = interactiveRects(*sp.presentation);
-        const bool accepts = std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(m); });
+        platform::Panel& window = sp.panel->window();
+        // The panel's input shape and this decision come from the same regions, so a click lands where the
+        // island takes it even between two ticks.
+        auto regions = inputRegions(sp);
+        bool accepts = std::any_of(regions.begin(), regions.end(), [&](const Rect& r) { return r.contains(mouse); });
+        // While held open a press that began over the panel keeps it, wherever the pointer is.
+        if (!accepts && buttonDown && takesInnerArea(sp)) accepts = true;
+        window.setInputRegions(std::move(regions));
         // Only a changed decision touches the panel.
-        if (sp.panel->window().ignoresMouseEvents() == accepts) sp.panel->window().setIgnoresMouseEvents(!accepts);
+        if (window.ignoresMouseEvents() == accepts) window.setIgnoresMouseEvents(!accepts);
     }
+}
+
+bool IslandController::isHeldOpen(const ScreenPanel& sp) const {
+    const IslandPresentation& p = *sp.presentation;
+    if (sp.panel->allowsKey() && sp.panel->window().isKeyWindow()) return true;
+    return p.isPageEditorOpen.get() || p.isEditingHomeActions.get() || p.isArrangingSections.get()
+        || p.isEditingGlanceLayout.get() || (p.isFilesOpen.get() && p.isFilesDragTargeted.get());
+}
+
+bool IslandController::takesInnerArea(const ScreenPanel& sp) const {
+    const IslandPresentation& p = *sp.presentation;
+    return isHeldOpen(sp) && !p.isSettingsDockVisible() && !p.isPageDockVisible() && !p.isActionDockVisible()
+        && !p.isFilesOpen.get();
+}
+
+Rect IslandController::innerArea(const ScreenPanel& sp) const {
+    const auto target = m_panelTargetEnvelopes.find(sp.displayID);
+    const Rect f = target != m_panelTargetEnvelopes.end() ? target->second : sp.panel->window().frame();
+    // The panel's side margins and its lowest band let clicks through even then.
+    return { f.minX() + 28, f.minY() + 48, std::max(0.0, f.width() - 56), std::max(0.0, f.height() - 48) };
+}
+
+std::vector<Rect> IslandController::inputRegions(const ScreenPanel& sp) const {
+    const IslandPresentation& p = *sp.presentation;
+    const Point anchor = p.geometry->scaleAnchor();
+    const double scale = p.effectiveScale();
+    std::vector<Rect> regions;
+    for (const Rect& r : interactiveRects(p)) regions.push_back(magnifiedAbout(r, anchor, scale));
+    if (takesInnerArea(sp)) regions.push_back(innerArea(sp));
+    return regions;
+}
+
+void IslandController::updateInputRegions() {
+    m_inputRegionsScheduled = false;
+    for (const auto& sp : m_screenPanels) sp.panel->window().setInputRegions(inputRegions(sp));
+}
+
+void IslandController::observeForInputRegions() {
+    m_regionObservers.clear();
+    for (const auto& sp : m_screenPanels)
+        m_regionObservers.push_back(sp.presentation->objectWillChange.connect([this] {
+            // The presentation announces before it stores: read it on the next turn, once for many changes.
+            if (std::exchange(m_inputRegionsScheduled, true)) return;
+            later([](IslandController& c) { c.updateInputRegions(); });
+        }));
 }
 
 void IslandController::bindDisplaySettings() {
@@ -273,6 +326,7 @@ void IslandController::rebuildScreenPanels() {
         if (!m_isIslandHidden) panel->window().orderFrontRegardless();
     }
 
+    observeForInputRegions();
     bindLayoutTriggers();
     bindMirroring();
     applyPopupRouting();
@@ -294,6 +348,8 @@ std::shared_ptr<IslandPanel> IslandController::makePanel(const std::shared_ptr<I
     ui::Environment env;
     env.set<IslandDisplayIDKey>(displayID);
     env.set<IslandSiriContextEnabledKey>(true);
+    // The panel never becomes key for long: its controls draw as in an active window all the same.
+    env.set<ui::ControlActiveStateKey>(ui::ControlActiveState::active);
     auto root = makeIslandRoot(ui::View(ContentView { m_model, presentation }), panel->windowRef(), env);
     auto hosting = std::make_shared<IslandHostingView>(root, m_model, presentation);
     auto content = std::make_shared<IslandHitTargetView>(m_model, presentation);
@@ -327,6 +383,7 @@ void IslandController::refreshPanels(bool animated) {
         if (it == screens.end()) continue;
         layoutPanel(sp.displayID, *sp.panel, *sp.presentation, &*it, animated);
     }
+    updateInputRegions();
     if (m_isIslandHidden) return;
     for (const auto& sp : m_screenPanels)
         if (!sp.panel->window().isVisible()) sp.panel->window().orderFrontRegardless();
@@ -413,6 +470,18 @@ void IslandController::setIslandsHidden(bool hidden) {
         sp.presentation->updatePointerHover(false);
         sp.panel->window().orderOut();
     }
+}
+
+void IslandController::openSettings(std::optional<SettingsSection> section) {
+    if (const auto target = targetPresentation()) target->openSettings(section);
+}
+
+void IslandController::openFiles() {
+    const auto target = targetPresentation();
+    if (!target) return;
+    target->openFiles();
+    // Opened from a menu or a key: the pointer is not over the island.
+    target->updatePointerHover(false);
 }
 
 void IslandController::togglePin() {

@@ -13,6 +13,7 @@
 #include "Platform/Appearance.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/Settings/SettingsSection.hpp"
 
 namespace tarnwick::platform {
 struct Screen;
@@ -84,6 +85,16 @@ public:
     // The island commands act on: the first expanded one, else the main display's, else the first.
     std::shared_ptr<IslandPresentation> targetPresentation() const;
     void performShortcutAction(const std::string& action);
+    // The application commands: the settings pane (at the island's own choice of section when none is given)
+    // and the Files pane, on the target island.
+    void openSettings(std::optional<SettingsSection> section);
+    void openFiles();
+
+    // Where a panel takes the mouse by the click-through rule, on screen: its island's interactive places as
+    // drawn (magnified about the notch), and its inner area while it is held open with no dock showing.
+    std::vector<Rect> inputRegions(const ScreenPanel& screenPanel) const;
+    // Hands every panel its regions; an unchanged panel is not touched.
+    void updateInputRegions();
 
     struct SetupDecision {
         bool due { false };
@@ -108,6 +119,13 @@ private:
     // island's interactive places, and never while the islands are hidden. Hover, docks, the held-open
     // rules and the prompt yield join it with the pointer tracking.
     void pointerTick();
+    // The island stays open while the user is busy in it: typing in its key panel, editing pages, home
+    // actions, sections or the glance layout, or dragging files over its Files pane.
+    bool isHeldOpen(const ScreenPanel& screenPanel) const;
+    // Held open with no dock showing and Files closed: the panel's inner area takes the mouse too.
+    bool takesInnerArea(const ScreenPanel& screenPanel) const;
+    Rect innerArea(const ScreenPanel& screenPanel) const;
+    void observeForInputRegions();
     // Seams of the bindings and the routing, which join the controller later.
     void bindLayoutTriggers() {}
     void bindMirroring() {}
@@ -127,6 +145,8 @@ private:
     CancellableSet m_settingsCancellables;
     bool m_reduceMotion { false };
     bool m_positionRefreshScheduled { false };
+    bool m_inputRegionsScheduled { false };
+    std::vector<Cancellable> m_regionObservers;
     bool m_isIslandHidden { false };
     std::map<std::uint32_t, Rect> m_panelTargetEnvelopes;
     bool m_hasStarted { false };

@@ -9,6 +9,7 @@
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Shell/IslandSpace.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 
 namespace tarnwick {
@@ -296,6 +297,74 @@ TEST_F(IslandControllerTest, ThePointerTickTakesClicksOverTheIslandAndLetsThemTh
     controller->setIslandsHidden(true);
     loop.advance(0.05);
     EXPECT_TRUE(window(0).ignoresMouseEvents()) << "a hidden island takes nothing";
+}
+
+TEST_F(IslandControllerTest, APanelTakesTheMouseExactlyWhereItsIslandsPlacesAreDrawn) {
+    controller->start();
+    const auto& sp = controller->screenPanels()[0];
+    IslandPresentation& p = *sp.presentation;
+    auto& panel = static_cast<platform::sim::SimPanel&>(sp.panel->window());
+    p.togglePin();
+    controller->refreshPanels(false);
+    ASSERT_TRUE(isScaling(p.effectiveScale())) << "open, the island is drawn magnified";
+
+    std::vector<Rect> drawn;
+    for (const Rect& r : interactiveRects(p)) drawn.push_back(magnifiedAbout(r, p.geometry->scaleAnchor(), p.effectiveScale()));
+    EXPECT_EQ(panel.inputRegions(), drawn);
+    const Rect body = drawn.front();
+    sim.events.warpTo(body.center());
+    loop.advance(0.05);
+    ASSERT_FALSE(panel.ignoresMouseEvents());
+    EXPECT_EQ(sim.panels.panelAt(body.center()).get(), &panel);
+    // Beside the body, before any tick: the click goes through all the same.
+    EXPECT_EQ(sim.panels.panelAt({ body.minX() - 2, body.midY() }), nullptr);
+    EXPECT_EQ(sim.panels.panelAt({ body.maxX(), body.midY() }), nullptr) << "half-open";
+    const int changes = panel.inputRegionChanges();
+    loop.advance(0.5);
+    EXPECT_EQ(panel.inputRegionChanges(), changes) << "unchanged regions leave the panel alone";
+
+    // Collapsing changes the places on the next turn, without waiting for a tick.
+    p.togglePin();
+    controller->refreshPanels(false);
+    EXPECT_EQ(panel.inputRegions(), interactiveRects(p));
+}
+
+TEST_F(IslandControllerTest, AHeldOpenIslandAlsoTakesItsPanelsInnerAreaButNotItsMargins) {
+    controller->start();
+    const auto& sp = controller->screenPanels()[0];
+    IslandPresentation& p = *sp.presentation;
+    auto& panel = sp.panel->window();
+    p.togglePin();
+    controller->refreshPanels(false);
+    const Rect f = controller->panelTargetEnvelopes().at(sp.displayID);
+    const Rect inner { f.minX() + 28, f.minY() + 48, f.width() - 56, f.height() - 48 };
+
+    // Arranging sections holds the island open and shows no dock.
+    p.isArrangingSections = true;
+    loop.runUntilIdle();
+    ASSERT_TRUE(panel.inputRegions());
+    EXPECT_EQ(panel.inputRegions()->back(), inner) << "on the next turn";
+    struct Case {
+        const char* where;
+        Point point;
+        bool takes;
+    };
+    const Case cases[] = {
+        { "inner area, beside the island", { f.minX() + 30, f.maxY() - 10 }, true },
+        { "side margin", { f.minX() + 10, f.maxY() - 10 }, false },
+        { "lowest band", { f.midX(), f.minY() + 20 }, false },
+    };
+    for (const auto& c : cases) {
+        sim.events.warpTo(c.point);
+        loop.advance(0.05);
+        EXPECT_EQ(!panel.ignoresMouseEvents(), c.takes) << c.where;
+        EXPECT_EQ(sim.panels.panelAt(c.point).get() == &panel, c.takes) << c.where;
+    }
+
+    // Files open: the island's places only.
+    p.isFilesOpen = true;
+    loop.runUntilIdle();
+    EXPECT_EQ(panel.inputRegions()->size(), interactiveRects(p).size());
 }
 
 TEST_F(IslandControllerTest, HiddenIslandsStayOffScreenThroughRebuildsAndSpaceChanges) {

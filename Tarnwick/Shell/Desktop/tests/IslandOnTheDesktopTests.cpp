@@ -162,29 +162,53 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
         auto received = panel->didReceiveEvent.connect([&](const platform::Event& e) {
             reached += e.type == platform::EventType::leftMouseDown;
         });
-        const Rect body = islandRect(*p);
+        // Open, so the island is drawn magnified and its places are more than its compact body.
+        p->togglePin();
+        IslandController::shared().refreshPanels(false);
+        ASSERT_TRUE(p->isExpanded());
+        const double scale = p->effectiveScale();
+        const Point anchor = p->geometry->scaleAnchor();
+        const auto magnified = [&](const Rect& r) {
+            return Rect { anchor.x + (r.minX() - anchor.x) * scale, anchor.y + (r.minY() - anchor.y) * scale,
+                          r.width() * scale, r.height() * scale };
+        };
+        const Rect body = magnified(islandRect(*p));
         const Point inside = body.center();
-        // In the panel's frame, level with the island, well beside it.
-        const Point beside { body.minX() - 20, body.midY() };
-        ASSERT_TRUE(panel->frame().contains(beside));
 
         // Away from every island the panel lets everything through: an empty input shape.
         moveTo({ 10, 10 });
         ASSERT_TRUE(waitFor([&] { return panel->ignoresMouseEvents(); }));
         EXPECT_TRUE(test::inputShape(panel->xWindow()).empty());
 
-        // Over the island the panel takes the mouse: its whole frame, as far as it is drawn.
+        // Over the island the panel takes the mouse exactly where its interactive places are drawn.
         moveTo(inside);
         ASSERT_TRUE(waitFor([&] { return !panel->ignoresMouseEvents(); }));
         const auto measured = test::geometryOf(panel->xWindow());
-        EXPECT_EQ(test::inputShape(panel->xWindow()),
-                  (std::vector<test::XShapeRect> { { 0, 0, measured.width, measured.height } }));
+        const auto shape = test::inputShape(panel->xWindow());
+        std::vector<test::XShapeRect> expected;
+        for (const Rect& r : interactiveRects(*p)) {
+            const Rect x = screens().layout().toX(xScreen, magnified(r)).bounds;
+            const int left = int(std::lround(x.minX())) - measured.x, top = int(std::lround(x.minY())) - measured.y;
+            expected.push_back({ left, top, unsigned(std::lround(x.maxX())) - unsigned(measured.x) - unsigned(left),
+                                 unsigned(std::lround(x.maxY())) - unsigned(measured.y) - unsigned(top) });
+        }
+        ASSERT_FALSE(expected.empty());
+        if (expected.size() == 1) EXPECT_EQ(shape, expected);
+        for (const auto& r : expected) {
+            EXPECT_TRUE(test::covers(shape, r.x, r.y));
+            EXPECT_TRUE(test::covers(shape, r.x + int(r.width) - 1, r.y + int(r.height) - 1));
+        }
+        const auto& e = expected.front();
+        EXPECT_FALSE(test::covers(shape, e.x - 2, e.y + int(e.height) / 2)) << "2 pt beside the island";
+        EXPECT_FALSE(test::covers(shape, 0, 0)) << "the panel's corner";
         click(inside);
         ASSERT_TRUE(waitFor([&] { return reached == 1; }));
         EXPECT_FALSE(below.pollPress());
 
+        // 2 pt beside the open island, at once: the pointer tick has had no chance to let the panel go.
+        const Point beside { body.minX() - 2, body.midY() };
+        ASSERT_TRUE(panel->frame().contains(beside));
         moveTo(beside);
-        ASSERT_TRUE(waitFor([&] { return panel->ignoresMouseEvents(); }));
         click(beside);
         ASSERT_TRUE(waitFor([&] { return below.pollPress(); }));
         const Point x = onX(xScreen, beside);
@@ -192,6 +216,9 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
         EXPECT_EQ(below.lastY(), std::lround(x.y));
         waitFor([] { return false; }, 0.1);
         EXPECT_EQ(reached, 1);
+
+        p->togglePin();
+        IslandController::shared().refreshPanels(false);
     }
 }
 
