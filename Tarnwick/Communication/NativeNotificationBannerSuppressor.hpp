@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 
 namespace tarnwick {
 
@@ -18,8 +19,21 @@ public:
     void refreshScanning() { ++m_refreshes; }
     int refreshCount() const { return m_refreshes; }
 
+    struct StopOptions {
+        bool clearArmedNotifications { false };
+        bool forgetNotificationCenter { false };
+        bool operator==(const StopOptions&) const = default;
+    };
+    // Ends every cover and scan; what it clears besides is asked for.
+    void stop(StopOptions options) { m_stops.push_back(options); }
+    void removeObservers() { ++m_observerRemovals; }
+    const std::vector<StopOptions>& stops() const { return m_stops; }
+    int observerRemovalCount() const { return m_observerRemovals; }
+
 private:
     int m_refreshes { 0 };
+    std::vector<StopOptions> m_stops;
+    int m_observerRemovals { 0 };
 };
 
 }

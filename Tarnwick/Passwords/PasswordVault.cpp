@@ -7,4 +7,10 @@ PasswordVault& PasswordVault::shared() {
     return vault;
 }
 
+void PasswordVault::importCredentials(const std::optional<PlistValue>& token) {
+    ++m_importRequests;
+    // The token is a secret of the exporting app: it is never logged or kept here.
+    importMessage = token ? std::nullopt : std::optional<std::string>(missingImportTokenMessage);
+}
+
 }

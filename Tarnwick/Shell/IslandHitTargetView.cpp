@@ -1,5 +1,7 @@
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 
+#include "Platform/Canvas.hpp"
+#include "Platform/Path.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandSpace.hpp"
@@ -99,6 +101,12 @@ void IslandHitTargetView::layout(Size size) {
 }
 
 void IslandHitTargetView::draw(platform::Canvas& canvas) {
+    // Behind the content: never fully transparent over the island body, so the body always takes its clicks.
+    if (const auto shield = shieldView.lock(); shield && !shield->frame.isEmpty()) {
+        const Rect& f = shield->frame;
+        canvas.fill(platform::Path::rect({ f.minX(), bounds.height() - f.maxY(), f.width(), f.height() }),
+                    platform::Color { 0, 0, 0, IslandMouseShieldView::alpha });
+    }
     if (m_hosting && m_hosting->root()) m_hosting->root()->draw(canvas);
 }
 

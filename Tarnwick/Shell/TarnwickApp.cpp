@@ -10,6 +10,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+#include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
 #include "Tarnwick/Shell/FilesHooks.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
@@ -91,6 +92,31 @@ void TarnwickApp::launchServices() {
     }
 }
 
+std::vector<AppCommand> TarnwickApp::commands() {
+    return commands([]() -> IslandController& { return IslandController::shared(); });
+}
+
+std::vector<AppCommand> TarnwickApp::commands(std::function<IslandController&()> controller) {
+    AppCommand files { "Files", {}, AppCommand::Placement::afterNewItem, [controller] { controller().openFiles(); } };
+    AppCommand settings { "Settings\u2026", AppCommand::Shortcut { ",", true }, AppCommand::Placement::replacingAppSettings,
+                          [controller] { controller().openSettings(std::nullopt); } };
+    return { files, settings };
+}
+
+bool TarnwickApp::applicationWillContinueUserActivity(std::string_view type) const {
+    return type == credentialExchange::activityType;
+}
+
+bool TarnwickApp::continueUserActivity(std::string_view type, const std::optional<PlistValue::Dictionary>& userInfo) {
+    if (type != credentialExchange::activityType) return false;
+    std::optional<PlistValue> token;
+    if (userInfo)
+        if (const auto it = userInfo->find(credentialExchange::importTokenKey); it != userInfo->end()) token = it->second;
+    // The vault reports a missing token itself.
+    PasswordVault::shared().importCredentials(token);
+    return true;
+}
+
 bool TarnwickApp::applicationShouldHandleReopen() {
     if (hooks().toggleLaunchpad) hooks().toggleLaunchpad();
     return false;
@@ -105,6 +131,8 @@ void TarnwickApp::applicationWillTerminate() {
         auto& suppressor = NativeNotificationBannerSuppressor::shared();
         suppressor.started = false;
         suppressor.integrationReady = false;
+        suppressor.stop({ .clearArmedNotifications = true, .forgetNotificationCenter = true });
+        suppressor.removeObservers();
     }
     if (hooks().stopKeyTap) hooks().stopKeyTap();
 }

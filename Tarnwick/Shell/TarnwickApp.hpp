@@ -3,12 +3,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "Foundation/PlistValue.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Shell/SingleInstance.hpp"
 
 namespace tarnwick {
 
+class IslandController;
 class UserDefaults;
 
 namespace launchEnvironment {
@@ -18,6 +22,25 @@ inline constexpr const char* injectionVariables[] = { "DYLD_INSERT_LIBRARIES", "
                                                       "LD_PRELOAD" };
 }
 inline constexpr const char* lowPowerHelperArgument = "--low-power-helper";
+
+// The hand-off through which a password manager's export reaches the vault.
+namespace credentialExchange {
+inline constexpr const char* activityType = "ASCredentialExchangeActivity";
+inline constexpr const char* importTokenKey = "ASCredentialImportToken";
+}
+
+// One of the application's menu commands.
+struct AppCommand {
+    enum class Placement { afterNewItem, replacingAppSettings };
+    struct Shortcut {
+        std::string key;
+        bool command { false };
+    };
+    std::string title;
+    std::optional<Shortcut> shortcut;
+    Placement placement;
+    std::function<void()> action;
+};
 
 // Any argument equal to "--low-power-helper" (whole-string comparison) makes the process the daemon.
 bool isLowPowerHelperInvocation(int argc, const char* const* argv);
@@ -58,7 +81,16 @@ public:
     // The launch block: the island controller, the activation policy, the island and the launch services.
     static void launchServices();
 
+    // The settings scene's commands: "Files" and "Settings…" (Command-comma), acting on the island.
+    static std::vector<AppCommand> commands();
+    // The same on the controller that `controller` gives when a command runs.
+    static std::vector<AppCommand> commands(std::function<IslandController&()> controller);
+
     // The delegate's answers.
+    // Only the credential exchange is continued here.
+    bool applicationWillContinueUserActivity(std::string_view type) const;
+    // Hands the exchange's import token (or its absence) to the vault; false for any other activity.
+    bool continueUserActivity(std::string_view type, const std::optional<PlistValue::Dictionary>& userInfo);
     bool applicationShouldHandleReopen();
     void applicationWillTerminate();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Sim/RecordingCanvas.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Tarnwick/Shell/tests/IslandFixture.hpp"
 
@@ -34,6 +35,16 @@ TEST_F(IslandViews, TheShieldCoversTheMagnifiedBodyWithItsTopOnTheAnchor) {
     EXPECT_DOUBLE_EQ(p.x, 310);
     EXPECT_DOUBLE_EQ(p.y, 396);
     EXPECT_EQ(hosting->localIslandRect(), Rect(250, 4, 100, 50)) << "flipped: hangs 4 below the top";
+}
+
+TEST_F(IslandViews, TheShieldIsDrawnNearlyClearOverTheBodyBehindTheContent) {
+    platform::sim::RecordingCanvas canvas;
+    view.draw(canvas);
+    const auto fills = canvas.commands(platform::sim::RecordingCanvas::Kind::fill);
+    ASSERT_EQ(fills.size(), 1u) << "no content: the shield alone";
+    // Top left, y down: the 120 × 60 shield hangs 4 pt below the top edge.
+    EXPECT_EQ(fills[0]->bounds, Rect(240, 4, 120, 60));
+    EXPECT_EQ(fills[0]->paint, platform::Paint(platform::Color { 0, 0, 0, 0.001 }));
 }
 
 TEST_F(IslandViews, OnlyTheInteractivePlacesTakeClicksWithHalfOpenEdges) {

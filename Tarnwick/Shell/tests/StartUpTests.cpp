@@ -16,7 +16,13 @@
 #include "Foundation/Paths.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+#include "Tarnwick/Passwords/PasswordVault.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/SystemServices/DisplaySettings.hpp"
 #include "Tarnwick/Shell/SingleInstance.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 
@@ -323,6 +329,91 @@ TEST(ProcessEntry, TerminationBeforeTheLaunchStillReleasesTheKeyTap) {
     EXPECT_EQ(historyFlushes, 0);
     EXPECT_FALSE(app.applicationShouldHandleReopen());
     TarnwickApp::hooks() = {};
+}
+
+TEST(Application, TheFilesAndSettingsCommandsActOnTheTargetIsland) {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    UserDefaults& defaults = UserDefaults::standard();
+    DisplaySettings settings { defaults };
+    auto controller = IslandController::create(settings, defaults);
+    sim.screens.setDisplays({ platform::sim::DisplaySpec::builtInWithNotch(), platform::sim::DisplaySpec::external() });
+    controller->rebuildScreenPanels();
+    ASSERT_EQ(controller->screenPanels().size(), 2u);
+    auto& main = *controller->screenPanels()[0].presentation;
+    auto& secondary = *controller->screenPanels()[1].presentation;
+
+    const auto commands = TarnwickApp::commands([&]() -> IslandController& { return *controller; });
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].title, "Files");
+    EXPECT_EQ(commands[0].placement, AppCommand::Placement::afterNewItem);
+    EXPECT_FALSE(commands[0].shortcut);
+    EXPECT_EQ(commands[1].title, "Settings\u2026");
+    EXPECT_EQ(commands[1].placement, AppCommand::Placement::replacingAppSettings);
+    ASSERT_TRUE(commands[1].shortcut);
+    EXPECT_EQ(commands[1].shortcut->key, ",");
+    EXPECT_TRUE(commands[1].shortcut->command);
+
+    // Nothing expanded: the main display's island.
+    commands[1].action();
+    EXPECT_EQ(main.settingsSection.get(), SettingsSection::general);
+    EXPECT_TRUE(main.isExpanded()) << "settings open inside the island";
+    EXPECT_FALSE(secondary.settingsSection.get());
+
+    // The secondary one expanded, the main one not: the secondary takes Files.
+    main.settingsSection = std::nullopt;
+    main.pointerIsActive = false;
+    main.syncPresentationStyle();
+    secondary.togglePin();
+    commands[0].action();
+    EXPECT_TRUE(secondary.isFilesOpen.get());
+    EXPECT_FALSE(main.isFilesOpen.get());
+}
+
+TEST(Application, OnlyTheCredentialExchangeIsContinuedAndItsTokenGoesToTheVault) {
+    VirtualRunLoop loop;
+    TarnwickApp app(loop, [] {});
+    auto& vault = PasswordVault::shared();
+    const int before = vault.importRequestCount();
+    const auto withToken = PlistValue::Dictionary { { credentialExchange::importTokenKey, PlistValue(Bytes { 1, 2, 3 }) } };
+
+    EXPECT_TRUE(app.applicationWillContinueUserActivity(credentialExchange::activityType));
+    EXPECT_FALSE(app.applicationWillContinueUserActivity("NSUserActivityTypeBrowsingWeb"));
+    EXPECT_FALSE(app.continueUserActivity("NSUserActivityTypeBrowsingWeb", withToken));
+    EXPECT_EQ(vault.importRequestCount(), before);
+
+    EXPECT_TRUE(app.continueUserActivity(credentialExchange::activityType, withToken));
+    EXPECT_EQ(vault.importRequestCount(), before + 1);
+    EXPECT_FALSE(vault.importMessage.get());
+    // Without a token, or without any user info, the hand-off still succeeds and the vault says why.
+    for (const auto& info : { std::optional<PlistValue::Dictionary> {}, std::optional(PlistValue::Dictionary {}) }) {
+        EXPECT_TRUE(app.continueUserActivity(credentialExchange::activityType, info));
+        EXPECT_EQ(vault.importMessage.get(), std::optional<std::string>(PasswordVault::missingImportTokenMessage));
+    }
+    EXPECT_EQ(vault.importRequestCount(), before + 3);
+}
+
+// Launches the application on a simulated machine and ends it: 0 when the banner suppressor was stopped.
+int launchAndTerminate() {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    UserDefaults::standard().set(setupKeys::completed, true);
+    auto& suppressor = NativeNotificationBannerSuppressor::shared();
+    suppressor.started = suppressor.integrationReady = true;
+    TarnwickApp app(loop, [] {});
+    loop.runUntilIdle();
+    if (!TarnwickApp::hasLaunched()) return 2;
+    app.applicationWillTerminate();
+    using Stop = NativeNotificationBannerSuppressor::StopOptions;
+    const bool stopped = suppressor.stops() == std::vector { Stop { true, true } } && suppressor.observerRemovalCount() == 1
+        && !suppressor.started && !suppressor.integrationReady;
+    return stopped ? 0 : 1;
+}
+
+// The launch happens once per process, so a child process launches and ends.
+TEST(ProcessEntryDeathTest, TerminationAfterTheLaunchStopsTheBannerSuppressor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(launchAndTerminate()), testing::ExitedWithCode(0), "");
 }
 
 }
