@@ -86,8 +86,7 @@ public:
     // The same on the controller that `controller` gives when a command runs.
     static std::vector<AppCommand> commands(std::function<IslandController&()> controller);
 
-    // The delegate's answers.
-    // Only the credential exchange is continued here.
+    // The delegate's answers. Only the credential exchange is continued here.
     bool applicationWillContinueUserActivity(std::string_view type) const;
     // Hands the exchange's import token (or its absence) to the vault; false for any other activity.
     bool continueUserActivity(std::string_view type, const std::optional<PlistValue::Dictionary>& userInfo);
