@@ -121,7 +121,7 @@ void resumeTask(const TaskFrameRef& frame);
 // Resumes the frame on a later turn of its loop.
 void postResume(TaskFrameRef frame);
 TaskStateBase* currentTask();
-// Runs fn on a thread of its own, detached.
+// Runs fn on one of a few shared threads (as many as the cores, 2 to 8); work beyond that waits its turn.
 void runDetached(std::function<void()> fn);
 
 struct TaskPromiseBase {
@@ -324,7 +324,8 @@ template <class F> auto onQueue(SerialQueue& queue, F fn) {
                                   std::move(fn));
 }
 
-// Runs fn on a thread of its own, then continues on the main loop with its result; as onQueue.
+// Runs fn on a shared background thread, then continues on the main loop with its result; as onQueue.
+// The threads are few: work that waits for a long time belongs on a SerialQueue of its own.
 template <class F> auto background(F fn) {
     return detail::WorkAwaiter<F>([](std::function<void()> job) { detail::runDetached(std::move(job)); },
                                   std::move(fn));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +215,28 @@ TEST(Task, BackgroundWorkSeesCancellationThroughItsToken) {
     ASSERT_TRUE(loop.runUntil([&] { return task.isFinished(); }));
     EXPECT_TRUE(cancelledAfter);
     EXPECT_GT(task.result().value_or(0), 0);
+}
+
+Task<> recordWorkerThread(std::mutex* mutex, std::set<std::thread::id>* threads, int* done) {
+    auto recording = background([mutex, threads] {
+        std::lock_guard lock(*mutex);
+        threads->insert(std::this_thread::get_id());
+    });
+    co_await recording;
+    ++*done;
+}
+
+TEST(Task, BackgroundWorkRunsOnAFewSharedThreads) {
+    VirtualRunLoop loop;
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    int done = 0;
+    std::vector<Task<>> tasks;
+    for (int i = 0; i < 64; ++i) tasks.push_back(recordWorkerThread(&mutex, &threads, &done));
+    ASSERT_TRUE(loop.runUntil([&] { return done == 64; }));
+    std::lock_guard lock(mutex);
+    EXPECT_LE(threads.size(), 8u);
+    EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
 }
 
 struct Witness {
