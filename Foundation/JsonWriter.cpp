@@ -11,6 +11,34 @@ constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
 constexpr long kCoderInvalidValueError = 4866;
 constexpr const char* kInvalidValueDescription = "The data couldn’t be written because it isn’t in the correct format.";
 
+constexpr const char* kInvalidUtf8Description = "Unable to encode a string that is not valid UTF-8.";
+
+// The length of the well-formed UTF-8 sequence at the start of `v` (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0 when it is not one.
+std::size_t utf8SequenceLength(std::string_view v) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(v[i]); };
+    const unsigned char lead = b(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (v.size() < length || b(1) < low || b(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+    return length;
+}
+
 std::string nonFiniteDescription(double v) {
     if (std::isnan(v)) return "Unable to encode Double.nan directly in JSON.";
     return v > 0 ? "Unable to encode Double.infinity directly in JSON."
@@ -130,8 +158,23 @@ JsonWriter& JsonWriter::string(std::string_view v) {
     beforeValue();
     static constexpr char hex[] = "0123456789abcdef";
     m_out += '"';
-    for (const char c : v) {
+    for (std::size_t i = 0; i < v.size();) {
+        const char c = v[i];
         const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            const std::size_t length = utf8SequenceLength(v.substr(i));
+            if (length == 0) {
+                // The document fails; its text still stays valid, with a replacement character here.
+                fail(kInvalidUtf8Description);
+                m_out += "\xEF\xBF\xBD";
+                ++i;
+            } else {
+                m_out.append(v.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        ++i;
         switch (c) {
         case '"': m_out += "\\\""; break;
         case '\\': m_out += "\\\\"; break;

@@ -37,7 +37,8 @@ std::filesystem::path Paths::userDefaults(const std::string& suite) {
 
 std::filesystem::path Paths::runtime() {
     if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r == '/') return std::filesystem::path(r) / "tarnwick";
-    return std::filesystem::path("/tmp") / ("tarnwick-" + std::to_string(getuid()));
+    // Never a fixed name in a shared folder, which another user could make first.
+    return caches() / "Tarnwick/Runtime";
 }
 
 std::filesystem::path Paths::temporary() {
@@ -46,14 +47,33 @@ std::filesystem::path Paths::temporary() {
     return ec ? std::filesystem::path("/tmp") : p;
 }
 
+namespace {
+
+// A folder we may keep private things in: a real folder (not a link), ours, that nobody else could have
+// written into; then made 0700 and read again, so what was checked is what is there.
+Status checkPrivateDirectory(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) return Error::posix(errno, dir.string());
+    if (!S_ISDIR(st.st_mode)) return Error::posix(ENOTDIR, dir.string());
+    if (st.st_uid != getuid()) return Error::posix(EPERM, dir.string());
+    // Group or others could have left links or sockets in it already.
+    if (st.st_mode & 022) return Error::posix(EPERM, dir.string());
+    if ((st.st_mode & 0777) != 0700) {
+        if (chmod(dir.c_str(), 0700) != 0) return Error::posix(errno, dir.string());
+        struct stat again {};
+        if (lstat(dir.c_str(), &again) != 0) return Error::posix(errno, dir.string());
+        if (!S_ISDIR(again.st_mode) || again.st_uid != getuid() || again.st_ino != st.st_ino
+            || (again.st_mode & 0777) != 0700)
+            return Error::posix(EPERM, dir.string());
+    }
+    return {};
+}
+
+}
+
 Status Paths::ensurePrivateDirectory(const std::filesystem::path& dir) {
     struct stat st {};
-    if (lstat(dir.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) return Error::posix(ENOTDIR, dir.string());
-        if (st.st_uid != getuid()) return Error::posix(EPERM, dir.string());
-        if ((st.st_mode & 0777) != 0700 && chmod(dir.c_str(), 0700) != 0) return Error::posix(errno, dir.string());
-        return {};
-    }
+    if (lstat(dir.c_str(), &st) == 0) return checkPrivateDirectory(dir);
     if (errno != ENOENT) return Error::posix(errno, dir.string());
     if (dir.has_parent_path() && dir.parent_path() != dir) {
         struct stat parent {};
@@ -62,9 +82,9 @@ Status Paths::ensurePrivateDirectory(const std::filesystem::path& dir) {
             if (auto s = ensurePrivateDirectory(dir.parent_path()); !s) return s;
         }
     }
+    // Whoever made it (we, or someone faster between the two calls), it is checked the same way.
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Error::posix(errno, dir.string());
-    chmod(dir.c_str(), 0700);  // umask may have narrowed the mode, never widened it
-    return {};
+    return checkPrivateDirectory(dir);
 }
 
 }

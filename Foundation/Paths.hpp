@@ -20,12 +20,12 @@ struct Paths {
     // The user defaults of a suite: $XDG_CONFIG_HOME/tarnwick/<suite>.plist.
     static std::filesystem::path userDefaults(const std::string& suite);
     static std::filesystem::path configHome();
-    // Sockets and locks: $XDG_RUNTIME_DIR/tarnwick, else /tmp/tarnwick-<uid>.
+    // Sockets and locks: $XDG_RUNTIME_DIR/tarnwick, else <caches>/Tarnwick/Runtime.
     static std::filesystem::path runtime();
     static std::filesystem::path temporary();
 
-    // Creates `dir` and any missing parents that belong to us as 0700. An existing folder must be a real
-    // folder (not a link) owned by this user; the runtime folder must also be private.
+    // Creates `dir` and any missing parents that belong to us as 0700. Whoever made it, the folder must then
+    // be a real folder (not a link) owned by this user that no one else can write into; it is left 0700.
     static Status ensurePrivateDirectory(const std::filesystem::path& dir);
 };
 

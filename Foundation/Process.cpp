@@ -67,6 +67,12 @@ public:
         if (!m_partial.empty()) line(std::string_view(m_partial));
         m_partial.clear();
     }
+    // The bytes of a line still waiting for its newline.
+    std::size_t pending() const { return m_partial.size(); }
+    void drop() {
+        m_partial.clear();
+        m_partial.shrink_to_fit();
+    }
 
 private:
     std::string m_partial;
@@ -218,6 +224,7 @@ struct Process::Stream {
     RunLoop::Id watch { 0 };
     LineSplitter lines;
     bool isOutput { true };
+    bool overflowed { false };  // lines of this stream are no longer gathered
 };
 
 Process::Process(std::filesystem::path executable, std::vector<std::string> arguments, RunLoop& loop)
@@ -287,9 +294,16 @@ void Process::readStream(Stream& s, bool toTheEnd) {
         const std::string_view chunk(buffer, static_cast<std::size_t>(n));
         if (s.isOutput && onOutputData) onOutputData(chunk);
         auto& handler = s.isOutput ? onOutputLine : onErrorLine;
+        if (!handler || s.overflowed) continue;  // nobody takes lines: nothing is gathered
         s.lines.feed(chunk, [&](std::string_view line) {
             if (handler) handler(line);
         });
+        if (s.lines.pending() > lineLimit) {
+            s.overflowed = true;
+            s.lines.drop();
+            m_lineTooLong = true;
+            terminate();
+        }
     }
 }
 
@@ -358,6 +372,7 @@ void Process::onPidReady() {
     m_deadline.cancel();
     m_killTimer.cancel();
     status->timedOut = m_timedOut;
+    status->lineTooLong = m_lineTooLong;
     m_status = status;
     if (auto done = onExit) done(*m_status);
 }
@@ -392,6 +407,7 @@ Result<ProcessOutput> Process::run(const std::filesystem::path& executable, cons
     bool timedOut = false;
     std::optional<ProcessStatus> status;
     char buffer[kReadChunk];
+    bool tooMuch = false;
     auto drain = [&](int& fd, std::string& into) {
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -399,6 +415,13 @@ Result<ProcessOutput> Process::run(const std::filesystem::path& executable, cons
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
             if (n <= 0) {
                 closeFd(fd);
+                return;
+            }
+            if (output.standardOutput.size() + output.standardError.size() + std::size_t(n) > options.outputLimit) {
+                // Nothing more is gathered; the child is ended rather than left blocked on a full pipe.
+                tooMuch = true;
+                closeFd(fd);
+                ::kill(-child.pid, SIGKILL);
                 return;
             }
             into.append(buffer, static_cast<std::size_t>(n));
@@ -450,6 +473,10 @@ Result<ProcessOutput> Process::run(const std::filesystem::path& executable, cons
     if (child.out >= 0) drain(child.out, output.standardOutput);
     if (child.err >= 0) drain(child.err, output.standardError);
     for (int* fd : { &child.in, &child.out, &child.err, &child.pidFd }) closeFd(*fd);
+    if (tooMuch)
+        return Error("NSCocoaErrorDomain", 0,
+                     "The output of " + executable.filename().string() + " went over "
+                         + std::to_string(options.outputLimit) + " bytes; the process was ended.");
     status->timedOut = timedOut;
     output.status = *status;
     return output;

@@ -44,6 +44,8 @@ struct ProcessStatus {
     int terminationStatus { 0 };
     // The deadline passed and the child was told to terminate.
     bool timedOut { false };
+    // A line went over the limit unterminated, so the child was told to terminate.
+    bool lineTooLong { false };
 
     bool succeeded() const { return terminationReason == TerminationReason::exit && terminationStatus == 0; }
     bool operator==(const ProcessStatus&) const = default;
@@ -76,10 +78,12 @@ public:
     // Seconds between terminate() and the kill that follows when the child is still there.
     double terminationGrace { 2.0 };
 
-    // Each line without its newline; a last line without one is handed over at the end.
+    // Each line without its newline; a last line without one is handed over at the end. A line longer than
+    // lineLimit is never gathered: the child is terminated and its status says lineTooLong.
     std::function<void(std::string_view)> onOutputLine;
     std::function<void(std::string_view)> onErrorLine;
-    // Raw standard output as it arrives, for output that is not text.
+    std::size_t lineLimit { 8u << 20 };
+    // Raw standard output as it arrives, for output that is not text; never limited, nothing is gathered.
     std::function<void(std::string_view)> onOutputData;
     // After the child is reaped and its output delivered. The Process may be destroyed from here.
     std::function<void(const ProcessStatus&)> onExit;
@@ -108,6 +112,8 @@ public:
         double terminationGrace { 2.0 };
         ProcessEnvironment environment;
         std::filesystem::path currentDirectory;
+        // Bytes of output and error together; past it the child is killed and run fails.
+        std::size_t outputLimit { 16u << 20 };
     };
     // Runs a child to its end without a loop, on the calling thread, collecting both outputs.
     static Result<ProcessOutput> run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
@@ -139,6 +145,7 @@ private:
     WorkItem m_deadline;
     WorkItem m_killTimer;
     bool m_timedOut { false };
+    bool m_lineTooLong { false };
     std::optional<ProcessStatus> m_status;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "Foundation/Publisher.hpp"
@@ -17,23 +18,25 @@ public:
 // An observable property. Every assignment announces, equal values too: first the owner's objectWillChange,
 // then the subscribers with the new value while get() still reads the old one; then it stores, then the
 // change hook runs with the old value. An assignment made inside its own hook stores and announces but
-// does not run the hook again.
+// does not run the hook again. A property, like its owner, belongs to one thread (checked in debug builds).
 template <class T> class Published {
 public:
-    Published() = default;
-    Published(T initial) : m_value(std::move(initial)) {}
-    Published(ObservableObject* owner, T initial = T {}) : m_value(std::move(initial)), m_owner(owner) {}
+    Published() : m_core(std::make_shared<Core>()) {}
+    Published(T initial) : m_core(std::make_shared<Core>(std::move(initial))) {}
+    Published(ObservableObject* owner, T initial = T {})
+        : m_core(std::make_shared<Core>(std::move(initial))), m_owner(owner) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
-    const T& get() const { return m_value; }
-    operator const T&() const { return m_value; }
-    const T* operator->() const { return &m_value; }
+    const T& get() const { return m_core->value; }
+    operator const T&() const { return m_core->value; }
+    const T* operator->() const { return &m_core->value; }
 
     void set(T value) {
+        m_core->willSet.checkThread("a Published property set");
         if (m_owner) m_owner->objectWillChange.emit();
-        m_willSet.emit(value);
-        T old = std::exchange(m_value, std::move(value));
+        m_core->willSet.emit(value);
+        T old = std::exchange(m_core->value, std::move(value));
         if (m_didSet && !m_inHook) {
             m_inHook = true;
             m_didSet(old);
@@ -46,7 +49,7 @@ public:
     }
     // Changes the value in place and announces it as one assignment.
     template <class F> void modify(F&& f) {
-        T copy = m_value;
+        T copy = m_core->value;
         f(copy);
         set(std::move(copy));
     }
@@ -55,20 +58,28 @@ public:
     void onDidSet(std::function<void(const T& old)> hook) { m_didSet = std::move(hook); }
     void attach(ObservableObject* owner) { m_owner = owner; }
 
-    // A new subscriber gets the current value at once, then every assignment.
+    // A new subscriber gets the current value at once, then every assignment; nothing once the property
+    // has gone.
     Publisher<T> publisher() const {
-        const Published* self = this;
-        return Publisher<T>([self](typename Publisher<T>::Receiver r) {
-            r(self->m_value);
-            return self->m_willSet.connect(std::move(r));
+        return Publisher<T>([weak = std::weak_ptr<const Core>(m_core)](typename Publisher<T>::Receiver r) {
+            auto core = weak.lock();
+            if (!core) return Cancellable();
+            r(core->value);
+            return core->willSet.connect(std::move(r));
         });
     }
     [[nodiscard]] Cancellable sink(typename Publisher<T>::Receiver r) const { return publisher().sink(std::move(r)); }
 
 private:
-    T m_value {};
+    // Shared so a publisher can hold it weakly and outlive the property safely.
+    struct Core {
+        Core() = default;
+        explicit Core(T v) : value(std::move(v)) {}
+        T value {};
+        Signal<T> willSet;
+    };
+    std::shared_ptr<Core> m_core;
     ObservableObject* m_owner { nullptr };
-    Signal<T> m_willSet;
     std::function<void(const T&)> m_didSet;
     bool m_inHook { false };
 };

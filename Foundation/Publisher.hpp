@@ -108,9 +108,11 @@ private:
 template <class T> class Subject {
 public:
     void send(const T& v) const { m_signal.emit(v); }
+    // Sends nothing once the subject has gone.
     Publisher<T> publisher() const {
-        const Signal<T>* signal = &m_signal;
-        return Publisher<T>([signal](typename Publisher<T>::Receiver r) { return signal->connect(std::move(r)); });
+        return Publisher<T>([signal = m_signal.weak()](typename Publisher<T>::Receiver r) {
+            return signal.connect(std::move(r));
+        });
     }
     [[nodiscard]] Cancellable sink(typename Publisher<T>::Receiver r) const { return m_signal.connect(std::move(r)); }
 

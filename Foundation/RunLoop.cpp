@@ -1,5 +1,7 @@
 #include "Foundation/RunLoop.hpp"
 
+#include "Foundation/ThreadCheck.hpp"
+
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +13,20 @@ namespace {
 RunLoop* g_main = nullptr;
 }
 
+RunLoop::RunLoop() : m_lifetime(std::make_shared<char>()), m_thread(std::this_thread::get_id()) {}
+
+void RunLoop::offLoopThread(const char* what) {
+    std::fprintf(stderr, "tarnwick: %s off its run loop's thread\n", what);
+    std::abort();
+}
+
+void detail::ThreadBinding::misuse(const char* what) {
+    std::fprintf(stderr, "tarnwick: %s on a thread other than the one it belongs to\n", what);
+    std::abort();
+}
+
 RunLoop::~RunLoop() {
+    m_lifetime.reset();
     if (g_main == this) g_main = nullptr;
 }
 
@@ -41,16 +56,20 @@ Date Date::now() {
 WorkItem& WorkItem::operator=(WorkItem&& o) noexcept {
     if (this != &o) {
         cancel();
-        m_loop = o.m_loop;
+        m_loop = std::exchange(o.m_loop, nullptr);
+        m_loopLifetime = std::move(o.m_loopLifetime);
         m_id = o.m_id;
-        o.m_loop = nullptr;
     }
     return *this;
 }
 
 void WorkItem::cancel() {
-    if (m_loop) m_loop->cancelScheduled(m_id);
+    if (m_loop && !m_loopLifetime.expired()) {
+        m_loop->checkThread("a WorkItem cancelled");
+        m_loop->cancelScheduled(m_id);
+    }
     m_loop = nullptr;
+    m_loopLifetime.reset();
 }
 
 MainQueue& MainQueue::shared() {
@@ -65,6 +84,7 @@ MainQueue& MainQueue::shared() {
 }
 
 WorkItem MainQueue::after(double seconds, std::function<void()> fn) {
+    m_loop.checkThread("MainQueue::after called");
     if (!(seconds > 0)) seconds = 0;
     const RunLoop::Id id = m_loop.scheduleAt(m_loop.uptime() + seconds, 0, RunLoopMode::common, std::move(fn));
     return WorkItem(&m_loop, id);
@@ -72,6 +92,7 @@ WorkItem MainQueue::after(double seconds, std::function<void()> fn) {
 
 struct Timer::State : std::enable_shared_from_this<Timer::State> {
     RunLoop* loop { nullptr };
+    std::weak_ptr<const void> loopLifetime;
     double interval { 0 };
     double start { 0 };
     std::uint64_t fired { 0 };
@@ -124,8 +145,10 @@ Timer Timer::scheduled(double interval, bool repeats, double tolerance, std::fun
 
 Timer Timer::scheduled(RunLoop& loop, double interval, bool repeats, double tolerance, std::function<void()> fn,
                        RunLoopMode mode) {
+    loop.checkThread("a Timer scheduled");
     auto s = std::make_shared<State>();
     s->loop = &loop;
+    s->loopLifetime = loop.lifetime();
     // A repeating timer needs a positive interval, or "run until idle" would spin.
     s->interval = repeats ? std::max(interval, 0.0001) : std::max(interval, 0.0);
     s->start = loop.uptime();
@@ -139,12 +162,15 @@ Timer Timer::scheduled(RunLoop& loop, double interval, bool repeats, double tole
 
 void Timer::invalidate() {
     if (!m_state) return;
-    if (m_state->valid && m_state->id) m_state->loop->cancelScheduled(m_state->id);
+    if (m_state->valid && m_state->id && !m_state->loopLifetime.expired()) {
+        m_state->loop->checkThread("a Timer invalidated");
+        m_state->loop->cancelScheduled(m_state->id);
+    }
     m_state->valid = false;
     m_state.reset();
 }
 
-bool Timer::isValid() const { return m_state && m_state->valid; }
+bool Timer::isValid() const { return m_state && m_state->valid && !m_state->loopLifetime.expired(); }
 double Timer::interval() const { return m_state ? m_state->interval : 0; }
 
 }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "Foundation/Date.hpp"
 
@@ -51,14 +53,35 @@ public:
     static bool hasMain();
     // Installs `loop` as the main loop; returns the previous one (nullptr if none).
     static RunLoop* installMain(RunLoop* loop);
+
+    // Alive exactly as long as the loop. Handles that may outlive it (work items, timers) hold it weakly
+    // and leave the loop alone once it has gone.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+    // The thread that made the loop, the only one that may schedule on it or run it.
+    bool isLoopThread() const { return std::this_thread::get_id() == m_thread; }
+    // Stops the program in a debug build when called off the loop's thread.
+    void checkThread(const char* what) const {
+#ifndef NDEBUG
+        if (!isLoopThread()) offLoopThread(what);
+#endif
+    }
+
+protected:
+    RunLoop();
+
+private:
+    [[noreturn]] static void offLoopThread(const char* what);
+    std::shared_ptr<const void> m_lifetime;
+    std::thread::id m_thread;
 };
 
 // A cancellable piece of scheduled work; cancels on destruction unless detached.
 class WorkItem {
 public:
     WorkItem() = default;
-    WorkItem(RunLoop* loop, RunLoop::Id id) : m_loop(loop), m_id(id) {}
-    WorkItem(WorkItem&& o) noexcept : m_loop(o.m_loop), m_id(o.m_id) { o.m_loop = nullptr; }
+    WorkItem(RunLoop* loop, RunLoop::Id id) : m_loop(loop), m_loopLifetime(loop->lifetime()), m_id(id) {}
+    WorkItem(WorkItem&& o) noexcept
+        : m_loop(std::exchange(o.m_loop, nullptr)), m_loopLifetime(std::move(o.m_loopLifetime)), m_id(o.m_id) {}
     WorkItem& operator=(WorkItem&& o) noexcept;
     WorkItem(const WorkItem&) = delete;
     WorkItem& operator=(const WorkItem&) = delete;
@@ -67,10 +90,11 @@ public:
     void cancel();
     // Lets the work run even when this handle goes away.
     void detach() { m_loop = nullptr; }
-    bool isPending() const { return m_loop != nullptr; }
+    bool isPending() const { return m_loop != nullptr && !m_loopLifetime.expired(); }
 
 private:
     RunLoop* m_loop { nullptr };
+    std::weak_ptr<const void> m_loopLifetime;
     RunLoop::Id m_id { 0 };
 };
 

@@ -167,7 +167,7 @@ Result<SqliteDatabase> SqliteDatabase::openReadOnly(const std::filesystem::path&
 Result<SqliteStatement> SqliteDatabase::prepare(SqlLiteral sql) const {
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(m_connection->db, sql.text, -1, &statement, &tail);
+    const int rc = sqlite3_prepare_v2(m_connection->db, sql.text(), -1, &statement, &tail);
     if (rc != SQLITE_OK) return sqliteError(m_connection->db, rc, "The query could not be prepared");
     SqliteStatement prepared(m_connection, statement);
     if (!statement) return Error(kSqliteErrorDomain, SQLITE_MISUSE, "The query is empty.");

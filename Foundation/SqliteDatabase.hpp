@@ -21,9 +21,18 @@ inline constexpr const char* kSqliteErrorDomain = "tarnwick.sqlite";
 
 // SQL written in the code. Values from outside reach a query only as bound parameters, never as text,
 // so a statement can only be made from a literal.
-struct SqlLiteral {
-    consteval SqlLiteral(const char* s) : text(s) {}
-    const char* text;
+// The text is read while compiling, so a buffer filled at run time (even a static one) does not compile.
+class SqlLiteral {
+public:
+    template <std::size_t N> consteval SqlLiteral(const char (&s)[N]) : m_text(s) {
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            if (s[i] == '\0') throw "SQL text with a NUL inside";  // the rest would be dropped unseen
+        if (s[N - 1] != '\0') throw "SQL text that does not end";
+    }
+    constexpr const char* text() const { return m_text; }
+
+private:
+    const char* const m_text;
 };
 
 enum class SqliteColumnType { integer, real, text, blob, null };

@@ -1,5 +1,10 @@
 #include "Foundation/Task.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 namespace tarnwick {
 
 namespace detail {
@@ -60,7 +65,60 @@ void postResume(TaskFrameRef frame) {
 
 TaskStateBase* currentTask() { return t_current; }
 
-void runDetached(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
+namespace {
+
+// The threads behind background(): a few, started as work needs them, then kept waiting for more without
+// cost. Never destroyed, so work still running at exit is not waited for.
+class BackgroundPool {
+public:
+    explicit BackgroundPool(unsigned limit) : m_limit(limit) {}
+
+    void run(std::function<void()> fn) {
+        std::lock_guard lock(m_mutex);
+        m_work.push_back(std::move(fn));
+        if (m_idle > 0) {
+            m_wake.notify_one();
+            return;
+        }
+        if (m_threads < m_limit) {
+            ++m_threads;
+            std::thread([this] { work(); }).detach();
+        }
+        // Otherwise it waits for the first thread that finishes its work.
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_wake.wait(lock, [this] { return !m_work.empty(); });
+            --m_idle;
+            auto fn = std::move(m_work.front());
+            m_work.pop_front();
+            lock.unlock();
+            fn();
+            fn = nullptr;  // what it captured goes before the thread waits again
+            lock.lock();
+        }
+    }
+
+    const unsigned m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_work;
+    unsigned m_threads { 0 };
+    unsigned m_idle { 0 };
+};
+
+BackgroundPool& backgroundPool() {
+    static BackgroundPool* pool = new BackgroundPool(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    return *pool;
+}
+
+}
+
+void runDetached(std::function<void()> fn) { backgroundPool().run(std::move(fn)); }
 
 bool SleepAwaiter::suspend(TaskPromiseBase& promise) {
     if (state->isCancelled()) return false;

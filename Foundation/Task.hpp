@@ -16,6 +16,19 @@
 
 namespace tarnwick {
 
+// Two co_await forms that GCC 12 compiles wrongly; scripts/check-coroutines (run by the tests) refuses both:
+//
+// - A co_await as an if or switch condition: the task dies with an illegal instruction when it gets there.
+//   Await into a named local first, or declare it in the condition:
+//       const bool slept = co_await sleep(1);        if (bool slept = co_await sleep(1)) ...
+// - A lambda capturing by value, or any braced temporary, in the statement that awaits: its captured
+//   members are destroyed twice, a double free once they own memory. No awaitable can prevent that, since
+//   the duplicate never reaches it. Make the awaitable in a statement of its own and await the name; the
+//   awaitable owns the callable from then on:
+//       auto loading = onQueue(queue, [path] { return readFile(path); });
+//       auto bytes = co_await loading;
+//   Lambdas capturing only by reference ([&], [&x], [this]) hold no owned state and may stay inline.
+//
 // Task<T>: a coroutine that runs on the main loop, in turns, like the rest of the main thread's work.
 //
 //   Task<int> countdown() {
@@ -25,9 +38,6 @@ namespace tarnwick {
 //       }
 //       co_return 0;
 //   }
-//
-// GCC 12 miscompiles a co_await written directly as an if or while condition (the task dies with an
-// illegal instruction when it first runs), hence the named result above; `if (bool b = co_await x)` is fine.
 //
 // - A task starts on the next turn of the loop that was main when it was made, never inside the caller.
 // - Dropping every handle does not stop it: a running task keeps itself alive until it returns.
@@ -111,7 +121,7 @@ void resumeTask(const TaskFrameRef& frame);
 // Resumes the frame on a later turn of its loop.
 void postResume(TaskFrameRef frame);
 TaskStateBase* currentTask();
-// Runs fn on a thread of its own, detached.
+// Runs fn on one of a few shared threads (as many as the cores, 2 to 8); work beyond that waits its turn.
 void runDetached(std::function<void()> fn);
 
 struct TaskPromiseBase {
@@ -314,7 +324,8 @@ template <class F> auto onQueue(SerialQueue& queue, F fn) {
                                   std::move(fn));
 }
 
-// Runs fn on a thread of its own, then continues on the main loop with its result; as onQueue.
+// Runs fn on a shared background thread, then continues on the main loop with its result; as onQueue.
+// The threads are few: work that waits for a long time belongs on a SerialQueue of its own.
 template <class F> auto background(F fn) {
     return detail::WorkAwaiter<F>([](std::function<void()> job) { detail::runDetached(std::move(job)); },
                                   std::move(fn));

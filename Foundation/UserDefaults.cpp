@@ -11,6 +11,7 @@
 #include "Foundation/Paths.hpp"
 #include "Foundation/PropertyList.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/SerialQueue.hpp"
 
 namespace tarnwick {
 
@@ -101,15 +102,22 @@ Registry& registry() {
     return r;
 }
 
+// One thread writes every suite's saves, in order; it waits without cost while nothing changes.
+SerialQueue& saveQueue() {
+    static SerialQueue queue("tarnwick.defaults.save");
+    return queue;
+}
+
+std::filesystem::path lockFileOf(const std::filesystem::path& path) {
+    return path.parent_path() / ("." + path.filename().string() + ".lock");
+}
+
 }
 
 UserDefaults::UserDefaults(std::string suite, std::filesystem::path path)
     : m_suite(std::move(suite)), m_path(std::move(path)) {}
 
-UserDefaults::~UserDefaults() {
-    std::lock_guard lock(m_mutex);
-    if (m_dirty) saveLocked();
-}
+UserDefaults::~UserDefaults() { save(); }
 
 UserDefaults& UserDefaults::standard() {
     static std::mutex mutex;
@@ -249,9 +257,9 @@ std::optional<Bytes> UserDefaults::data(const std::string& key) const {
 void UserDefaults::set(const std::string& key, PlistValue value) {
     {
         std::lock_guard lock(m_mutex);
-        m_values.insert_or_assign(key, std::move(value));
+        m_values.insert_or_assign(key, value);
     }
-    changed();
+    changed(key, std::move(value));
 }
 
 void UserDefaults::removeObject(const std::string& key) {
@@ -259,7 +267,7 @@ void UserDefaults::removeObject(const std::string& key) {
         std::lock_guard lock(m_mutex);
         if (m_values.erase(key) == 0) return;
     }
-    changed();
+    changed(key, std::nullopt);
 }
 
 void UserDefaults::registerDefaults(const PlistValue::Dictionary& defaults) {
@@ -272,45 +280,92 @@ PlistValue::Dictionary UserDefaults::dictionaryRepresentation() const {
     return m_values;
 }
 
-void UserDefaults::changed() {
+void UserDefaults::changed(const std::string& key, std::optional<PlistValue> value) {
     bool saveNow = false;
     {
         std::lock_guard lock(m_mutex);
-        m_dirty = true;
+        m_pending.insert_or_assign(key, std::move(value));
         if (!RunLoop::hasMain()) {
             saveNow = true;
-        } else {
-            // Every change asks for a save on the next turn; the first one writes and the rest find nothing
-            // to do, so many changes in one turn (a slider being dragged) make one write.
+        } else if (!m_saveScheduled) {
+            // The first change of a turn asks for one save after it, so many changes in one turn (a slider
+            // being dragged) make one write, and the main thread never waits for the disk.
+            m_saveScheduled = true;
             std::weak_ptr<UserDefaults> weak = weak_from_this();
             RunLoop::main().post([weak] {
-                if (auto self = weak.lock()) self->synchronize();
+                auto self = weak.lock();
+                if (!self) return;
+                {
+                    std::lock_guard lock(self->m_mutex);
+                    self->m_saveScheduled = false;
+                }
+                saveQueue().async([weak] {
+                    if (auto store = weak.lock()) store->save();
+                });
             });
         }
     }
-    if (saveNow) synchronize();
+    if (saveNow) save();
     NotificationCenter::defaultCenter().post(didChangeNotification, this);
 }
 
-Status UserDefaults::synchronize() {
-    std::lock_guard lock(m_mutex);
-    if (!m_dirty) return {};
-    return saveLocked();
-}
+Status UserDefaults::synchronize() { return save(); }
 
-Status UserDefaults::saveLocked() {
-    if (m_retired) return {};
-    auto bytes = PropertyList::write(PlistValue(m_values), PropertyListFormat::xml);
-    if (!bytes) return bytes.error();
-    if (auto s = Paths::ensurePrivateDirectory(m_path.parent_path()); !s) {
-        log().error("Could not save the defaults of suite {}: {}", publicValue(m_suite), s.error().message);
-        return s;
+Status UserDefaults::save() {
+    std::lock_guard saving(m_saveMutex);
+    std::map<std::string, std::optional<PlistValue>> pending;
+    PlistValue::Dictionary ours;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pending.empty() || m_retired) return {};
+        pending = std::move(m_pending);
+        m_pending.clear();
+        ours = m_values;
     }
-    if (auto s = files::writeAtomically(m_path, *bytes, 0600); !s) {
+    auto fail = [&](Status s) {
         log().error("Could not save the defaults of suite {}: {}", publicValue(m_suite), s.error().message);
+        // Kept for the next save, under any change made since.
+        std::lock_guard lock(m_mutex);
+        for (auto& [key, value] : pending) m_pending.try_emplace(key, std::move(value));
         return s;
+    };
+    if (auto s = Paths::ensurePrivateDirectory(m_path.parent_path()); !s) return fail(s);
+    // Other processes of ours save the same file: read, merge and write while holding the lock.
+    auto held = files::FileLock::acquire(lockFileOf(m_path), files::FileLock::Kind::exclusive, 2.0);
+    if (!held)
+        log().error("Saving the defaults of suite {} without the lock ({})", publicValue(m_suite), held.error().message);
+
+    PlistValue::Dictionary merged;
+    auto bytes = files::readFile(m_path);
+    if (bytes) {
+        auto value = PropertyList::read(*bytes);
+        if (value && value->dictionary()) {
+            merged = std::move(*value->dictionary());
+        } else if (auto aside = files::keepAside(m_path); aside) {
+            log().error("The defaults of suite {} were damaged on disk; kept them as {}", publicValue(m_suite),
+                        aside->string());
+            merged = ours;
+        } else {
+            return fail(aside.error());
+        }
+    } else if (bytes.error().code != ENOENT) {
+        return fail(bytes.error());
     }
-    m_dirty = false;
+    for (const auto& [key, value] : pending) {
+        if (value) merged.insert_or_assign(key, *value);
+        else merged.erase(key);
+    }
+    auto written = PropertyList::write(PlistValue(merged), PropertyListFormat::xml);
+    if (!written) return fail(written.error());
+    if (auto s = files::writeAtomically(m_path, *written, 0600); !s) return fail(s);
+
+    // What is on disk now, with what changed here while it was written on top.
+    std::lock_guard lock(m_mutex);
+    for (const auto& [key, value] : m_pending) {
+        if (value) merged.insert_or_assign(key, *value);
+        else merged.erase(key);
+    }
+    m_values = std::move(merged);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,9 +14,11 @@
 namespace tarnwick {
 
 // Settings of one suite, kept as an XML property list at Paths::userDefaults(suite) (0600, folder 0700).
-// The file is read once, when the suite is first used in the process; changes are saved atomically on the
-// next main-loop turn (or at once without a main loop, on synchronize() and on destruction). A file that
-// cannot be read is moved aside beside itself with a dated name and the suite starts empty.
+// The file is read when the suite is first used in the process. The changes of one main-loop turn make one
+// save, written off the main thread (at once without a main loop, and on synchronize() and destruction,
+// which also wait for a save under way). A save reads the file again under a lock beside it and writes
+// ours over what is there, so keys another process changed meanwhile are kept, and this store sees them.
+// A file that cannot be read is moved aside beside itself with a dated name and the suite starts empty.
 //
 // Reads follow the platform's rules for a value of another kind than asked for; `boolForKey` and
 // `doubleForKey` carry the suffix because `bool` and `double` are C++ keywords.
@@ -68,15 +71,18 @@ public:
 private:
     UserDefaults(std::string suite, std::filesystem::path path);
     void load();
-    void changed();
-    Status saveLocked();
+    void changed(const std::string& key, std::optional<PlistValue> value);
+    Status save();
 
     const std::string m_suite;
     const std::filesystem::path m_path;
     mutable std::mutex m_mutex;
+    std::mutex m_saveMutex;  // held through a whole save: one at a time, and synchronize() waits for it
     PlistValue::Dictionary m_values;
     PlistValue::Dictionary m_registered;
-    bool m_dirty { false };
+    // What this process changed since its last save: a value, or nullopt for a removal.
+    std::map<std::string, std::optional<PlistValue>> m_pending;
+    bool m_saveScheduled { false };
     bool m_retired { false };  // never saves: its home went away, or an unreadable file could not be kept
 };
 

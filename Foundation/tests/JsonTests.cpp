@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "Foundation/JsonEnum.hpp"
 
@@ -125,6 +126,39 @@ TEST(JsonWriter, RefusesNonFiniteNumbers) {
         EXPECT_EQ(r.error().message, "The data couldn’t be written because it isn’t in the correct format.");
         EXPECT_EQ(r.error().code, 4866);
     }
+}
+
+TEST(JsonWriter, RefusesTextThatIsNotValidUtf8AndNeverWritesIt) {
+    const std::string bad[] = {
+        "\x80",              // a continuation byte alone
+        "name\xff.txt",      // a Linux file name in Latin-1
+        "\xc0\xaf",          // overlong "/"
+        "\xe0\x80\xaf",      // overlong, three bytes
+        "\xed\xa0\x80",      // a UTF-16 surrogate
+        "\xf4\x90\x80\x80",  // above U+10FFFF
+        "\xe2\x82",          // cut short
+        "\xf5\x80\x80\x80",  // a lead byte that never occurs
+    };
+    for (const std::string& text : bad) {
+        for (const bool asKey : { false, true }) {
+            JsonWriter w;
+            w.beginObject();
+            if (asKey) w.member(text, 1);
+            else w.member("name", text);
+            w.endObject();
+            const auto r = w.finish();
+            ASSERT_FALSE(r.ok()) << text;
+            EXPECT_EQ(r.error().code, 4866);
+            EXPECT_EQ(r.error().message, "The data couldn’t be written because it isn’t in the correct format.");
+            // Even the unfinished text reads back as JSON.
+            EXPECT_TRUE(nlohmann::json::accept(w.text())) << w.text();
+        }
+    }
+    JsonWriter good;
+    good.beginObject().member("f\xc3\xa9" "e \xe2\x82\xac", "\xf0\x9d\x84\x9e \xef\xbf\xbd").endObject();
+    const auto written = good.finish();
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, "{\"f\xc3\xa9" "e \xe2\x82\xac\":\"\xf0\x9d\x84\x9e \xef\xbf\xbd\"}");
 }
 
 TEST(JsonWriter, WritesAnEnumerationCaseWithItsPayloadObject) {

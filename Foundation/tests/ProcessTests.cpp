@@ -276,3 +276,45 @@ TEST(ProcessRun, TerminatesAChildPastItsTimeLimit) {
     EXPECT_EQ(r->standardOutput, "started\n");
     EXPECT_EQ(r->status, (ProcessStatus { Reason::uncaughtSignal, SIGKILL, true }));
 }
+
+namespace {
+// 64 MiB on standard output without a single newline.
+const std::vector<std::string> kEndlessLine = { "-c", "head -c 67108864 /dev/zero | tr '\\0' x" };
+}
+
+TEST_F(ProcessTest, AnUnterminatedLineOverTheLimitEndsTheChildInsteadOfGrowing) {
+    Process p("/bin/sh", kEndlessLine, loop);
+    Collected c;
+    c.attach(p);
+    p.lineLimit = 1u << 20;
+    ASSERT_TRUE(p.start());
+    runToExit(c, 60);
+    EXPECT_TRUE(c.out.empty());
+    EXPECT_TRUE(c.status->lineTooLong);
+    EXPECT_FALSE(c.status->succeeded());
+}
+
+TEST_F(ProcessTest, StreamedOutputIsNeverLimited) {
+    Process p("/bin/sh", kEndlessLine, loop);
+    std::size_t bytes = 0;
+    std::optional<ProcessStatus> status;
+    p.onOutputData = [&](std::string_view d) { bytes += d.size(); };
+    p.onExit = [&](const ProcessStatus& s) { status = s; };
+    p.lineLimit = 1u << 20;
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(loop.runUntil([&] { return status.has_value(); }, 60));
+    EXPECT_EQ(bytes, 64u << 20);
+    EXPECT_TRUE(status->succeeded());
+    EXPECT_FALSE(status->lineTooLong);
+}
+
+TEST(ProcessRun, OutputOverTheLimitFailsWithAClearError) {
+    Process::RunOptions options;
+    options.outputLimit = 4u << 20;
+    auto r = Process::run("/bin/sh", kEndlessLine, options);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "The output of sh went over 4194304 bytes; the process was ended.");
+    // The default limit holds too.
+    auto byDefault = Process::run("/bin/sh", kEndlessLine);
+    ASSERT_FALSE(byDefault.ok());
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,8 +171,26 @@ TEST(Task, WorkOnASerialQueueResumesOnTheMainThreadWithItsResult) {
     EXPECT_EQ(resumedOn, std::this_thread::get_id());
 }
 
+// Captures that own memory, in the form the coroutine check accepts: under AddressSanitizer a double
+// destruction of the captured strings would show here.
+Task<std::size_t> workCapturingByValue(SerialQueue* queue) {
+    auto onSerial = onQueue(*queue, [s = std::string(200, 'x')] { return s + std::string(50, 'y'); });
+    const std::string joined = co_await onSerial;
+    const std::string text(300, 'z');
+    auto elsewhere = background([text, joined] { return text.size() + joined.size(); });
+    co_return co_await elsewhere;
+}
+
+TEST(Task, WorkCapturingOwningValuesRunsAndReleasesThemOnce) {
+    VirtualRunLoop loop;
+    SerialQueue queue("tarnwick.test.task.values");
+    Task<std::size_t> task = workCapturingByValue(&queue);
+    ASSERT_TRUE(loop.runUntil([&] { return task.isFinished(); }));
+    EXPECT_EQ(task.result(), std::optional<std::size_t>(550));
+}
+
 Task<int> countUntilCancelled(std::atomic<bool>* started, bool* cancelledAfter) {
-    const int rounds = co_await background([started](const CancellationToken& token) {
+    auto counting = background([started](const CancellationToken& token) {
         int n = 0;
         started->store(true);
         while (!token.isCancelled()) {
@@ -179,6 +199,7 @@ Task<int> countUntilCancelled(std::atomic<bool>* started, bool* cancelledAfter) 
         }
         return n;
     });
+    const int rounds = co_await counting;
     *cancelledAfter = currentTaskIsCancelled();
     co_return rounds;
 }
@@ -194,6 +215,28 @@ TEST(Task, BackgroundWorkSeesCancellationThroughItsToken) {
     ASSERT_TRUE(loop.runUntil([&] { return task.isFinished(); }));
     EXPECT_TRUE(cancelledAfter);
     EXPECT_GT(task.result().value_or(0), 0);
+}
+
+Task<> recordWorkerThread(std::mutex* mutex, std::set<std::thread::id>* threads, int* done) {
+    auto recording = background([mutex, threads] {
+        std::lock_guard lock(*mutex);
+        threads->insert(std::this_thread::get_id());
+    });
+    co_await recording;
+    ++*done;
+}
+
+TEST(Task, BackgroundWorkRunsOnAFewSharedThreads) {
+    VirtualRunLoop loop;
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    int done = 0;
+    std::vector<Task<>> tasks;
+    for (int i = 0; i < 64; ++i) tasks.push_back(recordWorkerThread(&mutex, &threads, &done));
+    ASSERT_TRUE(loop.runUntil([&] { return done == 64; }));
+    std::lock_guard lock(mutex);
+    EXPECT_LE(threads.size(), 8u);
+    EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
 }
 
 struct Witness {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "Foundation/FileSystem.hpp"
 #include "Foundation/Logger.hpp"
@@ -120,7 +126,9 @@ TEST(UserDefaults, SavesOnTheNextTurnAsAPrivateXmlPropertyList) {
         store->set("tarnwick.notifications.lastSeen.v1", Date::fromTimeIntervalSince1970(1798761600.123456));
         EXPECT_FALSE(std::filesystem::exists(file));
         loop.runUntilIdle();
-        ASSERT_TRUE(std::filesystem::exists(file));
+        // Written off the main thread after the turn.
+        ASSERT_TRUE(loop.runUntil([&] { return std::filesystem::exists(file); }, 10));
+        ASSERT_TRUE(store->synchronize());
         EXPECT_EQ(modeOf(file), 0600u);
         EXPECT_EQ(modeOf(file.parent_path()), 0700u);
         auto bytes = files::readFile(file);
@@ -218,6 +226,97 @@ TEST(UserDefaults, OneStorePerSuiteAndTheStandardSuiteFollowsHome) {
     EXPECT_EQ(UserDefaults::standard().path(), Paths::userDefaults("com.tarnwick.Tarnwick"));
     EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
     for (const char* bad : { "", ".hidden", "a/b", "..", "../escape" }) EXPECT_EQ(UserDefaults::suite(bad), nullptr) << bad;
+}
+
+// The other process of the two-process tests: saves into the folder it is given, as told.
+constexpr const char* kPeerConfig = "TARNWICK_DEFAULTS_PEER_CONFIG";
+
+TEST(UserDefaultsPeer, DISABLED_SavesTheSharedSuite) {
+    const char* config = std::getenv(kPeerConfig);
+    if (!config) GTEST_SKIP();
+    setenv("XDG_CONFIG_HOME", config, 1);
+    VirtualRunLoop loop;
+    auto store = UserDefaults::suite("tests.shared");
+    store->set("peer", "written by the peer");
+    store->set("both", "peer");
+    store->removeObject("removed");
+    for (int i = 0; i < 40; ++i) {
+        store->set("peer." + std::to_string(i), i);
+        loop.runUntilIdle();
+    }
+    ASSERT_TRUE(store->synchronize());
+}
+
+pid_t spawnPeer() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back(std::string(kPeerConfig) + "=" + Paths::configHome().string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=UserDefaultsPeer.*",
+                disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = { self.data(), filter.data(), disabled.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(UserDefaults, TwoProcessesSavingOneSuiteKeepEachOthersKeys) {
+    VirtualRunLoop loop;
+    auto store = UserDefaults::suite("tests.shared");
+    store->set("kept", 1);
+    store->set("removed", 1);
+    store->set("both", "ours, before");
+    ASSERT_TRUE(store->synchronize());
+
+    // Both save many times at once; the peer also removes a key we had read and changes one of ours.
+    const pid_t peer = spawnPeer();
+    for (int i = 0; i < 40; ++i) {
+        store->set("ours." + std::to_string(i), i);
+        loop.runUntilIdle();
+    }
+    ASSERT_EQ(waitFor(peer), 0);
+    store->set("both", "ours, after");
+    ASSERT_TRUE(store->synchronize());
+
+    auto saved = PropertyList::read(*files::readFile(store->path()));
+    ASSERT_TRUE(saved && saved->dictionary());
+    const auto& disk = *saved->dictionary();
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(disk.contains("ours." + std::to_string(i))) << i;
+        EXPECT_TRUE(disk.contains("peer." + std::to_string(i))) << i;
+    }
+    EXPECT_EQ(disk.at("peer"), PlistValue("written by the peer"));
+    EXPECT_EQ(disk.at("kept"), PlistValue(1));
+    EXPECT_EQ(disk.at("both"), PlistValue("ours, after"));
+    EXPECT_FALSE(disk.contains("removed"));
+    // And this process sees what the other wrote.
+    EXPECT_EQ(store->string("peer"), "written by the peer");
+    EXPECT_FALSE(store->object("removed"));
+    EXPECT_EQ(PlistValue(store->dictionaryRepresentation()), *saved);
+}
+
+TEST(UserDefaults, TheChangesOfOneTurnMakeOneSaveOffTheMainThread) {
+    VirtualRunLoop loop;
+    auto store = UserDefaults::suite("tests.turns");
+    for (int i = 0; i < 200; ++i) store->set("slider", i);
+    EXPECT_FALSE(std::filesystem::exists(store->path()));  // nothing written within the turn
+    loop.runUntilIdle();
+    ASSERT_TRUE(store->synchronize());
+    auto saved = PropertyList::read(*files::readFile(store->path()));
+    ASSERT_TRUE(saved && saved->dictionary());
+    EXPECT_EQ(saved->dictionary()->at("slider"), PlistValue(199));
 }
 
 }

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Foundation/Paths.hpp"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    lstat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST(Paths, ThePreCreatedRuntimeFolderIsRefusedWhenOthersCouldWriteIntoIt) {
+    const fs::path runtime = Paths::runtime();
+    fs::create_directories(runtime);
+    chmod(runtime.c_str(), 0777);
+    const Status made = Paths::ensurePrivateDirectory(runtime);
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error().code, EPERM);
+    EXPECT_EQ(modeOf(runtime), 0777u);  // left as found: nothing in it is trusted
+    for (const unsigned mode : { 0770u, 0703u }) {
+        chmod(runtime.c_str(), mode);
+        EXPECT_FALSE(Paths::ensurePrivateDirectory(runtime).ok()) << std::oct << mode;
+    }
+    // Ours and closed to others, only wider to read: narrowed to 0700.
+    chmod(runtime.c_str(), 0755);
+    EXPECT_TRUE(Paths::ensurePrivateDirectory(runtime).ok());
+    EXPECT_EQ(modeOf(runtime), 0700u);
+}
+
+TEST(Paths, ARuntimeFolderOfAnotherUserOrALinkIsRefused) {
+    const fs::path runtime = Paths::runtime();
+    fs::create_directories(runtime.parent_path());
+    const fs::path elsewhere = runtime.parent_path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    chmod(elsewhere.c_str(), 0700);
+    fs::create_directory_symlink(elsewhere, runtime);
+    EXPECT_FALSE(Paths::ensurePrivateDirectory(runtime).ok());
+    fs::remove(runtime);
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    fs::create_directory(runtime);
+    chmod(runtime.c_str(), 0700);
+    ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    const Status made = Paths::ensurePrivateDirectory(runtime);
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error().code, EPERM);
+}
+
+TEST(Paths, WithoutXdgRuntimeDirTheRuntimeFolderIsUnderTheUsersCaches) {
+    unsetenv("XDG_RUNTIME_DIR");
+    const fs::path runtime = Paths::runtime();
+    EXPECT_EQ(runtime, Paths::caches() / "Tarnwick/Runtime");
+    ASSERT_TRUE(Paths::ensurePrivateDirectory(runtime).ok());
+    EXPECT_EQ(modeOf(runtime), 0700u);
+}
+
+}
+}
