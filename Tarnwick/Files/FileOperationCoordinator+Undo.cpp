@@ -37,13 +37,13 @@ void retainCopiedOutput(const FilesUndoStep& step, const FilesCancellation& canc
                         const fs::path& retention, platform::FileCoordinator& coordinator) {
     if (!isUnchanged(output, step.outputIdentity, step.outputFingerprint, cancellation))
         fail(FilesBackendError::changed(output));
-    must(renameExclusive(output, retention));
+    must(renameExclusiveDurably(output, retention));
     try {
         const FilesCancellation never;
         if (!isUnchanged(retention, step.outputIdentity, step.outputFingerprint, never))
             fail(FilesBackendError::changed(retention));
-    } catch (FilesFailure&) {
-        if (!lstatItem(output)) (void)renameExclusive(retention, output);
+    } catch (...) {
+        if (!lstatItem(output)) (void)renameExclusiveDurably(retention, output);
         throw;
     }
     coordinator.itemDidMove(output, retention);
@@ -56,7 +56,7 @@ void restoreBackup(const FilesUndoStep& step, const fs::path& backup, const fs::
     if (lstatItem(place))
         fail(FilesBackendError::message(
             "Undo restored the source, but another item occupies the replacement destination. Its backup was retained."));
-    must(renameExclusive(backup, place));
+    must(renameExclusiveDurably(backup, place));
     coordinator.itemDidMove(backup, place);
 }
 

@@ -66,6 +66,12 @@ Result<std::vector<std::string>, int> folderEntryNames(const std::filesystem::pa
 // Never replaces an existing item: EEXIST (with the destination's path) when `to` is taken, EXDEV across file systems.
 Status renameExclusive(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// renameExclusive, then an fsync of the folders on both sides, so that the new name is on disk before a
+// record that names it is advanced or removed.
+Status renameExclusiveDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+// fsync of the folder that holds each item (one call when they share it).
+Status syncParentFolders(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Copies a whole tree to a destination that must not exist: data, modes (set-id and sticky bits too),
 // owner where permitted, times, user extended attributes and POSIX access and default ACLs. Symbolic links are
 // copied as links and never followed. Progress gets the bytes copied so far; cancellation ends the copy with the
@@ -75,6 +81,12 @@ Status copyItemTree(const std::filesystem::path& source, const std::filesystem::
 
 // Flushes the file system that holds the item, so what was written to it survives a power loss.
 Status flushFileSystem(const std::filesystem::path& url);
+
+// Whether this process can remove every item of the tree, and the tree lies on one file system (a mount point
+// inside it is refused): checked before any part of a source is removed. Fails with EACCES or EBUSY.
+Status checkRemovableTree(const std::filesystem::path& url);
+// Removes a tree depth first without entering another file system; the first failure ends it.
+Status removeTree(const std::filesystem::path& url);
 
 // Removes a staging folder only while it is still the folder that was created; ignores every error.
 void removeStagingContainer(const std::optional<FilesIdentity>& expected, const std::filesystem::path& url);
@@ -86,6 +98,10 @@ Status validateFileName(const std::string& name);
 // The url itself when free, else "<base> 2.<ext>", "<base> 3.<ext>", …
 std::filesystem::path keepBothURL(const std::filesystem::path& url);
 bool canReplaceDestination(const std::filesystem::path& url);
+// True when `url` is the item itself or one of the folders above it, symbolic links resolved.
+bool isItemOrAncestor(const std::filesystem::path& url, const std::filesystem::path& item);
+inline constexpr const char* filesReplaceHoldsSourceMessage =
+    "This destination holds the item being transferred, so it cannot be replaced. Choose another folder or name.";
 
 // The last path component, or a folder's own name when the path ends in a slash.
 std::string lastPathComponent(const std::filesystem::path& url);

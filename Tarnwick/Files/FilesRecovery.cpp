@@ -27,8 +27,9 @@ fs::path recoveryRecordPath(const Uuid& id, const fs::path& directory) {
 }
 
 Status writeRecoveryRecord(const FilesRecoveryRecord& record, const fs::path& directory) {
-    const json j = record;
-    return files::writeAtomically(recoveryRecordPath(record.id, directory), j.dump());
+    auto text = filesjson::dumpDocument(json(record));
+    if (!text) return text.error();
+    return files::writeAtomically(recoveryRecordPath(record.id, directory), *text);
 }
 
 bool removeRecoveryRecord(const Uuid& id, const fs::path& directory) {

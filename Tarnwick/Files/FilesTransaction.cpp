@@ -69,8 +69,8 @@ public:
 
         try {
             return afterFirstRecord();
-        } catch (FilesFailure& f) {
-            failureProcedure(f.error);
+        } catch (...) {
+            failureProcedure(errorFromException(std::current_exception()));
         }
     }
 
@@ -120,18 +120,21 @@ private:
             record.sourceStagingURL = sourceStaging;
             write("stagingSource");
             verifyIdentity(source, entry.identity);
-            must(renameExclusive(source, sourceStaging));
+            must(renameExclusiveDurably(source, sourceStaging));
             sourceStaged = true;
             verifyIdentity(sourceStaging, entry.identity);
             verifyFingerprint(sourceStaging, sourceFingerprint, cancellation);
         }
 
         if (replacing) {
+            // Parking the folder that holds the source would leave the original only inside a backup.
+            if (isItemOrAncestor(destination, source) || isItemOrAncestor(destination, sourceStaging))
+                fail(FilesBackendError::message(filesReplaceHoldsSourceMessage));
             verifyIdentity(destination, *replacing);
             destinationFingerprint = must(fingerprintItem(destination, cancellation, true));
             write("backingUpDestination");
             verifyIdentity(destination, *replacing);
-            must(renameExclusive(destination, *backup));
+            must(renameExclusiveDurably(destination, *backup));
             backupMade = true;
             verifyIdentity(*backup, *replacing);
             verifyFingerprint(*backup, destinationFingerprint, cancellation);
@@ -148,6 +151,7 @@ private:
         write("committing");
         must(renameExclusive(commitItem, destination));
         committed = true;
+        must(syncParentFolders(commitItem, destination));
         record.temporaryURL.reset();
         write(kind != FilesOperationKind::copy && copyPath ? "destinationCommittedSourceRemains" : "committed");
         const FilesCancellation never;
@@ -209,6 +213,7 @@ private:
             verifyIdentity(source, entry.identity);
             must(renameExclusive(source, sourceStaging));
             renamed = true;
+            must(syncParentFolders(source, sourceStaging));
             verifyIdentity(sourceStaging, entry.identity);
             verifyFingerprint(sourceStaging, sourceFingerprint, cancellation);
             write("removingVerifiedSource");
@@ -216,12 +221,15 @@ private:
             verifyIdentity(destination, *record.committedIdentity);
             verifyFingerprint(destination, *record.committedFingerprint, never);
             verifyIdentity(sourceStaging, entry.identity);
-            std::error_code ec;
-            fs::remove_all(sourceStaging, ec);
-            if (ec) fail(Error::posix(ec.value()));
+            // Nothing is removed unless all of it can be: a read-only folder or a mount point inside keeps the
+            // whole source.
+            must(checkRemovableTree(sourceStaging));
+            must(removeTree(sourceStaging));
+            (void)syncParentFolders(sourceStaging, sourceStaging);
             coordinator.itemDidMove(source, destination);
-        } catch (FilesFailure& f) {
-            if (renamed && !isTaken(source)) (void)renameExclusive(sourceStaging, source);
+        } catch (...) {
+            const Error error = errorFromException(std::current_exception());
+            if (renamed && !isTaken(source)) (void)renameExclusiveDurably(sourceStaging, source);
             const FilesCancellation never;
             const auto now = currentIdentity(source);
             const auto print = fingerprintItem(source, never, true);
@@ -230,14 +238,14 @@ private:
             text = (intact ? "Copied; source remains. "
                            : "The destination is complete, but the original needs recovery. Undo is unavailable to "
                              "protect the complete copy. ") +
-                   f.error.localizedDescription();
+                   error.localizedDescription();
         }
     }
 
     [[noreturn]] void failureProcedure(const Error& e) {
         if (!committed) {
-            if (backupMade && !isTaken(destination)) (void)renameExclusive(*backup, destination);
-            if (sourceStaged && !isTaken(source)) (void)renameExclusive(sourceStaging, source);
+            if (backupMade && !isTaken(destination)) (void)renameExclusiveDurably(*backup, destination);
+            if (sourceStaged && !isTaken(source)) (void)renameExclusiveDurably(sourceStaging, source);
         }
         const std::string text = e.localizedDescription() + " Source: " + source.string() +
                                  ". Destination: " + destination.string() + ".";

@@ -131,8 +131,8 @@ Status coordinateFileAccess(const fs::path& source, const fs::path& destination,
             ran = true;
             try {
                 outcome = accessor(a, b, c);
-            } catch (FilesFailure& f) {
-                outcome = f.error;
+            } catch (...) {
+                outcome = errorFromException(std::current_exception());
             }
         });
     if (!coordinated) return coordinated;
