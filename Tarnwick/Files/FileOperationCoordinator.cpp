@@ -6,8 +6,6 @@
 
 #include "Foundation/Paths.hpp"
 #include "Foundation/SerialQueue.hpp"
-#include "Foundation/Text.hpp"
-#include "Platform/StoredText.hpp"
 #include "Platform/SecurityScopedAccess.hpp"
 #include "Tarnwick/Files/FileOperationQueues.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
@@ -29,8 +27,6 @@ Task<> launchScan(std::weak_ptr<FileOperationCoordinator> weak) {
     co_await refreshing;
 }
 
-// Unicode case folding; bytes that are not UTF-8 stay distinct (each maps to its own private character).
-std::string caseFolded(const std::string& name) { return text::folding(platform::storableText(name), text::caseInsensitive); }
 
 // The conflict wait: the dispatch stores the resume handle, decideConflict calls it with the decision in place.
 using DecisionRead = std::function<FilesConflictDecision()>;
@@ -206,7 +202,7 @@ Task<Result<std::optional<FileOperationCoordinator::DestinationChoice>>> FileOpe
     const bool sameItem = probe->isSameItem(sourceIdentity);
     const std::string sourceName = source.filename().string(), requestedName = requested.filename().string();
     if (sameItem && allowsCaseOnlyRename && source.parent_path() == requested.parent_path() &&
-        sourceName != requestedName && caseFolded(sourceName) == caseFolded(requestedName))
+        isCaseOnlyChange(sourceName, requestedName))
         co_return Answer(DestinationChoice { requested, std::nullopt });
     bool original = false;
     if (sameItem && source.lexically_normal() == requested.lexically_normal()) {

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Text.hpp"
+#include "Platform/StoredText.hpp"
 #include "Platform/Volumes.hpp"
 #include "Tarnwick/Files/FilesFailure.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
@@ -526,6 +528,14 @@ bool isItemOrAncestor(const fs::path& url, const fs::path& item) {
         if (!p.has_relative_path()) return false;
         p = p.parent_path();
     }
+}
+
+bool isCaseOnlyChange(const std::string& from, const std::string& to) {
+    // Each byte that is not UTF-8 becomes its own private character, which folds to itself.
+    const auto folded = [](const std::string& name) {
+        return text::folding(platform::storableText(name), text::caseInsensitive);
+    };
+    return from != to && folded(from) == folded(to);
 }
 
 std::string lastPathComponent(const fs::path& url) {

@@ -103,6 +103,9 @@ bool isItemOrAncestor(const std::filesystem::path& url, const std::filesystem::p
 inline constexpr const char* filesReplaceHoldsSourceMessage =
     "This destination holds the item being transferred, so it cannot be replaced. Choose another folder or name.";
 
+// Two different names equal under Unicode case folding ("É" and "é"); bytes that are not UTF-8 compare exactly.
+bool isCaseOnlyChange(const std::string& from, const std::string& to);
+
 // The last path component, or a folder's own name when the path ends in a slash.
 std::string lastPathComponent(const std::filesystem::path& url);
 

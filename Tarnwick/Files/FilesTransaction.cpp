@@ -250,7 +250,10 @@ private:
         const std::string text = e.localizedDescription() + " Source: " + source.string() +
                                  ". Destination: " + destination.string() + ".";
         record.message = text;
-        (void)writePhase(committed ? "committedNeedsReview" : "failed");
+        try {
+            (void)writePhase(committed ? "committedNeedsReview" : "failed");
+        } catch (...) {
+        }
         removeStagingContainer(record.expectedStagingContainerIdentity, staging);
         fail(FilesBackendError::message(text));
     }

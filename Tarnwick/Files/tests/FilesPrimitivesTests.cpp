@@ -1,6 +1,7 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <sys/acl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -209,6 +210,38 @@ TEST(FilesNameChecks, ValidateFileName) {
         EXPECT_TRUE(validateFileName(good).ok()) << good.size();
     EXPECT_EQ(validateFileName("a/b").error().message,
               "Enter a single valid filename (up to 255 bytes), without a slash or colon.");
+}
+
+TEST(FilesNameChecks, CaseOnlyChangesByUnicodeFolding) {
+    struct Case { const char* from; const char* to; bool caseOnly; };
+    for (const auto& c : { Case { "notes.txt", "Notes.txt", true }, Case { "\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9", true },  // Été
+                           Case { "Stra\xc3\x9f" "e", "STRASSE", true }, Case { "same", "same", false },
+                           Case { "a.txt", "b.txt", false }, Case { "bad\xff", "bad\xfe", false },
+                           Case { "bad\xff", "BAD\xff", true } })
+        EXPECT_EQ(isCaseOnlyChange(c.from, c.to), c.caseOnly) << c.from << " → " << c.to;
+}
+
+TEST(FilesRemoval, ATreeIsRemovableOnlyWhollyAndOnItsOwnFileSystem) {
+    FilesScratch s;
+    const auto tree = s.folder("tree");
+    s.file("tree/a/b/c", "c");
+    EXPECT_TRUE(checkRemovableTree(tree).ok());
+    EXPECT_TRUE(checkRemovableTree(s.file("single")).ok());
+
+    SKIP_WITHOUT_OTHER_VOLUME(s, other);
+    const auto mountPoint = s.folder("tree/a/mounted");
+    const auto elsewhere = other / "kept";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "precious") << "precious";
+    if (::mount(elsewhere.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "Bind mounts need privileges this run lacks.";
+    const auto checked = checkRemovableTree(tree);
+    const auto removed = removeTree(tree);
+    ::umount(mountPoint.c_str());
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error().code, EBUSY);
+    EXPECT_FALSE(removed.ok());
+    EXPECT_EQ(test::readText(elsewhere / "precious"), "precious");
 }
 
 TEST(FilesNameChecks, KeepBothNames) {
