@@ -165,3 +165,50 @@ TEST(FilesTrayReferences, AliasBookmarksNeedTheRecordedItem) {
 
 }
 }
+
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Tarnwick/Files/FilesStart.hpp"
+#include "Tarnwick/Files/FilesTrayStore.hpp"
+#include "Tarnwick/Shell/FilesHooks.hpp"
+
+namespace tarnwick {
+namespace {
+
+TEST(FilesStart, ADropPinsWhatItCanAndSaysWhyNotTheRest) {
+    VirtualRunLoop loop;
+    test::FilesScratch s;
+    installFilesHooks();
+    EXPECT_TRUE(FilesHooks::scheduleRetentionSweep);
+    std::vector<std::string> messages;
+    FilesHooks::setErrorMessage = [&](FilesActivitySession*, const std::string& m) { messages.push_back(m); };
+    auto store = FilesTrayStore::shared();
+    int saves = 0;
+    store->persist = [&] { ++saves; return Status(); };
+    const auto file = s.file("dropped.txt");
+    int done = 0;
+    FilesHooks::addDroppedFiles(nullptr, { file, s.root / "missing" }, [&] { ++done; });
+    ASSERT_TRUE(loop.runUntil([&] { return done > 0; }, 5));
+    ASSERT_EQ(store->entries.get().size(), 1u);
+    EXPECT_EQ(store->entries.get()[0].name, "dropped.txt");
+    EXPECT_EQ(saves, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages[0].empty());
+
+    // Dropped again, the item stays pinned once.
+    FilesHooks::addDroppedFiles(nullptr, { file }, [&] { ++done; });
+    ASSERT_TRUE(loop.runUntil([&] { return done > 1; }, 5));
+    EXPECT_EQ(store->entries.get().size(), 1u);
+    EXPECT_EQ(messages.size(), 1u);
+
+    FilesHooks::addDroppedFiles(nullptr, { s.root / "missing" }, [&] { ++done; });
+    ASSERT_TRUE(loop.runUntil([&] { return done > 2; }, 5));
+    EXPECT_EQ(messages.size(), 2u);
+    store->entries = std::vector<FilesTrayEntry> {};
+    store->persist = [] { return Status(); };
+    FilesHooks::addDroppedFiles = nullptr;
+    FilesHooks::setErrorMessage = nullptr;
+    FilesHooks::scheduleRetentionSweep = nullptr;
+}
+
+}
+}
