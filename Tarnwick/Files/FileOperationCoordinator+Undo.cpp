@@ -107,7 +107,7 @@ std::optional<fs::path> undoStep(const FilesUndoStep& step, const fs::path& targ
                                   [&](const fs::path& a, const fs::path& b, platform::FileCoordinator& c) {
                                       retainCopiedOutput(step, cancellation, a, b, c);
                                       return Status();
-                                  }));
+                                  }, &cancellation));
         record.phase = "undoOutputRetained";
         record.expectedDestinationIdentity = step.outputIdentity;
         record.message = "Undo removed the created copy from its destination. A recoverable copy remains at " +
@@ -123,7 +123,7 @@ std::optional<fs::path> undoStep(const FilesUndoStep& step, const fs::path& targ
             entry.url, target, false, [&](const fs::path& a, const fs::path& b, platform::FileCoordinator& c) {
                 return runFileTransaction(a, b, c, cancellation, entry, replacing, FilesOperationKind::move, directory,
                                           step.outputFingerprint, {});
-            });
+            }, &cancellation);
         if (sourceAccess) access.stopAccessing(entry.url);
         if (folderAccess) access.stopAccessing(target.parent_path());
         const auto result = must(std::move(moved));

@@ -288,7 +288,7 @@ Result<FilesMutationResult> FileOperationCoordinator::runItemTransaction(const F
         [&](const fs::path& source, const fs::path& destination, platform::FileCoordinator& coordinator) {
             return runFileTransaction(source, destination, coordinator, cancellation, entry, choice.replacing, kind,
                                       directory, std::nullopt, progress);
-        });
+        }, &cancellation);
     if (sourceAccess) access.stopAccessing(entry.url);
     if (folderAccess) access.stopAccessing(choice.url.parent_path());
     return result;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,17 +18,41 @@ namespace tarnwick {
 class FilesCancellation {
 public:
     void request() {
-        std::lock_guard lock(m_lock);
-        m_requested = true;
+        std::map<int, std::function<void()>> handlers;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_requested) return;
+            m_requested = true;
+            handlers.swap(m_handlers);
+        }
+        for (auto& [id, handler] : handlers) handler();
     }
     bool isRequested() const {
         std::lock_guard lock(m_lock);
         return m_requested;
     }
+    // Runs `handler` once on the request (at once when it came already); the id removes it again.
+    int whenRequested(std::function<void()> handler) const {
+        {
+            std::lock_guard lock(m_lock);
+            if (!m_requested) {
+                m_handlers.emplace(++m_nextHandler, std::move(handler));
+                return m_nextHandler;
+            }
+        }
+        handler();
+        return 0;
+    }
+    void removeHandler(int id) const {
+        std::lock_guard lock(m_lock);
+        m_handlers.erase(id);
+    }
 
 private:
     mutable std::mutex m_lock;
     bool m_requested { false };
+    mutable std::map<int, std::function<void()>> m_handlers;
+    mutable int m_nextHandler { 0 };
 };
 
 // The status of an item itself (a final symbolic link is not followed), birth time included.

@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Sim/SimFileServices.hpp"
@@ -149,6 +152,36 @@ TEST(FilesTrayReferences, CoordinatedAccessMustBeGranted) {
                                                   return Status(FilesBackendError::cancelled());
                                               });
     EXPECT_TRUE(FilesBackendError::is(failing.error(), FilesBackendError::Case::cancelled));
+}
+
+TEST(FilesTrayReferences, CancellationEndsAWaitForCoordination) {
+    FilesScratch s;  // the default platform: the real coordination, where a writer excludes the rest
+    std::promise<void> holding, release;
+    auto held = release.get_future().share();
+    std::thread holder([&] {
+        (void)coordinateFileAccess(s.root / "item", s.root / "other", false,
+                                   [&](const fs::path&, const fs::path&, platform::FileCoordinator&) {
+                                       holding.set_value();
+                                       held.wait();
+                                       return Status();
+                                   });
+    });
+    holding.get_future().wait();
+    FilesCancellation cancellation;
+    std::promise<Status> waited;
+    std::thread waiter([&] {
+        waited.set_value(coordinateFileAccess(s.root / "item", s.root / "third", false,
+                                              [](const fs::path&, const fs::path&, platform::FileCoordinator&) {
+                                                  return Status();
+                                              }, &cancellation));
+    });
+    cancellation.request();
+    const auto status = waited.get_future().get();
+    release.set_value();
+    waiter.join();
+    holder.join();
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(FilesBackendError::is(status.error(), FilesBackendError::Case::cancelled));
 }
 
 TEST(FilesTrayReferences, AliasBookmarksNeedTheRecordedItem) {
