@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -131,6 +132,21 @@ TEST(LinuxBookmarks, RefuseIdentityNumbersOfTheWrongKindOrRange) {
         ASSERT_FALSE(resolved.ok()) << numbers;
         EXPECT_EQ(resolved.error().message, "The bookmark data could not be read.") << numbers;
     }
+}
+
+TEST(LinuxVolumes, MountEntriesNameTheSourceOfEveryKindOfVolume) {
+    const auto entries = LinuxVolumes::parseMountInfo(
+        "29 1 0:31 /home /home rw,relatime shared:1 - btrfs /dev/sdb2 rw,subvol=/home\n"
+        "30 1 0:45 / /var/lib/x rw - overlay overlay rw,lowerdir=/l,upperdir=/u\n"
+        "31 1 0:52 / /mnt/share rw shared:7 master:2 - nfs4 server:/export/My\\040Files rw\n"
+        "garbage line\n"
+        "32 1 8:1 / / rw - ext4 /dev/sda1 rw");
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries.at(makedev(0, 31)).source, "/dev/sdb2");
+    EXPECT_EQ(entries.at(makedev(0, 31)).fileSystemType, "btrfs");
+    EXPECT_EQ(entries.at(makedev(0, 45)).fileSystemType, "overlay");
+    EXPECT_EQ(entries.at(makedev(0, 52)).source, "server:/export/My Files");
+    EXPECT_EQ(entries.at(makedev(8, 1)).source, "/dev/sda1");
 }
 
 TEST(LinuxVolumes, VolumeFoldersAndUUIDsAreConsistent) {

@@ -23,6 +23,9 @@ namespace {
 Task<> launchScan(std::weak_ptr<FileOperationCoordinator> weak) {
     auto self = weak.lock();
     if (!self) co_return;
+    const fs::path dir = self->directory();
+    auto cleaning = onQueue(filesScanQueue(), [dir] { return removeTemporaryRecordFiles(dir); });
+    (void)co_await cleaning;
     auto refreshing = self->refreshInterruptedOperations();
     co_await refreshing;
 }

@@ -95,6 +95,21 @@ std::vector<FilesRecoveryRecord> scanRecoveryRecords(const fs::path& directory) 
     return records;
 }
 
+int removeTemporaryRecordFiles(const fs::path& directory) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory / filesRecoveryFolderName, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto mark = name.rfind(".json.");
+        if (!name.starts_with(".") || mark == std::string::npos || !Uuid::parse(name.substr(1, mark - 1))) continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        std::error_code gone;
+        if (fs::remove(it->path(), gone)) ++removed;
+    }
+    return removed;
+}
+
 std::optional<FilesRetainedCopy> retainedCopy(const FilesRecoveryRecord& r) {
     if (r.phase == "undoOutputRetained" && r.kind == FilesOperationKind::undo && r.destinationURL &&
         r.expectedDestinationIdentity && r.destinationURL->filename().string().starts_with(".tarnwick-undo-"))
