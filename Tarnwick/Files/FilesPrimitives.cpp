@@ -54,6 +54,15 @@ FilesItemStatus statusOf(const struct statx& sx) {
 
 constexpr unsigned statxMask = STATX_BASIC_STATS | STATX_BTIME;
 
+FilesStepObserver& stepObserver() {
+    static FilesStepObserver observer;
+    return observer;
+}
+
+void stepDone(std::string_view step) {
+    if (stepObserver()) stepObserver()(step);
+}
+
 struct Fd {
     int fd { -1 };
     explicit Fd(int f) : fd(f) {}
@@ -209,6 +218,7 @@ void copyRange(CopyState& state, int in, int out, off_t from, off_t to, bool& ke
         }
         if (n == 0) return;
         state.copied += n;
+        stepDone("copy");
         if (state.progress) state.progress(state.copied);
     }
 }
@@ -247,6 +257,7 @@ void copyFileData(CopyState& state, int in, int out) {
 
 void copyItem(CopyState& state, const fs::path& source, const fs::path& destination) {
     checkCancelled(state);
+    stepDone("copy");
     const auto st = must(lstatItem(source));
     if (st.isSymbolicLink()) {
         std::vector<char> target(std::size_t(std::max<std::int64_t>(st.size, 255)) + 1);
@@ -352,7 +363,13 @@ Result<std::vector<std::string>, int> folderEntryNames(const fs::path& folder) {
     return names;
 }
 
-Status renameExclusive(const fs::path& from, const fs::path& to) { return files::exclusiveRename(from, to); }
+void setFilesStepObserver(FilesStepObserver observer) { stepObserver() = std::move(observer); }
+
+Status renameExclusive(const fs::path& from, const fs::path& to) {
+    auto renamed = files::exclusiveRename(from, to);
+    if (renamed) stepDone("rename");
+    return renamed;
+}
 
 Status syncParentFolders(const fs::path& a, const fs::path& b) {
     const auto sync = [](const fs::path& folder) -> Status {
@@ -438,6 +455,7 @@ int removeFolderContents(int dirfd, std::uint64_t device) {
             if (const int e = removeFolderContents(child.fd, device)) return e;
         }
         if (::unlinkat(dirfd, name.c_str(), st.isDirectory() ? AT_REMOVEDIR : 0) != 0) return errno;
+        stepDone("remove");
         return 0;
     });
 }
@@ -463,6 +481,7 @@ Status removeTree(const fs::path& url) {
         if (const int e = removeFolderContents(fd.fd, root->device)) return Error::posix(e);
     }
     if (::unlinkat(AT_FDCWD, url.c_str(), root->isDirectory() ? AT_REMOVEDIR : 0) != 0) return Error::posix(errno);
+    stepDone("remove");
     return {};
 }
 

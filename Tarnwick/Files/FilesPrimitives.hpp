@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Result.hpp"
@@ -96,6 +97,11 @@ Status renameExclusive(const std::filesystem::path& from, const std::filesystem:
 Status renameExclusiveDurably(const std::filesystem::path& from, const std::filesystem::path& to);
 // fsync of the folder that holds each item (one call when they share it).
 Status syncParentFolders(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// For the crash tests: told after each exclusive rename ("rename"), each item a tree removal removed
+// ("remove") and each chunk or item a tree copy wrote ("copy"), on the thread that did it.
+using FilesStepObserver = std::function<void(std::string_view step)>;
+void setFilesStepObserver(FilesStepObserver observer);
 
 // Copies a whole tree to a destination that must not exist: data, modes (set-id and sticky bits too),
 // owner where permitted, times, user extended attributes and POSIX access and default ACLs. Symbolic links are

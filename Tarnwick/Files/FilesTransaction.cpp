@@ -192,11 +192,12 @@ private:
         record.message = removalText;
         if (!removalText && backupMade) record.message = "Replacement backup retained for Undo at " + backup->string() + ".";
         write(!sourceRemains ? "completed" : sourceIntact ? "sourceRemains" : "sourceNeedsRecovery");
+        // The empty container goes while the record still names it: a stop in between leaves nothing unnamed.
+        removeStagingContainer(record.expectedStagingContainerIdentity, staging);
         if (!backupMade && !sourceRemains) {
             std::error_code ec;
             fs::remove(recoveryRecordPath(record.id, directory), ec);
         }
-        removeStagingContainer(record.expectedStagingContainerIdentity, staging);
         return result;
     }
 
