@@ -318,6 +318,8 @@ bool FilesItemStatus::isDirectory() const { return S_ISDIR(mode); }
 bool FilesItemStatus::isRegularFile() const { return S_ISREG(mode); }
 bool FilesItemStatus::isSymbolicLink() const { return S_ISLNK(mode); }
 
+FilesItemStatus statusFromStatx(const struct statx& sx) { return statusOf(sx); }
+
 Result<FilesItemStatus> lstatItem(const fs::path& url) {
     struct statx sx {};
     if (::statx(AT_FDCWD, url.c_str(), AT_SYMLINK_NOFOLLOW, statxMask, &sx) != 0) return Error::posix(errno);

@@ -13,6 +13,8 @@
 #include "Foundation/Result.hpp"
 #include "Tarnwick/Files/FilesTrayEntry.hpp"
 
+struct statx;
+
 namespace tarnwick {
 
 // The cancellation flag of one running operation: set once by the coordinator, read everywhere else.
@@ -79,6 +81,7 @@ struct FilesItemStatus {
 using FilesProgress = std::function<void(std::int64_t bytesCopied)>;
 
 Result<FilesItemStatus> lstatItem(const std::filesystem::path& url);
+FilesItemStatus statusFromStatx(const struct statx& sx);
 Result<FilesItemStatus> fstatItem(int fd, const std::filesystem::path& url);
 // Identity without continuity: device, inode and birth time of the item itself, the volume's UUID when it has one.
 Result<FilesIdentity> currentIdentity(const std::filesystem::path& url);

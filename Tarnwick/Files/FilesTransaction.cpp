@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <future>
 #include <system_error>
 
 #include "Foundation/FileSystem.hpp"
@@ -100,12 +101,21 @@ private:
             write("copying");
             must(copyItemTree(source, payload, cancellation, progress));
             record.expectedTemporaryIdentity = must(currentIdentity(payload));
-            if (must(fingerprintItem(source, cancellation, true)) != sourceFingerprint ||
-                must(fingerprintItem(source, cancellation, false)) != must(fingerprintItem(payload, cancellation, false)))
+            // Four independent walks, each reading its item afresh: they run side by side.
+            const auto walking = [&](const fs::path& item, bool includeTimes) {
+                return std::async(std::launch::async, [&cancellation = cancellation, item, includeTimes] {
+                    return fingerprintItem(item, cancellation, includeTimes);
+                });
+            };
+            auto sourceAgain = walking(source, true), sourceContent = walking(source, false),
+                 payloadContent = walking(payload, false), payloadPrint = walking(payload, true);
+            const auto sourceNow = sourceAgain.get(), sourceBare = sourceContent.get(),
+                       payloadBare = payloadContent.get(), payloadFull = payloadPrint.get();
+            if (must(sourceNow) != sourceFingerprint || must(sourceBare) != must(payloadBare))
                 fail(FilesBackendError::message("The copied contents could not be verified. The original was retained."));
             commitItem = payload;
             commitIdentity = *record.expectedTemporaryIdentity;
-            commitFingerprint = must(fingerprintItem(payload, cancellation, true));
+            commitFingerprint = must(payloadFull);
             // The payload reaches the disk before it takes the destination's name.
             must(flushFileSystem(payload));
         } else {

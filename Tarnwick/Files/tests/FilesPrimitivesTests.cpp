@@ -6,6 +6,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <map>
+
 #include <openssl/sha.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,23 @@ TEST(FilesFingerprint, DigestsFollowTheFixedByteStream) {
     const auto link = s.root / "link";
     ASSERT_EQ(::symlink("nowhere/target", link.c_str()), 0);
     EXPECT_EQ(fingerprint(link, false), sha256Of(record("") + record("40960") + record("511") + record("nowhere/target")));
+}
+
+// Trees large enough for the helper threads, with files read whole and one streamed, follow the same stream.
+TEST(FilesFingerprint, ManyFilesAndALargeOneFollowTheStreamInOrder) {
+    FilesScratch s;
+    const auto folder = s.folder("many");
+    ::chmod(folder.c_str(), 0755);
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 60; ++i) files["f" + std::to_string(i)] = std::string(std::size_t(i) * 97, char('a' + i % 26));
+    files["large"] = std::string((3 << 20) + 5, 'L');
+    for (const auto& [name, contents] : files) ::chmod(s.file("many/" + name, contents).c_str(), 0644);
+    ASSERT_EQ(::setxattr((folder / "f7").c_str(), "user.tag", "7", 1, 0), 0);
+    std::string stream = record("") + record("16384") + record("493");
+    for (const auto& [name, contents] : files)  // std::map orders by raw bytes too
+        stream += record("/" + name) + record("32768") + record("420") +
+                  (name == "f7" ? std::string("user.tag\0" "1\0" "7", 12) : "") + contents;
+    EXPECT_EQ(fingerprint(folder, false), sha256Of(stream));
 }
 
 TEST(FilesFingerprint, TracksWhatAnOperationMustNotLose) {
