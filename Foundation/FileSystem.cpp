@@ -125,8 +125,8 @@ Status saveLastGood(const std::filesystem::path& path, const std::filesystem::pa
 }
 
 Status exclusiveRename(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-        return Error::posix(errno, from.string());
+    // The system's sentence only: `from` is often a hidden staging name the user never chose.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return Error::posix(errno);
     return {};
 }
 

@@ -29,7 +29,7 @@ std::filesystem::path lastGoodPath(const std::filesystem::path& path);
 Status saveLastGood(const std::filesystem::path& path, const std::filesystem::path& lastGood);
 
 // Renames only if `to` does not exist (renameat2 with RENAME_NOREPLACE); fails with EEXIST otherwise,
-// and with EXDEV across file systems. Never falls back to a plain rename.
+// and with EXDEV across file systems. Never falls back to a plain rename. The error carries no path.
 Status exclusiveRename(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // fsync of a file or folder by path.

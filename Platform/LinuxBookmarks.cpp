@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Json.hpp"
+#include "Platform/StoredText.hpp"
+
 namespace tarnwick::platform {
 
 namespace fs = std::filesystem;
@@ -48,11 +51,15 @@ Result<Bytes> LinuxBookmarks::create(const fs::path& url, Creation creation) {
     if (!url.is_absolute()) return Error::posix(EINVAL, url.string());
     const auto mark = markOf(url);
     if (!mark) return Error::posix(errno, url.string());
-    json j = { { "path", url.lexically_normal().string() }, { "device", mark->device }, { "inode", mark->inode },
+    json j = { { "path", storableText(url.lexically_normal().string()) }, { "device", mark->device }, { "inode", mark->inode },
                { "birthSeconds", mark->birthSeconds }, { "birthNanoseconds", mark->birthNanoseconds },
                { "bookmarkFile", creation == Creation::suitableForBookmarkFile } };
     std::string text(magic);
-    text += j.dump();
+    try {
+        text += j.dump();
+    } catch (const std::exception&) {
+        return Error::posix(EILSEQ, "");
+    }
     return Bytes(text.begin(), text.end());
 }
 
@@ -62,13 +69,17 @@ Result<fs::path> LinuxBookmarks::resolve(const Bytes& bookmark) {
     fs::path path;
     Mark recorded;
     try {
+        // Every number is checked for kind and range: a damaged tray must not read an arbitrary identity.
         const json j = json::parse(text.substr(magic.size()));
-        path = j.at("path").get<std::string>();
-        recorded = { j.at("device").get<std::uint64_t>(), j.at("inode").get<std::uint64_t>(),
-                     j.at("birthSeconds").get<std::int64_t>(), j.at("birthNanoseconds").get<std::int64_t>() };
-    } catch (const std::exception&) {
+        const JsonReader r(j);
+        if (!r.isObject()) return unreadableBookmark();
+        path = restoreStoredText(r.get<std::string>("path"));
+        recorded = { r.get<std::uint64_t>("device"), r.get<std::uint64_t>("inode"), r.get<std::int64_t>("birthSeconds"),
+                     r.get<std::int64_t>("birthNanoseconds") };
+    } catch (...) {
         return unreadableBookmark();
     }
+    if (!path.is_absolute()) return unreadableBookmark();
     const auto current = markOf(path);
     if (current && *current == recorded) return path;
     // Renamed within its folder: look for the same identity beside the old name.

@@ -35,6 +35,16 @@ Status ensureOwnFolder(const fs::path& dir) {
     return {};
 }
 
+// Creates the folders of a path that are missing, private; an existing folder keeps its mode: it is the user's.
+Status createMissingFolders(const fs::path& dir) {
+    fs::path prefix;
+    for (const auto& part : dir.lexically_normal()) {
+        prefix /= part;
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return Error::posix(errno, prefix.string());
+    }
+    return {};
+}
+
 struct TrashPlace {
     fs::path root;      // holds files/ and info/
     fs::path relativeTo; // empty for the home trash: its Path keys are absolute
@@ -42,7 +52,7 @@ struct TrashPlace {
 
 Result<TrashPlace> trashFor(const fs::path& item, dev_t device) {
     const fs::path dataHome = Paths::applicationSupport();
-    if (auto s = Paths::ensurePrivateDirectory(dataHome); !s) return s.error();
+    if (auto s = createMissingFolders(dataHome); !s) return s.error();
     struct stat home {};
     if (::stat(dataHome.c_str(), &home) == 0 && home.st_dev == device) return TrashPlace { dataHome / "Trash", {} };
 

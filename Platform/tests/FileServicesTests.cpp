@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -55,6 +56,20 @@ TEST(LinuxTrash, MovesHomeItemsIntoTheUsersTrashWithTheirInfo) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST(LinuxTrash, LeavesTheModeOfTheUsersOwnFolders) {
+    const auto dir = scratch();
+    const auto dataHome = test::TemporaryHome::current()->path() / "home/.local/share";
+    fs::create_directories(dataHome);
+    fs::permissions(dataHome, fs::perms(0755));
+    write(dir / "kept mode", "x");
+    LinuxTrash trash;
+    ASSERT_TRUE(trash.trashItem(dir / "kept mode").ok());
+    EXPECT_EQ(fs::status(dataHome).permissions(), fs::perms(0755));
+    struct stat st {};
+    ::stat((dataHome / "Trash").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST(LinuxTrash, UsesTheTrashAtTheTopOfAnotherVolume) {
     struct stat shm {}, home {};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(scratch().c_str(), &home) != 0 || shm.st_dev == home.st_dev)
@@ -91,6 +106,47 @@ TEST(LinuxBookmarks, FollowARenameAndReportAMissingItem) {
     EXPECT_EQ(bookmarks.resolve(*data).error().code, ENOENT);
     EXPECT_FALSE(bookmarks.resolve(Bytes { 1, 2, 3 }).ok());
     EXPECT_FALSE(bookmarks.resolve({}).ok());
+}
+
+TEST(LinuxBookmarks, KeepAnyPathBytes) {
+    const auto dir = scratch() / "bad\xff dir";
+    fs::create_directories(dir);
+    write(dir / "-n\nline", "x");
+    LinuxBookmarks bookmarks;
+    const auto data = bookmarks.create(dir / "-n\nline", Bookmarks::Creation::plain);
+    ASSERT_TRUE(data.ok()) << data.error().message;
+    EXPECT_EQ(*bookmarks.resolve(*data), dir / "-n\nline");
+}
+
+// A damaged tray must read as unreadable bookmarks, never as an arbitrary identity.
+TEST(LinuxBookmarks, RefuseIdentityNumbersOfTheWrongKindOrRange) {
+    const std::string head = "tarnwick-bookmark-1\n{\"path\":\"/tmp/x\",\"bookmarkFile\":false,";
+    for (const std::string numbers : { "\"device\":1e20,\"inode\":1,\"birthSeconds\":0,\"birthNanoseconds\":0",
+                                       "\"device\":1,\"inode\":1.5,\"birthSeconds\":0,\"birthNanoseconds\":0",
+                                       "\"device\":1,\"inode\":1,\"birthSeconds\":1e300,\"birthNanoseconds\":0",
+                                       "\"device\":-1,\"inode\":1,\"birthSeconds\":0,\"birthNanoseconds\":0",
+                                       "\"device\":\"1\",\"inode\":1,\"birthSeconds\":0,\"birthNanoseconds\":0",
+                                       "\"device\":1,\"inode\":18446744073709551616,\"birthSeconds\":0,\"birthNanoseconds\":0" }) {
+        const std::string text = head + numbers + "}";
+        const auto resolved = LinuxBookmarks().resolve(Bytes(text.begin(), text.end()));
+        ASSERT_FALSE(resolved.ok()) << numbers;
+        EXPECT_EQ(resolved.error().message, "The bookmark data could not be read.") << numbers;
+    }
+}
+
+TEST(LinuxVolumes, MountEntriesNameTheSourceOfEveryKindOfVolume) {
+    const auto entries = LinuxVolumes::parseMountInfo(
+        "29 1 0:31 /home /home rw,relatime shared:1 - btrfs /dev/sdb2 rw,subvol=/home\n"
+        "30 1 0:45 / /var/lib/x rw - overlay overlay rw,lowerdir=/l,upperdir=/u\n"
+        "31 1 0:52 / /mnt/share rw shared:7 master:2 - nfs4 server:/export/My\\040Files rw\n"
+        "garbage line\n"
+        "32 1 8:1 / / rw - ext4 /dev/sda1 rw");
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries.at(makedev(0, 31)).source, "/dev/sdb2");
+    EXPECT_EQ(entries.at(makedev(0, 31)).fileSystemType, "btrfs");
+    EXPECT_EQ(entries.at(makedev(0, 45)).fileSystemType, "overlay");
+    EXPECT_EQ(entries.at(makedev(0, 52)).source, "server:/export/My Files");
+    EXPECT_EQ(entries.at(makedev(8, 1)).source, "/dev/sda1");
 }
 
 TEST(LinuxVolumes, VolumeFoldersAndUUIDsAreConsistent) {

@@ -37,13 +37,13 @@ void retainCopiedOutput(const FilesUndoStep& step, const FilesCancellation& canc
                         const fs::path& retention, platform::FileCoordinator& coordinator) {
     if (!isUnchanged(output, step.outputIdentity, step.outputFingerprint, cancellation))
         fail(FilesBackendError::changed(output));
-    must(renameExclusive(output, retention));
+    must(renameExclusiveDurably(output, retention));
     try {
         const FilesCancellation never;
         if (!isUnchanged(retention, step.outputIdentity, step.outputFingerprint, never))
             fail(FilesBackendError::changed(retention));
-    } catch (FilesFailure&) {
-        if (!lstatItem(output)) (void)renameExclusive(retention, output);
+    } catch (...) {
+        if (!lstatItem(output)) (void)renameExclusiveDurably(retention, output);
         throw;
     }
     coordinator.itemDidMove(output, retention);
@@ -56,7 +56,7 @@ void restoreBackup(const FilesUndoStep& step, const fs::path& backup, const fs::
     if (lstatItem(place))
         fail(FilesBackendError::message(
             "Undo restored the source, but another item occupies the replacement destination. Its backup was retained."));
-    must(renameExclusive(backup, place));
+    must(renameExclusiveDurably(backup, place));
     coordinator.itemDidMove(backup, place);
 }
 
@@ -107,7 +107,7 @@ std::optional<fs::path> undoStep(const FilesUndoStep& step, const fs::path& targ
                                   [&](const fs::path& a, const fs::path& b, platform::FileCoordinator& c) {
                                       retainCopiedOutput(step, cancellation, a, b, c);
                                       return Status();
-                                  }));
+                                  }, &cancellation));
         record.phase = "undoOutputRetained";
         record.expectedDestinationIdentity = step.outputIdentity;
         record.message = "Undo removed the created copy from its destination. A recoverable copy remains at " +
@@ -123,7 +123,7 @@ std::optional<fs::path> undoStep(const FilesUndoStep& step, const fs::path& targ
             entry.url, target, false, [&](const fs::path& a, const fs::path& b, platform::FileCoordinator& c) {
                 return runFileTransaction(a, b, c, cancellation, entry, replacing, FilesOperationKind::move, directory,
                                           step.outputFingerprint, {});
-            });
+            }, &cancellation);
         if (sourceAccess) access.stopAccessing(entry.url);
         if (folderAccess) access.stopAccessing(target.parent_path());
         const auto result = must(std::move(moved));

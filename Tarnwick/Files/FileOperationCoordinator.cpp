@@ -23,14 +23,13 @@ namespace {
 Task<> launchScan(std::weak_ptr<FileOperationCoordinator> weak) {
     auto self = weak.lock();
     if (!self) co_return;
+    const fs::path dir = self->directory();
+    auto cleaning = onQueue(filesScanQueue(), [dir] { return removeTemporaryRecordFiles(dir); });
+    (void)co_await cleaning;
     auto refreshing = self->refreshInterruptedOperations();
     co_await refreshing;
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 // The conflict wait: the dispatch stores the resume handle, decideConflict calls it with the decision in place.
 using DecisionRead = std::function<FilesConflictDecision()>;
@@ -206,7 +205,7 @@ Task<Result<std::optional<FileOperationCoordinator::DestinationChoice>>> FileOpe
     const bool sameItem = probe->isSameItem(sourceIdentity);
     const std::string sourceName = source.filename().string(), requestedName = requested.filename().string();
     if (sameItem && allowsCaseOnlyRename && source.parent_path() == requested.parent_path() &&
-        sourceName != requestedName && lowercased(sourceName) == lowercased(requestedName))
+        isCaseOnlyChange(sourceName, requestedName))
         co_return Answer(DestinationChoice { requested, std::nullopt });
     bool original = false;
     if (sameItem && source.lexically_normal() == requested.lexically_normal()) {
@@ -219,13 +218,15 @@ Task<Result<std::optional<FileOperationCoordinator::DestinationChoice>>> FileOpe
     struct Details {
         std::optional<std::int64_t> sourceBytes, destinationBytes;
         bool replaceAllowed { false };
+        bool holdsSource { false };
         std::optional<std::string> keepBothName;
     };
     auto describing = onQueue(filesOperationQueue(), [source, requested, sameItem, original] {
         Details d;
         if (auto st = lstatItem(source)) d.sourceBytes = st->size;
         if (auto st = lstatItem(requested)) d.destinationBytes = st->size;
-        d.replaceAllowed = !sameItem && canReplaceDestination(requested);
+        d.holdsSource = !sameItem && isItemOrAncestor(requested, source);
+        d.replaceAllowed = !sameItem && !d.holdsSource && canReplaceDestination(requested);
         if (original) d.keepBothName = keepBothURL(requested).filename().string();
         return d;
     });
@@ -239,7 +240,8 @@ Task<Result<std::optional<FileOperationCoordinator::DestinationChoice>>> FileOpe
     pending.replaceAllowed = details.replaceAllowed;
     if (!details.replaceAllowed)
         pending.replaceUnavailableReason =
-            details.keepBothName ? "This is the original. Keep Both adds a copy named “" + *details.keepBothName + "” beside it."
+            details.holdsSource ? std::string(filesReplaceHoldsSourceMessage)
+            : details.keepBothName ? "This is the original. Keep Both adds a copy named “" + *details.keepBothName + "” beside it."
                                  : std::string("This destination cannot be replaced with a recoverable backup.");
     self->updateOperation([](FilesOperationSnapshot& s) {
         s.phase = FilesOperationPhase::waitingForConflict;
@@ -289,7 +291,7 @@ Result<FilesMutationResult> FileOperationCoordinator::runItemTransaction(const F
         [&](const fs::path& source, const fs::path& destination, platform::FileCoordinator& coordinator) {
             return runFileTransaction(source, destination, coordinator, cancellation, entry, choice.replacing, kind,
                                       directory, std::nullopt, progress);
-        });
+        }, &cancellation);
     if (sourceAccess) access.stopAccessing(entry.url);
     if (folderAccess) access.stopAccessing(choice.url.parent_path());
     return result;

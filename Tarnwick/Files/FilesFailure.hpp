@@ -1,6 +1,11 @@
 #pragma once
 // Inside the Files engine a failing step unwinds as a FilesFailure; every public function catches it at its
 // edge and returns the Error, so nothing is thrown across the module. Included only by .cpp files.
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "Foundation/Result.hpp"
@@ -22,7 +27,24 @@ inline void must(const Status& s) {
     if (!s) fail(s.error());
 }
 
-// Runs body, turning a FilesFailure into the returned error.
+// Any other exception that reaches an edge of the engine, as the error of the step it ended. A file-system
+// error keeps the system's sentence but not its paths, which may be hidden staging names.
+inline Error errorFromException(std::exception_ptr thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (FilesFailure& f) {
+        return std::move(f.error);
+    } catch (const std::system_error& e) {
+        if (e.code().category() == std::generic_category() || e.code().category() == std::system_category())
+            return Error::posix(e.code().value());
+    } catch (const std::bad_alloc&) {
+        return Error::posix(ENOMEM);
+    } catch (...) {
+    }
+    return Error("TarnwickFilesError", 1, "The operation couldn’t be completed because of an unexpected error.");
+}
+
+// Runs body, turning a FilesFailure, or any exception, into the returned error.
 template <class F> auto catching(F&& body) -> Result<decltype(body())> {
     try {
         if constexpr (std::is_void_v<decltype(body())>) {
@@ -31,8 +53,8 @@ template <class F> auto catching(F&& body) -> Result<decltype(body())> {
         } else {
             return body();
         }
-    } catch (FilesFailure& f) {
-        return std::move(f.error);
+    } catch (...) {
+        return errorFromException(std::current_exception());
     }
 }
 

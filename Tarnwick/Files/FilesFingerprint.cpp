@@ -1,6 +1,7 @@
 #include "Tarnwick/Files/FilesFingerprint.hpp"
 
 #include <acl/libacl.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -9,7 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -76,30 +83,40 @@ void appendAcl(const fs::path& path, acl_type_t type, std::string_view label, By
     acl_free(text);
 }
 
-void metadataOf(const fs::path& path, const fs::path& itemURL, bool isLink, bool isFolder, Bytes& buffer) {
-    const ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
+// The metadata part of the stream read through an open descriptor (files and folders) or, for a link, by
+// path: the sorted user attributes, then the ACLs, read only when the attribute list names them.
+void metadataOfItem(int fd, const fs::path& path, const fs::path& itemURL, bool isLink, bool isFolder, Bytes& buffer) {
+    const auto list = [&](char* data, std::size_t size) {
+        return fd >= 0 ? ::flistxattr(fd, data, size) : ::llistxattr(path.c_str(), data, size);
+    };
+    const auto get = [&](const std::string& name, void* data, std::size_t size) {
+        return fd >= 0 ? ::fgetxattr(fd, name.c_str(), data, size) : ::lgetxattr(path.c_str(), name.c_str(), data, size);
+    };
+    const ssize_t size = list(nullptr, 0);
     if (size < 0 && errno != ENOTSUP) fail(Error::posix(errno));
     std::vector<std::string> names;
+    bool accessAcl = false, defaultAcl = false;
     if (size > 0) {
-        std::vector<char> list(std::size_t(size), 0);
-        if (::llistxattr(path.c_str(), list.data(), list.size()) != size) fail(FilesBackendError::changed(itemURL));
-        for (std::size_t i = 0; i < list.size();) {
-            const std::string name(list.data() + i, strnlen(list.data() + i, list.size() - i));
+        std::vector<char> all(std::size_t(size), 0);
+        if (list(all.data(), all.size()) != size) fail(FilesBackendError::changed(itemURL));
+        for (std::size_t i = 0; i < all.size();) {
+            const std::string name(all.data() + i, strnlen(all.data() + i, all.size() - i));
             i += name.size() + 1;
             // Only what a copy carries takes part: security labels and the like differ by system.
             if (!name.empty() && name.starts_with("user.")) names.push_back(name);
+            accessAcl = accessAcl || name == "system.posix_acl_access";
+            defaultAcl = defaultAcl || name == "system.posix_acl_default";
         }
     }
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
-        const ssize_t valueSize = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        const ssize_t valueSize = get(name, nullptr, 0);
         if (valueSize < 0) fail(FilesBackendError::changed(itemURL));
         if (std::size_t(valueSize) > filesMaximumAttributeSize)
             fail(FilesBackendError::message(lastPathComponent(itemURL) +
                                             " has metadata too large to verify safely; its original was retained."));
         std::vector<std::uint8_t> value(static_cast<std::size_t>(valueSize));
-        if (valueSize > 0 && ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size()) != valueSize)
-            fail(FilesBackendError::changed(itemURL));
+        if (valueSize > 0 && get(name, value.data(), value.size()) != valueSize) fail(FilesBackendError::changed(itemURL));
         buffer.insert(buffer.end(), name.begin(), name.end());
         buffer.push_back(0);
         const std::string decimal = std::to_string(valueSize);
@@ -109,57 +126,255 @@ void metadataOf(const fs::path& path, const fs::path& itemURL, bool isLink, bool
     }
     // Links carry no ACLs here, and the ACL calls would follow them.
     if (isLink) return;
-    appendAcl(path, ACL_TYPE_ACCESS, "access:\n", buffer);
-    if (isFolder) appendAcl(path, ACL_TYPE_DEFAULT, "default:\n", buffer);
+    if (accessAcl) appendAcl(path, ACL_TYPE_ACCESS, "access:\n", buffer);
+    if (isFolder && defaultAcl) appendAcl(path, ACL_TYPE_DEFAULT, "default:\n", buffer);
 }
+
+struct Fd {
+    int fd { -1 };
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+    Fd& operator=(Fd&& o) noexcept {
+        std::swap(fd, o.fd);
+        return *this;
+    }
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+constexpr std::size_t readChunk = 8u << 20;
+// Files up to this size are read whole by the helper threads; larger ones are streamed in order.
+constexpr std::int64_t wholeFileLimit = 1 << 20;
+constexpr std::size_t helperWindow = 64;
+
+// One item of the stream, in stream order: the walk fills in folders and links, the helpers files.
+struct StreamItem {
+    std::string relativePath;
+    fs::path path;
+    FilesItemStatus status;
+    Bytes metadata;
+    std::string linkTarget;
+    bool special { false };
+    // Files only, set once done:
+    bool done { false };
+    std::optional<Error> error;
+    Bytes content;
+    Fd stream;  // a large file, left open for the stream
+};
+
+FilesItemStatus statusAt(int dirfd, const char* name) {
+    struct statx sx {};
+    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) fail(Error::posix(errno));
+    return statusFromStatx(sx);
+}
+
+void readWhole(int fd, Bytes& out, const FilesCancellation& cancellation) {
+    for (;;) {
+        const std::size_t at = out.size();
+        out.resize(at + std::max<std::size_t>(65536, at));
+        const ssize_t n = ::read(fd, out.data() + at, out.size() - at);
+        if (n < 0 && errno == EINTR) {
+            out.resize(at);
+            continue;
+        }
+        if (n < 0) fail(Error::posix(errno));
+        out.resize(at + std::size_t(n));
+        if (n == 0) return;
+        if (cancellation.isRequested()) fail(FilesBackendError::cancelled());
+    }
+}
+
+// Lists the tree in stream order: folders' entries sorted by raw bytes, each child stat'ed once from its folder.
+void listTree(int dirfd, const char* name, const fs::path& path, const std::string& relativePath,
+              const FilesCancellation& cancellation, std::vector<StreamItem>& items) {
+    if (cancellation.isRequested()) fail(FilesBackendError::cancelled());
+    StreamItem item;
+    item.relativePath = relativePath;
+    item.path = path;
+    item.status = statusAt(dirfd, name);
+    const auto& st = item.status;
+    if (st.isDirectory()) {
+        Fd folder(::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.fd < 0) fail(Error::posix(errno));
+        metadataOfItem(folder.fd, path, path, false, true, item.metadata);
+        std::vector<std::string> names;
+        {
+            const int own = ::dup(folder.fd);
+            DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+            if (!dir) {
+                const int err = errno;
+                if (own >= 0) ::close(own);
+                fail(Error::posix(err));
+            }
+            errno = 0;
+            while (dirent* d = ::readdir(dir)) {
+                const std::string_view entry = d->d_name;
+                if (entry != "." && entry != "..") names.emplace_back(entry);
+            }
+            const int err = errno;
+            ::closedir(dir);
+            if (err) fail(Error::posix(err));
+        }
+        std::sort(names.begin(), names.end());  // raw bytes
+        items.push_back(std::move(item));
+        for (const auto& child : names)
+            listTree(folder.fd, child.c_str(), path / child, relativePath + "/" + child, cancellation, items);
+        return;
+    }
+    if (st.isSymbolicLink()) {
+        metadataOfItem(-1, path, path, true, false, item.metadata);
+        std::vector<char> target(std::size_t(std::max<std::int64_t>(st.size, 255)) + 1);
+        const ssize_t n = ::readlinkat(dirfd, name, target.data(), target.size());
+        if (n < 0) fail(Error::posix(errno));
+        item.linkTarget.assign(target.data(), std::size_t(n));
+    } else if (!st.isRegularFile()) {
+        metadataOfItem(-1, path, path, false, false, item.metadata);
+        item.special = true;
+    }
+    items.push_back(std::move(item));
+}
+
+// A file's metadata and, when small, its whole content: one open per file.
+void prepareFile(StreamItem& item, const FilesCancellation& cancellation) {
+    try {
+        Fd fd(::open(item.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.fd < 0) fail(Error::posix(errno));
+        metadataOfItem(fd.fd, item.path, item.path, false, false, item.metadata);
+        if (item.status.size <= wholeFileLimit) {
+            item.content.reserve(std::size_t(item.status.size) + 1);
+            readWhole(fd.fd, item.content, cancellation);
+        } else {
+            ::posix_fadvise(fd.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+            item.stream = std::move(fd);
+        }
+    } catch (FilesFailure& f) {
+        item.error = std::move(f.error);
+    } catch (...) {
+        item.error = errorFromException(std::current_exception());
+    }
+}
+
+// Streams a large file into the hasher, reading the next chunk while the current one is hashed.
+void hashStream(int fd, FilesHasher& hasher, const FilesCancellation& cancellation) {
+    const auto readInto = [fd](std::vector<char>& buffer) -> ssize_t {
+        std::size_t got = 0;
+        while (got < buffer.size()) {
+            const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return -errno;
+            if (n == 0) break;
+            got += std::size_t(n);
+        }
+        return ssize_t(got);
+    };
+    std::vector<char> current(readChunk), next(readChunk);
+    ssize_t n = readInto(current);
+    while (n > 0) {
+        auto reading = std::async(std::launch::async, [&] { return readInto(next); });
+        const bool cancelled = cancellation.isRequested();
+        if (!cancelled) hasher.update(current.data(), std::size_t(n));
+        n = reading.get();
+        if (cancelled) fail(FilesBackendError::cancelled());
+        std::swap(current, next);
+    }
+    if (n < 0) fail(Error::posix(int(-n)));
+}
+
+// Helper threads prepare the files of the list ahead of the hasher, in order, within a window.
+class FilePreparers {
+public:
+    FilePreparers(std::vector<StreamItem>& items, const FilesCancellation& cancellation)
+        : m_items(items), m_cancellation(cancellation) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].status.isRegularFile()) m_files.push_back(i);
+        const unsigned threads = m_files.size() < 16 ? 0 : std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
+        for (unsigned t = 0; t < threads; ++t) m_threads.emplace_back([this] { work(); });
+    }
+    ~FilePreparers() {
+        {
+            std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        for (auto& t : m_threads) t.join();
+    }
+
+    // Waits until item i (a file) is prepared, preparing it here when no helper runs.
+    StreamItem& file(std::size_t i) {
+        if (m_threads.empty()) {
+            prepareFile(m_items[i], m_cancellation);
+            return m_items[i];
+        }
+        std::unique_lock lock(m_lock);
+        m_consumed = i;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_items[i].done; });
+        return m_items[i];
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::size_t index;
+            {
+                std::unique_lock lock(m_lock);
+                m_changed.wait(lock, [&] {
+                    return m_stopping || m_next >= m_files.size() || m_files[m_next] < m_consumed + helperWindow;
+                });
+                if (m_stopping || m_next >= m_files.size()) return;
+                index = m_files[m_next++];
+            }
+            prepareFile(m_items[index], m_cancellation);
+            {
+                std::lock_guard lock(m_lock);
+                m_items[index].done = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    std::vector<StreamItem>& m_items;
+    const FilesCancellation& m_cancellation;
+    std::vector<std::size_t> m_files;
+    std::vector<std::thread> m_threads;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::size_t m_next { 0 };
+    std::size_t m_consumed { 0 };
+    bool m_stopping { false };
+};
 
 void walk(const fs::path& url, const std::string& relativePath, const FilesCancellation& cancellation,
           FilesHasher& hasher, bool includeTimes, const fs::path& root) {
-    if (cancellation.isRequested()) fail(FilesBackendError::cancelled());
-    const auto st = must(lstatItem(url));
-    hashString(relativePath, hasher);
-    hashString(std::to_string(st.mode & S_IFMT), hasher);
-    hashString(std::to_string(st.mode & 07777), hasher);
-    Bytes metadata;
-    metadataOf(url, url, st.isSymbolicLink(), st.isDirectory(), metadata);
-    hasher.update(metadata.data(), metadata.size());
-    if (includeTimes)
-        hashString(std::to_string(st.modifiedSeconds) + ":" + std::to_string(st.modifiedNanoseconds), hasher);
-
-    if (st.isDirectory()) {
-        auto listed = folderEntryNames(url);
-        if (!listed) fail(Error::posix(listed.error()));
-        std::vector<std::string> names = std::move(*listed);
-        std::sort(names.begin(), names.end());  // raw bytes
-        for (const auto& name : names)
-            walk(url / name, relativePath + "/" + name, cancellation, hasher, includeTimes, root);
-    } else if (st.isSymbolicLink()) {
-        std::vector<char> target(std::size_t(std::max<std::int64_t>(st.size, 255)) + 1);
-        const ssize_t n = ::readlink(url.c_str(), target.data(), target.size());
-        if (n < 0) fail(Error::posix(errno));
-        hashString(std::string_view(target.data(), std::size_t(n)), hasher);
-    } else if (st.isRegularFile()) {
-        const int fd = ::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) fail(Error::posix(errno));
-        std::vector<char> chunk(1u << 20);
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                const int err = errno;
-                ::close(fd);
-                fail(Error::posix(err));
+    std::vector<StreamItem> items;
+    listTree(AT_FDCWD, url.c_str(), url, relativePath, cancellation, items);
+    FilePreparers preparers(items, cancellation);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (cancellation.isRequested()) fail(FilesBackendError::cancelled());
+        StreamItem& item = items[i].status.isRegularFile() ? preparers.file(i) : items[i];
+        const auto& st = item.status;
+        hashString(item.relativePath, hasher);
+        hashString(std::to_string(st.mode & S_IFMT), hasher);
+        hashString(std::to_string(st.mode & 07777), hasher);
+        if (item.error) fail(*item.error);
+        hasher.update(item.metadata.data(), item.metadata.size());
+        if (includeTimes)
+            hashString(std::to_string(st.modifiedSeconds) + ":" + std::to_string(st.modifiedNanoseconds), hasher);
+        if (st.isSymbolicLink()) {
+            hashString(item.linkTarget, hasher);
+        } else if (st.isRegularFile()) {
+            if (item.stream.fd >= 0) {
+                hashStream(item.stream.fd, hasher, cancellation);
+                item.stream = Fd();
+            } else {
+                hasher.update(item.content.data(), item.content.size());
+                Bytes().swap(item.content);
             }
-            if (n == 0) break;
-            if (cancellation.isRequested()) {
-                ::close(fd);
-                fail(FilesBackendError::cancelled());
-            }
-            hasher.update(chunk.data(), std::size_t(n));
+        } else if (item.special) {
+            fail(FilesBackendError::message("Unsupported special file in " + lastPathComponent(root) + "."));
         }
-        ::close(fd);
-    } else {
-        fail(FilesBackendError::message("Unsupported special file in " + lastPathComponent(root) + "."));
     }
 }
 
@@ -168,7 +383,7 @@ void walk(const fs::path& url, const std::string& relativePath, const FilesCance
 Status hashItemMetadata(const fs::path& path, const fs::path& itemURL, Bytes& buffer) {
     return catching([&] {
         const auto st = must(lstatItem(path));
-        metadataOf(path, itemURL, st.isSymbolicLink(), st.isDirectory(), buffer);
+        metadataOfItem(-1, path, itemURL, st.isSymbolicLink(), st.isDirectory(), buffer);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "Tarnwick/Files/FilesJson.hpp"
 
+#include <cerrno>
+
 #include "Foundation/Url.hpp"
 
 namespace tarnwick::filesjson {
@@ -40,6 +42,14 @@ std::optional<std::filesystem::path> pathFromFileURL(std::string_view text) {
     // A folder URL carries a trailing slash; the path it names is the same.
     while (decoded.size() > 1 && decoded.back() == '/') decoded.pop_back();
     return std::filesystem::path(decoded);
+}
+
+Result<std::string> dumpDocument(const nlohmann::json& j) {
+    try {
+        return j.dump();
+    } catch (const std::exception&) {
+        return Error::posix(EILSEQ);
+    }
 }
 
 void requireRecordObject(const JsonReader& r) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Json.hpp"
+#include "Platform/StoredText.hpp"
 
 namespace tarnwick::filesjson {
 
@@ -45,6 +46,22 @@ inline void putURL(nlohmann::json& j, const char* key, const std::filesystem::pa
 template <class T> void putOptional(nlohmann::json& j, const char* key, const std::optional<T>& v) {
     if (v) j[key] = *v;
 }
+// Names and messages hold path bytes: stored losslessly whatever they are (Platform/StoredText.hpp).
+inline void putText(nlohmann::json& j, const char* key, const std::string& text) { j[key] = platform::storableText(text); }
+inline void putOptionalText(nlohmann::json& j, const char* key, const std::optional<std::string>& text) {
+    if (text) putText(j, key, *text);
+}
+inline std::string getText(const JsonReader& r, std::string_view key) {
+    return platform::restoreStoredText(r.get<std::string>(key));
+}
+inline std::optional<std::string> getOptionalText(const JsonReader& r, std::string_view key) {
+    auto text = r.getIfPresent<std::string>(key);
+    if (!text) return std::nullopt;
+    return platform::restoreStoredText(*text);
+}
+// A document as text; a value that cannot be written is an error, never an exception.
+Result<std::string> dumpDocument(const nlohmann::json& j);
+
 inline void putOptionalURL(nlohmann::json& j, const char* key, const std::optional<std::filesystem::path>& p) {
     if (p) putURL(j, key, *p);
 }

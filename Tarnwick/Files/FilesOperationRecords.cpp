@@ -88,7 +88,7 @@ void to_json(json& j, const FilesRecoveryRecord& r) {
     putOptionalURL(j, "destinationURL", r.destinationURL);
     putOptionalURL(j, "temporaryURL", r.temporaryURL);
     putOptionalURL(j, "backupURL", r.backupURL);
-    putOptional(j, "message", r.message);
+    putOptionalText(j, "message", r.message);
     putOptionalURL(j, "sourceStagingURL", r.sourceStagingURL);
     putIdentity(j, "expectedSourceIdentity", r.expectedSourceIdentity);
     putIdentity(j, "expectedDestinationIdentity", r.expectedDestinationIdentity);
@@ -110,7 +110,7 @@ void fromJson(const JsonReader& j, FilesRecoveryRecord& r) {
     r.destinationURL = optionalFileURL(j, "destinationURL");
     r.temporaryURL = optionalFileURL(j, "temporaryURL");
     r.backupURL = optionalFileURL(j, "backupURL");
-    r.message = j.getIfPresent<std::string>("message");
+    r.message = getOptionalText(j, "message");
     r.sourceStagingURL = optionalFileURL(j, "sourceStagingURL");
     r.expectedSourceIdentity = j.getIfPresent<FilesIdentity>("expectedSourceIdentity");
     r.expectedDestinationIdentity = j.getIfPresent<FilesIdentity>("expectedDestinationIdentity");

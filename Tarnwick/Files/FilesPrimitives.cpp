@@ -3,7 +3,9 @@
 #include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -12,10 +14,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <system_error>
 #include <vector>
 
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Text.hpp"
+#include "Platform/StoredText.hpp"
 #include "Platform/Volumes.hpp"
 #include "Tarnwick/Files/FilesFailure.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
@@ -49,6 +54,15 @@ FilesItemStatus statusOf(const struct statx& sx) {
 
 constexpr unsigned statxMask = STATX_BASIC_STATS | STATX_BTIME;
 
+FilesStepObserver& stepObserver() {
+    static FilesStepObserver observer;
+    return observer;
+}
+
+void stepDone(std::string_view step) {
+    if (stepObserver()) stepObserver()(step);
+}
+
 struct Fd {
     int fd { -1 };
     explicit Fd(int f) : fd(f) {}
@@ -70,6 +84,7 @@ struct CopyState {
     const FilesProgress& progress;
     fs::path root;
     std::int64_t copied { 0 };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, fs::path> links;
 };
 
 [[noreturn]] void failCopy(const CopyState& state, int err) {
@@ -166,29 +181,35 @@ void setTimes(int to, const FilesItemStatus& st) {
     if (::futimens(to, times) != 0) fail(Error::posix(errno));
 }
 
-void copyFileData(CopyState& state, int in, int out) {
+// Copies the bytes of [from, to) at the same offsets; `to` < 0 means to the end of the file.
+void copyRange(CopyState& state, int in, int out, off_t from, off_t to, bool& kernelCopy, std::vector<char>& buffer) {
     constexpr std::size_t chunk = 8u << 20;
-    bool kernelCopy = true;
-    std::vector<char> buffer;
+    off_t inOffset = from, outOffset = from;
     for (;;) {
         checkCancelled(state);
+        const std::size_t want = to < 0 ? chunk : std::size_t(std::min<off_t>(to - inOffset, off_t(chunk)));
+        if (want == 0) return;
         ssize_t n = -1;
         if (kernelCopy) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+            n = ::copy_file_range(in, &inOffset, out, &outOffset, want, 0);
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 kernelCopy = false;
                 continue;
             }
         } else {
-            if (buffer.empty()) buffer.resize(1u << 20);
-            n = ::read(in, buffer.data(), buffer.size());
+            if (buffer.empty()) buffer.resize(chunk);
+            n = ::pread(in, buffer.data(), want, inOffset);
             for (ssize_t done = 0; n > 0 && done < n;) {
-                const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+                const ssize_t w = ::pwrite(out, buffer.data() + done, std::size_t(n - done), outOffset + done);
                 if (w < 0) {
                     if (errno == EINTR) continue;
                     failCopy(state, errno);
                 }
                 done += w;
+            }
+            if (n > 0) {
+                inOffset += n;
+                outOffset += n;
             }
         }
         if (n < 0) {
@@ -197,12 +218,46 @@ void copyFileData(CopyState& state, int in, int out) {
         }
         if (n == 0) return;
         state.copied += n;
+        stepDone("copy");
         if (state.progress) state.progress(state.copied);
     }
 }
 
+// A clone where the file system shares blocks; otherwise only the data runs are copied, so holes stay holes.
+void copyFileData(CopyState& state, int in, int out) {
+    if (::ioctl(out, FICLONE, in) == 0) {
+        struct stat st {};
+        if (::fstat(in, &st) == 0) state.copied += st.st_size;
+        if (state.progress) state.progress(state.copied);
+        return;
+    }
+    bool kernelCopy = true;
+    std::vector<char> buffer;
+    off_t position = 0;
+    for (;;) {
+        checkCancelled(state);
+        const off_t data = ::lseek(in, position, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // only a hole is left
+            // No hole support: copy the rest as one run.
+            copyRange(state, in, out, position, -1, kernelCopy, buffer);
+            break;
+        }
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0) {
+            copyRange(state, in, out, data, -1, kernelCopy, buffer);
+            break;
+        }
+        copyRange(state, in, out, data, hole, kernelCopy, buffer);
+        position = hole;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || ::ftruncate(out, st.st_size) != 0) failCopy(state, errno);
+}
+
 void copyItem(CopyState& state, const fs::path& source, const fs::path& destination) {
     checkCancelled(state);
+    stepDone("copy");
     const auto st = must(lstatItem(source));
     if (st.isSymbolicLink()) {
         std::vector<char> target(std::size_t(std::max<std::int64_t>(st.size, 255)) + 1);
@@ -219,6 +274,14 @@ void copyItem(CopyState& state, const fs::path& source, const fs::path& destinat
         return;
     }
     if (st.isRegularFile()) {
+        // A file linked more than once inside the tree is copied once and linked again.
+        const std::pair<std::uint64_t, std::uint64_t> key { st.device, st.inode };
+        if (st.linkCount > 1) {
+            if (const auto it = state.links.find(key); it != state.links.end()) {
+                if (::link(it->second.c_str(), destination.c_str()) != 0) failCopy(state, errno);
+                return;
+            }
+        }
         Fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (in.fd < 0) failCopy(state, errno);
         Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -228,6 +291,7 @@ void copyItem(CopyState& state, const fs::path& source, const fs::path& destinat
         finishItem(out.fd, st);
         copyAcls(in.fd, out.fd, source, destination, false);
         setTimes(out.fd, st);
+        if (st.linkCount > 1) state.links.emplace(key, destination);
         return;
     }
     if (st.isDirectory()) {
@@ -253,6 +317,8 @@ void copyItem(CopyState& state, const fs::path& source, const fs::path& destinat
 bool FilesItemStatus::isDirectory() const { return S_ISDIR(mode); }
 bool FilesItemStatus::isRegularFile() const { return S_ISREG(mode); }
 bool FilesItemStatus::isSymbolicLink() const { return S_ISLNK(mode); }
+
+FilesItemStatus statusFromStatx(const struct statx& sx) { return statusOf(sx); }
 
 Result<FilesItemStatus> lstatItem(const fs::path& url) {
     struct statx sx {};
@@ -299,12 +365,34 @@ Result<std::vector<std::string>, int> folderEntryNames(const fs::path& folder) {
     return names;
 }
 
-Status renameExclusive(const fs::path& from, const fs::path& to) { return files::exclusiveRename(from, to); }
+void setFilesStepObserver(FilesStepObserver observer) { stepObserver() = std::move(observer); }
+
+Status renameExclusive(const fs::path& from, const fs::path& to) {
+    auto renamed = files::exclusiveRename(from, to);
+    if (renamed) stepDone("rename");
+    return renamed;
+}
+
+Status syncParentFolders(const fs::path& a, const fs::path& b) {
+    const auto sync = [](const fs::path& folder) -> Status {
+        Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.fd < 0 || ::fsync(fd.fd) != 0) return Error::posix(errno);
+        return {};
+    };
+    if (auto s = sync(a.parent_path()); !s) return s;
+    if (b.parent_path() == a.parent_path()) return {};
+    return sync(b.parent_path());
+}
+
+Status renameExclusiveDurably(const fs::path& from, const fs::path& to) {
+    if (auto s = renameExclusive(from, to); !s) return s;
+    return syncParentFolders(from, to);
+}
 
 Status copyItemTree(const fs::path& source, const fs::path& destination, const FilesCancellation& cancellation,
                     const FilesProgress& progress) {
     if (cancellation.isRequested()) return FilesBackendError::cancelled();
-    CopyState state { cancellation, progress, source };
+    CopyState state { cancellation, progress, source, 0, {} };
     auto result = catching([&] { copyItem(state, source, destination); });
     if (cancellation.isRequested()) return FilesBackendError::cancelled();
     return result;
@@ -317,12 +405,93 @@ Status flushFileSystem(const fs::path& url) {
     return {};
 }
 
+namespace {
+
+// Walks a folder's entries by descriptor: `visit(dirfd, name, status)` for each, no links followed.
+template <class Visit> int forEachEntry(int dirfd, Visit&& visit) {
+    const int own = ::dup(dirfd);
+    if (own < 0) return errno;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        const int err = errno;
+        ::close(own);
+        return err;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* d = ::readdir(dir)) {
+        const std::string_view name = d->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err) return err;
+    for (const auto& name : names) {
+        struct statx sx {};
+        if (::statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0) return errno;
+        if (const int e = visit(name, statusOf(sx))) return e;
+    }
+    return 0;
+}
+
+int checkRemovableFolder(int dirfd, const FilesItemStatus& folder, std::uint64_t device) {
+    if (::faccessat(dirfd, ".", W_OK | X_OK | R_OK, AT_EACCESS) != 0) return errno == EROFS ? EROFS : EACCES;
+    const bool sticky = folder.mode & S_ISVTX;
+    const uid_t me = ::geteuid();
+    return forEachEntry(dirfd, [&](const std::string& name, const FilesItemStatus& st) -> int {
+        if (st.device != device) return EBUSY;
+        if (sticky && me != 0 && st.uid != me && folder.uid != me) return EACCES;
+        if (!st.isDirectory()) return 0;
+        Fd child(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (child.fd < 0) return errno;
+        return checkRemovableFolder(child.fd, st, device);
+    });
+}
+
+int removeFolderContents(int dirfd, std::uint64_t device) {
+    return forEachEntry(dirfd, [&](const std::string& name, const FilesItemStatus& st) -> int {
+        if (st.device != device) return EBUSY;
+        if (st.isDirectory()) {
+            Fd child(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.fd < 0) return errno;
+            if (const int e = removeFolderContents(child.fd, device)) return e;
+        }
+        if (::unlinkat(dirfd, name.c_str(), st.isDirectory() ? AT_REMOVEDIR : 0) != 0) return errno;
+        stepDone("remove");
+        return 0;
+    });
+}
+
+}
+
+Status checkRemovableTree(const fs::path& url) {
+    const auto root = lstatItem(url);
+    if (!root) return root.error();
+    if (!root->isDirectory()) return {};
+    Fd fd(::open(url.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.fd < 0) return Error::posix(errno);
+    if (const int e = checkRemovableFolder(fd.fd, *root, root->device)) return Error::posix(e);
+    return {};
+}
+
+Status removeTree(const fs::path& url) {
+    const auto root = lstatItem(url);
+    if (!root) return root.error();
+    if (root->isDirectory()) {
+        Fd fd(::open(url.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.fd < 0) return Error::posix(errno);
+        if (const int e = removeFolderContents(fd.fd, root->device)) return Error::posix(e);
+    }
+    if (::unlinkat(AT_FDCWD, url.c_str(), root->isDirectory() ? AT_REMOVEDIR : 0) != 0) return Error::posix(errno);
+    stepDone("remove");
+    return {};
+}
+
 void removeStagingContainer(const std::optional<FilesIdentity>& expected, const fs::path& url) {
     if (!expected) return;
     const auto now = currentIdentity(url);
     if (!now || !now->isSameItem(*expected)) return;
-    std::error_code ec;
-    fs::remove_all(url, ec);
+    (void)removeTree(url);
 }
 
 Result<fs::path> validateDestination(const fs::path& folder, const fs::path& source) {
@@ -367,6 +536,27 @@ fs::path keepBothURL(const fs::path& url) {
 bool canReplaceDestination(const fs::path& url) {
     if (url == "/" || url.filename().empty()) return false;
     return ::access(url.parent_path().c_str(), W_OK) == 0;
+}
+
+bool isItemOrAncestor(const fs::path& url, const fs::path& item) {
+    const auto target = lstatItem(url);
+    if (!target) return false;
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(item, ec);
+    if (ec) p = item.lexically_normal();
+    for (;;) {
+        if (const auto st = lstatItem(p); st && st->device == target->device && st->inode == target->inode) return true;
+        if (!p.has_relative_path()) return false;
+        p = p.parent_path();
+    }
+}
+
+bool isCaseOnlyChange(const std::string& from, const std::string& to) {
+    // Each byte that is not UTF-8 becomes its own private character, which folds to itself.
+    const auto folded = [](const std::string& name) {
+        return text::folding(platform::storableText(name), text::caseInsensitive);
+    };
+    return from != to && folded(from) == folded(to);
 }
 
 std::string lastPathComponent(const fs::path& url) {

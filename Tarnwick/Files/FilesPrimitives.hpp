@@ -2,14 +2,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Result.hpp"
 #include "Tarnwick/Files/FilesTrayEntry.hpp"
+
+struct statx;
 
 namespace tarnwick {
 
@@ -17,17 +21,41 @@ namespace tarnwick {
 class FilesCancellation {
 public:
     void request() {
-        std::lock_guard lock(m_lock);
-        m_requested = true;
+        std::map<int, std::function<void()>> handlers;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_requested) return;
+            m_requested = true;
+            handlers.swap(m_handlers);
+        }
+        for (auto& [id, handler] : handlers) handler();
     }
     bool isRequested() const {
         std::lock_guard lock(m_lock);
         return m_requested;
     }
+    // Runs `handler` once on the request (at once when it came already); the id removes it again.
+    int whenRequested(std::function<void()> handler) const {
+        {
+            std::lock_guard lock(m_lock);
+            if (!m_requested) {
+                m_handlers.emplace(++m_nextHandler, std::move(handler));
+                return m_nextHandler;
+            }
+        }
+        handler();
+        return 0;
+    }
+    void removeHandler(int id) const {
+        std::lock_guard lock(m_lock);
+        m_handlers.erase(id);
+    }
 
 private:
     mutable std::mutex m_lock;
     bool m_requested { false };
+    mutable std::map<int, std::function<void()>> m_handlers;
+    mutable int m_nextHandler { 0 };
 };
 
 // The status of an item itself (a final symbolic link is not followed), birth time included.
@@ -53,6 +81,7 @@ struct FilesItemStatus {
 using FilesProgress = std::function<void(std::int64_t bytesCopied)>;
 
 Result<FilesItemStatus> lstatItem(const std::filesystem::path& url);
+FilesItemStatus statusFromStatx(const struct statx& sx);
 Result<FilesItemStatus> fstatItem(int fd, const std::filesystem::path& url);
 // Identity without continuity: device, inode and birth time of the item itself, the volume's UUID when it has one.
 Result<FilesIdentity> currentIdentity(const std::filesystem::path& url);
@@ -66,6 +95,17 @@ Result<std::vector<std::string>, int> folderEntryNames(const std::filesystem::pa
 // Never replaces an existing item: EEXIST (with the destination's path) when `to` is taken, EXDEV across file systems.
 Status renameExclusive(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// renameExclusive, then an fsync of the folders on both sides, so that the new name is on disk before a
+// record that names it is advanced or removed.
+Status renameExclusiveDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+// fsync of the folder that holds each item (one call when they share it).
+Status syncParentFolders(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// For the crash tests: told after each exclusive rename ("rename"), each item a tree removal removed
+// ("remove") and each chunk or item a tree copy wrote ("copy"), on the thread that did it.
+using FilesStepObserver = std::function<void(std::string_view step)>;
+void setFilesStepObserver(FilesStepObserver observer);
+
 // Copies a whole tree to a destination that must not exist: data, modes (set-id and sticky bits too),
 // owner where permitted, times, user extended attributes and POSIX access and default ACLs. Symbolic links are
 // copied as links and never followed. Progress gets the bytes copied so far; cancellation ends the copy with the
@@ -75,6 +115,12 @@ Status copyItemTree(const std::filesystem::path& source, const std::filesystem::
 
 // Flushes the file system that holds the item, so what was written to it survives a power loss.
 Status flushFileSystem(const std::filesystem::path& url);
+
+// Whether this process can remove every item of the tree, and the tree lies on one file system (a mount point
+// inside it is refused): checked before any part of a source is removed. Fails with EACCES or EBUSY.
+Status checkRemovableTree(const std::filesystem::path& url);
+// Removes a tree depth first without entering another file system; the first failure ends it.
+Status removeTree(const std::filesystem::path& url);
 
 // Removes a staging folder only while it is still the folder that was created; ignores every error.
 void removeStagingContainer(const std::optional<FilesIdentity>& expected, const std::filesystem::path& url);
@@ -86,6 +132,13 @@ Status validateFileName(const std::string& name);
 // The url itself when free, else "<base> 2.<ext>", "<base> 3.<ext>", …
 std::filesystem::path keepBothURL(const std::filesystem::path& url);
 bool canReplaceDestination(const std::filesystem::path& url);
+// True when `url` is the item itself or one of the folders above it, symbolic links resolved.
+bool isItemOrAncestor(const std::filesystem::path& url, const std::filesystem::path& item);
+inline constexpr const char* filesReplaceHoldsSourceMessage =
+    "This destination holds the item being transferred, so it cannot be replaced. Choose another folder or name.";
+
+// Two different names equal under Unicode case folding ("É" and "é"); bytes that are not UTF-8 compare exactly.
+bool isCaseOnlyChange(const std::string& from, const std::string& to);
 
 // The last path component, or a folder's own name when the path ends in a slash.
 std::string lastPathComponent(const std::filesystem::path& url);

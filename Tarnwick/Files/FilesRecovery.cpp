@@ -27,8 +27,9 @@ fs::path recoveryRecordPath(const Uuid& id, const fs::path& directory) {
 }
 
 Status writeRecoveryRecord(const FilesRecoveryRecord& record, const fs::path& directory) {
-    const json j = record;
-    return files::writeAtomically(recoveryRecordPath(record.id, directory), j.dump());
+    auto text = filesjson::dumpDocument(json(record));
+    if (!text) return text.error();
+    return files::writeAtomically(recoveryRecordPath(record.id, directory), *text);
 }
 
 bool removeRecoveryRecord(const Uuid& id, const fs::path& directory) {
@@ -92,6 +93,21 @@ std::vector<FilesRecoveryRecord> scanRecoveryRecords(const fs::path& directory) 
     std::stable_sort(records.begin(), records.end(),
                      [](const auto& a, const auto& b) { return a.createdAt < b.createdAt; });
     return records;
+}
+
+int removeTemporaryRecordFiles(const fs::path& directory) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory / filesRecoveryFolderName, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto mark = name.rfind(".json.");
+        if (!name.starts_with(".") || mark == std::string::npos || !Uuid::parse(name.substr(1, mark - 1))) continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        std::error_code gone;
+        if (fs::remove(it->path(), gone)) ++removed;
+    }
+    return removed;
 }
 
 std::optional<FilesRetainedCopy> retainedCopy(const FilesRecoveryRecord& r) {

@@ -35,6 +35,9 @@ constexpr const char* filesBackupKeptAfterUndoPhase = "undoBackupRetained";
 
 // Every record of the folder, oldest first; one that cannot be read is listed as unreadable and left alone.
 std::vector<FilesRecoveryRecord> scanRecoveryRecords(const std::filesystem::path& directory);
+// Removes the temporary files that a write of a record left when the process was stopped during it
+// (".<ID>.json.XXXXXX"); run at launch, before any transaction. Returns how many went.
+int removeTemporaryRecordFiles(const std::filesystem::path& directory);
 FilesRecoveryRecord makeUnreadableRecord(const std::filesystem::path& url, const std::string& message);
 
 struct FilesRetainedCopy {

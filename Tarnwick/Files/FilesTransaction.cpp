@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <future>
 #include <system_error>
 
 #include "Foundation/FileSystem.hpp"
@@ -69,8 +70,8 @@ public:
 
         try {
             return afterFirstRecord();
-        } catch (FilesFailure& f) {
-            failureProcedure(f.error);
+        } catch (...) {
+            failureProcedure(errorFromException(std::current_exception()));
         }
     }
 
@@ -100,12 +101,21 @@ private:
             write("copying");
             must(copyItemTree(source, payload, cancellation, progress));
             record.expectedTemporaryIdentity = must(currentIdentity(payload));
-            if (must(fingerprintItem(source, cancellation, true)) != sourceFingerprint ||
-                must(fingerprintItem(source, cancellation, false)) != must(fingerprintItem(payload, cancellation, false)))
+            // Four independent walks, each reading its item afresh: they run side by side.
+            const auto walking = [&](const fs::path& item, bool includeTimes) {
+                return std::async(std::launch::async, [&cancellation = cancellation, item, includeTimes] {
+                    return fingerprintItem(item, cancellation, includeTimes);
+                });
+            };
+            auto sourceAgain = walking(source, true), sourceContent = walking(source, false),
+                 payloadContent = walking(payload, false), payloadPrint = walking(payload, true);
+            const auto sourceNow = sourceAgain.get(), sourceBare = sourceContent.get(),
+                       payloadBare = payloadContent.get(), payloadFull = payloadPrint.get();
+            if (must(sourceNow) != sourceFingerprint || must(sourceBare) != must(payloadBare))
                 fail(FilesBackendError::message("The copied contents could not be verified. The original was retained."));
             commitItem = payload;
             commitIdentity = *record.expectedTemporaryIdentity;
-            commitFingerprint = must(fingerprintItem(payload, cancellation, true));
+            commitFingerprint = must(payloadFull);
             // The payload reaches the disk before it takes the destination's name.
             must(flushFileSystem(payload));
         } else {
@@ -120,18 +130,21 @@ private:
             record.sourceStagingURL = sourceStaging;
             write("stagingSource");
             verifyIdentity(source, entry.identity);
-            must(renameExclusive(source, sourceStaging));
+            must(renameExclusiveDurably(source, sourceStaging));
             sourceStaged = true;
             verifyIdentity(sourceStaging, entry.identity);
             verifyFingerprint(sourceStaging, sourceFingerprint, cancellation);
         }
 
         if (replacing) {
+            // Parking the folder that holds the source would leave the original only inside a backup.
+            if (isItemOrAncestor(destination, source) || isItemOrAncestor(destination, sourceStaging))
+                fail(FilesBackendError::message(filesReplaceHoldsSourceMessage));
             verifyIdentity(destination, *replacing);
             destinationFingerprint = must(fingerprintItem(destination, cancellation, true));
             write("backingUpDestination");
             verifyIdentity(destination, *replacing);
-            must(renameExclusive(destination, *backup));
+            must(renameExclusiveDurably(destination, *backup));
             backupMade = true;
             verifyIdentity(*backup, *replacing);
             verifyFingerprint(*backup, destinationFingerprint, cancellation);
@@ -148,6 +161,7 @@ private:
         write("committing");
         must(renameExclusive(commitItem, destination));
         committed = true;
+        must(syncParentFolders(commitItem, destination));
         record.temporaryURL.reset();
         write(kind != FilesOperationKind::copy && copyPath ? "destinationCommittedSourceRemains" : "committed");
         const FilesCancellation never;
@@ -188,11 +202,12 @@ private:
         record.message = removalText;
         if (!removalText && backupMade) record.message = "Replacement backup retained for Undo at " + backup->string() + ".";
         write(!sourceRemains ? "completed" : sourceIntact ? "sourceRemains" : "sourceNeedsRecovery");
+        // The empty container goes while the record still names it: a stop in between leaves nothing unnamed.
+        removeStagingContainer(record.expectedStagingContainerIdentity, staging);
         if (!backupMade && !sourceRemains) {
             std::error_code ec;
             fs::remove(recoveryRecordPath(record.id, directory), ec);
         }
-        removeStagingContainer(record.expectedStagingContainerIdentity, staging);
         return result;
     }
 
@@ -209,6 +224,7 @@ private:
             verifyIdentity(source, entry.identity);
             must(renameExclusive(source, sourceStaging));
             renamed = true;
+            must(syncParentFolders(source, sourceStaging));
             verifyIdentity(sourceStaging, entry.identity);
             verifyFingerprint(sourceStaging, sourceFingerprint, cancellation);
             write("removingVerifiedSource");
@@ -216,12 +232,15 @@ private:
             verifyIdentity(destination, *record.committedIdentity);
             verifyFingerprint(destination, *record.committedFingerprint, never);
             verifyIdentity(sourceStaging, entry.identity);
-            std::error_code ec;
-            fs::remove_all(sourceStaging, ec);
-            if (ec) fail(Error::posix(ec.value()));
+            // Nothing is removed unless all of it can be: a read-only folder or a mount point inside keeps the
+            // whole source.
+            must(checkRemovableTree(sourceStaging));
+            must(removeTree(sourceStaging));
+            (void)syncParentFolders(sourceStaging, sourceStaging);
             coordinator.itemDidMove(source, destination);
-        } catch (FilesFailure& f) {
-            if (renamed && !isTaken(source)) (void)renameExclusive(sourceStaging, source);
+        } catch (...) {
+            const Error error = errorFromException(std::current_exception());
+            if (renamed && !isTaken(source)) (void)renameExclusiveDurably(sourceStaging, source);
             const FilesCancellation never;
             const auto now = currentIdentity(source);
             const auto print = fingerprintItem(source, never, true);
@@ -230,19 +249,22 @@ private:
             text = (intact ? "Copied; source remains. "
                            : "The destination is complete, but the original needs recovery. Undo is unavailable to "
                              "protect the complete copy. ") +
-                   f.error.localizedDescription();
+                   error.localizedDescription();
         }
     }
 
     [[noreturn]] void failureProcedure(const Error& e) {
         if (!committed) {
-            if (backupMade && !isTaken(destination)) (void)renameExclusive(*backup, destination);
-            if (sourceStaged && !isTaken(source)) (void)renameExclusive(sourceStaging, source);
+            if (backupMade && !isTaken(destination)) (void)renameExclusiveDurably(*backup, destination);
+            if (sourceStaged && !isTaken(source)) (void)renameExclusiveDurably(sourceStaging, source);
         }
         const std::string text = e.localizedDescription() + " Source: " + source.string() +
                                  ". Destination: " + destination.string() + ".";
         record.message = text;
-        (void)writePhase(committed ? "committedNeedsReview" : "failed");
+        try {
+            (void)writePhase(committed ? "committedNeedsReview" : "failed");
+        } catch (...) {
+        }
         removeStagingContainer(record.expectedStagingContainerIdentity, staging);
         fail(FilesBackendError::message(text));
     }

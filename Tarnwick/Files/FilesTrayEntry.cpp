@@ -5,6 +5,7 @@
 #include <cctype>
 #include <functional>
 
+#include "Foundation/TypeIdentifier.hpp"
 #include "Tarnwick/Files/FilesJson.hpp"
 
 namespace tarnwick {
@@ -31,10 +32,6 @@ constexpr std::array<std::pair<FilesAvailability, std::string_view>, 6> availabi
     { FilesAvailability::needsAccess, "needsAccess" },
     { FilesAvailability::changed, "changed" },
 } };
-
-// The data types this platform's type registry knows as images or PDF documents, by extension.
-constexpr std::array<std::string_view, 24> imageExtensions { "png", "jpg", "jpeg", "jpe", "gif", "bmp", "tif", "tiff",
-    "heic", "heif", "webp", "ico", "icns", "svg", "psd", "tga", "exr", "hdr", "jp2", "avif", "dng", "cr2", "nef", "raw" };
 
 }
 
@@ -96,13 +93,7 @@ std::size_t FilesTrayEntry::hash() const {
 }
 
 bool FilesTrayEntry::isImageOrPDF() const {
-    if (kind != FilesEntryKind::file) return false;
-    std::string ext = url.extension().string();
-    if (ext.size() < 2) return false;
-    ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == "pdf") return true;
-    return std::find(imageExtensions.begin(), imageExtensions.end(), ext) != imageExtensions.end();
+    return kind == FilesEntryKind::file && isImageOrPdfFileName(url.filename());
 }
 
 void to_json(json& j, const FilesIdentity::Continuity& c) {
@@ -127,7 +118,7 @@ void to_json(json& j, const FilesIdentity& i) {
     j["inode"] = i.inode;
     j["birthSeconds"] = i.birthSeconds;
     j["birthNanoseconds"] = i.birthNanoseconds;
-    putOptional(j, "volumeUUID", i.volumeUUID);
+    putOptionalText(j, "volumeUUID", i.volumeUUID);
     if (i.continuity) j["continuity"] = *i.continuity;
 }
 
@@ -137,7 +128,7 @@ void fromJson(const JsonReader& r, FilesIdentity& i) {
     i.inode = r.get<std::uint64_t>("inode");
     i.birthSeconds = r.get<std::int64_t>("birthSeconds");
     i.birthNanoseconds = r.get<std::int64_t>("birthNanoseconds");
-    i.volumeUUID = r.getIfPresent<std::string>("volumeUUID");
+    i.volumeUUID = getOptionalText(r, "volumeUUID");
     i.continuity = r.getIfPresent<FilesIdentity::Continuity>("continuity");
 }
 
@@ -147,13 +138,13 @@ void to_json(json& j, const FilesTrayEntry& e) {
     j = json::object();
     j["id"] = e.id.uuidString();
     putURL(j, "url", e.url);
-    j["name"] = e.name;
-    j["parentName"] = e.parentName;
+    putText(j, "name", e.name);
+    putText(j, "parentName", e.parentName);
     j["kind"] = toRaw(e.kind);
     putOptional(j, "byteCount", e.byteCount);
     if (e.modifiedAt) putDate(j, "modifiedAt", *e.modifiedAt);
     j["availability"] = toRaw(e.availability);
-    putOptional(j, "availabilityDetail", e.availabilityDetail);
+    putOptionalText(j, "availabilityDetail", e.availabilityDetail);
     j["bookmarkData"] = base64::encode(e.bookmarkData);
     j["identity"] = e.identity;
 }
@@ -162,13 +153,13 @@ void fromJson(const JsonReader& r, FilesTrayEntry& e) {
     r.requireObject();
     e.id = r.get<Uuid>("id");
     e.url = fileURL(r["url"]);
-    e.name = r.get<std::string>("name");
-    e.parentName = r.get<std::string>("parentName");
+    e.name = getText(r, "name");
+    e.parentName = getText(r, "parentName");
     e.kind = r["kind"].rawValue<FilesEntryKind>(filesEntryKindFromRaw, "FilesEntryKind");
     e.byteCount = r.getIfPresent<std::int64_t>("byteCount");
     e.modifiedAt = r.getIfPresent<Date>("modifiedAt");
     e.availability = r["availability"].rawValue<FilesAvailability>(filesAvailabilityFromRaw, "FilesAvailability");
-    e.availabilityDetail = r.getIfPresent<std::string>("availabilityDetail");
+    e.availabilityDetail = getOptionalText(r, "availabilityDetail");
     e.bookmarkData = r.get<Bytes>("bookmarkData");
     e.identity = r.get<FilesIdentity>("identity");
 }

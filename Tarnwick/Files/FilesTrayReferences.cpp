@@ -119,10 +119,19 @@ FilesTrayEntry availabilityAfterFailure(const FilesTrayEntry& entry, const Error
 }
 
 Status coordinateFileAccess(const fs::path& source, const fs::path& destination, bool sourceIsOnlyRead,
-                            const FilesCoordinatedAccessor& accessor) {
+                            const FilesCoordinatedAccessor& accessor, const FilesCancellation* cancellation) {
     using Access = platform::FileCoordination::Access;
     auto& coordination = *FilesPlatform::current().coordination;
     const auto coordinator = coordination.makeCoordinator();
+    // A cancellation while the coordination waits cancels the wait.
+    const auto handler = cancellation ? cancellation->whenRequested([coordinator] { coordinator->cancel(); }) : 0;
+    struct Unregister {
+        const FilesCancellation* cancellation;
+        int handler;
+        ~Unregister() {
+            if (cancellation) cancellation->removeHandler(handler);
+        }
+    } unregister { cancellation, handler };
     bool ran = false;
     Status outcome;
     const Status coordinated = coordination.coordinate(
@@ -131,11 +140,14 @@ Status coordinateFileAccess(const fs::path& source, const fs::path& destination,
             ran = true;
             try {
                 outcome = accessor(a, b, c);
-            } catch (FilesFailure& f) {
-                outcome = f.error;
+            } catch (...) {
+                outcome = errorFromException(std::current_exception());
             }
         });
-    if (!coordinated) return coordinated;
+    if (!coordinated) {
+        if (!ran && cancellation && cancellation->isRequested()) return FilesBackendError::cancelled();
+        return coordinated;
+    }
     if (!ran) return FilesBackendError::message("The file provider did not grant coordinated access.");
     return outcome;
 }

@@ -16,6 +16,45 @@ SerialQueue& relocationQueue() {
 
 }
 
+std::shared_ptr<FilesTrayStore> FilesTrayStore::shared() {
+    static const auto store = std::make_shared<FilesTrayStore>();
+    return store;
+}
+
+Task<std::vector<Uuid>> FilesTrayStore::addFiles(std::vector<std::filesystem::path> urls) {
+    auto building = onQueue(relocationQueue(), [urls] {
+        std::vector<Result<FilesTrayEntry>> made;
+        for (const auto& url : urls) made.push_back(makeTrayEntry(url, Uuid::random()));
+        return made;
+    });
+    const auto made = co_await building;
+    std::vector<Uuid> ids;
+    std::string messages;
+    for (const auto& result : made) {
+        if (!result) {
+            messages += (messages.empty() ? "" : "\n") + result.error().localizedDescription();
+            continue;
+        }
+        const auto& list = entries.get();
+        const auto existing = std::find_if(list.begin(), list.end(), [&](const FilesTrayEntry& e) {
+            return e.identity.isSameItem(result->identity) || e.url.lexically_normal() == result->url.lexically_normal();
+        });
+        if (existing != list.end()) {
+            ids.push_back(existing->id);
+            continue;
+        }
+        ids.push_back(result->id);
+        entries.modify([&](std::vector<FilesTrayEntry>& l) { l.push_back(*result); });
+    }
+    if (!ids.empty()) {
+        if (const auto saved = persist(); !saved)
+            messages = "Changes to the Files tray are not saved. " + saved.error().localizedDescription() +
+                       (messages.empty() ? "" : "\n" + messages);
+    }
+    if (!messages.empty()) lastError = std::optional<std::string>(messages);
+    co_return ids;
+}
+
 std::optional<FilesTrayEntry> FilesTrayStore::entry(const Uuid& id) const {
     for (const auto* list : { &entries.get(), &browsedEntries.get() })
         for (const auto& e : *list)

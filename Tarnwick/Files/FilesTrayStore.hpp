@@ -1,8 +1,10 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Foundation/Published.hpp"
@@ -31,6 +33,16 @@ public:
     // Builds a fresh entry for the item's new place off the main thread; when the tray holds the id it replaces
     // that entry and saves the tray. An id not in the tray is no error.
     Task<Status> relocateEntry(Uuid id, std::filesystem::path url);
+
+    // Pins the items at the URLs: builds their entries off the main thread, keeps an item already pinned (the
+    // same item, or the same standardised path) as it is, appends the rest and saves. Returns the ids that
+    // stand for the URLs that could be read, in URL order; the reasons for the others go to `lastError`.
+    Task<std::vector<Uuid>> addFiles(std::vector<std::filesystem::path> urls);
+
+    Published<std::optional<std::string>> lastError { this, std::nullopt };
+
+    // The tray of the island's Files pane.
+    static std::shared_ptr<FilesTrayStore> shared();
 
     // Saves the tray; the catalog's own persistence takes this place.
     std::function<Status()> persist = [] { return Status(); };

@@ -12,6 +12,7 @@
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/Files/FilesStart.hpp"
 #include "Tarnwick/Shell/FilesHooks.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 
@@ -79,6 +80,7 @@ TarnwickApp::~TarnwickApp() = default;
 void TarnwickApp::launchServices() {
     if (!g_hasLaunched) {
         g_hasLaunched = true;
+        installFilesHooks();
         IslandController& controller = IslandController::shared();
         auto& workspace = *platform::Services::current().workspace;
         const auto policy = controller.model().showsDockIcon.get() ? platform::ActivationPolicy::regular

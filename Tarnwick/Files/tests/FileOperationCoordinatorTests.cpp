@@ -1,4 +1,5 @@
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FileOperationQueues.hpp"
+#include "Tarnwick/Files/FilesCatalog.hpp"
 #include "Tarnwick/Files/FilesFingerprint.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
 #include "Tarnwick/Files/FilesTransaction.hpp"
@@ -165,6 +167,59 @@ TEST_F(FileOperations, CopyOntoTheOriginalOffersKeepBothOnly) {
     settle();
     EXPECT_EQ(op().phase, Phase::completed);
     EXPECT_EQ(test::readText(s.root / "From/Report 2.pdf"), "contents of Report.pdf");
+}
+
+TEST_F(FileOperations, TheFolderThatHoldsTheSourceCannotBeReplaced) {
+    const auto inner = s.file("T/Photos/Photos/p.jpg", "the only original");
+    const auto id = pin(inner.parent_path());
+    ASSERT_TRUE(coordinator->startTransfer(Kind::copy, { id }, s.root / "T", std::nullopt, store));
+    settle();
+    const auto pending = coordinator->conflict.get();
+    ASSERT_TRUE(pending);
+    EXPECT_FALSE(pending->replaceAllowed);
+    EXPECT_EQ(pending->replaceUnavailableReason, filesReplaceHoldsSourceMessage);
+    coordinator->decideConflict(FilesConflictDecision::replace, pending->id);
+    EXPECT_EQ(coordinator->lastError.get(), filesReplaceHoldsSourceMessage);
+    coordinator->decideConflict(FilesConflictDecision::skip, pending->id);
+    settle();
+    EXPECT_EQ(test::readText(inner), "the only original");
+}
+
+// Names that are not UTF-8, hold a newline or start with a dash go through every step unchanged.
+TEST_F(FileOperations, OddNamesGoThroughCopyMoveRenameUndoAndTheCatalog) {
+    for (const std::string& name : { std::string("bad\xff\xfe"), std::string("line\nbreak"), std::string("-rf") }) {
+        const auto id = pin(s.file("From " + name + "/" + name, "contents"));
+        const auto to = s.folder("To " + name), other = s.folder("Other " + name);
+        ASSERT_TRUE(coordinator->startTransfer(Kind::copy, { id }, to, std::nullopt, store));
+        settle();
+        ASSERT_EQ(op().phase, Phase::completed) << op().detail.value_or("");
+        EXPECT_EQ(test::readText(to / name), "contents");
+        ASSERT_TRUE(coordinator->startTransfer(Kind::move, { id }, other, std::nullopt, store));
+        settle();
+        ASSERT_EQ(op().phase, Phase::completed) << op().detail.value_or("");
+        ASSERT_TRUE(coordinator->rename(id, name + " 2", store));
+        settle();
+        ASSERT_EQ(op().phase, Phase::completed) << op().detail.value_or("");
+        const auto renamed = *store->entry(id);
+        EXPECT_EQ(renamed.name, name + " 2");
+        EXPECT_EQ(renamed.parentName, "Other " + name);
+
+        FilesCatalog catalog;
+        catalog.entries = store->entries.get();
+        const auto back = decodeCatalog(s.file("tray.json", encodeCatalog(catalog)));
+        ASSERT_TRUE(back.ok()) << back.error().message;
+        EXPECT_EQ(back->entries, catalog.entries);
+
+        for (int step = 0; step < 3; ++step) {  // the rename, the move, the copy
+            ASSERT_TRUE(coordinator->undoLast(store));
+            settle();
+            ASSERT_EQ(op().phase, Phase::completed) << op().detail.value_or("");
+        }
+        EXPECT_EQ(store->entry(id)->url, fs::canonical(s.root / ("From " + name)) / name);
+        EXPECT_EQ(test::readText(s.root / ("From " + name) / name), "contents");
+        EXPECT_FALSE(fs::exists(to / name));
+        store->entries = std::vector<FilesTrayEntry> {};
+    }
 }
 
 TEST_F(FileOperations, ReplaceKeepsABackupAndUndoPutsItBack) {
@@ -361,6 +416,11 @@ TEST_F(FileOperations, MovesAcrossVolumesAndBack) {
     SKIP_WITHOUT_OTHER_VOLUME(s, other);
     const auto tree = s.folder("From/Tree");
     s.file("From/Tree/leaf", "leaf");
+    const auto sparse = tree / "sparse";
+    fs::resize_file(s.file("From/Tree/sparse", "head"), 16 << 20);
+    fs::create_hard_link(tree / "leaf", tree / "leaf 2");
+    struct stat original {};
+    ::lstat(sparse.c_str(), &original);
     const auto id = pin(tree);
     const FilesCancellation never;
     const auto before = *fingerprintItem(tree, never, true);
@@ -374,6 +434,11 @@ TEST_F(FileOperations, MovesAcrossVolumesAndBack) {
     ASSERT_EQ(op().phase, Phase::completed) << op().detail.value_or("");
     EXPECT_EQ(*fingerprintItem(tree, never, true), before);
     EXPECT_FALSE(fs::exists(other / "Tree"));
+    struct stat restored {};
+    ::lstat(sparse.c_str(), &restored);
+    EXPECT_LE(restored.st_blocks, original.st_blocks + 64) << "the holes were filled";
+    EXPECT_EQ(fs::hard_link_count(tree / "leaf"), 2u);
+    EXPECT_TRUE(fs::equivalent(tree / "leaf", tree / "leaf 2"));
 }
 
 TEST_F(FileOperations, ARenameRefusedAcrossBindMountsChangesNothing) {

@@ -1,18 +1,21 @@
 // Each case runs one transaction in a child process that kills itself with SIGKILL right after its N-th
-// recovery record write, for every N until the transaction completes without being stopped. After each
-// kill the scan must list the operation, and every original and every replaced item must still exist,
-// fingerprint-equal, at a place its record names.
+// counted event (a recovery record write, a copied chunk, a removed item, a rename), for every N until the
+// run completes without being stopped. After each kill the scan must list the operation, and every original
+// and every replaced item must still exist, fingerprint-equal, at a place a record names.
 #include <spawn.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "Platform/FileCoordination.hpp"
+#include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesFingerprint.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
@@ -30,21 +33,53 @@ using test::FilesScratch;
 
 constexpr const char* crashVariable = "TARNWICK_FILES_CRASH_CHILD";
 
-// kind, source, destination, replace (0 or 1), records folder, the write to stop after: one a line.
+// What a run counts towards its stop: record writes only, or the copy's chunks and items, or the removal of a
+// moved source item by item; "undo" counts the renames of undoing the finished transaction (the output's return
+// and the backup's), and "failure" every write and step of the failure procedure that a spoiled commit item
+// sets off.
+enum class Counted { writes, copy, removal, undo, failure };
+
+constexpr std::pair<Counted, const char*> countedNames[] = { { Counted::writes, "writes" }, { Counted::copy, "copy" },
+    { Counted::removal, "removal" }, { Counted::undo, "undo" }, { Counted::failure, "failure" } };
+
+const char* nameOf(Counted c) {
+    for (const auto& [k, n] : countedNames) if (k == c) return n;
+    return "";
+}
+
+Counted countedFrom(const std::string& text) {
+    for (const auto& [k, n] : countedNames) if (text == n) return k;
+    return Counted::writes;
+}
+
+// kind, source, destination, replace (0 or 1), records folder, the event to stop after, what counts, and the
+// file that a run that was not stopped writes its number of counted events to: one a line.
 int runChild(const std::string& spec) {
     std::istringstream in(spec);
-    std::string kindText, source, destination, replace, directory, stopAt;
-    std::getline(in, kindText);
-    std::getline(in, source);
-    std::getline(in, destination);
-    std::getline(in, replace);
-    std::getline(in, directory);
-    std::getline(in, stopAt);
+    std::string kindText, source, destination, replace, directory, stopAt, countedText, countFile;
+    for (auto* line : { &kindText, &source, &destination, &replace, &directory, &stopAt, &countedText, &countFile })
+        std::getline(in, *line);
     const int stopAfter = std::stoi(stopAt);
-    int writes = 0;
-    setFilesRecordWriteObserver([&](const FilesRecoveryRecord&) {
-        if (++writes == stopAfter) ::raise(SIGKILL);
+    const Counted counted = countedFrom(countedText);
+    bool counting = counted != Counted::undo && counted != Counted::failure;
+    int events = 0;
+    const auto event = [&](std::string_view step) {
+        if (!counting) return;
+        const bool counts = counted == Counted::writes    ? step == "write"
+                            : counted == Counted::copy    ? step == "copy"
+                            : counted == Counted::removal ? step == "remove"
+                            : counted == Counted::undo    ? step == "rename"
+                                                          : true;
+        if (counts && ++events == stopAfter) ::raise(SIGKILL);
+    };
+    setFilesRecordWriteObserver([&](const FilesRecoveryRecord& r) {
+        if (counted == Counted::failure && !counting && r.phase == "committing" && !r.committedIdentity) {
+            ::setxattr(r.temporaryURL->c_str(), "user.spoiled", "1", 1, 0);
+            counting = true;
+        }
+        event("write");
     });
+    setFilesStepObserver(event);
     const auto entry = makeTrayEntry(source, Uuid::random());
     if (!entry) return 3;
     std::optional<FilesIdentity> replacing;
@@ -53,7 +88,17 @@ int runChild(const std::string& spec) {
     const FilesCancellation never;
     const auto result = runFileTransaction(entry->url, destination, *coordinator, never, *entry, replacing,
                                            *filesOperationKindFromRaw(kindText), directory, std::nullopt, {});
-    return result.ok() ? 0 : 4;
+    bool expected = result.ok();
+    if (counted == Counted::failure) expected = !result.ok();
+    if (counted == Counted::undo) {
+        if (!result || !result->undo) return 5;
+        counting = true;
+        expected = FileOperationCoordinator::undoStepCore(*result->undo, result->undo->originalURL, std::nullopt,
+                                                          directory, never)
+                       .ok();
+    }
+    std::ofstream(countFile) << events;
+    return expected ? 0 : 4;
 }
 
 // Runs before the test framework starts, in the child only.
@@ -90,9 +135,10 @@ std::string print(const fs::path& p) {
     return f ? *f : "";
 }
 
-bool foundAtANamedPlace(const FilesRecoveryRecord& r, const std::string& fingerprint) {
-    for (const auto& place : { r.sourceURL, r.sourceStagingURL, r.destinationURL, r.temporaryURL, r.backupURL })
-        if (place && print(*place) == fingerprint) return true;
+bool foundAtANamedPlace(const std::vector<FilesRecoveryRecord>& records, const std::string& fingerprint) {
+    for (const auto& r : records)
+        for (const auto& place : { r.sourceURL, r.sourceStagingURL, r.destinationURL, r.temporaryURL, r.backupURL })
+            if (place && print(*place) == fingerprint) return true;
     return false;
 }
 
@@ -101,6 +147,7 @@ struct Scenario {
     FilesOperationKind kind;
     bool replace;
     bool acrossVolumes;
+    Counted counted { Counted::writes };
 };
 
 class FilesCrashRecovery : public testing::TestWithParam<Scenario> {};
@@ -114,7 +161,8 @@ TEST_P(FilesCrashRecovery, EveryStopLeavesTheOriginalsWhereTheRecordSays) {
     if (scenario.acrossVolumes && !shm) GTEST_SKIP() << "No second file system: /dev/shm is absent or on the same device.";
     const fs::path base = shm ? *shm : s.root;
     int stops = 0;
-    for (int stopAfter = 1; stopAfter < 40; ++stopAfter) {
+    bool finished = false;
+    for (int stopAfter = 1; stopAfter < 60 && !finished; ++stopAfter) {
         const fs::path run = base / ("run" + std::to_string(stopAfter));
         const fs::path from = run / "From";
         const fs::path to = scenario.acrossVolumes ? s.root / ("run" + std::to_string(stopAfter)) : run / "To";
@@ -133,28 +181,37 @@ TEST_P(FilesCrashRecovery, EveryStopLeavesTheOriginalsWhereTheRecordSays) {
         }
         const auto originalPrint = print(source);
         const fs::path records = run / "Files";
+        const fs::path countFile = run / "events";
         const std::string spec = std::string(toRaw(scenario.kind)) + "\n" + source.string() + "\n" +
                                  destination.string() + "\n" + (scenario.replace ? "1" : "0") + "\n" +
-                                 records.string() + "\n" + std::to_string(stopAfter) + "\n";
+                                 records.string() + "\n" + std::to_string(stopAfter) + "\n" +
+                                 nameOf(scenario.counted) + "\n" + countFile.string() + "\n";
         const auto outcome = spawnChild(spec);
         if (!outcome.killed) {
-            ASSERT_EQ(outcome.exitCode, 0) << "the transaction failed without a stop";
-            EXPECT_EQ(print(destination), originalPrint);
+            ASSERT_EQ(outcome.exitCode, 0) << "the run ended otherwise than expected without a stop";
+            // Every earlier run was stopped at an event it really had: the whole run has one fewer.
+            EXPECT_EQ(std::stoi(test::readText(countFile)), stopAfter - 1);
+            const bool movedBack = scenario.counted == Counted::undo || scenario.counted == Counted::failure;
+            EXPECT_EQ(print(movedBack ? source : destination), originalPrint);
+            if (movedBack && scenario.replace) {
+                EXPECT_EQ(print(destination), replacedPrint);
+            }
+            finished = true;
             break;
         }
         ++stops;
         const auto listed = scanRecoveryRecords(records);
-        ASSERT_EQ(listed.size(), 1u) << "stopped after write " << stopAfter;
-        const auto& record = listed[0];
-        EXPECT_NE(record.phase, "unreadableRecord");
-        EXPECT_TRUE(foundAtANamedPlace(record, originalPrint))
-            << scenario.name << ": original lost after phase " << record.phase;
+        ASSERT_FALSE(listed.empty()) << "stopped after event " << stopAfter;
+        for (const auto& r : listed) EXPECT_NE(r.phase, "unreadableRecord");
+        EXPECT_TRUE(foundAtANamedPlace(listed, originalPrint))
+            << scenario.name << ": original lost after event " << stopAfter << ", phase " << listed.back().phase;
         if (scenario.replace) {
-            EXPECT_TRUE(foundAtANamedPlace(record, replacedPrint))
-                << scenario.name << ": replaced item lost after phase " << record.phase;
+            EXPECT_TRUE(foundAtANamedPlace(listed, replacedPrint))
+                << scenario.name << ": replaced item lost after event " << stopAfter << ", phase " << listed.back().phase;
         }
     }
-    EXPECT_GE(stops, 5) << "the transaction never reached its later phases";
+    EXPECT_TRUE(finished) << "the loop ended before a run went through unstopped";
+    EXPECT_GE(stops, 2) << "the run was never stopped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, FilesCrashRecovery,
@@ -164,7 +221,14 @@ INSTANTIATE_TEST_SUITE_P(Phases, FilesCrashRecovery,
                                          Scenario { "copyReplacing", FilesOperationKind::copy, true, false },
                                          Scenario { "moveReplacing", FilesOperationKind::move, true, false },
                                          Scenario { "moveAcrossVolumes", FilesOperationKind::move, false, true },
-                                         Scenario { "moveAcrossVolumesReplacing", FilesOperationKind::move, true, true }),
+                                         Scenario { "moveAcrossVolumesReplacing", FilesOperationKind::move, true, true },
+                                         Scenario { "duringTheCopy", FilesOperationKind::copy, false, false, Counted::copy },
+                                         Scenario { "duringTheRemovalOfAMovedSource", FilesOperationKind::move, false,
+                                                    true, Counted::removal },
+                                         Scenario { "duringUndoRestoringABackup", FilesOperationKind::move, true, false,
+                                                    Counted::undo },
+                                         Scenario { "duringTheFailureProcedure", FilesOperationKind::copy, true, false,
+                                                    Counted::failure }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }

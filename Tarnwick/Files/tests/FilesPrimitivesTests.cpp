@@ -1,9 +1,12 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <sys/acl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <map>
 
 #include <openssl/sha.h>
 
@@ -72,6 +75,23 @@ TEST(FilesFingerprint, DigestsFollowTheFixedByteStream) {
     const auto link = s.root / "link";
     ASSERT_EQ(::symlink("nowhere/target", link.c_str()), 0);
     EXPECT_EQ(fingerprint(link, false), sha256Of(record("") + record("40960") + record("511") + record("nowhere/target")));
+}
+
+// Trees large enough for the helper threads, with files read whole and one streamed, follow the same stream.
+TEST(FilesFingerprint, ManyFilesAndALargeOneFollowTheStreamInOrder) {
+    FilesScratch s;
+    const auto folder = s.folder("many");
+    ::chmod(folder.c_str(), 0755);
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 60; ++i) files["f" + std::to_string(i)] = std::string(std::size_t(i) * 97, char('a' + i % 26));
+    files["large"] = std::string((3 << 20) + 5, 'L');
+    for (const auto& [name, contents] : files) ::chmod(s.file("many/" + name, contents).c_str(), 0644);
+    ASSERT_EQ(::setxattr((folder / "f7").c_str(), "user.tag", "7", 1, 0), 0);
+    std::string stream = record("") + record("16384") + record("493");
+    for (const auto& [name, contents] : files)  // std::map orders by raw bytes too
+        stream += record("/" + name) + record("32768") + record("420") +
+                  (name == "f7" ? std::string("user.tag\0" "1\0" "7", 12) : "") + contents;
+    EXPECT_EQ(fingerprint(folder, false), sha256Of(stream));
 }
 
 TEST(FilesFingerprint, TracksWhatAnOperationMustNotLose) {
@@ -209,6 +229,38 @@ TEST(FilesNameChecks, ValidateFileName) {
         EXPECT_TRUE(validateFileName(good).ok()) << good.size();
     EXPECT_EQ(validateFileName("a/b").error().message,
               "Enter a single valid filename (up to 255 bytes), without a slash or colon.");
+}
+
+TEST(FilesNameChecks, CaseOnlyChangesByUnicodeFolding) {
+    struct Case { const char* from; const char* to; bool caseOnly; };
+    for (const auto& c : { Case { "notes.txt", "Notes.txt", true }, Case { "\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9", true },  // Été
+                           Case { "Stra\xc3\x9f" "e", "STRASSE", true }, Case { "same", "same", false },
+                           Case { "a.txt", "b.txt", false }, Case { "bad\xff", "bad\xfe", false },
+                           Case { "bad\xff", "BAD\xff", true } })
+        EXPECT_EQ(isCaseOnlyChange(c.from, c.to), c.caseOnly) << c.from << " → " << c.to;
+}
+
+TEST(FilesRemoval, ATreeIsRemovableOnlyWhollyAndOnItsOwnFileSystem) {
+    FilesScratch s;
+    const auto tree = s.folder("tree");
+    s.file("tree/a/b/c", "c");
+    EXPECT_TRUE(checkRemovableTree(tree).ok());
+    EXPECT_TRUE(checkRemovableTree(s.file("single")).ok());
+
+    SKIP_WITHOUT_OTHER_VOLUME(s, other);
+    const auto mountPoint = s.folder("tree/a/mounted");
+    const auto elsewhere = other / "kept";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "precious") << "precious";
+    if (::mount(elsewhere.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "Bind mounts need privileges this run lacks.";
+    const auto checked = checkRemovableTree(tree);
+    const auto removed = removeTree(tree);
+    ::umount(mountPoint.c_str());
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error().code, EBUSY);
+    EXPECT_FALSE(removed.ok());
+    EXPECT_EQ(test::readText(elsewhere / "precious"), "precious");
 }
 
 TEST(FilesNameChecks, KeepBothNames) {

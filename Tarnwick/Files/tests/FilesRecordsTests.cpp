@@ -63,6 +63,36 @@ TEST(FilesTrayEntryCoding, RoundTripsEveryField) {
     EXPECT_EQ(back.identity.continuity, e.identity.continuity);
 }
 
+TEST(FilesTrayEntryCoding, NamesOfAnyBytesRoundTripAndUTF8NamesAreStoredAsBefore) {
+    struct Case { std::string name; std::optional<std::string> stored; };
+    const Case cases[] = {
+        { "Report 2026.pdf", "Report 2026.pdf" },
+        { "Café ☕.txt", "Café ☕.txt" },
+        { "line\nbreak", "line\nbreak" },
+        { "-rf", "-rf" },
+        { "bad\xff\xfe", std::nullopt },
+        { "cut\xc3", std::nullopt },                      // a sequence cut short
+        { "over\xc0\xaf", std::nullopt },                // an overlong slash
+        { "private\xef\x9e\x80 \xef\x9c\x80", std::nullopt },  // the escape's own characters, U+F780 and U+F700
+    };
+    for (const auto& c : cases) {
+        auto e = sampleEntry();
+        e.name = c.name;
+        e.parentName = "dir " + c.name;
+        e.url = "/home/user/dir " + c.name + "/" + c.name;
+        e.availabilityDetail = c.name + ": Permission denied";
+        const std::string text = json(e).dump();
+        if (c.stored) {
+            EXPECT_EQ(json::parse(text)["name"], *c.stored);
+        }
+        const auto back = json::parse(text).get<FilesTrayEntry>();
+        EXPECT_EQ(back.name, c.name);
+        EXPECT_EQ(back.parentName, e.parentName);
+        EXPECT_EQ(back.url, e.url);
+        EXPECT_EQ(back.availabilityDetail, e.availabilityDetail);
+    }
+}
+
 TEST(FilesTrayEntryCoding, RefusesUnknownOrMiscasedEnumerationsAndMissingKeys) {
     const json good = sampleEntry();
     for (const auto& [key, value] : std::vector<std::pair<std::string, json>> {
@@ -123,7 +153,9 @@ TEST(FilesTrayEntry, KnowsImagesAndPDFs) {
     struct Case { const char* name; FilesEntryKind kind; bool expected; };
     for (const auto& c : { Case { "shot.png", FilesEntryKind::folder, false }, Case { "a.pdf", FilesEntryKind::file, true },
                            Case { "a.JPEG", FilesEntryKind::file, true }, Case { "README", FilesEntryKind::file, false },
-                           Case { "a.qqqz", FilesEntryKind::file, false } }) {
+                           Case { "a.qqqz", FilesEntryKind::file, false }, Case { "icon.icns", FilesEntryKind::file, true },
+                           Case { "layers.psd", FilesEntryKind::file, true }, Case { "sky.exr", FilesEntryKind::file, true },
+                           Case { "photo.avif", FilesEntryKind::file, true }, Case { "raw.dng", FilesEntryKind::file, true } }) {
         auto e = sampleEntry();
         e.kind = c.kind;
         e.url = std::string("/tmp/") + c.name;

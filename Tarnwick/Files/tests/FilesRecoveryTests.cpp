@@ -61,6 +61,24 @@ TEST(FilesRecoveryRecords, WrittenListedAndRemoved) {
     EXPECT_TRUE(scanRecoveryRecords(s.root / "NoSuchFolder").empty());
 }
 
+TEST(FilesRecoveryRecords, TheLaunchCleansOnlyTemporaryRecordFiles) {
+    test::FilesScratch s;
+    const auto dir = s.root / "Files";
+    FilesRecoveryRecord record;
+    record.id = Uuid::random();
+    record.phase = "prepared";
+    ASSERT_TRUE(writeRecoveryRecord(record, dir).ok());
+    const auto folder = dir / filesRecoveryFolderName;
+    const auto leftover = s.file("Files/recovery/." + record.id.uuidString() + ".json.a1B2c3", "{\"id\":");
+    const auto foreign = s.file("Files/recovery/.notes.json.a1B2c3", "kept");
+    fs::create_directory(folder / ("." + Uuid::random().uuidString() + ".json.folder"));
+    EXPECT_EQ(removeTemporaryRecordFiles(dir), 1);
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_EQ(scanRecoveryRecords(dir).size(), 1u);
+    EXPECT_EQ(removeTemporaryRecordFiles(s.root / "absent"), 0);
+}
+
 TEST(FilesRecoveryRecords, UnreadableFilesAreListedAndKept) {
     FilesScratch s;
     const auto dir = s.root / "Files";

@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Sim/SimFileServices.hpp"
@@ -151,6 +154,36 @@ TEST(FilesTrayReferences, CoordinatedAccessMustBeGranted) {
     EXPECT_TRUE(FilesBackendError::is(failing.error(), FilesBackendError::Case::cancelled));
 }
 
+TEST(FilesTrayReferences, CancellationEndsAWaitForCoordination) {
+    FilesScratch s;  // the default platform: the real coordination, where a writer excludes the rest
+    std::promise<void> holding, release;
+    auto held = release.get_future().share();
+    std::thread holder([&] {
+        (void)coordinateFileAccess(s.root / "item", s.root / "other", false,
+                                   [&](const fs::path&, const fs::path&, platform::FileCoordinator&) {
+                                       holding.set_value();
+                                       held.wait();
+                                       return Status();
+                                   });
+    });
+    holding.get_future().wait();
+    FilesCancellation cancellation;
+    std::promise<Status> waited;
+    std::thread waiter([&] {
+        waited.set_value(coordinateFileAccess(s.root / "item", s.root / "third", false,
+                                              [](const fs::path&, const fs::path&, platform::FileCoordinator&) {
+                                                  return Status();
+                                              }, &cancellation));
+    });
+    cancellation.request();
+    const auto status = waited.get_future().get();
+    release.set_value();
+    waiter.join();
+    holder.join();
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(FilesBackendError::is(status.error(), FilesBackendError::Case::cancelled));
+}
+
 TEST(FilesTrayReferences, AliasBookmarksNeedTheRecordedItem) {
     FilesScratch s;
     const auto file = s.file("pin.txt", "1");
@@ -161,6 +194,53 @@ TEST(FilesTrayReferences, AliasBookmarksNeedTheRecordedItem) {
     s.file("pin.txt", "2");
     EXPECT_EQ(makeAliasBookmark(entry).error().message,
               "pin.txt has changed or is a different item. Locate it before continuing.");
+}
+
+}
+}
+
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Tarnwick/Files/FilesStart.hpp"
+#include "Tarnwick/Files/FilesTrayStore.hpp"
+#include "Tarnwick/Shell/FilesHooks.hpp"
+
+namespace tarnwick {
+namespace {
+
+TEST(FilesStart, ADropPinsWhatItCanAndSaysWhyNotTheRest) {
+    VirtualRunLoop loop;
+    test::FilesScratch s;
+    installFilesHooks();
+    EXPECT_TRUE(FilesHooks::scheduleRetentionSweep);
+    std::vector<std::string> messages;
+    FilesHooks::setErrorMessage = [&](FilesActivitySession*, const std::string& m) { messages.push_back(m); };
+    auto store = FilesTrayStore::shared();
+    int saves = 0;
+    store->persist = [&] { ++saves; return Status(); };
+    const auto file = s.file("dropped.txt");
+    int done = 0;
+    FilesHooks::addDroppedFiles(nullptr, { file, s.root / "missing" }, [&] { ++done; });
+    ASSERT_TRUE(loop.runUntil([&] { return done > 0; }, 5));
+    ASSERT_EQ(store->entries.get().size(), 1u);
+    EXPECT_EQ(store->entries.get()[0].name, "dropped.txt");
+    EXPECT_EQ(saves, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages[0].empty());
+
+    // Dropped again, the item stays pinned once.
+    FilesHooks::addDroppedFiles(nullptr, { file }, [&] { ++done; });
+    ASSERT_TRUE(loop.runUntil([&] { return done > 1; }, 5));
+    EXPECT_EQ(store->entries.get().size(), 1u);
+    EXPECT_EQ(messages.size(), 1u);
+
+    FilesHooks::addDroppedFiles(nullptr, { s.root / "missing" }, [&] { ++done; });
+    ASSERT_TRUE(loop.runUntil([&] { return done > 2; }, 5));
+    EXPECT_EQ(messages.size(), 2u);
+    store->entries = std::vector<FilesTrayEntry> {};
+    store->persist = [] { return Status(); };
+    FilesHooks::addDroppedFiles = nullptr;
+    FilesHooks::setErrorMessage = nullptr;
+    FilesHooks::scheduleRetentionSweep = nullptr;
 }
 
 }

@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +218,166 @@ TEST_F(FilesTransactionTest, CancellingAfterTheCommitOfAMoveAcrossVolumesKeepsTh
     ASSERT_TRUE(result->undo);
     EXPECT_EQ(result->undo->kind, FilesOperationKind::copy);
     EXPECT_EQ(phases.back(), "sourceRemains");
+}
+
+}
+}
+
+namespace tarnwick {
+namespace {
+
+std::int64_t blocksOf(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? std::int64_t(st.st_blocks) : -1;
+}
+
+// A 64 MiB file with 4 KiB of data in its middle, and two names of one file.
+void makeSparseAndLinkedTree(const fs::path& tree) {
+    fs::create_directories(tree);
+    const int fd = ::open((tree / "sparse").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 64 << 20), 0);
+    const std::string middle(4096, 'm');
+    ASSERT_EQ(::pwrite(fd, middle.data(), middle.size(), 32 << 20), ssize_t(middle.size()));
+    ::close(fd);
+    std::ofstream(tree / "a") << "one file, two names";
+    fs::create_hard_link(tree / "a", tree / "b");
+}
+
+void expectSparseAndLinked(const fs::path& tree, const std::string& where) {
+    EXPECT_EQ(fs::file_size(tree / "sparse"), std::uintmax_t(64 << 20)) << where;
+    EXPECT_LT(blocksOf(tree / "sparse"), 1024) << where << ": the holes were filled";
+    EXPECT_EQ(fs::hard_link_count(tree / "a"), 2u) << where;
+    EXPECT_TRUE(fs::equivalent(tree / "a", tree / "b")) << where;
+}
+
+TEST_F(FilesTransactionTest, HolesAndHardLinksSurviveACopyAndMovesAcrossVolumes) {
+    const auto tree = s.root / "Tree";
+    makeSparseAndLinkedTree(tree);
+    const auto before = print(tree);
+    ASSERT_TRUE(run(tree, s.root / "Copy", FilesOperationKind::copy).ok());
+    expectSparseAndLinked(s.root / "Copy", "copy");
+    EXPECT_EQ(print(s.root / "Copy"), print(tree));
+
+    SKIP_WITHOUT_OTHER_VOLUME(s, other);
+    const auto there = run(tree, other / "Tree", FilesOperationKind::move);
+    ASSERT_TRUE(there.ok()) << there.error().message;
+    expectSparseAndLinked(other / "Tree", "moved away");
+    const auto back = run(other / "Tree", tree, FilesOperationKind::move);
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    expectSparseAndLinked(tree, "moved back");
+    EXPECT_EQ(print(tree), before);
+}
+
+TEST_F(FilesTransactionTest, ReplacingAFolderThatHoldsTheSourceIsRefused) {
+    const auto inner = s.file("T/Photos/Photos/p.jpg", "the only original");
+    const auto source = inner.parent_path(), holder = source.parent_path();
+    for (const auto kind : { FilesOperationKind::copy, FilesOperationKind::move }) {
+        const auto result = run(source, holder, kind, *currentIdentity(holder));
+        ASSERT_FALSE(result.ok());
+        EXPECT_TRUE(result.error().message.starts_with(filesReplaceHoldsSourceMessage)) << result.error().message;
+        EXPECT_EQ(test::readText(inner), "the only original");
+        EXPECT_TRUE(leftovers(s.root / "T").empty());
+        EXPECT_TRUE(leftovers(holder).empty());
+        EXPECT_EQ(phases.back(), "failed");
+    }
+}
+
+TEST_F(FilesTransactionTest, OddNamesReachTheRecordsAndTheUndoStep) {
+    for (const std::string& name : { std::string("bad\xff" "dir"), std::string("line\nbreak"), std::string("-n") }) {
+        dir = s.root / name / "Files";
+        const auto source = s.file(name + "/from/" + name, "new");
+        const auto existing = s.file(name + "/to/" + name, "old");
+        const auto result = run(source, existing, FilesOperationKind::copy, *currentIdentity(existing));
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        ASSERT_TRUE(result->undo);
+        EXPECT_EQ(test::readText(existing), "new");
+        EXPECT_EQ(leftovers(existing.parent_path()).size(), 1u);  // the backup only
+        const auto records = scanRecoveryRecords(dir);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].phase, "completed");
+        EXPECT_EQ(records[0].sourceURL, source);
+        EXPECT_EQ(records[0].message, "Replacement backup retained for Undo at " + result->undo->backupURL->string() + ".");
+    }
+}
+
+TEST_F(FilesTransactionTest, ErrorsShowNoHiddenStagingName) {
+    const auto source = s.file("From/h.txt", "mine");
+    const auto target = s.root / "To/h.txt";
+    s.folder("To");
+    onWrite = [&](const FilesRecoveryRecord& r) {
+        if (r.phase == "committing" && r.committedIdentity) s.file("To/h.txt", "theirs");
+    };
+    const auto result = run(source, target, FilesOperationKind::copy);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message,
+              std::string(std::strerror(EEXIST)) + " Source: " + source.string() + ". Destination: " + target.string() + ".");
+    EXPECT_EQ(test::readText(target), "theirs");
+    EXPECT_TRUE(leftovers(s.root / "To").empty());
+}
+
+TEST_F(FilesTransactionTest, AnExceptionAfterTheCommitEndsAsTheItemsFailure) {
+    const auto source = s.file("From/i.txt", "kept");
+    const auto target = s.root / "To/i.txt";
+    s.folder("To");
+    onWrite = [&](const FilesRecoveryRecord& r) {
+        if (r.phase == "completed") throw std::runtime_error("an unexpected failure");
+    };
+    const auto result = run(source, target, FilesOperationKind::copy);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, "The operation couldn’t be completed because of an unexpected error. Source: " +
+                                          source.string() + ". Destination: " + target.string() + ".");
+    EXPECT_EQ(phases.back(), "committedNeedsReview");
+    EXPECT_EQ(test::readText(target), "kept");
+    EXPECT_EQ(test::readText(source), "kept");
+    EXPECT_TRUE(leftovers(s.root / "To").empty());
+}
+
+// Runs `body` as an unprivileged user: in a child that drops root for nobody, or here when not root.
+void asUnprivilegedUser(const std::function<void()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+        body();
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged run failed (status " << status << ")";
+}
+
+TEST_F(FilesTransactionTest, AReadOnlyFolderKeepsTheWholeSourceOfAMoveAcrossVolumes) {
+    SKIP_WITHOUT_OTHER_VOLUME(s, other);
+    // Folders nobody can write to, on both volumes.
+    std::string a = "/tmp/tarnwick-readonly-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(a.data()));
+    const fs::path home = a, away = other / "away";
+    fs::create_directory(away);
+    for (const auto& p : { home, away }) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    fs::permissions(other, fs::perms(0711));
+    asUnprivilegedUser([&] {
+        const auto album = home / "Album";
+        fs::create_directories(album / "locked");
+        std::ofstream(album / "first") << "first";
+        std::ofstream(album / "locked/inside") << "inside";
+        std::ofstream(album / "z-last") << "last";
+        fs::permissions(album / "locked", fs::perms(0555));
+        dir = home / "Files";
+        const auto before = print(album);
+        const auto result = run(album, away / "Album", FilesOperationKind::move);
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        EXPECT_TRUE(result->sourceRemains);
+        EXPECT_EQ(result->message, "Copied; source remains. " + std::string(std::strerror(EACCES)));
+        EXPECT_EQ(print(album), before);
+        EXPECT_EQ(print(away / "Album"), before);
+        EXPECT_EQ(phases.back(), "sourceRemains");
+        ASSERT_TRUE(result->undo);
+        fs::permissions(album / "locked", fs::perms(0755));
+    });
+    std::error_code ec;
+    fs::remove_all(home, ec);
 }
 
 }
