@@ -446,47 +446,74 @@ std::vector<unsigned long> DesktopWorkspace::windowsOf(const DesktopRunningAppli
 
 // ---- Settings
 
-void DesktopWorkspace::readSettings(bool announce) {
+void DesktopWorkspace::readSettings() {
+    // Three portal reads; the answer is whole once all three are in.
+    struct Answers {
+        std::optional<std::uint32_t> reducedMotion, animations, contrast;
+        int left { 3 };
+    };
+    auto answers = std::make_shared<Answers>();
+    auto read = [this, answers](const char* ns, const char* key, std::optional<std::uint32_t> Answers::*slot) {
+        return readPortalValue(ns, key, [this, answers, slot](const QVariant& v) {
+            (*answers).*slot = portalNumber(v);
+            if (--answers->left == 0) applySettings(answers->reducedMotion, answers->animations, answers->contrast);
+        });
+    };
+    m_settingsReads.clear();
+    m_settingsReads.push_back(read("org.freedesktop.appearance", "reduced-motion", &Answers::reducedMotion));
+    m_settingsReads.push_back(read("org.gnome.desktop.interface", "enable-animations", &Answers::animations));
+    m_settingsReads.push_back(read("org.freedesktop.appearance", "contrast", &Answers::contrast));
+}
+
+void DesktopWorkspace::applySettings(std::optional<std::uint32_t> reducedMotion, std::optional<std::uint32_t> animations,
+                                     std::optional<std::uint32_t> contrast) {
     const bool motion = m_reduceMotion, transparency = m_reduceTransparency;
     // The portal's own key where the desktop has it, else GNOME's animation switch through the portal.
-    if (const auto reduced = readPortalSetting("org.freedesktop.appearance", "reduced-motion"))
-        m_reduceMotion = *reduced == 1;
-    else if (const auto animations = readPortalSetting("org.gnome.desktop.interface", "enable-animations"))
-        m_reduceMotion = *animations == 0;
-    else
-        m_reduceMotion = false;
+    if (reducedMotion) m_reduceMotion = *reducedMotion == 1;
+    else if (animations) m_reduceMotion = *animations == 0;
+    else m_reduceMotion = false;
     // Higher contrast means solid backgrounds, as reduced transparency does.
-    const auto contrast = readPortalSetting("org.freedesktop.appearance", "contrast");
     m_reduceTransparency = contrast && *contrast == 1;
-    if (announce && (motion != m_reduceMotion || transparency != m_reduceTransparency))
-        accessibilityDisplayOptionsDidChange.emit();
+    if (motion != m_reduceMotion || transparency != m_reduceTransparency) accessibilityDisplayOptionsDidChange.emit();
 }
 
 namespace {
-const std::string kLogin1 = "org.freedesktop.login1";
-const std::string kLogin1Session = "/org/freedesktop/login1/session/auto";
+const QString kLogin1 = "org.freedesktop.login1";
+const QString kLogin1Manager = "/org/freedesktop/login1";
+const QString kLogin1Session = "/org/freedesktop/login1/session/auto";
+const QString kLogin1SessionInterface = "org.freedesktop.login1.Session";
+}
+
+void DesktopWorkspace::readSessionActive() {
+    m_sessionRead = readProperty(DBusSignal::Bus::system, kLogin1, kLogin1Session, kLogin1SessionInterface, "Active",
+                                 [this](const QVariant& v) {
+                                     if (v.metaType() != QMetaType::fromType<bool>()) return;
+                                     const bool active = v.toBool();
+                                     const bool known = m_sessionActive.has_value();
+                                     if (known && *m_sessionActive == active) return;
+                                     m_sessionActive = active;
+                                     // The first answer is where we start, not a change.
+                                     if (known) (active ? sessionDidBecomeActive : sessionDidResignActive).emit();
+                                 });
 }
 
 void DesktopWorkspace::watchSession() {
-    m_sessionActive = readBooleanProperty(DBusSignal::Bus::system, kLogin1, kLogin1Session, "org.freedesktop.login1.Session", "Active");
+    readSessionActive();
     m_busSignals.push_back(std::make_unique<DBusSignal>(
-        DBusSignal::Bus::system, kLogin1, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", [this] {
+        DBusSignal::Bus::system, kLogin1.toStdString(), kLogin1Manager.toStdString(), "org.freedesktop.login1.Manager",
+        "PrepareForSleep", [this] {
             // The signal's argument is the property's new value; a sleep too short to see still wakes.
-            const bool preparing = readBooleanProperty(DBusSignal::Bus::system, kLogin1, "/org/freedesktop/login1",
-                                                       "org.freedesktop.login1.Manager", "PreparingForSleep")
-                                       .value_or(false);
-            if (preparing && !m_sleeping) willSleep.emit();
-            if (!preparing) didWake.emit();
-            m_sleeping = preparing;
+            m_sleepRead = readProperty(DBusSignal::Bus::system, kLogin1, kLogin1Manager, "org.freedesktop.login1.Manager",
+                                       "PreparingForSleep", [this](const QVariant& v) {
+                                           const bool preparing = v.toBool();
+                                           if (preparing && !m_sleeping) willSleep.emit();
+                                           if (!preparing) didWake.emit();
+                                           m_sleeping = preparing;
+                                       });
         }));
-    m_busSignals.push_back(std::make_unique<DBusSignal>(
-        DBusSignal::Bus::system, kLogin1, kLogin1Session, "org.freedesktop.DBus.Properties", "PropertiesChanged", [this] {
-            const auto active = readBooleanProperty(DBusSignal::Bus::system, kLogin1, kLogin1Session,
-                                                    "org.freedesktop.login1.Session", "Active");
-            if (!active || active == m_sessionActive) return;
-            m_sessionActive = active;
-            (*active ? sessionDidBecomeActive : sessionDidResignActive).emit();
-        }));
+    m_busSignals.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::system, kLogin1.toStdString(), kLogin1Session.toStdString(),
+                                                        "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                                        [this] { readSessionActive(); }));
 }
 
 // ---- The workspace
@@ -537,10 +564,10 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
     if (m_x) m_x->readClients();
     adopt(groups(), false);
     readActive(false);
-    readSettings(false);
+    readSettings();
     m_busSignals.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::session, "org.freedesktop.portal.Desktop",
                                                         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-                                                        "SettingChanged", [this] { readSettings(true); }));
+                                                        "SettingChanged", [this] { readSettings(); }));
     watchSession();
     std::weak_ptr<DesktopWorkspace*> alive = m_alive;
     m_scan = Timer::scheduled(loop, kScanInterval, true, kScanInterval / 2, [alive] {
@@ -551,6 +578,9 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
 DesktopWorkspace::~DesktopWorkspace() {
     m_scan.invalidate();
     m_busSignals.clear();
+    m_settingsReads.clear();
+    m_sessionRead.cancel();
+    m_sleepRead.cancel();
     for (auto& a : m_apps)
         if (a->m_exitWatch) {
             m_loop.unwatchFd(a->m_exitWatch);

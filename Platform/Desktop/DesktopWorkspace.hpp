@@ -69,7 +69,8 @@ private:
 // it, so a windowless application still runs. The process table is read on a slow timer and at once when a
 // known application ends (a pidfd); activation follows the window manager's _NET_ACTIVE_WINDOW on a
 // connection of our own, as do changes of the virtual desktop (the active Space). Sleep, wake and the
-// session's activity come from logind. Applications and addresses open through our own launcher, never a shell.
+// session's activity come from logind, and the accessibility options from the desktop portal, read
+// without waiting. Applications and addresses open through our own launcher, never a shell.
 class DesktopWorkspace final : public Workspace {
 public:
     static constexpr const char* ownBundleIdentifier = "com.tarnwick.Tarnwick";
@@ -119,8 +120,11 @@ private:
     void readActive(bool announce);
     void readXEvents();
     void afterXRequests() const;
-    void readSettings(bool announce);
+    void readSettings();
+    void applySettings(std::optional<std::uint32_t> reducedMotion, std::optional<std::uint32_t> animations,
+                       std::optional<std::uint32_t> contrast);
     void watchSession();
+    void readSessionActive();
     std::shared_ptr<DesktopRunningApplication> owning(pid_t pid) const;
     std::vector<unsigned long> windowsOf(const DesktopRunningApplication& app) const;
 
@@ -142,6 +146,8 @@ private:
     bool m_sleeping { false };
     std::optional<bool> m_sessionActive;
     std::vector<std::unique_ptr<DBusSignal>> m_busSignals;
+    std::vector<Cancellable> m_settingsReads;
+    Cancellable m_sessionRead, m_sleepRead;
 };
 
 }

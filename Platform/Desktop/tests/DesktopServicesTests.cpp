@@ -1,7 +1,19 @@
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
@@ -11,7 +23,91 @@ using namespace tarnwick::platform;
 
 using DesktopServicesTest = test::DesktopFixture;
 
+extern char** environ;
+
 namespace {
+
+// A dbus-daemon of this test's own; address() is empty when it could not start.
+class PrivateBus {
+public:
+    PrivateBus() {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const char* argv[] = { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr };
+        if (posix_spawnp(&m_pid, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        char c = 0;
+        while (m_pid && read(out[0], &c, 1) == 1 && c != '\n') m_address += c;
+        close(out[0]);
+    }
+    ~PrivateBus() {
+        if (!m_pid) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    const std::string& address() const { return m_address; }
+
+private:
+    pid_t m_pid { 0 };
+    std::string m_address;
+};
+
+// UPower's manager and devices, answering from `devices`; replies to device reads are held `holdSeconds`.
+class FakeUPower final : public QDBusVirtualObject {
+public:
+    static constexpr const char* root = "/org/freedesktop/UPower";
+    explicit FakeUPower(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-upower")) {
+        bus.registerVirtualObject(root, this, QDBusConnection::SubPath);
+        bus.registerService("org.freedesktop.UPower");
+    }
+    ~FakeUPower() override {
+        bus.unregisterObject(root, QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus("fake-upower");
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+        calls.push_back((m.member() + " " + m.path()).toStdString());
+        QDBusMessage reply;
+        double hold = 0;
+        if (m.member() == "EnumerateDevices") {
+            QList<QDBusObjectPath> paths;
+            for (const auto& [path, properties] : devices) paths << QDBusObjectPath(path);
+            reply = m.createReply(QVariant::fromValue(paths));
+        } else if (m.member() == "Get" && m.path() == root) {
+            reply = m.createReply(QVariant::fromValue(QDBusVariant(onBattery)));
+        } else if (m.member() == "GetAll" && devices.count(m.path())) {
+            reply = m.createReply(QVariant::fromValue(devices[m.path()]));
+            hold = holdSeconds;
+        } else {
+            reply = m.createErrorReply(QDBusError::UnknownObject, "no such object");
+        }
+        if (hold <= 0) return connection.send(reply);
+        m.setDelayedReply(true);
+        QTimer::singleShot(int(hold * 1000), [connection, reply] { QDBusConnection(connection).send(reply); });
+        return true;
+    }
+    void signal(const QString& path, const QString& interface, const QString& name, const QVariantList& arguments) {
+        auto s = QDBusMessage::createSignal(path, interface, name);
+        s.setArguments(arguments);
+        bus.send(s);
+    }
+
+    QDBusConnection bus;
+    std::map<QString, QVariantMap> devices;
+    bool onBattery { true };
+    double holdSeconds { 0 };
+    std::vector<std::string> calls;
+};
+
+QVariantMap battery(const char* model, double percentage, unsigned type = 2) {
+    return { { "Type", type }, { "PowerSupply", true }, { "Model", model }, { "IsPresent", true },
+             { "Percentage", percentage }, { "State", 2u }, { "TimeToEmpty", qlonglong(3600) }, { "TimeToFull", qlonglong(0) } };
+}
 
 // Answers every request on the loopback with `response`, recording what it was sent.
 class OneShotServer {
@@ -104,4 +200,59 @@ TEST_F(DesktopServicesTest, PermissionsAndSystemStateFollowWhatThisMachineHas) {
     EXPECT_EQ(power.providingPowerSourceType(), acPower);
     EXPECT_FALSE(session.sessionScreenIsLocked());
     EXPECT_EQ(appearance.controlAccentColor().alpha, 1);
+}
+
+TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAndGo) {
+    PrivateBus privateBus;
+    ASSERT_FALSE(privateBus.address().empty());
+    // Before anything here opens the system bus: the private one stands in for it.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", privateBus.address().c_str(), 1);
+    FakeUPower upower(QString::fromStdString(privateBus.address()));
+    ASSERT_TRUE(upower.bus.isConnected());
+    const QString bat0 = QString(FakeUPower::root) + "/devices/battery_BAT0";
+    const QString ups = QString(FakeUPower::root) + "/devices/ups_hiddev0";
+    upower.devices[bat0] = battery("Fake Battery", 80);
+    upower.devices["/org/freedesktop/UPower/devices/mouse_0"] = battery("Mouse", 40, 5);
+    upower.holdSeconds = 2;
+
+    // The loop's turns while the battery's answer is held: a timer every 50 ms, and the longest gap seen.
+    double lastTick = loop.uptime(), longestGap = 0;
+    int ticks = 0;
+    Timer turn = Timer::scheduled(0.05, true, 0, [&] {
+        longestGap = std::max(longestGap, loop.uptime() - lastTick);
+        lastTick = loop.uptime();
+        ++ticks;
+    });
+    int changes = 0;
+    const double start = loop.uptime();
+    desktop::DesktopPower power;
+    EXPECT_LT(loop.uptime() - start, 0.2) << "the constructor waits for nothing";
+    auto sub = power.powerSourcesDidChange.connect([&] { ++changes; });
+    ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }, 6));
+    EXPECT_GE(loop.uptime() - start, 1.9);
+    EXPECT_GE(ticks, 25);
+    EXPECT_LT(longestGap, 0.3) << "the main loop kept turning";
+    EXPECT_EQ(power.powerSources()[0].name, "Fake Battery");
+    EXPECT_EQ(power.powerSources()[0].currentCapacity, 80);
+    EXPECT_EQ(power.powerSources()[0].timeToEmpty, 60);
+    EXPECT_EQ(power.providingPowerSourceType(), batteryPower);
+
+    // A device that appears later is followed; one device's change reads that device alone.
+    upower.holdSeconds = 0;
+    upower.devices[ups] = battery("Fake UPS", 100, 3);
+    upower.signal(FakeUPower::root, "org.freedesktop.UPower", "DeviceAdded", { QVariant::fromValue(QDBusObjectPath(ups)) });
+    ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 2; }));
+    EXPECT_EQ(power.powerSources()[1].type, "UPS");
+    upower.calls.clear();
+    upower.devices[bat0]["Percentage"] = 50.0;
+    upower.signal(bat0, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                  { "org.freedesktop.UPower.Device", QVariantMap { { "Percentage", 50.0 } }, QStringList {} });
+    ASSERT_TRUE(waitFor([&] { return power.powerSources()[0].currentCapacity == 50; }));
+    EXPECT_EQ(upower.calls, (std::vector<std::string> { "GetAll " + bat0.toStdString() }));
+
+    upower.devices.erase(ups);
+    const int before = changes;
+    upower.signal(FakeUPower::root, "org.freedesktop.UPower", "DeviceRemoved", { QVariant::fromValue(QDBusObjectPath(ups)) });
+    ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }));
+    EXPECT_EQ(changes, before + 1);
 }
