@@ -55,3 +55,24 @@ TEST(QtRunLoop, WatchesDescriptorsAndPausesDefaultTimersWhileNested) {
     close(fds[0]);
     close(fds[1]);
 }
+
+TEST(QtRunLoop, StopEndsEveryNestedRunAndTheOuterOne) {
+    app();
+    QtRunLoop loop;
+    std::vector<std::string> ended;
+    int checks = 0;
+    loop.post([&] {
+        loop.runNested([&] {
+            loop.runNested([&] { ++checks; return false; });
+            ended.push_back("inner");
+            return false;
+        });
+        ended.push_back("outer");
+    });
+    // A menu tracks for 0.3 s with nothing else going on, then the app is told to quit.
+    Timer stop = Timer::scheduled(0.3, false, 0, [&] { loop.stop(); }, RunLoopMode::common);
+    loop.run();
+    EXPECT_EQ(ended, (std::vector<std::string> { "inner", "outer" }));
+    // A nested run sleeps until something happens; a 10 ms poll would have looked about 30 times.
+    EXPECT_LE(checks, 6);
+}
