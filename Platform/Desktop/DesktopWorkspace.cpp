@@ -84,8 +84,12 @@ struct DesktopWorkspace::X {
 
     Display* display { nullptr };
     RunLoop::Id watch { 0 };
-    Atom activeWindow {}, currentDesktop {}, clientList {}, clientListStacking {}, wmPid {}, wmState {}, netWmState {}, hiddenState {};
+    Atom activeWindow {}, currentDesktop {}, clientList {}, clientListStacking {}, supportingWmCheck {}, wmPid {}, wmState {},
+        netWmState {}, hiddenState {};
     bool managed { false };
+    std::optional<bool> rootsSelectedManaged;
+    // Clients whose property changes we hear: those that have not named their process yet.
+    std::set<::Window> watched;
     // The clients as of the last look, bottom to top, and what we read of each.
     std::vector<::Window> stacking;
     std::map<::Window, Client> clients;
@@ -113,7 +117,7 @@ struct DesktopWorkspace::X {
         for (::Window root : roots()) {
             auto windows = longs(display, root, clientListStacking, XA_WINDOW);
             if (windows.empty()) windows = longs(display, root, clientList, XA_WINDOW);
-            if (!windows.empty() || !longs(display, root, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW).empty())
+            if (!windows.empty() || !longs(display, root, supportingWmCheck, XA_WINDOW).empty())
                 managed = true;
             list.insert(list.end(), windows.begin(), windows.end());
         }
@@ -168,6 +172,27 @@ struct DesktopWorkspace::X {
         stacking = list;
         clients = std::move(next);
         return changed;
+    }
+
+    // Without a window manager the roots' children are the clients: their comings and goings are heard.
+    // Clients without a process are heard until they name one.
+    void followClients() {
+        XErrorTrap trap(display);
+        if (rootsSelectedManaged != managed) {
+            rootsSelectedManaged = managed;
+            for (::Window root : roots()) XSelectInput(display, root, PropertyChangeMask | (managed ? 0 : SubstructureNotifyMask));
+        }
+        for (const auto& [w, c] : clients)
+            if (c.pid <= 0 && watched.insert(w).second) XSelectInput(display, w, PropertyChangeMask);
+        for (auto it = watched.begin(); it != watched.end();) {
+            const auto c = clients.find(*it);
+            if (c != clients.end() && c->second.pid <= 0) {
+                ++it;
+                continue;
+            }
+            if (c != clients.end()) XSelectInput(display, *it, NoEventMask);
+            it = watched.erase(it);
+        }
     }
 
     ::Window readActive() {
@@ -244,6 +269,8 @@ const DesktopEntry* DesktopWorkspace::entryForFile(const std::string& file) {
 }
 
 bool DesktopWorkspace::readProcesses() {
+    ++m_processScans;
+    m_lastScan = m_loop.uptime();
     const uid_t me = getuid();
     const double now = wallSeconds(m_loop);
     const auto ids = m_table.identifiers();
@@ -373,26 +400,91 @@ void DesktopWorkspace::refresh() {
     if (changed) m_otherEntries.clear();
     changed = readProcesses() || changed;
     if (m_x) changed = m_x->readClients() || changed;
+    if (m_x) m_x->followClients();
     // Most looks find the same table: the grouping runs only when something moved.
     if (changed) adopt(groups(), true);
     readActive(true);
+}
+
+bool DesktopWorkspace::observed() const {
+    return didLaunchApplication.slotCount() + didTerminateApplication.slotCount() + runningApplicationsDidChange.slotCount() > 0;
+}
+
+void DesktopWorkspace::startFallbackScans() {
+    if (m_scan.isValid()) return;
+    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
+    m_scan = Timer::scheduled(m_loop, m_fallbackInterval, true, m_fallbackInterval / 2, [alive] {
+        if (auto w = alive.lock()) (*w)->fallbackScan();
+    }, RunLoopMode::common);
+}
+
+void DesktopWorkspace::fallbackScan() {
+    // Nobody listens any more: the list is read when next asked for.
+    if (!observed()) return m_scan.invalidate();
+    bool changed = m_index.refreshIfChanged();
+    if (changed) m_otherEntries.clear();
+    changed = readProcesses() || changed;
+    if (!changed) return;
+    adopt(groups(), true);
+    readActive(true);
+}
+
+void DesktopWorkspace::clientsChanged() {
+    const bool changed = m_x->readClients();
+    m_x->followClients();
+    if (!changed) return;
+    if (!observed()) {
+        // The next reader of the list looks at the table afresh.
+        m_lastScan = -1e9;
+        return readActive(true);
+    }
+    // A new window is the likeliest sign of a new application.
+    if (m_index.refreshIfChanged()) m_otherEntries.clear();
+    readProcesses();
+    adopt(groups(), true);
+    readActive(true);
+    startFallbackScans();
 }
 
 void DesktopWorkspace::readXEvents() {
     m_xEventsPosted = false;
     if (!m_x) return;
     bool clients = false, active = false, space = false;
+    const auto roots = m_x->roots();
     while (XPending(m_x->display)) {
         XEvent e;
         XNextEvent(m_x->display, &e);
-        if (e.type != PropertyNotify) continue;
-        clients = clients || e.xproperty.atom == m_x->clientList || e.xproperty.atom == m_x->clientListStacking;
-        active = active || e.xproperty.atom == m_x->activeWindow;
-        space = space || e.xproperty.atom == m_x->currentDesktop;
+        switch (e.type) {
+        case PropertyNotify: {
+            const Atom a = e.xproperty.atom;
+            if (std::find(roots.begin(), roots.end(), e.xproperty.window) != roots.end()) {
+                clients = clients || a == m_x->clientList || a == m_x->clientListStacking || a == m_x->supportingWmCheck;
+                active = active || a == m_x->activeWindow;
+                space = space || a == m_x->currentDesktop;
+            } else if (a == m_x->wmPid || a == XA_WM_CLASS) {
+                // A client names its process or class after it was listed: read it again.
+                m_x->clients.erase(e.xproperty.window);
+                clients = true;
+            }
+            break;
+        }
+        // Selected on the roots only while no window manager keeps a client list.
+        case CreateNotify:
+        case DestroyNotify:
+        case MapNotify:
+        case UnmapNotify:
+        case ReparentNotify: clients = true; break;
+        default: break;
+        }
     }
     if (space) activeSpaceDidChange.emit();
-    if (clients) scheduleRefresh();
+    if (clients) clientsChanged();
     else if (active) readActive(true);
+    afterXRequests();
+}
+
+DesktopWorkspace::Activity DesktopWorkspace::activity() const {
+    return { m_processScans, m_x ? XNextRequest(m_x->display) - 1 : 0 };
 }
 
 void DesktopWorkspace::afterXRequests() const {
@@ -518,8 +610,8 @@ void DesktopWorkspace::watchSession() {
 
 // ---- The workspace
 
-DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
-    : m_loop(loop), m_alive(std::make_shared<DesktopWorkspace*>(this)) {
+DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display, double fallbackScanInterval)
+    : m_loop(loop), m_alive(std::make_shared<DesktopWorkspace*>(this)), m_fallbackInterval(fallbackScanInterval) {
     m_self = std::shared_ptr<DesktopRunningApplication>(new DesktopRunningApplication);
     m_self->m_workspace = m_alive;
     m_self->m_isSelf = true;
@@ -547,13 +639,13 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
             m_x->currentDesktop = m_x->atom("_NET_CURRENT_DESKTOP");
             m_x->clientList = m_x->atom("_NET_CLIENT_LIST");
             m_x->clientListStacking = m_x->atom("_NET_CLIENT_LIST_STACKING");
+            m_x->supportingWmCheck = m_x->atom("_NET_SUPPORTING_WM_CHECK");
             m_x->wmPid = m_x->atom("_NET_WM_PID");
             m_x->wmState = m_x->atom("WM_STATE");
             m_x->netWmState = m_x->atom("_NET_WM_STATE");
             m_x->hiddenState = m_x->atom("_NET_WM_STATE_HIDDEN");
             // Our own connection: selecting on the roots here leaves Qt's masks alone.
             for (::Window root : m_x->roots()) XSelectInput(d, root, PropertyChangeMask);
-            XFlush(d);
             std::weak_ptr<DesktopWorkspace*> alive = m_alive;
             m_x->watch = loop.watchFd(ConnectionNumber(d), fdReadable, [alive](unsigned) {
                 if (auto w = alive.lock()) (*w)->readXEvents();
@@ -561,7 +653,11 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
         }
 
     readProcesses();
-    if (m_x) m_x->readClients();
+    if (m_x) {
+        m_x->readClients();
+        m_x->followClients();
+        XFlush(m_x->display);
+    }
     adopt(groups(), false);
     readActive(false);
     readSettings();
@@ -569,10 +665,8 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
                                                         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
                                                         "SettingChanged", [this] { readSettings(); }));
     watchSession();
-    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
-    m_scan = Timer::scheduled(loop, kScanInterval, true, kScanInterval / 2, [alive] {
-        if (auto w = alive.lock()) (*w)->refresh();
-    }, RunLoopMode::common);
+    // Observers connect after construction: the first tick tells whether anyone did.
+    startFallbackScans();
 }
 
 DesktopWorkspace::~DesktopWorkspace() {
@@ -590,7 +684,16 @@ DesktopWorkspace::~DesktopWorkspace() {
     m_alive.reset();
 }
 
-std::vector<RunningApplicationRef> DesktopWorkspace::runningApplications() const { return { m_apps.begin(), m_apps.end() }; }
+std::vector<RunningApplicationRef> DesktopWorkspace::runningApplications() const {
+    // Unobserved, the list is read when asked for, at most twice a second; observed, it is kept current.
+    if (!observed() && m_loop.uptime() - m_lastScan > 0.5) {
+        auto* self = const_cast<DesktopWorkspace*>(this);
+        if (self->m_index.refreshIfChanged()) self->m_otherEntries.clear();
+        if (self->readProcesses()) self->adopt(self->groups(), true);
+    }
+    if (observed()) const_cast<DesktopWorkspace*>(this)->startFallbackScans();
+    return { m_apps.begin(), m_apps.end() };
+}
 
 RunningApplicationRef DesktopWorkspace::frontmostApplication() const {
     for (const auto& a : m_apps)
