@@ -1,5 +1,8 @@
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QElapsedTimer>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -17,6 +20,7 @@
 
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
+#include "Platform/Desktop/DesktopWorkspace.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
@@ -102,6 +106,36 @@ public:
     bool onBattery { true };
     double holdSeconds { 0 };
     std::vector<std::string> calls;
+};
+
+// The desktop portal's Settings, answering Read from `values` (namespace, key) as the portal does: a
+// variant inside a variant.
+class FakePortal final : public QDBusVirtualObject {
+public:
+    static constexpr const char* path = "/org/freedesktop/portal/desktop";
+    explicit FakePortal(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-portal")) {
+        bus.registerVirtualObject(path, this);
+        bus.registerService("org.freedesktop.portal.Desktop");
+    }
+    ~FakePortal() override {
+        bus.unregisterObject(path);
+        QDBusConnection::disconnectFromBus("fake-portal");
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+        const auto args = m.arguments();
+        const auto it = args.size() == 2 ? values.find({ args[0].toString(), args[1].toString() }) : values.end();
+        if (m.member() != "Read" || it == values.end())
+            return connection.send(m.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting"));
+        return connection.send(m.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(it->second))))));
+    }
+    void changed() {
+        auto s = QDBusMessage::createSignal(path, "org.freedesktop.portal.Settings", "SettingChanged");
+        s << QString("org.freedesktop.appearance") << QString("color-scheme") << QVariant::fromValue(QDBusVariant(0u));
+        bus.send(s);
+    }
+    QDBusConnection bus;
+    std::map<std::pair<QString, QString>, QVariant> values;
 };
 
 QVariantMap battery(const char* model, double percentage, unsigned type = 2) {
@@ -255,4 +289,66 @@ TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAn
     upower.signal(FakeUPower::root, "org.freedesktop.UPower", "DeviceRemoved", { QVariant::fromValue(QDBusObjectPath(ups)) });
     ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }));
     EXPECT_EQ(changes, before + 1);
+}
+
+namespace {
+struct Accent {
+    double r, g, b;
+};
+QDBusArgument& operator<<(QDBusArgument& a, const Accent& c) {
+    a.beginStructure();
+    a << c.r << c.g << c.b;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, Accent& c) {
+    a.beginStructure();
+    a >> c.r >> c.g >> c.b;
+    a.endStructure();
+    return a;
+}
+}
+Q_DECLARE_METATYPE(Accent)
+
+// Before the application object exists, so that the session bus Qt opens is the private one.
+TEST(DesktopPortal, AppearanceAndMotionSettingsArriveFromThePortalWithoutWaiting) {
+    PrivateBus privateBus;
+    ASSERT_FALSE(privateBus.address().empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", privateBus.address().c_str(), 1);
+    test::guiApplication();
+    desktop::QtRunLoop loop;
+    qDBusRegisterMetaType<Accent>();
+    FakePortal portal(QString::fromStdString(privateBus.address()));
+    ASSERT_TRUE(portal.bus.isConnected());
+    portal.values[{ "org.freedesktop.appearance", "color-scheme" }] = 1u;
+    portal.values[{ "org.freedesktop.appearance", "accent-color" }] = QVariant::fromValue(Accent { 1, 0.5, 0 });
+    // No reduced-motion key: GNOME's animation switch decides.
+    portal.values[{ "org.gnome.desktop.interface", "enable-animations" }] = false;
+    portal.values[{ "org.freedesktop.appearance", "contrast" }] = 1u;
+
+    auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    desktop::DesktopAppearance appearance;
+    EXPECT_EQ(appearance.effectiveAppearance(), AppearanceName::aqua) << "nothing is waited for in the constructor";
+    std::vector<AppearanceName> seen;
+    auto sub = appearance.didChangeEffectiveAppearance.connect([&](AppearanceName a) { seen.push_back(a); });
+    ASSERT_TRUE(waitFor([&] { return appearance.controlAccentColor() == Color { 1, 0.5, 0, 1 }; }));
+    ASSERT_TRUE(waitFor([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, (std::vector<AppearanceName> { AppearanceName::darkAqua }));
+
+    desktop::DesktopWorkspace workspace(loop);
+    int options = 0;
+    auto o = workspace.accessibilityDisplayOptionsDidChange.connect([&] { ++options; });
+    ASSERT_TRUE(waitFor([&] { return options == 1; }));
+    EXPECT_TRUE(workspace.accessibilityDisplayShouldReduceMotion());
+    EXPECT_TRUE(workspace.accessibilityDisplayShouldReduceTransparency());
+
+    portal.values[{ "org.freedesktop.appearance", "color-scheme" }] = 0u;
+    portal.changed();
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen.back(), AppearanceName::aqua);
 }
