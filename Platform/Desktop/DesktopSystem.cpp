@@ -386,34 +386,6 @@ std::vector<PasteboardItem> DesktopPasteboard::pasteboardItems() const {
     return { item };
 }
 
-std::vector<std::string> DesktopPasteboard::types() const {
-    if (QGuiApplication::clipboard()->ownsClipboard() && !m_written.empty()) return Pasteboard::types();
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    std::vector<std::string> out;
-    if (!data) return out;
-    for (const QString& mime : data->formats()) {
-        const std::string type = typeOf(mime);
-        if (std::find(out.begin(), out.end(), type) == out.end()) out.push_back(type);
-    }
-    return out;
-}
-
-std::optional<std::string> DesktopPasteboard::string(std::string_view type) const {
-    if (QGuiApplication::clipboard()->ownsClipboard() && !m_written.empty()) return Pasteboard::string(type);
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data) return std::nullopt;
-    if (type == pasteboardType::string) {
-        if (!data->hasText()) return std::nullopt;
-        return data->text().toStdString();
-    }
-    for (const QString& mime : data->formats())
-        if (typeOf(mime) == type) {
-            const QByteArray bytes = data->data(mime);
-            return std::string(bytes.constData(), std::size_t(bytes.size()));
-        }
-    return std::nullopt;
-}
-
 std::int64_t DesktopPasteboard::clearContents() {
     m_writing = true;
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);

@@ -116,10 +116,7 @@ public:
     DesktopPasteboard();
     ~DesktopPasteboard() override;
     std::int64_t changeCount() const override { return m_changeCount; }
-    // Every format of the item, read now; `types` and `string` read only what they are asked for.
     std::vector<PasteboardItem> pasteboardItems() const override;
-    std::optional<std::string> string(std::string_view type = pasteboardType::string) const override;
-    std::vector<std::string> types() const override;
     std::int64_t clearContents() override;
     bool writeObjects(const std::vector<PasteboardItem>& items) override;
 
