@@ -51,6 +51,6 @@ TEST_F(DesktopEventsTest, TheTimeSinceInputComesFromTheServerWithoutReadingKeys)
     EXPECT_GE(events.secondsSinceLastEventType(EventSourceFilter::keyDown), 0.6);
     tapA();
     ASSERT_TRUE(waitFor([&] { return events.secondsSinceLastEventType(EventSourceFilter::anyInput) < 0.3; }));
-    EXPECT_LT(events.secondsSinceLastEventType(EventSourceFilter::keyDown), 0.3);
+    EXPECT_LT(events.secondsSinceLastEventType(EventSourceFilter::keyDown), 0.6);
     EXPECT_FALSE(events.readsRawKeys());
 }

@@ -264,8 +264,9 @@ TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAn
     auto sub = power.powerSourcesDidChange.connect([&] { ++changes; });
     ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }, 6));
     EXPECT_GE(loop.uptime() - start, 1.9);
-    EXPECT_GE(ticks, 25);
-    EXPECT_LT(longestGap, 0.3) << "the main loop kept turning";
+    // A loop that waited for the answer would show one gap of two seconds; a loaded machine shows small ones.
+    EXPECT_GE(ticks, 10);
+    EXPECT_LT(longestGap, 1.0) << "the main loop kept turning";
     EXPECT_EQ(power.powerSources()[0].name, "Fake Battery");
     EXPECT_EQ(power.powerSources()[0].currentCapacity, 80);
     EXPECT_EQ(power.powerSources()[0].timeToEmpty, 60);

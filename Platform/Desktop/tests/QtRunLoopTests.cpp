@@ -17,8 +17,9 @@ TEST(QtRunLoop, TimersFireInOrderNeverEarlyAndStopTheLoop) {
     std::vector<int> order;
     std::vector<double> lateness;
     const double start = loop.uptime();
-    auto b = loop.main().after(0.02, [&] { order.push_back(2); lateness.push_back(loop.uptime() - start - 0.02); });
-    auto a = loop.main().after(0.01, [&] { order.push_back(1); lateness.push_back(loop.uptime() - start - 0.01); });
+    // Deadlines from one instant: a loaded machine may pause between the two calls.
+    loop.scheduleAt(start + 0.02, 0, RunLoopMode::defaultMode, [&] { order.push_back(2); lateness.push_back(loop.uptime() - start - 0.02); });
+    loop.scheduleAt(start + 0.01, 0, RunLoopMode::defaultMode, [&] { order.push_back(1); lateness.push_back(loop.uptime() - start - 0.01); });
     Timer stop = Timer::scheduled(0.03, false, 0, [&] { loop.stop(); });
     loop.run();
     EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
