@@ -1,51 +1,84 @@
 #include "Platform/Desktop/DBusRead.hpp"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QPointer>
 
 namespace tarnwick::platform::desktop {
 
 namespace {
-constexpr int kDBusTimeoutMs = 500;
 const QString kPortal = "org.freedesktop.portal.Desktop";
+const QString kProperties = "org.freedesktop.DBus.Properties";
 
-// The first argument of a reply, a variant inside a variant unwrapped; invalid when there was no answer.
-QVariant call(QDBusConnection bus, const QString& service, QDBusMessage message) {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service).value()) return {};
-    const QDBusMessage reply = bus.call(message, QDBus::Block, kDBusTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    QVariant v = reply.arguments().first();
-    while (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
+QVariant unwrap(QVariant v) {
+    while (v.userType() == qMetaTypeId<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
     return v;
 }
 }
 
-QVariant readPortalValue(const QString& settingsNamespace, const QString& key) {
-    auto message = QDBusMessage::createMethodCall(kPortal, "/org/freedesktop/portal/desktop",
-                                                  "org.freedesktop.portal.Settings", "Read");
-    message << settingsNamespace << key;
-    return call(QDBusConnection::sessionBus(), kPortal, message);
+QDBusConnection connection(DBusSignal::Bus bus) {
+    return bus == DBusSignal::Bus::system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
 }
 
-std::optional<std::uint32_t> readPortalSetting(const std::string& settingsNamespace, const std::string& key) {
-    const QVariant v = readPortalValue(QString::fromStdString(settingsNamespace), QString::fromStdString(key));
+Cancellable callAsync(DBusSignal::Bus bus, const QDBusMessage& call, std::function<void(const QDBusMessage&)> done) {
+    const QDBusConnection c = connection(bus);
+    // Without a bus the call fails at once; the watcher still answers on a later turn, never inside this call.
+    const QDBusPendingCall pending = c.isConnected() ? c.asyncCall(call, kDBusReplyTimeoutMs)
+                                                     : QDBusPendingCall::fromError(c.lastError());
+    auto* watcher = new QDBusPendingCallWatcher(pending);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [done = std::move(done)](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        done(w->reply());
+    });
+    QPointer<QDBusPendingCallWatcher> guard(watcher);
+    return Cancellable([guard] {
+        if (!guard) return;
+        // Possibly from inside its own answer: delete later.
+        QObject::disconnect(guard.data(), nullptr, nullptr, nullptr);
+        guard->deleteLater();
+    });
+}
+
+QVariant firstArgument(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return unwrap(reply.arguments().first());
+}
+
+Cancellable readAllProperties(DBusSignal::Bus bus, const QString& service, const QString& path, const QString& interface,
+                              std::function<void(const QVariantMap&)> done) {
+    auto call = QDBusMessage::createMethodCall(service, path, kProperties, "GetAll");
+    call << interface;
+    return callAsync(bus, call, [done = std::move(done)](const QDBusMessage& reply) {
+        const QVariant v = firstArgument(reply);
+        QVariantMap map;
+        if (v.userType() == qMetaTypeId<QDBusArgument>()) map = qdbus_cast<QVariantMap>(v.value<QDBusArgument>());
+        else if (v.typeId() == QMetaType::QVariantMap) map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) it.value() = unwrap(it.value());
+        done(map);
+    });
+}
+
+Cancellable readProperty(DBusSignal::Bus bus, const QString& service, const QString& path, const QString& interface,
+                         const QString& name, std::function<void(const QVariant&)> done) {
+    auto call = QDBusMessage::createMethodCall(service, path, kProperties, "Get");
+    call << interface << name;
+    return callAsync(bus, call, [done = std::move(done)](const QDBusMessage& reply) { done(firstArgument(reply)); });
+}
+
+Cancellable readPortalValue(const QString& settingsNamespace, const QString& key, std::function<void(const QVariant&)> done) {
+    auto call = QDBusMessage::createMethodCall(kPortal, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "Read");
+    call << settingsNamespace << key;
+    return callAsync(DBusSignal::Bus::session, call, [done = std::move(done)](const QDBusMessage& reply) { done(firstArgument(reply)); });
+}
+
+std::optional<std::uint32_t> portalNumber(const QVariant& v) {
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1u : 0u;
     bool ok = false;
     const auto n = v.toUInt(&ok);
     return ok ? std::optional<std::uint32_t>(n) : std::nullopt;
-}
-
-std::optional<bool> readBooleanProperty(DBusSignal::Bus bus, const std::string& service, const std::string& path,
-                                        const std::string& interface, const std::string& name) {
-    const QString owner = QString::fromStdString(service);
-    auto message = QDBusMessage::createMethodCall(owner, QString::fromStdString(path), "org.freedesktop.DBus.Properties", "Get");
-    message << QString::fromStdString(interface) << QString::fromStdString(name);
-    const QVariant v = call(bus == DBusSignal::Bus::system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus(),
-                            owner, message);
-    if (v.typeId() != QMetaType::Bool) return std::nullopt;
-    return v.toBool();
 }
 
 }

@@ -1,24 +1,46 @@
 #pragma once
-#include <cstdint>
-#include <optional>
-#include <string>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "Foundation/Cancellable.hpp"
 #include "Platform/Desktop/DBusSignal.hpp"
 
-class QString;
-class QVariant;
+class QDBusConnection;
+class QDBusMessage;
 
 namespace tarnwick::platform::desktop {
 
-// One setting of the desktop portal's Settings interface, its variants unwrapped; invalid when no portal answers.
-QVariant readPortalValue(const QString& settingsNamespace, const QString& key);
+// Reads on the buses never wait: each answer comes back on the main thread through the run loop, and
+// dropping the returned token drops the answer. A service that is absent, fails or takes longer than
+// `kDBusReplyTimeoutMs` answers as an error (an empty map, an invalid variant).
+inline constexpr int kDBusReplyTimeoutMs = 10000;
 
-// One setting of the desktop portal's Settings interface on the session bus; nothing when no portal answers
-// or the setting is not a number (Booleans read as 0 or 1).
-std::optional<std::uint32_t> readPortalSetting(const std::string& settingsNamespace, const std::string& key);
+QDBusConnection connection(DBusSignal::Bus bus);
 
-// A Boolean property of a D-Bus object; nothing when the service does not answer or the value is no Boolean.
-std::optional<bool> readBooleanProperty(DBusSignal::Bus bus, const std::string& service, const std::string& path,
-                                        const std::string& interface, const std::string& name);
+// Calls a method; `done` gets the reply or an error message.
+[[nodiscard]] Cancellable callAsync(DBusSignal::Bus bus, const QDBusMessage& call, std::function<void(const QDBusMessage&)> done);
+
+// Every property of an interface in one round trip (GetAll), variants unwrapped.
+[[nodiscard]] Cancellable readAllProperties(DBusSignal::Bus bus, const QString& service, const QString& path,
+                                            const QString& interface, std::function<void(const QVariantMap&)> done);
+
+// One property (Get), its variant unwrapped.
+[[nodiscard]] Cancellable readProperty(DBusSignal::Bus bus, const QString& service, const QString& path, const QString& interface,
+                                       const QString& name, std::function<void(const QVariant&)> done);
+
+// One setting of the desktop portal's Settings interface on the session bus, its variants unwrapped.
+[[nodiscard]] Cancellable readPortalValue(const QString& settingsNamespace, const QString& key,
+                                          std::function<void(const QVariant&)> done);
+
+// A portal setting as a number; nothing when it is absent or no number (Booleans read as 0 or 1).
+std::optional<std::uint32_t> portalNumber(const QVariant& value);
+
+// The first argument of a reply, a variant inside a variant unwrapped; invalid for an error.
+QVariant firstArgument(const QDBusMessage& reply);
 
 }

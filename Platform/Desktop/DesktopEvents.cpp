@@ -19,6 +19,7 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/scrnsaver.h>
 // Xlib names event types as macros that collide with QEvent's.
 #undef KeyPress
 #undef KeyRelease
@@ -30,8 +31,11 @@ struct DesktopEvents::Raw {
     int opcode { 0 };
     RunLoop::Id watch { 0 };
     bool tried { false };
+    bool keys { false };
     // Buttons held, as raw input saw them: drags are moves with a button down.
     unsigned pressed { 0 };
+    // Whether the server has the screen-saver extension: unknown until first asked.
+    std::optional<bool> screenSaver;
 };
 
 namespace {
@@ -99,9 +103,11 @@ bool isKey(EventType t) { return t == EventType::keyDown || t == EventType::keyU
 
 }
 
-DesktopEvents::DesktopEvents(DesktopScreens& screens) : m_screens(screens), m_raw(std::make_unique<Raw>()) {}
+DesktopEvents::DesktopEvents(DesktopScreens& screens)
+    : m_screens(screens), m_raw(std::make_unique<Raw>()), m_alive(std::make_shared<DesktopEvents*>(this)) {}
 
 DesktopEvents::~DesktopEvents() {
+    m_alive.reset();
     if (m_raw->watch) RunLoop::main().unwatchFd(m_raw->watch);
     if (m_raw->display) XCloseDisplay(m_raw->display);
 }
@@ -138,7 +144,25 @@ unsigned DesktopEvents::pressedMouseButtons() const {
     return pressed;
 }
 
+std::optional<double> DesktopEvents::secondsSinceAnyInput() const {
+    Display* d = x11::display();
+    if (!d) return std::nullopt;
+    Raw& raw = *m_raw;
+    if (!raw.screenSaver) {
+        int event = 0, error = 0;
+        raw.screenSaver = XScreenSaverQueryExtension(d, &event, &error) != 0;
+    }
+    if (!*raw.screenSaver) return std::nullopt;
+    XScreenSaverInfo info {};
+    if (!XScreenSaverQueryInfo(d, DefaultRootWindow(d), &info)) return std::nullopt;
+    return info.idle / 1000.0;
+}
+
 double DesktopEvents::secondsSinceLastEventType(EventSourceFilter filter) const {
+    // The server counts every input; keys are never read for this. A key press can be no later than the
+    // last input of any kind, so that is the answer for keys too: it errs towards "the user is typing".
+    if (filter == EventSourceFilter::anyInput || filter == EventSourceFilter::keyDown)
+        if (const auto idle = secondsSinceAnyInput()) return *idle;
     startRawInput();
     RunLoop& loop = RunLoop::main();
     return m_monitors.secondsSince(filter, loop.uptime(), loop.continuousTime());
@@ -150,10 +174,52 @@ Cancellable DesktopEvents::addLocalMonitorForEvents(EventMask mask, LocalHandler
 
 Cancellable DesktopEvents::addGlobalMonitorForEvents(EventMask mask, GlobalHandler handler) {
     if (!startRawInput()) return {};
-    return m_monitors.addGlobal(mask, std::move(handler));
+    auto monitor = std::make_shared<Cancellable>(m_monitors.addGlobal(mask, std::move(handler)));
+    selectRawKeys();
+    std::weak_ptr<DesktopEvents*> alive = m_alive;
+    return Cancellable([monitor, alive] {
+        monitor->cancel();
+        if (auto self = alive.lock()) (*self)->selectRawKeys();
+    });
 }
 
 bool DesktopEvents::hasRawInput() const { return startRawInput(); }
+
+namespace {
+void selectRaw(Display* d, bool keys) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XISetMask(bits, XI_RawMotion);
+    if (keys) {
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+    }
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
+}
+}
+
+void DesktopEvents::selectRawKeys() {
+    Raw& raw = *m_raw;
+    const bool wanted = m_monitors.hasGlobal(eventMask::keys);
+    if (!raw.display || wanted == raw.keys) return;
+    raw.keys = wanted;
+    selectRaw(raw.display, wanted);
+    XFlush(raw.display);
+}
+
+bool DesktopEvents::readsRawKeys() const {
+    Display* d = m_raw->display;
+    if (!d) return false;
+    int count = 0;
+    XIEventMask* masks = XIGetSelectedEvents(d, DefaultRootWindow(d), &count);
+    bool keys = false;
+    for (int i = 0; i < count; ++i)
+        if (masks[i].mask_len > XI_RawKeyPress / 8 && XIMaskIsSet(masks[i].mask, XI_RawKeyPress)) keys = true;
+    if (masks) XFree(masks);
+    return keys;
+}
 
 void DesktopEvents::setPanels(DesktopPanels* panels) {
     m_panels = panels;
@@ -174,14 +240,8 @@ bool DesktopEvents::startRawInput() const {
         XCloseDisplay(d);
         return false;
     }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(bits, XI_RawButtonRelease);
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XISetMask(bits, XI_RawMotion);
-    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
-    XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
+    // Keys only once a monitor asks for them.
+    selectRaw(d, false);
     // Other clients' windows coming up or moving in the stack: our floating panels go back on top.
     for (int s = 0; s < ScreenCount(d); ++s) XSelectInput(d, RootWindow(d, s), SubstructureNotifyMask);
     XFlush(d);
@@ -231,6 +291,8 @@ void DesktopEvents::readRawInput() {
         }
         case XI_RawKeyPress:
         case XI_RawKeyRelease: {
+            // Keys still queued from before the last key monitor went are dropped unread.
+            if (!raw.keys) break;
             const KeySym sym = XkbKeycodeToKeysym(d, KeyCode(re->detail), 0, 0);
             Event e = Event::key(xe.xcookie.evtype == XI_RawKeyPress ? EventType::keyDown : EventType::keyUp,
                                  virtualKeyCode(sym).value_or(0xffff));

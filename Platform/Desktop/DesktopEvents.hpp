@@ -14,7 +14,8 @@ class DesktopScreens;
 
 // The pointer and keyboard on X: the pointer sampled from the X screens' roots, local monitors from the
 // events Qt hands our panels, global monitors from XInput2 raw events on a connection of their own, and
-// synthesised input through XTEST.
+// synthesised input through XTEST. Other clients' keys are read only while a global monitor asks for keys;
+// the time since the last input comes from the screen-saver extension.
 class DesktopEvents final : public Events {
 public:
     explicit DesktopEvents(DesktopScreens& screens);
@@ -33,18 +34,24 @@ public:
     void setPanels(DesktopPanels* panels);
     // Whether raw input reaches us: XInput2 2.0 or later on the server.
     bool hasRawInput() const;
+    // Whether the server is asked for every raw key press of the session (as the server itself reports it).
+    bool readsRawKeys() const;
 
 private:
     struct Raw;
     // Starts reading raw input; the last-event times and global monitors need it.
     bool startRawInput() const;
+    // Selects raw keys while some global monitor wants them, and drops them when the last one goes.
+    void selectRawKeys();
     void readRawInput();
+    std::optional<double> secondsSinceAnyInput() const;
     std::optional<Event> fromQt(DesktopPanel& panel, const QInputEvent& event);
 
     DesktopScreens& m_screens;
     DesktopPanels* m_panels { nullptr };
     EventMonitors m_monitors;
     std::unique_ptr<Raw> m_raw;
+    std::shared_ptr<DesktopEvents*> m_alive;
     std::int64_t m_nextEventNumber { 1 };
     // The buttons down as of the event being delivered: the server's state may have moved on.
     std::optional<unsigned> m_deliveringButtons;

@@ -6,12 +6,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMimeData>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -25,59 +28,45 @@
 namespace tarnwick::platform::desktop {
 
 namespace {
-
-constexpr int kDBusTimeoutMs = 500;
-
-// A property read over D-Bus; an invalid variant when the service is not there.
-QVariant property(const QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
-                  const QString& name) {
-    if (!bus.isConnected()) return {};
-    auto call = QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get");
-    call << interface << name;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kDBusTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().first().value<QDBusVariant>().variant();
-}
-
-bool hasOwner(const QDBusConnection& bus, const QString& name) {
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(name).value();
-}
-
+using Bus = DBusSignal::Bus;
+const QString kProperties = "org.freedesktop.DBus.Properties";
 }
 
 // ---- Appearance
 
 DesktopAppearance::DesktopAppearance() {
     read();
-    m_changes = std::make_unique<DBusSignal>(DBusSignal::Bus::session, "org.freedesktop.portal.Desktop",
-                                             "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-                                             "SettingChanged", [this] {
-                                                 const auto before = m_appearance;
-                                                 const auto accent = m_accent;
-                                                 read();
-                                                 if (m_appearance != before) didChangeEffectiveAppearance.emit(m_appearance);
-                                                 if (!(m_accent == accent)) didChangeAccentColor.emit(m_accent);
-                                             });
+    m_changes = std::make_unique<DBusSignal>(Bus::session, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                             "org.freedesktop.portal.Settings", "SettingChanged", [this] { read(); });
 }
 
 DesktopAppearance::~DesktopAppearance() = default;
 
 void DesktopAppearance::read() {
-    // The portal's default blue unless the desktop names an accent.
-    m_accent = Color { 0, 0.478, 1, 1 };
-    m_appearance = AppearanceName::aqua;
-    auto readSetting = [](const char* key) { return readPortalValue("org.freedesktop.appearance", key); };
-    // 1 is "prefer dark".
-    if (readSetting("color-scheme").toUInt() == 1) m_appearance = AppearanceName::darkAqua;
-    const QVariant accent = readSetting("accent-color");
-    if (accent.canConvert<QDBusArgument>()) {
-        double r = -1, g = -1, b = -1;
-        const QDBusArgument arg = accent.value<QDBusArgument>();
-        arg.beginStructure();
-        arg >> r >> g >> b;
-        arg.endStructure();
-        if (r >= 0 && r <= 1 && g >= 0 && g <= 1 && b >= 0 && b <= 1) m_accent = Color { r, g, b, 1 };
-    }
+    const QString ns = "org.freedesktop.appearance";
+    m_schemeRead = readPortalValue(ns, "color-scheme", [this](const QVariant& v) {
+        // 1 is "prefer dark".
+        const auto appearance = portalNumber(v) == 1u ? AppearanceName::darkAqua : AppearanceName::aqua;
+        if (appearance == m_appearance) return;
+        m_appearance = appearance;
+        didChangeEffectiveAppearance.emit(m_appearance);
+    });
+    m_accentRead = readPortalValue(ns, "accent-color", [this](const QVariant& v) {
+        Color accent { 0, 0.478, 1, 1 };
+        if (v.userType() == qMetaTypeId<QDBusArgument>()) {
+            double r = -1, g = -1, b = -1;
+            const QDBusArgument arg = v.value<QDBusArgument>();
+            if (arg.currentSignature() == "(ddd)") {
+                arg.beginStructure();
+                arg >> r >> g >> b;
+                arg.endStructure();
+            }
+            if (r >= 0 && r <= 1 && g >= 0 && g <= 1 && b >= 0 && b <= 1) accent = Color { r, g, b, 1 };
+        }
+        if (accent == m_accent) return;
+        m_accent = accent;
+        didChangeAccentColor.emit(m_accent);
+    });
 }
 
 // ---- Session
@@ -90,111 +79,189 @@ const QString kSessionInterface = "org.freedesktop.login1.Session";
 
 DesktopSession::DesktopSession() {
     read();
-    auto changed = [this] {
-        const bool was = m_locked;
-        read();
-        if (m_locked != was) (m_locked ? screenIsLocked : screenIsUnlocked).emit();
-    };
-    m_changes.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::system, kLogin1.toStdString(), kSessionPath.toStdString(),
-                                                     "org.freedesktop.DBus.Properties", "PropertiesChanged", changed));
-    m_changes.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::session, "org.freedesktop.ScreenSaver",
-                                                     "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
-                                                     "ActiveChanged", changed));
+    m_changes.push_back(std::make_unique<DBusSignal>(Bus::system, kLogin1.toStdString(), kSessionPath.toStdString(),
+                                                     kProperties.toStdString(), "PropertiesChanged", [this] { read(); }));
+    m_changes.push_back(std::make_unique<DBusSignal>(Bus::session, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                     "org.freedesktop.ScreenSaver", "ActiveChanged", [this] { read(); }));
 }
 
 DesktopSession::~DesktopSession() = default;
 
+void DesktopSession::apply(bool locked, bool active) {
+    m_active = active;
+    if (locked == m_locked) return;
+    m_locked = locked;
+    (m_locked ? screenIsLocked : screenIsUnlocked).emit();
+}
+
 void DesktopSession::read() {
-    const auto system = QDBusConnection::systemBus();
-    const QVariant locked = property(system, kLogin1, kSessionPath, kSessionInterface, "LockedHint");
-    if (locked.isValid()) {
-        m_locked = locked.toBool();
-        const QVariant active = property(system, kLogin1, kSessionPath, kSessionInterface, "Active");
-        m_active = !active.isValid() || active.toBool();
-        return;
-    }
-    auto session = QDBusConnection::sessionBus();
-    if (!session.isConnected()) return;
-    auto call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                               "org.freedesktop.ScreenSaver", "GetActive");
-    const QDBusMessage reply = session.call(call, QDBus::Block, kDBusTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) m_locked = reply.arguments().first().toBool();
+    m_read = readAllProperties(Bus::system, kLogin1, kSessionPath, kSessionInterface, [this](const QVariantMap& session) {
+        if (session.contains("LockedHint")) {
+            const QVariant active = session.value("Active");
+            return apply(session.value("LockedHint").toBool(), !active.isValid() || active.toBool());
+        }
+        // No logind session: the desktop's screen saver, where one runs.
+        auto call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                   "org.freedesktop.ScreenSaver", "GetActive");
+        m_read = callAsync(Bus::session, call, [this](const QDBusMessage& reply) {
+            const QVariant locked = firstArgument(reply);
+            if (locked.isValid()) apply(locked.toBool(), m_active);
+        });
+    });
 }
 
 // ---- Power
 
 namespace {
 const QString kUPower = "org.freedesktop.UPower";
+const QString kUPowerPath = "/org/freedesktop/UPower";
 const QString kUPowerDevice = "org.freedesktop.UPower.Device";
 constexpr unsigned kBattery = 2, kUps = 3;
 constexpr unsigned kCharging = 1, kFullyCharged = 4, kPendingCharge = 5;
 
-std::vector<QString> upowerDevices() {
-    auto bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) return {};
-    auto call = QDBusMessage::createMethodCall(kUPower, "/org/freedesktop/UPower", kUPower, "EnumerateDevices");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kDBusTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    std::vector<QString> paths;
-    const QDBusArgument arg = reply.arguments().first().value<QDBusArgument>();
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QDBusObjectPath p;
-        arg >> p;
-        paths.push_back(p.path());
-    }
-    arg.endArray();
-    return paths;
+// A device's properties as a power source; nothing for what is no system battery or UPS.
+std::optional<PowerSource> sourceOf(const QVariantMap& p, const QString& path) {
+    const unsigned type = p.value("Type").toUInt();
+    if (type != kBattery && type != kUps) return std::nullopt;
+    if (!p.value("PowerSupply").toBool() && type == kBattery) return std::nullopt;  // a mouse's or a phone's battery
+    PowerSource s;
+    s.type = type == kUps ? "UPS" : "InternalBattery";
+    s.name = p.value("Model").toString().toStdString();
+    if (s.name.empty()) s.name = path.section('/', -1).toStdString();
+    s.isPresent = p.value("IsPresent").toBool();
+    s.currentCapacity = int(std::lround(std::clamp(p.value("Percentage").toDouble(), 0.0, 100.0)));
+    s.maxCapacity = 100;
+    const unsigned state = p.value("State").toUInt();
+    s.isCharging = state == kCharging;
+    s.isCharged = state == kFullyCharged || (state == kPendingCharge && s.currentCapacity >= 100);
+    const qlonglong empty = p.value("TimeToEmpty").toLongLong(), full = p.value("TimeToFull").toLongLong();
+    if (empty > 0) s.timeToEmpty = int(std::min<qlonglong>(empty / 60, 1 << 30));
+    if (full > 0) s.timeToFullCharge = int(std::min<qlonglong>(full / 60, 1 << 30));
+    return s;
 }
 }
 
+struct DesktopPower::Device {
+    std::string path;
+    std::unique_ptr<DBusSignal> changes;
+    Cancellable read;
+    std::optional<PowerSource> source;
+};
+
 DesktopPower::DesktopPower() {
-    read();
-    auto changed = [this] {
-        const auto before = m_sources;
-        const bool onBattery = m_onBattery;
-        read();
-        if (m_sources != before || m_onBattery != onBattery) powerSourcesDidChange.emit();
+    auto signal = [this](const char* interface, const char* name, std::function<void()> fn) {
+        m_changes.push_back(std::make_unique<DBusSignal>(Bus::system, kUPower.toStdString(), kUPowerPath.toStdString(),
+                                                         interface, name, std::move(fn)));
     };
-    m_changes.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::system, kUPower.toStdString(), "/org/freedesktop/UPower",
-                                                     "org.freedesktop.DBus.Properties", "PropertiesChanged", changed));
-    for (const auto& path : upowerDevices())
-        m_changes.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::system, kUPower.toStdString(), path.toStdString(),
-                                                         "org.freedesktop.DBus.Properties", "PropertiesChanged", changed));
+    signal("org.freedesktop.DBus.Properties", "PropertiesChanged", [this] { readManager(); });
+    signal("org.freedesktop.UPower", "DeviceAdded", [this] { enumerate(); });
+    signal("org.freedesktop.UPower", "DeviceRemoved", [this] { enumerate(); });
+    readManager();
+    enumerate();
 }
 
 DesktopPower::~DesktopPower() = default;
 
-void DesktopPower::read() {
-    const auto bus = QDBusConnection::systemBus();
-    m_sources.clear();
-    m_onBattery = property(bus, kUPower, "/org/freedesktop/UPower", kUPower, "OnBattery").toBool();
-    for (const auto& path : upowerDevices()) {
-        auto get = [&](const char* name) { return property(bus, kUPower, path, kUPowerDevice, name); };
-        const unsigned type = get("Type").toUInt();
-        if (type != kBattery && type != kUps) continue;
-        if (!get("PowerSupply").toBool() && type == kBattery) continue;  // a mouse's or a phone's battery
-        PowerSource s;
-        s.type = type == kUps ? "UPS" : "InternalBattery";
-        s.name = get("Model").toString().toStdString();
-        if (s.name.empty()) s.name = path.section('/', -1).toStdString();
-        s.isPresent = get("IsPresent").toBool();
-        s.currentCapacity = int(std::lround(get("Percentage").toDouble()));
-        s.maxCapacity = 100;
-        const unsigned state = get("State").toUInt();
-        s.isCharging = state == kCharging;
-        s.isCharged = state == kFullyCharged || (state == kPendingCharge && s.currentCapacity >= 100);
-        const qlonglong empty = get("TimeToEmpty").toLongLong(), full = get("TimeToFull").toLongLong();
-        if (empty > 0) s.timeToEmpty = int(empty / 60);
-        if (full > 0) s.timeToFullCharge = int(full / 60);
-        m_sources.push_back(std::move(s));
-    }
+void DesktopPower::readManager() {
+    m_managerRead = readProperty(Bus::system, kUPower, kUPowerPath, kUPower, "OnBattery", [this](const QVariant& v) {
+        const bool onBattery = v.toBool();
+        if (onBattery == m_onBattery) return;
+        m_onBattery = onBattery;
+        powerSourcesDidChange.emit();
+    });
+}
+
+void DesktopPower::enumerate() {
+    auto call = QDBusMessage::createMethodCall(kUPower, kUPowerPath, kUPower, "EnumerateDevices");
+    m_enumeration = callAsync(Bus::system, call, [this](const QDBusMessage& reply) {
+        const QVariant v = firstArgument(reply);
+        if (!v.isValid()) return;
+        std::vector<std::string> paths;
+        if (v.userType() == qMetaTypeId<QDBusArgument>()) {
+            const QDBusArgument arg = v.value<QDBusArgument>();
+            if (arg.currentSignature() != "ao") return;
+            arg.beginArray();
+            while (!arg.atEnd()) {
+                QDBusObjectPath p;
+                arg >> p;
+                paths.push_back(p.path().toStdString());
+            }
+            arg.endArray();
+        }
+        std::vector<std::unique_ptr<Device>> next;
+        std::vector<std::string> added;
+        for (const auto& path : paths) {
+            auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& d) { return d && d->path == path; });
+            if (it != m_devices.end()) {
+                next.push_back(std::move(*it));
+                continue;
+            }
+            auto d = std::make_unique<Device>();
+            d->path = path;
+            d->changes = std::make_unique<DBusSignal>(Bus::system, kUPower.toStdString(), path, kProperties.toStdString(),
+                                                      "PropertiesChanged", [this, path] { readDevice(path); });
+            next.push_back(std::move(d));
+            added.push_back(path);
+        }
+        m_devices = std::move(next);
+        for (const auto& path : added) readDevice(path);
+        publish();
+    });
+}
+
+void DesktopPower::readDevice(const std::string& path) {
+    auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& d) { return d->path == path; });
+    if (it == m_devices.end()) return;
+    const QString device = QString::fromStdString(path);
+    (*it)->read = readAllProperties(Bus::system, kUPower, device, kUPowerDevice, [this, path, device](const QVariantMap& p) {
+        auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& d) { return d->path == path; });
+        if (it == m_devices.end()) return;
+        // A device that did not answer keeps what it last said.
+        if (!p.isEmpty()) (*it)->source = sourceOf(p, device);
+        publish();
+    });
+}
+
+void DesktopPower::publish() {
+    std::vector<PowerSource> sources;
+    for (const auto& d : m_devices)
+        if (d->source) sources.push_back(*d->source);
+    if (sources == m_sources) return;
+    m_sources = std::move(sources);
+    powerSourcesDidChange.emit();
 }
 
 // ---- Permissions
 
-bool DesktopPermissions::isProcessTrusted() const {
-    return property(QDBusConnection::sessionBus(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Status", "IsEnabled").toBool();
+namespace {
+const QString kBlueZ = "org.bluez";
+}
+
+DesktopPermissions::DesktopPermissions(const DesktopEvents& events) : m_events(events) {
+    m_accessibilityChanges = std::make_unique<DBusSignal>(Bus::session, "org.a11y.Bus", "/org/a11y/bus", kProperties.toStdString(),
+                                                          "PropertiesChanged", [this] { readAccessibility(); });
+    auto* watcher = new QDBusServiceWatcher(kBlueZ, connection(Bus::system), QDBusServiceWatcher::WatchForOwnerChange);
+    m_bluetoothWatcher.reset(watcher);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watcher,
+                     [this](const QString&, const QString&, const QString& owner) {
+                         m_bluetoothRead.cancel();
+                         m_bluetooth = !owner.isEmpty();
+                     });
+    readAccessibility();
+    readBluetooth();
+}
+
+DesktopPermissions::~DesktopPermissions() = default;
+
+void DesktopPermissions::readAccessibility() {
+    m_accessibilityRead = readProperty(Bus::session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Status", "IsEnabled",
+                                       [this](const QVariant& v) { m_accessibility = v.toBool(); });
+}
+
+void DesktopPermissions::readBluetooth() {
+    auto call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
+    call << kBlueZ;
+    m_bluetoothRead = callAsync(Bus::system, call, [this](const QDBusMessage& reply) { m_bluetooth = firstArgument(reply).toBool(); });
 }
 
 bool DesktopPermissions::preflightScreenCaptureAccess() const { return x11::display() != nullptr; }
@@ -219,8 +286,7 @@ void DesktopPermissions::requestCameraAccess(std::function<void(bool)> completio
 }
 
 BluetoothAuthorization DesktopPermissions::bluetoothAuthorization() const {
-    return hasOwner(QDBusConnection::systemBus(), "org.bluez") ? BluetoothAuthorization::allowedAlways
-                                                                 : BluetoothAuthorization::denied;
+    return m_bluetooth ? BluetoothAuthorization::allowedAlways : BluetoothAuthorization::denied;
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "Foundation/Cancellable.hpp"
 
 #include "Platform/Appearance.hpp"
 #include "Platform/Pasteboard.hpp"
@@ -14,7 +17,8 @@ namespace tarnwick::platform::desktop {
 class DBusSignal;
 class DesktopEvents;
 
-// Light or dark from the desktop portal's colour-scheme setting where one runs, else light.
+// Light or dark from the desktop portal's colour-scheme setting where one runs, else light. Read without
+// waiting: what the portal answers is announced as a change.
 class DesktopAppearance final : public Appearance {
 public:
     DesktopAppearance();
@@ -25,8 +29,10 @@ public:
 private:
     void read();
     AppearanceName m_appearance { AppearanceName::aqua };
-    Color m_accent;
+    // The portal's default blue unless the desktop names an accent.
+    Color m_accent { 0, 0.478, 1, 1 };
     std::unique_ptr<DBusSignal> m_changes;
+    Cancellable m_schemeRead, m_accentRead;
 };
 
 // The lock state from logind's session, else from the screen saver, over D-Bus; unlocked without either.
@@ -39,12 +45,15 @@ public:
 
 private:
     void read();
+    void apply(bool locked, bool active);
     bool m_locked { false };
     bool m_active { true };
     std::vector<std::unique_ptr<DBusSignal>> m_changes;
+    Cancellable m_read;
 };
 
-// Batteries and UPSs from UPower; none without it.
+// Batteries and UPSs from UPower; none without it. Devices that come and go later are followed, and a
+// change of one device reads that device alone, in one round trip.
 class DesktopPower final : public Power {
 public:
     DesktopPower();
@@ -53,10 +62,17 @@ public:
     std::string providingPowerSourceType() const override { return m_onBattery ? std::string(batteryPower) : std::string(acPower); }
 
 private:
-    void read();
+    struct Device;
+    void readManager();
+    void enumerate();
+    void readDevice(const std::string& path);
+    void publish();
     std::vector<PowerSource> m_sources;
     bool m_onBattery { false };
+    // In the order UPower lists them.
+    std::vector<std::unique_ptr<Device>> m_devices;
     std::vector<std::unique_ptr<DBusSignal>> m_changes;
+    Cancellable m_managerRead, m_enumeration;
 };
 
 // What each permission means here, decided once: accessibility is the AT-SPI bus being enabled; screen
@@ -64,8 +80,10 @@ private:
 // device; Bluetooth is BlueZ answering on the system bus. The login item is an XDG autostart entry.
 class DesktopPermissions final : public Permissions {
 public:
-    explicit DesktopPermissions(const DesktopEvents& events) : m_events(events) {}
-    bool isProcessTrusted() const override;
+    // Accessibility and Bluetooth are read from their buses without waiting, and followed as they change.
+    explicit DesktopPermissions(const DesktopEvents& events);
+    ~DesktopPermissions() override;
+    bool isProcessTrusted() const override { return m_accessibility; }
     bool isProcessTrustedWithOptions(bool prompt) override { return isProcessTrusted(); }
     bool preflightScreenCaptureAccess() const override;
     bool requestScreenCaptureAccess() override { return preflightScreenCaptureAccess(); }
@@ -81,7 +99,14 @@ public:
     bool openSettingsPane(const std::string&) override { return false; }
 
 private:
+    void readAccessibility();
+    void readBluetooth();
     const DesktopEvents& m_events;
+    bool m_accessibility { false };
+    bool m_bluetooth { false };
+    std::unique_ptr<DBusSignal> m_accessibilityChanges;
+    std::unique_ptr<QObject> m_bluetoothWatcher;
+    Cancellable m_accessibilityRead, m_bluetoothRead;
 };
 
 // The X11 clipboard (CLIPBOARD selection). Types map to MIME types; concealed data carries the

@@ -84,8 +84,12 @@ struct DesktopWorkspace::X {
 
     Display* display { nullptr };
     RunLoop::Id watch { 0 };
-    Atom activeWindow {}, currentDesktop {}, clientList {}, clientListStacking {}, wmPid {}, wmState {}, netWmState {}, hiddenState {};
+    Atom activeWindow {}, currentDesktop {}, clientList {}, clientListStacking {}, supportingWmCheck {}, wmPid {}, wmState {},
+        netWmState {}, hiddenState {};
     bool managed { false };
+    std::optional<bool> rootsSelectedManaged;
+    // Clients whose property changes we hear: those that have not named their process yet.
+    std::set<::Window> watched;
     // The clients as of the last look, bottom to top, and what we read of each.
     std::vector<::Window> stacking;
     std::map<::Window, Client> clients;
@@ -113,7 +117,7 @@ struct DesktopWorkspace::X {
         for (::Window root : roots()) {
             auto windows = longs(display, root, clientListStacking, XA_WINDOW);
             if (windows.empty()) windows = longs(display, root, clientList, XA_WINDOW);
-            if (!windows.empty() || !longs(display, root, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW).empty())
+            if (!windows.empty() || !longs(display, root, supportingWmCheck, XA_WINDOW).empty())
                 managed = true;
             list.insert(list.end(), windows.begin(), windows.end());
         }
@@ -168,6 +172,27 @@ struct DesktopWorkspace::X {
         stacking = list;
         clients = std::move(next);
         return changed;
+    }
+
+    // Without a window manager the roots' children are the clients: their comings and goings are heard.
+    // Clients without a process are heard until they name one.
+    void followClients() {
+        XErrorTrap trap(display);
+        if (rootsSelectedManaged != managed) {
+            rootsSelectedManaged = managed;
+            for (::Window root : roots()) XSelectInput(display, root, PropertyChangeMask | (managed ? 0 : SubstructureNotifyMask));
+        }
+        for (const auto& [w, c] : clients)
+            if (c.pid <= 0 && watched.insert(w).second) XSelectInput(display, w, PropertyChangeMask);
+        for (auto it = watched.begin(); it != watched.end();) {
+            const auto c = clients.find(*it);
+            if (c != clients.end() && c->second.pid <= 0) {
+                ++it;
+                continue;
+            }
+            if (c != clients.end()) XSelectInput(display, *it, NoEventMask);
+            it = watched.erase(it);
+        }
     }
 
     ::Window readActive() {
@@ -244,6 +269,8 @@ const DesktopEntry* DesktopWorkspace::entryForFile(const std::string& file) {
 }
 
 bool DesktopWorkspace::readProcesses() {
+    ++m_processScans;
+    m_lastScan = m_loop.uptime();
     const uid_t me = getuid();
     const double now = wallSeconds(m_loop);
     const auto ids = m_table.identifiers();
@@ -373,26 +400,91 @@ void DesktopWorkspace::refresh() {
     if (changed) m_otherEntries.clear();
     changed = readProcesses() || changed;
     if (m_x) changed = m_x->readClients() || changed;
+    if (m_x) m_x->followClients();
     // Most looks find the same table: the grouping runs only when something moved.
     if (changed) adopt(groups(), true);
     readActive(true);
+}
+
+bool DesktopWorkspace::observed() const {
+    return didLaunchApplication.slotCount() + didTerminateApplication.slotCount() + runningApplicationsDidChange.slotCount() > 0;
+}
+
+void DesktopWorkspace::startFallbackScans() {
+    if (m_scan.isValid()) return;
+    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
+    m_scan = Timer::scheduled(m_loop, m_fallbackInterval, true, m_fallbackInterval / 2, [alive] {
+        if (auto w = alive.lock()) (*w)->fallbackScan();
+    }, RunLoopMode::common);
+}
+
+void DesktopWorkspace::fallbackScan() {
+    // Nobody listens any more: the list is read when next asked for.
+    if (!observed()) return m_scan.invalidate();
+    bool changed = m_index.refreshIfChanged();
+    if (changed) m_otherEntries.clear();
+    changed = readProcesses() || changed;
+    if (!changed) return;
+    adopt(groups(), true);
+    readActive(true);
+}
+
+void DesktopWorkspace::clientsChanged() {
+    const bool changed = m_x->readClients();
+    m_x->followClients();
+    if (!changed) return;
+    if (!observed()) {
+        // The next reader of the list looks at the table afresh.
+        m_lastScan = -1e9;
+        return readActive(true);
+    }
+    // A new window is the likeliest sign of a new application.
+    if (m_index.refreshIfChanged()) m_otherEntries.clear();
+    readProcesses();
+    adopt(groups(), true);
+    readActive(true);
+    startFallbackScans();
 }
 
 void DesktopWorkspace::readXEvents() {
     m_xEventsPosted = false;
     if (!m_x) return;
     bool clients = false, active = false, space = false;
+    const auto roots = m_x->roots();
     while (XPending(m_x->display)) {
         XEvent e;
         XNextEvent(m_x->display, &e);
-        if (e.type != PropertyNotify) continue;
-        clients = clients || e.xproperty.atom == m_x->clientList || e.xproperty.atom == m_x->clientListStacking;
-        active = active || e.xproperty.atom == m_x->activeWindow;
-        space = space || e.xproperty.atom == m_x->currentDesktop;
+        switch (e.type) {
+        case PropertyNotify: {
+            const Atom a = e.xproperty.atom;
+            if (std::find(roots.begin(), roots.end(), e.xproperty.window) != roots.end()) {
+                clients = clients || a == m_x->clientList || a == m_x->clientListStacking || a == m_x->supportingWmCheck;
+                active = active || a == m_x->activeWindow;
+                space = space || a == m_x->currentDesktop;
+            } else if (a == m_x->wmPid || a == XA_WM_CLASS) {
+                // A client names its process or class after it was listed: read it again.
+                m_x->clients.erase(e.xproperty.window);
+                clients = true;
+            }
+            break;
+        }
+        // Selected on the roots only while no window manager keeps a client list.
+        case CreateNotify:
+        case DestroyNotify:
+        case MapNotify:
+        case UnmapNotify:
+        case ReparentNotify: clients = true; break;
+        default: break;
+        }
     }
     if (space) activeSpaceDidChange.emit();
-    if (clients) scheduleRefresh();
+    if (clients) clientsChanged();
     else if (active) readActive(true);
+    afterXRequests();
+}
+
+DesktopWorkspace::Activity DesktopWorkspace::activity() const {
+    return { m_processScans, m_x ? XNextRequest(m_x->display) - 1 : 0 };
 }
 
 void DesktopWorkspace::afterXRequests() const {
@@ -446,53 +538,80 @@ std::vector<unsigned long> DesktopWorkspace::windowsOf(const DesktopRunningAppli
 
 // ---- Settings
 
-void DesktopWorkspace::readSettings(bool announce) {
+void DesktopWorkspace::readSettings() {
+    // Three portal reads; the answer is whole once all three are in.
+    struct Answers {
+        std::optional<std::uint32_t> reducedMotion, animations, contrast;
+        int left { 3 };
+    };
+    auto answers = std::make_shared<Answers>();
+    auto read = [this, answers](const char* ns, const char* key, std::optional<std::uint32_t> Answers::*slot) {
+        return readPortalValue(ns, key, [this, answers, slot](const QVariant& v) {
+            (*answers).*slot = portalNumber(v);
+            if (--answers->left == 0) applySettings(answers->reducedMotion, answers->animations, answers->contrast);
+        });
+    };
+    m_settingsReads.clear();
+    m_settingsReads.push_back(read("org.freedesktop.appearance", "reduced-motion", &Answers::reducedMotion));
+    m_settingsReads.push_back(read("org.gnome.desktop.interface", "enable-animations", &Answers::animations));
+    m_settingsReads.push_back(read("org.freedesktop.appearance", "contrast", &Answers::contrast));
+}
+
+void DesktopWorkspace::applySettings(std::optional<std::uint32_t> reducedMotion, std::optional<std::uint32_t> animations,
+                                     std::optional<std::uint32_t> contrast) {
     const bool motion = m_reduceMotion, transparency = m_reduceTransparency;
     // The portal's own key where the desktop has it, else GNOME's animation switch through the portal.
-    if (const auto reduced = readPortalSetting("org.freedesktop.appearance", "reduced-motion"))
-        m_reduceMotion = *reduced == 1;
-    else if (const auto animations = readPortalSetting("org.gnome.desktop.interface", "enable-animations"))
-        m_reduceMotion = *animations == 0;
-    else
-        m_reduceMotion = false;
+    if (reducedMotion) m_reduceMotion = *reducedMotion == 1;
+    else if (animations) m_reduceMotion = *animations == 0;
+    else m_reduceMotion = false;
     // Higher contrast means solid backgrounds, as reduced transparency does.
-    const auto contrast = readPortalSetting("org.freedesktop.appearance", "contrast");
     m_reduceTransparency = contrast && *contrast == 1;
-    if (announce && (motion != m_reduceMotion || transparency != m_reduceTransparency))
-        accessibilityDisplayOptionsDidChange.emit();
+    if (motion != m_reduceMotion || transparency != m_reduceTransparency) accessibilityDisplayOptionsDidChange.emit();
 }
 
 namespace {
-const std::string kLogin1 = "org.freedesktop.login1";
-const std::string kLogin1Session = "/org/freedesktop/login1/session/auto";
+const QString kLogin1 = "org.freedesktop.login1";
+const QString kLogin1Manager = "/org/freedesktop/login1";
+const QString kLogin1Session = "/org/freedesktop/login1/session/auto";
+const QString kLogin1SessionInterface = "org.freedesktop.login1.Session";
+}
+
+void DesktopWorkspace::readSessionActive() {
+    m_sessionRead = readProperty(DBusSignal::Bus::system, kLogin1, kLogin1Session, kLogin1SessionInterface, "Active",
+                                 [this](const QVariant& v) {
+                                     if (v.metaType() != QMetaType::fromType<bool>()) return;
+                                     const bool active = v.toBool();
+                                     const bool known = m_sessionActive.has_value();
+                                     if (known && *m_sessionActive == active) return;
+                                     m_sessionActive = active;
+                                     // The first answer is where we start, not a change.
+                                     if (known) (active ? sessionDidBecomeActive : sessionDidResignActive).emit();
+                                 });
 }
 
 void DesktopWorkspace::watchSession() {
-    m_sessionActive = readBooleanProperty(DBusSignal::Bus::system, kLogin1, kLogin1Session, "org.freedesktop.login1.Session", "Active");
+    readSessionActive();
     m_busSignals.push_back(std::make_unique<DBusSignal>(
-        DBusSignal::Bus::system, kLogin1, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", [this] {
+        DBusSignal::Bus::system, kLogin1.toStdString(), kLogin1Manager.toStdString(), "org.freedesktop.login1.Manager",
+        "PrepareForSleep", [this] {
             // The signal's argument is the property's new value; a sleep too short to see still wakes.
-            const bool preparing = readBooleanProperty(DBusSignal::Bus::system, kLogin1, "/org/freedesktop/login1",
-                                                       "org.freedesktop.login1.Manager", "PreparingForSleep")
-                                       .value_or(false);
-            if (preparing && !m_sleeping) willSleep.emit();
-            if (!preparing) didWake.emit();
-            m_sleeping = preparing;
+            m_sleepRead = readProperty(DBusSignal::Bus::system, kLogin1, kLogin1Manager, "org.freedesktop.login1.Manager",
+                                       "PreparingForSleep", [this](const QVariant& v) {
+                                           const bool preparing = v.toBool();
+                                           if (preparing && !m_sleeping) willSleep.emit();
+                                           if (!preparing) didWake.emit();
+                                           m_sleeping = preparing;
+                                       });
         }));
-    m_busSignals.push_back(std::make_unique<DBusSignal>(
-        DBusSignal::Bus::system, kLogin1, kLogin1Session, "org.freedesktop.DBus.Properties", "PropertiesChanged", [this] {
-            const auto active = readBooleanProperty(DBusSignal::Bus::system, kLogin1, kLogin1Session,
-                                                    "org.freedesktop.login1.Session", "Active");
-            if (!active || active == m_sessionActive) return;
-            m_sessionActive = active;
-            (*active ? sessionDidBecomeActive : sessionDidResignActive).emit();
-        }));
+    m_busSignals.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::system, kLogin1.toStdString(), kLogin1Session.toStdString(),
+                                                        "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                                        [this] { readSessionActive(); }));
 }
 
 // ---- The workspace
 
-DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
-    : m_loop(loop), m_alive(std::make_shared<DesktopWorkspace*>(this)) {
+DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display, double fallbackScanInterval)
+    : m_loop(loop), m_alive(std::make_shared<DesktopWorkspace*>(this)), m_fallbackInterval(fallbackScanInterval) {
     m_self = std::shared_ptr<DesktopRunningApplication>(new DesktopRunningApplication);
     m_self->m_workspace = m_alive;
     m_self->m_isSelf = true;
@@ -520,13 +639,13 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
             m_x->currentDesktop = m_x->atom("_NET_CURRENT_DESKTOP");
             m_x->clientList = m_x->atom("_NET_CLIENT_LIST");
             m_x->clientListStacking = m_x->atom("_NET_CLIENT_LIST_STACKING");
+            m_x->supportingWmCheck = m_x->atom("_NET_SUPPORTING_WM_CHECK");
             m_x->wmPid = m_x->atom("_NET_WM_PID");
             m_x->wmState = m_x->atom("WM_STATE");
             m_x->netWmState = m_x->atom("_NET_WM_STATE");
             m_x->hiddenState = m_x->atom("_NET_WM_STATE_HIDDEN");
             // Our own connection: selecting on the roots here leaves Qt's masks alone.
             for (::Window root : m_x->roots()) XSelectInput(d, root, PropertyChangeMask);
-            XFlush(d);
             std::weak_ptr<DesktopWorkspace*> alive = m_alive;
             m_x->watch = loop.watchFd(ConnectionNumber(d), fdReadable, [alive](unsigned) {
                 if (auto w = alive.lock()) (*w)->readXEvents();
@@ -534,23 +653,28 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display)
         }
 
     readProcesses();
-    if (m_x) m_x->readClients();
+    if (m_x) {
+        m_x->readClients();
+        m_x->followClients();
+        XFlush(m_x->display);
+    }
     adopt(groups(), false);
     readActive(false);
-    readSettings(false);
+    readSettings();
     m_busSignals.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::session, "org.freedesktop.portal.Desktop",
                                                         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-                                                        "SettingChanged", [this] { readSettings(true); }));
+                                                        "SettingChanged", [this] { readSettings(); }));
     watchSession();
-    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
-    m_scan = Timer::scheduled(loop, kScanInterval, true, kScanInterval / 2, [alive] {
-        if (auto w = alive.lock()) (*w)->refresh();
-    }, RunLoopMode::common);
+    // Observers connect after construction: the first tick tells whether anyone did.
+    startFallbackScans();
 }
 
 DesktopWorkspace::~DesktopWorkspace() {
     m_scan.invalidate();
     m_busSignals.clear();
+    m_settingsReads.clear();
+    m_sessionRead.cancel();
+    m_sleepRead.cancel();
     for (auto& a : m_apps)
         if (a->m_exitWatch) {
             m_loop.unwatchFd(a->m_exitWatch);
@@ -560,7 +684,16 @@ DesktopWorkspace::~DesktopWorkspace() {
     m_alive.reset();
 }
 
-std::vector<RunningApplicationRef> DesktopWorkspace::runningApplications() const { return { m_apps.begin(), m_apps.end() }; }
+std::vector<RunningApplicationRef> DesktopWorkspace::runningApplications() const {
+    // Unobserved, the list is read when asked for, at most twice a second; observed, it is kept current.
+    if (!observed() && m_loop.uptime() - m_lastScan > 0.5) {
+        auto* self = const_cast<DesktopWorkspace*>(this);
+        if (self->m_index.refreshIfChanged()) self->m_otherEntries.clear();
+        if (self->readProcesses()) self->adopt(self->groups(), true);
+    }
+    if (observed()) const_cast<DesktopWorkspace*>(this)->startFallbackScans();
+    return { m_apps.begin(), m_apps.end() };
+}
 
 RunningApplicationRef DesktopWorkspace::frontmostApplication() const {
     for (const auto& a : m_apps)

@@ -66,19 +66,23 @@ private:
 // The workspace of a Linux desktop. Running applications are the processes of this user that map to a
 // desktop entry: by the launcher's desktop-file variables, the window manager's hints (_NET_WM_PID with
 // WM_CLASS), or the session manager's "app-…" unit, with the processes below an application grouped under
-// it, so a windowless application still runs. The process table is read on a slow timer and at once when a
-// known application ends (a pidfd); activation follows the window manager's _NET_ACTIVE_WINDOW on a
+// it, so a windowless application still runs. Windows are learned from X events alone (the roots' client
+// list, and the clients that have not named their process yet). The process table is read only while
+// someone observes launches and terminations: when the window list changed, when a known application ends
+// (a pidfd), and on a slow fallback timer for windowless applications; otherwise when the list is asked
+// for. Activation follows the window manager's _NET_ACTIVE_WINDOW on a
 // connection of our own, as do changes of the virtual desktop (the active Space). Sleep, wake and the
-// session's activity come from logind. Applications and addresses open through our own launcher, never a shell.
+// session's activity come from logind, and the accessibility options from the desktop portal, read
+// without waiting. Applications and addresses open through our own launcher, never a shell.
 class DesktopWorkspace final : public Workspace {
 public:
     static constexpr const char* ownBundleIdentifier = "com.tarnwick.Tarnwick";
     static constexpr const char* ownName = "Tarnwick";
-    // Seconds between looks at the process table for applications that started.
-    static constexpr double kScanInterval = 1.0;
+    // Seconds between looks at the process table for windowless applications that started.
+    static constexpr double kFallbackScanInterval = 10.0;
 
     // `display`: the X display whose windows to follow; empty for Qt's, and none when Qt has none.
-    explicit DesktopWorkspace(RunLoop& loop, std::string display = {});
+    explicit DesktopWorkspace(RunLoop& loop, std::string display = {}, double fallbackScanInterval = kFallbackScanInterval);
     ~DesktopWorkspace() override;
     DesktopWorkspace(const DesktopWorkspace&) = delete;
     DesktopWorkspace& operator=(const DesktopWorkspace&) = delete;
@@ -101,6 +105,13 @@ public:
     void refresh();
     bool followsWindows() const { return m_x != nullptr; }
 
+    // What the workspace has asked of the system so far, to measure its cost at rest.
+    struct Activity {
+        std::uint64_t processScans { 0 };
+        unsigned long xRequests { 0 };
+    };
+    Activity activity() const;
+
 private:
     friend class DesktopRunningApplication;
     struct X;
@@ -110,6 +121,11 @@ private:
     };
 
     bool readProcesses();
+    // Whether anyone listens for launches and terminations.
+    bool observed() const;
+    void startFallbackScans();
+    void fallbackScan();
+    void clientsChanged();
     std::vector<ApplicationGroup> groups();
     const DesktopEntry* entryForFile(const std::string& file);
     void adopt(std::vector<ApplicationGroup> found, bool announce);
@@ -119,8 +135,11 @@ private:
     void readActive(bool announce);
     void readXEvents();
     void afterXRequests() const;
-    void readSettings(bool announce);
+    void readSettings();
+    void applySettings(std::optional<std::uint32_t> reducedMotion, std::optional<std::uint32_t> animations,
+                       std::optional<std::uint32_t> contrast);
     void watchSession();
+    void readSessionActive();
     std::shared_ptr<DesktopRunningApplication> owning(pid_t pid) const;
     std::vector<unsigned long> windowsOf(const DesktopRunningApplication& app) const;
 
@@ -135,6 +154,9 @@ private:
     std::vector<std::shared_ptr<DesktopRunningApplication>> m_apps;
     std::unique_ptr<X> m_x;
     Timer m_scan;
+    double m_fallbackInterval;
+    double m_lastScan { -1e9 };
+    std::uint64_t m_processScans { 0 };
     bool m_refreshPosted { false };
     mutable bool m_xEventsPosted { false };
     bool m_reduceMotion { false };
@@ -142,6 +164,8 @@ private:
     bool m_sleeping { false };
     std::optional<bool> m_sessionActive;
     std::vector<std::unique_ptr<DBusSignal>> m_busSignals;
+    std::vector<Cancellable> m_settingsReads;
+    Cancellable m_sessionRead, m_sleepRead;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "Platform/Desktop/QtRunLoop.hpp"
 
 #include <QCoreApplication>
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -54,6 +55,9 @@ void QtRunLoop::cancelScheduled(Id id) {
 
 void QtRunLoop::armTimer() {
     const double deadline = m_core.earliestDeadline(m_state);
+    // Most turns leave the earliest deadline where it was: the armed timer stands.
+    if (m_timer->isActive() && deadline == m_armedDeadline) return;
+    m_armedDeadline = deadline;
     if (deadline < 0) {
         m_timer->stop();
         return;
@@ -65,7 +69,7 @@ void QtRunLoop::armTimer() {
 void QtRunLoop::runDue() {
     // Qt's timers have millisecond resolution; an item is never run before its deadline.
     // A stop() from a callback ends the turn: nothing else due runs after it.
-    while (!m_stopRequested && !m_stopNested && m_core.runOneDue(uptime(), m_state)) {
+    while (!m_stopRequested && m_core.runOneDue(uptime(), m_state)) {
     }
     armTimer();
 }
@@ -104,28 +108,21 @@ void QtRunLoop::run() {
 }
 
 void QtRunLoop::stop() {
-    if (m_nestedDepth > 0) {
-        m_stopNested = true;
-    } else {
-        m_stopRequested = true;
-        QCoreApplication::quit();
-    }
+    // Every nested run ends as well as the outer one, as on the poll loop.
+    m_stopRequested = true;
+    QCoreApplication::quit();
+    if (m_nestedDepth > 0)
+        if (auto* dispatcher = QCoreApplication::eventDispatcher()) dispatcher->wakeUp();
 }
 
 void QtRunLoop::runNested(const std::function<bool()>& done) {
     const RunLoopState saved = m_state;
     m_state = RunLoopState::eventTracking;
     ++m_nestedDepth;
-    m_stopNested = false;
     armTimer();
-    QEventLoop nested;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &nested, [&] {
-        if (m_stopNested || done()) nested.quit();
-    });
-    check.start(10);
-    if (!done()) nested.exec();
-    m_stopNested = false;
+    // Each pass sleeps until something arrives (input, a descriptor, a timer, a post) and handles it: what
+    // ends the run is always one of those.
+    while (!m_stopRequested && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     --m_nestedDepth;
     m_state = saved;
     armTimer();

@@ -48,8 +48,9 @@ private:
     std::map<Id, std::vector<std::unique_ptr<QSocketNotifier>>> m_notifiers;
     RunLoopState m_state { RunLoopState::ordinary };
     int m_nestedDepth { 0 };
-    bool m_stopNested { false };
     bool m_stopRequested { false };
+    // What the timer is armed for; negative for nothing.
+    double m_armedDeadline { -1 };
 };
 
 }

@@ -62,3 +62,13 @@ TEST_F(DesktopMenusTest, AClickOutsideOrOnADisabledItemDoesNotChoose) {
     EXPECT_FALSE(menus.popUp(menu(), { 100, 900 }));
     EXPECT_EQ(opened + settings, 0);
 }
+
+TEST_F(DesktopMenusTest, StoppingTheLoopWithAMenuOpenEndsTheMenuAndTheRun) {
+    std::optional<std::optional<MenuItem>> chosen;
+    whenShown([this] { loop.stop(); });
+    auto open = loop.main().after(0, [&] { chosen = menus.popUp(menu(), { 100, 900 }); });
+    loop.run();
+    ASSERT_TRUE(chosen) << "the menu's tracking ended before the run did";
+    EXPECT_FALSE(*chosen);
+    EXPECT_EQ(opened + settings, 0);
+}

@@ -1,17 +1,147 @@
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QElapsedTimer>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
+#include "Platform/Desktop/DesktopWorkspace.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
 
 using DesktopServicesTest = test::DesktopFixture;
 
+extern char** environ;
+
 namespace {
+
+// A dbus-daemon of this test's own; address() is empty when it could not start.
+class PrivateBus {
+public:
+    PrivateBus() {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const char* argv[] = { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr };
+        if (posix_spawnp(&m_pid, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        char c = 0;
+        while (m_pid && read(out[0], &c, 1) == 1 && c != '\n') m_address += c;
+        close(out[0]);
+    }
+    ~PrivateBus() {
+        if (!m_pid) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    const std::string& address() const { return m_address; }
+
+private:
+    pid_t m_pid { 0 };
+    std::string m_address;
+};
+
+// UPower's manager and devices, answering from `devices`; replies to device reads are held `holdSeconds`.
+class FakeUPower final : public QDBusVirtualObject {
+public:
+    static constexpr const char* root = "/org/freedesktop/UPower";
+    explicit FakeUPower(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-upower")) {
+        bus.registerVirtualObject(root, this, QDBusConnection::SubPath);
+        bus.registerService("org.freedesktop.UPower");
+    }
+    ~FakeUPower() override {
+        bus.unregisterObject(root, QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus("fake-upower");
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+        calls.push_back((m.member() + " " + m.path()).toStdString());
+        QDBusMessage reply;
+        double hold = 0;
+        if (m.member() == "EnumerateDevices") {
+            QList<QDBusObjectPath> paths;
+            for (const auto& [path, properties] : devices) paths << QDBusObjectPath(path);
+            reply = m.createReply(QVariant::fromValue(paths));
+        } else if (m.member() == "Get" && m.path() == root) {
+            reply = m.createReply(QVariant::fromValue(QDBusVariant(onBattery)));
+        } else if (m.member() == "GetAll" && devices.count(m.path())) {
+            reply = m.createReply(QVariant::fromValue(devices[m.path()]));
+            hold = holdSeconds;
+        } else {
+            reply = m.createErrorReply(QDBusError::UnknownObject, "no such object");
+        }
+        if (hold <= 0) return connection.send(reply);
+        m.setDelayedReply(true);
+        QTimer::singleShot(int(hold * 1000), [connection, reply] { QDBusConnection(connection).send(reply); });
+        return true;
+    }
+    void signal(const QString& path, const QString& interface, const QString& name, const QVariantList& arguments) {
+        auto s = QDBusMessage::createSignal(path, interface, name);
+        s.setArguments(arguments);
+        bus.send(s);
+    }
+
+    QDBusConnection bus;
+    std::map<QString, QVariantMap> devices;
+    bool onBattery { true };
+    double holdSeconds { 0 };
+    std::vector<std::string> calls;
+};
+
+// The desktop portal's Settings, answering Read from `values` (namespace, key) as the portal does: a
+// variant inside a variant.
+class FakePortal final : public QDBusVirtualObject {
+public:
+    static constexpr const char* path = "/org/freedesktop/portal/desktop";
+    explicit FakePortal(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-portal")) {
+        bus.registerVirtualObject(path, this);
+        bus.registerService("org.freedesktop.portal.Desktop");
+    }
+    ~FakePortal() override {
+        bus.unregisterObject(path);
+        QDBusConnection::disconnectFromBus("fake-portal");
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+        const auto args = m.arguments();
+        const auto it = args.size() == 2 ? values.find({ args[0].toString(), args[1].toString() }) : values.end();
+        if (m.member() != "Read" || it == values.end())
+            return connection.send(m.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting"));
+        return connection.send(m.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(it->second))))));
+    }
+    void changed() {
+        auto s = QDBusMessage::createSignal(path, "org.freedesktop.portal.Settings", "SettingChanged");
+        s << QString("org.freedesktop.appearance") << QString("color-scheme") << QVariant::fromValue(QDBusVariant(0u));
+        bus.send(s);
+    }
+    QDBusConnection bus;
+    std::map<std::pair<QString, QString>, QVariant> values;
+};
+
+QVariantMap battery(const char* model, double percentage, unsigned type = 2) {
+    return { { "Type", type }, { "PowerSupply", true }, { "Model", model }, { "IsPresent", true },
+             { "Percentage", percentage }, { "State", 2u }, { "TimeToEmpty", qlonglong(3600) }, { "TimeToFull", qlonglong(0) } };
+}
 
 // Answers every request on the loopback with `response`, recording what it was sent.
 class OneShotServer {
@@ -104,4 +234,122 @@ TEST_F(DesktopServicesTest, PermissionsAndSystemStateFollowWhatThisMachineHas) {
     EXPECT_EQ(power.providingPowerSourceType(), acPower);
     EXPECT_FALSE(session.sessionScreenIsLocked());
     EXPECT_EQ(appearance.controlAccentColor().alpha, 1);
+}
+
+TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAndGo) {
+    PrivateBus privateBus;
+    ASSERT_FALSE(privateBus.address().empty());
+    // Before anything here opens the system bus: the private one stands in for it.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", privateBus.address().c_str(), 1);
+    FakeUPower upower(QString::fromStdString(privateBus.address()));
+    ASSERT_TRUE(upower.bus.isConnected());
+    const QString bat0 = QString(FakeUPower::root) + "/devices/battery_BAT0";
+    const QString ups = QString(FakeUPower::root) + "/devices/ups_hiddev0";
+    upower.devices[bat0] = battery("Fake Battery", 80);
+    upower.devices["/org/freedesktop/UPower/devices/mouse_0"] = battery("Mouse", 40, 5);
+    upower.holdSeconds = 2;
+
+    // The loop's turns while the battery's answer is held: a timer every 50 ms, and the longest gap seen.
+    double lastTick = loop.uptime(), longestGap = 0;
+    int ticks = 0;
+    Timer turn = Timer::scheduled(0.05, true, 0, [&] {
+        longestGap = std::max(longestGap, loop.uptime() - lastTick);
+        lastTick = loop.uptime();
+        ++ticks;
+    });
+    int changes = 0;
+    const double start = loop.uptime();
+    desktop::DesktopPower power;
+    EXPECT_LT(loop.uptime() - start, 0.2) << "the constructor waits for nothing";
+    auto sub = power.powerSourcesDidChange.connect([&] { ++changes; });
+    ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }, 6));
+    EXPECT_GE(loop.uptime() - start, 1.9);
+    // A loop that waited for the answer would show one gap of two seconds; a loaded machine shows small ones.
+    EXPECT_GE(ticks, 10);
+    EXPECT_LT(longestGap, 1.0) << "the main loop kept turning";
+    EXPECT_EQ(power.powerSources()[0].name, "Fake Battery");
+    EXPECT_EQ(power.powerSources()[0].currentCapacity, 80);
+    EXPECT_EQ(power.powerSources()[0].timeToEmpty, 60);
+    EXPECT_EQ(power.providingPowerSourceType(), batteryPower);
+
+    // A device that appears later is followed; one device's change reads that device alone.
+    upower.holdSeconds = 0;
+    upower.devices[ups] = battery("Fake UPS", 100, 3);
+    upower.signal(FakeUPower::root, "org.freedesktop.UPower", "DeviceAdded", { QVariant::fromValue(QDBusObjectPath(ups)) });
+    ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 2; }));
+    EXPECT_EQ(power.powerSources()[1].type, "UPS");
+    upower.calls.clear();
+    upower.devices[bat0]["Percentage"] = 50.0;
+    upower.signal(bat0, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                  { "org.freedesktop.UPower.Device", QVariantMap { { "Percentage", 50.0 } }, QStringList {} });
+    ASSERT_TRUE(waitFor([&] { return power.powerSources()[0].currentCapacity == 50; }));
+    EXPECT_EQ(upower.calls, (std::vector<std::string> { "GetAll " + bat0.toStdString() }));
+
+    upower.devices.erase(ups);
+    const int before = changes;
+    upower.signal(FakeUPower::root, "org.freedesktop.UPower", "DeviceRemoved", { QVariant::fromValue(QDBusObjectPath(ups)) });
+    ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }));
+    EXPECT_EQ(changes, before + 1);
+}
+
+namespace {
+struct Accent {
+    double r, g, b;
+};
+QDBusArgument& operator<<(QDBusArgument& a, const Accent& c) {
+    a.beginStructure();
+    a << c.r << c.g << c.b;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, Accent& c) {
+    a.beginStructure();
+    a >> c.r >> c.g >> c.b;
+    a.endStructure();
+    return a;
+}
+}
+Q_DECLARE_METATYPE(Accent)
+
+// Before the application object exists, so that the session bus Qt opens is the private one.
+TEST(DesktopPortal, AppearanceAndMotionSettingsArriveFromThePortalWithoutWaiting) {
+    PrivateBus privateBus;
+    ASSERT_FALSE(privateBus.address().empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", privateBus.address().c_str(), 1);
+    test::guiApplication();
+    desktop::QtRunLoop loop;
+    qDBusRegisterMetaType<Accent>();
+    FakePortal portal(QString::fromStdString(privateBus.address()));
+    ASSERT_TRUE(portal.bus.isConnected());
+    portal.values[{ "org.freedesktop.appearance", "color-scheme" }] = 1u;
+    portal.values[{ "org.freedesktop.appearance", "accent-color" }] = QVariant::fromValue(Accent { 1, 0.5, 0 });
+    // No reduced-motion key: GNOME's animation switch decides.
+    portal.values[{ "org.gnome.desktop.interface", "enable-animations" }] = false;
+    portal.values[{ "org.freedesktop.appearance", "contrast" }] = 1u;
+
+    auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    desktop::DesktopAppearance appearance;
+    EXPECT_EQ(appearance.effectiveAppearance(), AppearanceName::aqua) << "nothing is waited for in the constructor";
+    std::vector<AppearanceName> seen;
+    auto sub = appearance.didChangeEffectiveAppearance.connect([&](AppearanceName a) { seen.push_back(a); });
+    ASSERT_TRUE(waitFor([&] { return appearance.controlAccentColor() == Color { 1, 0.5, 0, 1 }; }));
+    ASSERT_TRUE(waitFor([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, (std::vector<AppearanceName> { AppearanceName::darkAqua }));
+
+    desktop::DesktopWorkspace workspace(loop);
+    int options = 0;
+    auto o = workspace.accessibilityDisplayOptionsDidChange.connect([&] { ++options; });
+    ASSERT_TRUE(waitFor([&] { return options == 1; }));
+    EXPECT_TRUE(workspace.accessibilityDisplayShouldReduceMotion());
+    EXPECT_TRUE(workspace.accessibilityDisplayShouldReduceTransparency());
+
+    portal.values[{ "org.freedesktop.appearance", "color-scheme" }] = 0u;
+    portal.changed();
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen.back(), AppearanceName::aqua);
 }

@@ -88,7 +88,8 @@ protected:
     } application;
     QtRunLoop loop;
     fs::path editor;
-    DesktopWorkspace workspace { loop };
+    // Windowless children are found by the fallback scan: a short one here.
+    DesktopWorkspace workspace { loop, {}, 0.5 };
     std::vector<std::string> log;
     Cancellable changes, launches, ends;
 };
@@ -314,17 +315,22 @@ public:
     }
     const std::string& name() const { return m_name; }
 
-    // A top-level window of a process, named by its class as applications name theirs.
-    void showWindow(pid_t pid, const char* instance, const char* windowClass) {
+    // A top-level window of a process, named by its class as applications name theirs; pid 0 names none yet.
+    Window showWindow(pid_t pid, const char* instance, const char* windowClass) {
         const Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 200, 100, 0, 0, 0);
         XClassHint hint { const_cast<char*>(instance), const_cast<char*>(windowClass) };
         XSetClassHint(m_display, w, &hint);
-        const unsigned long id = static_cast<unsigned long>(pid);
-        XChangeProperty(m_display, w, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&id), 1);
+        if (pid) namePid(w, pid);
         XMapWindow(m_display, w);
         XSync(m_display, False);
         m_windows.push_back(w);
+        return w;
+    }
+    void namePid(Window w, pid_t pid) {
+        const unsigned long id = static_cast<unsigned long>(pid);
+        XChangeProperty(m_display, w, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&id), 1);
+        XSync(m_display, False);
     }
 
 private:
@@ -387,6 +393,38 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     editorProcess.kill();
     viewerProcess.kill();
     EXPECT_TRUE(runUntil([&] { return editor->isTerminated() && viewer->isTerminated(); }));
+}
+
+TEST(DesktopWorkspaceWindows, AtRestNothingIsAskedOfXOrTheProcessTableAndChangesArriveAsEvents) {
+    test::guiApplication();
+    QtRunLoop loop;
+    ManagedDisplay display(loop);
+    ASSERT_TRUE(display.ready());
+    writeEntry(kEditorId, "Name=Example Editor\nExec=exed %F\nStartupWMClass=ExampleEditor\n");
+    DesktopWorkspace observedWorkspace(loop, display.name()), quiet(loop, display.name());
+    std::vector<std::string> launched;
+    auto launches = observedWorkspace.didLaunchApplication.connect([&](RunningApplicationRef a) { launched.push_back(a->localizedName()); });
+
+    // A window that names its process only after it was mapped, as some toolkits do.
+    Process editorProcess("/bin/sleep", { "30" }, loop);
+    ASSERT_TRUE(editorProcess.start().ok());
+    const auto quietBefore = quiet.activity();
+    const Window w = display.showWindow(0, "exed", "ExampleEditor");
+    ASSERT_TRUE(runUntil([&] { return quiet.activity().xRequests > quietBefore.xRequests; })) << "the client list changed";
+    display.namePid(w, editorProcess.processIdentifier());
+    ASSERT_TRUE(runUntil([&] { return launched.size() == 1; }));
+    EXPECT_EQ(launched.front(), "Example Editor");
+    EXPECT_EQ(quiet.activity().processScans, quietBefore.processScans) << "nobody observes the quiet workspace";
+
+    // At rest: not one X request or look at the process table in a second and a half.
+    runUntil([] { return false; }, 0.3);
+    const auto before = observedWorkspace.activity(), quietAtRest = quiet.activity();
+    runUntil([] { return false; }, 1.5);
+    EXPECT_EQ(observedWorkspace.activity().xRequests, before.xRequests);
+    EXPECT_EQ(observedWorkspace.activity().processScans, before.processScans);
+    EXPECT_EQ(quiet.activity().xRequests, quietAtRest.xRequests);
+    editorProcess.kill();
+    EXPECT_TRUE(runUntil([&] { return observedWorkspace.runningApplications(kEditorId).empty(); }));
 }
 
 // The workspace contract runs on the bundle with the other Desktop contracts; this says which workspace it holds.

@@ -17,8 +17,9 @@ TEST(QtRunLoop, TimersFireInOrderNeverEarlyAndStopTheLoop) {
     std::vector<int> order;
     std::vector<double> lateness;
     const double start = loop.uptime();
-    auto b = loop.main().after(0.02, [&] { order.push_back(2); lateness.push_back(loop.uptime() - start - 0.02); });
-    auto a = loop.main().after(0.01, [&] { order.push_back(1); lateness.push_back(loop.uptime() - start - 0.01); });
+    // Deadlines from one instant: a loaded machine may pause between the two calls.
+    loop.scheduleAt(start + 0.02, 0, RunLoopMode::defaultMode, [&] { order.push_back(2); lateness.push_back(loop.uptime() - start - 0.02); });
+    loop.scheduleAt(start + 0.01, 0, RunLoopMode::defaultMode, [&] { order.push_back(1); lateness.push_back(loop.uptime() - start - 0.01); });
     Timer stop = Timer::scheduled(0.03, false, 0, [&] { loop.stop(); });
     loop.run();
     EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
@@ -54,4 +55,25 @@ TEST(QtRunLoop, WatchesDescriptorsAndPausesDefaultTimersWhileNested) {
     loop.unwatchFd(watch);
     close(fds[0]);
     close(fds[1]);
+}
+
+TEST(QtRunLoop, StopEndsEveryNestedRunAndTheOuterOne) {
+    app();
+    QtRunLoop loop;
+    std::vector<std::string> ended;
+    int checks = 0;
+    loop.post([&] {
+        loop.runNested([&] {
+            loop.runNested([&] { ++checks; return false; });
+            ended.push_back("inner");
+            return false;
+        });
+        ended.push_back("outer");
+    });
+    // A menu tracks for 0.3 s with nothing else going on, then the app is told to quit.
+    Timer stop = Timer::scheduled(0.3, false, 0, [&] { loop.stop(); }, RunLoopMode::common);
+    loop.run();
+    EXPECT_EQ(ended, (std::vector<std::string> { "inner", "outer" }));
+    // A nested run sleeps until something happens; a 10 ms poll would have looked about 30 times.
+    EXPECT_LE(checks, 6);
 }
