@@ -172,3 +172,25 @@ TEST(IslandPairingPayload, ReadsScannedLinksAndBareCodes) {
     const IslandPairingPayload full("ABCDEFGH", url("wss://r.example"), std::string(64, 'a'), "Mac");
     EXPECT_EQ(IslandPairingPayload::fromScanned(" " + full.url()->absoluteString() + "\n"), full);
 }
+
+TEST(IslandPairingPayload, AcceptsOnlyTheCodeAlphabetAfterNormalising) {
+    // Scanned and linked, the same verdict; every accepted code makes a link that reads back.
+    const struct { const char* raw; std::optional<std::string> code; } cases[] = {
+        { "abcd-efgh", "ABCDEFGH" },
+        { "oil-abc", "011ABC" },
+        { "stra\u00DFe", "STRASSE" },       // ß upper-cases to two letters of the alphabet
+        { "\u0390abcde", std::nullopt },    // ΐ upper-cases to three code points, none in it
+        { "\u00E9abcde", std::nullopt },    // é
+        { "abcde\u0661", std::nullopt },    // an Arabic-Indic digit is a number, not one of ours
+        { "\u212Aabcde", std::nullopt },    // the Kelvin sign
+        { "abc_def", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const auto scanned = IslandPairingPayload::fromScanned(c.raw);
+        const auto linked = IslandPairingPayload::fromURL(
+            url(("tarnwick://pair?code=" + Url::percentEncodeQueryValue(c.raw)).c_str()));
+        EXPECT_EQ(scanned ? std::optional(scanned->code) : std::nullopt, c.code) << c.raw;
+        EXPECT_EQ(linked ? std::optional(linked->code) : std::nullopt, c.code) << c.raw;
+        if (scanned) EXPECT_EQ(IslandPairingPayload::fromURL(*scanned->url()), scanned) << c.raw;
+    }
+}
