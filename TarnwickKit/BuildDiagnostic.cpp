@@ -5,6 +5,7 @@
 
 #include "Foundation/Text.hpp"
 #include "TarnwickKit/KitText.hpp"
+#include "TarnwickKit/RecordHash.hpp"
 
 namespace tarnwick {
 
@@ -85,4 +86,8 @@ std::optional<BuildDiagnostic> parseBuildDiagnostic(std::string_view rawLine) {
     return BuildDiagnostic(file, line, column, message, isError);
 }
 
+}
+
+std::size_t std::hash<tarnwick::BuildDiagnostic>::operator()(const tarnwick::BuildDiagnostic& d) const noexcept {
+    return tarnwick::record_hash::of(d);
 }
