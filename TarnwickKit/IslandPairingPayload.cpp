@@ -64,7 +64,10 @@ std::optional<IslandPairingPayload> IslandPairingPayload::fromURL(const Url& url
             const std::string s = kit_text::lowercased(*parsed->scheme());
             if (s == "ws" || s == "wss") relay = std::move(parsed);
         }
-    return IslandPairingPayload(*normalized, std::move(relay), queryValue(*items, "proof"), queryValue(*items, "name"));
+    // A blank name is no name: the link of a payload leaves it out, so reading it back gives none either.
+    auto name = queryValue(*items, "name");
+    if (name && name->empty()) name.reset();
+    return IslandPairingPayload(*normalized, std::move(relay), queryValue(*items, "proof"), std::move(name));
 }
 
 std::optional<IslandPairingPayload> IslandPairingPayload::fromScanned(std::string_view scanned) {

@@ -160,6 +160,7 @@ TEST(IslandPairingPayload, ReadsLinksByItsRules) {
     EXPECT_EQ(read("tarnwick://pair?code=ABCDEF&relay=ws%3A%2F%2Fr.example%3A80")->relayBaseURL, url("ws://r.example:80"));
     EXPECT_EQ(read("tarnwick://pair?code=ABCDEF&proof=short")->admissionToken, std::nullopt);
     EXPECT_EQ(read("tarnwick://pair?code=ABCDEF&name=%20Mac%20")->deviceName, "Mac");
+    EXPECT_EQ(read("tarnwick://pair?code=ABCDEF&name=%20")->deviceName, std::nullopt);
 }
 
 TEST(IslandPairingPayload, ReadsScannedLinksAndBareCodes) {
