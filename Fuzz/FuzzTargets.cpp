@@ -1,6 +1,7 @@
 #include "Fuzz/FuzzTargets.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -189,9 +190,10 @@ Finding buildDiagnostic(std::string_view input) {
             (void)d->summary();
             const auto text = encodeJson(*d);
             if (!text) return "a parsed diagnostic cannot be written: " + text.error().message;
+            const auto read = decodeJson<BuildDiagnostic>(*text);
+            if (!read) return "a parsed diagnostic is written as text it cannot read: " + *text;
             if (auto f = jsonRoundTrip<BuildDiagnostic>(*text, "parsed diagnostic")) return f;
-            if (std::hash<BuildDiagnostic>()(*decodeJson<BuildDiagnostic>(*text)) != std::hash<BuildDiagnostic>()(*d))
-                return "equal diagnostics hash apart";
+            if (std::hash<BuildDiagnostic>()(*read) != std::hash<BuildDiagnostic>()(*d)) return "equal diagnostics hash apart";
         }
         start = end + 1;
     }

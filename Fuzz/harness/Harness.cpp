@@ -1,4 +1,6 @@
 // One libFuzzer program per target: the target's name comes from the build.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

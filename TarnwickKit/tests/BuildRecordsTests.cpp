@@ -235,6 +235,8 @@ TEST(BuildDiagnostic, ParsesCompilerLines) {
         { "  dir/a.m:+4:-2: error: \t spaced \t \n", Expected { "a.m", 4, -2, "spaced", true } },
         { "/: error: m", Expected { std::nullopt, std::nullopt, std::nullopt, "m", true } },
         { "a.m:99999999999999999999: error: m", Expected { "a.m:99999999999999999999", std::nullopt, std::nullopt, "m", true } },
+        // Bytes that are not UTF-8 are replaced, so the diagnostic can always be written and read.
+        { "/src/V\xD8m.m:1: error: bad \xFF", Expected { "V\uFFFDm.m", 1, std::nullopt, "bad \uFFFD", true } },
         { "error: no such module 'Foo'", std::nullopt },
         { "a.m:1:2: note: see here", std::nullopt },
         { "a.m:1:2: error:", std::nullopt },
