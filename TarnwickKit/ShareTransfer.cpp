@@ -67,7 +67,8 @@ std::string joined(std::string stem, const std::string& suffix, std::string exte
         const auto front = std::int64_t(stem.size() + suffix.size());
         const std::int64_t room = ShareFileName::maxFileSystemBytes - 1 -
                                   std::max(std::int64_t(suffix.size()), std::min(front, minimumStem));
-        if (std::int64_t(extension.size()) > room) extension = prefixFitting(extension, room);
+        // A cut extension ends where it was cut: white space there would be trimmed by the next sanitising.
+        if (std::int64_t(extension.size()) > room) extension = trimmingWhitespace(prefixFitting(extension, room));
     }
     const std::int64_t stemRoom = ShareFileName::maxFileSystemBytes - std::int64_t(suffix.size()) -
                                   (extension.empty() ? 0 : std::int64_t(extension.size()) + 1);

@@ -61,6 +61,10 @@ TEST(ShareFileName, ClampsLongNamesKeepingTheExtension) {
     const std::string cutWide = ShareFileName::sanitized(std::string(100, 's') + ".x" + wideExtension + wideExtension);
     EXPECT_EQ(cutWide.size(), 254u);  // a two-byte character never split
     EXPECT_EQ(ShareFileName::sanitized(cutWide), cutWide);
+    // Cut just after a space, the extension loses the space too, so sanitising again changes nothing.
+    const std::string spaced = ShareFileName::sanitized("d." + std::string(252, 'e') + " tail");
+    EXPECT_EQ(spaced, "d." + std::string(252, 'e'));
+    EXPECT_EQ(ShareFileName::sanitized(spaced), spaced);
     // The number of a unique name pushes the stem, not the limit.
     const std::string numbered = ShareFileName::unique(cut, { cut });
     EXPECT_EQ(numbered, std::string(6, 's') + " 2." + std::string(246, 'e'));
