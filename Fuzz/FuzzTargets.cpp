@@ -81,7 +81,11 @@ Finding propertyList(std::string_view input) {
     if (!written) return "accepted but cannot be written: " + written.error().message;
     const auto back = PropertyList::read(*written);
     if (!back) return "wrote what it cannot read: " + back.error().message;
-    if (!(*back == *value)) return "read back differently";
+    // A real that is NaN is kept but never equals itself: then the bytes written again must match.
+    if (!(*back == *value) && PropertyList::write(*back, format).valueOr(Bytes {}) != *written) {
+        const auto before = PropertyList::writeXml(*value), after = PropertyList::writeXml(*back);
+        return "read back differently: " + (before ? *before : "?") + " became " + (after ? *after : "?");
+    }
     (void)PropertyList::write(*value, format == PropertyListFormat::xml ? PropertyListFormat::binary : PropertyListFormat::xml);
     return std::nullopt;
 }
