@@ -136,6 +136,8 @@ private:
             if (nibble != 3) return plistReadError("binary property list date has an invalid size");
             if (!available(pos, 8) || !spend(0)) return truncatedOrBudget(pos, 8);
             const double s = std::bit_cast<double>(readBigEndian(m_data.data() + pos, 8));
+            // No moment has an infinite or NaN time; such a date would be written back as another one.
+            if (!std::isfinite(s)) return plistReadError("binary property list date is not a finite time");
             return PlistValue(Date::fromTimeIntervalSinceReferenceDate(s));
         }
         case 0x4: case 0x5: case 0x6: {

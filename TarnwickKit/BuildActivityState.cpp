@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TarnwickKit/RecordHash.hpp"
+
 namespace tarnwick {
 
 std::optional<Date> BuildActivityState::startedAt() const {
@@ -51,4 +53,8 @@ std::optional<std::string> BuildActivityState::primaryDetail() const {
     return status.detail();
 }
 
+}
+
+std::size_t std::hash<tarnwick::BuildActivityState>::operator()(const tarnwick::BuildActivityState& s) const noexcept {
+    return tarnwick::record_hash::of(s);
 }

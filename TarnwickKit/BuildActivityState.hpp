@@ -52,3 +52,8 @@ struct BuildActivityState {
 };
 
 }
+
+// Equal states hash equally: every field that equality compares goes into the hash.
+template <> struct std::hash<tarnwick::BuildActivityState> {
+    std::size_t operator()(const tarnwick::BuildActivityState& s) const noexcept;
+};

@@ -5,6 +5,7 @@
 
 #include "Foundation/Text.hpp"
 #include "TarnwickKit/KitText.hpp"
+#include "TarnwickKit/RecordHash.hpp"
 
 namespace tarnwick {
 
@@ -48,7 +49,9 @@ std::optional<std::int64_t> decimalInteger(std::string_view s) {
 std::optional<BuildDiagnostic> parseBuildDiagnostic(std::string_view rawLine) {
     static constexpr std::string_view errorMarker = ": error: ";
     static constexpr std::string_view warningMarker = ": warning: ";
-    const std::string text = text::trimmingWhitespaceAndNewlines(rawLine);
+    // Compiler output may hold bytes that are not UTF-8 (a file's name): they become U+FFFD, so a diagnostic
+    // is always text that the link and the island can carry.
+    const std::string text = text::trimmingWhitespaceAndNewlines(kit_text::utf8(kit_text::scalars(rawLine)));
     bool isError = true;
     std::size_t at = text.find(errorMarker);
     std::size_t markerLength = errorMarker.size();
@@ -85,4 +88,8 @@ std::optional<BuildDiagnostic> parseBuildDiagnostic(std::string_view rawLine) {
     return BuildDiagnostic(file, line, column, message, isError);
 }
 
+}
+
+std::size_t std::hash<tarnwick::BuildDiagnostic>::operator()(const tarnwick::BuildDiagnostic& d) const noexcept {
+    return tarnwick::record_hash::of(d);
 }

@@ -46,3 +46,7 @@ struct BuildDiagnostic {
 std::optional<BuildDiagnostic> parseBuildDiagnostic(std::string_view line);
 
 }
+
+template <> struct std::hash<tarnwick::BuildDiagnostic> {
+    std::size_t operator()(const tarnwick::BuildDiagnostic& d) const noexcept;
+};

@@ -18,6 +18,15 @@ std::optional<std::string> queryValue(const std::vector<UrlQueryItem>& items, st
     }
     return std::nullopt;
 }
+
+// The code normalised, when every character of it is then in the code's alphabet (digits and A to Z).
+// Checking after normalising matters: upper-casing can turn one letter into several, or into one outside it.
+std::optional<std::string> normalizedCode(std::string_view raw) {
+    std::string code = IslandRelayConfig::normalizedToken(raw);
+    for (const char c : code)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+    return code;
+}
 }
 
 IslandPairingPayload::IslandPairingPayload(std::string_view code, std::optional<Url> relayBaseURL,
@@ -46,11 +55,8 @@ std::optional<IslandPairingPayload> IslandPairingPayload::fromURL(const Url& url
     if (!items) return std::nullopt;
     const auto rawCode = queryValue(*items, "code");
     if (!rawCode) return std::nullopt;
-    const std::string normalized = IslandRelayConfig::normalizedToken(*rawCode);
-    const auto characters = kit_text::characters(normalized);
-    if (characters.size() < 6) return std::nullopt;
-    for (const auto& c : characters)
-        if (!kit_text::isLetterOrNumber(c)) return std::nullopt;
+    const auto normalized = normalizedCode(*rawCode);
+    if (!normalized || normalized->size() < 6) return std::nullopt;
 
     std::optional<Url> relay;
     if (const auto text = queryValue(*items, "relay"))
@@ -58,7 +64,10 @@ std::optional<IslandPairingPayload> IslandPairingPayload::fromURL(const Url& url
             const std::string s = kit_text::lowercased(*parsed->scheme());
             if (s == "ws" || s == "wss") relay = std::move(parsed);
         }
-    return IslandPairingPayload(normalized, std::move(relay), queryValue(*items, "proof"), queryValue(*items, "name"));
+    // A blank name is no name: the link of a payload leaves it out, so reading it back gives none either.
+    auto name = queryValue(*items, "name");
+    if (name && name->empty()) name.reset();
+    return IslandPairingPayload(*normalized, std::move(relay), queryValue(*items, "proof"), std::move(name));
 }
 
 std::optional<IslandPairingPayload> IslandPairingPayload::fromScanned(std::string_view scanned) {
@@ -66,12 +75,9 @@ std::optional<IslandPairingPayload> IslandPairingPayload::fromScanned(std::strin
     if (const auto link = Url::parse(trimmed))
         if (auto payload = fromURL(*link)) return payload;
     if (kit_text::containsWhitespace(trimmed)) return std::nullopt;
-    for (const auto& c : kit_text::characters(trimmed))
-        if (c != "-" && !kit_text::isLetterOrNumber(c)) return std::nullopt;
-    const std::string normalized = IslandRelayConfig::normalizedToken(trimmed);
-    const auto count = text::graphemeCount(normalized);
-    if (count < 6 || count > 32) return std::nullopt;
-    return IslandPairingPayload(normalized, std::nullopt, std::nullopt, std::nullopt);
+    const auto normalized = normalizedCode(trimmed);
+    if (!normalized || normalized->size() < 6 || normalized->size() > 32) return std::nullopt;
+    return IslandPairingPayload(*normalized, std::nullopt, std::nullopt, std::nullopt);
 }
 
 }

@@ -22,9 +22,10 @@ struct IslandPairingPayload {
                          const std::optional<std::string>& admissionToken, std::optional<std::string> deviceName);
 
     std::optional<Url> url() const;
-    // A pairing link; nothing for another scheme or host, or a code that is not at least six letters and digits.
+    // A pairing link; nothing for another scheme or host, or a code that, normalised, is not at least six of
+    // the digits and A to Z.
     static std::optional<IslandPairingPayload> fromURL(const Url& url);
-    // A pairing link, or a bare code of 6 to 32 letters, digits and dashes.
+    // A pairing link, or a bare code without white space that normalises to 6 to 32 of the digits and A to Z.
     static std::optional<IslandPairingPayload> fromScanned(std::string_view text);
 
     bool operator==(const IslandPairingPayload&) const = default;

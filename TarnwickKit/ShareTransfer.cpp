@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include "Foundation/Json.hpp"
 #include "Foundation/Text.hpp"
 #include "Foundation/Url.hpp"
 #include "TarnwickKit/KitText.hpp"
@@ -42,14 +43,37 @@ struct StemAndExtension {
 };
 
 StemAndExtension split(const std::string& name) {
-    const std::string extension = pathExtension(name);
+    std::string extension = pathExtension(name);
     if (extension.empty()) return { name, {} };
-    auto characters = kit_text::characters(name);
-    const std::size_t drop = text::graphemeCount(extension) + 1;
-    characters.resize(characters.size() > drop ? characters.size() - drop : 0);
-    std::string stem;
-    for (const auto& c : characters) stem += c;
-    return { stem, extension };
+    // Cut at the dot's byte, so a mark combining with the dot cannot shift the cut by a character.
+    return { name.substr(0, name.size() - extension.size() - 1), std::move(extension) };
+}
+
+// Whole characters from the front of `text` that fit `bytes` UTF-8 bytes.
+std::string prefixFitting(const std::string& text, std::int64_t bytes) {
+    std::string out;
+    for (const auto& c : kit_text::characters(text)) {
+        if (std::int64_t(out.size() + c.size()) > bytes) break;
+        out += c;
+    }
+    return out;
+}
+
+// stem + suffix + "." + extension within the file system's name limit: the extension is cut only when even
+// 8 bytes in front of it leave no room.
+std::string joined(std::string stem, const std::string& suffix, std::string extension) {
+    constexpr std::int64_t minimumStem = 8;
+    if (!extension.empty()) {
+        const auto front = std::int64_t(stem.size() + suffix.size());
+        const std::int64_t room = ShareFileName::maxFileSystemBytes - 1 -
+                                  std::max(std::int64_t(suffix.size()), std::min(front, minimumStem));
+        // A cut extension ends where it was cut: white space there would be trimmed by the next sanitising.
+        if (std::int64_t(extension.size()) > room) extension = trimmingWhitespace(prefixFitting(extension, room));
+    }
+    const std::int64_t stemRoom = ShareFileName::maxFileSystemBytes - std::int64_t(suffix.size()) -
+                                  (extension.empty() ? 0 : std::int64_t(extension.size()) + 1);
+    if (std::int64_t(stem.size()) > stemRoom) stem = prefixFitting(stem, stemRoom);
+    return extension.empty() ? stem + suffix : stem + suffix + "." + extension;
 }
 
 std::string clamped(const std::string& name) {
@@ -58,17 +82,9 @@ std::string clamped(const std::string& name) {
     const std::int64_t budget = extension.empty()
         ? ShareFileName::maxBytes
         : std::max<std::int64_t>(8, ShareFileName::maxBytes - std::int64_t(extension.size() + 1));
-    auto characters = kit_text::characters(stem);
-    std::size_t bytes = stem.size();
-    while (std::int64_t(bytes) > budget && !characters.empty()) {
-        bytes -= characters.back().size();
-        characters.pop_back();
-    }
-    stem.clear();
-    for (const auto& c : characters) stem += c;
-    stem = trimmingWhitespace(stem);
+    stem = trimmingWhitespace(prefixFitting(stem, budget));
     if (stem.empty()) stem = ShareFileName::fallback;
-    return extension.empty() ? stem : stem + "." + extension;
+    return joined(stem, {}, extension);
 }
 
 std::vector<std::string> nonEmptyLines(const std::string& text) {
@@ -108,10 +124,15 @@ std::string sanitized(const std::optional<std::string>& name) {
         if (c == ':') cleaned.push_back('-');
         else if (!isControl(c) && !isIllegal(c) && !isNewline(c)) cleaned.push_back(c);
     }
-    std::string result = trimmingWhitespace(kit_text::utf8(cleaned));
-    std::size_t dots = 0;
-    while (dots < result.size() && result[dots] == '.') ++dots;
-    result = trimmingWhitespace(result.substr(dots));
+    // Dots and white space alternate in names like ". .." or ".  .txt": strip both until neither is left.
+    std::string result = kit_text::utf8(cleaned);
+    for (std::string before; before != result;) {
+        before = result;
+        result = trimmingWhitespace(result);
+        std::size_t dots = 0;
+        while (dots < result.size() && result[dots] == '.') ++dots;
+        result.erase(0, dots);
+    }
     if (result.empty()) return std::string(fallback);
     return clamped(result);
 }
@@ -122,12 +143,19 @@ std::string unique(const std::string& name, const std::set<std::string>& avoidin
     if (!taken.contains(kit_text::lowercased(name))) return name;
     const auto [stem, extension] = split(name);
     for (std::int64_t n = 2;; ++n) {
-        std::string candidate = stem + " " + std::to_string(n);
-        if (!extension.empty()) candidate += "." + extension;
+        const std::string candidate = joined(stem, " " + std::to_string(n), extension);
         if (!taken.contains(kit_text::lowercased(candidate))) return candidate;
     }
 }
 
+}
+
+void fromJson(const JsonReader& r, ShareTransferHeader& h) {
+    r.requireObject();
+    json_detail::FieldReader f { r };
+    ShareTransferHeader::jsonFields(h, f);
+    // The sender's name is never trusted as a path piece.
+    if (h.fileName) h.fileName = ShareFileName::sanitized(h.fileName);
 }
 
 namespace {

@@ -35,11 +35,15 @@ inline constexpr std::int64_t maxURLBytes = 8192;
 namespace ShareFileName {
 inline constexpr std::string_view fallback = "Shared from iPhone";
 inline constexpr std::int64_t maxBytes = 200;
+// No name we make is longer than a file system allows, whatever its extension.
+inline constexpr std::int64_t maxFileSystemBytes = 255;
 
 // The last path piece with ":" made "-", control, illegal and newline characters dropped, white space
-// and leading dots trimmed, and the stem shortened to fit 200 UTF-8 bytes (the extension is kept whole).
+// and leading dots trimmed until none is left ("." and ".." become the fallback), and the stem shortened
+// to fit 200 UTF-8 bytes. The extension is kept whole unless the name would pass 255 bytes.
 std::string sanitized(const std::optional<std::string>& name);
-// `name`, or "stem 2.ext", "stem 3.ext", … : the first that no name in use equals ignoring case.
+// `name`, or "stem 2.ext", "stem 3.ext", … : the first that no name in use equals ignoring case; the stem
+// gives way so the number still fits 255 bytes.
 std::string unique(const std::string& name, const std::set<std::string>& avoiding);
 }
 
@@ -77,6 +81,10 @@ struct ShareTransferHeader {
     }
     bool operator==(const ShareTransferHeader&) const = default;
 };
+
+class JsonReader;
+// Decoding sanitises the offered `fileName` again, so no received name can climb out of a folder.
+void fromJson(const JsonReader& r, ShareTransferHeader& h);
 
 // The next piece of a file: 1 to `ShareLimits::chunkBytes` bytes at position `index` of its item.
 struct ShareChunk {

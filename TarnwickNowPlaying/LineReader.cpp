@@ -1,5 +1,7 @@
 #include "TarnwickNowPlaying/LineReader.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,42 +9,35 @@
 
 namespace tarnwick {
 
-LineReader::LineReader(RunLoop& loop, int fd, std::function<void(std::string_view)> onLine,
-                       std::function<void()> onEnd)
-    : m_loop(loop), m_fd(fd), m_onLine(std::move(onLine)), m_onEnd(std::move(onEnd)) {
-    m_watch = m_loop.watchFd(m_fd, fdReadable, [this](unsigned) { readAvailable(); });
+LineReader::LineReader(int fd, std::function<void(std::string)> onLine, std::function<void()> onEnd)
+    : m_fd(fd), m_onLine(std::move(onLine)), m_onEnd(std::move(onEnd)) {
+    if (::pipe2(m_stop, O_CLOEXEC) != 0) m_stop[0] = m_stop[1] = -1;
+    m_thread = std::thread([this] { run(); });
 }
 
 LineReader::~LineReader() {
-    if (m_watch) m_loop.unwatchFd(m_watch);
+    if (m_stop[1] >= 0) ::close(m_stop[1]);
+    m_thread.join();
+    if (m_stop[0] >= 0) ::close(m_stop[0]);
 }
 
-void LineReader::readAvailable() {
+void LineReader::run() {
+    Splitter splitter;
     char chunk[65536];
-    const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) {
-        m_loop.unwatchFd(m_watch);
-        m_watch = 0;
-        if (auto end = std::move(m_onEnd)) end();
-        return;
-    }
-    std::string_view data(chunk, std::size_t(n));
-    while (!data.empty()) {
-        const auto newline = data.find('\n');
-        const std::string_view part = data.substr(0, newline);
-        if (!m_discarding) m_buffer.append(part);
-        if (m_buffer.size() > maximumLineLength) {
-            m_buffer.clear();
-            m_discarding = true;
+    for (;;) {
+        pollfd fds[2] { { m_fd, POLLIN, 0 }, { m_stop[0], POLLIN, 0 } };
+        if (::poll(fds, m_stop[0] >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
         }
-        if (newline == std::string_view::npos) break;
-        data.remove_prefix(newline + 1);
-        const bool wasDiscarding = std::exchange(m_discarding, false);
-        std::string line = std::move(m_buffer);
-        m_buffer.clear();
-        if (!wasDiscarding) m_onLine(line);
+        if (fds[1].revents) return;  // being destroyed
+        if (!fds[0].revents) continue;
+        const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        splitter.feed(std::string_view(chunk, std::size_t(n)), m_onLine);
     }
+    if (m_onEnd) m_onEnd();
 }
 
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
 #include <uriparser/Uri.h>
 
 #include <cmath>
@@ -59,33 +61,6 @@ bool readVariantNumber(sd_bus_message* m, double& out) {
     return r >= 0 && std::isfinite(out);
 }
 
-bool readVariantStrings(sd_bus_message* m, std::vector<std::string>& out) {
-    const char* contents = nullptr;
-    if (sd_bus_message_peek_type(m, nullptr, &contents) <= 0 || !contents) return false;
-    if (std::strcmp(contents, "s") == 0) {
-        std::string one;
-        if (!readVariantString(m, one)) return false;
-        out = { one };
-        return true;
-    }
-    if (std::strcmp(contents, "as") != 0) {
-        sd_bus_message_skip(m, "v");
-        return false;
-    }
-    char** list = nullptr;
-    if (sd_bus_message_enter_container(m, 'v', "as") < 0) return false;
-    const int r = sd_bus_message_read_strv(m, &list);
-    sd_bus_message_exit_container(m);
-    if (r < 0) return false;
-    out.clear();
-    for (char** p = list; p && *p; ++p) {
-        out.emplace_back(*p);
-        free(*p);
-    }
-    free(list);
-    return true;
-}
-
 // Calls `each(name)` with the message at each entry's variant of an a{sv}; `each` returns whether it consumed
 // the variant, else it is skipped.
 template <class F> bool forEachProperty(sd_bus_message* m, F each) {
@@ -100,9 +75,9 @@ template <class F> bool forEachProperty(sd_bus_message* m, F each) {
     return sd_bus_message_exit_container(m) >= 0;
 }
 
-// A local path from a file URL; nothing for any other scheme.
+// A local path from a file URL; nothing for any other scheme, or for an encoded NUL that would cut the path.
 std::optional<std::string> localPath(const std::string& url) {
-    if (!startsWith(url, "file://")) return std::nullopt;
+    if (!startsWith(url, "file://") || url.find("%00") != std::string::npos) return std::nullopt;
     std::string path(url.size() + 1, '\0');
     if (uriUriStringToUnixFilenameA(url.c_str(), path.data()) != URI_SUCCESS) return std::nullopt;
     path.resize(std::strlen(path.c_str()));
@@ -110,6 +85,53 @@ std::optional<std::string> localPath(const std::string& url) {
     return path;
 }
 
+// At most `bytes` bytes of the text, cut between two user-perceived characters.
+std::string capped(std::string text, std::size_t bytes = MprisNowPlayingSource::maximumFieldBytes) {
+    if (text.size() <= bytes) return text;
+    // Where a character ends depends only on what comes before and the scalar after, so a window just past
+    // the cap is enough; the cap then falls on the last boundary in it.
+    const std::string_view window(text.data(), std::min(text.size(), bytes + 8));
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, window.data(), std::int64_t(window.size()), &status);
+    UBreakIterator* characters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    std::size_t cut = 0;
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(characters, ut, &status);
+        const std::int32_t boundary = ubrk_preceding(characters, std::int32_t(bytes) + 1);
+        if (U_SUCCESS(status) && boundary != UBRK_DONE) cut = std::size_t(boundary);
+    }
+    ubrk_close(characters);
+    utext_close(ut);
+    text.resize(cut);
+    return text;
+}
+
+}
+
+bool MprisNowPlayingSource::readStringList(sd_bus_message* m, std::vector<std::string>& out) {
+    const char* contents = nullptr;
+    if (sd_bus_message_peek_type(m, nullptr, &contents) <= 0 || !contents) return false;
+    if (std::strcmp(contents, "s") == 0) {
+        std::string one;
+        if (!readVariantString(m, one)) return false;
+        out = { one };
+        return true;
+    }
+    if (std::strcmp(contents, "as") != 0) {
+        sd_bus_message_skip(m, "v");
+        return false;
+    }
+    // Element by element: a player may list millions, and only the first few are kept.
+    if (sd_bus_message_enter_container(m, 'v', "as") < 0) return false;
+    if (sd_bus_message_enter_container(m, 'a', "s") < 0) return false;
+    out.clear();
+    const char* value = nullptr;
+    int r = 0;
+    while ((r = sd_bus_message_read_basic(m, 's', &value)) > 0)
+        if (out.size() < maximumArtists && value) out.emplace_back(value);
+    sd_bus_message_exit_container(m);
+    sd_bus_message_exit_container(m);
+    return r == 0;
 }
 
 struct MprisNowPlayingSource::Player {
@@ -170,11 +192,14 @@ struct MprisNowPlayingSource::Player {
             if (key == "mpris:trackid") {
                 if (readVariantString(m, s) && s != noTrack) trackId = s;
             } else if (key == "xesam:title") {
-                if (readVariantString(m, s)) title = s;
+                if (readVariantString(m, s)) title = capped(std::move(s));
             } else if (key == "xesam:album") {
-                if (readVariantString(m, s)) album = s;
+                if (readVariantString(m, s)) album = capped(std::move(s));
             } else if (key == "xesam:artist") {
-                if (readVariantStrings(m, list)) artist = list;
+                if (readStringList(m, list)) {
+                    for (auto& a : list) a = capped(std::move(a));
+                    artist = std::move(list);
+                }
             } else if (key == "mpris:length") {
                 if (readVariantNumber(m, d) && d >= 0) length = d / 1e6;
             } else if (key == "mpris:artUrl") {
@@ -332,7 +357,8 @@ void MprisNowPlayingSource::loadPlayer(const std::string& name) {
             } else {
                 forEachProperty(reply, [&](const std::string& key) {
                     if (key != "DesktopEntry") return false;
-                    readVariantString(reply, player.desktopEntry);
+                    if (readVariantString(reply, player.desktopEntry))
+                        player.desktopEntry = capped(std::move(player.desktopEntry));
                     return true;
                 });
             }
@@ -424,10 +450,12 @@ std::optional<Bytes> MprisNowPlayingSource::artworkFor(const Player& player) {
     if (!player.artUrl) return std::nullopt;
     const auto path = localPath(*player.artUrl);
     if (!path) return std::nullopt;
-    // Non-blocking, so a FIFO named as artwork cannot stall the loop; only a regular file is read.
+    // Only a regular file is opened: a device or a FIFO named as artwork is refused unopened. The open is
+    // non-blocking and checked again, in case the name changed in between.
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
-    struct stat st {};
     std::optional<Bytes> result;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= maximumArtworkBytes) {
         const std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -472,8 +500,11 @@ NowPlayingInfo MprisNowPlayingSource::infoFor(Player& player, std::optional<doub
     if (player.title) info[NowPlayingInfoKey::title] = *player.title;
     if (player.artist) {
         std::string joined;
-        for (const auto& a : *player.artist) joined += (joined.empty() ? "" : ", ") + a;
-        info[NowPlayingInfoKey::artist] = joined;
+        for (const auto& a : *player.artist) {
+            if (joined.size() > maximumFieldBytes) break;
+            joined += (joined.empty() ? "" : ", ") + a;
+        }
+        info[NowPlayingInfoKey::artist] = capped(std::move(joined));
     }
     if (player.album) info[NowPlayingInfoKey::album] = *player.album;
     if (player.length) info[NowPlayingInfoKey::duration] = *player.length;

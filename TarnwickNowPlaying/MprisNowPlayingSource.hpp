@@ -29,6 +29,10 @@ public:
 
     // Artwork files above this size are not sent: base64 of it keeps a line far below the reader's 8 MiB.
     static constexpr std::int64_t maximumArtworkBytes = 2 * 1024 * 1024;
+    // A player's texts are cut to this many bytes, at a character's end, and only its first artists are
+    // read, so a line stays far below the reader's 8 MiB whatever a player sends.
+    static constexpr std::size_t maximumFieldBytes = 16 * 1024;
+    static constexpr std::size_t maximumArtists = 64;
     // A reported position within this many seconds of the extrapolated one keeps the earlier sample.
     static constexpr double positionTolerance = 1.0;
 
@@ -39,6 +43,10 @@ public:
     void getNowPlayingClient(std::function<void(std::optional<std::string>)> callback) override;
     bool sendCommand(NowPlayingCommand command) override;
     void setElapsedTime(double seconds) override;
+
+    // A variant holding a string or a list of them, read element by element so that a list of millions
+    // costs one pass; only the first `maximumArtists` are kept. False for another kind.
+    static bool readStringList(sd_bus_message* m, std::vector<std::string>& out);
 
     // For tests: connected, every player loaded, no call waiting for its reply.
     bool isSettled() const;

@@ -186,6 +186,8 @@ std::vector<std::pair<std::string, Bytes>> hostileInputs() {
         { "16-byte integer beyond 64 bits", binaryList({ { 0x14, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } }) },
         { "real of one byte", binaryList({ { 0x20, 0 } }) },
         { "date of four bytes", binaryList({ { 0x32, 0, 0, 0, 0 } }) },
+        { "date that is not a number", binaryList({ { 0x33, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0 } }) },
+        { "date of infinite time", binaryList({ { 0x33, 0x7F, 0xF0, 0, 0, 0, 0, 0, 0 } }) },
         { "dictionary key not a string", binaryList({ { 0xD1, 0x01, 0x01 }, { 0x10, 0x01 } }) },
         { "null object", binaryList({ { 0x00 } }) },
         { "unknown marker", binaryList({ { 0x70 } }) },

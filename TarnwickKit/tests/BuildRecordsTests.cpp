@@ -102,6 +102,50 @@ TEST(BuildStatus, EqualStatusesHashEqually) {
     EXPECT_NE(BuildStatus(S::Running { A::run }), BuildStatus(S::Succeeded { A::run }));
 }
 
+// Each variant differs from the base in one field: unequal, and hashed apart; an equal copy hashes alike.
+TEST(BuildActivityState, HashCoversEveryFieldOfEquality) {
+    BuildActivityState base = stateWith(S::Failed { A::build, "m" });
+    base.buildID = "b";
+    base.title = "App";
+    base.staleAtEpoch = 10;
+    base.startedAtEpoch = 5;
+    base.estimatedDuration = 60;
+    base.tasksCompleted = 1;
+    base.tasksTotal = 4;
+    base.diagnostics = std::vector { BuildDiagnostic("a.m", 1, 2, "x", true) };
+    base.errorCount = 1;
+    base.warningCount = 0;
+    using Change = void (*)(BuildActivityState&);
+    const Change changes[] = {
+        [](BuildActivityState& s) { s.status = S::Failed { A::build, "n" }; },
+        [](BuildActivityState& s) { s.buildID.reset(); },
+        [](BuildActivityState& s) { s.title = "Other"; },
+        [](BuildActivityState& s) { s.staleAtEpoch = 11; },
+        [](BuildActivityState& s) { s.startedAtEpoch = 6; },
+        [](BuildActivityState& s) { s.estimatedDuration = 61; },
+        [](BuildActivityState& s) { s.tasksCompleted = 2; },
+        [](BuildActivityState& s) { s.tasksTotal = 5; },
+        [](BuildActivityState& s) { s.diagnostics->front().column = 3; },
+        [](BuildActivityState& s) { s.diagnostics->front().isError = false; },
+        [](BuildActivityState& s) { s.diagnostics->front().file.reset(); },
+        [](BuildActivityState& s) { s.diagnostics->push_back(s.diagnostics->front()); },
+        [](BuildActivityState& s) { s.diagnostics = std::vector<BuildDiagnostic> {}; },
+        [](BuildActivityState& s) { s.errorCount = 2; },
+        [](BuildActivityState& s) { s.warningCount.reset(); },
+    };
+    const std::hash<BuildActivityState> hash;
+    EXPECT_EQ(hash(BuildActivityState(base)), hash(base));
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        BuildActivityState changed = base;
+        changes[i](changed);
+        EXPECT_NE(changed, base) << i;
+        EXPECT_NE(hash(changed), hash(base)) << i;
+    }
+    // Absent and present-but-zero are different states and hash apart.
+    BuildDiagnostic lineless("a.m", std::nullopt, 2, "x", true), lineZero("a.m", 0, 2, "x", true);
+    EXPECT_NE(std::hash<BuildDiagnostic>()(lineless), std::hash<BuildDiagnostic>()(lineZero));
+}
+
 TEST(BuildActivityState, StaleDateFollowsExplicitTimeProgressAndEstimate) {
     const Date t = Date::fromTimeIntervalSince1970(1'000'000);
     BuildActivityState running = stateWith(S::Running { A::build });
@@ -191,6 +235,8 @@ TEST(BuildDiagnostic, ParsesCompilerLines) {
         { "  dir/a.m:+4:-2: error: \t spaced \t \n", Expected { "a.m", 4, -2, "spaced", true } },
         { "/: error: m", Expected { std::nullopt, std::nullopt, std::nullopt, "m", true } },
         { "a.m:99999999999999999999: error: m", Expected { "a.m:99999999999999999999", std::nullopt, std::nullopt, "m", true } },
+        // Bytes that are not UTF-8 are replaced, so the diagnostic can always be written and read.
+        { "/src/V\xD8m.m:1: error: bad \xFF", Expected { "V\uFFFDm.m", 1, std::nullopt, "bad \uFFFD", true } },
         { "error: no such module 'Foo'", std::nullopt },
         { "a.m:1:2: note: see here", std::nullopt },
         { "a.m:1:2: error:", std::nullopt },

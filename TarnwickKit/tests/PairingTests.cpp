@@ -160,6 +160,7 @@ TEST(IslandPairingPayload, ReadsLinksByItsRules) {
     EXPECT_EQ(read("tarnwick://pair?code=ABCDEF&relay=ws%3A%2F%2Fr.example%3A80")->relayBaseURL, url("ws://r.example:80"));
     EXPECT_EQ(read("tarnwick://pair?code=ABCDEF&proof=short")->admissionToken, std::nullopt);
     EXPECT_EQ(read("tarnwick://pair?code=ABCDEF&name=%20Mac%20")->deviceName, "Mac");
+    EXPECT_EQ(read("tarnwick://pair?code=ABCDEF&name=%20")->deviceName, std::nullopt);
 }
 
 TEST(IslandPairingPayload, ReadsScannedLinksAndBareCodes) {
@@ -171,4 +172,26 @@ TEST(IslandPairingPayload, ReadsScannedLinksAndBareCodes) {
     EXPECT_EQ(IslandPairingPayload::fromScanned("abc.def"), std::nullopt);
     const IslandPairingPayload full("ABCDEFGH", url("wss://r.example"), std::string(64, 'a'), "Mac");
     EXPECT_EQ(IslandPairingPayload::fromScanned(" " + full.url()->absoluteString() + "\n"), full);
+}
+
+TEST(IslandPairingPayload, AcceptsOnlyTheCodeAlphabetAfterNormalising) {
+    // Scanned and linked, the same verdict; every accepted code makes a link that reads back.
+    const struct { const char* raw; std::optional<std::string> code; } cases[] = {
+        { "abcd-efgh", "ABCDEFGH" },
+        { "oil-abc", "011ABC" },
+        { "stra\u00DFe", "STRASSE" },       // ß upper-cases to two letters of the alphabet
+        { "\u0390abcde", std::nullopt },    // ΐ upper-cases to three code points, none in it
+        { "\u00E9abcde", std::nullopt },    // é
+        { "abcde\u0661", std::nullopt },    // an Arabic-Indic digit is a number, not one of ours
+        { "\u212Aabcde", std::nullopt },    // the Kelvin sign
+        { "abc_def", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const auto scanned = IslandPairingPayload::fromScanned(c.raw);
+        const auto linked = IslandPairingPayload::fromURL(
+            url(("tarnwick://pair?code=" + Url::percentEncodeQueryValue(c.raw)).c_str()));
+        EXPECT_EQ(scanned ? std::optional(scanned->code) : std::nullopt, c.code) << c.raw;
+        EXPECT_EQ(linked ? std::optional(linked->code) : std::nullopt, c.code) << c.raw;
+        if (scanned) EXPECT_EQ(IslandPairingPayload::fromURL(*scanned->url()), scanned) << c.raw;
+    }
 }

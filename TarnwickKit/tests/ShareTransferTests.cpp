@@ -22,7 +22,18 @@ TEST(ShareFileName, SanitisesOfferedNames) {
         { "tab\there\nand\r\nline.txt", "tabhereandline.txt" },
         { " ..hidden ", "hidden" },
         { "...", fallback },
-        { ". . x", ". x" },
+        { ". . x", "x" },
+        // Dots and white space alternate: stripped until neither is left.
+        { ". ..", fallback },
+        { ".\u00A0..", fallback },
+        { ". .", fallback },
+        { ".", fallback },
+        { "..", fallback },
+        { "a/..", fallback },
+        { ".  .txt", "txt" },
+        { "\t. \u3000.report.pdf", "report.pdf" },
+        { "../../.bashrc", "bashrc" },
+        { std::string("nul\0byte.txt", 12), "nulbyte.txt" },
         { "zero\u200Bwidth\u2028sep.txt", "zerowidthsep.txt" },
         { "new\U0001F600emoji.png", "newemoji.png" },  // not defined in Unicode 3.2
         { "\uFDD0x\uFFFE", "x" },
@@ -40,8 +51,23 @@ TEST(ShareFileName, ClampsLongNamesKeepingTheExtension) {
     const std::string straddle = ShareFileName::sanitized(std::string(195, 'a') + "ééé.pdf");
     EXPECT_EQ(straddle, std::string(195, 'a') + ".pdf");
 
-    const std::string longExtension(250, 'e');
+    const std::string longExtension(240, 'e');
     EXPECT_EQ(ShareFileName::sanitized(std::string(20, 's') + "." + longExtension), std::string(8, 's') + "." + longExtension);
+    // An extension too long for any stem is cut so the whole name still fits 255 bytes.
+    std::string wideExtension;
+    for (int i = 0; i < 100; ++i) wideExtension += "é";
+    const std::string cut = ShareFileName::sanitized(std::string(100, 's') + "." + std::string(300, 'e'));
+    EXPECT_EQ(cut, std::string(8, 's') + "." + std::string(246, 'e'));
+    const std::string cutWide = ShareFileName::sanitized(std::string(100, 's') + ".x" + wideExtension + wideExtension);
+    EXPECT_EQ(cutWide.size(), 254u);  // a two-byte character never split
+    EXPECT_EQ(ShareFileName::sanitized(cutWide), cutWide);
+    // Cut just after a space, the extension loses the space too, so sanitising again changes nothing.
+    const std::string spaced = ShareFileName::sanitized("d." + std::string(252, 'e') + " tail");
+    EXPECT_EQ(spaced, "d." + std::string(252, 'e'));
+    EXPECT_EQ(ShareFileName::sanitized(spaced), spaced);
+    // The number of a unique name pushes the stem, not the limit.
+    const std::string numbered = ShareFileName::unique(cut, { cut });
+    EXPECT_EQ(numbered, std::string(6, 's') + " 2." + std::string(246, 'e'));
     EXPECT_EQ(ShareFileName::sanitized(std::string(250, 'n')), std::string(200, 'n'));
     EXPECT_EQ(ShareFileName::sanitized(std::string(200, 'n')), std::string(200, 'n'));
 }
@@ -98,6 +124,10 @@ TEST(ShareTransferHeader, CodesPresentFieldsOnly) {
     EXPECT_EQ(encodeJson(h).value(), R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","kind":"file","fileName":"b.txt",)"
                                      R"("typeIdentifier":"public.plain-text","byteCount":3})");
     EXPECT_EQ(decodeJson<ShareTransferHeader>(encodeJson(h).value()).value(), h);
+    // A received name is sanitised again before anyone can use it as a path piece.
+    const auto offered = decodeJson<ShareTransferHeader>(
+        R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","kind":"file","fileName":"../../.bashrc","byteCount":1})");
+    EXPECT_EQ(offered.value().fileName, "bashrc");
     EXPECT_FALSE(decodeJson<ShareTransferHeader>(R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","kind":"photo"})").ok());
     EXPECT_FALSE(decodeJson<ShareChunk>(R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","index":1.5,"data":""})").ok());
     EXPECT_EQ(allCases<ShareItemKind>(), (std::vector { ShareItemKind::url, ShareItemKind::text, ShareItemKind::file }));

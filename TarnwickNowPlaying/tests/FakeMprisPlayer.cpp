@@ -87,6 +87,10 @@ double FakeMprisPlayer::position() const {
     return m_positionAt + (m_status == "Playing" ? m_clock() - m_clockAt : 0);
 }
 
+void FakeMprisPlayer::flush() {
+    if (m_connection) sd_bus_flush(m_connection->bus());
+}
+
 void FakeMprisPlayer::setTrack(Track track) {
     m_track = std::move(track);
     m_positionAt = 0;
@@ -147,7 +151,8 @@ void FakeMprisPlayer::writeProperty(const std::string& name, void* replyPointer)
             sd_bus_message_append(reply, "s", "xesam:artist");
             sd_bus_message_open_container(reply, 'v', "as");
             sd_bus_message_open_container(reply, 'a', "s");
-            for (const auto& a : m_track.artist) sd_bus_message_append(reply, "s", a.c_str());
+            for (std::size_t i = 0; i < m_track.artistRepeats; ++i)
+                for (const auto& a : m_track.artist) sd_bus_message_append_basic(reply, 's', a.c_str());
             sd_bus_message_close_container(reply);
             sd_bus_message_close_container(reply);
             sd_bus_message_close_container(reply);

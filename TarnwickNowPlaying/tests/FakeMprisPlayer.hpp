@@ -20,6 +20,7 @@ public:
         std::string album;
         double length { 0 };
         std::string artUrl;
+        std::size_t artistRepeats { 1 };  // the artist list sent this many times over, for a hostile player
     };
 
     FakeMprisPlayer(RunLoop& loop, const std::string& address, std::string suffix, std::string desktopEntry,
@@ -32,6 +33,8 @@ public:
     // Moves the position; with `announce` the player says so (Seeked), as after a seek.
     void jumpTo(double seconds, bool announce);
     double position() const;
+    // Blocks until everything the player sent is with the bus.
+    void flush();
     const std::string& status() const { return m_status; }
 
     std::vector<std::string> calls;  // "PlayPause", "SetPosition /track/1 42.000000", ...

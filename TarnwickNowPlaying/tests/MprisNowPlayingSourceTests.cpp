@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include <systemd/sd-bus.h>
+
 #include "Foundation/VirtualRunLoop.hpp"
+#include "TarnwickNowPlaying/BusConnection.hpp"
 #include "TarnwickNowPlaying/MprisNowPlayingSource.hpp"
 #include "TarnwickNowPlaying/NowPlayingHelper.hpp"
 #include "TarnwickNowPlaying/tests/FakeMprisPlayer.hpp"
@@ -135,11 +141,16 @@ TEST_F(MprisFixture, ArtworkComesOnlyFromASmallLocalRegularFile) {
         { "file://" + small.string(), "UE5HREFUQQ==" },
         { "file://" + large.string(), std::nullopt },
         { "file://" + fifo.string(), std::nullopt },
+        { "file://" + small.string() + "%00.txt", std::nullopt },  // an encoded NUL does not cut the path
+        { "file:///dev/zero", std::nullopt },
         { "file://" + home.string(), std::nullopt },
         { "file://" + (home / "missing.png").string(), std::nullopt },
         { "http://127.0.0.1:9/cover.png", std::nullopt },
         { "cover.png", std::nullopt },
     };
+    // Anything but a regular file is refused before it is opened: opening a FIFO alone can wake its writer.
+    const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(opens, fifo.c_str(), IN_OPEN), 0);
     beta.setStatus("Playing");
     startHelper();
     int n = 0;
@@ -153,6 +164,9 @@ TEST_F(MprisFixture, ArtworkComesOnlyFromASmallLocalRegularFile) {
         const json& line = lines.back();
         EXPECT_EQ(line.contains("artwork") ? std::optional<std::string>(line.at("artwork")) : std::nullopt, c.artwork);
     }
+    char event[sizeof(inotify_event) + 256];
+    EXPECT_LT(read(opens, event, sizeof event), 0) << "the FIFO was opened";
+    close(opens);
 }
 
 TEST_F(MprisFixture, APlayerThatLeavesTheBusLeavesNothingPlaying) {
@@ -214,6 +228,82 @@ TEST(NowPlayingTool, ReadsThePlayingPlayerOfTwoOnTheSessionBus) {
 
     tool->process.closeInput();
     ASSERT_TRUE(loop.runUntil([&] { return tool->exit.has_value(); }));
+    EXPECT_TRUE(tool->exit->succeeded());
+}
+
+// Three million artists are read in one pass, and only the first of them kept.
+TEST(MprisNowPlayingSource, ReadsAListOfMillionsElementByElement) {
+    VirtualRunLoop loop;
+    test::PrivateBus bus(loop);
+    ASSERT_FALSE(bus.address().empty());
+    auto connection = platform::desktop::BusConnection::open(loop, bus.address());
+    ASSERT_TRUE(connection);
+    sd_bus_message* m = nullptr;
+    ASSERT_GE(sd_bus_message_new_signal(connection->bus(), &m, "/org/mpris/MediaPlayer2", "org.example.Test", "Artists"), 0);
+    sd_bus_message_open_container(m, 'v', "as");
+    sd_bus_message_open_container(m, 'a', "s");
+    for (int i = 0; i < 3'000'000; ++i) sd_bus_message_append_basic(m, 's', i < 2 ? (i == 0 ? "First" : "Second") : "x");
+    sd_bus_message_close_container(m);
+    sd_bus_message_close_container(m);
+    ASSERT_GE(sd_bus_message_seal(m, 1, 0), 0);
+    ASSERT_GE(sd_bus_message_rewind(m, 1), 0);
+
+    std::vector<std::string> artists;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(MprisNowPlayingSource::readStringList(m, artists));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(artists.size(), MprisNowPlayingSource::maximumArtists);
+    EXPECT_EQ(artists[0], "First");
+    EXPECT_EQ(artists[1], "Second");
+    EXPECT_EQ(sd_bus_message_at_end(m, 1), 1);  // the rest was read past, not left behind
+    sd_bus_message_unref(m);
+}
+
+// A hostile player: many artists and texts of megabytes. The tool writes a line far under the application's
+// 8 MiB limit, and ends at once when its input closes while it takes in another such flood.
+TEST(NowPlayingTool, AHostilePlayerGetsAShortLine) {
+    VirtualRunLoop loop;
+    test::PrivateBus bus(loop);
+    ASSERT_FALSE(bus.address().empty());
+    auto realClock = [] {
+        timespec ts {};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
+    // Together far over the 8 MiB a line may have.
+    const std::string huge(3 * 1024 * 1024, 'x');
+    FakeMprisPlayer hostile(loop, bus.address(), "hostile", huge, realClock);
+    ASSERT_TRUE(loop.runUntil([&] { return hostile.hasName(); }));
+    FakeMprisPlayer::Track flood { "/track/h", "\u00E9" + huge, { "A" }, huge, 100, "" };
+    flood.artistRepeats = 100'000;
+    hostile.setTrack(flood);
+    hostile.setStatus("Playing");
+
+    auto tool = test::startTool(loop, { { "DBUS_SESSION_BUS_ADDRESS", bus.address() } });
+    const auto titled = [](const test::RunningChild& t) {
+        return !t.lines.empty() && json::parse(t.lines.back()).at("title") != "";
+    };
+    ASSERT_TRUE(loop.runUntil([&] { return titled(*tool); }, 60));
+    EXPECT_LT(tool->lines.back().size(), 256u * 1024);
+    const json line = json::parse(tool->lines.back());
+    std::string artists = "A";
+    for (std::size_t i = 1; i < MprisNowPlayingSource::maximumArtists; ++i) artists += ", A";
+    EXPECT_TRUE(line.at("artist") == artists) << line.at("artist").get<std::string>().size();
+    // Cut at a character's end: the two-byte first character stays whole.
+    const std::string title = line.at("title");
+    EXPECT_EQ(title.size(), MprisNowPlayingSource::maximumFieldBytes);
+    EXPECT_TRUE(title.starts_with("\u00E9xxx"));
+    EXPECT_EQ(line.at("album").get<std::string>().size(), MprisNowPlayingSource::maximumFieldBytes);
+    EXPECT_EQ(line.at("bundleID").get<std::string>().size(), MprisNowPlayingSource::maximumFieldBytes);
+
+    // The input closes while the tool takes in the player's next flood: it ends within a second.
+    flood.id = "/track/h2";
+    hostile.setTrack(flood);
+    hostile.flush();
+    tool->process.closeInput();
+    const auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(loop.runUntil([&] { return tool->exit.has_value(); }, 10));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
     EXPECT_TRUE(tool->exit->succeeded());
 }
 

@@ -1,8 +1,7 @@
 #include "TarnwickNowPlaying/tests/TestSupport.hpp"
 
-#include <cstdlib>
-
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Tests/Support/BuildFolder.hpp"
 
 namespace tarnwick::test {
 
@@ -18,9 +17,16 @@ RunningChild::RunningChild(const std::string& path, const std::vector<std::strin
 }
 
 std::unique_ptr<RunningChild> startTool(RunLoop& loop, const std::map<std::string, std::string>& environment) {
-    const char* build = std::getenv("TARNWICK_BUILD_DIR");
-    const std::string path = std::string(build ? build : "build/dev") + "/TarnwickNowPlaying/TarnwickNowPlaying";
+    const std::string path = buildFolder() / "TarnwickNowPlaying" / "TarnwickNowPlaying";
     return std::make_unique<RunningChild>(path, std::vector<std::string> {}, environment, loop);
+}
+
+std::unique_ptr<RunningChild> startScriptedTool(RunLoop& loop, const std::string& script,
+                                               std::optional<double> stallSeconds) {
+    const std::string path = buildFolder() / "TarnwickNowPlaying" / "TarnwickNowPlayingScripted";
+    std::vector<std::string> arguments { script };
+    if (stallSeconds) arguments.push_back(std::to_string(*stallSeconds));
+    return std::make_unique<RunningChild>(path, arguments, std::map<std::string, std::string> {}, loop);
 }
 
 PrivateBus::PrivateBus(VirtualRunLoop& loop) {

@@ -26,6 +26,10 @@ struct RunningChild {
 
 // The built tool, beside the tests in the build folder, with these variables added.
 std::unique_ptr<RunningChild> startTool(RunLoop& loop, const std::map<std::string, std::string>& environment);
+// The test build of the tool, around the scripted player in the file `script`; with `stallSeconds` its main
+// loop is held up that long at start.
+std::unique_ptr<RunningChild> startScriptedTool(RunLoop& loop, const std::string& script,
+                                               std::optional<double> stallSeconds = std::nullopt);
 
 // A private session bus (dbus-daemon) for one test; address() is empty when it could not start.
 class PrivateBus {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/VirtualRunLoop.hpp"
-#include "TarnwickNowPlaying/SimScript.hpp"
 #include "TarnwickNowPlaying/tests/TestSupport.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 
@@ -18,10 +18,10 @@ using nlohmann::json;
 struct ToolFixture : testing::Test {
     VirtualRunLoop loop;
 
-    std::unique_ptr<test::RunningChild> startTool(const json& script) {
+    std::unique_ptr<test::RunningChild> startTool(const json& script, std::optional<double> stall = std::nullopt) {
         const auto path = test::TemporaryHome::current()->path() / "player.json";
         std::ofstream(path) << script.dump();
-        auto tool = test::startTool(loop, { { simScriptVariable, path } });
+        auto tool = test::startScriptedTool(loop, path, stall);
         EXPECT_TRUE(tool->started.ok());
         return tool;
     }
@@ -72,6 +72,15 @@ TEST_F(ToolFixture, WritesLinesForATrackChangeAPauseAndASeekAndExitsWhenItsInput
     tool->process.closeInput();
     EXPECT_EQ(waitForExit(*tool), std::optional<int>(0));
     EXPECT_EQ(out.lines.size(), 4u);
+}
+
+// The end of input is watched on a thread of its own: a main loop held up for a minute does not delay it.
+TEST_F(ToolFixture, EndsWithinASecondOfItsInputClosingWhateverItsLoopIsDoing) {
+    auto tool = startTool({ { "playing", true }, { "tracks", { { { "title", "One" } } } } }, 60);
+    tool->process.closeInput();
+    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitForExit(*tool), std::optional<int>(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
 }
 
 TEST_F(ToolFixture, AMissingServiceWritesTheMessageAndExitsWithOne) {

@@ -6,15 +6,13 @@
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Tests/Support/BuildFolder.hpp"
 #include "UI/Testing.hpp"
 
 namespace tarnwick::ui::testing {
 
-// The build folder when the tests run under CTest, else the temporary folder.
-inline std::filesystem::path pngFolder() {
-    if (const char* build = std::getenv("TARNWICK_BUILD_DIR")) return build;
-    return std::filesystem::temp_directory_path();
-}
+// The build folder, where the drawn pictures can be looked at after a run.
+inline std::filesystem::path pngFolder() { return test::buildFolder(); }
 
 // Draws `view` at `frames` moments `step` seconds apart on `loop`'s clock, side by side, into one PNG.
 inline bool filmstrip(LaidOutView& view, VirtualRunLoop& loop, int frames, double step, const std::string& file) {

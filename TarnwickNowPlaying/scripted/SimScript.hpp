@@ -11,10 +11,6 @@ class SimNowPlayingSource;
 
 namespace tarnwick {
 
-// The environment variable that points the tool at a scripted player instead of the desktop's players.
-// Tests set it; it only changes what the tool reports, never what it reads or runs.
-inline constexpr const char* simScriptVariable = "TARNWICK_NOWPLAYING_SIM_SCRIPT";
-
 // A scripted player from a JSON file:
 //   {"available": true, "identifiesClient": true, "bundleID": "org.example.Player", "playing": true,
 //    "index": 0, "tracks": [{"title": "…", "artist": "…", "album": "…", "duration": 200, "artwork": "<base64>"}]}

@@ -1,4 +1,4 @@
-#include "TarnwickNowPlaying/SimScript.hpp"
+#include "TarnwickNowPlaying/scripted/SimScript.hpp"
 
 #include <fstream>
 #include <sstream>
