@@ -45,6 +45,22 @@ public:
     Group(Views children);
 };
 
+// A child shown while `condition` holds. Its place among its siblings is kept either way, so the views after
+// it keep their state when it comes and goes; with `otherwise`, each branch has an identity of its own, so
+// switching branches starts the other one fresh.
+View If(bool condition, View then, View otherwise = View());
+// The same, making the branch that shows only.
+template <class Then>
+    requires std::invocable<const Then&>
+View If(bool condition, const Then& then) {
+    return If(condition, condition ? View(then()) : View());
+}
+template <class Then, class Otherwise>
+    requires std::invocable<const Then&> && std::invocable<const Otherwise&>
+View If(bool condition, const Then& then, const Otherwise& otherwise) {
+    return condition ? If(true, View(then())) : If(false, View(), View(otherwise()));
+}
+
 // One view per element, each identified by the element's id rather than its position, so state follows
 // the element when the list is reordered.
 class ForEach : public View {

@@ -97,6 +97,57 @@ TEST_F(StateTest, ANewIdentityResetsState) {
     EXPECT_TRUE(shows("keyed:0"));
 }
 
+// A banner that comes and goes above a counter, and a branch that switches between two counters.
+struct Conditional {
+    Model& model;
+    Probe* probe;
+    View body(const Environment&) const {
+        return VStack({
+                   If(model.showsSecond.get(), Counter { "banner", probe }),
+                   Counter { "below", probe },
+                   If(model.identity.get() == 1, Counter { "then", probe }, Counter { "else", probe }),
+                   If(model.identity.get() == 1, [&] { return View(Counter { "lazy", probe }); }),
+               })
+            .observe(model);
+    }
+};
+
+TEST_F(StateTest, StateBelowAConditionalSurvivesItsRemovalAndReturn) {
+    testing::LaidOutView shown { Conditional { model, &probe }, ProposedSize(200.0, 400.0), {}, nullptr, &loop.main() };
+    set("below", 4);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown.find(text("below:4")));
+    model.showsSecond = false;
+    loop.runUntilIdle();
+    EXPECT_FALSE(shown.find(text("banner:0")));
+    EXPECT_TRUE(shown.find(text("below:4")));
+    model.showsSecond = true;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("banner:0")));
+    EXPECT_TRUE(shown.find(text("below:4")));
+}
+
+TEST_F(StateTest, EachBranchOfAConditionalKeepsStateOfItsOwn) {
+    testing::LaidOutView shown { Conditional { model, &probe }, ProposedSize(200.0, 400.0), {}, nullptr, &loop.main() };
+    set("then", 2);
+    set("lazy", 3);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown.find(text("then:2")));
+    ASSERT_TRUE(shown.find(text("lazy:3")));
+    model.identity = 2;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("else:0")));
+    EXPECT_FALSE(shown.find(text("lazy:3")));
+    set("else", 5);
+    model.identity = 1;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("then:0")));  // the branch left, so its state went with it
+    EXPECT_TRUE(shown.find(text("lazy:0")));
+    model.identity = 2;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("else:0")));
+}
+
 TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {
     Model other;
     int displays = 0;
