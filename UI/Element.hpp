@@ -29,12 +29,18 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 }
 
 class TransformTracker;
+class DamageCanvas;
+struct BackdropCache;
 
 struct DrawContext {
     platform::Canvas& canvas;
     const platform::TextShaper& shaper;
     const TransformTracker* tracker { nullptr };  // where drawing lands in the root's coordinates
     const Element* root { nullptr };
+    // Recording what a frame draws (to find what changed), not drawing it: backdrops are noted, not made.
+    DamageCanvas* recording { nullptr };
+    // Blurred backdrops kept from frame to frame.
+    BackdropCache* backdrops { nullptr };
     // Drawing what lies behind this element (a backdrop): nothing from it on in drawing order is drawn.
     const Element* stopAt { nullptr };
     bool stopped { false };

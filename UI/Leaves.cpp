@@ -291,7 +291,7 @@ public:
     void draw(DrawContext& dc) const override {
         dc.canvas.save();
         dc.canvas.translate(frame.minX(), frame.minY());
-        DrawingContext ctx { dc.canvas, dc.shaper, env, frame.size };
+        DrawingContext ctx { dc.canvas, dc.shaper, env, frame.size, dc.recording != nullptr };
         m_draw(ctx);
         dc.canvas.restore();
     }
