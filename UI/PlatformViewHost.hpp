@@ -41,6 +41,7 @@ struct PlatformViewHost {
     };
     State<std::shared_ptr<Hosted>> hosted { std::make_shared<Hosted>() };
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 }

@@ -23,6 +23,7 @@ class HStack : public View {
 public:
     HStack(Views children) : HStack(VerticalAlignment::center, std::nullopt, std::move(children)) {}
     HStack(VerticalAlignment alignment, Views children) : HStack(alignment, std::nullopt, std::move(children)) {}
+    HStack(double spacing, Views children) : HStack(VerticalAlignment::center, spacing, std::move(children)) {}
     HStack(VerticalAlignment alignment, std::optional<double> spacing, Views children);
 };
 
@@ -30,6 +31,7 @@ class VStack : public View {
 public:
     VStack(Views children) : VStack(HorizontalAlignment::center, std::nullopt, std::move(children)) {}
     VStack(HorizontalAlignment alignment, Views children) : VStack(alignment, std::nullopt, std::move(children)) {}
+    VStack(double spacing, Views children) : VStack(HorizontalAlignment::center, spacing, std::move(children)) {}
     VStack(HorizontalAlignment alignment, std::optional<double> spacing, Views children);
 };
 

@@ -4,7 +4,7 @@
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "UI/Element.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick::ui {
