@@ -681,7 +681,10 @@ View View::taskErased(ErasedValue id, std::shared_ptr<TaskSlotFactory> factory) 
 }
 View View::observe(const ObservableObject& object) const {
     const ObservableObject* o = &object;
-    return View(std::make_shared<const HookNode>(*this, [o](BuildContext& ctx) { ctx.tree.observed.push_back(o); }));
+    return View(std::make_shared<const HookNode>(*this, [o](BuildContext& ctx) {
+        ctx.tree.observed.push_back(o);
+        if (ctx.tree.bodyObserved) ctx.tree.bodyObserved->push_back(o);
+    }));
 }
 
 View View::accessibilityLabel(const std::string& label) const {

@@ -94,6 +94,7 @@ Root::~Root() {
 }
 
 void Root::scheduleUpdate() {
+    m_stale = true;
     m_core->animator->noteChange();
     if (!m_main || m_scheduled) return;
     m_scheduled = true;
@@ -107,6 +108,8 @@ void Root::scheduleUpdate() {
 }
 
 void Root::layout(Size size) {
+    // The panel and its owner may both lay out after a resize: the second finds nothing to do.
+    if (m_tree && !m_fitting && m_proposal == ProposedSize(size) && !m_stale) return;
     m_proposal = size;
     m_fitting = false;
     update();
@@ -125,15 +128,22 @@ void Root::setContent(View content) {
 
 void Root::setEnvironment(Environment environment) {
     m_env = std::move(environment);
+    m_buildEnv.reset();
     scheduleUpdate();
 }
 
 void Root::update() {
+    m_stale = false;
     RootCore& core = *m_core;
     ++core.generation;
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
-    BuildContext ctx { *tree, m_env.with<PresentationHostKey>({ &m_shaper, m_main, m_host }), 0x526f6f74 };
+    if (!m_buildEnv) m_buildEnv = m_env.with<PresentationHostKey>({ &m_shaper, m_main, m_host });
+    BuildContext ctx { *tree, *m_buildEnv, 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);
+    // What announced is now read; announcements from here on are for the next update.
+    core.changedObjects.clear();
+    core.changedStates.clear();
+    std::erase_if(core.bodies, [&](const auto& entry) { return entry.second.generation != core.generation; });
     Element& root = *tree->root;
     const Size s = root.sizeThatFits(m_proposal);
     if (m_fitting) {
@@ -155,9 +165,11 @@ void Root::update() {
     for (const ObservableObject* o : observed)
         if (!core.observations.count(o)) {
             std::weak_ptr<RootCore> weak = m_core;
-            core.observations.emplace(o, o->objectWillChange.connect([weak] {
-                if (auto c = weak.lock())
+            core.observations.emplace(o, o->objectWillChange.connect([weak, o] {
+                if (auto c = weak.lock()) {
+                    c->changedObjects.insert(o);
                     if (c->invalidate) c->invalidate();
+                }
             }));
         }
 
@@ -277,6 +289,8 @@ void Root::draw(platform::Canvas& canvas) {
     f.damage = Damage {};
     f.tracked = false;
 }
+
+int Root::bodyEvaluations() const { return m_core->bodyEvaluations; }
 
 int Root::backdropBlurs() const { return m_frames->backdrops.blurs; }
 

@@ -372,9 +372,12 @@ template <class V> const void* typeTag() {
 }
 
 // Builds a custom view: binds its state to its place, evaluates its body and builds that.
+// A view whose type has == is evaluated again only when it compares unequal to the last value at its place,
+// when an object its body observes announced a change, when its state was set or when its environment changed.
 void buildCustom(BuildContext& ctx, ElementList& out, const void* typeTag,
                  const std::function<std::shared_ptr<const void>()>& bindCopy,
-                 const std::function<View(const void*, const Environment&)>& body);
+                 const std::function<View(const void*, const Environment&)>& body,
+                 bool (*equal)(const void*, const void*) = nullptr);
 
 template <class V> class CustomNode final : public ViewNode {
 public:
@@ -382,7 +385,14 @@ public:
     void build(BuildContext& ctx, ElementList& out) const override {
         buildCustom(
             ctx, out, typeTag<V>(), [this] { return std::shared_ptr<const void>(std::make_shared<const V>(m_value)); },
-            [](const void* bound, const Environment& env) { return View(static_cast<const V*>(bound)->body(env)); });
+            [](const void* bound, const Environment& env) { return View(static_cast<const V*>(bound)->body(env)); },
+            equality());
+    }
+    static constexpr auto equality() -> bool (*)(const void*, const void*) {
+        if constexpr (std::equality_comparable<V>)
+            return [](const void* a, const void* b) { return *static_cast<const V*>(a) == *static_cast<const V*>(b); };
+        else
+            return nullptr;
     }
 
 private:

@@ -6,7 +6,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "UI/Materials.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick::ui {

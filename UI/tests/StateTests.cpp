@@ -148,6 +148,63 @@ TEST_F(StateTest, EachBranchOfAConditionalKeepsStateOfItsOwn) {
     EXPECT_TRUE(shown.find(text("else:0")));
 }
 
+// Rows that each observe one source and compare equal while their inputs do.
+class Source : public ObservableObject {
+public:
+    Published<int> value { this, 0 };
+};
+struct Reading {
+    const Source* source;
+    std::string name;
+    int* evaluations;
+    Probe* probe;
+    State<int> taps { 0 };
+    bool operator==(const Reading& o) const { return source == o.source && name == o.name; }
+    View body(const Environment&) const {
+        ++*evaluations;
+        probe->states[name] = std::make_shared<State<int>>(taps);
+        return Text(verbatim, name + ":" + std::to_string(source->value.get()) + "/" + std::to_string(taps.get())).observe(*source);
+    }
+};
+struct Readings {
+    Source& a;
+    Source& b;
+    int* fromA;
+    int* fromB;
+    Probe* probe;
+    View body(const Environment&) const {
+        return VStack({ Reading { &a, "a1", fromA, probe }, Reading { &a, "a2", fromA, probe }, Reading { &b, "b1", fromB, probe },
+                        Reading { &b, "b2", fromB, probe }, Reading { &b, "b3", fromB, probe } })
+            .font(Font::system(a.value.get() > 5 ? 20 : 10));
+    }
+};
+
+TEST_F(StateTest, OnlyTheBodiesThatReadWhatChangedAreEvaluatedAgain) {
+    Source a, b;
+    int fromA = 0, fromB = 0;
+    testing::LaidOutView shown { Readings { a, b, &fromA, &fromB, &probe }, ProposedSize(200.0, 200.0), {}, nullptr, &loop.main() };
+    ASSERT_EQ(fromA, 2);
+    ASSERT_EQ(fromB, 3);
+
+    a.value = 1;
+    loop.runUntilIdle();
+    EXPECT_EQ(fromA, 4);
+    EXPECT_EQ(fromB, 3);
+    EXPECT_TRUE(shown.find(text("a2:1/0")));
+    EXPECT_TRUE(shown.find(text("b1:0/0")));
+
+    set("b2", 4);  // its own state
+    loop.runUntilIdle();
+    EXPECT_EQ(fromA, 4);
+    EXPECT_EQ(fromB, 4);
+    EXPECT_TRUE(shown.find(text("b2:0/4")));
+
+    a.value = 9;  // a larger font for every row
+    loop.runUntilIdle();
+    EXPECT_EQ(fromA, 6);
+    EXPECT_EQ(fromB, 7);
+}
+
 TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {
     Model other;
     int displays = 0;
