@@ -89,7 +89,7 @@ int main() {
     platform::desktop::QtTextShaper shaper;
     const int runs = 31;
 
-    std::vector<double> first, text, animation, nothing;
+    std::vector<double> first, text, animation, nothing, build, record, raster;
     int nothingDraws = 0;
     for (int run = 0; run < runs; ++run) {
         VirtualRunLoop loop;
@@ -111,6 +111,15 @@ int main() {
         animation.push_back(timed([&] { loop.advance(1.0 / 60); }));
         loop.advance(2);
 
+        // Where a frame's time goes: building and laying out, recording to find what changed, and drawing it all.
+        build.push_back(timed([&] { root.update(); }));
+        record.push_back(timed([&] { root.damage({ 0, 0, 740, 410 }); }));
+        raster.push_back(timed([&] {
+            platform::desktop::QPainterCanvas canvas(panel.store, 2, Rect { 0, 0, 740, 410 });
+            root.draw(canvas);
+            canvas.finish();
+        }));
+
         const int before = panel.draws;
         board.label = board.label.get();
         nothing.push_back(timed([&] { loop.runUntilIdle(); }));
@@ -120,5 +129,7 @@ int main() {
     std::printf("one text changed:      %.3f ms\n", median(text));
     std::printf("animation frame:       %.3f ms\n", median(animation));
     std::printf("nothing changed:       %.3f ms, %d draws in %d runs\n", median(nothing), nothingDraws, runs);
+    std::printf("  of which: build and layout %.3f ms, record and compare %.3f ms, draw all %.3f ms\n", median(build), median(record),
+                median(raster));
     return 0;
 }
