@@ -108,8 +108,6 @@ void Root::scheduleUpdate() {
 }
 
 void Root::layout(Size size) {
-    // The panel and its owner may both lay out after a resize: the second finds nothing to do.
-    if (m_tree && !m_fitting && m_proposal == ProposedSize(size) && !m_stale) return;
     m_proposal = size;
     m_fitting = false;
     update();

@@ -240,6 +240,13 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
 
 void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& paint) {
     auto& p = painter();
+    if (p.hasClipping()) {
+        // Text is shaped even where the clip hides it all: skip runs that cannot reach it (at most 1.5 em a byte).
+        const double em = run.font.size;
+        const double bytes = double(run.text.size());
+        const QRectF reach(origin.x - em, origin.y - 1.5 * em, (bytes * 1.5 + 2) * em + std::abs(run.tracking) * bytes, 2.5 * em);
+        if (!p.clipBoundingRect().intersects(reach)) return;
+    }
     QPen pen;
     pen.setBrush(qbrush(paint));
     p.setPen(pen);
