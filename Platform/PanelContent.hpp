@@ -21,6 +21,9 @@ public:
     virtual bool hitTest(Point point) const = 0;
     // True when the content used the event.
     virtual bool handle(const Event& event) = 0;
+    // What changed in the drawing since the content last drew, in its points: the panel repaints only that
+    // (clipped to it), and nothing when it is empty. Content that does not track it answers all of `bounds`.
+    virtual Rect damage(const Rect& bounds) { return bounds; }
     // Where the panel hands drags over it; none when the content takes no drags.
     virtual DragDestination* dragDestination() { return nullptr; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UI/Damage.hpp"
 #include "UI/Element.hpp"
 
 namespace tarnwick::ui::detail {
@@ -97,7 +98,32 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     // A wide blur leaves no detail finer than a third of its deviation, so what lies behind is drawn no finer:
     // about three pixels to the deviation.
     const double sigma = radius / 2;
-    auto surface = dc.canvas.makeOffscreen(area.size, sigma > 1 ? 3 / sigma : 1);
+    const double resolution = sigma > 1 ? 3 / sigma : 1;
+    if (dc.recording) {
+        dc.recording->noteBackdrop(element.identity, area, toRoot.apply(shape.boundingRect()), radius);
+        return true;
+    }
+    BackdropCache::Entry* kept = nullptr;
+    if (dc.backdrops) {
+        auto& cache = *dc.backdrops;
+        auto it = cache.entries.find(element.identity);
+        if (it != cache.entries.end() && !cache.allStale && !cache.stale.count(element.identity) && it->second.area == area
+            && it->second.radius == radius) {
+            it->second.frame = cache.frame;
+            kept = &it->second;
+        }
+    }
+    if (kept) {
+        auto& c = dc.canvas;
+        c.save();
+        c.clip(shape);
+        c.multiplyOpacity(opacity);
+        c.concatenate(toRoot.inverted());
+        c.drawImage(kept->image, area, platform::Interpolation::high);
+        c.restore();
+        return true;
+    }
+    auto surface = dc.canvas.makeOffscreen(area.size, resolution);
     if (!surface) return false;
     {
         TransformTracker behind(*surface);
@@ -110,6 +136,10 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     }
     platform::Bitmap pixels = surface->snapshot();
     pixels = blurred(pixels, sigma * pixels.width() / area.width());
+    if (dc.backdrops) {
+        dc.backdrops->entries[element.identity] = { area, radius, pixels, dc.backdrops->frame };
+        ++dc.backdrops->blurs;
+    }
     auto& c = dc.canvas;
     c.save();
     c.clip(shape);

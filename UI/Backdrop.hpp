@@ -1,6 +1,9 @@
 #pragma once
 // What lies behind a view, drawn again offscreen and blurred: the backdrop of materials and glass. Internal to
 // the view layer.
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/Canvas.hpp"
@@ -46,6 +49,22 @@ private:
 // A gaussian blur of deviation `sigma` pixels (three box passes on premultiplied colour); pixels beyond the
 // edges repeat the edge.
 platform::Bitmap blurred(const platform::Bitmap& image, double sigma);
+
+// Blurred backdrops by their element's identity, kept while what lies behind them and their area stay the same.
+struct BackdropCache {
+    struct Entry {
+        Rect area;
+        double radius { 0 };
+        platform::Bitmap image;
+        std::uint64_t frame { 0 };
+    };
+    std::unordered_map<std::uint64_t, Entry> entries;
+    // Backdrops whose behind changed since the last frame drawn; every one when that is not known.
+    std::unordered_set<std::uint64_t> stale;
+    bool allStale { true };
+    std::uint64_t frame { 0 };
+    int blurs { 0 };  // how many were made, for tests
+};
 
 // Draws what the root draws behind `element` within `shape` (current coordinates), blurred by `radius` points
 // (twice the deviation) at `opacity`. False where it cannot: a canvas without offscreen surfaces, or a

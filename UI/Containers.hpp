@@ -106,6 +106,9 @@ struct DrawingContext {
     const platform::TextShaper& shaper;
     const Environment& environment;
     Size size;
+    // True while a frame is only recorded to find what changed since the last one: drawing with effects
+    // outside the canvas may draw a stand-in that changes whenever its own drawing would.
+    bool recording { false };
 };
 
 // Fills the space offered and draws it by hand.

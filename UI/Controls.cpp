@@ -19,6 +19,13 @@ const Color destructiveRed(1.0, 0.23, 0.19);
 
 double dimmed(bool enabled) { return enabled ? 1.0 : 0.4; }
 
+// A control with its title before it, unless it has none or labels are hidden; the title names it either way.
+View labelled(const std::string& title, View control, const Environment& env) {
+    if (title.empty()) return control;
+    if (env.get<LabelsHiddenKey>()) return control.accessibilityLabel(title);
+    return HStack({ Text(verbatim, title), std::move(control) });
+}
+
 View bezel(const ButtonStyleConfiguration& c, const Color& fill) {
     const double f = c.isPressed ? 0.75 : c.isHovered ? 1.1 : 1.0;
     View v = c.label.foregroundStyle(ShapeStyle(c.role == ButtonRole::destructive && fill.rgba.alpha < 0.5 ? destructiveRed : Color(1, 1, 1)))
@@ -86,11 +93,14 @@ View Toggle::body(const Environment& env) const {
         }).frame(size(14, 14));
     }
     auto binding = isOn;
-    View row = style == ToggleStyle::checkbox ? HStack({ control, Text(verbatim, title) }) : HStack({ Text(verbatim, title), Spacer(), control });
-    return row.contentShape(Rectangle())
-        .onTapGesture([binding] { binding.set(!binding.get()); })
-        .opacity(dimmed(env.get<IsEnabledKey>()))
-        .accessibilityLabel(title + (on ? ": on" : ": off"));
+    View row = title.empty() || env.get<LabelsHiddenKey>() ? control
+             : style == ToggleStyle::checkbox            ? HStack({ control, Text(verbatim, title) })
+                                                         : HStack({ Text(verbatim, title), Spacer(), control });
+    row = row.contentShape(Rectangle())
+              .onTapGesture([binding] { binding.set(!binding.get()); })
+              .opacity(dimmed(env.get<IsEnabledKey>()));
+    if (title.empty()) return row.accessibilityValue(on ? "on" : "off");
+    return row.accessibilityLabel(title + (on ? ": on" : ": off"));
 }
 
 double Slider::valueAt(double fraction) const {
@@ -135,7 +145,7 @@ View Slider::body(const Environment& env) const {
             if (self.onEditingChanged) self.onEditingChanged(false);
         }
     };
-    return GeometryReader([=](const GeometryProxy& proxy) {
+    View control = GeometryReader([=](const GeometryProxy& proxy) {
                const double usable = std::max(0.0, proxy.size().width - thumb);
                return ZStack(Alignment::leading, {
                    Capsule().fill(ShapeStyle(Color::gray(1, 0.2))).frame(height(track)),
@@ -166,6 +176,7 @@ View Slider::body(const Environment& env) const {
             return KeyPressResult::handled;
         })
         .opacity(dimmed(env.get<IsEnabledKey>()));
+    return labelled(title, std::move(control), env);
 }
 
 View Stepper::body(const Environment& env) const {
@@ -177,7 +188,7 @@ View Stepper::body(const Environment& env) const {
     };
     return HStack({
         Text(verbatim, title),
-        VStack(HorizontalAlignment::center, 0, { half("▲", s), half("▼", -s) })
+        VStack(0, { half("▲", s), half("▼", -s) })
             .background(RoundedRectangle(4).fill(ShapeStyle(Color::gray(1, 0.16)))),
     }).opacity(dimmed(env.get<IsEnabledKey>()));
 }
@@ -202,9 +213,9 @@ View Picker::body(const Environment& env) const {
                                    .onTapGesture([binding, tag = o.tag] { binding.set(tag); })
                                    .accessibilityLabel(o.help.empty() ? o.title : o.help));
         }
-        return HStack(VerticalAlignment::center, 2, std::move(segments))
-            .padding(2)
-            .background(RoundedRectangle(7).fill(ShapeStyle(Color::gray(1, 0.12))));
+        return labelled(title, HStack(2, std::move(segments))
+                                   .padding(2)
+                                   .background(RoundedRectangle(7).fill(ShapeStyle(Color::gray(1, 0.12)))), env);
     }
     case PickerStyle::inlineStyle: {
         Views rows;
@@ -225,12 +236,14 @@ View Picker::body(const Environment& env) const {
         e.checked = o.tag == current;
         entries.push_back(std::move(e));
     }
-    return HStack({ Text(verbatim, shown), Image::system("chevron.up.chevron.down").font(Font::system(9)) })
-        .padding(Edge::horizontal, 8)
-        .padding(Edge::vertical, 3)
-        .background(RoundedRectangle(5).fill(ShapeStyle(Color::gray(1, 0.16))))
-        .pullDownMenu(std::move(entries));
+    return labelled(title, HStack({ Text(verbatim, shown), Image::system("chevron.up.chevron.down").font(Font::system(9)) })
+                               .padding(Edge::horizontal, 8)
+                               .padding(Edge::vertical, 3)
+                               .background(RoundedRectangle(5).fill(ShapeStyle(Color::gray(1, 0.16))))
+                               .pullDownMenu(std::move(entries)), env);
 }
+
+View View::labelsHidden(bool hidden) const { return environment<LabelsHiddenKey>(hidden); }
 
 View ProgressView::body(const Environment& env) const {
     const Color tint = env.get<TintKey>();

@@ -9,6 +9,7 @@
 #include "UI/State.hpp"
 #include "UI/Style.hpp"
 #include "UI/View.hpp"
+#include "UI/ViewModifiers.hpp"
 
 namespace tarnwick::ui {
 
@@ -41,6 +42,12 @@ struct ControlSizeKey {
     static Value defaultValue() { return ControlSize::regular; }
 };
 // The accent of controls that show one (a slider's track, a prominent button, a switch that is on).
+// Whether toggles, sliders and pickers show their titles; set with View::labelsHidden(). A hidden label still
+// names the control for accessibility.
+struct LabelsHiddenKey {
+    using Value = bool;
+    static Value defaultValue() { return false; }
+};
 struct TintKey {
     using Value = Color;
     static Value defaultValue() { return Color(0.04, 0.52, 1.0); }
@@ -58,14 +65,18 @@ struct Button {
     State<bool> pressed { false };
     State<bool> hovered { false };
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 enum class ToggleStyle { switchStyle, checkbox };
+// Without a title (or with labels hidden) it is only as wide as its switch or box; untitled, it leaves its
+// accessibility label to the view around it and says its state as the value.
 struct Toggle {
     std::string title;
     Binding<bool> isOn;
     ToggleStyle style { ToggleStyle::switchStyle };
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 // A value in `range`, moved by dragging along the track or, once clicked, by the arrow keys; with a step it
@@ -76,9 +87,11 @@ struct Slider {
     double maximum { 1 };
     std::optional<double> step {};
     std::function<void(bool)> onEditingChanged {};
+    std::string title {};  // shown before the track
     State<bool> editing { false };
     State<bool> focused { false };
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 
     // The value a drag at `fraction` of the track stands for.
     double valueAt(double fraction) const;
@@ -95,6 +108,7 @@ struct Stepper {
     double minimum { -1e300 };
     double maximum { 1e300 };
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 enum class PickerStyle { menu, segmented, inlineStyle };
@@ -110,12 +124,14 @@ struct Picker {
     std::vector<PickerOption> options;
     PickerStyle style { PickerStyle::menu };
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 // A spinner without a value, a bar with one (0...1).
 struct ProgressView {
     std::optional<double> value {};
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 }

@@ -182,18 +182,19 @@ struct StateScope {
     RootCore::StateSlots* slots;
     std::size_t next { 0 };
     std::weak_ptr<RootCore> owner;
+    std::uint64_t view { 0 };
 };
 thread_local StateScope* activeScope = nullptr;
 
 }
 
 void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std::function<std::shared_ptr<const void>()>& bindCopy,
-                 const std::function<View(const void*, const Environment&)>& body) {
+                 const std::function<View(const void*, const Environment&)>& body, bool (*equal)(const void*, const void*)) {
     const std::uint64_t key = mix(ctx.position, reinterpret_cast<std::uintptr_t>(tag));
     auto& core = *ctx.tree.core;
     auto& slots = core.states[key];
     slots.generation = core.generation;
-    StateScope scope { &slots, 0, core.weak_from_this() };
+    StateScope scope { &slots, 0, core.weak_from_this(), key };
     StateScope* outer = std::exchange(activeScope, &scope);
     std::shared_ptr<const void> bound;
     try {
@@ -204,10 +205,31 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
     }
     activeScope = outer;
     ctx.tree.keepAlive.push_back(bound);
-    const View v = body(bound.get(), ctx.env);
-    if (!v.node()) return;
-    BuildContext inner = ctx.child(key);
-    v.node()->build(inner, out);
+    RootCore::Body& kept = core.bodies[key];
+    const bool unchanged = equal && kept.value && kept.generation + 1 == core.generation && equal(kept.value.get(), bound.get())
+                        && !core.changedStates.count(key) && kept.env.sameValues(ctx.env)
+                        && std::none_of(kept.observed.begin(), kept.observed.end(), [&](const ObservableObject* o) { return core.changedObjects.count(o) > 0; });
+    if (!unchanged) {
+        ++core.bodyEvaluations;
+        kept.body = body(bound.get(), ctx.env);
+        kept.value = equal ? bound : nullptr;
+        kept.env = ctx.env;
+    }
+    kept.generation = core.generation;
+    const View v = kept.body;
+    std::vector<const ObservableObject*> observed;
+    auto* outerObserved = std::exchange(ctx.tree.bodyObserved, &observed);
+    if (v.node()) {
+        BuildContext inner = ctx.child(key);
+        try {
+            v.node()->build(inner, out);
+        } catch (...) {
+            ctx.tree.bodyObserved = outerObserved;
+            throw;
+        }
+    }
+    ctx.tree.bodyObserved = outerObserved;
+    core.bodies[key].observed = std::move(observed);
 }
 
 std::shared_ptr<StateBoxBase> adoptState(const std::shared_ptr<StateBoxBase>& unbound,
@@ -219,13 +241,16 @@ std::shared_ptr<StateBoxBase> adoptState(const std::shared_ptr<StateBoxBase>& un
     if (index < boxes.size()) return boxes[index];
     auto fresh = makeFresh();
     fresh->owner = scope->owner;
+    fresh->view = scope->view;
     boxes.push_back(fresh);
     return fresh;
 }
 
 void StateBoxBase::changed() const {
-    if (auto core = owner.lock())
+    if (auto core = owner.lock()) {
+        core->changedStates.insert(view);
         if (core->invalidate) core->invalidate();
+    }
 }
 
 }

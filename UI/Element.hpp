@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Foundation/Cancellable.hpp"
@@ -29,12 +30,18 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 }
 
 class TransformTracker;
+class DamageCanvas;
+struct BackdropCache;
 
 struct DrawContext {
     platform::Canvas& canvas;
     const platform::TextShaper& shaper;
     const TransformTracker* tracker { nullptr };  // where drawing lands in the root's coordinates
     const Element* root { nullptr };
+    // Recording what a frame draws (to find what changed), not drawing it: backdrops are noted, not made.
+    DamageCanvas* recording { nullptr };
+    // Blurred backdrops kept from frame to frame.
+    BackdropCache* backdrops { nullptr };
     // Drawing what lies behind this element (a backdrop): nothing from it on in drawing order is drawn.
     const Element* stopAt { nullptr };
     bool stopped { false };
@@ -167,6 +174,19 @@ public:
     std::map<const ObservableObject*, Cancellable> observations;
     std::unordered_map<std::uint64_t, std::unique_ptr<TaskSlot>> tasks;
     std::uint64_t generation { 0 };
+    // Bodies kept from the last update, by the custom view's place, with what they read.
+    struct Body {
+        std::shared_ptr<const void> value;
+        Environment env;
+        View body;
+        std::vector<const ObservableObject*> observed;
+        std::uint64_t generation { 0 };
+    };
+    std::unordered_map<std::uint64_t, Body> bodies;
+    // What announced since the last update: observed objects, and the places of views whose state was set.
+    std::unordered_set<const ObservableObject*> changedObjects;
+    std::unordered_set<std::uint64_t> changedStates;
+    int bodyEvaluations { 0 };
     std::function<void()> invalidate;  // set by the root: schedules one update
     std::shared_ptr<Animator> animator;  // set by the root
 };
@@ -181,6 +201,8 @@ public:
     std::unique_ptr<Element> root;
     std::vector<std::shared_ptr<const void>> keepAlive;  // bound custom views, so handlers may capture them
     std::vector<const ObservableObject*> observed;
+    // The objects observed by the body being built, outside the custom views inside it.
+    std::vector<const ObservableObject*>* bodyObserved { nullptr };
     struct Appearance {
         std::uint64_t identity;
         std::function<void()> onAppear;

@@ -291,7 +291,7 @@ public:
     void draw(DrawContext& dc) const override {
         dc.canvas.save();
         dc.canvas.translate(frame.minX(), frame.minY());
-        DrawingContext ctx { dc.canvas, dc.shaper, env, frame.size };
+        DrawingContext ctx { dc.canvas, dc.shaper, env, frame.size, dc.recording != nullptr };
         m_draw(ctx);
         dc.canvas.restore();
     }
@@ -306,7 +306,7 @@ private:
 
 }
 
-Text::Text(std::string key)
+Text::Text(LocalizedKey, std::string key)
     : View(leaf([key = std::move(key)](const BuildContext& ctx) {
           const auto localize = ctx.env.get<LocalizerKey>();
           auto e = std::make_unique<TextElement>(applyCase(localize ? localize(key) : key, ctx.env.get<TextCaseKey>(), ctx.env.get<LocaleKey>()));
@@ -314,7 +314,7 @@ Text::Text(std::string key)
           return e;
       })) {}
 
-Text::Text(Verbatim, std::string text)
+Text::Text(std::string text)
     : View(leaf([text = std::move(text)](const BuildContext& ctx) {
           auto e = std::make_unique<TextElement>(applyCase(text, ctx.env.get<TextCaseKey>(), ctx.env.get<LocaleKey>()));
           e->facts.text = text;

@@ -129,13 +129,14 @@ protected:
         return r;
     }
     ProposedSize childProposal(const ProposedSize& p) const {
-        return { clampProposal(p.width, m_spec.minWidth, m_spec.idealWidth, m_spec.maxWidth),
-                 clampProposal(p.height, m_spec.minHeight, m_spec.idealHeight, m_spec.maxHeight) };
+        return { clampProposal(p.width, m_spec.horizontal.min, m_spec.horizontal.ideal, m_spec.horizontal.max),
+                 clampProposal(p.height, m_spec.vertical.min, m_spec.vertical.ideal, m_spec.vertical.max) };
     }
     Size computeSize(const ProposedSize& p) override {
         const ProposedSize cp = childProposal(p);
         const Size c = child->sizeThatFits(cp);
-        return { resolve(c.width, cp.width, m_spec.minWidth, m_spec.maxWidth), resolve(c.height, cp.height, m_spec.minHeight, m_spec.maxHeight) };
+        return { resolve(c.width, cp.width, m_spec.horizontal.min, m_spec.horizontal.max),
+                 resolve(c.height, cp.height, m_spec.vertical.min, m_spec.vertical.max) };
     }
     void placeChildren(const Rect& r) override {
         const Size c = child->sizeThatFits(childProposal(r.size));
@@ -680,7 +681,10 @@ View View::taskErased(ErasedValue id, std::shared_ptr<TaskSlotFactory> factory) 
 }
 View View::observe(const ObservableObject& object) const {
     const ObservableObject* o = &object;
-    return View(std::make_shared<const HookNode>(*this, [o](BuildContext& ctx) { ctx.tree.observed.push_back(o); }));
+    return View(std::make_shared<const HookNode>(*this, [o](BuildContext& ctx) {
+        ctx.tree.observed.push_back(o);
+        if (ctx.tree.bodyObserved) ctx.tree.bodyObserved->push_back(o);
+    }));
 }
 
 View View::accessibilityLabel(const std::string& label) const {

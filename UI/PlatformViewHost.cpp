@@ -1,5 +1,6 @@
 #include "UI/PlatformViewHost.hpp"
 
+#include "Platform/Path.hpp"
 #include "UI/Containers.hpp"
 
 namespace tarnwick::ui {
@@ -11,11 +12,15 @@ View PlatformViewHost::body(const Environment& env) const {
         h->view = make(h->coordinator);
     }
     if (h->view && update) update(*h->view, env);
+    ++h->updates;
     auto gone = dismantle;
     return GeometryReader([h](const GeometryProxy& proxy) {
                if (h->view) h->view->setFrame(proxy.frame(CoordinateSpace::global()));
                return View(CanvasView([h](DrawingContext& dc) {
-                   if (h->view) h->view->draw(dc.canvas, dc.size);
+                   if (!h->view) return;
+                   // The platform draws it; what it draws may change with each update.
+                   if (dc.recording) dc.canvas.fill(platform::Path::rect({ {}, dc.size }), platform::Color { double(h->updates % 997) / 997, 0, 0, 0 });
+                   else h->view->draw(dc.canvas, dc.size);
                }));
            })
         .onDisappear([h, gone] {

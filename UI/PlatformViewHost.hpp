@@ -1,5 +1,6 @@
 #pragma once
 // A view the platform draws itself (glass, a route picker, a camera preview), hosted in the view tree.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -36,9 +37,11 @@ struct PlatformViewHost {
     struct Hosted {
         std::shared_ptr<void> coordinator;
         std::shared_ptr<PlatformView> view;
+        std::uint64_t updates { 0 };
     };
     State<std::shared_ptr<Hosted>> hosted { std::make_shared<Hosted>() };
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 }

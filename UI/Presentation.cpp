@@ -347,7 +347,7 @@ View View::alert(const std::string& title, Binding<bool> isPresented, std::vecto
             isPresented.set(false);
             if (b.action) b.action();
         }));
-    View content = VStack(HorizontalAlignment::center, 8, {
+    View content = VStack(8, {
         Text(verbatim, title).font(Font::system(13, Weight::bold)),
         message.empty() ? View() : View(Text(verbatim, message)),
         HStack(std::move(row)),

@@ -6,6 +6,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "UI/Animator.hpp"
 #include "UI/Backdrop.hpp"
+#include "UI/Damage.hpp"
 #include "Platform/Cursors.hpp"
 #include "Platform/Event.hpp"
 #include "UI/Element.hpp"
@@ -16,6 +17,24 @@
 namespace tarnwick::ui {
 
 using namespace detail;
+
+// What the panel last drew and what the tree would draw now, so only their difference is drawn again.
+struct Root::Frames {
+    DrawnFrame drawn;
+    bool hasDrawn { false };
+    std::optional<DrawnFrame> current;
+    std::optional<Damage> damage;  // from `drawn` to `current`
+    BackdropCache backdrops;
+    // The panel asked what changed before this draw, so it keeps what it drew before: a draw elsewhere (a
+    // snapshot, a test's canvas) makes every backdrop again.
+    bool tracked { false };
+
+    void changed() {
+        current.reset();
+        damage.reset();
+        tracked = false;
+    }
+};
 
 namespace {
 // The onDisappear calls of views whose removals are over.
@@ -45,9 +64,10 @@ platform::CursorShape platformCursor(Cursor c) {
 
 Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, Environment environment)
     : m_content(std::move(content)), m_shaper(shaper), m_main(main), m_env(std::move(environment)), m_core(std::make_shared<RootCore>()),
-      m_router(std::make_unique<EventRouter>(main)) {
+      m_router(std::make_unique<EventRouter>(main)), m_frames(std::make_unique<Frames>()) {
     m_core->invalidate = [this] { scheduleUpdate(); };
     m_core->animator = std::make_shared<Animator>(main, [this] {
+        m_frames->changed();
         if (needsDisplay) needsDisplay();
     });
     std::weak_ptr<RootCore> weak = m_core;
@@ -74,6 +94,7 @@ Root::~Root() {
 }
 
 void Root::scheduleUpdate() {
+    m_stale = true;
     m_core->animator->noteChange();
     if (!m_main || m_scheduled) return;
     m_scheduled = true;
@@ -105,15 +126,22 @@ void Root::setContent(View content) {
 
 void Root::setEnvironment(Environment environment) {
     m_env = std::move(environment);
+    m_buildEnv.reset();
     scheduleUpdate();
 }
 
 void Root::update() {
+    m_stale = false;
     RootCore& core = *m_core;
     ++core.generation;
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
-    BuildContext ctx { *tree, m_env.with<PresentationHostKey>({ &m_shaper, m_main, m_host }), 0x526f6f74 };
+    if (!m_buildEnv) m_buildEnv = m_env.with<PresentationHostKey>({ &m_shaper, m_main, m_host });
+    BuildContext ctx { *tree, *m_buildEnv, 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);
+    // What announced is now read; announcements from here on are for the next update.
+    core.changedObjects.clear();
+    core.changedStates.clear();
+    std::erase_if(core.bodies, [&](const auto& entry) { return entry.second.generation != core.generation; });
     Element& root = *tree->root;
     const Size s = root.sizeThatFits(m_proposal);
     if (m_fitting) {
@@ -123,6 +151,7 @@ void Root::update() {
         root.place({ alignedOrigin({ {}, area }, s, Alignment::center, LayoutDirection::leftToRight), s });
     }
     core.animator->update(root);
+    m_frames->changed();
     std::unique_ptr<Tree> old = std::exchange(m_tree, std::move(tree));
     Tree& t = *m_tree;
 
@@ -134,9 +163,11 @@ void Root::update() {
     for (const ObservableObject* o : observed)
         if (!core.observations.count(o)) {
             std::weak_ptr<RootCore> weak = m_core;
-            core.observations.emplace(o, o->objectWillChange.connect([weak] {
-                if (auto c = weak.lock())
+            core.observations.emplace(o, o->objectWillChange.connect([weak, o] {
+                if (auto c = weak.lock()) {
+                    c->changedObjects.insert(o);
                     if (c->invalidate) c->invalidate();
+                }
             }));
         }
 
@@ -206,14 +237,60 @@ void Root::update() {
     for (auto& f : preferences) f();
 }
 
+const Root::Frames& Root::recorded() {
+    Frames& f = *m_frames;
+    if (!f.current) {
+        DamageCanvas recording(m_shaper);
+        TransformTracker tracker(recording);
+        DrawContext dc { tracker, m_shaper };
+        dc.tracker = &tracker;
+        dc.root = m_tree->root.get();
+        dc.recording = &recording;
+        m_tree->root->draw(dc);
+        f.current = recording.take();
+    }
+    if (!f.damage) {
+        if (f.hasDrawn) {
+            f.damage = compare(f.drawn, *f.current);
+        } else {
+            f.damage = Damage {};
+            for (const auto& item : f.current->items) f.damage->rect = f.damage->rect.united(item.bounds);
+        }
+    }
+    return f;
+}
+
+Rect Root::damage(const Rect& bounds) {
+    if (!m_tree) return {};
+    m_frames->tracked = true;
+    return recorded().damage->rect.intersection(bounds);
+}
+
 void Root::draw(platform::Canvas& canvas) {
     if (!m_tree) return;
+    recorded();
+    Frames& f = *m_frames;
+    BackdropCache& cache = f.backdrops;
+    cache.allStale = !f.hasDrawn || !f.tracked;
+    cache.stale = { f.damage->staleBackdrops.begin(), f.damage->staleBackdrops.end() };
+    ++cache.frame;
     TransformTracker tracker(canvas);
     DrawContext dc { tracker, m_shaper };
     dc.tracker = &tracker;
     dc.root = m_tree->root.get();
+    dc.backdrops = &cache;
     m_tree->root->draw(dc);
+    std::erase_if(cache.entries, [&](const auto& e) { return e.second.frame != cache.frame; });
+    // What was drawn is now the frame to compare with.
+    f.drawn = *f.current;
+    f.hasDrawn = true;
+    f.damage = Damage {};
+    f.tracked = false;
 }
+
+int Root::bodyEvaluations() const { return m_core->bodyEvaluations; }
+
+int Root::backdropBlurs() const { return m_frames->backdrops.blurs; }
 
 bool Root::hitTest(Point point) const { return m_tree && m_tree->root->hitTest(point); }
 

@@ -34,7 +34,9 @@ public:
 
     // Fills the panel: the content is offered `size` and centred in it.
     void layout(Size size) override;
+    // Draws the whole content; a panel that keeps what it drew clips the canvas to damage() first.
     void draw(platform::Canvas& canvas) override;
+    Rect damage(const Rect& bounds) override;
     bool hitTest(Point point) const override;
     // Routes pointer, wheel and key events to the views' gestures, hover, focus and key handlers.
     bool handle(const platform::Event& event) override;
@@ -46,7 +48,10 @@ public:
     std::optional<Cursor> cursor() const;
     std::function<void(Cursor)> cursorChanged;
     // The panel showing this root: menus and child panels are presented from it.
-    void setHostPanel(std::weak_ptr<platform::Panel> panel) { m_host = std::move(panel); }
+    void setHostPanel(std::weak_ptr<platform::Panel> panel) {
+        m_host = std::move(panel);
+        m_buildEnv.reset();
+    }
     std::shared_ptr<platform::Panel> hostPanel() const { return m_host.lock(); }
     // The height of the panel events are measured in.
     double panelHeight() const;
@@ -60,10 +65,17 @@ public:
 
     Size contentSize() const;
     int updateCount() const { return m_updates; }
+    // How many custom views' bodies were evaluated, over every update so far.
+    int bodyEvaluations() const;
+    // How many blurred backdrops were made, for tests of materials.
+    int backdropBlurs() const;
     const detail::Element* rootElement() const;
 
 private:
+    struct Frames;
     void scheduleUpdate();
+    // What the tree draws now, recorded once after each change.
+    const Frames& recorded();
 
     View m_content;
     const platform::TextShaper& m_shaper;
@@ -73,9 +85,12 @@ private:
     std::unique_ptr<detail::Tree> m_tree;
     std::unique_ptr<detail::EventRouter> m_router;
     std::weak_ptr<platform::Panel> m_host;
+    std::unique_ptr<Frames> m_frames;
+    std::optional<Environment> m_buildEnv;  // the environment with the host's services, made once
     ProposedSize m_proposal {};
     bool m_fitting { true };
     bool m_scheduled { false };
+    bool m_stale { true };  // something changed since the last update
     int m_updates { 0 };
 };
 

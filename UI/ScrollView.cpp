@@ -122,7 +122,7 @@ protected:
     void placeChildren(const Rect& r) override {
         m_content = child->sizeThatFits(childProposal(r.size));
         m_content = { m_content.width + insetsW(), m_content.height + insetsH() };
-        m_offset = m_view.pulling.get() ? m_view.offset.get() : clamp(m_view.offset.get());
+        m_offset = m_view.pulling.get() ? m_view.contentOffset.get() : clamp(m_view.contentOffset.get());
         m_view.momentum.get()->maxOffset = { horizontal() ? maxOffset().width : 0, vertical() ? maxOffset().height : 0 };
         placeChild(r);
         if (auto request = env.get<ScrollRequestKey>(); request && request->target) {
@@ -166,7 +166,7 @@ private:
         child->place({ r.minX() + m_view.contentInsets.leading - m_offset.x, r.minY() + m_view.contentInsets.top - m_offset.y, c.width, c.height });
     }
     void store() {
-        if (!(m_view.offset.get() == m_offset)) m_view.offset.set(m_offset);
+        if (!(m_view.contentOffset.get() == m_offset)) m_view.contentOffset.set(m_offset);
     }
     void report() {
         const ScrollGeometry g { m_offset, m_content, frame.size, m_view.contentInsets };
@@ -201,7 +201,7 @@ private:
             return std::clamp(v, 0.0, hi);
         };
         if (lifted && main && startFlick(momentum, now, canX, canY)) {
-            scheduleMomentum(m_view.momentum.get(), *main, m_view.offset, m_view.pulling);
+            scheduleMomentum(m_view.momentum.get(), *main, m_view.contentOffset, m_view.pulling);
             return true;
         }
         if (w.phase & (platform::eventPhase::ended | platform::eventPhase::cancelled)) next = clamp(m_offset);

@@ -66,6 +66,7 @@ struct ScrollViewReader {
     State<int> generation { 0 };
     State<std::shared_ptr<detail::ScrollRequest>> request { std::make_shared<detail::ScrollRequest>() };
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 struct ScrollView {
@@ -77,11 +78,12 @@ struct ScrollView {
     EdgeInsets contentInsets {};
     // Told the geometry whenever the offset, the content or the container changes.
     std::function<void(const ScrollGeometry&)> onScrollGeometryChange {};
-    State<Point> offset {};
+    State<Point> contentOffset {};
     State<ScrollGeometry> reported {};
     State<bool> pulling { false };  // past an edge under the fingers or while springing back
     State<std::shared_ptr<detail::ScrollMomentum>> momentum { std::make_shared<detail::ScrollMomentum>() };
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 }

@@ -218,6 +218,21 @@ private:
     Views m_children;
 };
 
+class ConditionalNode final : public ViewNode {
+public:
+    ConditionalNode(bool condition, View then, View otherwise)
+        : m_condition(condition), m_branch(condition ? std::move(then) : std::move(otherwise)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        if (!m_branch.node()) return;
+        BuildContext c = ctx.child(m_condition ? 0x7468656eull : 0x656c7365ull);
+        m_branch.node()->build(c, out);
+    }
+
+private:
+    bool m_condition;
+    View m_branch;
+};
+
 class ForEachNode final : public ViewNode {
 public:
     explicit ForEachNode(std::vector<ForEach::Item> items) : m_items(std::move(items)) {}
@@ -247,6 +262,10 @@ ZStack::ZStack(Alignment alignment, Views children)
     : View(std::make_shared<const ContainerNode<MultiChildElement>>([=] { return makeZStack(alignment); }, std::move(children), std::nullopt)) {}
 
 std::unique_ptr<MultiChildElement> detail::makeZStack(Alignment alignment) { return std::make_unique<ZStackElement>(alignment); }
+
+View If(bool condition, View then, View otherwise) {
+    return View(std::make_shared<const ConditionalNode>(condition, std::move(then), std::move(otherwise)));
+}
 
 Group::Group(Views children) : View(std::make_shared<const GroupNode>(std::move(children))) {}
 

@@ -23,6 +23,7 @@ class HStack : public View {
 public:
     HStack(Views children) : HStack(VerticalAlignment::center, std::nullopt, std::move(children)) {}
     HStack(VerticalAlignment alignment, Views children) : HStack(alignment, std::nullopt, std::move(children)) {}
+    HStack(double spacing, Views children) : HStack(VerticalAlignment::center, spacing, std::move(children)) {}
     HStack(VerticalAlignment alignment, std::optional<double> spacing, Views children);
 };
 
@@ -30,6 +31,7 @@ class VStack : public View {
 public:
     VStack(Views children) : VStack(HorizontalAlignment::center, std::nullopt, std::move(children)) {}
     VStack(HorizontalAlignment alignment, Views children) : VStack(alignment, std::nullopt, std::move(children)) {}
+    VStack(double spacing, Views children) : VStack(HorizontalAlignment::center, spacing, std::move(children)) {}
     VStack(HorizontalAlignment alignment, std::optional<double> spacing, Views children);
 };
 
@@ -44,6 +46,22 @@ class Group : public View {
 public:
     Group(Views children);
 };
+
+// A child shown while `condition` holds. Its place among its siblings is kept either way, so the views after
+// it keep their state when it comes and goes; with `otherwise`, each branch has an identity of its own, so
+// switching branches starts the other one fresh.
+View If(bool condition, View then, View otherwise = View());
+// The same, making the branch that shows only.
+template <class Then>
+    requires std::invocable<const Then&>
+View If(bool condition, const Then& then) {
+    return If(condition, condition ? View(then()) : View());
+}
+template <class Then, class Otherwise>
+    requires std::invocable<const Then&> && std::invocable<const Otherwise&>
+View If(bool condition, const Then& then, const Otherwise& otherwise) {
+    return condition ? If(true, View(then())) : If(false, View(), View(otherwise()));
+}
 
 // One view per element, each identified by the element's id rather than its position, so state follows
 // the element when the list is reordered.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,7 @@ class RootCore;
 
 struct StateBoxBase {
     std::weak_ptr<RootCore> owner;
+    std::uint64_t view { 0 };  // the place of the view that holds it
     virtual ~StateBoxBase() = default;
     void changed() const;
 };

@@ -121,7 +121,7 @@ View line(const std::string& all, std::size_t from, std::size_t to, std::size_t 
     }
     if (to > b) parts.push_back(piece(all.substr(b, to - b)));
     if (parts.empty()) parts.push_back(Text(verbatim, " ").fixedSize());
-    return HStack(VerticalAlignment::center, 0, std::move(parts)).frame(height(rowHeight), Alignment::leading);
+    return HStack(0, std::move(parts)).frame(height(rowHeight), Alignment::leading);
 }
 
 // Offers a single line all the width it wants, shows it within the field's width and moves it so the caret
@@ -399,7 +399,7 @@ View TextField::body(const Environment& env) const {
     View field = content.padding(Edge::horizontal, insetX)
                      .padding(Edge::vertical, insetY)
                      // The editor fills the height it is given, its text from the top.
-                     .frame(kind == Kind::multiline ? minHeight(22).maxH(infinity) : minHeight(22), Alignment::topLeading)
+                     .frame(kind == Kind::multiline ? minHeight(22).maxHeight(infinity) : minHeight(22), Alignment::topLeading)
                      .background(RoundedRectangle(5).fill(ShapeStyle(Color::gray(1, 0.08))))
                      .overlay(RoundedRectangle(5).stroke(ShapeStyle(hasFocus ? env.get<TintKey>() : Color::gray(1, 0.2)), hasFocus ? 2 : 1))
                      .contentShape(Rectangle())

@@ -85,6 +85,7 @@ struct TextField {
     GestureState<bool> pointing { false };
 
     View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
     // Applies one key press to the text and selection; false when the field does not use it.
     bool apply(const KeyPress& key, platform::Pasteboard* pasteboard) const;
     // A press (`began`) or drag at byte offset `at`: places the caret, selects a word on a double click and a

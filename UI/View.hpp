@@ -107,35 +107,46 @@ template <class Key> const PreferenceKeyInfo& preferenceKey() {
 }
 }
 
-// Sizes a frame asks for; lengths left out follow the child. Built with ui::width(), ui::maxWidth(), ...
+// Sizes a frame asks for; lengths left out follow the child. Built with ui::width(), ui::maxWidth(), ... and
+// chained with the same names: `ui::minWidth(40).maxWidth(ui::infinity)`.
 struct FrameSpec {
-    std::optional<double> minWidth, idealWidth, maxWidth, minHeight, idealHeight, maxHeight;
+    struct Lengths {
+        std::optional<double> min, ideal, max;
+        bool operator==(const Lengths&) const = default;
+    };
+    Lengths horizontal, vertical;
 
-    FrameSpec width(double w) const { return with(&FrameSpec::minWidth, w).with(&FrameSpec::idealWidth, w).with(&FrameSpec::maxWidth, w); }
-    FrameSpec height(double h) const { return with(&FrameSpec::minHeight, h).with(&FrameSpec::idealHeight, h).with(&FrameSpec::maxHeight, h); }
-    FrameSpec minW(double v) const { return with(&FrameSpec::minWidth, v); }
-    FrameSpec idealW(double v) const { return with(&FrameSpec::idealWidth, v); }
-    FrameSpec maxW(double v) const { return with(&FrameSpec::maxWidth, v); }
-    FrameSpec minH(double v) const { return with(&FrameSpec::minHeight, v); }
-    FrameSpec idealH(double v) const { return with(&FrameSpec::idealHeight, v); }
-    FrameSpec maxH(double v) const { return with(&FrameSpec::maxHeight, v); }
+    FrameSpec width(double w) const { return with(&FrameSpec::horizontal, { w, w, w }); }
+    FrameSpec height(double h) const { return with(&FrameSpec::vertical, { h, h, h }); }
+    FrameSpec minWidth(double v) const { return with(&FrameSpec::horizontal, &Lengths::min, v); }
+    FrameSpec idealWidth(double v) const { return with(&FrameSpec::horizontal, &Lengths::ideal, v); }
+    FrameSpec maxWidth(double v) const { return with(&FrameSpec::horizontal, &Lengths::max, v); }
+    FrameSpec minHeight(double v) const { return with(&FrameSpec::vertical, &Lengths::min, v); }
+    FrameSpec idealHeight(double v) const { return with(&FrameSpec::vertical, &Lengths::ideal, v); }
+    FrameSpec maxHeight(double v) const { return with(&FrameSpec::vertical, &Lengths::max, v); }
+    bool operator==(const FrameSpec&) const = default;
 
 private:
-    FrameSpec with(std::optional<double> FrameSpec::*field, double v) const {
+    FrameSpec with(Lengths FrameSpec::*axis, Lengths lengths) const {
         FrameSpec f = *this;
-        f.*field = v;
+        f.*axis = lengths;
+        return f;
+    }
+    FrameSpec with(Lengths FrameSpec::*axis, std::optional<double> Lengths::*field, double v) const {
+        FrameSpec f = *this;
+        f.*axis.*field = v;
         return f;
     }
 };
 inline FrameSpec width(double w) { return FrameSpec {}.width(w); }
 inline FrameSpec height(double h) { return FrameSpec {}.height(h); }
 inline FrameSpec size(double w, double h) { return FrameSpec {}.width(w).height(h); }
-inline FrameSpec minWidth(double v) { return FrameSpec {}.minW(v); }
-inline FrameSpec idealWidth(double v) { return FrameSpec {}.idealW(v); }
-inline FrameSpec maxWidth(double v) { return FrameSpec {}.maxW(v); }
-inline FrameSpec minHeight(double v) { return FrameSpec {}.minH(v); }
-inline FrameSpec idealHeight(double v) { return FrameSpec {}.idealH(v); }
-inline FrameSpec maxHeight(double v) { return FrameSpec {}.maxH(v); }
+inline FrameSpec minWidth(double v) { return FrameSpec {}.minWidth(v); }
+inline FrameSpec idealWidth(double v) { return FrameSpec {}.idealWidth(v); }
+inline FrameSpec maxWidth(double v) { return FrameSpec {}.maxWidth(v); }
+inline FrameSpec minHeight(double v) { return FrameSpec {}.minHeight(v); }
+inline FrameSpec idealHeight(double v) { return FrameSpec {}.idealHeight(v); }
+inline FrameSpec maxHeight(double v) { return FrameSpec {}.maxHeight(v); }
 
 enum class Antialias { on, off };
 
@@ -216,6 +227,8 @@ public:
     View multilineTextAlignment(TextAlignment a) const;
     View textCase(TextCase c) const;
     View colorScheme(ColorScheme s) const;
+    // Toggles, sliders and pickers below show only their controls (UI/Controls.hpp).
+    View labelsHidden(bool hidden = true) const;
 
     // Preferences and geometry
     template <class Key> View preference(typename Key::Value value) const {
@@ -359,9 +372,12 @@ template <class V> const void* typeTag() {
 }
 
 // Builds a custom view: binds its state to its place, evaluates its body and builds that.
+// A view whose type has == is evaluated again only when it compares unequal to the last value at its place,
+// when an object its body observes announced a change, when its state was set or when its environment changed.
 void buildCustom(BuildContext& ctx, ElementList& out, const void* typeTag,
                  const std::function<std::shared_ptr<const void>()>& bindCopy,
-                 const std::function<View(const void*, const Environment&)>& body);
+                 const std::function<View(const void*, const Environment&)>& body,
+                 bool (*equal)(const void*, const void*) = nullptr);
 
 template <class V> class CustomNode final : public ViewNode {
 public:
@@ -369,7 +385,14 @@ public:
     void build(BuildContext& ctx, ElementList& out) const override {
         buildCustom(
             ctx, out, typeTag<V>(), [this] { return std::shared_ptr<const void>(std::make_shared<const V>(m_value)); },
-            [](const void* bound, const Environment& env) { return View(static_cast<const V*>(bound)->body(env)); });
+            [](const void* bound, const Environment& env) { return View(static_cast<const V*>(bound)->body(env)); },
+            equality());
+    }
+    static constexpr auto equality() -> bool (*)(const void*, const void*) {
+        if constexpr (std::equality_comparable<V>)
+            return [](const void* a, const void* b) { return *static_cast<const V*>(a) == *static_cast<const V*>(b); };
+        else
+            return nullptr;
     }
 
 private:
@@ -385,3 +408,5 @@ template <class V>
 View::View(V custom) : m_node(std::make_shared<detail::CustomNode<V>>(std::move(custom))) {}
 
 }
+
+#include "UI/ViewModifiers.hpp"

@@ -148,7 +148,7 @@ private:
     void hover(int row) {
         if (row == m_hovered) return;
         m_hovered = row;
-        requestUpdate();
+        update();
         closeSubmenu();
         if (row < 0) return;
         const MenuItem& item = m_menu->items()[row];

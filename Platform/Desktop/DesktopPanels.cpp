@@ -42,22 +42,65 @@ public:
                  | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
     }
 
-    // The content drawn at the panel's size; a null image without content.
-    QImage render() const {
-        const Size points { m_panel.m_frame.width(), m_panel.m_frame.height() };
-        if (!m_panel.m_content || points.width <= 0 || points.height <= 0) return {};
-        QPainterCanvas canvas(points, devicePixelRatio());
-        m_panel.m_content->draw(canvas);
-        return canvas.finish();
+    // Marks part of the content (points) to be drawn again into the kept image, and the window to show it.
+    void invalidate(const Rect& points) {
+        const Rect r = points.intersection(bounds());
+        if (r.isEmpty()) return;
+        m_dirty = m_dirty.united(r);
+        update(QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect());
+    }
+    void invalidateAll() {
+        m_dirty = bounds();
+        update();
     }
 
-    void shapeTo(const QImage& image) {
-        if (m_translucent || devicePixelRatio() != 1) {
+    // Brings the kept image up to date with the content: only what changed since it was last drawn is drawn
+    // again, and the outline follows. A null image without content.
+    const QImage& refresh() {
+        const Rect all = bounds();
+        if (!m_panel.m_content || all.isEmpty()) {
+            m_store = QImage();
+            m_outline = QRegion();
+            shape();
+            return m_store;
+        }
+        const double scale = devicePixelRatio();
+        const QSize pixels(std::max(1, int(std::ceil(all.width() * scale))), std::max(1, int(std::ceil(all.height() * scale))));
+        if (m_store.size() != pixels) {
+            m_store = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_store.fill(Qt::transparent);
+            m_outline = QRegion();
+            m_dirty = all;
+        }
+        m_dirty = m_dirty.united(m_panel.m_content->damage(all)).intersection(all);
+        if (!m_dirty.isEmpty()) {
+            const Rect region = std::exchange(m_dirty, Rect {});
+            {
+                QPainterCanvas canvas(m_store, scale, region);
+                m_panel.m_content->draw(canvas);
+                canvas.finish();
+            }
+            outlineChanged(QRectF(region.minX() * scale, region.minY() * scale, region.width() * scale, region.height() * scale).toAlignedRect());
+        }
+        shape();
+        return m_store;
+    }
+
+    // Without a compositor an opaque window would show black wherever nothing is drawn, and a panel at alpha
+    // 0 would still show: cut it to what is drawn, or to nothing. Only pixels drawn again can move the outline.
+    void outlineChanged(const QRect& pixels) {
+        if (!cutsToOutline()) return;
+        const QRect r = pixels.intersected(m_store.rect());
+        if (r.isEmpty()) return;
+        const QRegion part = QRegion(QBitmap::fromImage(m_store.copy(r).createAlphaMask())).translated(r.topLeft());
+        m_outline = m_outline.subtracted(QRegion(r)).united(part);
+    }
+
+    void shape() {
+        if (!cutsToOutline()) {
             if (!mask().isEmpty()) setMask(QRegion());
             return;
         }
-        // Without a compositor an opaque window would show black wherever nothing is drawn, and a panel
-        // at alpha 0 would still show: cut it to what is drawn, or to nothing.
         if (m_panel.m_alpha < 0.01) {
             hideEverything();
             return;
@@ -67,13 +110,12 @@ public:
             m_shapedAway = false;
         }
         // A panel without content keeps its whole frame.
-        if (image.isNull()) {
+        if (m_store.isNull()) {
             if (!mask().isEmpty()) setMask(QRegion());
             return;
         }
-        const QRegion outline(QBitmap::fromImage(image.createAlphaMask()));
-        if (outline.isEmpty()) hideEverything();
-        else if (outline != mask()) setMask(outline);
+        if (m_outline.isEmpty()) hideEverything();
+        else if (m_outline != mask()) setMask(m_outline);
     }
 
     // Qt makes a new X window when the panel moves to another X screen; the new one has neither our
@@ -125,15 +167,13 @@ protected:
         default: return QRasterWindow::event(e);
         }
     }
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
+        const QImage& image = refresh();
         QPainter p(this);
+        p.setClipRegion(e->region());
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        const QImage image = render();
-        if (image.isNull()) return;
-        p.drawImage(QRectF(0, 0, m_panel.m_frame.width(), m_panel.m_frame.height()), image);
-        shapeTo(image);
+        if (image.isNull()) p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+        else p.drawImage(QRectF(0, 0, m_panel.m_frame.width(), m_panel.m_frame.height()), image);
     }
     void mousePressEvent(QMouseEvent* e) override { deliver(e); }
     void mouseReleaseEvent(QMouseEvent* e) override { deliver(e); }
@@ -172,9 +212,15 @@ private:
         return info;
     }
 
+    Rect bounds() const { return { {}, m_panel.m_frame.size }; }
+    bool cutsToOutline() const { return !m_translucent && devicePixelRatio() == 1; }
+
     DesktopPanel& m_panel;
     bool m_translucent;
     bool m_shapedAway { false };
+    QImage m_store;    // what the content drew, kept between frames
+    Rect m_dirty;      // points of it to draw again
+    QRegion m_outline;  // the pixels of it that are drawn
     DragDelivery m_drag;
 };
 
@@ -212,7 +258,7 @@ void DesktopPanel::place() {
     if (before && m_window->handle() && m_window->winId() != before) {
         m_window->recreated();
         if (m_visible) {
-            m_window->shapeTo(m_window->render());
+            m_window->refresh();
             m_window->show();
         }
         applyInputShape();
@@ -229,7 +275,8 @@ void DesktopPanel::setFrame(const Rect& frame, bool display) {
     // The regions are global: the shape moves against the window.
     if (m_inputRegions && !m_ignoresMouseEvents) applyInputShape();
     if (resized) layoutContent();
-    if (display) setNeedsDisplay();
+    // A resize draws everything again into a new backing image; a move only shows what is kept.
+    if (display) m_window->update();
     for (auto& child : m_children) child->setFrame(child->frame().offsetBy(dx, dy));
 }
 
@@ -304,7 +351,7 @@ void DesktopPanel::orderFrontRegardless() {
     if (!m_visible) {
         m_visible = true;
         // Shaped before it maps, so no black square shows before the first frame.
-        m_window->shapeTo(m_window->render());
+        m_window->refresh();
         m_window->show();
         // Qt maps the window anew: the input shape is ours to keep.
         applyInputShape();
@@ -351,7 +398,10 @@ void DesktopPanel::setContent(std::shared_ptr<PanelContent> content) {
     if (m_content) {
         std::weak_ptr<Panel> weak = weak_from_this();
         m_content->needsDisplay = [weak] {
-            if (auto panel = weak.lock()) static_cast<DesktopPanel&>(*panel).setNeedsDisplay();
+            auto panel = weak.lock();
+            if (!panel) return;
+            auto& self = static_cast<DesktopPanel&>(*panel);
+            self.m_window->invalidate(self.m_content->damage({ {}, self.m_frame.size }));
         };
         layoutContent();
     }
@@ -362,7 +412,8 @@ void DesktopPanel::layoutContent() {
     if (m_content) m_content->layout({ m_frame.width(), m_frame.height() });
 }
 
-void DesktopPanel::setNeedsDisplay() { m_window->requestUpdate(); }
+// requestUpdate() on a raster window paints nothing unless something is already marked dirty.
+void DesktopPanel::setNeedsDisplay() { m_window->invalidateAll(); }
 
 DesktopPanels::DesktopPanels(DesktopScreens& screens, DesktopEvents& events) : m_screens(screens), m_events(events) {
     m_events.setPanels(this);

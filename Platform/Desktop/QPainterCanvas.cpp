@@ -150,15 +150,29 @@ QPainterCanvas::QPainterCanvas(Size points, double scale, Color background)
 
 QPainterCanvas::QPainterCanvas(QImage& target, double scale, Color background) : m_target(&target), m_scale(scale) { begin(background); }
 
-void QPainterCanvas::begin(Color background) {
+QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region) : m_target(&target), m_scale(scale) {
+    begin({ 0, 0, 0, 0 }, &region);
+}
+
+void QPainterCanvas::begin(Color background, const Rect* region) {
     // 72 dpi, so a font's point is one unit before the painter's scale.
     m_target->setDotsPerMeterX(2835);
     m_target->setDotsPerMeterY(2835);
-    m_target->fill(qcolor(background));
+    if (!region) m_target->fill(qcolor(background));
     auto surface = std::make_unique<Surface>();
     surface->device = m_target;
     surface->painter = std::make_unique<QPainter>(m_target);
     surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    if (region) {
+        // Whole pixels, so no edge pixel is half cleared and drawn over.
+        const QRect pixels = QRectF(region->minX() * m_scale, region->minY() * m_scale, region->width() * m_scale, region->height() * m_scale)
+                                 .toAlignedRect()
+                                 .intersected(m_target->rect());
+        surface->painter->setCompositionMode(QPainter::CompositionMode_Source);
+        surface->painter->fillRect(pixels, Qt::transparent);
+        surface->painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        surface->painter->setClipRect(pixels);
+    }
     surface->painter->scale(m_scale, m_scale);
     m_surfaces.push_back(std::move(surface));
 }
@@ -226,6 +240,13 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
 
 void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& paint) {
     auto& p = painter();
+    if (p.hasClipping()) {
+        // Text is shaped even where the clip hides it all: skip runs that cannot reach it (at most 1.5 em a byte).
+        const double em = run.font.size;
+        const double bytes = double(run.text.size());
+        const QRectF reach(origin.x - em, origin.y - 1.5 * em, (bytes * 1.5 + 2) * em + std::abs(run.tracking) * bytes, 2.5 * em);
+        if (!p.clipBoundingRect().intersects(reach)) return;
+    }
     QPen pen;
     pen.setBrush(qbrush(paint));
     p.setPen(pen);
@@ -236,7 +257,17 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
     const QRectF device = pp.worldTransform().mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
-    const QRect pixels = device.toAlignedRect().intersected(QRect(-4096, -4096, 8192 + parent.device->width(), 8192 + parent.device->height()));
+    QRect pixels = device.toAlignedRect().intersected(QRect(-4096, -4096, 8192 + parent.device->width(), 8192 + parent.device->height()));
+    if (pp.hasClipping()) {
+        // Only what can reach the clip is drawn: the clip widened by how far blur and shadow carry pixels.
+        double spread = style.blurRadius * 1.5;
+        if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)));
+        const double scale = std::max(std::abs(pp.worldTransform().m11()) + std::abs(pp.worldTransform().m21()),
+                                      std::abs(pp.worldTransform().m12()) + std::abs(pp.worldTransform().m22()));
+        const int reach = int(std::ceil(spread * scale)) + 2;
+        const QRect clip = pp.worldTransform().mapRect(pp.clipBoundingRect()).toAlignedRect().adjusted(-reach, -reach, reach, reach);
+        pixels = pixels.intersected(clip);
+    }
     auto layer = std::make_unique<Surface>();
     layer->image = std::make_unique<QImage>(std::max(1, pixels.width()), std::max(1, pixels.height()),
                                             QImage::Format_ARGB32_Premultiplied);

@@ -17,6 +17,8 @@ public:
     QPainterCanvas(Size points, double scale = 1, Color background = { 0, 0, 0, 0 });
     // Draws into a panel's backing image (ARGB32 premultiplied, `scale` pixels per point), cleared first.
     QPainterCanvas(QImage& target, double scale, Color background = { 0, 0, 0, 0 });
+    // Draws again only `region` (points) of a kept backing image: it alone is cleared, and drawing is clipped to it.
+    QPainterCanvas(QImage& target, double scale, const Rect& region);
     ~QPainterCanvas() override;
 
     void save() override;
@@ -42,7 +44,7 @@ public:
 private:
     struct Surface;
     QPainter& painter();
-    void begin(Color background);
+    void begin(Color background, const Rect* region = nullptr);
     std::unique_ptr<QImage> m_ownTarget;
     QImage* m_target;
     std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers

@@ -1,7 +1,10 @@
 #include "Platform/Sim/SimPanels.hpp"
 
 #include <algorithm>
+#include <utility>
 
+#include "Platform/Canvas.hpp"
+#include "Platform/PanelContent.hpp"
 #include "Platform/Sim/SimSupport.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 
@@ -31,6 +34,31 @@ void SimPanel::setInputRegions(std::optional<std::vector<Rect>> regions) {
     if (regions == m_inputRegions) return;
     m_inputRegions = std::move(regions);
     ++m_inputRegionChanges;
+}
+
+void SimPanel::setContent(std::shared_ptr<PanelContent> content) {
+    if (m_content) m_content->needsDisplay = nullptr;
+    m_content = std::move(content);
+    m_pendingDisplay = { {}, m_frame.size };
+    if (!m_content) return;
+    std::weak_ptr<Panel> weak = weak_from_this();
+    m_content->needsDisplay = [weak] {
+        auto panel = weak.lock();
+        if (!panel) return;
+        auto& self = static_cast<SimPanel&>(*panel);
+        ++self.m_displayRequests;
+        self.m_pendingDisplay = self.m_pendingDisplay.united(self.m_content->damage({ {}, self.m_frame.size }));
+    };
+}
+
+bool SimPanel::display(Canvas& canvas) {
+    const Rect region = std::exchange(m_pendingDisplay, Rect {});
+    if (!m_content || region.isEmpty()) return false;
+    canvas.save();
+    canvas.clip(Path::rect(region));
+    m_content->draw(canvas);
+    canvas.restore();
+    return true;
 }
 
 void SimPanel::setAlphaValue(double alpha) {

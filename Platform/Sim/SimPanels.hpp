@@ -7,6 +7,10 @@
 #include "Platform/Panels.hpp"
 #include "Platform/Screens.hpp"
 
+namespace tarnwick::platform {
+class Canvas;
+}
+
 namespace tarnwick::platform::sim {
 
 class SimPanels;
@@ -46,7 +50,7 @@ public:
     void addChildWindow(const std::shared_ptr<Panel>& child) override;
     void removeChildWindow(const std::shared_ptr<Panel>& child) override;
     std::shared_ptr<PanelContent> content() const override { return m_content; }
-    void setContent(std::shared_ptr<PanelContent> content) override { m_content = std::move(content); }
+    void setContent(std::shared_ptr<PanelContent> content) override;
 
     const PanelConfiguration& configuration() const { return m_configuration; }
     std::uint64_t orderStamp() const { return m_orderStamp; }
@@ -55,6 +59,12 @@ public:
     int frameChanges() const { return m_frameChanges; }
     // How many times the input regions were set to different ones.
     int inputRegionChanges() const { return m_inputRegionChanges; }
+    // How many times the content asked to be drawn again.
+    int displayRequests() const { return m_displayRequests; }
+    // What the content asked to have drawn again since the last display, in its points.
+    Rect pendingDisplay() const { return m_pendingDisplay; }
+    // Draws what is pending, clipped to it, as a window with a kept backing store would; false when nothing is.
+    bool display(Canvas& canvas);
 
 private:
     SimPanels& m_owner;
@@ -76,6 +86,8 @@ private:
     std::uint64_t m_orderStamp { 0 };
     int m_firstResponderResignations { 0 };
     int m_frameChanges { 0 };
+    int m_displayRequests { 0 };
+    Rect m_pendingDisplay;
 
     AlphaAnimator m_animator;
 };

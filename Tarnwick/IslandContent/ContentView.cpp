@@ -15,7 +15,7 @@ ui::View ContentView::body(const ui::Environment&) const {
         .fill(ui::Color::black)
         .frame(ui::size(size.width * scale, size.height * scale))
         .padding(ui::Edge::top, 4)
-        .frame(ui::maxWidth(ui::infinity).maxH(ui::infinity), ui::Alignment::top)
+        .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), ui::Alignment::top)
         .observe(*model)
         .observe(p);
 }

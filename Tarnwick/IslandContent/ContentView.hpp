@@ -15,6 +15,7 @@ struct ContentView {
     std::shared_ptr<IslandPresentation> presentation;
 
     ui::View body(const ui::Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
 };
 
 }

@@ -64,8 +64,17 @@ IslandHitTargetView::IslandHitTargetView(std::weak_ptr<IslandViewModel> m, std::
 
 void IslandHitTargetView::addSubviews(std::shared_ptr<IslandMouseShieldView> shield,
                                       std::shared_ptr<IslandHostingView> hosting) {
+    if (m_hosting && m_hosting->root()) m_hosting->root()->needsDisplay = nullptr;
     m_shield = std::move(shield);
     m_hosting = std::move(hosting);
+    // The hosted views ask for drawing through the panel, which only knows this view.
+    if (m_hosting && m_hosting->root()) m_hosting->root()->needsDisplay = [this] {
+        if (needsDisplay) needsDisplay();
+    };
+}
+
+IslandHitTargetView::~IslandHitTargetView() {
+    if (m_hosting && m_hosting->root()) m_hosting->root()->needsDisplay = nullptr;
 }
 
 IslandHitTargetView::Target IslandHitTargetView::hitTarget(Point point) const {
@@ -108,6 +117,10 @@ void IslandHitTargetView::draw(platform::Canvas& canvas) {
                     platform::Color { 0, 0, 0, IslandMouseShieldView::alpha });
     }
     if (m_hosting && m_hosting->root()) m_hosting->root()->draw(canvas);
+}
+
+Rect IslandHitTargetView::damage(const Rect& bounds) {
+    return m_hosting && m_hosting->root() ? m_hosting->root()->damage(bounds) : Rect {};
 }
 
 bool IslandHitTargetView::hitTest(Point point) const {

@@ -76,6 +76,7 @@ public:
     enum class Target { none, hosting, shield, self };
 
     IslandHitTargetView(std::weak_ptr<IslandViewModel> model, std::weak_ptr<IslandPresentation> presentation);
+    ~IslandHitTargetView() override;
 
     std::weak_ptr<IslandViewModel> model;
     std::weak_ptr<IslandMouseShieldView> shieldView;
@@ -91,6 +92,7 @@ public:
     // Panel content: points arrive top left, y down.
     void layout(Size size) override;
     void draw(platform::Canvas& canvas) override;
+    Rect damage(const Rect& bounds) override;
     bool hitTest(Point point) const override;
     bool handle(const platform::Event& event) override;
     // The hosting view's: it is front-most and covers the panel.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UI/Accessibility.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick::ui {

@@ -13,7 +13,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "UI/Controls.hpp"
 #include "UI/TextEditing.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/tests/RenderSupport.hpp"
 #include "UI/UI.hpp"
 

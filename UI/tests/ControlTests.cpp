@@ -7,9 +7,8 @@
 #include "UI/HitTesting.hpp"
 #include "UI/Presentation.hpp"
 #include "UI/TextEditing.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
-#include "UI/tests/InteractionSupport.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -61,7 +60,7 @@ TEST(Button, StyleSeesHoverPressAndEnablementAndTheActionRunsOnReleaseInside) {
         seen.push_back(std::string(c.isHovered ? "h" : "-") + (c.isPressed ? "p" : "-") + (c.isEnabled ? "e" : "-"));
         return c.label.frame(size(80, 30));
     };
-    Input in(VStack(HorizontalAlignment::center, 0, {
+    Input in(VStack(0, {
         View(Button("Go", [&] { ++runs; })),
         View(Button("Off", [&] { ++runs; })).disabled(),
     }).environment<ButtonStyleKey>(probe), { 80, 60 });
@@ -88,17 +87,17 @@ TEST(Controls, ToggleStepperAndSegmentedPickerChangeTheirValues) {
         View(Stepper { "N", count.binding(), 1, 0, 2 }).frame(size(100, 22)),
         View(Picker { "Mode", mode.binding(), { { "a", "A" }, { "b", "B", {}, "Second mode" } }, PickerStyle::segmented }).frame(size(100, 24)),
     }), { 100, 66 });
-    const Rect box = testing::Match(*findElement(*in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "Wi-Fi"; })).frame();
+    const Rect box = testing::Match(*findElement(*in.root().rootElement(), [](const detail::Element& e) { return e.facts.text == "Wi-Fi"; })).frame();
     in.click({ box.minX() - 10, box.midY() });
     EXPECT_TRUE(on.value);
-    const Rect up = testing::Match(*findElement(*in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "▲"; })).frame();
+    const Rect up = testing::Match(*findElement(*in.root().rootElement(), [](const detail::Element& e) { return e.facts.text == "▲"; })).frame();
     in.click({ up.midX(), up.midY() });
     in.click({ up.midX(), up.midY() });
     EXPECT_EQ(count.value, 2) << "stops at the maximum";
-    const Rect b = testing::Match(*findElement(*in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "B"; })).frame();
+    const Rect b = testing::Match(*findElement(*in.root().rootElement(), [](const detail::Element& e) { return e.facts.text == "B"; })).frame();
     in.click({ b.midX(), b.midY() });
     EXPECT_EQ(mode.value, "b");
-    EXPECT_TRUE(showsText(*in.root, "Second mode")) << "help per segment";
+    EXPECT_TRUE(showsText(in.root(), "Second mode")) << "help per segment";
 }
 
 struct Form {
@@ -131,11 +130,11 @@ TEST(TextField, EditsWithCaretAndSelectionPastesFromThePasteboardAndSubmits) {
     EXPECT_EQ(focus.value, 1);
     in.type("Ana");
     EXPECT_EQ(name.value, "Ana");
-    EXPECT_TRUE(shows(*in.root, "caret"));
+    EXPECT_TRUE(shows(in.root(), "caret"));
     in.key(keyCode::leftArrow, {}, modifierFlag::shift);
     in.key(keyCode::leftArrow, {}, modifierFlag::shift);
-    EXPECT_TRUE(shows(*in.root, "selection"));
-    EXPECT_TRUE(findElement(*in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "na"; })) << "the selected part stands apart";
+    EXPECT_TRUE(shows(in.root(), "selection"));
+    EXPECT_TRUE(findElement(*in.root().rootElement(), [](const detail::Element& e) { return e.facts.text == "na"; })) << "the selected part stands apart";
     in.key(0, "c", modifierFlag::command);
     EXPECT_EQ(pasteboard->string(), "na");
     in.key(0, "v", modifierFlag::command);
@@ -152,11 +151,11 @@ TEST(TextField, EditsWithCaretAndSelectionPastesFromThePasteboardAndSubmits) {
 
     // Focus by value: the secure field's text never reaches the drawing or accessibility.
     focus.value = 2;
-    in.root->update();
+    in.root().update();
     in.type("hunter2");
-    in.root->update();
+    in.root().update();
     EXPECT_EQ(secret.value, "hunter2");
-    EXPECT_FALSE(showsText(*in.root, "hunter"));
+    EXPECT_FALSE(showsText(in.root(), "hunter"));
     in.key(0, "a", modifierFlag::command);
     in.key(0, "c", modifierFlag::command);
     EXPECT_EQ(pasteboard->string(), "Lee") << "a secret is never copied";
@@ -187,7 +186,7 @@ TEST(Presentation, ContextMenuPopsUpFromTheHostPanelWithTrackingAround) {
     auto menusHere = std::make_shared<platform::sim::SimMenus>(in.loop);
     Environment env;
     env.set<MenusKey>(menusHere);
-    in.root->setEnvironment(env);
+    in.root().setEnvironment(env);
     in.loop.runUntilIdle();
     auto begin = menusHere->didBeginTracking.connect([&](const std::shared_ptr<platform::Menu>& m) { log.push_back("begin " + m->title()); });
     auto end = menusHere->didEndTracking.connect([&](const std::shared_ptr<platform::Menu>& m) { log.push_back("end " + m->title()); });
@@ -218,7 +217,7 @@ namespace {
 TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     Box<bool> showsPopover { false }, showsAlert { false };
     int confirmed = 0;
-    View view = VStack(HorizontalAlignment::center, 0, {
+    View view = VStack(0, {
         Color::red.frame(size(40, 20)).popover(showsPopover.binding(), ArrowEdge::top, Text(verbatim, "Hi").frame(size(60, 30))),
         Color::blue.frame(size(40, 20)).alert("Delete?", showsAlert.binding(), { { "Delete", [&] { ++confirmed; } }, { "Cancel" } }),
     });
@@ -229,15 +228,15 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     platform::PanelConfiguration config;
     config.contentRect = { 100, 500, 200, 100 };
     auto host = panels->makePanel(config);
-    in.root->setHostPanel(host);
+    in.root().setHostPanel(host);
     Environment env;
     env.set<PanelsKey>(panels);
-    in.root->setEnvironment(env);
+    in.root().setEnvironment(env);
     in.loop.runUntilIdle();
     EXPECT_TRUE(host->childWindows().empty());
 
     showsPopover.value = true;
-    in.root->update();
+    in.root().update();
     ASSERT_EQ(host->childWindows().size(), 1u);
     // The red square spans x 80...120 and y 30...50 of the panel (600 at its top): the popover hangs below it,
     // 8 points taller for the arrow on its top edge, and its content sits below the arrow.
@@ -246,23 +245,23 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     ASSERT_TRUE(popoverRoot);
     EXPECT_EQ(findElement(*popoverRoot->rootElement(), [](const detail::Element& e) { return e.facts.text == "Hi"; })->frame.minY(), 8 + (30 - 13) / 2.0);
     showsPopover.value = false;
-    in.root->update();
+    in.root().update();
     EXPECT_TRUE(host->childWindows().empty());
 
     // Dismissed by a click in the host panel or by escape in the popover, through the binding.
     for (bool byEscape : { false, true }) {
         showsPopover.value = true;
-        in.root->update();
+        in.root().update();
         ASSERT_EQ(host->childWindows().size(), 1u);
         if (byEscape) host->childWindows()[0]->content()->handle(platform::Event::key(platform::EventType::keyDown, keyCode::escape));
         else host->didReceiveEvent.emit(platform::Event::mouse(platform::EventType::leftMouseDown, { 10, 510 }));
         EXPECT_FALSE(showsPopover.value) << (byEscape ? "escape" : "click");
-        in.root->update();
+        in.root().update();
         EXPECT_TRUE(host->childWindows().empty());
     }
 
     showsAlert.value = true;
-    in.root->update();
+    in.root().update();
     ASSERT_EQ(host->childWindows().size(), 1u);
     auto alert = host->childWindows()[0];
     auto alertRoot = std::dynamic_pointer_cast<Root>(alert->content());
@@ -277,7 +276,7 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     alertRoot->handle(e);
     EXPECT_EQ(confirmed, 1);
     EXPECT_FALSE(showsAlert.value);
-    in.root->update();
+    in.root().update();
     EXPECT_TRUE(host->childWindows().empty());
 }
 
@@ -316,11 +315,11 @@ TEST(Presentation, APopoverStaysInsideTheVisibleFrameOfItsAnchorsScreen) {
         platform::PanelConfiguration config;
         config.contentRect = { c.panel.x, c.panel.y, 200, 100 };
         auto host = panels->makePanel(config);
-        in.root->setHostPanel(host);
-        in.root->setEnvironment(Environment {}.with<PanelsKey>(panels).with<ScreensKey>(screens));
+        in.root().setHostPanel(host);
+        in.root().setEnvironment(Environment {}.with<PanelsKey>(panels).with<ScreensKey>(screens));
         in.loop.runUntilIdle();
         shows.value = true;
-        in.root->update();
+        in.root().update();
         ASSERT_EQ(host->childWindows().size(), 1u) << c.name;
         EXPECT_EQ(host->childWindows()[0]->frame(), c.expected) << c.name;
         // The content stands clear of the arrow, so where it sits tells the edge the arrow is on.
@@ -329,7 +328,7 @@ TEST(Presentation, APopoverStaysInsideTheVisibleFrameOfItsAnchorsScreen) {
         const Point inset { hi.midX() - 30, hi.midY() - 30 };
         const Point expectedInset { c.shownEdge == ArrowEdge::leading ? 8.0 : 0.0, c.shownEdge == ArrowEdge::top ? 8.0 : 0.0 };
         EXPECT_EQ(inset, expectedInset) << c.name;
-        in.root.reset();
+        in.destroyRoot();
     }
 }
 
@@ -350,12 +349,12 @@ struct Hosted {
         platform::PanelConfiguration config;
         config.contentRect = { 100, 500, 200, 100 };
         host = panels->makePanel(config);
-        in.root->setHostPanel(host);
+        in.root().setHostPanel(host);
         Environment env;
         env.set<PanelsKey>(panels);
         env.set<MenusKey>(menus);
         env.set<CursorsKey>(cursors);
-        in.root->setEnvironment(env);
+        in.root().setEnvironment(env);
         in.loop.runUntilIdle();
     }
     Input in;
@@ -370,7 +369,7 @@ struct Hosted {
 TEST(Picker, TheMenuStyleOpensItsMenuBelowTheControlWhereverTheClickWas) {
     Box<std::string> mode { "a" };
     Hosted h(View(Picker { "Mode", mode.binding(), { { "a", "Day" }, { "b", "Week" } } }).frame(size(120, 24)));
-    const auto* control = findElement(*h.in.root->rootElement(), [](const detail::Element& e) { return e.facts.text == "Day"; });
+    const auto* control = findElement(*h.in.root().rootElement(), [](const detail::Element& e) { return e.facts.text == "Day"; });
     ASSERT_TRUE(control);
     h.menus->answerNextPopUp({ { "Week" }, 0.1 });
     h.in.click({ control->frame.maxX() - 2, control->frame.midY() });
@@ -384,7 +383,7 @@ TEST(Picker, TheMenuStyleOpensItsMenuBelowTheControlWhereverTheClickWas) {
 
 TEST(Cursors, TheRegionUnderThePointerSetsThePlatformCursorOnTheHostPanel) {
     Box<std::string> name { "" };
-    Hosted h(HStack(VerticalAlignment::center, 0, {
+    Hosted h(HStack(0, {
         View(TextField { "Name", name.binding() }).frame(width(100)),
         Color::red.frame(size(100, 40)).pointerStyle(Cursor::resizeLeftRight),
     }));

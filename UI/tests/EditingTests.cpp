@@ -4,9 +4,8 @@
 #include "Platform/Sim/SimPasteboard.hpp"
 #include "UI/Controls.hpp"
 #include "UI/TextEditing.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
-#include "UI/tests/InteractionSupport.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -74,7 +73,7 @@ TEST(TextEditor, UpAndDownMoveBetweenLinesKeepingTheColumn) {
     in.key(keyCode::upArrow);
     in.type("^");
     EXPECT_EQ(t.value, "^abcde|f\nxy") << "up on the first line goes to its start";
-    in.root->update();
+    in.root().update();
     in.click(gapAfter(1, 1));
     in.key(keyCode::downArrow);
     in.type("$");
@@ -147,7 +146,7 @@ TEST(TextField, ALineLongerThanTheFieldScrollsToKeepTheCaretInViewAndClicksLandT
     for (const auto& c : cases) {
         Text t;
         Input in(View(TextField { "Name", t.binding(), c.kind }).frame(width(100)), { 100, 22 });
-        auto caret = [&] { return testing::findAll(*in.root, testing::identifier("caret")).at(0).frame(); };
+        auto caret = [&] { return testing::findAll(in.root(), testing::identifier("caret")).at(0).frame(); };
         auto inView = [&](const Rect& r) { return r.minX() >= 6 && r.maxX() <= 94; };
         in.click(gapAfter(0));
         in.type(alphabet);
@@ -163,7 +162,7 @@ TEST(TextField, ALineLongerThanTheFieldScrollsToKeepTheCaretInViewAndClicksLandT
         for (std::size_t i = 0; i < 16; ++i) in.key(keyCode::leftArrow);
         EXPECT_DOUBLE_EQ(caret().minX(), 6) << c.name << ": back at the start, the line is back too";
         for (std::size_t i = 0; i < 20; ++i) in.key(keyCode::rightArrow, {}, modifierFlag::shift);
-        const auto selection = testing::findAll(*in.root, testing::identifier("selection"));
+        const auto selection = testing::findAll(in.root(), testing::identifier("selection"));
         ASSERT_EQ(selection.size(), 1u) << c.name;
         EXPECT_NEAR(selection[0].frame().maxX(), 93, 1e-6) << c.name << ": the moving end of the selection stays in view";
 
@@ -171,7 +170,7 @@ TEST(TextField, ALineLongerThanTheFieldScrollsToKeepTheCaretInViewAndClicksLandT
         in.key(keyCode::rightArrow);
         EXPECT_NEAR(caret().maxX(), 94, 1) << c.name;
         if (c.kind == TextField::Kind::secure) {
-            EXPECT_TRUE(testing::findAll(*in.root, testing::text("abc")).empty() && testing::findAll(*in.root, testing::text(alphabet)).empty()) << "only bullets are shown";
+            EXPECT_TRUE(testing::findAll(in.root(), testing::text("abc")).empty() && testing::findAll(in.root(), testing::text(alphabet)).empty()) << "only bullets are shown";
         }
     }
 }

@@ -2,7 +2,7 @@
 
 #include "UI/Gestures.hpp"
 #include "UI/UI.hpp"
-#include "UI/tests/InteractionSupport.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -21,12 +21,12 @@ TEST(HitTesting, TapReachesTheViewBehindOverlaysThatTakeNoHitsAndDisabledViews) 
     EXPECT_TRUE(in.click({ 100, 100 }));
     EXPECT_EQ(back, 1);
     EXPECT_EQ(disabledTaps, 0);
-    EXPECT_FALSE(in.root->hitTest({ 10, 10 })) << "outside every view";
+    EXPECT_FALSE(in.root().hitTest({ 10, 10 })) << "outside every view";
 }
 
 TEST(HitTesting, FrontViewWinsAndContentShapeWidensTheTarget) {
     int back = 0, front = 0, shaped = 0;
-    Input in(VStack(HorizontalAlignment::center, 0, {
+    Input in(VStack(0, {
         ZStack({ square(Color::red).onTapGesture([&] { ++back; }), square(Color::blue).onTapGesture([&] { ++front; }) }),
         // Without a content shape only the text would take clicks; with it the whole frame does.
         Text(verbatim, "x").frame(size(100, 50)).contentShape(Rectangle()).onTapGesture([&] { ++shaped; }),
@@ -40,7 +40,7 @@ TEST(HitTesting, FrontViewWinsAndContentShapeWidensTheTarget) {
 
 TEST(Gestures, TapWithCountNeedsThatManyClicksAndFailsWhenThePointerWanders) {
     int doubles = 0, singles = 0;
-    Input in(VStack(HorizontalAlignment::center, 0, {
+    Input in(VStack(0, {
         square(Color::red).onTapGesture(2, [&] { ++doubles; }),
         square(Color::blue).onTapGesture([&] { ++singles; }),
     }), { 100, 200 });
@@ -125,7 +125,7 @@ TEST(Gestures, DragStateFollowsThePointerAndResetsWhenEndedOrCancelled) {
     in.down({ 70, 70 });
     in.drag({ 70, 100 });
     EXPECT_EQ(seen, (Size { 0, 30 }));
-    in.root->cancelGestures();
+    in.root().cancelGestures();
     in.loop.runUntilIdle();
     EXPECT_EQ(seen, Size {});
     in.up({ 70, 100 });
@@ -153,7 +153,7 @@ TEST(Gestures, InnerGestureWinsUnlessTheOuterOneTakesPriority) {
 
 TEST(Gestures, SimultaneousGesturesBothFire) {
     int inner = 0, outer = 0, exclusiveOuter = 0;
-    Input in(HStack(VerticalAlignment::center, 0, {
+    Input in(HStack(0, {
         square(Color::red).onTapGesture([&] { ++inner; }).simultaneousGesture(TapGesture().onEnded([&] { ++outer; })),
         square(Color::blue).onTapGesture([&] {}).onTapGesture([&] { ++exclusiveOuter; }),
     }));
@@ -173,7 +173,7 @@ TEST(Events, HoverEntersAndExitsWithTheLocationAndSetsTheCursor) {
                      if (p.active) log.push_back(std::to_string(int(p.location.x)) + "," + std::to_string(int(p.location.y)));
                  })
                  .pointerStyle(Cursor::pointingHand));
-    in.root->cursorChanged = [&](Cursor c) { cursors.push_back(c); };
+    in.root().cursorChanged = [&](Cursor c) { cursors.push_back(c); };
     in.move({ 60, 70 });
     in.move({ 61, 70 });
     in.move({ 5, 5 });

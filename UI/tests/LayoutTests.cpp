@@ -2,7 +2,7 @@
 // line is as tall as the size (ascent 0.8, descent 0.2).
 #include <gtest/gtest.h>
 
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick::ui {
@@ -45,7 +45,7 @@ TEST(StackLayout, LayoutPriorityTakesAllButTheOthersMinimum) {
     // Without priority both have 40: the left (flexibility 40) goes first. With priority the right
     // takes its 50 and the left keeps 30 less its unused 5, "Left…" at 25.
     for (const Case& c : { Case { 0, { 0, 0, 40, 10 }, { 40, 0, 40, 10 } }, Case { 1, { 0, 0, 25, 10 }, { 25, 0, 50, 10 } } }) {
-        LaidOutView v(HStack(VerticalAlignment::center, 0, { Text("Left side").lineLimit(1), Text("Right side").lineLimit(1).layoutPriority(c.rightPriority) })
+        LaidOutView v(HStack(0, { Text("Left side").lineLimit(1), Text("Right side").lineLimit(1).layoutPriority(c.rightPriority) })
                           .font(ten),
                       ProposedSize(80.0, 20.0));
         SCOPED_TRACE(c.rightPriority);
@@ -170,7 +170,7 @@ TEST(StackLayout, VStackAlignsAndSpaces) {
     Environment rtl = Environment {}.with<LayoutDirectionKey>(LayoutDirection::rightToLeft);
     LaidOutView mirrored(VStack(HorizontalAlignment::leading, 4, { Text("One"), Text("Three") }).font(ten), {}, rtl);
     expectRect(mirrored.frameOf(text("One")), { 10, 0, 15, 10 });
-    LaidOutView row(HStack(VerticalAlignment::center, 4, { Text("One"), Text("Three") }).font(ten).padding(Edge::leading, 6), {}, rtl);
+    LaidOutView row(HStack(4, { Text("One"), Text("Three") }).font(ten).padding(Edge::leading, 6), {}, rtl);
     expectRect(row.frameOf(text("One")), { 29, 0, 15, 10 });
     expectRect(row.frameOf(text("Three")), { 0, 0, 25, 10 });
 }
@@ -186,8 +186,8 @@ TEST(FrameLayout, MinimumIdealAndMaximumFollowTheProposal) {
         { minWidth(40), ProposedSize(20.0, 10.0), { 40, 10 } },
         { maxWidth(60), ProposedSize(100.0, 10.0), { 60, 10 } },
         { maxWidth(60), ProposedSize(10.0, 10.0), { 10, 10 } },
-        { idealWidth(33).maxW(infinity), ProposedSize(), { 33, 10 } },
-        { minWidth(5).maxW(infinity), ProposedSize(), { 15, 10 } },
+        { idealWidth(33).maxWidth(infinity), ProposedSize(), { 33, 10 } },
+        { minWidth(5).maxWidth(infinity), ProposedSize(), { 15, 10 } },
         { size(50, 30), ProposedSize(), { 50, 30 } },
     };
     for (const Case& c : cases) {
@@ -256,7 +256,7 @@ TEST(CustomLayoutView, SizesAndPlacesOnlyItsFirstChild) {
 }
 
 TEST(GeometryReaderView, TakesTheOfferAndTellsItsContent) {
-    LaidOutView v(VStack(HorizontalAlignment::center, 0, { Color::red.frame(height(10)),
+    LaidOutView v(VStack(0, { Color::red.frame(height(10)),
                                                            GeometryReader([](const GeometryProxy& proxy) {
                                                                const Rect inSpace = proxy.frame(CoordinateSpace::named("card"));
                                                                return Text(verbatim, std::to_string(int(proxy.size().width)) + "@" + std::to_string(int(inSpace.minY())))

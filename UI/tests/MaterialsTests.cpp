@@ -6,7 +6,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "UI/Backdrop.hpp"
 #include "UI/Materials.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 #include "UI/tests/RenderSupport.hpp"
 
@@ -26,7 +26,7 @@ struct Panel {
         GlassRequest glass { GlassRequest::Kind::glass, Material::regular, GlassStyle::clear, Color::blue, 12 };
         glass.strength = model.strength.get();
         glass.name = "IslandMergedGlassView";
-        return VStack(HorizontalAlignment::center, 0, {
+        return VStack(0, {
                    Text("Wi-Fi").padding(8).background(GlassEffectView(glass)),
                    Text("Menu").padding(8).background(GlassEffectView::material(Material::thin, 6)),
                })
@@ -70,7 +70,7 @@ View striped() {
     Views stripes;
     for (int i = 0; i < 8; ++i) stripes.push_back(Color(i % 2 ? Color::blue : Color::red).frame(ui::size(30, 100)));
     return ZStack({
-        HStack(VerticalAlignment::center, 0, stripes),
+        HStack(0, stripes),
         Text("Behind").font(Font::system(20, Weight::bold)).foregroundStyle(Color::white),
         GlassEffectView::material(Material::regular, 14).frame(ui::size(150, 50)),
         Text("Front").font(Font::system(16, Weight::semibold)).foregroundStyle(Color::white).offset(0, 36),

@@ -3,7 +3,7 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "UI/NumericText.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 #include "UI/tests/RenderSupport.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"

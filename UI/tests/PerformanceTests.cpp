@@ -20,7 +20,7 @@ namespace tarnwick::ui {
 namespace {
 
 View row(int i) {
-    return HStack(VerticalAlignment::center, 6, {
+    return HStack(6, {
         Image::system(i % 2 ? "bolt.fill" : "lock.fill").font(Font::system(12, Weight::semibold)).foregroundStyle(Color::yellow),
         Text(verbatim, "Readout " + std::to_string(i)).font(Font::system(12, Weight::medium)).lineLimit(1).truncation(Truncation::tail),
         Spacer(),

@@ -4,7 +4,7 @@
 #include "Platform/Sim/RecordingCanvas.hpp"
 #include "UI/PlatformViewHost.hpp"
 #include "UI/UI.hpp"
-#include "UI/tests/InteractionSupport.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -44,9 +44,9 @@ TEST(PlatformViewHost, MakesOnceUpdatesEachTimeAndDismantlesWhenGone) {
         }
     };
     testing::Input in(Screen { shown, &log }, { 100, 100 });
-    in.root->update();
+    in.root().update();
     platform::sim::RecordingCanvas canvas;
-    in.root->draw(canvas);
+    in.root().draw(canvas);
     shown.value = false;
     in.loop.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string> { "coordinator", "make 7", "update", "update", "draw 50", "dismantle 50" }));

@@ -7,7 +7,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Tests/Support/BuildFolder.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick::ui::testing {
 

@@ -6,7 +6,7 @@
 
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 #include "UI/tests/RenderSupport.hpp"
 
@@ -22,7 +22,7 @@ const Color charge { 0.2, 0.85, 0.4 };
 // A battery: a track, a fill masked from the leading edge to the level, and a nub.
 View battery(double level, double h) {
     const double w = 1.92 * h;
-    return HStack(VerticalAlignment::center, 0.08 * h, {
+    return HStack(0.08 * h, {
         Color::clear.frame(size(w, h)).background(ZStack({
             RoundedRectangle(0.3 * h, CornerStyle::continuous).fill(primary.opacity(0.48)),
             RoundedRectangle(0.3 * h, CornerStyle::continuous).fill(charge)

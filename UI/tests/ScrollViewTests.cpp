@@ -2,7 +2,7 @@
 
 #include "UI/ScrollView.hpp"
 #include "UI/UI.hpp"
-#include "UI/tests/InteractionSupport.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick::ui {
 namespace {
@@ -27,7 +27,7 @@ TEST(ScrollView, ReportsItsGeometryWhileScrollingAndStopsAtTheEnds) {
     EXPECT_EQ(seen.back().contentOffset, (Point { 0, 80 }));
     in.wheel({ 50, 50 }, 0, -500, false, platform::eventPhase::none);
     EXPECT_EQ(seen.back().contentOffset, (Point { 0, 200 }));
-    EXPECT_EQ(in.root->hitTest({ 50, 150 }), false) << "content scrolled out of the clip takes no clicks";
+    EXPECT_EQ(in.root().hitTest({ 50, 150 }), false) << "content scrolled out of the clip takes no clicks";
 }
 
 TEST(ScrollView, BouncesOnlyWhenTheContentIsLargerAndNeverWhenDisabled) {

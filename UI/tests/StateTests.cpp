@@ -4,7 +4,7 @@
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "UI/Element.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick::ui {
@@ -95,6 +95,114 @@ TEST_F(StateTest, ANewIdentityResetsState) {
     model.identity = 2;
     loop.runUntilIdle();
     EXPECT_TRUE(shows("keyed:0"));
+}
+
+// A banner that comes and goes above a counter, and a branch that switches between two counters.
+struct Conditional {
+    Model& model;
+    Probe* probe;
+    View body(const Environment&) const {
+        return VStack({
+                   If(model.showsSecond.get(), Counter { "banner", probe }),
+                   Counter { "below", probe },
+                   If(model.identity.get() == 1, Counter { "then", probe }, Counter { "else", probe }),
+                   If(model.identity.get() == 1, [&] { return View(Counter { "lazy", probe }); }),
+               })
+            .observe(model);
+    }
+};
+
+TEST_F(StateTest, StateBelowAConditionalSurvivesItsRemovalAndReturn) {
+    testing::LaidOutView shown { Conditional { model, &probe }, ProposedSize(200.0, 400.0), {}, nullptr, &loop.main() };
+    set("below", 4);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown.find(text("below:4")));
+    model.showsSecond = false;
+    loop.runUntilIdle();
+    EXPECT_FALSE(shown.find(text("banner:0")));
+    EXPECT_TRUE(shown.find(text("below:4")));
+    model.showsSecond = true;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("banner:0")));
+    EXPECT_TRUE(shown.find(text("below:4")));
+}
+
+TEST_F(StateTest, EachBranchOfAConditionalKeepsStateOfItsOwn) {
+    testing::LaidOutView shown { Conditional { model, &probe }, ProposedSize(200.0, 400.0), {}, nullptr, &loop.main() };
+    set("then", 2);
+    set("lazy", 3);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown.find(text("then:2")));
+    ASSERT_TRUE(shown.find(text("lazy:3")));
+    model.identity = 2;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("else:0")));
+    EXPECT_FALSE(shown.find(text("lazy:3")));
+    set("else", 5);
+    model.identity = 1;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("then:0")));  // the branch left, so its state went with it
+    EXPECT_TRUE(shown.find(text("lazy:0")));
+    model.identity = 2;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("else:0")));
+}
+
+// Rows that each observe one source and compare equal while their inputs do.
+class Source : public ObservableObject {
+public:
+    Published<int> value { this, 0 };
+};
+struct Reading {
+    const Source* source;
+    std::string name;
+    int* evaluations;
+    Probe* probe;
+    State<int> taps { 0 };
+    bool operator==(const Reading& o) const { return source == o.source && name == o.name; }
+    View body(const Environment&) const {
+        ++*evaluations;
+        probe->states[name] = std::make_shared<State<int>>(taps);
+        return Text(verbatim, name + ":" + std::to_string(source->value.get()) + "/" + std::to_string(taps.get())).observe(*source);
+    }
+};
+struct Readings {
+    Source& a;
+    Source& b;
+    int* fromA;
+    int* fromB;
+    Probe* probe;
+    View body(const Environment&) const {
+        return VStack({ Reading { &a, "a1", fromA, probe }, Reading { &a, "a2", fromA, probe }, Reading { &b, "b1", fromB, probe },
+                        Reading { &b, "b2", fromB, probe }, Reading { &b, "b3", fromB, probe } })
+            .font(Font::system(a.value.get() > 5 ? 20 : 10));
+    }
+};
+
+TEST_F(StateTest, OnlyTheBodiesThatReadWhatChangedAreEvaluatedAgain) {
+    Source a, b;
+    int fromA = 0, fromB = 0;
+    testing::LaidOutView shown { Readings { a, b, &fromA, &fromB, &probe }, ProposedSize(200.0, 200.0), {}, nullptr, &loop.main() };
+    ASSERT_EQ(fromA, 2);
+    ASSERT_EQ(fromB, 3);
+
+    a.value = 1;
+    loop.runUntilIdle();
+    EXPECT_EQ(fromA, 4);
+    EXPECT_EQ(fromB, 3);
+    EXPECT_TRUE(shown.find(text("a2:1/0")));
+    EXPECT_TRUE(shown.find(text("b1:0/0")));
+
+    set("b2", 4);  // its own state
+    loop.runUntilIdle();
+    EXPECT_EQ(fromA, 4);
+    EXPECT_EQ(fromB, 4);
+    EXPECT_TRUE(shown.find(text("b2:0/4")));
+
+    a.value = 9;  // a larger font for every row
+    loop.runUntilIdle();
+    EXPECT_EQ(fromA, 6);
+    EXPECT_EQ(fromB, 7);
 }
 
 TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {

@@ -9,7 +9,7 @@
 #include "Platform/Sim/RecordingCanvas.hpp"
 #include "UI/Symbols.hpp"
 #include "UI/tests/RenderSupport.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick::ui {
@@ -155,7 +155,7 @@ TEST(SymbolTable, SheetOfOneSymbolAcrossWeightsAndScales) {
             Views row;
             for (auto w : allWeights)
                 row.push_back(Image::system(name).font(Font::system(26, w)).environment<SymbolScaleKey>(scale).frame(size(44, 44)));
-            rows.push_back(HStack(VerticalAlignment::center, 0, row));
+            rows.push_back(HStack(0, row));
         }
     testing::LaidOutView view(VStack(HorizontalAlignment::leading, 0, rows).foregroundStyle(Color::white).padding(8).background(Color::black), {},
                               {}, &shaper);
@@ -180,7 +180,7 @@ TEST(SymbolTable, SheetOfEveryNameRendersThroughTheDesktopCanvas) {
     for (std::size_t i = 0; i < names.size(); i += columns) {
         Views row;
         for (std::size_t j = i; j < std::min(names.size(), i + columns); ++j)
-            row.push_back(VStack(HorizontalAlignment::center, 3, {
+            row.push_back(VStack(3, {
                 Image::system(names[j]).font(Font::system(22)).foregroundStyle(Color::white).accessibilityIdentifier(names[j]),
                 Text(verbatim, names[j]).font(Font::system(6)).foregroundStyle(Color::gray(0.7)).lineLimit(1).truncation(Truncation::middle),
             }).frame(size(78, 46)));

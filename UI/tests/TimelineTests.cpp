@@ -5,7 +5,7 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "UI/Element.hpp"
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/TimelineView.hpp"
 #include "UI/UI.hpp"
 

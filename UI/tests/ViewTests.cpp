@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick::ui {
@@ -178,7 +178,7 @@ TEST(CanvasViews, DrawInTheirOwnCoordinatesAtTheSizeTheyWereGiven) {
         bar.addRect({ 0, 0, ctx.size.width / 2, ctx.size.height });
         ctx.canvas.fill(bar, ctx.environment.get<ColorSchemeKey>() == ColorScheme::dark ? Color::white.rgba : Color::black.rgba);
     });
-    const auto canvas = LaidOutView(HStack(VerticalAlignment::center, 0, { Color::red.frame(size(10, 10)), drawing.frame(size(40, 20)) }), {}).record();
+    const auto canvas = LaidOutView(HStack(0, { Color::red.frame(size(10, 10)), drawing.frame(size(40, 20)) }), {}).record();
     EXPECT_EQ(seen, (Size { 40, 20 }));
     const auto fills = canvas.commands(platform::sim::RecordingCanvas::Kind::fill);
     ASSERT_EQ(fills.size(), 2u);

@@ -191,3 +191,41 @@ TEST_F(DesktopPanelsTest, ContentIsDrawnAndWithoutACompositorGivesThePanelItsOut
     ASSERT_TRUE(waitFor([&] { return has(EventType::leftMouseUp); }));
     EXPECT_TRUE(has(EventType::leftMouseDown));
 }
+
+namespace {
+
+// Content filled with one colour, standing for a model that a test changes.
+class SwatchContent final : public PanelContent {
+public:
+    void layout(Size size) override { m_size = size; }
+    void draw(Canvas& canvas) override {
+        Path p;
+        p.addRect({ 0, 0, m_size.width, m_size.height });
+        canvas.fill(p, colour);
+        ++draws;
+    }
+    bool hitTest(Point) const override { return true; }
+    bool handle(const Event&) override { return false; }
+    void change(Color c) {
+        colour = c;
+        if (needsDisplay) needsDisplay();
+    }
+    Color colour { 1, 0, 0, 1 };
+    int draws { 0 };
+
+private:
+    Size m_size;
+};
+
+}
+
+TEST_F(DesktopPanelsTest, AChangeTheContentAnnouncesReachesTheScreenWithoutAnExpose) {
+    auto panel = islandPanel();
+    auto content = std::make_shared<SwatchContent>();
+    panel->setContent(content);
+    ASSERT_TRUE(waitFor([&] { return test::pixelAt(panel->xWindow(), 100, 16) == 0xFF0000u; }));
+
+    content->change({ 0, 0, 1, 1 });
+    EXPECT_TRUE(waitFor([&] { return test::pixelAt(panel->xWindow(), 100, 16) == 0x0000FFu; }))
+        << std::hex << test::pixelAt(panel->xWindow(), 100, 16).value_or(0);
+}

@@ -3,7 +3,10 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Sim/SimMachine.hpp"
+#include "Foundation/Published.hpp"
+#include "Platform/Sim/SimPanels.hpp"
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "UI/Root.hpp"
 #include "UI/TextEditing.hpp"
 #include "UI/UI.hpp"
@@ -41,6 +44,34 @@ TEST(IslandHosting, AHostedTextFieldPastesFromThePasteboardAndSetsTheCursorOnIts
     send(pointer(platform::EventType::leftMouseUp));
     send(platform::Event::key(platform::EventType::keyDown, 9, "v", ui::modifierFlag::command));
     EXPECT_EQ(text, "hunter2");
+}
+
+struct Banner : ObservableObject {
+    Published<std::string> title { this, "Ready" };
+};
+struct BannerView {
+    Banner* banner;
+    ui::View body(const ui::Environment&) const { return ui::Text(banner->title.get()).observe(*banner); }
+};
+
+TEST(IslandHosting, AChangeTheHostedViewsObserveAsksTheirPanelToDrawAgain) {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    platform::PanelConfiguration config;
+    config.contentRect = { 100, 500, 200, 40 };
+    auto window = std::static_pointer_cast<platform::sim::SimPanel>(sim.panels.makePanel(config));
+    Banner banner;
+    auto root = makeIslandRoot(BannerView { &banner }, window, {});
+    auto hitTarget = std::make_shared<IslandHitTargetView>(std::weak_ptr<IslandViewModel> {}, std::weak_ptr<IslandPresentation> {});
+    hitTarget->addSubviews(std::make_shared<IslandMouseShieldView>(), std::make_shared<IslandHostingView>(root));
+    window->setContent(hitTarget);
+    hitTarget->layout({ 200, 40 });
+    loop.runUntilIdle();
+    const int before = window->displayRequests();
+
+    banner.title = "Set";
+    loop.runUntilIdle();
+    EXPECT_EQ(window->displayRequests(), before + 1);
 }
 
 }

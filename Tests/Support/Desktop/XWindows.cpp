@@ -4,6 +4,7 @@
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 namespace tarnwick::test {
@@ -39,6 +40,28 @@ std::vector<XShapeRect> shape(unsigned long window, int kind) {
 
 std::vector<XShapeRect> inputShape(unsigned long window) { return shape(window, ShapeInput); }
 std::vector<XShapeRect> boundingShape(unsigned long window) { return shape(window, ShapeBounding); }
+
+std::optional<std::uint32_t> pixelAt(unsigned long window, int x, int y) {
+    Display* d = platform::desktop::x11::display();
+    XSync(d, False);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, window, &a) || x < 0 || y < 0 || x >= a.width || y >= a.height) return std::nullopt;
+    XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    const unsigned long p = XGetPixel(image, 0, 0);
+    const auto channel = [&](unsigned long mask) {
+        if (!mask) return 0u;
+        int shift = 0;
+        while (!(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return unsigned(((p >> shift) & mask) * 255 / mask);
+    };
+    const std::uint32_t rgb = (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+    XDestroyImage(image);
+    return rgb;
+}
 
 bool covers(const std::vector<XShapeRect>& shape, int x, int y) {
     for (const auto& r : shape)

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarnwick::test {
@@ -23,6 +25,8 @@ struct XShapeRect {
 // The rectangles of a window's input shape and of its bounding shape, in the window's own coordinates.
 std::vector<XShapeRect> inputShape(unsigned long window);
 std::vector<XShapeRect> boundingShape(unsigned long window);
+// The pixel the X server holds at a point of a mapped window, as 0xRRGGBB; none outside it.
+std::optional<std::uint32_t> pixelAt(unsigned long window, int x, int y);
 // Whether a point of the window lies in one of the rectangles.
 bool covers(const std::vector<XShapeRect>& shape, int x, int y);
 

@@ -1,4 +1,4 @@
-#include "UI/Testing.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 
 #include <functional>
 #include <stdexcept>
@@ -45,6 +45,56 @@ LaidOutView::LaidOutView(View view, ProposedSize proposal, Environment env, cons
     }
     m_root = std::make_unique<Root>(std::move(view), *shaper, main, std::move(env));
     m_root->layoutFitting(proposal);
+}
+
+LaidOutView::LaidOutView(View view, Panel panel, Environment env, MainQueue* main)
+    : m_ownShaper(std::make_unique<platform::sim::FixedMetricTextShaper>()),
+      m_root(std::make_unique<Root>(std::move(view), *m_ownShaper, main, std::move(env))) {
+    m_root->layout(panel.size);
+}
+
+namespace {
+
+// The test's loop, when it has one: events carry its time and it runs what they scheduled.
+VirtualRunLoop* virtualLoop() { return RunLoop::hasMain() ? dynamic_cast<VirtualRunLoop*>(&RunLoop::main()) : nullptr; }
+
+}
+
+platform::Event LaidOutView::at(platform::EventType type, Point p, int clickCount) const {
+    auto e = platform::Event::mouse(type, p, 0, clickCount);
+    e.locationInWindow = { p.x, m_root->panelHeight() - p.y };
+    if (auto* loop = virtualLoop()) e.timestamp = loop->uptime();
+    return e;
+}
+
+bool LaidOutView::send(platform::Event e) {
+    const bool used = m_root->handle(e);
+    if (auto* loop = virtualLoop()) loop->runUntilIdle();
+    return used;
+}
+
+bool LaidOutView::click(const Query& query) {
+    const Rect r = frameOf(query);
+    return click({ r.midX(), r.midY() });
+}
+
+bool LaidOutView::key(std::uint16_t code, std::string characters, std::uint64_t modifiers, bool down) {
+    return send(platform::Event::key(down ? platform::EventType::keyDown : platform::EventType::keyUp, code, std::move(characters), modifiers));
+}
+
+bool LaidOutView::type(const std::string& text) {
+    bool used = true;
+    for (char c : text) {
+        used &= key(0, std::string(1, c));
+        key(0, std::string(1, c), 0, false);
+    }
+    return used;
+}
+
+bool LaidOutView::wheel(Point p, double dx, double dy, bool precise, unsigned phase) {
+    auto e = platform::Event::scroll(p, dx, dy, precise, phase);
+    e.locationInWindow = { p.x, m_root->panelHeight() - p.y };
+    return send(e);
 }
 
 std::vector<Match> LaidOutView::findAll(const Query& q) const { return testing::findAll(*m_root, q); }

@@ -1,0 +1,292 @@
+#include "UI/Damage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/TextShaper.hpp"
+
+namespace tarnwick::ui::detail {
+
+namespace {
+
+struct Hasher {
+    std::uint64_t h { 0x9E3779B97F4A7C15ull };
+
+    void word(std::uint64_t w) {
+        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    void number(double v) {
+        if (v == 0) v = 0;  // -0 draws as 0
+        std::uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        word(w);
+    }
+    void bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            word(w);
+        }
+        std::uint64_t rest = 0;
+        std::memcpy(&rest, p + i, size - i);
+        word(rest ^ (std::uint64_t(size) << 56));
+    }
+    void text(std::string_view s) { bytes(s.data(), s.size()); }
+    void point(Point p) {
+        number(p.x);
+        number(p.y);
+    }
+    void rect(const Rect& r) {
+        point(r.origin);
+        number(r.size.width);
+        number(r.size.height);
+    }
+    void transform(const platform::AffineTransform& t) {
+        for (double v : { t.a, t.b, t.c, t.d, t.tx, t.ty }) number(v);
+    }
+    void color(const platform::Color& c) {
+        for (double v : { c.red, c.green, c.blue, c.alpha }) number(v);
+    }
+    void path(const platform::Path& p) {
+        word(p.elements().size());
+        for (const auto& e : p.elements()) {
+            word(std::uint64_t(e.verb));
+            const int n = e.verb == platform::Path::Verb::cubic ? 3 : e.verb == platform::Path::Verb::quad ? 2 : e.verb == platform::Path::Verb::close ? 0 : 1;
+            for (int i = 0; i < n; ++i) point(e.points[i]);
+        }
+    }
+    void stops(const std::vector<platform::GradientStop>& stops) {
+        word(stops.size());
+        for (const auto& s : stops) {
+            color(s.color);
+            number(s.location);
+        }
+    }
+    void paint(const platform::Paint& p) {
+        word(p.index());
+        if (const auto* c = std::get_if<platform::Color>(&p)) color(*c);
+        else if (const auto* l = std::get_if<platform::LinearGradientPaint>(&p)) {
+            stops(l->stops);
+            point(l->start);
+            point(l->end);
+        } else if (const auto* r = std::get_if<platform::RadialGradientPaint>(&p)) {
+            stops(r->stops);
+            point(r->center);
+            number(r->startRadius);
+            number(r->endRadius);
+        }
+    }
+    void font(const platform::Font& f) {
+        number(f.size);
+        word(std::uint64_t(f.weight) | std::uint64_t(f.design) << 8 | std::uint64_t(f.monospacedDigits) << 16 | std::uint64_t(f.italic) << 17);
+        text(f.family);
+    }
+};
+
+enum Tag : std::uint64_t { tagFill = 1, tagStroke, tagImage, tagText, tagLayer, tagMask, tagBackdrop };
+
+}
+
+void DamageCanvas::save() { m_states.push_back(m_states.back()); }
+
+void DamageCanvas::restore() {
+    if (m_states.size() > 1) m_states.pop_back();
+}
+
+void DamageCanvas::concatenate(const platform::AffineTransform& t) {
+    auto& s = m_states.back();
+    s.transform = t.concatenated(s.transform);
+}
+
+void DamageCanvas::clip(const platform::Path& path, bool antialias) {
+    auto& s = m_states.back();
+    const Rect r = s.transform.apply(path.boundingRect());
+    s.clip = s.clip ? s.clip->intersection(r) : r;
+    Hasher h;
+    h.word(s.clipHash);
+    h.transform(s.transform);
+    h.path(path);
+    h.word(antialias);
+    s.clipHash = h.h;
+}
+
+void DamageCanvas::multiplyOpacity(double opacity) { m_states.back().opacity *= opacity; }
+
+void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
+    const State& s = m_states.back();
+    if (s.clip) bounds = bounds.intersection(*s.clip);
+    if (bounds.isEmpty() || s.opacity <= 0) return;
+    Hasher h;
+    h.word(hash);
+    h.transform(s.transform);
+    h.word(s.clipHash);
+    if (s.clip) h.rect(*s.clip);
+    h.number(s.opacity);
+    if (!m_layers.empty()) {
+        Layer& l = m_layers.back();
+        h.word(l.hash);
+        l.hash = h.h;
+        l.drawn = l.drawn.united(bounds);
+        return;
+    }
+    m_frame.items.push_back({ h.h, bounds });
+}
+
+void DamageCanvas::fill(const platform::Path& path, const platform::Paint& paint, bool antialias) {
+    Hasher h;
+    h.word(tagFill);
+    h.path(path);
+    h.paint(paint);
+    h.word(antialias);
+    // Antialiasing reaches into the pixel around the edge.
+    add(h.h, m_states.back().transform.apply(path.boundingRect()).insetBy(-1, -1));
+}
+
+void DamageCanvas::stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) {
+    Hasher h;
+    h.word(tagStroke);
+    h.path(path);
+    h.paint(paint);
+    h.number(style.lineWidth);
+    h.word(std::uint64_t(style.cap) | std::uint64_t(style.join) << 8);
+    h.number(style.miterLimit);
+    for (double d : style.dash) h.number(d);
+    h.number(style.dashPhase);
+    // Half the line each side, more at mitred corners and square caps.
+    const double reach = style.lineWidth / 2 * (style.join == platform::LineJoin::miter ? std::min(style.miterLimit, 4.0) : 1.5) + 1;
+    add(h.h, m_states.back().transform.apply(path.boundingRect().insetBy(-reach, -reach)));
+}
+
+void DamageCanvas::drawImage(const platform::Bitmap& image, const Rect& destination, platform::Interpolation interpolation) {
+    Hasher h;
+    h.word(tagImage);
+    h.word(std::uint64_t(image.width()) << 32 | std::uint32_t(image.height()));
+    if (!image.isNull()) h.bytes(image.pixels(), std::size_t(image.width()) * image.height() * 4);
+    h.rect(destination);
+    h.word(std::uint64_t(interpolation));
+    add(h.h, m_states.back().transform.apply(destination).insetBy(-1, -1));
+}
+
+void DamageCanvas::drawText(const platform::TextRun& run, Point origin, const platform::Paint& paint) {
+    Hasher h;
+    h.word(tagText);
+    h.text(run.text);
+    h.font(run.font);
+    h.number(run.tracking);
+    h.point(origin);
+    h.paint(paint);
+    const auto m = m_shaper.metrics(run.font);
+    const double width = m_shaper.width(run.text, run.font, run.tracking);
+    // Glyphs may overhang their advance (italics, a trailing f) and accents their ascent.
+    const double over = std::ceil(run.font.size * 0.2);
+    const Rect box { origin.x - over, origin.y - m.ascent - over, width + 2 * over, m.ascent + m.descent + 2 * over };
+    add(h.h, m_states.back().transform.apply(box));
+}
+
+void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bounds) {
+    const State s = m_states.back();
+    Hasher h;
+    h.word(tagLayer);
+    h.number(style.opacity);
+    h.word(std::uint64_t(style.blendMode));
+    if (style.shadow) {
+        h.color(style.shadow->color);
+        h.number(style.shadow->radius);
+        h.point(style.shadow->offset);
+    }
+    h.number(style.blurRadius);
+    h.word(style.blurIsOpaque);
+    h.number(style.brightness);
+    h.rect(bounds);
+    double spread = style.blurRadius * 1.5 + 1;
+    if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)) + 1);
+    const double scale = std::max(std::hypot(s.transform.a, s.transform.b), std::hypot(s.transform.c, s.transform.d));
+    m_layers.push_back({ h.h, s.transform.apply(bounds), {}, spread * scale });
+    save();
+    m_states.back().opacity = 1;
+}
+
+void DamageCanvas::beginMask() {
+    if (m_layers.empty()) return;
+    Hasher h;
+    h.word(m_layers.back().hash);
+    h.word(tagMask);
+    m_layers.back().hash = h.h;
+}
+
+void DamageCanvas::endLayer() {
+    restore();
+    if (m_layers.empty()) return;
+    Layer l = m_layers.back();
+    m_layers.pop_back();
+    if (l.drawn.isEmpty()) return;
+    const Rect reach = l.drawn.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
+    add(l.hash, reach);
+}
+
+void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius) {
+    Hasher h;
+    h.word(tagBackdrop);
+    h.word(identity);
+    h.rect(area);
+    h.rect(shapeBounds);
+    h.number(radius);
+    m_frame.items.push_back({ h.h, shapeBounds.insetBy(-1, -1), identity, area });
+}
+
+DrawnFrame DamageCanvas::take() {
+    DrawnFrame out = std::move(m_frame);
+    m_frame = {};
+    return out;
+}
+
+Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
+    // Items are matched by hash, as many of each as both frames draw; the rest changed.
+    auto order = [](const DrawnFrame& f) {
+        std::vector<std::pair<std::uint64_t, std::size_t>> v;
+        v.reserve(f.items.size());
+        for (std::size_t i = 0; i < f.items.size(); ++i) v.emplace_back(f.items[i].hash, i);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const auto a = order(before), b = order(after);
+    std::vector<std::size_t> gone, came;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) gone.push_back(a[i++].second);
+        else if (i == a.size() || b[j].first < a[i].first) came.push_back(b[j++].second);
+        else ++i, ++j;
+    }
+    Damage d;
+    for (std::size_t k : gone) d.rect = d.rect.united(before.items[k].bounds);
+    for (std::size_t k : came) d.rect = d.rect.united(after.items[k].bounds);
+
+    // A backdrop is stale when it is new or moved, or when something drawn before it changed within its area.
+    std::unordered_map<std::uint64_t, std::size_t> previous;
+    for (std::size_t k = 0; k < before.items.size(); ++k)
+        if (before.items[k].backdrop) previous[before.items[k].backdrop] = k;
+    for (std::size_t k = 0; k < after.items.size(); ++k) {
+        const DrawnItem& item = after.items[k];
+        if (!item.backdrop) continue;
+        const Rect& area = item.area;
+        bool stale = std::find(came.begin(), came.end(), k) != came.end();
+        for (std::size_t c : came)
+            stale = stale || (c < k && after.items[c].bounds.intersects(area));
+        const auto was = previous.find(item.backdrop);
+        if (was == previous.end()) stale = true;
+        else
+            for (std::size_t g : gone)
+                stale = stale || (g < was->second && before.items[g].bounds.intersects(area));
+        if (!stale) continue;
+        d.staleBackdrops.push_back(item.backdrop);
+        d.rect = d.rect.united(item.bounds);
+    }
+    return d;
+}
+
+}

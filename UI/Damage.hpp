@@ -1,0 +1,85 @@
+#pragma once
+// What one frame draws, as a fingerprint per drawing call, and what changed between two frames. Internal to
+// the view layer: the root records a frame this way before it draws, and repaints only the difference.
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Canvas.hpp"
+
+namespace tarnwick::platform {
+class TextShaper;
+}
+
+namespace tarnwick::ui::detail {
+
+// One visible drawing call (a whole layer counts as one): a hash of everything that decides its pixels, and
+// where they can land, in the root's coordinates.
+struct DrawnItem {
+    std::uint64_t hash { 0 };
+    Rect bounds;
+    // A material's backdrop (its element's identity): what lies behind `area` is blurred into `bounds`.
+    std::uint64_t backdrop { 0 };
+    Rect area {};
+};
+
+struct DrawnFrame {
+    std::vector<DrawnItem> items;
+};
+
+// Records a frame's drawing calls as DrawnItems. Offscreen surfaces are not made: backdrops are recorded by
+// name instead (see `noteBackdrop`).
+class DamageCanvas final : public platform::Canvas {
+public:
+    explicit DamageCanvas(const platform::TextShaper& shaper) : m_shaper(shaper) {}
+
+    void save() override;
+    void restore() override;
+    void concatenate(const platform::AffineTransform& t) override;
+    void clip(const platform::Path& path, bool antialias = true) override;
+    void multiplyOpacity(double opacity) override;
+    void fill(const platform::Path& path, const platform::Paint& paint, bool antialias = true) override;
+    void stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) override;
+    void drawImage(const platform::Bitmap& image, const Rect& destination, platform::Interpolation interpolation) override;
+    void drawText(const platform::TextRun& run, Point baselineOrigin, const platform::Paint& paint) override;
+    void beginLayer(const platform::LayerStyle& style, const Rect& bounds) override;
+    void beginMask() override;
+    void endLayer() override;
+
+    // A material at `identity` blurs what lies behind `area` (root coordinates) by `radius` into its shape.
+    void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
+
+    DrawnFrame take();
+
+private:
+    struct State {
+        platform::AffineTransform transform {};
+        std::optional<Rect> clip {};
+        std::uint64_t clipHash { 0 };
+        double opacity { 1 };
+    };
+    struct Layer {
+        std::uint64_t hash;
+        Rect bounds;      // the layer's surface, in root coordinates
+        Rect drawn;       // what its content covers
+        double spread;    // how far blur and shadow carry its pixels
+    };
+    void add(std::uint64_t hash, Rect bounds);
+
+    const platform::TextShaper& m_shaper;
+    std::vector<State> m_states { State {} };
+    std::vector<Layer> m_layers;
+    DrawnFrame m_frame;
+};
+
+// What changed from `before` to `after`: the union of the bounds of every item that one frame has and the
+// other lacks, and the backdrops whose behind changed (their blurred image must be made again).
+struct Damage {
+    Rect rect;
+    std::vector<std::uint64_t> staleBackdrops;
+    bool isEmpty() const { return rect.isEmpty(); }
+};
+Damage compare(const DrawnFrame& before, const DrawnFrame& after);
+
+}

@@ -1,0 +1,135 @@
+// Times the frames a panel draws for a tree of about 200 views at 740 x 410 with one material, through the
+// Qt canvas at 2x: the first frame, a frame after one text changes, a frame of an animation moving one view,
+// and a frame after an update that changes nothing. Run from a release build.
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Published.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "UI/Materials.hpp"
+#include "UI/Root.hpp"
+#include "UI/UI.hpp"
+
+using namespace tarnwick;
+using namespace tarnwick::ui;
+
+namespace {
+
+class Board : public ObservableObject {
+public:
+    Published<std::string> label { this, "Ready" };
+    Published<double> shift { this, 0 };
+};
+
+struct Grid {
+    Board& board;
+    View body(const Environment&) const {
+        Views rows;
+        for (int r = 0; r < 18; ++r) {
+            Views cells;
+            for (int c = 0; c < 10; ++c) {
+                View cell;
+                if (r == 5 && c == 5) cell = Text(verbatim, board.label.get());
+                else if (c % 3 == 0) cell = Text(verbatim, "Row " + std::to_string(r * 10 + c)).font(Font::system(11));
+                else if (c % 3 == 1) cell = Image::system("star.fill");
+                else cell = RoundedRectangle(3).fill(Color::blue).frame(ui::size(14, 10));
+                if (r == 12 && c == 2) cell = cell.offset(board.shift.get(), 0);
+                cells.push_back(cell.frame(ui::size(70, 20)));
+            }
+            rows.push_back(HStack(VerticalAlignment::center, 0, cells));
+        }
+        return ZStack(Alignment::topTrailing, {
+                   Color::black,
+                   VStack(HorizontalAlignment::center, 2, rows).padding(6),
+                   GlassEffectView::material(Material::regular, 10).frame(ui::size(180, 60)).padding(8),
+               })
+            .observe(board);
+    }
+};
+
+struct Panel {
+    Root& root;
+    QImage store { 740 * 2, 410 * 2, QImage::Format_ARGB32_Premultiplied };
+    int draws { 0 };
+    // What a panel does on a display request: draws what changed into its kept image.
+    void display() {
+        const Rect all { 0, 0, 740, 410 };
+        const Rect damage = root.damage(all);
+        if (damage.isEmpty()) return;
+        platform::desktop::QPainterCanvas canvas(store, 2, damage);
+        root.draw(canvas);
+        canvas.finish();
+        ++draws;
+    }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <class F> double timed(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}
+
+int main() {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    const int runs = 31;
+
+    std::vector<double> first, text, animation, nothing, build, record, raster;
+    int nothingDraws = 0;
+    for (int run = 0; run < runs; ++run) {
+        VirtualRunLoop loop;
+        Board board;
+        Root root(Grid { board }, shaper, &loop.main());
+        Panel panel { root };
+        root.needsDisplay = [&] { panel.display(); };
+        first.push_back(timed([&] {
+            root.layout({ 740, 410 });
+            panel.display();
+        }));
+
+        board.label = run % 2 ? "Going" : "Gone!";
+        text.push_back(timed([&] { loop.runUntilIdle(); }));
+
+        withAnimation(Animation::linear(1), [&] { board.shift = 40; });
+        loop.runUntilIdle();
+        loop.advance(0.1);
+        animation.push_back(timed([&] { loop.advance(1.0 / 60); }));
+        loop.advance(2);
+
+        // Where a frame's time goes: building and laying out, recording to find what changed, and drawing it all.
+        build.push_back(timed([&] { root.update(); }));
+        record.push_back(timed([&] { root.damage({ 0, 0, 740, 410 }); }));
+        raster.push_back(timed([&] {
+            platform::desktop::QPainterCanvas canvas(panel.store, 2, Rect { 0, 0, 740, 410 });
+            root.draw(canvas);
+            canvas.finish();
+        }));
+
+        const int before = panel.draws;
+        board.label = board.label.get();
+        nothing.push_back(timed([&] { loop.runUntilIdle(); }));
+        nothingDraws += panel.draws - before;
+    }
+    std::printf("full first frame:      %.3f ms\n", median(first));
+    std::printf("one text changed:      %.3f ms\n", median(text));
+    std::printf("animation frame:       %.3f ms\n", median(animation));
+    std::printf("nothing changed:       %.3f ms, %d draws in %d runs\n", median(nothing), nothingDraws, runs);
+    std::printf("  of which: build and layout %.3f ms, record and compare %.3f ms, draw all %.3f ms\n", median(build), median(record),
+                median(raster));
+    return 0;
+}
