@@ -15,13 +15,18 @@
 
 #include "UI/View.hpp"
 
+namespace tarnwick::ui::detail {
+// `*this` made to depend on a modifier's arguments, so a view type's node is only made in files that modify it.
+template <class... A, class V> const V& deferred(const V& view) { return view; }
+}
+
 #define TARNWICK_VIEW_FORWARD_(name)                                                                          \
     template <class... A> ::tarnwick::ui::View name(A&&... a) const {                                          \
-        return ::tarnwick::ui::View(*this).name(std::forward<A>(a)...);                                        \
+        return ::tarnwick::ui::View(::tarnwick::ui::detail::deferred<A...>(*this)).name(std::forward<A>(a)...);                                        \
     }
 #define TARNWICK_VIEW_FORWARD_KEYED_(name)                                                                    \
     template <class Key, class... A> ::tarnwick::ui::View name(A&&... a) const {                               \
-        return ::tarnwick::ui::View(*this).template name<Key>(std::forward<A>(a)...);                          \
+        return ::tarnwick::ui::View(::tarnwick::ui::detail::deferred<Key, A...>(*this)).template name<Key>(std::forward<A>(a)...);                          \
     }
 
 #define TARNWICK_VIEW_MODIFIERS                                                                               \
@@ -112,12 +117,12 @@
         return ::tarnwick::ui::View(*this).padding(insets);                                                    \
     }                                                                                                          \
     template <class E = ::tarnwick::ui::MenuEntry> ::tarnwick::ui::View contextMenu(std::vector<E> entries) const {   \
-        return ::tarnwick::ui::View(*this).contextMenu(std::move(entries));                                    \
+        return ::tarnwick::ui::View(::tarnwick::ui::detail::deferred<E>(*this)).contextMenu(std::move(entries));                                    \
     }                                                                                                          \
     template <class E = ::tarnwick::ui::MenuEntry> ::tarnwick::ui::View pullDownMenu(std::vector<E> entries) const {  \
-        return ::tarnwick::ui::View(*this).pullDownMenu(std::move(entries));                                   \
+        return ::tarnwick::ui::View(::tarnwick::ui::detail::deferred<E>(*this)).pullDownMenu(std::move(entries));                                   \
     }                                                                                                          \
     template <class B, class E = ::tarnwick::ui::AlertButton>                                                  \
     ::tarnwick::ui::View alert(const std::string& title, B isPresented, std::vector<E> buttons, const std::string& message = {}) const { \
-        return ::tarnwick::ui::View(*this).alert(title, std::move(isPresented), std::move(buttons), message);  \
+        return ::tarnwick::ui::View(::tarnwick::ui::detail::deferred<B>(*this)).alert(title, std::move(isPresented), std::move(buttons), message);  \
     }

@@ -52,3 +52,25 @@ function(tarnwick_subfolders out root)
     endforeach()
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
+
+# View files compile with UI/UI.hpp precompiled: each source of <target> that includes it (read at configure
+# time; a file that starts including it later compiles without the precompiled copy, just slower).
+function(tarnwick_view_header target)
+    get_target_property(sources ${target} SOURCES)
+    set(plain "")
+    foreach(source ${sources})
+        file(STRINGS ${source} includes REGEX "^#include \"UI/UI.hpp\"")
+        if(NOT includes)
+            list(APPEND plain ${source})
+        endif()
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/UI/UI.hpp)
+    if(plain)
+        set_source_files_properties(${plain} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+    # ccache keeps a compile that uses a precompiled header only with these two allowances.
+    if(CCACHE_PROGRAM)
+        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                              "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+    endif()
+endfunction()
