@@ -417,7 +417,7 @@ TEST_F(FileOperations, MovesAcrossVolumesAndBack) {
     const auto tree = s.folder("From/Tree");
     s.file("From/Tree/leaf", "leaf");
     const auto sparse = tree / "sparse";
-    fs::resize_file(s.file("From/Tree/sparse", "head"), 16 << 20);
+    fs::resize_file(s.file("From/Tree/sparse", "head"), 2 << 20);
     fs::create_hard_link(tree / "leaf", tree / "leaf 2");
     struct stat original {};
     ::lstat(sparse.c_str(), &original);
