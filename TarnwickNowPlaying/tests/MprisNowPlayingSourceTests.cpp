@@ -259,7 +259,7 @@ TEST(MprisNowPlayingSource, ReadsAListOfMillionsElementByElement) {
     sd_bus_message_unref(m);
 }
 
-// A hostile player: many artists and texts of megabytes. The tool writes a line far under the application's
+// A hostile player: many artists and texts of a megabyte. The tool writes a line far under the application's
 // 8 MiB limit, and ends at once when its input closes while it takes in another such flood.
 TEST(NowPlayingTool, AHostilePlayerGetsAShortLine) {
     VirtualRunLoop loop;
@@ -270,12 +270,12 @@ TEST(NowPlayingTool, AHostilePlayerGetsAShortLine) {
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
     };
-    // Together far over the 8 MiB a line may have.
-    const std::string huge(3 * 1024 * 1024, 'x');
+    // Each far over the cap; the in-process test above takes the three million artists.
+    const std::string huge(1024 * 1024, 'x');
     FakeMprisPlayer hostile(loop, bus.address(), "hostile", huge, realClock);
     ASSERT_TRUE(loop.runUntil([&] { return hostile.hasName(); }));
     FakeMprisPlayer::Track flood { "/track/h", "\u00E9" + huge, { "A" }, huge, 100, "" };
-    flood.artistRepeats = 100'000;
+    flood.artistRepeats = 10'000;
     hostile.setTrack(flood);
     hostile.setStatus("Playing");
 

@@ -77,6 +77,8 @@ TEST_F(ToolFixture, WritesLinesForATrackChangeAPauseAndASeekAndExitsWhenItsInput
 // The end of input is watched on a thread of its own: a main loop held up for a minute does not delay it.
 TEST_F(ToolFixture, EndsWithinASecondOfItsInputClosingWhateverItsLoopIsDoing) {
     auto tool = startTool({ { "playing", true }, { "tracks", { { { "title", "One" } } } } }, 60);
+    ASSERT_TRUE(loop.runUntil([&] { return !tool->errorLines.empty(); }, 60));
+    EXPECT_EQ(tool->errorLines.front(), "stalling");
     tool->process.closeInput();
     const auto closed = std::chrono::steady_clock::now();
     EXPECT_EQ(waitForExit(*tool), std::optional<int>(0));
