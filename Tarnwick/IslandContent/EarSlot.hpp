@@ -1,5 +1,10 @@
 #pragma once
+#include <array>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "Foundation/JsonEnum.hpp"
 
 namespace tarnwick {
 
@@ -7,6 +12,33 @@ namespace tarnwick {
 enum class EarSlot {
     none, notifications, windows, time, date, weekday, weekdayAndDate, battery, weather, timer, volume, wifi,
     bluetooth, cpu, gpu, memory, network, systemStats, pin
+};
+
+enum class EarPosition { left, right };
+
+template <> struct RawCases<EarSlot> {
+    static constexpr std::string_view typeName = "EarSlot";
+    static constexpr std::array values {
+        std::pair { EarSlot::none, std::string_view("none") },
+        std::pair { EarSlot::notifications, std::string_view("notifications") },
+        std::pair { EarSlot::windows, std::string_view("windows") },
+        std::pair { EarSlot::time, std::string_view("time") },
+        std::pair { EarSlot::date, std::string_view("date") },
+        std::pair { EarSlot::weekday, std::string_view("weekday") },
+        std::pair { EarSlot::weekdayAndDate, std::string_view("weekdayAndDate") },
+        std::pair { EarSlot::battery, std::string_view("battery") },
+        std::pair { EarSlot::weather, std::string_view("weather") },
+        std::pair { EarSlot::timer, std::string_view("timer") },
+        std::pair { EarSlot::volume, std::string_view("volume") },
+        std::pair { EarSlot::wifi, std::string_view("wifi") },
+        std::pair { EarSlot::bluetooth, std::string_view("bluetooth") },
+        std::pair { EarSlot::cpu, std::string_view("cpu") },
+        std::pair { EarSlot::gpu, std::string_view("gpu") },
+        std::pair { EarSlot::memory, std::string_view("memory") },
+        std::pair { EarSlot::network, std::string_view("network") },
+        std::pair { EarSlot::systemStats, std::string_view("systemStats") },
+        std::pair { EarSlot::pin, std::string_view("pin") },
+    };
 };
 
 // The readouts placed left and right of the notch.
