@@ -3,7 +3,11 @@
 #include <string_view>
 #include <utility>
 
+#include <optional>
+#include <string>
+
 #include "Foundation/JsonEnum.hpp"
+#include "Tarnwick/IslandContent/EarSlot.hpp"
 
 namespace tarnwick {
 
@@ -48,5 +52,15 @@ struct CrownReadoutSettings {
 // a missing key is copied from the older setting, a value of another kind is replaced by the default.
 CrownReadoutSettings migrateCrownReadoutSettings(UserDefaults& defaults);
 CrownReadoutMode readCrownReadoutMode(const UserDefaults& defaults);
+
+struct ImpliedCrownConfiguration {
+    std::vector<EarSlot> left;
+    std::vector<EarSlot> right;
+    CrownDateFormat dateFormat { CrownDateFormat::dayAndDate };
+};
+// Clean lanes from the layout (the default one when none), weekday readouts turned into date; the stored
+// format name when it parses, else the one the layout's date readouts imply (the last one decides).
+ImpliedCrownConfiguration impliedCrownDateFormat(const std::optional<CrownLayout>& layout,
+                                                 const std::optional<std::string>& storedFormatName);
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -43,8 +45,22 @@ template <> struct RawCases<EarSlot> {
 
 // The readouts placed left and right of the notch.
 struct CrownLayout {
+    static constexpr std::size_t laneCapacity = 3;
     std::vector<EarSlot> left;
     std::vector<EarSlot> right;
+
+    // Left: time, battery; right: notifications, date.
+    static const CrownLayout& defaultLayout();
+    // Without none and slots already seen (in this lane or one cleaned before it), at most three.
+    static std::vector<EarSlot> sanitizedLane(const std::vector<EarSlot>& lane, std::set<EarSlot>& seen);
+    // Moves the slot into the lane before `before` (at the end when absent); refuses none and a full lane.
+    bool insert(EarSlot slot, EarPosition lane, std::optional<EarSlot> before);
+    void remove(EarSlot slot);
+
+    template <class Self, class V> static void jsonFields(Self& self, V& field) {
+        field("left", self.left);
+        field("right", self.right);
+    }
     bool operator==(const CrownLayout&) const = default;
 };
 

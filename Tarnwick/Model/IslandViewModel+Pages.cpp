@@ -15,13 +15,7 @@ bool contains(const std::vector<IslandPageSection>& sections, IslandPageSection 
 }
 
 // Widgets that need the home controls never show on a page; the stored layout keeps them.
-GlanceLayout removingHomeModules(GlanceLayout layout) {
-    for (auto& page : layout.pages)
-        std::erase_if(page, [](const GlanceEntry& e) {
-            return e.module == GlanceModule::homeKit || e.module == GlanceModule::tvRemote;
-        });
-    return layout;
-}
+GlanceLayout removingHomeModules(const GlanceLayout& layout) { return { GlanceLayout::removingHomeModules(layout.pages) }; }
 }
 
 bool IslandViewModel::dockPlacementsSwapped() const {

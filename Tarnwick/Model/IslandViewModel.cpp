@@ -8,14 +8,11 @@
 namespace tarnwick {
 
 IslandViewModel::IslandViewModel()
-    : IslandViewModelSettings(this), IslandViewModelPractice(this), IslandViewModelAppearance(this) {
+    : IslandViewModelSettings(this), IslandViewModelPractice(this), IslandViewModelAppearance(this),
+      IslandViewModelLayouts(this) {
     loadSettings(UserDefaults::standard());
     installSettingsHandlers();
-}
-
-GlanceLayout IslandViewModel::defaultGlanceLayout() {
-    return { { { { GlanceModule::today, 2 }, { GlanceModule::clipboard, 1 }, { GlanceModule::reminders, 1 } },
-               { { GlanceModule::timer, 1 }, { GlanceModule::weather, 2 }, { GlanceModule::nowPlaying, 1 } } } };
+    installLayoutHandlers();
 }
 
 void IslandViewModel::start() { m_started = true; }

@@ -11,6 +11,7 @@
 #include "Tarnwick/IslandContent/EarSlot.hpp"
 #include "Tarnwick/Model/IslandEvent.hpp"
 #include "Tarnwick/Model/IslandViewModelAppearance.hpp"
+#include "Tarnwick/Model/IslandViewModelLayouts.hpp"
 #include "Tarnwick/Model/IslandViewModelPractice.hpp"
 #include "Tarnwick/Model/IslandViewModelSettings.hpp"
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
@@ -28,7 +29,8 @@ class UserDefaults;
 class IslandViewModel : public ObservableObject,
                         public IslandViewModelSettings,
                         public IslandViewModelPractice,
-                        public IslandViewModelAppearance {
+                        public IslandViewModelAppearance,
+                        public IslandViewModelLayouts {
 public:
     enum class PresentationStyle { compact, expanded };
     using CompactDisplayLayout = tarnwick::CompactDisplayLayout;
@@ -52,14 +54,8 @@ public:
     Published<std::optional<CommunicationActivity>> communicationActivity { this, std::nullopt };
     Published<bool> timerRinging { this, false };
     Published<std::vector<IslandActivity>> activities { this, {} };
-    Published<IslandPageLibrary> pageLibrary { this, {} };
-    Published<std::vector<Tile>> tiles { this, {} };
-    Published<std::vector<Tile>> recentAppTiles { this, {} };
-    Published<std::vector<Tile>> actionDockTiles { this, {} };
     Published<std::optional<double>> expandedMessageContentHeight { this, std::nullopt };
     Published<std::optional<NowPlayingState>> nowPlaying { this, std::nullopt };
-    Published<GlanceLayout> glanceLayout { this, defaultGlanceLayout() };
-    Published<CrownLayout> crownLayout { this, {} };
 
     // Installed by the island controller; toggles the pin of the target island.
     std::function<void()> onTogglePin;
@@ -68,8 +64,6 @@ public:
     // the earlier default of every listed setting it never stored; a fresh one only gets the marker. Keys
     // holding any value are left alone. Runs before anything reads the settings.
     static void pinPreviousDefaults(UserDefaults& defaults);
-    // Two widget pages: today, clipboard, reminders; timer, weather, now playing.
-    static GlanceLayout defaultGlanceLayout();
 
     // Settings with a load rule of their own, as construction reads them.
     static CompactIslandMode loadCompactIslandMode(const UserDefaults& defaults);
@@ -98,6 +92,24 @@ public:
     void setGlassEffectEnabled(bool enabled);
     void setUsesNativeGlass(bool enabled);
     bool usesNativeGlass() const;
+
+    // Stored layouts: the two start-up loaders and the saves.
+    void loadTileSettings();
+    void loadActionDockTiles();
+    void loadPageLibrary();
+    void loadCrownSettings();
+    void applyCrownConfiguration(const std::optional<CrownLayout>& layout, const std::optional<std::string>& formatName);
+    void saveTiles();
+    void saveActionDockTiles();
+    void saveCrownLayout();
+    // Fits one page's widget pages to the grid, trims empty pages and stores them.
+    void setGlanceLayout(std::vector<GlanceLayout::Page> pages, int page);
+    void storeWidgetPages(std::vector<GlanceLayout::Page> pages, int page);
+    void resetLayoutToDefaults();
+    static IslandPageLibrary starterPageLibrary(const GlanceLayout& homeLayout, bool homeStacked,
+                                               const std::optional<GlanceLayout>& workLayout = std::nullopt);
+    static std::vector<Tile> defaultActionDockTiles();
+    static std::optional<ExpandedPageArrangement> arrangement(const std::vector<int>& pageOrder);
 
     // The built-in pages derived from the arrangement and dock placements (while the library is empty).
     bool dockPlacementsSwapped() const;
@@ -146,6 +158,7 @@ public:
 private:
     void loadSettings(UserDefaults& defaults);
     void installSettingsHandlers();
+    void installLayoutHandlers();
     void saveEnabledXcodeMenuActions();
     void applyDockIconPolicy();
 

@@ -339,8 +339,11 @@ TEST_F(Settings, EveryAssignmentAgainstWhenChanged) {
         c.assignOther(model);
         const auto written = store().object(c.key);
         ASSERT_TRUE(written);
-        if (const double* d = c.written.real(); d && std::isnan(*d)) EXPECT_TRUE(written->real() && std::isnan(*written->real()));
-        else EXPECT_EQ(*written, c.written);
+        if (const double* d = c.written.real(); d && std::isnan(*d)) {
+            EXPECT_TRUE(written->real() && std::isnan(*written->real()));
+        } else {
+            EXPECT_EQ(*written, c.written);
+        }
     }
 }
 
