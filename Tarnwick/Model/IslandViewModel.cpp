@@ -15,7 +15,13 @@ IslandViewModel::IslandViewModel()
     installLayoutHandlers();
 }
 
-void IslandViewModel::start() { m_started = true; }
+void IslandViewModel::start() {
+    // The stored layouts; a second start reads them again, which writes nothing new.
+    loadTileSettings();
+    loadCrownSettings();
+    m_started = true;
+    syncServicesWithDemand();
+}
 
 void IslandViewModel::syncServicesWithDemand() {}
 

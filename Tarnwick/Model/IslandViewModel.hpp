@@ -111,6 +111,27 @@ public:
     static std::vector<Tile> defaultActionDockTiles();
     static std::optional<ExpandedPageArrangement> arrangement(const std::vector<int>& pageOrder);
 
+    // A lesson's practice: the user's layout waits in the session while sample content shows; nothing the
+    // practice changes is written, and ending it restores the snapshot without writing.
+    void beginPractice(IslandLearningTopic topic);
+    void endPractice();
+    void installPracticeContent(IslandLearningTopic topic);
+
+    // Page editing: each command changes the library (or, while it is empty, the built-in arrangement)
+    // and saves it at once.
+    int addPage(const std::string& name, const std::string& symbol, const std::vector<IslandPageSection>& sections);
+    void renamePage(int page, const std::string& name, const std::string& symbol);
+    void setSections(const std::vector<IslandPageSection>& sections, int page);
+    void movePage(int page, int offset);
+    void setDefaultPage(int page);
+    void setPageOrder(std::vector<int> order);
+    void deletePage(int page);
+    void setWidgetsStacked(bool stacked, int page);
+    void toggleGlanceModule(GlanceModule module, int page);
+    // Opens or closes one owner's editing of a page's widgets; the first owner pads the pages with one
+    // empty page, the last one removes the empty pages again.
+    void setGlanceEditing(bool editing, int page, const Uuid& owner);
+
     // The built-in pages derived from the arrangement and dock placements (while the library is empty).
     bool dockPlacementsSwapped() const;
     int actionsDockPageID() const;

@@ -28,6 +28,8 @@ struct IslandViewModelLayouts : IslandViewModelArea {
     bool isLoadingPageLibrary { false };
 
     Published<std::vector<Tile>> recentAppTiles { m_model, {} };
+    // How recent app tiles draw: the icon alone.
+    const TileAppearance recentsAppearance { true, false, false };
     Published<std::vector<std::string>> pinnedAppBundleIDs { m_model, {} };
     Published<std::vector<Tile>> pinnedAppTiles { m_model, {} };
     // The recent-apps row holds still while the pointer is on it; a refresh meanwhile waits.
