@@ -44,6 +44,25 @@ GlanceLayout GlanceLayout::earlierDefault() {
                { { GlanceModule::clipboard, 2 }, { GlanceModule::vitals, 1 }, { GlanceModule::shortcuts, 1 } } } };
 }
 
+std::vector<GlanceLayout::Page> GlanceLayout::removingEmptyPages(std::vector<Page> pages) {
+    std::erase_if(pages, [](const Page& p) { return p.empty(); });
+    return pages;
+}
+
+std::vector<GlanceLayout::Page> GlanceLayout::removingHomeModules(std::vector<Page> pages) {
+    for (auto& page : pages)
+        std::erase_if(page, [](const GlanceEntry& e) {
+            return e.module == GlanceModule::homeKit || e.module == GlanceModule::tvRemote;
+        });
+    return pages;
+}
+
+std::vector<GlanceEntry> GlanceLayout::allEntries(const std::vector<Page>& pages) {
+    std::vector<GlanceEntry> all;
+    for (const auto& page : pages) all.insert(all.end(), page.begin(), page.end());
+    return all;
+}
+
 int GlanceLayout::rowCount(const Page& page) {
     return std::any_of(page.begin(), page.end(), isTwoRowHomeControl) ? 2 : 1;
 }

@@ -79,6 +79,11 @@ struct GlanceLayout {
     static std::optional<std::vector<GlanceGridPosition>> placements(const Page& page);
     // Each module once, spans clamped, stray preferred rows cleared, overflow moved on, empty pages removed.
     static std::vector<Page> normalizedPages(std::vector<Page> pages);
+    // The pages that hold at least one entry.
+    static std::vector<Page> removingEmptyPages(std::vector<Page> pages);
+    // Every home-control entry (homeKit, tvRemote) left out.
+    static std::vector<Page> removingHomeModules(std::vector<Page> pages);
+    static std::vector<GlanceEntry> allEntries(const std::vector<Page>& pages);
     // A flat list split into pages that fit.
     static std::vector<Page> paginated(const std::vector<GlanceEntry>& entries);
 

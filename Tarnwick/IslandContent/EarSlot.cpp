@@ -4,6 +4,42 @@
 
 namespace tarnwick {
 
+const CrownLayout& CrownLayout::defaultLayout() {
+    static const CrownLayout layout = [] {
+        std::set<EarSlot> seen;
+        auto left = sanitizedLane({ EarSlot::time, EarSlot::battery }, seen);
+        seen.clear();
+        auto right = sanitizedLane({ EarSlot::notifications, EarSlot::date }, seen);
+        return CrownLayout { std::move(left), std::move(right) };
+    }();
+    return layout;
+}
+
+std::vector<EarSlot> CrownLayout::sanitizedLane(const std::vector<EarSlot>& lane, std::set<EarSlot>& seen) {
+    std::vector<EarSlot> out;
+    for (EarSlot s : lane) {
+        if (out.size() == laneCapacity) break;
+        if (s == EarSlot::none || !seen.insert(s).second) continue;
+        out.push_back(s);
+    }
+    return out;
+}
+
+bool CrownLayout::insert(EarSlot slot, EarPosition lane, std::optional<EarSlot> before) {
+    auto& target = lane == EarPosition::left ? left : right;
+    const bool holds = std::find(target.begin(), target.end(), slot) != target.end();
+    if (slot == EarSlot::none || (target.size() >= laneCapacity && !holds)) return false;
+    remove(slot);
+    const auto at = before ? std::find(target.begin(), target.end(), *before) : target.end();
+    target.insert(at, slot);
+    return true;
+}
+
+void CrownLayout::remove(EarSlot slot) {
+    std::erase(left, slot);
+    std::erase(right, slot);
+}
+
 std::vector<std::vector<EarSlot>> CrownEditorPane::slotCatalog(const std::vector<EarSlot>& left,
                                                                const std::vector<EarSlot>& right) {
     std::vector<std::vector<EarSlot>> rows {

@@ -2,30 +2,26 @@
 
 #include <algorithm>
 
+#include "Foundation/UserDefaults.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 
 namespace tarnwick {
 
-namespace {
-// With no page library, the home page shows every section.
-constexpr int homePageID = 2;
-
-double readoutWidth(EarSlot slot, bool showsSeconds, bool batteryIsBeside) {
-    switch (slot) {
-    case EarSlot::time: return showsSeconds ? 62 : 35;
-    case EarSlot::date:
-    case EarSlot::weather:
-    case EarSlot::timer: return 62;
-    case EarSlot::battery: return batteryIsBeside ? 67 : 35;
-    case EarSlot::none: return 0;
-    default: return 35;
-    }
-}
+IslandViewModel::IslandViewModel()
+    : IslandViewModelSettings(this), IslandViewModelPractice(this), IslandViewModelAppearance(this),
+      IslandViewModelLayouts(this) {
+    loadSettings(UserDefaults::standard());
+    installSettingsHandlers();
+    installLayoutHandlers();
 }
 
-IslandViewModel::IslandViewModel() = default;
-
-void IslandViewModel::start() { m_started = true; }
+void IslandViewModel::start() {
+    // The stored layouts; a second start reads them again, which writes nothing new.
+    loadTileSettings();
+    loadCrownSettings();
+    m_started = true;
+    syncServicesWithDemand();
+}
 
 void IslandViewModel::syncServicesWithDemand() {}
 
@@ -51,63 +47,20 @@ bool IslandViewModel::hasNowPlayingTrack() const { return nowPlaying.get() && !n
 bool IslandViewModel::hasTimerActivity() const { return !activities.get().empty() || timerRinging.get(); }
 
 bool IslandViewModel::compactReadoutNeedsWideLayout() const {
-    const auto widths = compactReadoutWidths();
-    return widths.side > 35;
+    return compactDisplayLayout->needsWideLayout(clockShowsSeconds, batteryPercentagePlacement.get()
+                                                     == BatteryPercentagePlacement::beside,
+                                                 clockLocale);
 }
 
 IslandViewModel::CompactReadoutWidths IslandViewModel::compactReadoutWidths() const {
     const auto& layout = compactDisplayLayout.get();
     const bool beside = batteryPercentagePlacement.get() == BatteryPercentagePlacement::beside;
-    const double side = std::max(readoutWidth(layout.left, clockShowsSeconds, beside),
-                                 readoutWidth(layout.right, clockShowsSeconds, beside));
-    const bool showsActivity = layout.left == EarSlot::timer || layout.right == EarSlot::timer;
-    return { side, !activities.get().empty() && !showsActivity ? 62.0 : 0.0 };
-}
-
-std::vector<int> IslandViewModel::pageIDs() const {
-    const auto& library = pageLibrary.get();
-    if (library.pages.empty()) return { homePageID };
-    std::vector<int> ids;
-    for (const auto& p : library.pages) ids.push_back(p.id);
-    return ids;
-}
-
-int IslandViewModel::defaultPageID() const {
-    const auto& library = pageLibrary.get();
-    return library.pages.empty() ? homePageID : library.defaultPageID;
-}
-
-std::vector<IslandPageSection> IslandViewModel::visibleSections(int page, bool includingIdleMedia) const {
-    std::vector<IslandPageSection> sections;
-    if (const auto* p = pageLibrary.get().page(page)) sections = p->sections;
-    else if (pageLibrary.get().pages.empty())
-        sections = page == homePageID ? std::vector { IslandPageSection::nowPlaying, IslandPageSection::actions,
-                                                      IslandPageSection::recents, IslandPageSection::widgets }
-                                      : std::vector { IslandPageSection::nowPlaying };
-    if (!includingIdleMedia && !hasNowPlayingTrack()) std::erase(sections, IslandPageSection::nowPlaying);
-    return sections;
-}
-
-GlanceLayout IslandViewModel::glanceLayout(int page) const {
-    if (const auto* p = pageLibrary.get().page(page)) return p->widgetLayout;
-    return pageLibrary.get().pages.empty() && page == homePageID ? ownGlanceLayout : GlanceLayout {};
-}
-
-bool IslandViewModel::widgetsStacked(int page) const {
-    if (const auto* p = pageLibrary.get().page(page)) return p->widgetsStacked;
-    return pageLibrary.get().pages.empty() && page == homePageID ? glanceWidgetsStacked : true;
-}
-
-bool IslandViewModel::pageShowsWidgets(int page) const {
-    const auto sections = visibleSections(page, true);
-    return std::find(sections.begin(), sections.end(), IslandPageSection::widgets) != sections.end();
-}
-
-bool IslandViewModel::hasSectionsAfterWidgets(int page) const {
-    const auto sections = visibleSections(page, false);
-    const auto it = std::find(sections.begin(), sections.end(), IslandPageSection::widgets);
-    if (it == sections.end() || it + 1 == sections.end()) return false;
-    return widgetsStacked(page) || glanceLayout(page).pages.size() > 1;
+    const auto width = [&](EarSlot slot) {
+        return CompactDisplayReadoutMetrics { slot, clockShowsSeconds, beside, clockLocale }.readoutWidth();
+    };
+    const double side = std::max(width(layout.left), width(layout.right));
+    const bool showsActivity = layout.contains(EarSlot::timer);
+    return { side, !activities.get().empty() && !showsActivity ? width(EarSlot::timer) : 0.0 };
 }
 
 std::vector<Tile> IslandViewModel::appsDockTiles() const {

@@ -10,9 +10,12 @@
 #include "Tarnwick/Communication/CommunicationActivity.hpp"
 #include "Tarnwick/IslandContent/EarSlot.hpp"
 #include "Tarnwick/Model/IslandEvent.hpp"
+#include "Tarnwick/Model/IslandViewModelAppearance.hpp"
+#include "Tarnwick/Model/IslandViewModelLayouts.hpp"
+#include "Tarnwick/Model/IslandViewModelPractice.hpp"
+#include "Tarnwick/Model/IslandViewModelSettings.hpp"
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/Pages/Tile.hpp"
-#include "Tarnwick/Presentation/IslandSurfacePreferences.hpp"
 #include "Tarnwick/Shell/IslandClock.hpp"
 #include "Tarnwick/SystemServices/AccessoryConnectionSnapshot.hpp"
 #include "Tarnwick/SystemServices/NowPlayingState.hpp"
@@ -21,59 +24,39 @@ namespace tarnwick {
 
 class UserDefaults;
 
-// The one view model of the application. This holds what the island window reads so far; the settings,
-// services and their persistence join it feature by feature.
-class IslandViewModel : public ObservableObject {
+// The one view model of the application. Its state comes from the per-area structs it inherits; its
+// operations are defined in one source file per area (IslandViewModel+Settings.cpp, ...).
+class IslandViewModel : public ObservableObject,
+                        public IslandViewModelSettings,
+                        public IslandViewModelPractice,
+                        public IslandViewModelAppearance,
+                        public IslandViewModelLayouts {
 public:
-    enum class AppearancePreference { system, light, dark };
-    enum class CompactIslandMode { enabled, off, dark, clear };
     enum class PresentationStyle { compact, expanded };
-    enum class TileGridLayout { twoRows, oneRow };
-    enum class BatteryPercentagePlacement { inside, beside };
+    using CompactDisplayLayout = tarnwick::CompactDisplayLayout;
 
-    struct CompactDisplayLayout {
-        EarSlot left { EarSlot::time };
-        EarSlot right { EarSlot::battery };
-        bool operator==(const CompactDisplayLayout&) const = default;
-    };
     struct CompactReadoutWidths {
         double side { 0 };
         double extra { 0 };
     };
 
+    // Reads the settings from the standard user defaults; starts, observes and schedules nothing.
     IslandViewModel();
+    IslandViewModel(const IslandViewModel&) = delete;
+    IslandViewModel& operator=(const IslandViewModel&) = delete;
 
     IslandClock clock;
+    // The locale of the clock and date texts; empty is the current one.
+    Published<std::string> clockLocale { this, {} };
 
-    Published<IslandSurfacePreferences> surfacePreferences { this, {} };
-    Published<bool> isSystemDarkMode { this, false };
-    Published<AppearancePreference> appearancePreference { this, AppearancePreference::system };
     Published<std::optional<IslandEvent>> activeEvent { this, std::nullopt };
     Published<std::optional<AccessoryConnectionSnapshot>> accessoryCard { this, std::nullopt };
     Published<std::optional<CommunicationActivity>> communicationActivity { this, std::nullopt };
-    // The island-scale setting as stored; layout normalises it first.
-    Published<double> islandScale { this, 1.05 };
     Published<bool> timerRinging { this, false };
     Published<std::vector<IslandActivity>> activities { this, {} };
-    Published<IslandPageLibrary> pageLibrary { this, {} };
-    Published<std::vector<Tile>> tiles { this, {} };
-    Published<std::vector<Tile>> recentAppTiles { this, {} };
-    Published<std::vector<Tile>> actionDockTiles { this, {} };
-    Published<double> combinedMenuControlsFraction { this, 0.5 };
     Published<std::optional<double>> expandedMessageContentHeight { this, std::nullopt };
     Published<std::optional<NowPlayingState>> nowPlaying { this, std::nullopt };
-    Published<CrownLayout> crownLayout { this, {} };
-    Published<CompactIslandMode> compactIslandMode { this, CompactIslandMode::enabled };
-    Published<bool> clockShowsSeconds { this, false };
-    Published<BatteryPercentagePlacement> batteryPercentagePlacement { this, BatteryPercentagePlacement::inside };
-    Published<CompactDisplayLayout> compactDisplayLayout { this, {} };
-    Published<bool> compactIslandExpandsOnHover { this, true };
-    // Persisted under "tarnwick.showsDockIcon.v1"; false gives the accessory policy (no Dock icon).
-    Published<bool> showsDockIcon { this, false };
 
-    TileGridLayout tileGridLayout { TileGridLayout::oneRow };
-    // The pending save of the surface preferences, performed at termination.
-    std::optional<std::function<void()>> surfacePreferencesSaveWork;
     // Installed by the island controller; toggles the pin of the target island.
     std::function<void()> onTogglePin;
 
@@ -81,6 +64,83 @@ public:
     // the earlier default of every listed setting it never stored; a fresh one only gets the marker. Keys
     // holding any value are left alone. Runs before anything reads the settings.
     static void pinPreviousDefaults(UserDefaults& defaults);
+
+    // Settings with a load rule of their own, as construction reads them.
+    static CompactIslandMode loadCompactIslandMode(const UserDefaults& defaults);
+    static double loadCompactIslandExpandDelay(const UserDefaults& defaults);
+    static double loadCompactIslandCollapseDelay(const UserDefaults& defaults);
+    static BatteryPercentagePlacement loadBatteryPercentagePlacement(const UserDefaults& defaults);
+    static double loadCombinedMenuControlsFraction(const UserDefaults& defaults);
+    static AppearancePreference loadAppearancePreference(const UserDefaults& defaults);
+    static ActionIconStyle loadActionIconStyle(const UserDefaults& defaults);
+    static std::set<XcodeMenuAction> loadEnabledXcodeMenuActions(const UserDefaults& defaults);
+    // Normalises the two placements jointly and writes all four keys back.
+    static std::pair<ActionsDockPlacement, RecentAppsPlacement> loadDockPlacements(UserDefaults& defaults);
+    static std::vector<IslandPageSection> loadHomeSectionOrder(const UserDefaults& defaults);
+    static bool loadNotificationIntegrationEnabled(const UserDefaults& defaults);
+    static bool loadCallsIntegrationEnabled(const UserDefaults& defaults);
+    static bool loadCallVideoEnabled(const UserDefaults& defaults);
+
+    void storeActionIconStyle();
+    void setSettingsTabOrder(SettingsTabOrder order);
+    void reorderSettingsTabs(SettingsSection section, int index, int screenCount);
+    // Assigns new surface preferences; saves them at once, or 0.3 s after the last debounced change.
+    void updateSurfacePreferences(IslandSurfacePreferences preferences, bool debounced);
+    static void saveSurfacePreferences(const IslandSurfacePreferences& preferences);
+    void setBackgroundOpacity(double opacity);
+    void setAdaptiveOpacityEnabled(bool enabled);
+    void setGlassEffectEnabled(bool enabled);
+    void setUsesNativeGlass(bool enabled);
+    bool usesNativeGlass() const;
+
+    // Stored layouts: the two start-up loaders and the saves.
+    void loadTileSettings();
+    void loadActionDockTiles();
+    void loadPageLibrary();
+    void loadCrownSettings();
+    void applyCrownConfiguration(const std::optional<CrownLayout>& layout, const std::optional<std::string>& formatName);
+    void saveTiles();
+    void saveActionDockTiles();
+    void saveCrownLayout();
+    // Fits one page's widget pages to the grid, trims empty pages and stores them.
+    void setGlanceLayout(std::vector<GlanceLayout::Page> pages, int page);
+    void storeWidgetPages(std::vector<GlanceLayout::Page> pages, int page);
+    void resetLayoutToDefaults();
+    static IslandPageLibrary starterPageLibrary(const GlanceLayout& homeLayout, bool homeStacked,
+                                               const std::optional<GlanceLayout>& workLayout = std::nullopt);
+    static std::vector<Tile> defaultActionDockTiles();
+    static std::optional<ExpandedPageArrangement> arrangement(const std::vector<int>& pageOrder);
+
+    // A lesson's practice: the user's layout waits in the session while sample content shows; nothing the
+    // practice changes is written, and ending it restores the snapshot without writing.
+    void beginPractice(IslandLearningTopic topic);
+    void endPractice();
+    void installPracticeContent(IslandLearningTopic topic);
+
+    // Page editing: each command changes the library (or, while it is empty, the built-in arrangement)
+    // and saves it at once.
+    int addPage(const std::string& name, const std::string& symbol, const std::vector<IslandPageSection>& sections);
+    void renamePage(int page, const std::string& name, const std::string& symbol);
+    void setSections(const std::vector<IslandPageSection>& sections, int page);
+    void movePage(int page, int offset);
+    void setDefaultPage(int page);
+    void setPageOrder(std::vector<int> order);
+    void deletePage(int page);
+    void setWidgetsStacked(bool stacked, int page);
+    void toggleGlanceModule(GlanceModule module, int page);
+    // Opens or closes one owner's editing of a page's widgets; the first owner pads the pages with one
+    // empty page, the last one removes the empty pages again.
+    void setGlanceEditing(bool editing, int page, const Uuid& owner);
+
+    // The built-in pages derived from the arrangement and dock placements (while the library is empty).
+    bool dockPlacementsSwapped() const;
+    int actionsDockPageID() const;
+    int recentAppsPageID() const;
+    std::set<int> builtInPagesFoldedIntoHome() const;
+    std::vector<IslandPageSection> defaultSections(int page) const;
+    IslandPage builtInPage(int id) const;
+    std::vector<int> defaultPageIDs() const;
+    int fallbackDefaultPageID() const;
 
     void start();
     bool hasStarted() const { return m_started; }
@@ -96,10 +156,14 @@ public:
     bool compactReadoutNeedsWideLayout() const;
     CompactReadoutWidths compactReadoutWidths() const;
 
+    // Page queries: the library's pages, or the built-in ones while it has none. Page 2 carries the
+    // model's own widget grid and stacking.
     std::vector<int> pageIDs() const;
     int defaultPageID() const;
+    std::optional<IslandPage> page(int id) const;
     std::vector<IslandPageSection> visibleSections(int page, bool includingIdleMedia) const;
-    GlanceLayout glanceLayout(int page) const;
+    std::optional<int> pageID(IslandPageSection containing, std::optional<int> preferring) const;
+    GlanceLayout glanceLayoutForPage(int page) const;
     bool widgetsStacked(int page) const;
     bool hasSectionsAfterWidgets(int page) const;
     bool pageShowsWidgets(int page) const;
@@ -111,11 +175,14 @@ public:
 
     // Each tile's quick-action item keys, by tile identifier; the tiles' editor fills it.
     std::map<std::string, std::vector<std::string>> quickActionItems;
-    // The widget layout of the built-in widgets page.
-    GlanceLayout ownGlanceLayout;
-    bool glanceWidgetsStacked { false };
 
 private:
+    void loadSettings(UserDefaults& defaults);
+    void installSettingsHandlers();
+    void installLayoutHandlers();
+    void saveEnabledXcodeMenuActions();
+    void applyDockIconPolicy();
+
     WorkItem m_eventDismissal;
     bool m_started { false };
     int m_batteryRefreshes { 0 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Foundation/Geometry.hpp"
+#include "Tarnwick/Presentation/IslandScale.hpp"
 
 namespace tarnwick {
 
@@ -35,8 +36,5 @@ private:
     std::optional<Target> m_target;
     int m_stops { 0 };
 };
-
-// Steps of 0.05 within 0.75 … 1.25; a non-finite, zero or negative value gives 1.05.
-double normalizedIslandScale(double scale);
 
 }

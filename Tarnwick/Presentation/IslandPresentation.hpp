@@ -18,7 +18,6 @@ namespace tarnwick {
 class FilesActivitySession;
 class FilesPracticeSandbox;
 
-enum class EarPosition { left, right };
 enum class PrimaryDock { pages, actions };
 
 // The notification card under the pointer.

@@ -172,7 +172,7 @@ double homeHeight(const IslandPresentation& p, double homeWidth) {
             break;
         case IslandPageSection::widgets: {
             const bool stacked = model.widgetsStacked(page);
-            height += glanceLedgerHeight(model.glanceLayout(page).pages, stacked) + 4;
+            height += glanceLedgerHeight(model.glanceLayoutForPage(page).pages, stacked) + 4;
             if (model.hasSectionsAfterWidgets(page)) height += 8;
             if (p.isEditingGlanceLayout.get()) height += stacked ? 52 : 70;
             break;

@@ -55,6 +55,7 @@ TEST_F(ExpandedIslandSize, TheTenthTileMakesTwoRowsWithAGap) {
 TEST_F(ExpandedIslandSize, TheDefaultHomeCombinesControlsAndApps) {
     // With no library the home page shows actions, recents and widgets; the first two share one menu of
     // two rows of 72 (the launcher alone is icon only), then the widget ledger of 150 + 4, a gap and a bottom.
+    model.glanceWidgetsStacked = false;
     EXPECT_DOUBLE_EQ(size().height, 60 + (8 + 144 + 7 + 2.25) + 12 + 154 + 6);
     EXPECT_DOUBLE_EQ(size().width, 704);
 }

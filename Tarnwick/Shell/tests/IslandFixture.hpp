@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
@@ -17,12 +18,23 @@ namespace tarnwick::test {
 struct IslandFixture : testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
+    // Both docks on the home page, as the model reads them when it is built.
+    bool docksAtHome = storeDocksAtHome();
     IslandViewModel model;
     IslandPresentation presentation { model };
 
-    IslandFixture() { useDisplay(sim.screens.screens().front()); }
+    IslandFixture() {
+        // A 24-hour clock: the plain readout widths these tests measure.
+        model.clockLocale = "de_DE";
+        useDisplay(sim.screens.screens().front());
+    }
     ~IslandFixture() { FilesHooks::shownTrayEntryCount = nullptr; FilesHooks::sessionLayout = nullptr; }
 
+    static bool storeDocksAtHome() {
+        UserDefaults::standard().set("tarnwick.actionsDockPlacement.v1", "home");
+        UserDefaults::standard().set("tarnwick.recentAppsPlacement.v1", "home");
+        return true;
+    }
     void useDisplay(const platform::Screen& screen) {
         presentation.geometry = NotchGeometry(&screen, sim.screens.screens());
     }

@@ -96,6 +96,7 @@ TEST_F(PanelLayout, EnvelopesForEachState) {
 TEST_F(PanelLayout, TheCompactHomeFrameReservesTheDocksAndTheAppsMenu) {
     // Open island 704 × 393.25 at (608, 686.75); its envelope spans x 572 … 1348, widened to half 532.25 for
     // the docks; the apps menu (360 × 213.2, 7.6 below) takes the bottom to 417.95.
+    model.glanceWidgetsStacked = false;
     const Rect f = frame();
     EXPECT_DOUBLE_EQ(f.minX(), 960 - 532.25 - 28);
     EXPECT_DOUBLE_EQ(f.width(), 2 * 532.25 + 56);
@@ -127,6 +128,10 @@ TEST_F(PanelLayout, AdaptiveOpacitySamplesOnlyAnOpenPlainIsland) {
     const auto screen = sim.screens.screens().front();
     presentation.geometry = geometry();
     AdaptiveOpacityConditions c { screen.displayID, screen.frame, true };
+    model.surfacePreferences.modify([](IslandSurfacePreferences& p) {
+        p.shared.adaptiveOpacityEnabled = true;
+        p.shared.backgroundOpacity = 0.5;
+    });
     EXPECT_EQ(adaptiveOpacityTarget(presentation, c), std::nullopt) << "compact";
 
     expand();

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Tarnwick/Glances/GlanceLayout.hpp"
+#include "Tarnwick/Pages/IslandPageLibrary.hpp"
+#include "Tarnwick/Pages/Tile.hpp"
+
+namespace tarnwick {
+
+// The sample content a lesson's practice session shows in place of the user's own.
+struct PracticeApp {
+    std::string bundleIdentifier;
+    std::string name;
+    std::string tintHex;
+};
+
+const std::vector<PracticeApp>& practiceAppCatalog();
+// One app tile per row, with identifiers that stay the same on every call.
+std::vector<Tile> practiceSampleTiles(const std::vector<PracticeApp>& rows, TileAppearance appearance);
+// The built-in action dock, copied with new identifiers.
+std::vector<Tile> practiceTileCopies();
+GlanceLayout practiceHomeWidgetLayout();
+IslandPageLibrary practiceNavigationPageLibrary();
+IslandPageLibrary practiceWidgetsPageLibrary();
+
+}

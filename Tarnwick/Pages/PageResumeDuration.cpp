@@ -1,0 +1,28 @@
+#include "Tarnwick/Pages/PageResumeDuration.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Foundation/UserDefaults.hpp"
+
+namespace tarnwick {
+
+double normalizedPageResumeDuration(double seconds) {
+    if (!std::isfinite(seconds)) return 30;
+    if (seconds <= 0) return 0;
+    return std::round(std::min(seconds, 120.0));
+}
+
+double readPageResumeDuration(const UserDefaults& defaults) {
+    if (const auto stored = defaults.object("tarnwick.pageResumeDuration.v1")) {
+        if (stored->boolean() || !stored->isNumber()) return 30;
+        const double seconds = *stored->numberValue();
+        return std::isfinite(seconds) ? normalizedPageResumeDuration(seconds) : 30;
+    }
+    const auto older = defaults.object("tarnwick.returnsToDefaultPageOnReopen.v1");
+    const bool* returns = older ? older->boolean() : nullptr;
+    if (!returns) return 30;
+    return *returns ? 0 : 120;
+}
+
+}
