@@ -20,10 +20,12 @@ void RunLoop::offLoopThread(const char* what) {
     std::abort();
 }
 
+#ifndef NDEBUG
 void detail::ThreadBinding::misuse(const char* what) {
     std::fprintf(stderr, "tarnwick: %s on a thread other than the one it belongs to\n", what);
     std::abort();
 }
+#endif
 
 RunLoop::~RunLoop() {
     m_lifetime.reset();
