@@ -206,7 +206,8 @@ void DesktopEvents::selectRawKeys() {
     if (!raw.display || wanted == raw.keys) return;
     raw.keys = wanted;
     selectRaw(raw.display, wanted);
-    XFlush(raw.display);
+    // Synced, so keys typed right after a monitor arrives are already selected when the server sees them.
+    XSync(raw.display, False);
 }
 
 bool DesktopEvents::readsRawKeys() const {
