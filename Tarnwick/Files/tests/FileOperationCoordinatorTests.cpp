@@ -33,6 +33,16 @@ protected:
     std::shared_ptr<FilesTrayStore> store { std::make_shared<FilesTrayStore>() };
     std::shared_ptr<FileOperationCoordinator> coordinator { FileOperationCoordinator::create(s.root / "Files") };
 
+    // Work still on the queues resumes on this loop: it finishes before the loop goes.
+    ~FileOperations() override {
+        for (int turn = 0; turn < 4; ++turn) {
+            filesOperationQueue().drain();
+            filesScanQueue().drain();
+            filesRetentionQueue().drain();
+            loop.runUntilIdle();
+        }
+    }
+
     Uuid pin(const fs::path& p) {
         const auto entry = makeTrayEntry(p, Uuid::random());
         EXPECT_TRUE(entry.ok());

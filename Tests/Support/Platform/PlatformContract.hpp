@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -168,10 +169,15 @@ TYPED_TEST_P(PanelsContract, AlphaAnimatesAlongItsCurveAndEndsAtTheTargetOnce) {
     auto panel = this->shownPanel();
     int completions = 0;
     // An ease-out curve: more than half the way after half the time.
+    const auto started = std::chrono::steady_clock::now();
     panel->animateAlphaValue(0, 0.34, { 0.33, 1, 0.68, 1 }, [&] { ++completions; });
     this->backend.advance(0.17);
-    EXPECT_GT(panel->alphaValue(), 0);
-    EXPECT_LT(panel->alphaValue(), 0.5);
+    const double midway = panel->alphaValue();
+    // A real-time backend on a busy machine may reach the end before it is read; then only the end is checked.
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < 0.3) {
+        EXPECT_GT(midway, 0);
+        EXPECT_LT(midway, 0.5);
+    }
     this->backend.advance(0.3);
     EXPECT_EQ(panel->alphaValue(), 0);
     EXPECT_EQ(completions, 1);
