@@ -21,6 +21,8 @@ public:
     bool isDark() const { return effectiveAppearance() == AppearanceName::darkAqua; }
     // The system's control accent colour.
     virtual Color controlAccentColor() const = 0;
+    // Asks the system to switch its look. Nothing waits for it: the change, if any, comes as the signal.
+    virtual void setDarkMode(bool dark) = 0;
 
     Signal<AppearanceName> didChangeEffectiveAppearance;
     Signal<Color> didChangeAccentColor;

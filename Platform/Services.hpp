@@ -17,6 +17,7 @@ class HttpClient;
 class ProcessRunner;
 class NowPlayingSource;
 class Cursors;
+class Sounds;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -38,6 +39,7 @@ struct Services {
     std::shared_ptr<ProcessRunner> processes;
     // What the now-playing helper tool reads; the app itself reads the tool's lines.
     std::shared_ptr<NowPlayingSource> nowPlaying;
+    std::shared_ptr<Sounds> sounds;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

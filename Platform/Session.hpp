@@ -25,6 +25,9 @@ public:
     Signal<> screenIsUnlocked;
 };
 
+inline constexpr std::string_view acPower = "AC Power";
+inline constexpr std::string_view batteryPower = "Battery Power";
+
 struct PowerSource {
     std::string name;
     // "InternalBattery", "UPS"
@@ -34,14 +37,13 @@ struct PowerSource {
     bool isCharging { false };
     bool isCharged { false };
     bool isPresent { true };
+    // acPower or batteryPower: what this source itself is running on.
+    std::string powerSourceState { std::string(acPower) };
     // Minutes; absent while the system is still estimating.
     std::optional<int> timeToEmpty;
     std::optional<int> timeToFullCharge;
     bool operator==(const PowerSource&) const = default;
 };
-
-inline constexpr std::string_view acPower = "AC Power";
-inline constexpr std::string_view batteryPower = "Battery Power";
 
 class Power {
 public:
@@ -51,9 +53,17 @@ public:
     virtual std::vector<PowerSource> powerSources() const = 0;
     // acPower or batteryPower.
     virtual std::string providingPowerSourceType() const = 0;
+    // False when no power-source service answers at all, so there is no list to read.
+    virtual bool answers() const = 0;
+    // The system's estimate of the seconds left on battery; absent while it has none or on external power.
+    virtual std::optional<double> timeRemainingEstimate() const = 0;
+    // The system's power-saving mode.
+    virtual bool isLowPowerModeEnabled() const = 0;
 
     // Any change of a power source: capacity, charging, the adapter.
     Signal<> powerSourcesDidChange;
+    // The power-saving mode changed.
+    Signal<> powerStateDidChange;
 };
 
 }

@@ -11,6 +11,7 @@
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/DesktopSounds.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
@@ -47,6 +48,7 @@ Services makeServices(QtRunLoop& loop) {
     s.cursors = std::make_shared<DesktopCursors>();
     s.http = std::make_shared<DesktopHttpClient>();
     s.processes = std::make_shared<LinuxProcessRunner>(loop);
+    s.sounds = std::make_shared<DesktopSounds>();
     return s;
 }
 

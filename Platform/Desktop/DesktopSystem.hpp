@@ -25,6 +25,7 @@ public:
     ~DesktopAppearance() override;
     AppearanceName effectiveAppearance() const override { return m_appearance; }
     Color controlAccentColor() const override { return m_accent; }
+    void setDarkMode(bool) override {}
 
 private:
     void read();
@@ -60,6 +61,9 @@ public:
     ~DesktopPower() override;
     std::vector<PowerSource> powerSources() const override { return m_sources; }
     std::string providingPowerSourceType() const override { return m_onBattery ? std::string(batteryPower) : std::string(acPower); }
+    bool answers() const override { return true; }
+    std::optional<double> timeRemainingEstimate() const override { return std::nullopt; }
+    bool isLowPowerModeEnabled() const override { return false; }
 
 private:
     struct Device;

@@ -24,6 +24,7 @@ Services makeServices(RunLoop& loop) {
     s.http = std::make_shared<SimHttpClient>(loop);
     s.processes = std::make_shared<SimProcessRunner>(loop);
     s.nowPlaying = std::make_shared<SimNowPlayingSource>(loop);
+    s.sounds = std::make_shared<SimSounds>();
     return s;
 }
 
@@ -47,7 +48,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , cursors(as<SimCursors>(m_services.cursors))
     , http(as<SimHttpClient>(m_services.http))
     , processes(as<SimProcessRunner>(m_services.processes))
-    , nowPlaying(as<SimNowPlayingSource>(m_services.nowPlaying)) {
+    , nowPlaying(as<SimNowPlayingSource>(m_services.nowPlaying))
+    , sounds(as<SimSounds>(m_services.sounds)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Sim/SimPermissions.hpp"
 #include "Platform/Sim/SimProcessRunner.hpp"
 #include "Platform/Sim/SimScreens.hpp"
+#include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 
@@ -53,6 +54,7 @@ public:
     SimHttpClient& http;
     SimProcessRunner& processes;
     SimNowPlayingSource& nowPlaying;
+    SimSounds& sounds;
 };
 
 }

@@ -34,4 +34,20 @@ void SimPower::setProvidingPowerSourceType(std::string type) {
     m_announcer.later([this] { powerSourcesDidChange.emit(); });
 }
 
+void SimPower::setAnswers(bool answers) {
+    m_answers = answers;
+    m_announcer.later([this] { powerSourcesDidChange.emit(); });
+}
+
+void SimPower::setTimeRemainingEstimate(std::optional<double> seconds) {
+    m_estimate = seconds;
+    m_announcer.later([this] { powerSourcesDidChange.emit(); });
+}
+
+void SimPower::setLowPowerModeEnabled(bool enabled) {
+    if (m_lowPower == enabled) return;
+    m_lowPower = enabled;
+    m_announcer.later([this] { powerStateDidChange.emit(); });
+}
+
 }

@@ -14,6 +14,9 @@ public:
 
     AppearanceName effectiveAppearance() const override { return m_appearance; }
     Color controlAccentColor() const override { return m_accent; }
+    // Recorded only; a test changes the look itself.
+    void setDarkMode(bool dark) override { darkModeRequests.push_back(dark); }
+    std::vector<bool> darkModeRequests;
 
     // Announces on the next turn when the value changes.
     void setAppearance(AppearanceName appearance);
@@ -52,15 +55,25 @@ public:
 
     std::vector<PowerSource> powerSources() const override { return m_sources; }
     std::string providingPowerSourceType() const override { return m_providing; }
+    bool answers() const override { return m_answers; }
+    std::optional<double> timeRemainingEstimate() const override { return m_estimate; }
+    bool isLowPowerModeEnabled() const override { return m_lowPower; }
 
     // Each announces powerSourcesDidChange on the next turn.
     void setPowerSources(std::vector<PowerSource> sources);
     void setProvidingPowerSourceType(std::string type);
+    void setAnswers(bool answers);
+    void setTimeRemainingEstimate(std::optional<double> seconds);
+    // Announces powerStateDidChange on the next turn when the value changes.
+    void setLowPowerModeEnabled(bool enabled);
 
 private:
     SimAnnouncer m_announcer;
     std::vector<PowerSource> m_sources;
     std::string m_providing { acPower };
+    bool m_answers { true };
+    std::optional<double> m_estimate;
+    bool m_lowPower { false };
 };
 
 }

@@ -150,6 +150,11 @@ public:
     void refreshBattery();
     int batteryRefreshCount() const { return m_batteryRefreshes; }
 
+    // Follows the system's light or dark look (the appearance area).
+    void observeSystemAppearance();
+    // Ends a countdown that has run out (the timer area); the clock tick calls it first.
+    void tickTimer();
+
     bool prefersDarkAppearance() const;
     bool hasNowPlayingTrack() const;
     bool hasTimerActivity() const;

@@ -1,0 +1,7 @@
+#include "Tarnwick/Model/IslandViewModel.hpp"
+
+namespace tarnwick {
+
+void IslandViewModel::tickTimer() {}
+
+}
