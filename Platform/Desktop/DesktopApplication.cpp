@@ -40,14 +40,15 @@ Services makeServices(QtRunLoop& loop) {
     });
     s.menus = std::shared_ptr<DesktopMenus>(new DesktopMenus(loop, *screens, *events), [screens, events](DesktopMenus* m) { delete m; });
     s.workspace = std::make_shared<DesktopWorkspace>(loop);
-    s.appearance = std::make_shared<DesktopAppearance>();
+    auto processes = std::make_shared<LinuxProcessRunner>(loop);
+    s.processes = processes;
+    s.appearance = std::make_shared<DesktopAppearance>(processes);
     s.session = std::make_shared<DesktopSession>();
     s.power = std::make_shared<DesktopPower>();
     s.permissions = std::shared_ptr<DesktopPermissions>(new DesktopPermissions(*events), [events](DesktopPermissions* p) { delete p; });
     s.pasteboard = std::make_shared<DesktopPasteboard>();
     s.cursors = std::make_shared<DesktopCursors>();
     s.http = std::make_shared<DesktopHttpClient>();
-    s.processes = std::make_shared<LinuxProcessRunner>(loop);
     s.sounds = std::make_shared<DesktopSounds>();
     return s;
 }

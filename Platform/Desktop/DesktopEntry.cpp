@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "Platform/Desktop/XdgFolders.hpp"
+
 namespace tarnwick::platform::desktop {
 
 namespace fs = std::filesystem;
@@ -249,16 +251,7 @@ std::string execProgramName(const DesktopEntry& entry) {
 
 std::vector<fs::path> DesktopEntryIndex::applicationFolders() {
     std::vector<fs::path> out;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome) out.push_back(fs::path(dataHome) / "applications");
-    else if (home && *home) out.push_back(fs::path(home) / ".local/share/applications");
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
-    std::istringstream parts(list);
-    std::string dir;
-    while (std::getline(parts, dir, ':'))
-        if (!dir.empty() && fs::path(dir).is_absolute()) out.push_back(fs::path(dir) / "applications");
+    for (const auto& folder : xdgDataFolders()) out.push_back(folder / "applications");
     return out;
 }
 

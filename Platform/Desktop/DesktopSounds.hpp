@@ -1,11 +1,36 @@
 #pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Desktop/XdgFolders.hpp"
 #include "Platform/Sounds.hpp"
 
 namespace tarnwick::platform::desktop {
 
+// The sound-theme name a system sound plays as: "Glass" is the alarm clock's; a name already in the theme's
+// spelling (lower case, digits, dashes) stands for itself; anything else has none (empty).
+std::string themeSoundName(std::string_view systemSound);
+
+// The freedesktop theme's stereo file of a sound in the first data folder that has one; none without.
+std::optional<std::filesystem::path> themeSoundFile(std::string_view themeName,
+                                                    const std::vector<std::filesystem::path>& dataFolders);
+
+// Plays through libcanberra to the sound server, on a thread of its own: finding the file, reaching the
+// server and starting the sound never hold the caller. Without the file or a server nothing plays. While
+// the thread is held up, sounds beyond the few already waiting are dropped.
 class DesktopSounds final : public Sounds {
 public:
-    void play(std::string_view) override {}
+    explicit DesktopSounds(std::vector<std::filesystem::path> dataFolders = xdgDataFolders());
+    ~DesktopSounds() override;
+    void play(std::string_view name) override;
+
+private:
+    struct Player;
+    std::unique_ptr<Player> m_player;
 };
 
 }

@@ -24,6 +24,7 @@
 #include "Platform/Desktop/DBusSignal.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/X11.hpp"
+#include "Platform/ProcessRunner.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -34,7 +35,7 @@ const QString kProperties = "org.freedesktop.DBus.Properties";
 
 // ---- Appearance
 
-DesktopAppearance::DesktopAppearance() {
+DesktopAppearance::DesktopAppearance(std::shared_ptr<ProcessRunner> processes) : m_processes(std::move(processes)) {
     read();
     m_changes = std::make_unique<DBusSignal>(Bus::session, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
                                              "org.freedesktop.portal.Settings", "SettingChanged", [this] { read(); });
@@ -66,6 +67,46 @@ void DesktopAppearance::read() {
         if (accent == m_accent) return;
         m_accent = accent;
         didChangeAccentColor.emit(m_accent);
+    });
+}
+
+namespace {
+const std::filesystem::path kGSettings = "/usr/bin/gsettings";
+const std::string kInterfaceSchema = "org.gnome.desktop.interface";
+const std::string kColorScheme = "color-scheme";
+// A hung gsettings must not hold the switches behind it.
+constexpr double kGSettingsTimeout = 10;
+}
+
+void DesktopAppearance::setDarkMode(bool dark) {
+    if (!m_processes || m_hasColorScheme == false) return;
+    m_switches.push_back(dark);
+    runSwitches();
+}
+
+void DesktopAppearance::runSwitches() {
+    if (m_switchRun.isActive() || m_switches.empty()) return;
+    if (!m_hasColorScheme) {
+        // Whether this desktop has the setting at all: gsettings names its values, or fails without it.
+        ProcessRequest range(kGSettings, { "range", kInterfaceSchema, kColorScheme });
+        range.timeout = kGSettingsTimeout;
+        m_switchRun = m_processes->run(range, [this](Result<ProcessOutput> result) {
+            m_switchRun = {};
+            m_hasColorScheme = result.ok() && result.value().terminationStatus == 0
+                            && result.value().standardOutputText().find("'prefer-dark'") != std::string::npos;
+            if (!*m_hasColorScheme) m_switches.clear();
+            runSwitches();
+        });
+        return;
+    }
+    const bool dark = m_switches.front();
+    m_switches.pop_front();
+    ProcessRequest set(kGSettings, { "set", kInterfaceSchema, kColorScheme, dark ? "prefer-dark" : "default" });
+    set.timeout = kGSettingsTimeout;
+    // Whatever it says: the portal announces the change, if any.
+    m_switchRun = m_processes->run(set, [this](Result<ProcessOutput>) {
+        m_switchRun = {};
+        runSwitches();
     });
 }
 
@@ -148,27 +189,101 @@ struct DesktopPower::Device {
     std::optional<PowerSource> source;
 };
 
+// One bus name of power-profiles-daemon; its interface has the name's own spelling.
+struct DesktopPower::Profiles {
+    QString service, path;
+    // Absent while nobody answers under this name.
+    std::optional<QString> activeProfile;
+    std::unique_ptr<DBusSignal> changes;
+    Cancellable read;
+};
+
+namespace {
+const QString kDisplayDevice = "/org/freedesktop/UPower/devices/DisplayDevice";
+const QString kPowerSaver = "power-saver";
+}
+
 DesktopPower::DesktopPower() {
-    auto signal = [this](const char* interface, const char* name, std::function<void()> fn) {
-        m_changes.push_back(std::make_unique<DBusSignal>(Bus::system, kUPower.toStdString(), kUPowerPath.toStdString(),
-                                                         interface, name, std::move(fn)));
+    auto signal = [this](const QString& path, const char* interface, const char* name, std::function<void()> fn) {
+        m_changes.push_back(std::make_unique<DBusSignal>(Bus::system, kUPower.toStdString(), path.toStdString(), interface, name,
+                                                         std::move(fn)));
     };
-    signal("org.freedesktop.DBus.Properties", "PropertiesChanged", [this] { readManager(); });
-    signal("org.freedesktop.UPower", "DeviceAdded", [this] { enumerate(); });
-    signal("org.freedesktop.UPower", "DeviceRemoved", [this] { enumerate(); });
+    signal(kUPowerPath, "org.freedesktop.DBus.Properties", "PropertiesChanged", [this] { readManager(); });
+    signal(kUPowerPath, "org.freedesktop.UPower", "DeviceAdded", [this] { enumerate(); });
+    signal(kUPowerPath, "org.freedesktop.UPower", "DeviceRemoved", [this] { enumerate(); });
+    signal(kDisplayDevice, "org.freedesktop.DBus.Properties", "PropertiesChanged", [this] { readDisplayDevice(); });
+    // Newer daemons take UPower's name and keep the older one beside it.
+    const std::pair<QString, QString> names[] = { { "org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles" },
+                                                  { "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles" } };
+    for (const auto& [service, path] : names) {
+        auto profiles = std::make_unique<Profiles>();
+        profiles->service = service;
+        profiles->path = path;
+        Profiles* p = profiles.get();
+        profiles->changes = std::make_unique<DBusSignal>(Bus::system, service.toStdString(), path.toStdString(),
+                                                         kProperties.toStdString(), "PropertiesChanged", [this, p] { readProfiles(*p); });
+        m_profiles.push_back(std::move(profiles));
+    }
+    // A daemon that starts later, or restarts, is read afresh; one that leaves says nothing any more.
+    auto* owners = new QDBusServiceWatcher;
+    m_owners.reset(owners);
+    owners->setConnection(connection(Bus::system));
+    owners->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    owners->addWatchedService(kUPower);
+    for (const auto& p : m_profiles) owners->addWatchedService(p->service);
+    QObject::connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, owners,
+                     [this](const QString& name, const QString&, const QString& owner) {
+                         if (name == kUPower) {
+                             forgetUPower();
+                             if (owner.isEmpty()) return;
+                             readManager();
+                             enumerate();
+                             readDisplayDevice();
+                             return;
+                         }
+                         for (const auto& p : m_profiles) {
+                             if (p->service != name) continue;
+                             p->read.cancel();
+                             p->activeProfile.reset();
+                             if (owner.isEmpty()) applyProfiles();
+                             else readProfiles(*p);
+                         }
+                     });
     readManager();
     enumerate();
+    readDisplayDevice();
+    for (const auto& p : m_profiles) readProfiles(*p);
 }
 
 DesktopPower::~DesktopPower() = default;
 
+std::optional<double> DesktopPower::timeRemainingEstimate() const {
+    if (!m_onBattery || !(m_timeToEmpty > 0)) return std::nullopt;
+    return m_timeToEmpty;
+}
+
 void DesktopPower::readManager() {
-    m_managerRead = readProperty(Bus::system, kUPower, kUPowerPath, kUPower, "OnBattery", [this](const QVariant& v) {
-        const bool onBattery = v.toBool();
-        if (onBattery == m_onBattery) return;
+    m_managerRead = readAllProperties(Bus::system, kUPower, kUPowerPath, kUPower, [this](const QVariantMap& manager) {
+        // UPower always has properties: an empty answer is no answer.
+        const bool answers = !manager.isEmpty();
+        const bool onBattery = answers ? manager.value("OnBattery").toBool() : m_onBattery;
+        const bool changed = answers != m_answers || onBattery != m_onBattery;
+        m_answers = answers;
         m_onBattery = onBattery;
-        powerSourcesDidChange.emit();
+        publish(changed);
     });
+}
+
+void DesktopPower::forgetUPower() {
+    m_managerRead.cancel();
+    m_enumeration.cancel();
+    m_displayRead.cancel();
+    const bool changed = m_answers || m_onBattery || m_timeToEmpty > 0;
+    m_answers = false;
+    m_onBattery = false;
+    m_timeToEmpty = 0;
+    m_devices.clear();
+    publish(changed);
 }
 
 void DesktopPower::enumerate() {
@@ -222,11 +337,47 @@ void DesktopPower::readDevice(const std::string& path) {
     });
 }
 
-void DesktopPower::publish() {
+void DesktopPower::readDisplayDevice() {
+    // UPower's summary of every power supply: its time to empty is the system's estimate.
+    m_displayRead = readAllProperties(Bus::system, kUPower, kDisplayDevice, kUPowerDevice, [this](const QVariantMap& p) {
+        if (p.isEmpty()) return;
+        const double seconds = std::max(0.0, double(p.value("TimeToEmpty").toLongLong()));
+        if (seconds == m_timeToEmpty) return;
+        m_timeToEmpty = seconds;
+        powerSourcesDidChange.emit();
+    });
+}
+
+void DesktopPower::readProfiles(Profiles& profiles) {
+    Profiles* p = &profiles;
+    p->read = readProperty(Bus::system, p->service, p->path, p->service, "ActiveProfile", [this, p](const QVariant& v) {
+        if (v.typeId() == QMetaType::QString) p->activeProfile = v.toString();
+        else p->activeProfile.reset();
+        applyProfiles();
+    });
+}
+
+void DesktopPower::applyProfiles() {
+    bool lowPower = false;
+    for (const auto& p : m_profiles) {
+        if (!p->activeProfile) continue;
+        lowPower = *p->activeProfile == kPowerSaver;
+        break;
+    }
+    if (lowPower == m_lowPower) return;
+    m_lowPower = lowPower;
+    powerStateDidChange.emit();
+}
+
+void DesktopPower::publish(bool changed) {
     std::vector<PowerSource> sources;
-    for (const auto& d : m_devices)
-        if (d->source) sources.push_back(*d->source);
-    if (sources == m_sources) return;
+    for (const auto& d : m_devices) {
+        if (!d->source) continue;
+        sources.push_back(*d->source);
+        // UPower says for the whole system whether it runs on batteries.
+        sources.back().powerSourceState = m_onBattery ? batteryPower : acPower;
+    }
+    if (sources == m_sources && !changed) return;
     m_sources = std::move(sources);
     powerSourcesDidChange.emit();
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,23 +14,36 @@
 
 class QObject;
 
+namespace tarnwick::platform {
+class ProcessRunner;
+}
+
 namespace tarnwick::platform::desktop {
 
 class DBusSignal;
 class DesktopEvents;
 
 // Light or dark from the desktop portal's colour-scheme setting where one runs, else light. Read without
-// waiting: what the portal answers is announced as a change.
+// waiting: what the portal answers is announced as a change. The switch is GNOME's interface setting, set
+// through gsettings one run after another; where that setting does not exist it does nothing.
 class DesktopAppearance final : public Appearance {
 public:
-    DesktopAppearance();
+    // Without a process runner the switch does nothing.
+    explicit DesktopAppearance(std::shared_ptr<ProcessRunner> processes = nullptr);
     ~DesktopAppearance() override;
     AppearanceName effectiveAppearance() const override { return m_appearance; }
     Color controlAccentColor() const override { return m_accent; }
-    void setDarkMode(bool) override {}
+    void setDarkMode(bool dark) override;
 
 private:
     void read();
+    void runSwitches();
+    std::shared_ptr<ProcessRunner> m_processes;
+    // Asked for and not yet run, oldest first.
+    std::deque<bool> m_switches;
+    // Unknown until gsettings was asked once.
+    std::optional<bool> m_hasColorScheme;
+    Cancellable m_switchRun;
     AppearanceName m_appearance { AppearanceName::aqua };
     // The portal's default blue unless the desktop names an accent.
     Color m_accent { 0, 0.478, 1, 1 };
@@ -54,29 +69,44 @@ private:
 };
 
 // Batteries and UPSs from UPower; none without it. Devices that come and go later are followed, and a
-// change of one device reads that device alone, in one round trip.
+// change of one device reads that device alone, in one round trip. The estimate is UPower's display
+// device; the power-saving mode is power-profiles-daemon's "power-saver" profile. Every read is
+// answered later on the main thread, and UPower or the profiles daemon starting or leaving is followed.
 class DesktopPower final : public Power {
 public:
     DesktopPower();
     ~DesktopPower() override;
     std::vector<PowerSource> powerSources() const override { return m_sources; }
     std::string providingPowerSourceType() const override { return m_onBattery ? std::string(batteryPower) : std::string(acPower); }
-    bool answers() const override { return true; }
-    std::optional<double> timeRemainingEstimate() const override { return std::nullopt; }
-    bool isLowPowerModeEnabled() const override { return false; }
+    bool answers() const override { return m_answers; }
+    std::optional<double> timeRemainingEstimate() const override;
+    bool isLowPowerModeEnabled() const override { return m_lowPower; }
 
 private:
     struct Device;
+    struct Profiles;
     void readManager();
     void enumerate();
     void readDevice(const std::string& path);
-    void publish();
+    void readDisplayDevice();
+    void readProfiles(Profiles& profiles);
+    void applyProfiles();
+    void forgetUPower();
+    void publish(bool changed = false);
     std::vector<PowerSource> m_sources;
     bool m_onBattery { false };
+    // Until UPower's manager answers, nobody has.
+    bool m_answers { false };
+    // Seconds; UPower says 0 while it has no estimate.
+    double m_timeToEmpty { 0 };
+    bool m_lowPower { false };
     // In the order UPower lists them.
     std::vector<std::unique_ptr<Device>> m_devices;
+    // The daemon's current name first, then its older one; the first that answers decides.
+    std::vector<std::unique_ptr<Profiles>> m_profiles;
     std::vector<std::unique_ptr<DBusSignal>> m_changes;
-    Cancellable m_managerRead, m_enumeration;
+    std::unique_ptr<QObject> m_owners;
+    Cancellable m_managerRead, m_enumeration, m_displayRead;
 };
 
 // What each permission means here, decided once: accessibility is the AT-SPI bus being enabled; screen

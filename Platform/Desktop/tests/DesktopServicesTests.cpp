@@ -13,100 +13,19 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
+#include "Tests/Support/Desktop/DBusFakes.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
 
 using DesktopServicesTest = test::DesktopFixture;
-
-extern char** environ;
+using test::FakeUPower;
+using test::PrivateBus;
 
 namespace {
-
-// A dbus-daemon of this test's own; address() is empty when it could not start.
-class PrivateBus {
-public:
-    PrivateBus() {
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const char* argv[] = { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr };
-        if (posix_spawnp(&m_pid, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        char c = 0;
-        while (m_pid && read(out[0], &c, 1) == 1 && c != '\n') m_address += c;
-        close(out[0]);
-    }
-    ~PrivateBus() {
-        if (!m_pid) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    const std::string& address() const { return m_address; }
-
-private:
-    pid_t m_pid { 0 };
-    std::string m_address;
-};
-
-// UPower's manager and devices, answering from `devices`; replies to device reads are held `holdSeconds`.
-class FakeUPower final : public QDBusVirtualObject {
-public:
-    static constexpr const char* root = "/org/freedesktop/UPower";
-    explicit FakeUPower(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-upower")) {
-        bus.registerVirtualObject(root, this, QDBusConnection::SubPath);
-        bus.registerService("org.freedesktop.UPower");
-    }
-    ~FakeUPower() override {
-        bus.unregisterObject(root, QDBusConnection::UnregisterTree);
-        QDBusConnection::disconnectFromBus("fake-upower");
-    }
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
-        calls.push_back((m.member() + " " + m.path()).toStdString());
-        QDBusMessage reply;
-        double hold = 0;
-        if (m.member() == "EnumerateDevices") {
-            QList<QDBusObjectPath> paths;
-            for (const auto& [path, properties] : devices) paths << QDBusObjectPath(path);
-            reply = m.createReply(QVariant::fromValue(paths));
-        } else if (m.member() == "Get" && m.path() == root) {
-            reply = m.createReply(QVariant::fromValue(QDBusVariant(onBattery)));
-        } else if (m.member() == "GetAll" && devices.count(m.path())) {
-            reply = m.createReply(QVariant::fromValue(devices[m.path()]));
-            hold = holdSeconds;
-        } else {
-            reply = m.createErrorReply(QDBusError::UnknownObject, "no such object");
-        }
-        if (hold <= 0) return connection.send(reply);
-        m.setDelayedReply(true);
-        QTimer::singleShot(int(hold * 1000), [connection, reply] { QDBusConnection(connection).send(reply); });
-        return true;
-    }
-    void signal(const QString& path, const QString& interface, const QString& name, const QVariantList& arguments) {
-        auto s = QDBusMessage::createSignal(path, interface, name);
-        s.setArguments(arguments);
-        bus.send(s);
-    }
-
-    QDBusConnection bus;
-    std::map<QString, QVariantMap> devices;
-    bool onBattery { true };
-    double holdSeconds { 0 };
-    std::vector<std::string> calls;
-};
 
 // The desktop portal's Settings, answering Read from `values` (namespace, key) as the portal does: a
 // variant inside a variant.
@@ -271,6 +190,7 @@ TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAn
     EXPECT_EQ(power.powerSources()[0].currentCapacity, 80);
     EXPECT_EQ(power.powerSources()[0].timeToEmpty, 60);
     EXPECT_EQ(power.providingPowerSourceType(), batteryPower);
+    EXPECT_EQ(power.powerSources()[0].powerSourceState, batteryPower);
 
     // A device that appears later is followed; one device's change reads that device alone.
     upower.holdSeconds = 0;

@@ -1,0 +1,94 @@
+#include "Platform/Desktop/DesktopSounds.hpp"
+
+#include <canberra.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "Foundation/SerialQueue.hpp"
+
+namespace tarnwick::platform::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+// Sounds that may wait behind the one being started.
+constexpr int kMaxWaiting = 2;
+}
+
+std::string themeSoundName(std::string_view systemSound) {
+    if (systemSound == "Glass") return "alarm-clock-elapsed";
+    // The name becomes part of a path: nothing that could leave the theme's folder.
+    const bool themeSpelling = !systemSound.empty() && systemSound.front() != '-'
+        && std::all_of(systemSound.begin(), systemSound.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+    return themeSpelling ? std::string(systemSound) : std::string();
+}
+
+std::optional<fs::path> themeSoundFile(std::string_view themeName, const std::vector<fs::path>& dataFolders) {
+    if (themeName.empty()) return std::nullopt;
+    for (const auto& folder : dataFolders) {
+        for (const char* extension : { ".oga", ".ogg", ".wav" }) {
+            const fs::path file = folder / "sounds/freedesktop/stereo" / (std::string(themeName) + extension);
+            std::error_code ec;
+            if (fs::is_regular_file(file, ec)) return file;
+        }
+    }
+    return std::nullopt;
+}
+
+struct DesktopSounds::Player {
+    explicit Player(std::vector<fs::path> folders) : dataFolders(std::move(folders)) {}
+
+    // On the queue only.
+    void play(const std::string& sound, const fs::path& file) {
+        if (!context && !open()) return;
+        if (ca_context_play(context, 0, CA_PROP_EVENT_ID, sound.c_str(), CA_PROP_MEDIA_FILENAME, file.c_str(),
+                            CA_PROP_MEDIA_ROLE, "event", nullptr)
+            != CA_SUCCESS)
+            close();  // a server that went away: the next sound reaches for it afresh
+    }
+    bool open() {
+        if (ca_context_create(&context) != CA_SUCCESS) {
+            context = nullptr;
+            return false;
+        }
+        // The sound server only, never the sound card behind its back.
+        if (ca_context_set_driver(context, "pulse") != CA_SUCCESS
+            || ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tarnwick", nullptr) != CA_SUCCESS
+            || ca_context_open(context) != CA_SUCCESS) {
+            close();
+            return false;
+        }
+        return true;
+    }
+    void close() {
+        if (context) ca_context_destroy(context);
+        context = nullptr;
+    }
+
+    const std::vector<fs::path> dataFolders;
+    ca_context* context { nullptr };
+    std::atomic<int> waiting { 0 };
+    // Last, so that it stops before what its work uses goes away.
+    SerialQueue queue { "Tarnwick.Sounds" };
+};
+
+DesktopSounds::DesktopSounds(std::vector<fs::path> dataFolders) : m_player(std::make_unique<Player>(std::move(dataFolders))) {}
+
+DesktopSounds::~DesktopSounds() {
+    Player* player = m_player.get();
+    player->queue.async([player] { player->close(); });
+}
+
+void DesktopSounds::play(std::string_view name) {
+    std::string sound = themeSoundName(name);
+    if (sound.empty() || m_player->waiting.load() >= kMaxWaiting) return;
+    ++m_player->waiting;
+    Player* player = m_player.get();
+    player->queue.async([player, sound = std::move(sound)] {
+        --player->waiting;
+        if (const auto file = themeSoundFile(sound, player->dataFolders)) player->play(sound, *file);
+    });
+}
+
+}

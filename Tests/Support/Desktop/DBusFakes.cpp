@@ -1,0 +1,126 @@
+#include "Tests/Support/Desktop/DBusFakes.hpp"
+
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QTimer>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarnwick::test {
+
+PrivateBus::PrivateBus() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const char* argv[] = { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1", nullptr };
+    if (posix_spawnp(&m_pid, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char c = 0;
+    while (m_pid && read(out[0], &c, 1) == 1 && c != '\n') m_address += c;
+    close(out[0]);
+}
+
+PrivateBus::~PrivateBus() {
+    if (!m_pid) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+}
+
+namespace {
+const QString kProperties = "org.freedesktop.DBus.Properties";
+
+void sendPropertyChange(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name,
+                        const QVariant& value) {
+    auto s = QDBusMessage::createSignal(path, kProperties, "PropertiesChanged");
+    s << interface << QVariantMap { { name, value } } << QStringList {};
+    bus.send(s);
+}
+}
+
+FakeUPower::FakeUPower(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-upower")) {
+    bus.registerVirtualObject(root, this, QDBusConnection::SubPath);
+    bus.registerService("org.freedesktop.UPower");
+}
+
+FakeUPower::~FakeUPower() {
+    bus.unregisterObject(root, QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus("fake-upower");
+}
+
+bool FakeUPower::handleMessage(const QDBusMessage& m, const QDBusConnection& connection) {
+    calls.push_back((m.member() + " " + m.path()).toStdString());
+    QDBusMessage reply;
+    double hold = 0;
+    if (m.member() == "EnumerateDevices") {
+        QList<QDBusObjectPath> paths;
+        for (const auto& [path, properties] : devices) paths << QDBusObjectPath(path);
+        reply = m.createReply(QVariant::fromValue(paths));
+    } else if (m.member() == "GetAll" && m.path() == root) {
+        reply = m.createReply(QVariant::fromValue(manager));
+    } else if (m.member() == "GetAll" && m.path() == displayDevice) {
+        reply = m.createReply(QVariant::fromValue(display));
+    } else if (m.member() == "GetAll" && devices.count(m.path())) {
+        reply = m.createReply(QVariant::fromValue(devices[m.path()]));
+        hold = holdSeconds;
+    } else {
+        reply = m.createErrorReply(QDBusError::UnknownObject, "no such object");
+    }
+    if (hold <= 0) return connection.send(reply);
+    m.setDelayedReply(true);
+    QTimer::singleShot(int(hold * 1000), [connection, reply] { QDBusConnection(connection).send(reply); });
+    return true;
+}
+
+void FakeUPower::signal(const QString& path, const QString& interface, const QString& name, const QVariantList& arguments) {
+    auto s = QDBusMessage::createSignal(path, interface, name);
+    s.setArguments(arguments);
+    bus.send(s);
+}
+
+void FakeUPower::change(const QString& path, const QString& name, const QVariant& value) {
+    QVariantMap& target = path == root ? manager : path == displayDevice ? display : devices[path];
+    target[name] = value;
+    sendPropertyChange(bus, path, path == root ? "org.freedesktop.UPower" : "org.freedesktop.UPower.Device", name, value);
+}
+
+void FakeUPower::leave() { bus.unregisterService("org.freedesktop.UPower"); }
+
+FakePowerProfiles::FakePowerProfiles(const QString& address, const QString& service, QString activeProfile)
+    : bus(QDBusConnection::connectToBus(address, "fake-profiles-" + service)), service(service),
+      path("/" + QString(service).replace('.', '/')), activeProfile(std::move(activeProfile)) {
+    bus.registerVirtualObject(path, this);
+    bus.registerService(service);
+}
+
+FakePowerProfiles::~FakePowerProfiles() {
+    bus.unregisterObject(path);
+    QDBusConnection::disconnectFromBus("fake-profiles-" + service);
+}
+
+bool FakePowerProfiles::handleMessage(const QDBusMessage& m, const QDBusConnection& connection) {
+    const auto args = m.arguments();
+    const bool ours = args.size() >= 1 && args[0].toString() == service;
+    if (m.member() == "Get" && ours && args.size() == 2 && args[1].toString() == "ActiveProfile")
+        return connection.send(m.createReply(QVariant::fromValue(QDBusVariant(activeProfile))));
+    if (m.member() == "GetAll" && ours)
+        return connection.send(m.createReply(QVariant::fromValue(QVariantMap { { "ActiveProfile", activeProfile } })));
+    return connection.send(m.createErrorReply(QDBusError::UnknownProperty, "no such property"));
+}
+
+void FakePowerProfiles::setActiveProfile(const QString& profile) {
+    activeProfile = profile;
+    sendPropertyChange(bus, path, service, "ActiveProfile", profile);
+}
+
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarnwick::test {
+
+// A dbus-daemon of the test's own; address() is empty when it could not start. Set DBUS_SYSTEM_BUS_ADDRESS
+// (or the session's) to it before the test program first opens that bus: Qt keeps one connection a process.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    const std::string& address() const { return m_address; }
+
+private:
+    pid_t m_pid { 0 };
+    std::string m_address;
+};
+
+// UPower's manager (`manager`), its display device (`display`) and its devices (`devices`), answering from
+// them; replies to device reads are held `holdSeconds`. Owns the name until `leave`.
+class FakeUPower final : public QDBusVirtualObject {
+public:
+    static constexpr const char* root = "/org/freedesktop/UPower";
+    static constexpr const char* displayDevice = "/org/freedesktop/UPower/devices/DisplayDevice";
+    explicit FakeUPower(const QString& address);
+    ~FakeUPower() override;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override;
+
+    void signal(const QString& path, const QString& interface, const QString& name, const QVariantList& arguments);
+    // Sets one property of an object of ours and says so as UPower does.
+    void change(const QString& path, const QString& name, const QVariant& value);
+    void leave();
+
+    QDBusConnection bus;
+    QVariantMap manager { { "OnBattery", true }, { "DaemonVersion", "1.90.0" } };
+    QVariantMap display { { "Type", 2u }, { "IsPresent", true }, { "TimeToEmpty", qlonglong(0) } };
+    std::map<QString, QVariantMap> devices;
+    double holdSeconds { 0 };
+    std::vector<std::string> calls;
+};
+
+// power-profiles-daemon under one of its names (`net.hadess.PowerProfiles`, or
+// `org.freedesktop.UPower.PowerProfiles` in newer versions), its path and interface spelled alike.
+class FakePowerProfiles final : public QDBusVirtualObject {
+public:
+    FakePowerProfiles(const QString& address, const QString& service, QString activeProfile);
+    ~FakePowerProfiles() override;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override;
+
+    // Switches the profile and says so.
+    void setActiveProfile(const QString& profile);
+
+    QDBusConnection bus;
+    QString service, path;
+    QString activeProfile;
+};
+
+}
