@@ -2,11 +2,19 @@
 
 #include <QDBusObjectPath>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "Platform/Desktop/DesktopSounds.hpp"
+#include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Sim/SimProcessRunner.hpp"
 #include "Tests/Support/Desktop/DBusFakes.hpp"
@@ -16,6 +24,8 @@ using namespace tarnwick;
 using namespace tarnwick::platform;
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -209,4 +219,69 @@ TEST(DesktopSounds, PlayingWithoutASoundServerNeverHoldsTheCaller) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the few queued sounds give up at once";
+}
+
+namespace {
+
+// A PulseAudio server of the test's own with one silent output, reached at address(); empty when this
+// machine has no PulseAudio (PipeWire machines leave it out, and it may not be installed beside them).
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const fs::path& folder) {
+        const auto daemon = desktop::findExecutable("pulseaudio");
+        if (!daemon || !desktop::findExecutable("pactl")) return;
+        const fs::path socket = folder / "native", script = folder / "server.pa";
+        std::ofstream(script) << "load-module module-null-sink sink_name=quiet\n"
+                              << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket.string() << "\n";
+        const std::string file = "--file=" + script.string();
+        const char* argv[] = { "pulseaudio", "-n", file.c_str(), "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                               "--log-target=syslog", nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, daemon->c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; m_pid && i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (m_pid && fs::exists(socket)) m_address = "unix:" + socket.string();
+    }
+    ~PrivateSoundServer() {
+        if (!m_pid) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    const std::string& address() const { return m_address; }
+
+    // What the server is playing, as pactl lists it.
+    std::string playing() const {
+        std::string out;
+        if (FILE* p = popen("pactl list sink-inputs 2>/dev/null", "r")) {
+            char buffer[4096];
+            while (const std::size_t n = fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+            pclose(p);
+        }
+        return out;
+    }
+
+private:
+    pid_t m_pid { 0 };
+    std::string m_address;
+};
+
+}
+
+TEST(DesktopSounds, GlassReachesTheSoundServerAsTheAlarmClock) {
+    test::TemporaryHome home;
+    PrivateSoundServer server(home.path());
+    if (server.address().empty()) GTEST_SKIP() << "no PulseAudio on this machine to stand in for the sound server";
+    setenv("PULSE_SERVER", server.address().c_str(), 1);
+    // The sound theme as installed; the theme folder of a test's own has no real sound in it.
+    desktop::DesktopSounds sounds({ home.path(), "/usr/share" });
+    sounds.play("Glass");
+    std::string playing;
+    for (int i = 0; i < 50 && playing.find("event.id") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        playing = server.playing();
+    }
+    EXPECT_NE(playing.find("event.id = \"alarm-clock-elapsed\""), std::string::npos) << playing;
+    EXPECT_NE(playing.find("alarm-clock-elapsed.oga"), std::string::npos) << playing;
 }
