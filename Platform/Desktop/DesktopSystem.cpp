@@ -187,6 +187,7 @@ struct DesktopPower::Device {
     std::unique_ptr<DBusSignal> changes;
     Cancellable read;
     std::optional<PowerSource> source;
+    bool answered { false };
 };
 
 // One bus name of power-profiles-daemon; its interface has the name's own spelling.
@@ -235,10 +236,7 @@ DesktopPower::DesktopPower() {
                      [this](const QString& name, const QString&, const QString& owner) {
                          if (name == kUPower) {
                              forgetUPower();
-                             if (owner.isEmpty()) return;
-                             readManager();
-                             enumerate();
-                             readDisplayDevice();
+                             if (!owner.isEmpty()) readUPower();
                              return;
                          }
                          for (const auto& p : m_profiles) {
@@ -249,28 +247,35 @@ DesktopPower::DesktopPower() {
                              else readProfiles(*p);
                          }
                      });
-    readManager();
-    enumerate();
-    readDisplayDevice();
+    readUPower();
     for (const auto& p : m_profiles) readProfiles(*p);
 }
 
 DesktopPower::~DesktopPower() = default;
 
+std::string DesktopPower::providingPowerSourceType() const {
+    return std::string(m_published.onBattery ? batteryPower : acPower);
+}
+
 std::optional<double> DesktopPower::timeRemainingEstimate() const {
-    if (!m_onBattery || !(m_timeToEmpty > 0)) return std::nullopt;
-    return m_timeToEmpty;
+    if (!m_published.onBattery || !(m_published.timeToEmpty > 0)) return std::nullopt;
+    return m_published.timeToEmpty;
+}
+
+void DesktopPower::readUPower() {
+    m_managerAnswered = m_enumerated = m_displayAnswered = false;
+    readManager();
+    enumerate();
+    readDisplayDevice();
 }
 
 void DesktopPower::readManager() {
     m_managerRead = readAllProperties(Bus::system, kUPower, kUPowerPath, kUPower, [this](const QVariantMap& manager) {
+        m_managerAnswered = true;
         // UPower always has properties: an empty answer is no answer.
-        const bool answers = !manager.isEmpty();
-        const bool onBattery = answers ? manager.value("OnBattery").toBool() : m_onBattery;
-        const bool changed = answers != m_answers || onBattery != m_onBattery;
-        m_answers = answers;
-        m_onBattery = onBattery;
-        publish(changed);
+        m_answers = !manager.isEmpty();
+        if (m_answers) m_onBattery = manager.value("OnBattery").toBool();
+        publish();
     });
 }
 
@@ -278,23 +283,23 @@ void DesktopPower::forgetUPower() {
     m_managerRead.cancel();
     m_enumeration.cancel();
     m_displayRead.cancel();
-    const bool changed = m_answers || m_onBattery || m_timeToEmpty > 0;
-    m_answers = false;
-    m_onBattery = false;
+    m_managerAnswered = m_enumerated = m_displayAnswered = true;
+    m_answers = m_onBattery = false;
     m_timeToEmpty = 0;
     m_devices.clear();
-    publish(changed);
+    publish();
 }
 
 void DesktopPower::enumerate() {
     auto call = QDBusMessage::createMethodCall(kUPower, kUPowerPath, kUPower, "EnumerateDevices");
     m_enumeration = callAsync(Bus::system, call, [this](const QDBusMessage& reply) {
+        m_enumerated = true;
         const QVariant v = firstArgument(reply);
-        if (!v.isValid()) return;
+        if (!v.isValid()) return publish();
         std::vector<std::string> paths;
         if (v.userType() == qMetaTypeId<QDBusArgument>()) {
             const QDBusArgument arg = v.value<QDBusArgument>();
-            if (arg.currentSignature() != "ao") return;
+            if (arg.currentSignature() != "ao") return publish();
             arg.beginArray();
             while (!arg.atEnd()) {
                 QDBusObjectPath p;
@@ -332,6 +337,7 @@ void DesktopPower::readDevice(const std::string& path) {
         auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& d) { return d->path == path; });
         if (it == m_devices.end()) return;
         // A device that did not answer keeps what it last said.
+        (*it)->answered = true;
         if (!p.isEmpty()) (*it)->source = sourceOf(p, device);
         publish();
     });
@@ -340,11 +346,9 @@ void DesktopPower::readDevice(const std::string& path) {
 void DesktopPower::readDisplayDevice() {
     // UPower's summary of every power supply: its time to empty is the system's estimate.
     m_displayRead = readAllProperties(Bus::system, kUPower, kDisplayDevice, kUPowerDevice, [this](const QVariantMap& p) {
-        if (p.isEmpty()) return;
-        const double seconds = std::max(0.0, double(p.value("TimeToEmpty").toLongLong()));
-        if (seconds == m_timeToEmpty) return;
-        m_timeToEmpty = seconds;
-        powerSourcesDidChange.emit();
+        m_displayAnswered = true;
+        if (!p.isEmpty()) m_timeToEmpty = std::max(0.0, double(p.value("TimeToEmpty").toLongLong()));
+        publish();
     });
 }
 
@@ -369,16 +373,27 @@ void DesktopPower::applyProfiles() {
     powerStateDidChange.emit();
 }
 
-void DesktopPower::publish(bool changed) {
-    std::vector<PowerSource> sources;
+bool DesktopPower::hasEveryAnswer() const {
+    if (!m_managerAnswered) return false;
+    // Without UPower nothing else will answer.
+    if (!m_answers) return true;
+    return m_enumerated && m_displayAnswered && std::all_of(m_devices.begin(), m_devices.end(), [](const auto& d) { return d->answered; });
+}
+
+void DesktopPower::publish() {
+    if (!hasEveryAnswer()) return;
+    Reading next;
+    next.answers = m_answers;
+    next.onBattery = m_answers && m_onBattery;
+    next.timeToEmpty = m_answers ? m_timeToEmpty : 0;
     for (const auto& d : m_devices) {
-        if (!d->source) continue;
-        sources.push_back(*d->source);
+        if (!m_answers || !d->source) continue;
+        next.sources.push_back(*d->source);
         // UPower says for the whole system whether it runs on batteries.
-        sources.back().powerSourceState = m_onBattery ? batteryPower : acPower;
+        next.sources.back().powerSourceState = m_onBattery ? batteryPower : acPower;
     }
-    if (sources == m_sources && !changed) return;
-    m_sources = std::move(sources);
+    if (next == m_published) return;
+    m_published = std::move(next);
     powerSourcesDidChange.emit();
 }
 

@@ -70,21 +70,31 @@ private:
 
 // Batteries and UPSs from UPower; none without it. Devices that come and go later are followed, and a
 // change of one device reads that device alone, in one round trip. The estimate is UPower's display
-// device; the power-saving mode is power-profiles-daemon's "power-saver" profile. Every read is
-// answered later on the main thread, and UPower or the profiles daemon starting or leaving is followed.
+// device; the power-saving mode is power-profiles-daemon's "power-saver" profile. Every read is answered
+// later on the main thread, and UPower or the profiles daemon starting or leaving is followed. What UPower
+// says is published in one piece once every read of a round has answered, so nobody sees half of it.
 class DesktopPower final : public Power {
 public:
     DesktopPower();
     ~DesktopPower() override;
-    std::vector<PowerSource> powerSources() const override { return m_sources; }
-    std::string providingPowerSourceType() const override { return m_onBattery ? std::string(batteryPower) : std::string(acPower); }
-    bool answers() const override { return m_answers; }
+    std::vector<PowerSource> powerSources() const override { return m_published.sources; }
+    std::string providingPowerSourceType() const override;
+    bool answers() const override { return m_published.answers; }
     std::optional<double> timeRemainingEstimate() const override;
     bool isLowPowerModeEnabled() const override { return m_lowPower; }
 
 private:
     struct Device;
     struct Profiles;
+    struct Reading {
+        bool answers { false };
+        bool onBattery { false };
+        // Seconds; UPower says 0 while it has no estimate.
+        double timeToEmpty { 0 };
+        std::vector<PowerSource> sources;
+        bool operator==(const Reading&) const = default;
+    };
+    void readUPower();
     void readManager();
     void enumerate();
     void readDevice(const std::string& path);
@@ -92,12 +102,12 @@ private:
     void readProfiles(Profiles& profiles);
     void applyProfiles();
     void forgetUPower();
-    void publish(bool changed = false);
-    std::vector<PowerSource> m_sources;
-    bool m_onBattery { false };
-    // Until UPower's manager answers, nobody has.
-    bool m_answers { false };
-    // Seconds; UPower says 0 while it has no estimate.
+    bool hasEveryAnswer() const;
+    void publish();
+    Reading m_published;
+    // What UPower last said, and which of the reads of this round have answered.
+    bool m_managerAnswered { false }, m_enumerated { false }, m_displayAnswered { false };
+    bool m_answers { false }, m_onBattery { false };
     double m_timeToEmpty { 0 };
     bool m_lowPower { false };
     // In the order UPower lists them.

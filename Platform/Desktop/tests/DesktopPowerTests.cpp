@@ -55,25 +55,26 @@ TEST_F(DesktopPowerTest, AnswersOnlyWhileUPowerIsOnTheBusAndEstimatesFromItsDisp
     EXPECT_TRUE(power.powerSources().empty());
     EXPECT_EQ(changes, 0);
 
-    // UPower arrives later, on a machine without a battery: it answers with an empty list.
+    // UPower arrives later with a battery, on mains power: what it says is seen in one piece.
+    std::vector<std::size_t> sourcesWhenAnswering;
+    auto answering = power.powerSourcesDidChange.connect([&] {
+        if (power.answers()) sourcesWhenAnswering.push_back(power.powerSources().size());
+    });
     auto upower = std::make_unique<test::FakeUPower>(address());
-    upower->manager["OnBattery"] = false;
-    ASSERT_TRUE(waitFor([&] { return power.answers(); }));
-    EXPECT_TRUE(power.powerSources().empty());
-    EXPECT_EQ(power.providingPowerSourceType(), acPower);
-    EXPECT_GE(changes, 1);
-
-    // The display device's time to empty is the estimate, but only while on battery and above 0.
     const QString bat0 = QString(test::FakeUPower::root) + "/devices/battery_BAT0";
+    upower->manager["OnBattery"] = false;
     upower->devices[bat0] = battery(60, 0);
     upower->display["TimeToEmpty"] = qlonglong(5400);
-    upower->signal(test::FakeUPower::root, "org.freedesktop.UPower", "DeviceAdded", { QVariant::fromValue(QDBusObjectPath(bat0)) });
-    upower->change(test::FakeUPower::displayDevice, "TimeToEmpty", qlonglong(5400));
-    ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }));
+    upower->holdSeconds = 0.3;
+    ASSERT_TRUE(waitFor([&] { return power.answers(); }));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(sourcesWhenAnswering, (std::vector<std::size_t> { 1 })) << "the battery came with the first answer";
+    EXPECT_EQ(power.providingPowerSourceType(), acPower);
+    ASSERT_EQ(power.powerSources().size(), 1u);
     EXPECT_EQ(power.powerSources()[0].powerSourceState, acPower);
-    waitFor([] { return false; }, 0.2);
     EXPECT_EQ(power.timeRemainingEstimate(), std::nullopt) << "on mains power there is no estimate";
 
+    // The display device's time to empty is the estimate, but only while on battery and above 0.
     upower->change(test::FakeUPower::root, "OnBattery", true);
     ASSERT_TRUE(waitFor([&] { return power.providingPowerSourceType() == batteryPower; }));
     EXPECT_EQ(power.powerSources()[0].powerSourceState, batteryPower) << "each source follows UPower's OnBattery";
@@ -90,6 +91,13 @@ TEST_F(DesktopPowerTest, AnswersOnlyWhileUPowerIsOnTheBusAndEstimatesFromItsDisp
     ASSERT_TRUE(waitFor([&] { return !power.answers(); }));
     EXPECT_TRUE(power.powerSources().empty());
     EXPECT_EQ(power.providingPowerSourceType(), acPower);
+
+    // Back on a machine without a battery: it answers, with an empty list.
+    upower.reset();
+    upower = std::make_unique<test::FakeUPower>(address());
+    upower->manager["OnBattery"] = false;
+    ASSERT_TRUE(waitFor([&] { return power.answers(); }));
+    EXPECT_TRUE(power.powerSources().empty());
 }
 
 TEST_F(DesktopPowerTest, LowPowerModeIsThePowerSaverProfileOfTheProfilesDaemon) {
