@@ -8,12 +8,7 @@ namespace {
 using Fixture = test::StartedModelFixture;
 
 platform::PowerSource battery(int capacity, const char* state = "Battery Power", std::optional<int> timeToEmpty = {}) {
-    platform::PowerSource s;
-    s.name = "BAT0";
-    s.currentCapacity = capacity;
-    s.powerSourceState = state;
-    s.timeToEmpty = timeToEmpty;
-    return s;
+    return test::internalBattery(capacity, false, state, timeToEmpty);
 }
 
 TEST_F(Fixture, WithoutAPowerSourceServiceOrABatteryTheReadingFallsBack) {

@@ -13,15 +13,7 @@ namespace tarnwick {
 namespace {
 
 using Fixture = test::StartedModelFixture;
-
-platform::PowerSource internalBattery(int capacity, bool charging, const char* state = "Battery Power") {
-    platform::PowerSource s;
-    s.name = "BAT0";
-    s.currentCapacity = capacity;
-    s.isCharging = charging;
-    s.powerSourceState = state;
-    return s;
-}
+using test::internalBattery;
 
 TEST_F(Fixture, ConstructionStartsNothing) {
     EXPECT_EQ(sim.power.powerSourcesDidChange.slotCount(), 0u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Session.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Apps/RecentAppsService.hpp"
 #include "Tarnwick/Communication/NotificationHistoryStore.hpp"
@@ -14,6 +15,18 @@
 #include "Tarnwick/SystemServices/PhoneBatteryMonitor.hpp"
 
 namespace tarnwick::test {
+
+// An internal battery at `capacity` percent, running on `state` ("Battery Power" or "AC Power").
+inline platform::PowerSource internalBattery(int capacity, bool charging = false, const char* state = "Battery Power",
+                                             std::optional<int> timeToEmpty = std::nullopt) {
+    platform::PowerSource s;
+    s.name = "BAT0";
+    s.currentCapacity = capacity;
+    s.isCharging = charging;
+    s.powerSourceState = state;
+    s.timeToEmpty = timeToEmpty;
+    return s;
+}
 
 // A simulated machine and a view model on the virtual clock, with the islands the test adds. The shared
 // services the model reaches are put back after each test.
