@@ -17,6 +17,9 @@ inline constexpr std::string_view posixLocale = "en_US_POSIX";
 
 // The current locale's identifier ("en_US_POSIX" under the C locale).
 std::string currentLocaleIdentifier();
+// Posted on the default notification center when the current locale changes. A Linux process keeps the
+// locale it started with, so nothing posts it there.
+inline constexpr std::string_view currentLocaleDidChangeNotification = "NSCurrentLocaleDidChangeNotification";
 
 enum FoldOptions : unsigned {
     caseInsensitive = 1u << 0,

@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include "Foundation/Date.hpp"
+
 namespace tarnwick {
 
 struct MessageCommunicationState {
@@ -21,7 +23,19 @@ struct AppNotificationState {
     std::string title;
     std::string body;
     std::optional<std::string> liveDeliveryID;
+    Date deliveredAt;
+    // When the island took it in, where that differs from its delivery.
+    std::optional<Date> ingestedAt;
+    bool isPreview { false };
     bool operator==(const AppNotificationState&) const = default;
+
+    // The live delivery identifier, else "bundle|row|identifier".
+    std::string stateID() const {
+        if (liveDeliveryID) return *liveDeliveryID;
+        return bundleIdentifier + "|" + std::to_string(rowID) + "|" + identifier;
+    }
+    // The date the history keeps it by.
+    Date historyDate() const { return ingestedAt.value_or(deliveredAt); }
 };
 
 struct CallCommunicationState {

@@ -22,4 +22,8 @@ struct IslandEvent {
     bool operator==(const IslandEvent&) const = default;
 };
 
+// The first line of a text, trimmed, cut to 80 characters with "…"; none for an absent or blank text. Events
+// show it as their detail.
+std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text);
+
 }

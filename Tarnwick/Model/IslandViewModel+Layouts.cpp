@@ -69,6 +69,7 @@ void IslandViewModel::installLayoutHandlers() {
     });
     pinnedAppBundleIDs.onDidSet([this](const std::vector<std::string>&) {
         store().set(pinnedAppsKey, PlistValue::Array(pinnedAppBundleIDs->begin(), pinnedAppBundleIDs->end()));
+        refreshPinnedAppTiles();
     });
 }
 

@@ -9,21 +9,12 @@ namespace tarnwick {
 
 IslandViewModel::IslandViewModel()
     : IslandViewModelSettings(this), IslandViewModelPractice(this), IslandViewModelAppearance(this),
-      IslandViewModelLayouts(this) {
+      IslandViewModelLayouts(this), IslandViewModelBattery(this), IslandViewModelDeviceBatteries(this),
+      IslandViewModelClock(this), IslandViewModelAudio(this), IslandViewModelServices(this) {
     loadSettings(UserDefaults::standard());
     installSettingsHandlers();
     installLayoutHandlers();
 }
-
-void IslandViewModel::start() {
-    // The stored layouts; a second start reads them again, which writes nothing new.
-    loadTileSettings();
-    loadCrownSettings();
-    m_started = true;
-    syncServicesWithDemand();
-}
-
-void IslandViewModel::syncServicesWithDemand() {}
 
 void IslandViewModel::showEvent(IslandEvent event) {
     m_eventDismissal.cancel();
@@ -34,8 +25,6 @@ void IslandViewModel::showEvent(IslandEvent event) {
         if (activeEvent.get() && activeEvent.get()->id == id) activeEvent = std::nullopt;
     });
 }
-
-void IslandViewModel::refreshBattery() { ++m_batteryRefreshes; }
 
 bool IslandViewModel::prefersDarkAppearance() const {
     return appearancePreference.get() == AppearancePreference::dark

@@ -11,8 +11,13 @@
 #include "Tarnwick/IslandContent/EarSlot.hpp"
 #include "Tarnwick/Model/IslandEvent.hpp"
 #include "Tarnwick/Model/IslandViewModelAppearance.hpp"
+#include "Tarnwick/Model/IslandViewModelAudio.hpp"
+#include "Tarnwick/Model/IslandViewModelBattery.hpp"
+#include "Tarnwick/Model/IslandViewModelClock.hpp"
+#include "Tarnwick/Model/IslandViewModelDeviceBatteries.hpp"
 #include "Tarnwick/Model/IslandViewModelLayouts.hpp"
 #include "Tarnwick/Model/IslandViewModelPractice.hpp"
+#include "Tarnwick/Model/IslandViewModelServices.hpp"
 #include "Tarnwick/Model/IslandViewModelSettings.hpp"
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/Pages/Tile.hpp"
@@ -30,7 +35,12 @@ class IslandViewModel : public ObservableObject,
                         public IslandViewModelSettings,
                         public IslandViewModelPractice,
                         public IslandViewModelAppearance,
-                        public IslandViewModelLayouts {
+                        public IslandViewModelLayouts,
+                        public IslandViewModelBattery,
+                        public IslandViewModelDeviceBatteries,
+                        public IslandViewModelClock,
+                        public IslandViewModelAudio,
+                        public IslandViewModelServices {
 public:
     enum class PresentationStyle { compact, expanded };
     using CompactDisplayLayout = tarnwick::CompactDisplayLayout;
@@ -42,12 +52,10 @@ public:
 
     // Reads the settings from the standard user defaults; starts, observes and schedules nothing.
     IslandViewModel();
+    // Removes the power-source and power-mode observers and stops both timers before anything else goes.
+    ~IslandViewModel() override;
     IslandViewModel(const IslandViewModel&) = delete;
     IslandViewModel& operator=(const IslandViewModel&) = delete;
-
-    IslandClock clock;
-    // The locale of the clock and date texts; empty is the current one.
-    Published<std::string> clockLocale { this, {} };
 
     Published<std::optional<IslandEvent>> activeEvent { this, std::nullopt };
     Published<std::optional<AccessoryConnectionSnapshot>> accessoryCard { this, std::nullopt };
@@ -55,7 +63,10 @@ public:
     Published<bool> timerRinging { this, false };
     Published<std::vector<IslandActivity>> activities { this, {} };
     Published<std::optional<double>> expandedMessageContentHeight { this, std::nullopt };
-    Published<std::optional<NowPlayingState>> nowPlaying { this, std::nullopt };
+
+    // The Xcode run destination restored at start, and the one to re-apply once Xcode lists its destinations.
+    Published<std::optional<std::string>> selectedXcodeRunDestination { this, std::nullopt };
+    std::optional<std::string> pendingRestoreDestination;
 
     // Installed by the island controller; toggles the pin of the target island.
     std::function<void()> onTogglePin;
@@ -142,13 +153,80 @@ public:
     std::vector<int> defaultPageIDs() const;
     int fallbackDefaultPageID() const;
 
+    // Start (IslandViewModel+Start.cpp): the first readings, the stored layouts, the timers and observers,
+    // the services' callbacks, then service demand. A second start replaces the timers, the power-source
+    // observation and the subscriptions, and installs nothing twice.
     void start();
     bool hasStarted() const { return m_started; }
+    void refreshClockLocale();
+    void refreshLowPowerMode();
+    void observeLowPowerMode();
+    void observePowerSources();
+    void bindAudio();
+    void bindBrightness();
+    void bindPhoneBattery();
+    void bindNowPlaying();
+    void bindMessages();
+    void bindNotificationCenterService();
+    void bindCallService();
+    void bindAccessoryConnections();
+    void bindRecentApps();
+    void bindRunningApps();
+    void refreshRecentApps();
+    void refreshPinnedAppTiles();
+
+    // Service demand (IslandViewModel+Demand.cpp): the optional services run only while something shown
+    // needs their data.
     void syncServicesWithDemand();
-    // Makes `event` the active one (replacing any) and removes it `duration` seconds later.
-    void showEvent(IslandEvent event);
+    void refreshSamplingDemand();
+    void scheduleSamplingRefresh();
+    void applySamplingDemand(const std::set<EarSlot>& earSlots, const std::set<GlanceModule>& glanceModules);
+    std::set<EarSlot> earSlotsInUse() const;
+    std::set<GlanceModule> glanceModulesInUse() const;
+    std::set<GlanceModule> requiredGlanceModules() const;
+    std::set<GlanceModule> expandedGlanceModules() const;
+
+    // The clock (IslandViewModel+Clock.cpp): the 1 s tick publishes `now` only when a shown readout can
+    // change, and trims the notification history at most once a minute.
+    void clockTick();
+    int clockTickCount() const { return m_clockTicks; }
+    // Whether some readout shown now changes every second.
+    bool clockNeedsSeconds() const;
+    void pruneNotificationHistory(bool force);
+    void loadNotificationHistory();
+    void observeWorkspaceSleep();
+    void saveNotificationHistory();
+    // Hour and minute in `clockLocale`, with seconds while `secondsFlag` is on.
+    std::string formattedClockTime(const Published<bool>& secondsFlag) const;
+
+    // Audio, output and brightness (IslandViewModel+Audio.cpp).
+    void handleVolumeChange(float level);
+    void handleMuteChange(bool muted);
+    void handleLevelsReset(float volume, bool muted);
+    void handleOutputDeviceChange(const std::string& name);
+    void handleOutputDevicesChange(const std::vector<AudioOutputDevice>& devices);
+    void handleBrightnessStateChange(const DisplayBrightnessState& state);
+    void handleBrightnessChange(const BrightnessDisplay& display, float level);
+    void handleNowPlayingChange(const std::optional<NowPlayingState>& state);
+    static IslandEvent volumeEvent(double level, bool muted);
+    static IslandEvent brightnessEvent(double level, bool softwareDimming, const std::optional<std::string>& name);
+    static IslandEvent outputDeviceEvent(const std::string& name);
+    void refreshAirPlayDevices();
+    void selectAirPlayDevice(const std::string& name);
+    void refreshAirPlayDevicesAfterDelay();
+
+    // The computer's battery (IslandViewModel+Battery.cpp).
     void refreshBattery();
     int batteryRefreshCount() const { return m_batteryRefreshes; }
+
+    // Other devices' batteries (IslandViewModel+DeviceBatteries.cpp).
+    void receiveDeviceBatteryReading(const PhoneBatteryMonitor::Reading& reading);
+    void receiveCompanionPhoneBattery(double level, bool isCharging, bool isFull);
+    std::optional<PhoneBatteryReading> phoneBatteryReading() const;
+    std::vector<PhoneBatteryReading> deviceBatteryReadings() const;
+
+    // Makes `event` the active one (replacing any) and removes it `duration` seconds later.
+    void showEvent(IslandEvent event);
 
     // Follows the system's light or dark look (the appearance area).
     void observeSystemAppearance();
@@ -188,8 +266,15 @@ private:
     void saveEnabledXcodeMenuActions();
     void applyDockIconPolicy();
 
+    // Closures that can outlive the model hold this weakly and do nothing once it has gone.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+
     WorkItem m_eventDismissal;
+    std::shared_ptr<const void> m_lifetime { std::make_shared<int>(0) };
     bool m_started { false };
+    int m_clockTicks { 0 };
+    // The handlers and listeners of the services are installed, and those services started, once.
+    bool m_servicesBound { false };
     int m_batteryRefreshes { 0 };
 };
 

@@ -98,6 +98,10 @@ void IslandController::start() {
     m_model->onTogglePin = [weak] {
         if (auto self = weak.lock()) self->togglePin();
     };
+    m_model->islandPresentations = [weak] {
+        auto self = weak.lock();
+        return self ? self->presentations() : std::vector<std::shared_ptr<IslandPresentation>> {};
+    };
     rebuildScreenPanels();
     m_model->start();
     if (startHooks.restartXcodeBuildWatcher) startHooks.restartXcodeBuildWatcher();

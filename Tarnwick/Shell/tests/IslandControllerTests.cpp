@@ -250,7 +250,8 @@ TEST_F(IslandControllerTest, APowerChangeRefreshesTheBatteryAndNeverReachesAGone
     controller->start();
     sim.power.powerSourcesDidChange.emit();
     loop.runUntilIdle();
-    EXPECT_EQ(controller->model().batteryRefreshCount(), 1);
+    // The controller's observer and the model's own each refresh once.
+    EXPECT_EQ(controller->model().batteryRefreshCount(), 2);
 
     sim.power.powerSourcesDidChange.emit();  // queued, then the controller goes
     controller.reset();

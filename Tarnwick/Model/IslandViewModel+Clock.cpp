@@ -1,0 +1,112 @@
+// The 1 s clock tick, the notification history it keeps trimmed, and the clock's time text.
+#include <cmath>
+#include <ctime>
+#include <set>
+
+#include "Foundation/Text.hpp"
+#include "Platform/Services.hpp"
+#include "Platform/Workspace.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+
+namespace tarnwick {
+
+namespace {
+constexpr double pruneWindow = 86'400;
+constexpr double removedIDMemory = 90'000;
+constexpr std::size_t historyCap = 250;
+constexpr double pruneCadence = 60;
+
+bool isTimeSlot(EarSlot slot) {
+    return slot == EarSlot::time || slot == EarSlot::date || slot == EarSlot::weekday || slot == EarSlot::weekdayAndDate;
+}
+
+// The minute of the local calendar a date falls in.
+std::tm localMinute(Date date) {
+    const auto seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    local.tm_sec = 0;
+    return local;
+}
+
+bool sameMinute(Date a, Date b) {
+    const std::tm x = localMinute(a), y = localMinute(b);
+    return x.tm_year == y.tm_year && x.tm_yday == y.tm_yday && x.tm_hour == y.tm_hour && x.tm_min == y.tm_min;
+}
+}
+
+bool IslandViewModel::clockNeedsSeconds() const {
+    if (islandPresentations)
+        for (const auto& p : islandPresentations())
+            if (p && p->activeCrownSlot.get() && isTimeSlot(*p->activeCrownSlot.get())) return true;
+    if (clockShowsSeconds.get() || crownClockShowsSeconds.get()) return true;
+    if (timerActivity && !timerActivity->paused) return true;
+    return nowPlaying.get() && nowPlaying.get()->isPlaying;
+}
+
+void IslandViewModel::clockTick() {
+    ++m_clockTicks;
+    tickTimer();
+    const Date now = Date::now();
+    if ((clockNeedsSeconds() || !sameMinute(clock.now.get(), now)) && clock.now.get() != now) clock.now = now;
+    if (now.timeIntervalSince(lastNotificationHistoryPrune) >= pruneCadence) pruneNotificationHistory(false);
+}
+
+void IslandViewModel::pruneNotificationHistory(bool force) {
+    const Date now = clock.now.get();
+    const Date cutoff = now.addingTimeInterval(-pruneWindow);
+    const auto countBefore = notificationHistory->size();
+    const auto removedBefore = removedNotificationHistoryIDs;
+    const auto clearedBefore = notificationHistoryClearedBefore;
+    const auto receiptsBefore = pendingLiveReceipts;
+
+    auto history = notificationHistory.get();
+    std::erase_if(history, [&](const AppNotificationState& n) { return n.historyDate() < cutoff || n.isPreview; });
+    pendingLiveReceipts = NotificationHistoryStore::prunePendingReceipts(std::move(pendingLiveReceipts), now);
+    std::erase_if(removedNotificationHistoryIDs,
+                  [&](const auto& entry) { return entry.second < now.addingTimeInterval(-removedIDMemory); });
+    if (history.size() > historyCap) history.resize(historyCap);
+    if (notificationHistoryClearedBefore && *notificationHistoryClearedBefore < cutoff)
+        notificationHistoryClearedBefore.reset();
+    lastNotificationHistoryPrune = now;
+
+    const bool countChanged = history.size() != countBefore;
+    if (countChanged) {
+        std::set<std::string> kept;
+        for (const auto& n : history) kept.insert(n.stateID());
+        std::erase_if(notificationQueue, [&](const AppNotificationState& n) { return !kept.contains(n.stateID()); });
+        notificationHistory = std::move(history);
+    }
+    const bool changed = countChanged || removedNotificationHistoryIDs != removedBefore
+        || notificationHistoryClearedBefore != clearedBefore || pendingLiveReceipts != receiptsBefore;
+    if (force || changed) saveNotificationHistory();
+}
+
+void IslandViewModel::saveNotificationHistory() {
+    NotificationHistoryStore::shared().save(
+        { notificationHistory.get(), removedNotificationHistoryIDs, notificationHistoryClearedBefore, pendingLiveReceipts });
+}
+
+void IslandViewModel::loadNotificationHistory() {
+    auto snapshot = NotificationHistoryStore::shared().load(clock.now.get());
+    notificationHistory = std::move(snapshot.notifications);
+    removedNotificationHistoryIDs = std::move(snapshot.removedIDs);
+    notificationHistoryClearedBefore = snapshot.clearedBefore;
+    pendingLiveReceipts = std::move(snapshot.pendingLiveReceipts);
+    lastNotificationHistoryPrune = clock.now.get();
+}
+
+void IslandViewModel::observeWorkspaceSleep() {
+    if (notificationHistorySleepObserver || !platform::Services::isInstalled()) return;
+    // Nothing waiting to be written is lost while the machine sleeps.
+    notificationHistorySleepObserver = platform::Services::current().workspace->willSleep.connect(
+        [] { NotificationHistoryStore::shared().flushPendingWrite(); });
+}
+
+std::string IslandViewModel::formattedClockTime(const Published<bool>& secondsFlag) const {
+    const auto formatter = text::DateFormatter::withTemplate(secondsFlag.get() ? "jmmss" : "jmm", clockLocale.get());
+    return formatter.string(clock.now.get());
+}
+
+}

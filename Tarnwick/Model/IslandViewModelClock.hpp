@@ -1,0 +1,39 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Cancellable.hpp"
+#include "Foundation/Published.hpp"
+#include "Foundation/RunLoop.hpp"
+#include "Tarnwick/Communication/CommunicationActivity.hpp"
+#include "Tarnwick/Communication/NotificationHistoryStore.hpp"
+#include "Tarnwick/Model/IslandViewModelArea.hpp"
+#include "Tarnwick/Shell/IslandClock.hpp"
+
+namespace tarnwick {
+
+// The island clock with its 1 s tick, and the notification history the tick keeps trimmed.
+struct IslandViewModelClock : IslandViewModelArea {
+    explicit IslandViewModelClock(ObservableObject* model) : IslandViewModelArea(model) {}
+
+    IslandClock clock;
+    // The locale of the clock and date texts; empty is the current one.
+    Published<std::string> clockLocale { m_model, {} };
+    Timer clockTimer;
+    std::optional<Cancellable> clockLocaleCancellable;
+    // The countdown (the timer area runs it); the tick reads whether one runs.
+    std::optional<TimerActivityState> timerActivity;
+
+    Published<std::vector<AppNotificationState>> notificationHistory { m_model, {} };
+    std::map<std::string, Date> removedNotificationHistoryIDs;
+    std::optional<Date> notificationHistoryClearedBefore;
+    std::vector<NativeNotificationPendingReceipt> pendingLiveReceipts;
+    Date lastNotificationHistoryPrune { Date::distantPast() };
+    // Notifications waiting to be shown.
+    std::vector<AppNotificationState> notificationQueue;
+    std::optional<Cancellable> notificationHistorySleepObserver;
+};
+
+}
