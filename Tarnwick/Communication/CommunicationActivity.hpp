@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include "Foundation/Date.hpp"
+
 namespace tarnwick {
 
 struct MessageCommunicationState {
@@ -20,6 +22,9 @@ struct AppNotificationState {
     std::string bundleIdentifier;
     std::string title;
     std::string body;
+    Date deliveredAt;
+    // When the island took it in; a late back-fill is newer than its delivery.
+    std::optional<Date> ingestedAt;
     std::optional<std::string> liveDeliveryID;
     bool operator==(const AppNotificationState&) const = default;
 };

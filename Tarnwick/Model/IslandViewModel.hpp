@@ -11,9 +11,11 @@
 #include "Tarnwick/IslandContent/EarSlot.hpp"
 #include "Tarnwick/Model/IslandEvent.hpp"
 #include "Tarnwick/Model/IslandViewModelAppearance.hpp"
+#include "Tarnwick/Model/IslandViewModelEvents.hpp"
 #include "Tarnwick/Model/IslandViewModelLayouts.hpp"
 #include "Tarnwick/Model/IslandViewModelPractice.hpp"
 #include "Tarnwick/Model/IslandViewModelSettings.hpp"
+#include "Tarnwick/Model/IslandViewModelTimer.hpp"
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/Pages/Tile.hpp"
 #include "Tarnwick/Shell/IslandClock.hpp"
@@ -30,7 +32,9 @@ class IslandViewModel : public ObservableObject,
                         public IslandViewModelSettings,
                         public IslandViewModelPractice,
                         public IslandViewModelAppearance,
-                        public IslandViewModelLayouts {
+                        public IslandViewModelLayouts,
+                        public IslandViewModelTimer,
+                        public IslandViewModelEvents {
 public:
     enum class PresentationStyle { compact, expanded };
     using CompactDisplayLayout = tarnwick::CompactDisplayLayout;
@@ -49,11 +53,7 @@ public:
     // The locale of the clock and date texts; empty is the current one.
     Published<std::string> clockLocale { this, {} };
 
-    Published<std::optional<IslandEvent>> activeEvent { this, std::nullopt };
-    Published<std::optional<AccessoryConnectionSnapshot>> accessoryCard { this, std::nullopt };
     Published<std::optional<CommunicationActivity>> communicationActivity { this, std::nullopt };
-    Published<bool> timerRinging { this, false };
-    Published<std::vector<IslandActivity>> activities { this, {} };
     Published<std::optional<double>> expandedMessageContentHeight { this, std::nullopt };
     Published<std::optional<NowPlayingState>> nowPlaying { this, std::nullopt };
 
@@ -145,21 +145,60 @@ public:
     void start();
     bool hasStarted() const { return m_started; }
     void syncServicesWithDemand();
-    // Makes `event` the active one (replacing any) and removes it `duration` seconds later.
-    void showEvent(IslandEvent event);
     void refreshBattery();
     int batteryRefreshCount() const { return m_batteryRefreshes; }
 
-    // Follows the system's light or dark look (the appearance area).
+    // System appearance: a copy of the system's dark flag that follows only its change signal.
+    static bool readSystemDarkMode();
+    // Installs the change observer once; start calls it.
     void observeSystemAppearance();
-    // Ends a countdown that has run out (the timer area); the clock tick calls it first.
-    void tickTimer();
+    void refreshSystemDarkMode();
+    // Asks the system to switch its look; the flag follows when the system announces the change.
+    static void setSystemDarkMode(bool dark);
 
-    bool prefersDarkAppearance() const;
-    bool hasNowPlayingTrack() const;
+    // The countdown. Minutes are clamped to +/- maximumTimerMinutes before anything multiplies them.
+    static constexpr std::int64_t maximumTimerMinutes = 10'000'000'000;
+    static constexpr const char* timerChimeSound = "Glass";
+    void startTimer(std::int64_t minutes);
+    void toggleTimerPause();
+    void cancelTimer();
+    void stopTimerRinging();
+    void startTimerRinging();
+    void publishTimerActivity();
+    // Ends a countdown that has run out and starts the chime; the clock tick calls it first.
+    void tickTimer();
+    static IslandEvent timerStartedEvent(std::int64_t minutes);
     bool hasTimerActivity() const;
+    std::string timerReadoutText() const;
     bool compactReadoutNeedsWideLayout() const;
     CompactReadoutWidths compactReadoutWidths() const;
+    // Exactly four stored integers, else the defaults (a stored value that is not read is kept aside).
+    static std::vector<std::int64_t> loadTimerPresets(UserDefaults& defaults);
+    void saveTimerPresets(const std::vector<std::int64_t>& old);
+
+    // Transient events: `event` replaces any on show and removes itself `duration` seconds later, unless
+    // another has replaced it by then.
+    void showEvent(IslandEvent event);
+    void dismissAccessoryCard();
+
+    // Derived readings, computed when read.
+    bool prefersDarkAppearance() const;
+    double islandBackgroundOpacity() const;
+    int unreadNotificationCount() const;
+    bool hasNowPlayingTrack() const;
+    std::optional<TimerActivityState> primaryTimerActivity() const;
+    std::string clockText() const;
+    std::string dateText() const;
+
+    // Tile and action-dock editing; each list holds at most six tiles.
+    static constexpr std::size_t maximumEditableTiles = 6;
+    std::optional<Uuid> addTile();
+    void removeTile(const Uuid& id);
+    // The drop of a dragged tile on another, before or after it.
+    void moveTile(const Uuid& moved, const Uuid& target, bool before);
+    std::optional<Uuid> addActionDockTile();
+    void removeActionDockTile(const Uuid& id);
+    void moveActionDockTile(const Uuid& id, int step);
 
     // Page queries: the library's pages, or the built-in ones while it has none. Page 2 carries the
     // model's own widget grid and stacking.
@@ -187,8 +226,8 @@ private:
     void installLayoutHandlers();
     void saveEnabledXcodeMenuActions();
     void applyDockIconPolicy();
+    void installTimerHandlers();
 
-    WorkItem m_eventDismissal;
     bool m_started { false };
     int m_batteryRefreshes { 0 };
 };
