@@ -28,6 +28,13 @@ std::optional<std::size_t> indexOf(const std::vector<Tile>& tiles, const Uuid& i
     return it == tiles.end() ? std::nullopt : std::optional(std::size_t(it - tiles.begin()));
 }
 
+std::optional<Uuid> appended(Published<std::vector<Tile>>& list, Tile tile) {
+    if (list->size() >= IslandViewModel::maximumEditableTiles) return std::nullopt;
+    const Uuid id = tile.id;
+    list.modify([&](std::vector<Tile>& tiles) { tiles.push_back(std::move(tile)); });
+    return id;
+}
+
 bool sameOrder(const std::vector<Tile>& a, const std::vector<Tile>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Tile& x, const Tile& y) { return x.id == y.id; });
 }
@@ -37,12 +44,7 @@ bool sameOrder(const std::vector<Tile>& a, const std::vector<Tile>& b) {
 // saves only a changed list outside practice.
 
 std::optional<Uuid> IslandViewModel::addTile() {
-    if (tiles->size() >= maximumEditableTiles) return std::nullopt;
-    auto list = tiles.get();
-    list.push_back(newTile("Lock", "lock.fill", "#8E8E93", TileAction::Kind::lockScreen));
-    const Uuid id = list.back().id;
-    tiles = std::move(list);
-    return id;
+    return appended(tiles, newTile("Lock", "lock.fill", "#8E8E93", TileAction::Kind::lockScreen));
 }
 
 void IslandViewModel::removeTile(const Uuid& id) { tiles = without(tiles.get(), id); }
@@ -63,12 +65,7 @@ void IslandViewModel::moveTile(const Uuid& moved, const Uuid& target, bool befor
 }
 
 std::optional<Uuid> IslandViewModel::addActionDockTile() {
-    if (actionDockTiles->size() >= maximumEditableTiles) return std::nullopt;
-    auto list = actionDockTiles.get();
-    list.push_back(newTile("Wi-Fi", "wifi", "#0A84FF", TileAction::Kind::openWiFiPanel));
-    const Uuid id = list.back().id;
-    actionDockTiles = std::move(list);
-    return id;
+    return appended(actionDockTiles, newTile("Wi-Fi", "wifi", "#0A84FF", TileAction::Kind::openWiFiPanel));
 }
 
 void IslandViewModel::removeActionDockTile(const Uuid& id) { actionDockTiles = without(actionDockTiles.get(), id); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
@@ -52,36 +54,41 @@ struct TileEditing : testing::Test {
     }
 };
 
-TEST_F(TileEditing, ANewTileLocksTheScreenAndIsSaved) {
-    arrange({ tile("A") });
-    const auto id = model.addTile();
-    ASSERT_TRUE(id);
-    ASSERT_EQ(model.tiles->size(), 2u);
-    const Tile& added = model.tiles->back();
-    EXPECT_EQ(added.id, *id);
-    EXPECT_EQ(added.label, "Lock");
-    EXPECT_EQ(added.systemImage, "lock.fill");
-    EXPECT_EQ(added.tintHex, "#8E8E93");
-    EXPECT_EQ(added.action, TileAction::of(TileAction::Kind::lockScreen));
-    EXPECT_EQ(added.appearance, (TileAppearance { true, true, true }));
-    EXPECT_TRUE(added.hiddenQuickActions.empty());
-    EXPECT_FALSE(added.dynamicRole);
-    EXPECT_TRUE(store().object(tilesKey));
-    EXPECT_NE(model.addTile(), id) << "a fresh id each time";
-}
-
-TEST_F(TileEditing, ANewDockTileOpensTheWiFiPanel) {
-    arrange({}, { tile("A") });
-    const auto id = model.addActionDockTile();
-    ASSERT_TRUE(id);
-    const Tile& added = model.actionDockTiles->back();
-    EXPECT_EQ(added.id, *id);
-    EXPECT_EQ(added.label, "Wi-Fi");
-    EXPECT_EQ(added.systemImage, "wifi");
-    EXPECT_EQ(added.tintHex, "#0A84FF");
-    EXPECT_EQ(added.action, TileAction::of(TileAction::Kind::openWiFiPanel));
-    EXPECT_EQ(added.appearance, (TileAppearance { true, true, true }));
-    EXPECT_TRUE(store().object(dockKey));
+TEST_F(TileEditing, ANewTileHasItsListsFirstActionAndIsSaved) {
+    struct Case {
+        const char* list;
+        std::function<std::optional<Uuid>()> add;
+        const Published<std::vector<Tile>>& tiles;
+        const char* key;
+        const char* label;
+        const char* symbol;
+        const char* tint;
+        TileAction::Kind action;
+    };
+    const Case cases[] = {
+        { "tiles", [&] { return model.addTile(); }, model.tiles, tilesKey, "Lock", "lock.fill", "#8E8E93",
+          TileAction::Kind::lockScreen },
+        { "action dock", [&] { return model.addActionDockTile(); }, model.actionDockTiles, dockKey, "Wi-Fi", "wifi",
+          "#0A84FF", TileAction::Kind::openWiFiPanel },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        arrange({ tile("A") }, { tile("A") });
+        const auto id = c.add();
+        ASSERT_TRUE(id);
+        ASSERT_EQ(c.tiles->size(), 2u);
+        const Tile& added = c.tiles->back();
+        EXPECT_EQ(added.id, *id);
+        EXPECT_EQ(added.label, c.label);
+        EXPECT_EQ(added.systemImage, c.symbol);
+        EXPECT_EQ(added.tintHex, c.tint);
+        EXPECT_EQ(added.action, TileAction::of(c.action));
+        EXPECT_EQ(added.appearance, (TileAppearance { true, true, true }));
+        EXPECT_TRUE(added.hiddenQuickActions.empty());
+        EXPECT_FALSE(added.dynamicRole);
+        EXPECT_TRUE(store().object(c.key));
+        EXPECT_NE(c.add(), id) << "a fresh id each time";
+    }
 }
 
 TEST_F(TileEditing, SixTilesAreTheMostEitherListTakes) {
