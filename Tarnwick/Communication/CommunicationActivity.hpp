@@ -22,10 +22,10 @@ struct AppNotificationState {
     std::string bundleIdentifier;
     std::string title;
     std::string body;
-    Date deliveredAt;
-    // When the island took it in; a late back-fill is newer than its delivery.
-    std::optional<Date> ingestedAt;
     std::optional<std::string> liveDeliveryID;
+    Date deliveredAt;
+    // When the island took it in, where that differs from its delivery.
+    std::optional<Date> ingestedAt;
     bool operator==(const AppNotificationState&) const = default;
 };
 
