@@ -156,7 +156,8 @@ public:
     // Asks the system to switch its look; the flag follows when the system announces the change.
     static void setSystemDarkMode(bool dark);
 
-    // The countdown. Minutes are clamped to +/- maximumTimerMinutes before anything multiplies them.
+    // The countdown. Minutes are clamped to +/- maximumTimerMinutes (about 19,000 years) before anything
+    // multiplies them, so the seconds stay exact in a double and far inside a 64-bit integer.
     static constexpr std::int64_t maximumTimerMinutes = 10'000'000'000;
     static constexpr const char* timerChimeSound = "Glass";
     void startTimer(std::int64_t minutes);
