@@ -10,46 +10,21 @@ namespace tarnwick {
 IslandViewModel::IslandViewModel()
     : IslandViewModelSettings(this), IslandViewModelPractice(this), IslandViewModelAppearance(this),
       IslandViewModelLayouts(this), IslandViewModelBattery(this), IslandViewModelDeviceBatteries(this),
-      IslandViewModelClock(this), IslandViewModelAudio(this), IslandViewModelServices(this) {
+      IslandViewModelClock(this), IslandViewModelAudio(this), IslandViewModelServices(this),
+      IslandViewModelTimer(this), IslandViewModelEvents(this) {
     loadSettings(UserDefaults::standard());
+    isSystemDarkMode = readSystemDarkMode();
+    timerPresets = loadTimerPresets(UserDefaults::standard());
     installSettingsHandlers();
     installLayoutHandlers();
+    installTimerHandlers();
 }
 
-void IslandViewModel::showEvent(IslandEvent event) {
-    m_eventDismissal.cancel();
-    const Uuid id = event.id;
-    const double duration = event.duration;
-    activeEvent = std::move(event);
-    m_eventDismissal = MainQueue::shared().after(duration, [this, id] {
-        if (activeEvent.get() && activeEvent.get()->id == id) activeEvent = std::nullopt;
-    });
-}
-
-bool IslandViewModel::prefersDarkAppearance() const {
-    return appearancePreference.get() == AppearancePreference::dark
-        || (appearancePreference.get() == AppearancePreference::system && isSystemDarkMode.get());
-}
-
-bool IslandViewModel::hasNowPlayingTrack() const { return nowPlaying.get() && !nowPlaying.get()->title.empty(); }
-
-bool IslandViewModel::hasTimerActivity() const { return !activities.get().empty() || timerRinging.get(); }
 
 bool IslandViewModel::compactReadoutNeedsWideLayout() const {
     return compactDisplayLayout->needsWideLayout(clockShowsSeconds, batteryPercentagePlacement.get()
                                                      == BatteryPercentagePlacement::beside,
                                                  clockLocale);
-}
-
-IslandViewModel::CompactReadoutWidths IslandViewModel::compactReadoutWidths() const {
-    const auto& layout = compactDisplayLayout.get();
-    const bool beside = batteryPercentagePlacement.get() == BatteryPercentagePlacement::beside;
-    const auto width = [&](EarSlot slot) {
-        return CompactDisplayReadoutMetrics { slot, clockShowsSeconds, beside, clockLocale }.readoutWidth();
-    };
-    const double side = std::max(width(layout.left), width(layout.right));
-    const bool showsActivity = layout.contains(EarSlot::timer);
-    return { side, !activities.get().empty() && !showsActivity ? width(EarSlot::timer) : 0.0 };
 }
 
 std::vector<Tile> IslandViewModel::appsDockTiles() const {

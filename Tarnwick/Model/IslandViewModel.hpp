@@ -15,10 +15,12 @@
 #include "Tarnwick/Model/IslandViewModelBattery.hpp"
 #include "Tarnwick/Model/IslandViewModelClock.hpp"
 #include "Tarnwick/Model/IslandViewModelDeviceBatteries.hpp"
+#include "Tarnwick/Model/IslandViewModelEvents.hpp"
 #include "Tarnwick/Model/IslandViewModelLayouts.hpp"
 #include "Tarnwick/Model/IslandViewModelPractice.hpp"
 #include "Tarnwick/Model/IslandViewModelServices.hpp"
 #include "Tarnwick/Model/IslandViewModelSettings.hpp"
+#include "Tarnwick/Model/IslandViewModelTimer.hpp"
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/Pages/Tile.hpp"
 #include "Tarnwick/Shell/IslandClock.hpp"
@@ -40,7 +42,9 @@ class IslandViewModel : public ObservableObject,
                         public IslandViewModelDeviceBatteries,
                         public IslandViewModelClock,
                         public IslandViewModelAudio,
-                        public IslandViewModelServices {
+                        public IslandViewModelServices,
+                        public IslandViewModelTimer,
+                        public IslandViewModelEvents {
 public:
     enum class PresentationStyle { compact, expanded };
     using CompactDisplayLayout = tarnwick::CompactDisplayLayout;
@@ -57,11 +61,7 @@ public:
     IslandViewModel(const IslandViewModel&) = delete;
     IslandViewModel& operator=(const IslandViewModel&) = delete;
 
-    Published<std::optional<IslandEvent>> activeEvent { this, std::nullopt };
-    Published<std::optional<AccessoryConnectionSnapshot>> accessoryCard { this, std::nullopt };
     Published<std::optional<CommunicationActivity>> communicationActivity { this, std::nullopt };
-    Published<bool> timerRinging { this, false };
-    Published<std::vector<IslandActivity>> activities { this, {} };
     Published<std::optional<double>> expandedMessageContentHeight { this, std::nullopt };
 
     // The Xcode run destination restored at start, and the one to re-apply once Xcode lists its destinations.
@@ -225,19 +225,58 @@ public:
     std::optional<PhoneBatteryReading> phoneBatteryReading() const;
     std::vector<PhoneBatteryReading> deviceBatteryReadings() const;
 
-    // Makes `event` the active one (replacing any) and removes it `duration` seconds later.
-    void showEvent(IslandEvent event);
-
-    // Follows the system's light or dark look (the appearance area).
+    // System appearance: a copy of the system's dark flag that follows only its change signal.
+    static bool readSystemDarkMode();
+    // Installs the change observer once; start calls it.
     void observeSystemAppearance();
-    // Ends a countdown that has run out (the timer area); the clock tick calls it first.
-    void tickTimer();
+    void refreshSystemDarkMode();
+    // Asks the system to switch its look; the flag follows when the system announces the change.
+    static void setSystemDarkMode(bool dark);
 
-    bool prefersDarkAppearance() const;
-    bool hasNowPlayingTrack() const;
+    // The countdown. Minutes are clamped to +/- maximumTimerMinutes (about 19,000 years) before anything
+    // multiplies them, so the seconds stay exact in a double and far inside a 64-bit integer.
+    static constexpr std::int64_t maximumTimerMinutes = 10'000'000'000;
+    static constexpr const char* timerChimeSound = "Glass";
+    void startTimer(std::int64_t minutes);
+    void toggleTimerPause();
+    void cancelTimer();
+    void stopTimerRinging();
+    void startTimerRinging();
+    void publishTimerActivity();
+    // Ends a countdown that has run out and starts the chime; the clock tick calls it first.
+    void tickTimer();
+    static IslandEvent timerStartedEvent(std::int64_t minutes);
     bool hasTimerActivity() const;
+    std::string timerReadoutText() const;
     bool compactReadoutNeedsWideLayout() const;
     CompactReadoutWidths compactReadoutWidths() const;
+    // Exactly four stored integers, else the defaults (a stored value that is not read is kept aside).
+    static std::vector<std::int64_t> loadTimerPresets(UserDefaults& defaults);
+    void saveTimerPresets(const std::vector<std::int64_t>& old);
+
+    // Transient events: `event` replaces any on show and removes itself `duration` seconds later, unless
+    // another has replaced it by then.
+    void showEvent(IslandEvent event);
+    void dismissAccessoryCard();
+
+    // Derived readings, computed when read.
+    bool prefersDarkAppearance() const;
+    double islandBackgroundOpacity() const;
+    int unreadNotificationCount() const;
+    bool hasNowPlayingTrack() const;
+    std::optional<TimerActivityState> primaryTimerActivity() const;
+    std::string clockText() const;
+    std::string dateText() const;
+
+    // Tile and action-dock editing; each list holds at most six tiles.
+    static constexpr std::size_t maximumEditableTiles = 6;
+    std::optional<Uuid> addTile();
+    void removeTile(const Uuid& id);
+    // The drop of a dragged tile on another, before or after it.
+    void moveTile(const Uuid& moved, const Uuid& target, bool before);
+    std::optional<Uuid> addActionDockTile();
+    void removeActionDockTile(const Uuid& id);
+    void moveActionDockTile(const Uuid& id, int step);
 
     // Page queries: the library's pages, or the built-in ones while it has none. Page 2 carries the
     // model's own widget grid and stacking.
@@ -265,11 +304,11 @@ private:
     void installLayoutHandlers();
     void saveEnabledXcodeMenuActions();
     void applyDockIconPolicy();
+    void installTimerHandlers();
 
     // Closures that can outlive the model hold this weakly and do nothing once it has gone.
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
-    WorkItem m_eventDismissal;
     std::shared_ptr<const void> m_lifetime { std::make_shared<int>(0) };
     bool m_started { false };
     int m_clockTicks { 0 };

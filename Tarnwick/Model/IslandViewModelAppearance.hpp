@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 
+#include "Foundation/Cancellable.hpp"
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
@@ -24,7 +25,10 @@ struct IslandViewModelAppearance : IslandViewModelArea {
     Published<double> islandScale { m_model, 1.05 };
     Published<AppearancePreference> appearancePreference { m_model, AppearancePreference::system };
     Published<ActionIconStyle> actionIconStyle { m_model, ActionIconStyle::current };
+    // The system's look as last announced; only its change signal refreshes it after construction.
     Published<bool> isSystemDarkMode { m_model, false };
+    // The system's change signal, connected once.
+    Cancellable systemAppearanceObserver;
 
 protected:
     WorkItem m_surfacePreferencesSave;

@@ -23,8 +23,6 @@ struct IslandViewModelClock : IslandViewModelArea {
     Published<std::string> clockLocale { m_model, {} };
     Timer clockTimer;
     std::optional<Cancellable> clockLocaleCancellable;
-    // The countdown (the timer area runs it); the tick reads whether one runs.
-    std::optional<TimerActivityState> timerActivity;
 
     Published<std::vector<AppNotificationState>> notificationHistory { m_model, {} };
     std::map<std::string, Date> removedNotificationHistoryIDs;
