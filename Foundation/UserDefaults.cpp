@@ -18,8 +18,9 @@ namespace tarnwick {
 namespace {
 
 const Logger& log() {
-    static const Logger logger("com.tarnwick.foundation", "UserDefaults");
-    return logger;
+    // Never destroyed: the save thread may still report a failure while statics are being destroyed.
+    static const Logger* logger = new Logger("com.tarnwick.foundation", "UserDefaults");
+    return *logger;
 }
 
 bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }

@@ -50,6 +50,11 @@ BatterySnapshot IslandViewModelBattery::readBatterySnapshot() {
     return fallbackB;
 }
 
+bool IslandViewModelBattery::powerSourcesAnswer() {
+    const auto* source = power();
+    return source && source->answers();
+}
+
 bool IslandViewModelBattery::readLowPowerMode() {
     const auto* source = power();
     return source && source->isLowPowerModeEnabled();
@@ -58,10 +63,12 @@ bool IslandViewModelBattery::readLowPowerMode() {
 void IslandViewModel::refreshBattery() {
     ++m_batteryRefreshes;
     const BatterySnapshot old = battery.get();
+    const bool answeredBefore = batteryReadingAnswered;
+    batteryReadingAnswered = powerSourcesAnswer();
     const BatterySnapshot fresh = readBatterySnapshot();
     if (fresh != old) battery = fresh;
     refreshLowPowerMode();
-    if (!hasSeenFirstBattery || fresh.isCharging == old.isCharging) return;
+    if (!hasSeenFirstBattery || !answeredBefore || fresh.isCharging == old.isCharging) return;
     IslandEvent event;
     event.id = Uuid::random();
     event.detail = fmt::format("{}%", fresh.percentage);

@@ -74,6 +74,7 @@ void IslandViewModel::start() {
             if (weak.lock()) refreshClockLocale();
         });
 
+    batteryReadingAnswered = powerSourcesAnswer();
     battery = readBatterySnapshot();
     refreshLowPowerMode();
     observeLowPowerMode();

@@ -88,6 +88,26 @@ TEST_F(Fixture, ChargingChangesAnnounceThemselvesAndOtherChangesOnlyPublish) {
     EXPECT_EQ(counts->model, 0) << "an equal reading is not published";
 }
 
+TEST_F(Fixture, APowerServiceThatFirstAnswersAfterStartGivesTheFirstReadingWithoutAnEvent) {
+    sim.power.setAnswers(false);
+    loop.runUntilIdle();
+    model->start();
+    auto source = battery(70, "AC Power");
+    source.isCharging = true;
+    sim.power.setPowerSources({ source });
+    sim.power.setAnswers(true);
+    loop.runUntilIdle();
+    EXPECT_TRUE(model->battery->isCharging);
+    EXPECT_FALSE(model->activeEvent.get()) << "a charger plugged in before launch";
+
+    source.isCharging = false;
+    source.powerSourceState = "Battery Power";
+    sim.power.setPowerSources({ source });
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->activeEvent.get());
+    EXPECT_EQ(model->activeEvent.get()->title, "On Battery");
+}
+
 TEST_F(Fixture, EveryBatteryRefreshAlsoReadsTheLowPowerMode) {
     model->start();
     sim.power.setLowPowerModeEnabled(true);
