@@ -6,7 +6,6 @@
 #include "Foundation/Cancellable.hpp"
 
 #include "Platform/Appearance.hpp"
-#include "Platform/Pasteboard.hpp"
 #include "Platform/Permissions.hpp"
 #include "Platform/Session.hpp"
 
@@ -111,25 +110,6 @@ private:
     std::unique_ptr<DBusSignal> m_accessibilityChanges;
     std::unique_ptr<QObject> m_bluetoothWatcher;
     Cancellable m_accessibilityRead, m_bluetoothRead;
-};
-
-// The X11 clipboard (CLIPBOARD selection). Types map to MIME types; concealed data carries the
-// password-manager hint that clipboard managers honour. Other clients see the first item we write.
-class DesktopPasteboard final : public Pasteboard {
-public:
-    DesktopPasteboard();
-    ~DesktopPasteboard() override;
-    std::int64_t changeCount() const override { return m_changeCount; }
-    std::vector<PasteboardItem> pasteboardItems() const override;
-    std::int64_t clearContents() override;
-    bool writeObjects(const std::vector<PasteboardItem>& items) override;
-
-private:
-    std::unique_ptr<QObject> m_context;
-    std::int64_t m_changeCount { 0 };
-    bool m_writing { false };
-    // X holds one item: while we own the clipboard, what we wrote, every item of it.
-    std::vector<PasteboardItem> m_written;
 };
 
 }
