@@ -2,12 +2,18 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QPointer>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,8 +29,25 @@ QVariant unwrap(QVariant v) {
 }
 }
 
+namespace {
+
+// Whether the session names its bus. Without an address libdbus would start a bus through dbus-launch,
+// forking this many-threaded process from Qt's connection thread while the others run on; the island
+// uses the session's bus or none.
+bool sessionNamesItsBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}
+
 QDBusConnection connection(DBusSignal::Bus bus) {
-    return bus == DBusSignal::Bus::system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
+    if (bus == DBusSignal::Bus::system) return QDBusConnection::systemBus();
+    // A name no connection has: a connection that is not connected.
+    if (!sessionNamesItsBus()) return QDBusConnection(QStringLiteral("tarnwick.no-session-bus"));
+    return QDBusConnection::sessionBus();
 }
 
 namespace {
@@ -104,8 +127,10 @@ Cancellable callAsync(DBusSignal::Bus bus, const QDBusMessage& call, std::functi
     auto watcher = std::make_shared<QPointer<QDBusPendingCallWatcher>>();
     Cancellable waiting = whenConnected(bus, [watcher, call, done = std::move(done)](const QDBusConnection& c) {
         // Without a bus the call fails; the watcher still answers on a later turn, never inside this call.
+        const QDBusError failure = c.lastError().isValid() ? c.lastError()
+                                                           : QDBusError(QDBusError::Disconnected, "There is no bus to call.");
         const QDBusPendingCall pending = c.isConnected() ? c.asyncCall(call, kDBusReplyTimeoutMs)
-                                                         : QDBusPendingCall::fromError(c.lastError());
+                                                         : QDBusPendingCall::fromError(failure);
         auto* w = new QDBusPendingCallWatcher(pending);
         QObject::connect(w, &QDBusPendingCallWatcher::finished, w, [done](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();

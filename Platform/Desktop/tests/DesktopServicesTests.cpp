@@ -169,6 +169,20 @@ private:
     std::thread m_thread;
 };
 
+// The main loop's turns: a timer every 50 ms, and the longest gap seen between two of its ticks.
+struct LoopTurns {
+    explicit LoopTurns(RunLoop& loop)
+        : lastTick(loop.uptime()), turn(Timer::scheduled(0.05, true, 0, [this, &loop] {
+              longestGap = std::max(longestGap, loop.uptime() - lastTick);
+              lastTick = loop.uptime();
+              ++ticks;
+          })) {}
+    double lastTick;
+    double longestGap { 0 };
+    int ticks { 0 };
+    Timer turn;
+};
+
 // UPower's manager and devices, answering from `devices`; replies to device reads are held `holdSeconds`.
 class FakeUPower final : public QDBusVirtualObject {
 public:
@@ -366,13 +380,7 @@ TEST_F(DesktopServicesTest, ABusSlowToAcceptHoldsTheLoopNotAndReadsAndSignalsWai
     // Before anything here opens the system bus: it is the slow one.
     setenv("DBUS_SYSTEM_BUS_ADDRESS", late.address().c_str(), 1);
 
-    double lastTick = loop.uptime(), longestGap = 0;
-    int ticks = 0;
-    Timer turn = Timer::scheduled(0.05, true, 0, [&] {
-        longestGap = std::max(longestGap, loop.uptime() - lastTick);
-        lastTick = loop.uptime();
-        ++ticks;
-    });
+    LoopTurns turns(loop);
     const double start = loop.uptime();
     std::optional<bool> onBattery;
     auto read = desktop::readProperty(desktop::DBusSignal::Bus::system, "org.freedesktop.UPower", FakeUPower::root,
@@ -390,8 +398,8 @@ TEST_F(DesktopServicesTest, ABusSlowToAcceptHoldsTheLoopNotAndReadsAndSignalsWai
     ASSERT_TRUE(waitFor([&] { return onBattery.has_value(); }, 10));
     EXPECT_EQ(onBattery, true);
     EXPECT_GE(loop.uptime() - start, 1.9);
-    EXPECT_GE(ticks, 10);
-    EXPECT_LT(longestGap, 1.0) << "the main loop kept turning while the bus was slow";
+    EXPECT_GE(turns.ticks, 10);
+    EXPECT_LT(turns.longestGap, 1.0) << "the main loop kept turning while the bus was slow";
     EXPECT_TRUE(signal.isConnected());
     upower.signal(FakeUPower::root, "org.freedesktop.UPower", "DeviceAdded",
                   { QVariant::fromValue(QDBusObjectPath(QString(FakeUPower::root) + "/devices/x")) });
@@ -437,14 +445,8 @@ TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAn
     upower.devices["/org/freedesktop/UPower/devices/mouse_0"] = battery("Mouse", 40, 5);
     upower.holdSeconds = 2;
 
-    // The loop's turns while the battery's answer is held: a timer every 50 ms, and the longest gap seen.
-    double lastTick = loop.uptime(), longestGap = 0;
-    int ticks = 0;
-    Timer turn = Timer::scheduled(0.05, true, 0, [&] {
-        longestGap = std::max(longestGap, loop.uptime() - lastTick);
-        lastTick = loop.uptime();
-        ++ticks;
-    });
+    // The loop's turns while the battery's answer is held.
+    LoopTurns turns(loop);
     int changes = 0;
     const double start = loop.uptime();
     desktop::DesktopPower power;
@@ -453,8 +455,8 @@ TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAn
     ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }, 6));
     EXPECT_GE(loop.uptime() - start, 1.9);
     // A loop that waited for the answer would show one gap of two seconds; a loaded machine shows small ones.
-    EXPECT_GE(ticks, 10);
-    EXPECT_LT(longestGap, 1.0) << "the main loop kept turning";
+    EXPECT_GE(turns.ticks, 10);
+    EXPECT_LT(turns.longestGap, 1.0) << "the main loop kept turning";
     EXPECT_EQ(power.powerSources()[0].name, "Fake Battery");
     EXPECT_EQ(power.powerSources()[0].currentCapacity, 80);
     EXPECT_EQ(power.powerSources()[0].timeToEmpty, 60);
