@@ -61,6 +61,18 @@ std::string readAll(int fd) {
     return text;
 }
 
+// One option's value from a mountinfo options field (commas inside values come escaped).
+std::string optionValue(std::string_view options, std::string_view name) {
+    while (!options.empty()) {
+        const auto end = options.find(',');
+        const auto option = options.substr(0, end);
+        options = end == std::string_view::npos ? std::string_view() : options.substr(end + 1);
+        if (option.size() > name.size() && option.starts_with(name) && option[name.size()] == '=')
+            return unescapeMountField(option.substr(name.size() + 1));
+    }
+    return {};
+}
+
 bool isNetworkFileSystem(std::string_view type) {
     return type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" || type == "smbfs" ||
            type.starts_with("fuse.sshfs");
@@ -86,7 +98,11 @@ std::map<std::uint64_t, LinuxVolumes::MountEntry> LinuxVolumes::parseMountInfo(s
         if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3) continue;
         unsigned major = 0, minor = 0;
         if (std::sscanf(std::string(fields[2]).c_str(), "%u:%u", &major, &minor) != 2) continue;
-        MountEntry entry { makedev(major, minor), unescapeMountField(dash[1]), unescapeMountField(dash[2]) };
+        MountEntry entry { makedev(major, minor), unescapeMountField(dash[1]), unescapeMountField(dash[2]), {}, {} };
+        if (entry.fileSystemType == "overlay" && fields.end() - dash >= 4) {
+            entry.upperFolder = optionValue(dash[3], "upperdir");
+            entry.lowerFolders = optionValue(dash[3], "lowerdir");
+        }
         entries[entry.device] = std::move(entry);
     }
     return entries;
@@ -112,6 +128,12 @@ std::optional<std::string> LinuxVolumes::lookUp(std::uint64_t device) {
     if (const auto mount = m_mounts.find(device); mount != m_mounts.end()) {
         const auto& entry = mount->second;
         if (isNetworkFileSystem(entry.fileSystemType)) return entry.fileSystemType + ":" + entry.source;
+        // Only one overlay can use an upper folder at a time, and it names the same overlay after a remount.
+        if (entry.fileSystemType == "overlay") {
+            if (!entry.upperFolder.empty()) return "overlay:" + entry.upperFolder;
+            if (!entry.lowerFolders.empty()) return "overlay:" + entry.lowerFolders;
+            return std::nullopt;
+        }
         struct stat source {};
         if (entry.source.starts_with("/dev/") && ::stat(entry.source.c_str(), &source) == 0 && S_ISBLK(source.st_mode))
             disk = source.st_rdev;

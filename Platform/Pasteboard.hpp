@@ -48,9 +48,10 @@ public:
     // Adds items after a clear; false when nothing could be written.
     virtual bool writeObjects(const std::vector<PasteboardItem>& items) = 0;
 
-    // The first item's text of a type.
-    std::optional<std::string> string(std::string_view type = pasteboardType::string) const;
-    std::vector<std::string> types() const;
+    // The first item's text of a type. A backend that fetches each type from another application
+    // overrides these two so that a read fetches only what it names.
+    virtual std::optional<std::string> string(std::string_view type = pasteboardType::string) const;
+    virtual std::vector<std::string> types() const;
     // Clears and writes one text item.
     bool setString(std::string_view text, std::string_view type = pasteboardType::string);
 };

@@ -2,10 +2,20 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QPointer>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace tarnwick::platform::desktop {
 
@@ -19,22 +29,118 @@ QVariant unwrap(QVariant v) {
 }
 }
 
+namespace {
+
+// Whether the session names its bus. Without an address libdbus would start a bus through dbus-launch,
+// forking this many-threaded process from Qt's connection thread while the others run on; the island
+// uses the session's bus or none.
+bool sessionNamesItsBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}
+
 QDBusConnection connection(DBusSignal::Bus bus) {
-    return bus == DBusSignal::Bus::system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
+    if (bus == DBusSignal::Bus::system) return QDBusConnection::systemBus();
+    // A name no connection has: a connection that is not connected.
+    if (!sessionNamesItsBus()) return QDBusConnection(QStringLiteral("tarnwick.no-session-bus"));
+    return QDBusConnection::sessionBus();
+}
+
+namespace {
+
+// Main-thread state of one bus's first connection. Once Qt holds the connection, asking for it again
+// costs a lock and a reference, so later uses take it directly.
+struct BusConnecting {
+    struct Waiter {
+        std::function<void(const QDBusConnection&)> connected;
+        bool alive { true };
+    };
+    bool started { false };
+    bool done { false };
+    std::vector<std::shared_ptr<Waiter>> waiters;
+};
+
+BusConnecting& connectingOf(DBusSignal::Bus bus) {
+    static BusConnecting buses[2];
+    return buses[bus == DBusSignal::Bus::system ? 0 : 1];
+}
+
+// Receives the connecting threads' news on the main thread; lives as long as the process, so a thread that
+// finishes late never posts to an object that has gone.
+QObject& mainThreadReceiver() {
+    static QObject* receiver = new QObject;
+    return *receiver;
+}
+
+// The threads that connect, joined at exit: a process that ends while a bus is still connecting waits for
+// that attempt, as Qt's own connection thread would, instead of tearing the connection down under it.
+struct ConnectingThreads {
+    std::vector<std::thread> threads;
+    ~ConnectingThreads() {
+        for (auto& t : threads) t.join();
+    }
+};
+
+ConnectingThreads& connectingThreads() {
+    static ConnectingThreads threads;
+    return threads;
+}
+
+void finishConnecting(DBusSignal::Bus bus) {
+    auto& state = connectingOf(bus);
+    state.done = true;
+    const QDBusConnection c = connection(bus);
+    for (const auto& waiter : std::exchange(state.waiters, {}))
+        if (waiter->alive) waiter->connected(c);
+}
+
+}
+
+Cancellable whenConnected(DBusSignal::Bus bus, std::function<void(const QDBusConnection&)> connected) {
+    auto& state = connectingOf(bus);
+    if (state.done) {
+        connected(connection(bus));
+        return {};
+    }
+    auto waiter = std::make_shared<BusConnecting::Waiter>();
+    waiter->connected = std::move(connected);
+    state.waiters.push_back(waiter);
+    if (!state.started) {
+        state.started = true;
+        QObject* receiver = &mainThreadReceiver();
+        connectingThreads().threads.emplace_back([bus, receiver] {
+            connection(bus);
+            QMetaObject::invokeMethod(receiver, [bus] { finishConnecting(bus); }, Qt::QueuedConnection);
+        });
+    }
+    return Cancellable([weak = std::weak_ptr<BusConnecting::Waiter>(waiter)] {
+        if (auto w = weak.lock()) w->alive = false;
+    });
 }
 
 Cancellable callAsync(DBusSignal::Bus bus, const QDBusMessage& call, std::function<void(const QDBusMessage&)> done) {
-    const QDBusConnection c = connection(bus);
-    // Without a bus the call fails at once; the watcher still answers on a later turn, never inside this call.
-    const QDBusPendingCall pending = c.isConnected() ? c.asyncCall(call, kDBusReplyTimeoutMs)
-                                                     : QDBusPendingCall::fromError(c.lastError());
-    auto* watcher = new QDBusPendingCallWatcher(pending);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [done = std::move(done)](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        done(w->reply());
+    // The watcher of the call once it is made; the call waits for the bus's first connection.
+    auto watcher = std::make_shared<QPointer<QDBusPendingCallWatcher>>();
+    Cancellable waiting = whenConnected(bus, [watcher, call, done = std::move(done)](const QDBusConnection& c) {
+        // Without a bus the call fails; the watcher still answers on a later turn, never inside this call.
+        const QDBusError failure = c.lastError().isValid() ? c.lastError()
+                                                           : QDBusError(QDBusError::Disconnected, "There is no bus to call.");
+        const QDBusPendingCall pending = c.isConnected() ? c.asyncCall(call, kDBusReplyTimeoutMs)
+                                                         : QDBusPendingCall::fromError(failure);
+        auto* w = new QDBusPendingCallWatcher(pending);
+        QObject::connect(w, &QDBusPendingCallWatcher::finished, w, [done](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            done(finished->reply());
+        });
+        *watcher = w;
     });
-    QPointer<QDBusPendingCallWatcher> guard(watcher);
-    return Cancellable([guard] {
+    return Cancellable([watcher, waiting = std::make_shared<Cancellable>(std::move(waiting))] {
+        waiting->cancel();
+        QPointer<QDBusPendingCallWatcher> guard = *watcher;
         if (!guard) return;
         // Possibly from inside its own answer: delete later.
         QObject::disconnect(guard.data(), nullptr, nullptr, nullptr);

@@ -16,11 +16,19 @@ class QDBusMessage;
 namespace tarnwick::platform::desktop {
 
 // Reads on the buses never wait: each answer comes back on the main thread through the run loop, and
-// dropping the returned token drops the answer. A service that is absent, fails or takes longer than
+// dropping the returned token drops the answer. Reads made before the bus is connected wait for it. A service that is absent, fails or takes longer than
 // `kDBusReplyTimeoutMs` answers as an error (an empty map, an invalid variant).
 inline constexpr int kDBusReplyTimeoutMs = 10000;
 
+// The bus's connection. The first use of a bus connects and says hello, which waits for the bus: on the
+// main thread, use it only inside `whenConnected`.
 QDBusConnection connection(DBusSignal::Bus bus);
+
+// Runs `connected` on the main thread once the first attempt to connect to the bus has ended, at once
+// when it already has; the connection handed over may have failed. The first use of each bus connects on
+// a thread of its own, so a bus that is slow to accept holds nothing on the main thread. Dropping the
+// token before then drops the call.
+[[nodiscard]] Cancellable whenConnected(DBusSignal::Bus bus, std::function<void(const QDBusConnection&)> connected);
 
 // Calls a method; `done` gets the reply or an error message.
 [[nodiscard]] Cancellable callAsync(DBusSignal::Bus bus, const QDBusMessage& call, std::function<void(const QDBusMessage&)> done);

@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QObject>
 
+#include "Platform/Desktop/DBusRead.hpp"
+
 namespace tarnwick::platform::desktop {
 
 class DBusRelay : public QObject {
@@ -16,20 +18,16 @@ public Q_SLOTS:
     }
 };
 
-namespace {
-QDBusConnection connection(DBusSignal::Bus bus) {
-    return bus == DBusSignal::Bus::system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
-}
-}
-
 DBusSignal::DBusSignal(Bus bus, const std::string& service, const std::string& path, const std::string& interface,
                        const std::string& name, std::function<void()> handler)
     : m_relay(std::make_unique<DBusRelay>()), m_bus(bus), m_service(service), m_path(path), m_interface(interface), m_name(name) {
     m_relay->handler = std::move(handler);
-    auto c = connection(bus);
-    m_connected = c.isConnected()
-        && c.connect(QString::fromStdString(service), QString::fromStdString(path), QString::fromStdString(interface),
-                     QString::fromStdString(name), m_relay.get(), SLOT(relay(QDBusMessage)));
+    m_waiting = whenConnected(bus, [this](const QDBusConnection& c) {
+        QDBusConnection bus = c;
+        m_connected = bus.isConnected()
+            && bus.connect(QString::fromStdString(m_service), QString::fromStdString(m_path), QString::fromStdString(m_interface),
+                           QString::fromStdString(m_name), m_relay.get(), SLOT(relay(QDBusMessage)));
+    });
 }
 
 DBusSignal::~DBusSignal() {

@@ -1,6 +1,5 @@
 #include "Platform/Desktop/DesktopSystem.hpp"
 
-#include <QClipboard>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,7 +8,6 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
-#include <QMimeData>
 
 #include <unistd.h>
 
@@ -226,9 +224,16 @@ DesktopPower::DesktopPower() {
         m_profiles.push_back(std::move(profiles));
     }
     // A daemon that starts later, or restarts, is read afresh; one that leaves says nothing any more.
+    // Made once the bus is connected, so the first connection never waits on the main thread.
+    m_ownersConnect = whenConnected(Bus::system, [this](const QDBusConnection& bus) { watchOwners(bus); });
+    readUPower();
+    for (const auto& p : m_profiles) readProfiles(*p);
+}
+
+void DesktopPower::watchOwners(const QDBusConnection& bus) {
     auto* owners = new QDBusServiceWatcher;
     m_owners.reset(owners);
-    owners->setConnection(connection(Bus::system));
+    owners->setConnection(bus);
     owners->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
     owners->addWatchedService(kUPower);
     for (const auto& p : m_profiles) owners->addWatchedService(p->service);
@@ -247,8 +252,6 @@ DesktopPower::DesktopPower() {
                              else readProfiles(*p);
                          }
                      });
-    readUPower();
-    for (const auto& p : m_profiles) readProfiles(*p);
 }
 
 DesktopPower::~DesktopPower() = default;
@@ -406,13 +409,15 @@ const QString kBlueZ = "org.bluez";
 DesktopPermissions::DesktopPermissions(const DesktopEvents& events) : m_events(events) {
     m_accessibilityChanges = std::make_unique<DBusSignal>(Bus::session, "org.a11y.Bus", "/org/a11y/bus", kProperties.toStdString(),
                                                           "PropertiesChanged", [this] { readAccessibility(); });
-    auto* watcher = new QDBusServiceWatcher(kBlueZ, connection(Bus::system), QDBusServiceWatcher::WatchForOwnerChange);
-    m_bluetoothWatcher.reset(watcher);
-    QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watcher,
-                     [this](const QString&, const QString&, const QString& owner) {
-                         m_bluetoothRead.cancel();
-                         m_bluetooth = !owner.isEmpty();
-                     });
+    m_bluetoothConnect = whenConnected(Bus::system, [this](const QDBusConnection& bus) {
+        auto* watcher = new QDBusServiceWatcher(kBlueZ, bus, QDBusServiceWatcher::WatchForOwnerChange);
+        m_bluetoothWatcher.reset(watcher);
+        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watcher,
+                         [this](const QString&, const QString&, const QString& owner) {
+                             m_bluetoothRead.cancel();
+                             m_bluetooth = !owner.isEmpty();
+                         });
+    });
     readAccessibility();
     readBluetooth();
 }
@@ -494,90 +499,6 @@ Status DesktopPermissions::unregisterService(const AppService& service) {
     std::error_code ec;
     std::filesystem::remove(autostartEntry(), ec);
     return {};
-}
-
-// ---- Pasteboard
-
-namespace {
-
-// Pasteboard types and the MIME types of the X11 clipboard; other types pass by their own name.
-struct TypeName {
-    std::string_view type;
-    const char* mime;
-};
-constexpr TypeName kTypes[] = {
-    { pasteboardType::string, "text/plain;charset=utf-8" },
-    { pasteboardType::fileURL, "text/uri-list" },
-    { pasteboardType::png, "image/png" },
-    { pasteboardType::tiff, "image/tiff" },
-    { pasteboardType::concealed, "x-kde-passwordManagerHint" },
-};
-
-QString mimeOf(std::string_view type) {
-    for (const auto& t : kTypes)
-        if (t.type == type) return t.mime;
-    return QString::fromUtf8(type.data(), qsizetype(type.size()));
-}
-
-std::string typeOf(const QString& mime) {
-    for (const auto& t : kTypes)
-        if (mime == t.mime) return std::string(t.type);
-    if (mime == "text/plain" || mime == "UTF8_STRING") return std::string(pasteboardType::string);
-    return mime.toStdString();
-}
-
-}
-
-DesktopPasteboard::DesktopPasteboard() : m_context(std::make_unique<QObject>()) {
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, m_context.get(), [this] {
-        if (m_writing) return;
-        ++m_changeCount;
-        m_written.clear();
-    });
-}
-
-DesktopPasteboard::~DesktopPasteboard() = default;
-
-std::vector<PasteboardItem> DesktopPasteboard::pasteboardItems() const {
-    if (QGuiApplication::clipboard()->ownsClipboard() && !m_written.empty()) return m_written;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data || data->formats().isEmpty()) return {};
-    PasteboardItem item;
-    for (const QString& mime : data->formats()) {
-        const std::string type = typeOf(mime);
-        if (item.data.count(type)) continue;
-        const QByteArray bytes = type == pasteboardType::string ? data->text().toUtf8() : data->data(mime);
-        item.setData(type, Bytes(bytes.begin(), bytes.end()));
-    }
-    return { item };
-}
-
-std::int64_t DesktopPasteboard::clearContents() {
-    m_writing = true;
-    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
-    m_writing = false;
-    m_written.clear();
-    return ++m_changeCount;
-}
-
-bool DesktopPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
-    // The X11 clipboard holds one item: the first written after a clear.
-    if (items.empty()) return false;
-    if (!m_written.empty() && QGuiApplication::clipboard()->ownsClipboard()) {
-        m_written.insert(m_written.end(), items.begin(), items.end());
-        return true;
-    }
-    auto* data = new QMimeData;
-    for (const auto& [type, bytes] : items.front().data) {
-        const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        if (type == pasteboardType::string) data->setText(QString::fromUtf8(raw));
-        else data->setData(mimeOf(type), raw);
-    }
-    m_writing = true;
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
-    m_writing = false;
-    m_written.insert(m_written.end(), items.begin(), items.end());
-    return true;
 }
 
 }

@@ -8,10 +8,10 @@
 #include "Foundation/Cancellable.hpp"
 
 #include "Platform/Appearance.hpp"
-#include "Platform/Pasteboard.hpp"
 #include "Platform/Permissions.hpp"
 #include "Platform/Session.hpp"
 
+class QDBusConnection;
 class QObject;
 
 namespace tarnwick::platform {
@@ -115,7 +115,9 @@ private:
     // The daemon's current name first, then its older one; the first that answers decides.
     std::vector<std::unique_ptr<Profiles>> m_profiles;
     std::vector<std::unique_ptr<DBusSignal>> m_changes;
+    void watchOwners(const QDBusConnection& bus);
     std::unique_ptr<QObject> m_owners;
+    Cancellable m_ownersConnect;
     Cancellable m_managerRead, m_enumeration, m_displayRead;
 };
 
@@ -150,26 +152,8 @@ private:
     bool m_bluetooth { false };
     std::unique_ptr<DBusSignal> m_accessibilityChanges;
     std::unique_ptr<QObject> m_bluetoothWatcher;
+    Cancellable m_bluetoothConnect;
     Cancellable m_accessibilityRead, m_bluetoothRead;
-};
-
-// The X11 clipboard (CLIPBOARD selection). Types map to MIME types; concealed data carries the
-// password-manager hint that clipboard managers honour. Other clients see the first item we write.
-class DesktopPasteboard final : public Pasteboard {
-public:
-    DesktopPasteboard();
-    ~DesktopPasteboard() override;
-    std::int64_t changeCount() const override { return m_changeCount; }
-    std::vector<PasteboardItem> pasteboardItems() const override;
-    std::int64_t clearContents() override;
-    bool writeObjects(const std::vector<PasteboardItem>& items) override;
-
-private:
-    std::unique_ptr<QObject> m_context;
-    std::int64_t m_changeCount { 0 };
-    bool m_writing { false };
-    // X holds one item: while we own the clipboard, what we wrote, every item of it.
-    std::vector<PasteboardItem> m_written;
 };
 
 }

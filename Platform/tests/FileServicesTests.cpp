@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -137,7 +141,7 @@ TEST(LinuxBookmarks, RefuseIdentityNumbersOfTheWrongKindOrRange) {
 TEST(LinuxVolumes, MountEntriesNameTheSourceOfEveryKindOfVolume) {
     const auto entries = LinuxVolumes::parseMountInfo(
         "29 1 0:31 /home /home rw,relatime shared:1 - btrfs /dev/sdb2 rw,subvol=/home\n"
-        "30 1 0:45 / /var/lib/x rw - overlay overlay rw,lowerdir=/l,upperdir=/u\n"
+        "30 1 0:45 / /var/lib/x rw - overlay overlay rw,lowerdir=/l1:/l\\0542,upperdir=/u\\040x,workdir=/w\n"
         "31 1 0:52 / /mnt/share rw shared:7 master:2 - nfs4 server:/export/My\\040Files rw\n"
         "garbage line\n"
         "32 1 8:1 / / rw - ext4 /dev/sda1 rw");
@@ -145,6 +149,9 @@ TEST(LinuxVolumes, MountEntriesNameTheSourceOfEveryKindOfVolume) {
     EXPECT_EQ(entries.at(makedev(0, 31)).source, "/dev/sdb2");
     EXPECT_EQ(entries.at(makedev(0, 31)).fileSystemType, "btrfs");
     EXPECT_EQ(entries.at(makedev(0, 45)).fileSystemType, "overlay");
+    EXPECT_EQ(entries.at(makedev(0, 45)).upperFolder, "/u x");
+    EXPECT_EQ(entries.at(makedev(0, 45)).lowerFolders, "/l1:/l,2");
+    EXPECT_EQ(entries.at(makedev(0, 31)).upperFolder, "");
     EXPECT_EQ(entries.at(makedev(0, 52)).source, "server:/export/My Files");
     EXPECT_EQ(entries.at(makedev(8, 1)).source, "/dev/sda1");
 }
@@ -159,6 +166,57 @@ TEST(LinuxVolumes, VolumeFoldersAndUUIDsAreConsistent) {
     const auto dir = scratch();
     write(dir / "f", "");
     EXPECT_EQ(volumes.volumeUUID(dir), volumes.volumeUUID(dir / "f"));
+}
+
+// In a mount namespace of a child's own: an overlay mounted after the first look-up is known by its upper
+// folder, and one mounted in its place, which often gets the same device number, by its own. The child's
+// exit code says what happened; 77 when this machine lets it make no namespace or overlay.
+int overlayLookUpsInAPrivateNamespace(const fs::path& dir) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+        write("/proc/self/setgroups", "deny");
+        write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+        write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    }
+    // Nothing mounted here reaches the machine's own table.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    LinuxVolumes volumes;
+    // The first look-up reads the table as it was.
+    volumes.volumeUUID(dir / "m");
+    auto mountOverlay = [&](const std::string& upper) {
+        const std::string options = "lowerdir=" + (dir / "lower").string() + ",upperdir=" + (dir / upper).string() +
+                                    ",workdir=" + (dir / ("work-" + upper)).string();
+        return ::mount("overlay", (dir / "m").c_str(), "overlay", 0, options.c_str()) == 0 ||
+               ::mount("overlay", (dir / "m").c_str(), "overlay", 0, (options + ",userxattr").c_str()) == 0;
+    };
+    if (!mountOverlay("upper1")) return 77;
+    struct stat first {};
+    ::stat((dir / "m").c_str(), &first);
+    if (volumes.volumeUUID(dir / "m") != "overlay:" + (dir / "upper1").string()) return 1;
+    ::umount((dir / "m").c_str());
+    if (!mountOverlay("upper2")) return 77;
+    if (volumes.volumeUUID(dir / "m") != "overlay:" + (dir / "upper2").string()) return 3;
+    struct stat second {};
+    ::stat((dir / "m").c_str(), &second);
+    return second.st_dev == first.st_dev ? 0 : 10;
+}
+
+TEST(LinuxVolumes, OverlaysAreKnownByTheirUpperFolderAndMountsChangingDropTheCache) {
+    const auto dir = scratch();
+    for (const char* d : { "lower", "upper1", "upper2", "work-upper1", "work-upper2", "m" }) fs::create_directories(dir / d);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(overlayLookUpsInAPrivateNamespace(dir));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    if (code == 77) GTEST_SKIP() << "this machine lets a test mount no overlay in a namespace of its own";
+    // 10: the second overlay had a new device number, so only the table's re-read was shown, not the cache drop.
+    EXPECT_TRUE(code == 0 || code == 10) << "the child stopped at check " << code;
+    if (code == 10) std::cerr << "the second overlay got another device number\n";
 }
 
 TEST(LinuxFileCoordination, CancelledCoordinationDoesNotRunItsAccessor) {

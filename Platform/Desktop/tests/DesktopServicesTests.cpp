@@ -13,7 +13,23 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Platform/Desktop/DBusRead.hpp"
+#include "Platform/Desktop/DBusSignal.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
+#include "Platform/Desktop/DesktopPasteboard.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Tests/Support/Desktop/DBusFakes.hpp"
@@ -26,6 +42,117 @@ using test::FakeUPower;
 using test::PrivateBus;
 
 namespace {
+
+// A bus that is slow to accept: a socket of its own that takes connections at once but passes no byte
+// either way until `delay` seconds have passed, then relays each to a bus daemon's socket.
+class LateBus {
+public:
+    LateBus(const std::string& busAddress, double delay) : m_path(std::filesystem::temp_directory_path() / ("late-bus-" + std::to_string(::getpid()))) {
+        const auto at = busAddress.find("unix:path=");
+        if (at == std::string::npos) return;
+        m_target = busAddress.substr(at + 10, busAddress.find(',', at) - at - 10);
+        ::unlink(m_path.c_str());
+        m_listener = listenAt(m_path);
+        if (m_listener < 0) return;
+        m_thread = std::thread([this, delay] { relay(delay); });
+    }
+    ~LateBus() {
+        m_stop = true;
+        m_wake.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+        if (m_listener >= 0) ::close(m_listener);
+        ::unlink(m_path.c_str());
+    }
+    std::string address() const { return m_listener < 0 ? std::string() : "unix:path=" + m_path.string(); }
+
+private:
+    static sockaddr_un addressOf(const std::string& path) {
+        sockaddr_un a {};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        return a;
+    }
+    static int listenAt(const std::string& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto a = addressOf(path);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0) return -1;
+        return fd;
+    }
+    static int connectTo(const std::string& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto a = addressOf(path);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return fd;
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    void relay(double delay) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, std::chrono::duration<double>(delay), [this] { return m_stop.load(); });
+        }
+        std::vector<std::pair<int, int>> pairs;
+        while (!m_stop) {
+            std::vector<pollfd> fds { { m_listener, POLLIN, 0 } };
+            for (auto [a, b] : pairs) {
+                fds.push_back({ a, POLLIN, 0 });
+                fds.push_back({ b, POLLIN, 0 });
+            }
+            if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+            std::vector<std::pair<int, int>> open;
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                const int bus = client >= 0 ? connectTo(m_target) : -1;
+                if (bus >= 0) open.emplace_back(client, bus);
+                else if (client >= 0) ::close(client);
+            }
+            for (std::size_t p = 0; p < pairs.size(); ++p) {
+                bool ended = false;
+                for (std::size_t k = 0; k < 2; ++k) {
+                    const auto& f = fds[1 + 2 * p + k];
+                    if (!(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                    const int to = k == 0 ? pairs[p].second : pairs[p].first;
+                    char buffer[65536];
+                    const ssize_t n = ::read(f.fd, buffer, sizeof buffer);
+                    if (n > 0 && ::write(to, buffer, std::size_t(n)) == n) continue;
+                    ended = true;
+                }
+                if (!ended) {
+                    open.push_back(pairs[p]);
+                    continue;
+                }
+                ::close(pairs[p].first);
+                ::close(pairs[p].second);
+            }
+            pairs = std::move(open);
+        }
+        for (auto [a, b] : pairs) {
+            ::close(a);
+            ::close(b);
+        }
+    }
+
+    std::filesystem::path m_path;
+    std::string m_target;
+    int m_listener { -1 };
+    std::atomic<bool> m_stop { false };
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};
+
+// The main loop's turns: a timer every 50 ms, and the longest gap seen between two of its ticks.
+struct LoopTurns {
+    explicit LoopTurns(RunLoop& loop)
+        : lastTick(loop.uptime()), turn(Timer::scheduled(0.05, true, 0, [this, &loop] {
+              longestGap = std::max(longestGap, loop.uptime() - lastTick);
+              lastTick = loop.uptime();
+              ++ticks;
+          })) {}
+    double lastTick;
+    double longestGap { 0 };
+    int ticks { 0 };
+    Timer turn;
+};
 
 // The desktop portal's Settings, answering Read from `values` (namespace, key) as the portal does: a
 // variant inside a variant.
@@ -136,6 +263,80 @@ TEST_F(DesktopServicesTest, ThePasteboardIsTheX11Clipboard) {
     EXPECT_EQ(pasteboard.changeCount(), cleared) << "our own write is not a change by another application";
 }
 
+TEST_F(DesktopServicesTest, AnotherApplicationsClipboardIsFetchedOnlyInTheTypesAskedFor) {
+    desktop::DesktopPasteboard pasteboard;
+    const auto before = pasteboard.changeCount();
+    test::ForeignClipboardOwner owner({ { "UTF8_STRING", "hello" },
+                                        { "image/png", std::string(4096, 'p') },
+                                        { "x-kde-passwordManagerHint", "secret" } });
+    ASSERT_TRUE(waitFor([&] { return pasteboard.changeCount() > before; }));
+    auto fetched = [](const std::vector<std::string>& requests) {
+        std::vector<std::string> out;
+        for (const auto& r : requests) if (r != "TARGETS") out.push_back(r);
+        return out;
+    };
+
+    EXPECT_EQ(pasteboard.string(), "hello");
+    EXPECT_EQ(fetched(owner.takeRequests()), (std::vector<std::string> { "UTF8_STRING" }));
+    const auto types = pasteboard.types();
+    EXPECT_NE(std::find(types.begin(), types.end(), std::string(pasteboardType::png)), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), std::string(pasteboardType::concealed)), types.end());
+    EXPECT_TRUE(fetched(owner.takeRequests()).empty()) << "the types come from the owner's list alone";
+    EXPECT_EQ(pasteboard.string(pasteboardType::concealed), "secret");
+    EXPECT_EQ(fetched(owner.takeRequests()), (std::vector<std::string> { "x-kde-passwordManagerHint" }));
+    EXPECT_FALSE(pasteboard.string(pasteboardType::fileURL));
+    EXPECT_TRUE(fetched(owner.takeRequests()).empty()) << "a type the owner does not offer is not asked for";
+
+    // Everything at once still reads every type.
+    const auto items = pasteboard.pasteboardItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].dataForType(pasteboardType::png)->size(), 4096u);
+    EXPECT_EQ(items[0].stringForType(pasteboardType::string), "hello");
+}
+
+TEST_F(DesktopServicesTest, ABusSlowToAcceptHoldsTheLoopNotAndReadsAndSignalsWaitForIt) {
+    PrivateBus privateBus;
+    ASSERT_FALSE(privateBus.address().empty());
+    FakeUPower upower(QString::fromStdString(privateBus.address()));
+    ASSERT_TRUE(upower.bus.isConnected());
+    LateBus late(privateBus.address(), 2);
+    ASSERT_FALSE(late.address().empty());
+    // Before anything here opens the system bus: it is the slow one.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", late.address().c_str(), 1);
+
+    LoopTurns turns(loop);
+    const double start = loop.uptime();
+    std::optional<bool> onBattery;
+    auto read = desktop::readProperty(desktop::DBusSignal::Bus::system, "org.freedesktop.UPower", FakeUPower::root,
+                                      "org.freedesktop.UPower", "OnBattery", [&](const QVariant& v) { onBattery = v.toBool(); });
+    int added = 0;
+    desktop::DBusSignal signal(desktop::DBusSignal::Bus::system, "org.freedesktop.UPower", FakeUPower::root,
+                               "org.freedesktop.UPower", "DeviceAdded", [&] { ++added; });
+    EXPECT_LT(loop.uptime() - start, 0.2) << "nothing waits for the bus";
+    EXPECT_FALSE(signal.isConnected());
+    // A read dropped while the bus is still connecting never answers.
+    bool dropped = false;
+    desktop::readProperty(desktop::DBusSignal::Bus::system, "org.freedesktop.UPower", FakeUPower::root, "org.freedesktop.UPower",
+                          "OnBattery", [&](const QVariant&) { dropped = true; }).cancel();
+
+    ASSERT_TRUE(waitFor([&] { return onBattery.has_value(); }, 10));
+    EXPECT_EQ(onBattery, true);
+    EXPECT_GE(loop.uptime() - start, 1.9);
+    EXPECT_GE(turns.ticks, 10);
+    EXPECT_LT(turns.longestGap, 1.0) << "the main loop kept turning while the bus was slow";
+    EXPECT_TRUE(signal.isConnected());
+    upower.signal(FakeUPower::root, "org.freedesktop.UPower", "DeviceAdded",
+                  { QVariant::fromValue(QDBusObjectPath(QString(FakeUPower::root) + "/devices/x")) });
+    ASSERT_TRUE(waitFor([&] { return added == 1; }));
+    EXPECT_FALSE(dropped);
+
+    // Once connected, later reads go straight to the bus.
+    std::optional<bool> again;
+    auto second = desktop::readProperty(desktop::DBusSignal::Bus::system, "org.freedesktop.UPower", FakeUPower::root,
+                                        "org.freedesktop.UPower", "OnBattery", [&](const QVariant& v) { again = v.toBool(); });
+    EXPECT_TRUE(waitFor([&] { return again.has_value(); }, 2));
+}
+
 TEST_F(DesktopServicesTest, PermissionsAndSystemStateFollowWhatThisMachineHas) {
     desktop::DesktopPermissions permissions(events);
     EXPECT_TRUE(permissions.preflightScreenCaptureAccess()) << "granted on X11";
@@ -168,14 +369,8 @@ TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAn
     upower.devices["/org/freedesktop/UPower/devices/mouse_0"] = battery("Mouse", 40, 5);
     upower.holdSeconds = 2;
 
-    // The loop's turns while the battery's answer is held: a timer every 50 ms, and the longest gap seen.
-    double lastTick = loop.uptime(), longestGap = 0;
-    int ticks = 0;
-    Timer turn = Timer::scheduled(0.05, true, 0, [&] {
-        longestGap = std::max(longestGap, loop.uptime() - lastTick);
-        lastTick = loop.uptime();
-        ++ticks;
-    });
+    // The loop's turns while the battery's answer is held.
+    LoopTurns turns(loop);
     int changes = 0;
     const double start = loop.uptime();
     desktop::DesktopPower power;
@@ -184,8 +379,8 @@ TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAn
     ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }, 6));
     EXPECT_GE(loop.uptime() - start, 1.9);
     // A loop that waited for the answer would show one gap of two seconds; a loaded machine shows small ones.
-    EXPECT_GE(ticks, 10);
-    EXPECT_LT(longestGap, 1.0) << "the main loop kept turning";
+    EXPECT_GE(turns.ticks, 10);
+    EXPECT_LT(turns.longestGap, 1.0) << "the main loop kept turning";
     EXPECT_EQ(power.powerSources()[0].name, "Fake Battery");
     EXPECT_EQ(power.powerSources()[0].currentCapacity, 80);
     EXPECT_EQ(power.powerSources()[0].timeToEmpty, 60);

@@ -6,6 +6,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <X11/Xatom.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace tarnwick::test {
 
@@ -106,6 +114,76 @@ bool ForeignWindow::pollPress() {
         }
     }
     return pressed;
+}
+
+struct ForeignClipboardOwner::State {
+    std::map<std::string, std::string> content;
+    std::mutex mutex;
+    std::vector<std::string> requests;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+
+    void answer(Display* d, const XSelectionRequestEvent& request) {
+        char* name = XGetAtomName(d, request.target);
+        const std::string target = name ? name : "";
+        XFree(name);
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(target);
+        }
+        XSelectionEvent reply {};
+        reply.type = SelectionNotify;
+        reply.display = d;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = request.property == None ? request.target : request.property;
+        if (target == "TARGETS") {
+            std::vector<Atom> atoms { XInternAtom(d, "TARGETS", False) };
+            for (const auto& [t, bytes] : content) atoms.push_back(XInternAtom(d, t.c_str(), False));
+            XChangeProperty(d, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+        } else if (auto it = content.find(target); it != content.end()) {
+            XChangeProperty(d, request.requestor, reply.property, request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(it->second.data()), int(it->second.size()));
+        } else {
+            reply.property = None;
+        }
+        XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        XFlush(d);
+    }
+};
+
+ForeignClipboardOwner::ForeignClipboardOwner(std::map<std::string, std::string> content) : m_state(std::make_unique<State>()) {
+    m_state->content = std::move(content);
+    Display* d = XOpenDisplay(privateDisplayName().c_str());
+    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), window, CurrentTime);
+    XSync(d, False);
+    m_state->thread = std::thread([state = m_state.get(), d, window] {
+        while (!state->stop) {
+            struct pollfd p { ConnectionNumber(d), POLLIN, 0 };
+            ::poll(&p, 1, 20);
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == SelectionRequest) state->answer(d, e.xselectionrequest);
+            }
+        }
+        XDestroyWindow(d, window);
+        XCloseDisplay(d);
+    });
+}
+
+ForeignClipboardOwner::~ForeignClipboardOwner() {
+    m_state->stop = true;
+    m_state->thread.join();
+}
+
+std::vector<std::string> ForeignClipboardOwner::takeRequests() {
+    std::lock_guard lock(m_state->mutex);
+    return std::exchange(m_state->requests, {});
 }
 
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tarnwick::test {
@@ -46,6 +48,20 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
     int m_x { -1 }, m_y { -1 };
+};
+
+// Another application that owns the CLIPBOARD selection on a connection and thread of its own, offering
+// `content` (target name to bytes) and recording every target it is asked for.
+class ForeignClipboardOwner {
+public:
+    explicit ForeignClipboardOwner(std::map<std::string, std::string> content);
+    ~ForeignClipboardOwner();
+    // The targets asked for since the last call, TARGETS included.
+    std::vector<std::string> takeRequests();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 }

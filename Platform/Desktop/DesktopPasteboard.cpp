@@ -1,0 +1,133 @@
+#include "Platform/Desktop/DesktopPasteboard.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace tarnwick::platform::desktop {
+
+namespace {
+
+// Pasteboard types and the MIME types of the X11 clipboard; other types pass by their own name.
+struct TypeName {
+    std::string_view type;
+    const char* mime;
+};
+constexpr TypeName kTypes[] = {
+    { pasteboardType::string, "text/plain;charset=utf-8" },
+    { pasteboardType::fileURL, "text/uri-list" },
+    { pasteboardType::png, "image/png" },
+    { pasteboardType::tiff, "image/tiff" },
+    { pasteboardType::concealed, "x-kde-passwordManagerHint" },
+};
+
+QString mimeOf(std::string_view type) {
+    for (const auto& t : kTypes)
+        if (t.type == type) return t.mime;
+    return QString::fromUtf8(type.data(), qsizetype(type.size()));
+}
+
+std::string typeOf(const QString& mime) {
+    for (const auto& t : kTypes)
+        if (mime == t.mime) return std::string(t.type);
+    if (mime == "text/plain" || mime == "UTF8_STRING") return std::string(pasteboardType::string);
+    return mime.toStdString();
+}
+
+const QMimeData* clipboardData() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return data && !data->formats().isEmpty() ? data : nullptr;
+}
+
+// One type of another application's content; the text type through Qt's text conversion, which knows
+// the older X11 text targets.
+std::optional<Bytes> fetch(const QMimeData& data, std::string_view type) {
+    if (type == pasteboardType::string) {
+        if (!data.hasText()) return std::nullopt;
+        const QByteArray text = data.text().toUtf8();
+        return Bytes(text.begin(), text.end());
+    }
+    const QString mime = mimeOf(type);
+    if (!data.hasFormat(mime)) return std::nullopt;
+    const QByteArray bytes = data.data(mime);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+}
+
+DesktopPasteboard::DesktopPasteboard() : m_context(std::make_unique<QObject>()) {
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, m_context.get(), [this] {
+        if (m_writing) return;
+        ++m_changeCount;
+        m_written.clear();
+    });
+}
+
+DesktopPasteboard::~DesktopPasteboard() = default;
+
+const std::vector<PasteboardItem>* DesktopPasteboard::ownContent() const {
+    return QGuiApplication::clipboard()->ownsClipboard() && !m_written.empty() ? &m_written : nullptr;
+}
+
+std::vector<PasteboardItem> DesktopPasteboard::pasteboardItems() const {
+    if (const auto* own = ownContent()) return *own;
+    const QMimeData* data = clipboardData();
+    if (!data) return {};
+    PasteboardItem item;
+    for (const QString& mime : data->formats()) {
+        const std::string type = typeOf(mime);
+        if (item.data.count(type)) continue;
+        if (auto bytes = fetch(*data, type)) item.setData(type, std::move(*bytes));
+    }
+    return { item };
+}
+
+std::optional<std::string> DesktopPasteboard::string(std::string_view type) const {
+    if (ownContent()) return Pasteboard::string(type);
+    const QMimeData* data = clipboardData();
+    if (!data) return std::nullopt;
+    auto bytes = fetch(*data, type);
+    if (!bytes) return std::nullopt;
+    return stringOf(*bytes);
+}
+
+std::vector<std::string> DesktopPasteboard::types() const {
+    if (ownContent()) return Pasteboard::types();
+    std::vector<std::string> out;
+    if (const QMimeData* data = clipboardData())
+        for (const QString& mime : data->formats())
+            if (auto type = typeOf(mime); std::find(out.begin(), out.end(), type) == out.end()) out.push_back(std::move(type));
+    return out;
+}
+
+std::int64_t DesktopPasteboard::clearContents() {
+    m_writing = true;
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    m_writing = false;
+    m_written.clear();
+    return ++m_changeCount;
+}
+
+bool DesktopPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
+    // The X11 clipboard holds one item: the first written after a clear.
+    if (items.empty()) return false;
+    if (!m_written.empty() && QGuiApplication::clipboard()->ownsClipboard()) {
+        m_written.insert(m_written.end(), items.begin(), items.end());
+        return true;
+    }
+    auto* data = new QMimeData;
+    for (const auto& [type, bytes] : items.front().data) {
+        const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        if (type == pasteboardType::string) data->setText(QString::fromUtf8(raw));
+        else data->setData(mimeOf(type), raw);
+    }
+    m_writing = true;
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    m_writing = false;
+    m_written.insert(m_written.end(), items.begin(), items.end());
+    return true;
+}
+
+}
