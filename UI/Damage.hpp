@@ -26,6 +26,9 @@ struct DrawnItem {
 
 struct DrawnFrame {
     std::vector<DrawnItem> items;
+    // Where the frame puts pixels, as the shapes it fills (root coordinates): none when something else is
+    // drawn outside them (a shadow, a layer, a stroke or text beyond every filled shape's bounds).
+    std::optional<platform::Path> outline;
 };
 
 // Records a frame's drawing calls as DrawnItems. Offscreen surfaces are not made: backdrops are recorded by
@@ -66,11 +69,17 @@ private:
         double spread;    // how far blur and shadow carry its pixels
     };
     void add(std::uint64_t hash, Rect bounds);
+    // What the outline must cover besides the filled shapes.
+    void cover(const Rect& bounds);
+    Rect clipped(const Rect& bounds) const;
 
     const platform::TextShaper& m_shaper;
     std::vector<State> m_states { State {} };
     std::vector<Layer> m_layers;
     DrawnFrame m_frame;
+    platform::Path m_outline;
+    std::vector<Rect> m_filled;     // the bounds of each shape in the outline
+    std::vector<Rect> m_uncovered;  // other drawing, which must lie in one of them
 };
 
 // What changed from `before` to `after`: the union of the bounds of every item that one frame has and the

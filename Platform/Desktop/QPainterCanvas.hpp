@@ -7,8 +7,12 @@
 
 class QImage;
 class QPainter;
+class QRegion;
 
 namespace tarnwick::platform::desktop {
+
+// The pixels (at one pixel a point) whose centres a path covers, by the non-zero winding rule.
+QRegion regionOf(const Path& path);
 
 // Draws into an image with QPainter; `scale` is pixels per point. Layers are offscreen images that are
 // masked, blurred, shadowed and blended back when they end. Needs a QGuiApplication for text.
