@@ -121,6 +121,7 @@ void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     const State& s = m_states.back();
     if (s.clip) bounds = bounds.intersection(*s.clip);
     if (bounds.isEmpty() || s.opacity <= 0) return;
+    m_reach = m_reach.united(bounds);
     Hasher h;
     h.word(hash);
     h.transform(s.transform);
@@ -276,6 +277,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
     h.rect(shapeBounds);
     h.number(radius);
     m_frame.items.push_back({ h.h, shapeBounds.insetBy(-1, -1), identity, area });
+    m_reach = m_reach.united(shapeBounds.insetBy(-1, -1));
     m_uncovered.push_back(shapeBounds.insetBy(-1, -1));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Canvas.hpp"
@@ -54,6 +55,8 @@ public:
     void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
 
     DrawnFrame take();
+    // Where drawing landed since the last exchange (root coordinates, layers' spread included).
+    Rect exchangeReach(const Rect& r) { return std::exchange(m_reach, r); }
 
 private:
     struct State {
@@ -77,6 +80,7 @@ private:
     std::vector<State> m_states { State {} };
     std::vector<Layer> m_layers;
     DrawnFrame m_frame;
+    Rect m_reach;
     platform::Path m_outline;
     std::vector<Rect> m_filled;     // the bounds of each shape in the outline
     std::vector<Rect> m_uncovered;  // other drawing, which must lie in one of them

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "UI/Backdrop.hpp"
 #include "UI/Containers.hpp"
+#include "UI/Damage.hpp"
 #include "UI/State.hpp"
 
 namespace tarnwick::ui::detail {
@@ -49,6 +51,15 @@ void Element::drawChildren(DrawContext& dc) const {
             dc.stopped = true;
             return;
         }
+        if (dc.recording) {
+            const Rect outer = dc.recording->exchangeReach({});
+            e->draw(dc);
+            e->drawn = dc.recording->exchangeReach({});
+            dc.recording->exchangeReach(outer.united(e->drawn));
+            continue;
+        }
+        // The frame is recorded before it is drawn, so `drawn` is where this element's drawing lands now.
+        if (dc.visible && dc.tracker && dc.tracker->openLayers() == 0 && !e->drawn.insetBy(-2, -2).intersects(*dc.visible)) continue;
         e->draw(dc);
     }
 }

@@ -45,6 +45,8 @@ struct DrawContext {
     // Drawing what lies behind this element (a backdrop): nothing from it on in drawing order is drawn.
     const Element* stopAt { nullptr };
     bool stopped { false };
+    // What the canvas's clip leaves visible (root coordinates): elements whose drawing lands elsewhere are skipped.
+    std::optional<Rect> visible {};
 };
 
 // What queries can learn about an element.
@@ -70,6 +72,8 @@ public:
     double zIndex { 0 };
     bool placed { false };
     Facts facts;
+    // Where its drawing landed when the frame was last recorded (root coordinates).
+    mutable Rect drawn {};
 
     Size sizeThatFits(const ProposedSize& proposal);
     void place(const Rect& rect);

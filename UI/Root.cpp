@@ -240,6 +240,7 @@ void Root::update() {
 void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropCache* backdrops) const {
     TransformTracker tracker(canvas);
     DrawContext dc { tracker, m_shaper };
+    if (!recording) dc.visible = canvas.clipBounds();
     dc.tracker = &tracker;
     dc.root = m_tree->root.get();
     dc.recording = recording;

@@ -210,6 +210,13 @@ void QPainterCanvas::clip(const Path& path, bool antialias) {
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
+std::optional<Rect> QPainterCanvas::clipBounds() {
+    auto& p = painter();
+    if (!p.hasClipping()) return std::nullopt;
+    const QRectF r = p.clipBoundingRect();
+    return Rect { r.x(), r.y(), r.width(), r.height() };
+}
+
 void QPainterCanvas::multiplyOpacity(double opacity) {
     auto& p = painter();
     p.setOpacity(p.opacity() * std::clamp(opacity, 0.0, 1.0));

@@ -32,6 +32,7 @@ public:
     void multiplyOpacity(double opacity) override;
     void fill(const Path& path, const Paint& paint, bool antialias = true) override;
     void stroke(const Path& path, const Paint& paint, const StrokeStyle& style) override;
+    std::optional<Rect> clipBounds() override;
     void drawImage(const Bitmap& image, const Rect& destination, Interpolation interpolation) override;
     void drawText(const TextRun& run, Point baselineOrigin, const Paint& paint) override;
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;

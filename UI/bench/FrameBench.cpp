@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -160,10 +161,11 @@ template <class Tree> void measure(const char* name, const platform::TextShaper&
 }
 
 
-int main() {
+// `UI_bench [runs]`: 31 runs of each tree unless told.
+int main(int argc, char** argv) {
     platform::desktop::QtTextShaper::ensureApplication();
     platform::desktop::QtTextShaper shaper;
-    const int runs = 31;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     measure<Grid>("one body", shaper, runs);
     measure<Rows>("rows as views", shaper, runs);
     return 0;
