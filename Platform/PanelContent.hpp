@@ -1,7 +1,10 @@
 #pragma once
 #include <functional>
 
+#include <optional>
+
 #include "Foundation/Geometry.hpp"
+#include "Platform/Path.hpp"
 
 namespace tarnwick::platform {
 
@@ -24,6 +27,9 @@ public:
     // What changed in the drawing since the content last drew, in its points: the panel repaints only that
     // (clipped to it), and nothing when it is empty. Content that does not track it answers all of `bounds`.
     virtual Rect damage(const Rect& bounds) { return bounds; }
+    // Where the drawing puts pixels, as filled shapes in its points, when the content knows it: a panel that
+    // must cut itself to what is drawn uses it instead of reading the drawn pixels back.
+    virtual std::optional<Path> outline() { return std::nullopt; }
     // Where the panel hands drags over it; none when the content takes no drags.
     virtual DragDestination* dragDestination() { return nullptr; }
 

@@ -142,6 +142,11 @@ void Animator::update(Element& root) {
     std::unordered_map<std::uint64_t, Place> places;
     std::unordered_map<std::uint64_t, int> seen;
     std::unordered_map<std::uint64_t, Track> tracks;
+    // About as many elements as the last tree had.
+    elements.reserve(m_elements.size());
+    places.reserve(m_elements.size());
+    seen.reserve(m_elements.size());
+    tracks.reserve(m_elements.size());
     std::vector<bool> reclaimed(m_removals.size(), false);
     std::function<void(Element&, std::uint64_t, std::size_t)> visit = [&](Element& e, std::uint64_t parent, std::size_t index) {
         // Identities can repeat where one view builds several elements; the kind and the count tell them apart.

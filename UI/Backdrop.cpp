@@ -25,11 +25,13 @@ void TransformTracker::concatenate(const platform::AffineTransform& t) {
 
 void TransformTracker::beginLayer(const platform::LayerStyle& style, const Rect& bounds) {
     m_states.push_back(m_states.back());
+    ++m_layers;
     m_target.beginLayer(style, bounds);
 }
 
 void TransformTracker::endLayer() {
     if (m_states.size() > 1) m_states.pop_back();
+    if (m_layers > 0) --m_layers;
     m_target.endLayer();
 }
 

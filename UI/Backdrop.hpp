@@ -20,6 +20,8 @@ public:
     explicit TransformTracker(platform::Canvas& target) : m_target(target) {}
 
     const platform::AffineTransform& transform() const { return m_states.back(); }
+    // How many layers are open: what is drawn into one can spread (blur, shadow) beyond where it is drawn.
+    int openLayers() const { return m_layers; }
 
     void save() override;
     void restore() override;
@@ -44,6 +46,7 @@ public:
 private:
     platform::Canvas& m_target;
     std::vector<platform::AffineTransform> m_states { platform::AffineTransform {} };
+    int m_layers { 0 };
 };
 
 // A gaussian blur of deviation `sigma` pixels (three box passes on premultiplied colour); pixels beyond the

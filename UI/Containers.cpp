@@ -199,6 +199,7 @@ public:
     void build(BuildContext& ctx, ElementList& out) const override {
         auto e = std::make_unique<GeometryReaderElement>(m_content);
         setUp(*e, ctx);
+        ++ctx.tree.rebuiltEachUpdate;
         out.push_back(std::move(e));
     }
 

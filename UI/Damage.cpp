@@ -121,6 +121,7 @@ void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     const State& s = m_states.back();
     if (s.clip) bounds = bounds.intersection(*s.clip);
     if (bounds.isEmpty() || s.opacity <= 0) return;
+    m_reach = m_reach.united(bounds);
     Hasher h;
     h.word(hash);
     h.transform(s.transform);
@@ -137,14 +138,41 @@ void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     m_frame.items.push_back({ h.h, bounds });
 }
 
+namespace {
+// Whether a paint leaves any pixel at `opacity`.
+bool visible(const platform::Paint& paint, double opacity) {
+    double alpha = 0;
+    if (const auto* c = std::get_if<platform::Color>(&paint)) alpha = c->alpha;
+    else if (const auto* l = std::get_if<platform::LinearGradientPaint>(&paint))
+        for (const auto& stop : l->stops) alpha = std::max(alpha, stop.color.alpha);
+    else
+        for (const auto& stop : std::get<platform::RadialGradientPaint>(paint).stops) alpha = std::max(alpha, stop.color.alpha);
+    return alpha * opacity >= 0.5 / 255;
+}
+}
+
 void DamageCanvas::fill(const platform::Path& path, const platform::Paint& paint, bool antialias) {
     Hasher h;
     h.word(tagFill);
     h.path(path);
     h.paint(paint);
     h.word(antialias);
+    const State& s = m_states.back();
     // Antialiasing reaches into the pixel around the edge.
-    add(h.h, m_states.back().transform.apply(path.boundingRect()).insetBy(-1, -1));
+    const Rect bounds = s.transform.apply(path.boundingRect()).insetBy(-1, -1);
+    add(h.h, bounds);
+    if (!m_layers.empty() || !visible(paint, s.opacity)) return;
+    if (s.clip && !s.clip->contains(bounds)) {
+        cover(bounds.intersection(*s.clip));  // a clipped shape is only known by its clip's bounds
+        return;
+    }
+    m_outline.addPath(path, s.transform);
+    m_filled.push_back(bounds);
+}
+
+void DamageCanvas::cover(const Rect& bounds) {
+    if (!m_layers.empty() || bounds.isEmpty()) return;
+    m_uncovered.push_back(bounds);
 }
 
 void DamageCanvas::stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) {
@@ -159,7 +187,9 @@ void DamageCanvas::stroke(const platform::Path& path, const platform::Paint& pai
     h.number(style.dashPhase);
     // Half the line each side, more at mitred corners and square caps.
     const double reach = style.lineWidth / 2 * (style.join == platform::LineJoin::miter ? std::min(style.miterLimit, 4.0) : 1.5) + 1;
-    add(h.h, m_states.back().transform.apply(path.boundingRect().insetBy(-reach, -reach)));
+    const Rect bounds = m_states.back().transform.apply(path.boundingRect().insetBy(-reach, -reach));
+    add(h.h, bounds);
+    if (visible(paint, m_states.back().opacity)) cover(clipped(bounds));
 }
 
 void DamageCanvas::drawImage(const platform::Bitmap& image, const Rect& destination, platform::Interpolation interpolation) {
@@ -169,7 +199,9 @@ void DamageCanvas::drawImage(const platform::Bitmap& image, const Rect& destinat
     if (!image.isNull()) h.bytes(image.pixels(), std::size_t(image.width()) * image.height() * 4);
     h.rect(destination);
     h.word(std::uint64_t(interpolation));
-    add(h.h, m_states.back().transform.apply(destination).insetBy(-1, -1));
+    const Rect bounds = m_states.back().transform.apply(destination).insetBy(-1, -1);
+    add(h.h, bounds);
+    cover(clipped(bounds));
 }
 
 void DamageCanvas::drawText(const platform::TextRun& run, Point origin, const platform::Paint& paint) {
@@ -185,7 +217,9 @@ void DamageCanvas::drawText(const platform::TextRun& run, Point origin, const pl
     // Glyphs may overhang their advance (italics, a trailing f) and accents their ascent.
     const double over = std::ceil(run.font.size * 0.2);
     const Rect box { origin.x - over, origin.y - m.ascent - over, width + 2 * over, m.ascent + m.descent + 2 * over };
-    add(h.h, m_states.back().transform.apply(box));
+    const Rect bounds = m_states.back().transform.apply(box);
+    add(h.h, bounds);
+    if (visible(paint, m_states.back().opacity)) cover(clipped(bounds));
 }
 
 void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bounds) {
@@ -227,6 +261,12 @@ void DamageCanvas::endLayer() {
     if (l.drawn.isEmpty()) return;
     const Rect reach = l.drawn.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
     add(l.hash, reach);
+    cover(clipped(reach));
+}
+
+Rect DamageCanvas::clipped(const Rect& bounds) const {
+    const State& s = m_states.back();
+    return s.clip ? bounds.intersection(*s.clip) : bounds;
 }
 
 void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius) {
@@ -237,11 +277,20 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
     h.rect(shapeBounds);
     h.number(radius);
     m_frame.items.push_back({ h.h, shapeBounds.insetBy(-1, -1), identity, area });
+    m_reach = m_reach.united(shapeBounds.insetBy(-1, -1));
+    m_uncovered.push_back(shapeBounds.insetBy(-1, -1));
 }
 
 DrawnFrame DamageCanvas::take() {
     DrawnFrame out = std::move(m_frame);
     m_frame = {};
+    const bool known = std::all_of(m_uncovered.begin(), m_uncovered.end(), [&](const Rect& r) {
+        return std::any_of(m_filled.begin(), m_filled.end(), [&](const Rect& f) { return f.contains(r); });
+    });
+    if (known) out.outline = std::move(m_outline);
+    m_outline = {};
+    m_filled.clear();
+    m_uncovered.clear();
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Canvas.hpp"
@@ -26,6 +27,9 @@ struct DrawnItem {
 
 struct DrawnFrame {
     std::vector<DrawnItem> items;
+    // Where the frame puts pixels, as the shapes it fills (root coordinates): none when something else is
+    // drawn outside them (a shadow, a layer, a stroke or text beyond every filled shape's bounds).
+    std::optional<platform::Path> outline;
 };
 
 // Records a frame's drawing calls as DrawnItems. Offscreen surfaces are not made: backdrops are recorded by
@@ -51,6 +55,8 @@ public:
     void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
 
     DrawnFrame take();
+    // Where drawing landed since the last exchange (root coordinates, layers' spread included).
+    Rect exchangeReach(const Rect& r) { return std::exchange(m_reach, r); }
 
 private:
     struct State {
@@ -66,11 +72,18 @@ private:
         double spread;    // how far blur and shadow carry its pixels
     };
     void add(std::uint64_t hash, Rect bounds);
+    // What the outline must cover besides the filled shapes.
+    void cover(const Rect& bounds);
+    Rect clipped(const Rect& bounds) const;
 
     const platform::TextShaper& m_shaper;
     std::vector<State> m_states { State {} };
     std::vector<Layer> m_layers;
     DrawnFrame m_frame;
+    Rect m_reach;
+    platform::Path m_outline;
+    std::vector<Rect> m_filled;     // the bounds of each shape in the outline
+    std::vector<Rect> m_uncovered;  // other drawing, which must lie in one of them
 };
 
 // What changed from `before` to `after`: the union of the bounds of every item that one frame has and the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "UI/Backdrop.hpp"
 #include "UI/Containers.hpp"
+#include "UI/Damage.hpp"
 #include "UI/State.hpp"
 
 namespace tarnwick::ui::detail {
@@ -12,14 +14,17 @@ Size Element::sizeThatFits(const ProposedSize& p) {
         if (m_cache[i].proposal == p) return m_cache[i].size;
     const Size s = computeSize(p);
     m_cache[m_nextSlot] = { p, s };
-    m_nextSlot = (m_nextSlot + 1) % 4;
-    m_cached = std::min(m_cached + 1, 4);
+    m_nextSlot = (m_nextSlot + 1) % cacheSize;
+    m_cached = std::min(m_cached + 1, cacheSize);
     return s;
 }
 
 void Element::place(const Rect& rect) {
+    const bool again = m_placedAt == rect;
     frame = rect;
     placed = true;
+    if (again) return;
+    m_placedAt = rect;
     placeChildren(rect);
 }
 
@@ -46,6 +51,15 @@ void Element::drawChildren(DrawContext& dc) const {
             dc.stopped = true;
             return;
         }
+        if (dc.recording) {
+            const Rect outer = dc.recording->exchangeReach({});
+            e->draw(dc);
+            e->drawn = dc.recording->exchangeReach({});
+            dc.recording->exchangeReach(outer.united(e->drawn));
+            continue;
+        }
+        // The frame is recorded before it is drawn, so `drawn` is where this element's drawing lands now.
+        if (dc.visible && dc.tracker && dc.tracker->openLayers() == 0 && !e->drawn.insetBy(-2, -2).intersects(*dc.visible)) continue;
         e->draw(dc);
     }
 }
@@ -65,7 +79,8 @@ void Element::adopt(Element& child) {
 }
 
 void MultiChildElement::forEachChild(const std::function<void(Element&)>& fn) const {
-    for (const auto& c : children) fn(*c);
+    for (const auto& c : children)
+        if (c) fn(*c);  // a child taken over by the next update's tree leaves an empty slot
 }
 
 namespace {
@@ -188,10 +203,80 @@ thread_local StateScope* activeScope = nullptr;
 
 }
 
+namespace {
+
+// The slot of the tree that owns `e`: its parent's, or the tree's root.
+std::unique_ptr<Element>* owningSlot(Element& e) {
+    std::unique_ptr<Element>* found = nullptr;
+    if (e.parent) {
+        e.parent->forEachOwned([&](std::unique_ptr<Element>& slot) {
+            if (slot.get() == &e) found = &slot;
+        });
+    } else if (e.tree && e.tree->root.get() == &e) {
+        found = &e.tree->root;
+    }
+    return found;
+}
+
+void moveToTree(Element& e, Tree& tree) {
+    e.tree = &tree;
+    e.forEachOwned([&](std::unique_ptr<Element>& c) {
+        if (c) moveToTree(*c, tree);
+    });
+}
+
+template <class T> void append(std::vector<T>& to, const std::vector<T>& from) { to.insert(to.end(), from.begin(), from.end()); }
+template <class T> std::vector<T> since(const std::vector<T>& v, std::size_t from) { return { v.begin() + from, v.end() }; }
+
+// Takes over the elements a view built last update when nothing in them changed since: they keep their
+// layout, and what building them added to the tree is added again.
+bool takeOver(BuildContext& ctx, ElementList& out, KeptElements& kept) {
+    RootCore& core = *ctx.tree.core;
+    if (!core.keepsElements || kept.generation + 1 != core.generation || kept.stackAxis != ctx.stackAxis) return false;
+    for (const ObservableObject* o : kept.observed)
+        if (core.changedObjects.count(o)) return false;
+    for (std::uint64_t view : kept.customViews)
+        if (core.changedStates.count(view)) return false;
+    std::vector<std::unique_ptr<Element>*> slots;
+    for (Element* e : kept.roots) {
+        auto* slot = owningSlot(*e);
+        if (!slot) return false;
+        slots.push_back(slot);
+    }
+    for (auto* slot : slots) {
+        std::unique_ptr<Element> e(slot->release());
+        moveToTree(*e, ctx.tree);
+        e->parent = nullptr;
+        e->placed = false;  // until its new parent places it
+        out.push_back(std::move(e));
+    }
+    Tree& t = ctx.tree;
+    for (std::uint64_t view : kept.customViews) {
+        if (auto it = core.states.find(view); it != core.states.end()) it->second.generation = core.generation;
+        if (auto it = core.bodies.find(view); it != core.bodies.end()) {
+            it->second.generation = core.generation;
+            if (it->second.elements) it->second.elements->generation = core.generation;
+        }
+    }
+    append(t.customViews, kept.customViews);
+    append(t.keepAlive, kept.keepAlive);
+    append(t.observed, kept.observed);
+    append(t.appearances, kept.appearances);
+    append(t.changes, kept.changes);
+    append(t.tasks, kept.tasks);
+    append(t.preferenceActions, kept.preferenceActions);
+    kept.generation = core.generation;
+    ++core.elementsKept;
+    return true;
+}
+
+}
+
 void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std::function<std::shared_ptr<const void>()>& bindCopy,
                  const std::function<View(const void*, const Environment&)>& body, bool (*equal)(const void*, const void*)) {
     const std::uint64_t key = mix(ctx.position, reinterpret_cast<std::uintptr_t>(tag));
     auto& core = *ctx.tree.core;
+    Tree& tree = ctx.tree;
     auto& slots = core.states[key];
     slots.generation = core.generation;
     StateScope scope { &slots, 0, core.weak_from_this(), key };
@@ -204,11 +289,23 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
         throw;
     }
     activeScope = outer;
-    ctx.tree.keepAlive.push_back(bound);
+    tree.customViews.push_back(key);
     RootCore::Body& kept = core.bodies[key];
     const bool unchanged = equal && kept.value && kept.generation + 1 == core.generation && equal(kept.value.get(), bound.get())
                         && !core.changedStates.count(key) && kept.env.sameValues(ctx.env)
                         && std::none_of(kept.observed.begin(), kept.observed.end(), [&](const ObservableObject* o) { return core.changedObjects.count(o) > 0; });
+    if (unchanged && kept.elements && takeOver(ctx, out, *kept.elements)) {
+        kept.generation = core.generation;
+        return;
+    }
+    // Where this subtree's additions to the tree begin.
+    const std::size_t views = tree.customViews.size(), keepAlive = tree.keepAlive.size(), observedFrom = tree.observed.size(),
+                      appearances = tree.appearances.size(), changes = tree.changes.size(), tasks = tree.tasks.size(),
+                      preferences = tree.preferenceActions.size(), roots = out.size();
+    const int rebuilt = tree.rebuiltEachUpdate;
+    // A view without equality has its body evaluated every update, so nothing around it can be kept.
+    if (!equal) ++tree.rebuiltEachUpdate;
+    tree.keepAlive.push_back(bound);
     if (!unchanged) {
         ++core.bodyEvaluations;
         kept.body = body(bound.get(), ctx.env);
@@ -218,18 +315,35 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
     kept.generation = core.generation;
     const View v = kept.body;
     std::vector<const ObservableObject*> observed;
-    auto* outerObserved = std::exchange(ctx.tree.bodyObserved, &observed);
+    auto* outerObserved = std::exchange(tree.bodyObserved, &observed);
     if (v.node()) {
         BuildContext inner = ctx.child(key);
         try {
             v.node()->build(inner, out);
         } catch (...) {
-            ctx.tree.bodyObserved = outerObserved;
+            tree.bodyObserved = outerObserved;
             throw;
         }
     }
-    ctx.tree.bodyObserved = outerObserved;
-    core.bodies[key].observed = std::move(observed);
+    tree.bodyObserved = outerObserved;
+    RootCore::Body& built = core.bodies[key];
+    built.observed = std::move(observed);
+    if (tree.rebuiltEachUpdate != rebuilt) {
+        built.elements.reset();
+        return;
+    }
+    auto k = std::make_shared<KeptElements>();
+    for (std::size_t i = roots; i < out.size(); ++i) k->roots.push_back(out[i].get());
+    k->stackAxis = ctx.stackAxis;
+    k->generation = core.generation;
+    k->customViews = since(tree.customViews, views);
+    k->keepAlive = since(tree.keepAlive, keepAlive);
+    k->observed = since(tree.observed, observedFrom);
+    k->appearances = since(tree.appearances, appearances);
+    k->changes = since(tree.changes, changes);
+    k->tasks = since(tree.tasks, tasks);
+    k->preferenceActions = since(tree.preferenceActions, preferences);
+    built.elements = std::move(k);
 }
 
 std::shared_ptr<StateBoxBase> adoptState(const std::shared_ptr<StateBoxBase>& unbound,

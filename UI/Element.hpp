@@ -45,6 +45,8 @@ struct DrawContext {
     // Drawing what lies behind this element (a backdrop): nothing from it on in drawing order is drawn.
     const Element* stopAt { nullptr };
     bool stopped { false };
+    // What the canvas's clip leaves visible (root coordinates): elements whose drawing lands elsewhere are skipped.
+    std::optional<Rect> visible {};
 };
 
 // What queries can learn about an element.
@@ -70,6 +72,8 @@ public:
     double zIndex { 0 };
     bool placed { false };
     Facts facts;
+    // Where its drawing landed when the frame was last recorded (root coordinates).
+    mutable Rect drawn {};
 
     Size sizeThatFits(const ProposedSize& proposal);
     void place(const Rect& rect);
@@ -81,6 +85,10 @@ public:
     virtual std::optional<double> spacerMinLength() const { return std::nullopt; }
     // Children that take part in drawing, hit testing and queries.
     virtual void forEachChild(const std::function<void(Element&)>& fn) const {}
+    // Every child this element owns, shown or not (a kept subtree moves to the next update's tree through it).
+    virtual void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) {}
+    // True for elements that build views while they are placed: their subtree is built again each update.
+    virtual bool buildsDuringLayout() const { return false; }
     virtual bool hitsSelf(Point p) const { return false; }
     virtual bool hitTestingAllowed() const { return true; }
     // False where a clip or shape limits hits to a region.
@@ -121,9 +129,13 @@ private:
         ProposedSize proposal;
         Size size;
     };
-    CacheEntry m_cache[4];
+    // A stack asks each child at its smallest, largest and offered size, for each size it is asked at.
+    static constexpr int cacheSize = 8;
+    CacheEntry m_cache[cacheSize];
     int m_cached { 0 };
     int m_nextSlot { 0 };
+    // Where the children were last placed for: the same rect places them where they are.
+    std::optional<Rect> m_placedAt;
 };
 
 // An element that wraps one child and passes layout through unless it says otherwise.
@@ -136,6 +148,7 @@ public:
     void forEachChild(const std::function<void(Element&)>& fn) const override {
         if (child) fn(*child);
     }
+    void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) override { fn(child); }
 
 protected:
     Size computeSize(const ProposedSize& p) override { return child ? child->sizeThatFits(p) : Size {}; }
@@ -148,7 +161,12 @@ class MultiChildElement : public Element {
 public:
     ElementList children;
     void forEachChild(const std::function<void(Element&)>& fn) const override;
+    void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) override {
+        for (auto& c : children) fn(c);
+    }
 };
+
+struct KeptElements;
 
 // Kept across updates by the root: state boxes, life-cycle memory and observation.
 class RootCore : public std::enable_shared_from_this<RootCore> {
@@ -181,12 +199,17 @@ public:
         View body;
         std::vector<const ObservableObject*> observed;
         std::uint64_t generation { 0 };
+        // The elements the body built, for the next update to take over while nothing in them changed.
+        std::shared_ptr<KeptElements> elements;
     };
     std::unordered_map<std::uint64_t, Body> bodies;
     // What announced since the last update: observed objects, and the places of views whose state was set.
     std::unordered_set<const ObservableObject*> changedObjects;
     std::unordered_set<std::uint64_t> changedStates;
     int bodyEvaluations { 0 };
+    int elementsKept { 0 };  // custom views whose elements an update took over, over every update
+    // Whether this update may take over elements: not while animations move them off their targets.
+    bool keepsElements { false };
     std::function<void()> invalidate;  // set by the root: schedules one update
     std::shared_ptr<Animator> animator;  // set by the root
 };
@@ -228,10 +251,28 @@ public:
         std::function<void(const void*)> action;
     };
     std::vector<PreferenceAction> preferenceActions;
+    // Every custom view built, in order, and how many subtrees must be built again each update (they build
+    // while laid out, read the clock or an animation's memory, or hold a view without equality).
+    std::vector<std::uint64_t> customViews;
+    int rebuiltEachUpdate { 0 };
 
     // Builds `view` as the child of `parent` at `position` (content made during layout).
     std::unique_ptr<Element> buildLate(const View& view, Element& parent, std::uint64_t position);
     Element* findCoordinateSpace(const std::string& name) const;
+};
+
+// What one custom view's subtree added to its tree, so a later update can take the subtree over unchanged.
+struct KeptElements {
+    std::vector<Element*> roots;
+    std::optional<Axis> stackAxis;
+    std::uint64_t generation { 0 };  // the update whose tree holds them
+    std::vector<std::uint64_t> customViews;
+    std::vector<std::shared_ptr<const void>> keepAlive;
+    std::vector<const ObservableObject*> observed;
+    std::vector<Tree::Appearance> appearances;
+    std::vector<Tree::Change> changes;
+    std::vector<Tree::KeyedWork> tasks;
+    std::vector<Tree::PreferenceAction> preferenceActions;
 };
 
 struct BuildContext {

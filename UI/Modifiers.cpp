@@ -28,6 +28,7 @@ public:
         e->env = ctx.env;
         e->identity = ctx.position;
         e->tree = &ctx.tree;
+        if (e->buildsDuringLayout()) ++ctx.tree.rebuiltEachUpdate;
         e->child = buildOne(inner, m_child);
         e->adopt(*e->child);
         e->layoutPriority = e->child->layoutPriority;
@@ -274,6 +275,10 @@ public:
         if (child) fn(*child);
         if (!m_behind && decoration) fn(*decoration);
     }
+    void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) override {
+        fn(child);
+        fn(decoration);
+    }
 
 protected:
     void placeChildren(const Rect& r) override {
@@ -342,6 +347,10 @@ class EffectElement final : public SingleChildElement {
 public:
     explicit EffectElement(Effect e) : m_effect(std::move(e)) {}
     std::unique_ptr<Element> maskElement;
+    void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) override {
+        fn(child);
+        fn(maskElement);
+    }
 
     void draw(DrawContext& dc) const override {
         auto& c = dc.canvas;
@@ -520,6 +529,11 @@ public:
         if (child) fn(*child);
         if (m_overlay && extra) fn(*extra);
     }
+    void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) override {
+        fn(child);
+        fn(extra);
+    }
+    bool buildsDuringLayout() const override { return true; }
 
 protected:
     void placeChildren(const Rect& r) override {

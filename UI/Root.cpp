@@ -94,7 +94,6 @@ Root::~Root() {
 }
 
 void Root::scheduleUpdate() {
-    m_stale = true;
     m_core->animator->noteChange();
     if (!m_main || m_scheduled) return;
     m_scheduled = true;
@@ -131,9 +130,10 @@ void Root::setEnvironment(Environment environment) {
 }
 
 void Root::update() {
-    m_stale = false;
     RootCore& core = *m_core;
     ++core.generation;
+    // Elements an animation moves show values between their targets: those are built afresh.
+    core.keepsElements = m_tree && !core.animator->isAnimating();
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
     if (!m_buildEnv) m_buildEnv = m_env.with<PresentationHostKey>({ &m_shaper, m_main, m_host });
     BuildContext ctx { *tree, *m_buildEnv, 0x526f6f74 };
@@ -237,16 +237,22 @@ void Root::update() {
     for (auto& f : preferences) f();
 }
 
+void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropCache* backdrops) const {
+    TransformTracker tracker(canvas);
+    DrawContext dc { tracker, m_shaper };
+    if (!recording) dc.visible = canvas.clipBounds();
+    dc.tracker = &tracker;
+    dc.root = m_tree->root.get();
+    dc.recording = recording;
+    dc.backdrops = backdrops;
+    m_tree->root->draw(dc);
+}
+
 const Root::Frames& Root::recorded() {
     Frames& f = *m_frames;
     if (!f.current) {
         DamageCanvas recording(m_shaper);
-        TransformTracker tracker(recording);
-        DrawContext dc { tracker, m_shaper };
-        dc.tracker = &tracker;
-        dc.root = m_tree->root.get();
-        dc.recording = &recording;
-        m_tree->root->draw(dc);
+        drawTree(recording, &recording, nullptr);
         f.current = recording.take();
     }
     if (!f.damage) {
@@ -266,6 +272,11 @@ Rect Root::damage(const Rect& bounds) {
     return recorded().damage->rect.intersection(bounds);
 }
 
+std::optional<platform::Path> Root::outline() {
+    if (!m_tree) return platform::Path {};
+    return recorded().current->outline;
+}
+
 void Root::draw(platform::Canvas& canvas) {
     if (!m_tree) return;
     recorded();
@@ -274,12 +285,7 @@ void Root::draw(platform::Canvas& canvas) {
     cache.allStale = !f.hasDrawn || !f.tracked;
     cache.stale = { f.damage->staleBackdrops.begin(), f.damage->staleBackdrops.end() };
     ++cache.frame;
-    TransformTracker tracker(canvas);
-    DrawContext dc { tracker, m_shaper };
-    dc.tracker = &tracker;
-    dc.root = m_tree->root.get();
-    dc.backdrops = &cache;
-    m_tree->root->draw(dc);
+    drawTree(canvas, nullptr, &cache);
     std::erase_if(cache.entries, [&](const auto& e) { return e.second.frame != cache.frame; });
     // What was drawn is now the frame to compare with.
     f.drawn = *f.current;
@@ -289,6 +295,8 @@ void Root::draw(platform::Canvas& canvas) {
 }
 
 int Root::bodyEvaluations() const { return m_core->bodyEvaluations; }
+
+int Root::elementsKept() const { return m_core->elementsKept; }
 
 int Root::backdropBlurs() const { return m_frames->backdrops.blurs; }
 

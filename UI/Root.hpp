@@ -19,6 +19,8 @@ namespace detail {
 class Element;
 class EventRouter;
 class RootCore;
+class DamageCanvas;
+struct BackdropCache;
 class Tree;
 }
 
@@ -37,6 +39,7 @@ public:
     // Draws the whole content; a panel that keeps what it drew clips the canvas to damage() first.
     void draw(platform::Canvas& canvas) override;
     Rect damage(const Rect& bounds) override;
+    std::optional<platform::Path> outline() override;
     bool hitTest(Point point) const override;
     // Routes pointer, wheel and key events to the views' gestures, hover, focus and key handlers.
     bool handle(const platform::Event& event) override;
@@ -67,6 +70,8 @@ public:
     int updateCount() const { return m_updates; }
     // How many custom views' bodies were evaluated, over every update so far.
     int bodyEvaluations() const;
+    // How many custom views' elements were kept from one update to the next, over every update so far.
+    int elementsKept() const;
     // How many blurred backdrops were made, for tests of materials.
     int backdropBlurs() const;
     const detail::Element* rootElement() const;
@@ -76,6 +81,7 @@ private:
     void scheduleUpdate();
     // What the tree draws now, recorded once after each change.
     const Frames& recorded();
+    void drawTree(platform::Canvas& canvas, detail::DamageCanvas* recording, detail::BackdropCache* backdrops) const;
 
     View m_content;
     const platform::TextShaper& m_shaper;
@@ -90,7 +96,6 @@ private:
     ProposedSize m_proposal {};
     bool m_fitting { true };
     bool m_scheduled { false };
-    bool m_stale { true };  // something changed since the last update
     int m_updates { 0 };
 };
 

@@ -42,6 +42,7 @@ public:
         : m_child(std::move(child)), m_effect(effect), m_active(active), m_value(std::move(value)) {}
     void build(BuildContext& ctx, ElementList& out) const override {
         if (!m_child.node()) return;
+        ++ctx.tree.rebuiltEachUpdate;
         Animator* animator = ctx.tree.core->animator.get();
         std::optional<double> t;
         if (animator && !ctx.env.get<ReduceMotionKey>()) {

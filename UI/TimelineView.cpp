@@ -31,6 +31,7 @@ public:
     TimelineNode(TimelineSchedule schedule, std::function<View(const TimelineContext&)> content)
         : m_schedule(schedule), m_content(std::move(content)) {}
     void build(BuildContext& ctx, ElementList& out) const override {
+        ++ctx.tree.rebuiltEachUpdate;
         Animator* animator = ctx.tree.core->animator.get();
         const Date now = animator ? animator->date() : Date::now();
         Date entry = now;

@@ -61,6 +61,7 @@ public:
         if (!m_panel.m_content || all.isEmpty()) {
             m_store = QImage();
             m_outline = QRegion();
+            m_shapes.reset();
             shape();
             return m_store;
         }
@@ -70,6 +71,7 @@ public:
             m_store = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             m_store.fill(Qt::transparent);
             m_outline = QRegion();
+            m_shapes.reset();
             m_dirty = all;
         }
         m_dirty = m_dirty.united(m_panel.m_content->damage(all)).intersection(all);
@@ -87,10 +89,22 @@ public:
     }
 
     // Without a compositor an opaque window would show black wherever nothing is drawn, and a panel at alpha
-    // 0 would still show: cut it to what is drawn, or to nothing. Only pixels drawn again can move the outline.
+    // 0 would still show: cut it to what is drawn, or to nothing. Content that knows the shapes it fills gives
+    // the outline, made again only when they change; otherwise only pixels drawn again can move it.
     void outlineChanged(const QRect& pixels) {
         if (!cutsToOutline()) return;
-        const QRect r = pixels.intersected(m_store.rect());
+        if (auto shapes = m_panel.m_content->outline()) {
+            if (m_shapes != shapes) {
+                m_outline = regionOf(*shapes).intersected(m_store.rect());
+                m_shapes = std::move(shapes);
+            }
+            return;
+        }
+        QRect r = pixels.intersected(m_store.rect());
+        if (m_shapes) {
+            r = m_store.rect();  // the whole outline was the shapes'
+            m_shapes.reset();
+        }
         if (r.isEmpty()) return;
         const QRegion part = QRegion(QBitmap::fromImage(m_store.copy(r).createAlphaMask())).translated(r.topLeft());
         m_outline = m_outline.subtracted(QRegion(r)).united(part);
@@ -221,6 +235,7 @@ private:
     QImage m_store;    // what the content drew, kept between frames
     Rect m_dirty;      // points of it to draw again
     QRegion m_outline;  // the pixels of it that are drawn
+    std::optional<Path> m_shapes;  // the content's filled shapes the outline was made from
     DragDelivery m_drag;
 };
 

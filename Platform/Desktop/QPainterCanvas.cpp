@@ -36,6 +36,12 @@ QPainterPath qpath(const Path& path) {
     return q;
 }
 
+// Shapes are flattened into curves even where the clip hides them all: skip those that cannot reach it.
+bool outsideClip(QPainter& p, const Rect& r, double reach = 1) {
+    if (!p.hasClipping() || r.isEmpty()) return false;
+    return !p.clipBoundingRect().intersects(QRectF(r.minX() - reach, r.minY() - reach, r.width() + 2 * reach, r.height() + 2 * reach));
+}
+
 QGradientStops qstops(const std::vector<GradientStop>& stops) {
     QGradientStops out;
     for (const auto& s : stops) out.push_back({ std::clamp(s.location, 0.0, 1.0), qcolor(s.color) });
@@ -181,6 +187,13 @@ QPainterCanvas::~QPainterCanvas() {
     while (!m_surfaces.empty()) m_surfaces.pop_back();
 }
 
+QRegion regionOf(const Path& path) {
+    QRegion region;
+    // Each closed subpath is filled on its own; the island's shapes have no holes.
+    for (const QPolygonF& polygon : qpath(path).toFillPolygons()) region += QRegion(polygon.toPolygon(), Qt::WindingFill);
+    return region;
+}
+
 QPainter& QPainterCanvas::painter() { return m_surfaces.back()->active(); }
 
 void QPainterCanvas::save() { painter().save(); }
@@ -197,6 +210,13 @@ void QPainterCanvas::clip(const Path& path, bool antialias) {
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
+std::optional<Rect> QPainterCanvas::clipBounds() {
+    auto& p = painter();
+    if (!p.hasClipping()) return std::nullopt;
+    const QRectF r = p.clipBoundingRect();
+    return Rect { r.x(), r.y(), r.width(), r.height() };
+}
+
 void QPainterCanvas::multiplyOpacity(double opacity) {
     auto& p = painter();
     p.setOpacity(p.opacity() * std::clamp(opacity, 0.0, 1.0));
@@ -204,6 +224,7 @@ void QPainterCanvas::multiplyOpacity(double opacity) {
 
 void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) {
     auto& p = painter();
+    if (outsideClip(p, path.boundingRect())) return;
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.fillPath(qpath(path), qbrush(paint));
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -226,6 +247,8 @@ void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeSt
         pen.setDashOffset(style.dashPhase / style.lineWidth);
     }
     auto& p = painter();
+    // A miter reaches at most its limit times half the line width beyond the path.
+    if (outsideClip(p, path.boundingRect(), 1 + style.lineWidth * std::max(1.0, style.miterLimit) / 2)) return;
     p.strokePath(qpath(path), pen);
 }
 

@@ -7,8 +7,12 @@
 
 class QImage;
 class QPainter;
+class QRegion;
 
 namespace tarnwick::platform::desktop {
+
+// The pixels (at one pixel a point) whose centres a path covers, by the non-zero winding rule.
+QRegion regionOf(const Path& path);
 
 // Draws into an image with QPainter; `scale` is pixels per point. Layers are offscreen images that are
 // masked, blurred, shadowed and blended back when they end. Needs a QGuiApplication for text.
@@ -28,6 +32,7 @@ public:
     void multiplyOpacity(double opacity) override;
     void fill(const Path& path, const Paint& paint, bool antialias = true) override;
     void stroke(const Path& path, const Paint& paint, const StrokeStyle& style) override;
+    std::optional<Rect> clipBounds() override;
     void drawImage(const Bitmap& image, const Rect& destination, Interpolation interpolation) override;
     void drawText(const TextRun& run, Point baselineOrigin, const Paint& paint) override;
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;

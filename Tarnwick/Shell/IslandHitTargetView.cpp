@@ -123,6 +123,12 @@ Rect IslandHitTargetView::damage(const Rect& bounds) {
     return m_hosting && m_hosting->root() ? m_hosting->root()->damage(bounds) : Rect {};
 }
 
+// The shield leaves no pixel, so the content's outline is the panel's.
+std::optional<platform::Path> IslandHitTargetView::outline() {
+    if (!m_hosting || !m_hosting->root()) return platform::Path {};
+    return m_hosting->root()->outline();
+}
+
 bool IslandHitTargetView::hitTest(Point point) const {
     return hitTarget({ point.x, bounds.height() - point.y }) != Target::none;
 }

@@ -93,6 +93,7 @@ public:
     void layout(Size size) override;
     void draw(platform::Canvas& canvas) override;
     Rect damage(const Rect& bounds) override;
+    std::optional<platform::Path> outline() override;
     bool hitTest(Point point) const override;
     bool handle(const platform::Event& event) override;
     // The hosting view's: it is front-most and covers the panel.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,29 +30,58 @@ public:
     Published<double> shift { this, 0 };
 };
 
+View cell(int r, int c, const Board& board) {
+    View cell;
+    if (r == 5 && c == 5) cell = Text(verbatim, board.label.get());
+    else if (c % 3 == 0) cell = Text(verbatim, "Row " + std::to_string(r * 10 + c)).font(Font::system(11));
+    else if (c % 3 == 1) cell = Image::system("star.fill");
+    else cell = RoundedRectangle(3).fill(Color::blue).frame(ui::size(14, 10));
+    if (r == 12 && c == 2) cell = cell.offset(board.shift.get(), 0);
+    return cell.frame(ui::size(70, 20));
+}
+
+View frameAround(Views rows) {
+    return ZStack(Alignment::topTrailing, {
+        Color::black,
+        VStack(HorizontalAlignment::center, 2, rows).padding(6),
+        GlassEffectView::material(Material::regular, 10).frame(ui::size(180, 60)).padding(8),
+    });
+}
+
+// The whole tree in one body, which reads the board: every change builds all of it.
 struct Grid {
-    Board& board;
+    Board* board;
     View body(const Environment&) const {
         Views rows;
         for (int r = 0; r < 18; ++r) {
             Views cells;
-            for (int c = 0; c < 10; ++c) {
-                View cell;
-                if (r == 5 && c == 5) cell = Text(verbatim, board.label.get());
-                else if (c % 3 == 0) cell = Text(verbatim, "Row " + std::to_string(r * 10 + c)).font(Font::system(11));
-                else if (c % 3 == 1) cell = Image::system("star.fill");
-                else cell = RoundedRectangle(3).fill(Color::blue).frame(ui::size(14, 10));
-                if (r == 12 && c == 2) cell = cell.offset(board.shift.get(), 0);
-                cells.push_back(cell.frame(ui::size(70, 20)));
-            }
+            for (int c = 0; c < 10; ++c) cells.push_back(cell(r, c, *board));
             rows.push_back(HStack(VerticalAlignment::center, 0, cells));
         }
-        return ZStack(Alignment::topTrailing, {
-                   Color::black,
-                   VStack(HorizontalAlignment::center, 2, rows).padding(6),
-                   GlassEffectView::material(Material::regular, 10).frame(ui::size(180, 60)).padding(8),
-               })
-            .observe(board);
+        return frameAround(rows).observe(*board);
+    }
+};
+
+// The same tree as views are written: rows are views of their own, and only the rows that show the board
+// read it.
+struct Row {
+    int r;
+    const Board* board;
+    bool operator==(const Row&) const = default;
+    View body(const Environment&) const {
+        Views cells;
+        for (int c = 0; c < 10; ++c) cells.push_back(cell(r, c, *board));
+        const View row = HStack(VerticalAlignment::center, 0, cells);
+        return r == 5 || r == 12 ? row.observe(*board) : row;
+    }
+};
+struct Rows {
+    const Board* board;
+    bool operator==(const Rows&) const = default;
+    View body(const Environment&) const {
+        Views rows;
+        for (int r = 0; r < 18; ++r) rows.push_back(Row { r, board });
+        return frameAround(rows);
     }
 };
 
@@ -84,17 +114,13 @@ template <class F> double timed(F&& f) {
 
 }
 
-int main() {
-    platform::desktop::QtTextShaper::ensureApplication();
-    platform::desktop::QtTextShaper shaper;
-    const int runs = 31;
-
+template <class Tree> void measure(const char* name, const platform::TextShaper& shaper, int runs) {
     std::vector<double> first, text, animation, nothing, build, record, raster;
     int nothingDraws = 0;
     for (int run = 0; run < runs; ++run) {
         VirtualRunLoop loop;
         Board board;
-        Root root(Grid { board }, shaper, &loop.main());
+        Root root(Tree { &board }, shaper, &loop.main());
         Panel panel { root };
         root.needsDisplay = [&] { panel.display(); };
         first.push_back(timed([&] {
@@ -125,11 +151,22 @@ int main() {
         nothing.push_back(timed([&] { loop.runUntilIdle(); }));
         nothingDraws += panel.draws - before;
     }
+    std::printf("%s\n", name);
     std::printf("full first frame:      %.3f ms\n", median(first));
     std::printf("one text changed:      %.3f ms\n", median(text));
     std::printf("animation frame:       %.3f ms\n", median(animation));
     std::printf("nothing changed:       %.3f ms, %d draws in %d runs\n", median(nothing), nothingDraws, runs);
     std::printf("  of which: build and layout %.3f ms, record and compare %.3f ms, draw all %.3f ms\n", median(build), median(record),
                 median(raster));
+}
+
+
+// `UI_bench [runs]`: 31 runs of each tree unless told.
+int main(int argc, char** argv) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
+    measure<Grid>("one body", shaper, runs);
+    measure<Rows>("rows as views", shaper, runs);
     return 0;
 }

@@ -128,5 +128,38 @@ TEST_F(DamageTest, AMaterialBlursWhatIsBehindItOnceUntilThatChanges) {
     EXPECT_EQ(again.commands(Kind::offscreen).size(), 1u);
 }
 
+
+// The outline a panel without a compositor is cut to, from the shapes a frame fills.
+TEST(Outline, IsTheFilledShapesWhileEverythingElseLiesInsideThem) {
+    platform::sim::FixedMetricTextShaper shaper;
+    const auto outline = [&](View v) {
+        Root root(std::move(v), shaper, nullptr);
+        root.layout({ 200, 100 });
+        return root.outline();
+    };
+    const auto body = [] { return RoundedRectangle(20).fill(Color::black).frame(ui::size(120, 60)); };
+    const auto shape = outline(ZStack({ body(), Text("inside").foregroundStyle(Color::white) }));
+    ASSERT_TRUE(shape);
+    EXPECT_TRUE(shape->contains({ 100, 50 }));
+    EXPECT_FALSE(shape->contains({ 42, 22 })) << "the rounded corner is left out";
+    EXPECT_FALSE(shape->contains({ 10, 50 }));
+
+    struct Case {
+        const char* what;
+        View view;
+        bool known;
+    };
+    const Case cases[] = {
+        { "an invisible fill adds nothing", ZStack({ body(), Rectangle().fill(Color::black.opacity(0.0001)) }), true },
+        { "a text beyond the shapes", ZStack({ body(), Text("outside").offset(0, 45) }), false },
+        { "a shadow spreads past them", body().shadow(Color::black, 8), false },
+        { "a stroke reaches past its path", ZStack({ body(), Circle().stroke(Color::white, 4).frame(ui::size(60, 60)) }), false },
+    };
+    for (const auto& c : cases) {
+        const auto o = outline(c.view);
+        EXPECT_EQ(o.has_value(), c.known) << c.what;
+        if (o && c.known) EXPECT_FALSE(o->contains({ 10, 50 })) << c.what;
+    }
+}
 }
 }

@@ -83,5 +83,38 @@ TEST(Render, SampleViewDrawsWhatItDescribes) {
     EXPECT_GT(bright, 20) << "the clock's glyphs are drawn in white";
 }
 
+
+// A clipped draw skips what lands outside the clip, but not what spreads into it from outside (a shadow).
+TEST(Render, AClippedDrawMatchesTheSamePixelsOfAFullDraw) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    Views rows;
+    for (int r = 0; r < 6; ++r)
+        rows.push_back(HStack(4, { Text(verbatim, "Row " + std::to_string(r)), Image::system("star.fill"),
+                                   Circle().fill(Color::blue).frame(size(10, 10)) }));
+    const View tree = ZStack({ Color::gray(0.3), VStack(2, rows).padding(8),
+                               RoundedRectangle(6).fill(Color::white).frame(size(40, 20)).shadow(Color::black, 6).offset(40, 0) });
+    Root root(tree, shaper, nullptr);
+    root.layout({ 160, 140 });
+    const auto draw = [&](std::optional<Rect> clip) {
+        QPainterCanvas canvas({ 160, 140 }, 2);
+        if (clip) canvas.clip(platform::Path::rect(*clip));
+        root.draw(canvas);
+        return canvas.snapshot();
+    };
+    const platform::Bitmap full = draw(std::nullopt);
+    // Texts and a star; the shape's edge; inside it; only its shadow, below it.
+    for (const Rect clip : { Rect { 0, 0, 60, 30 }, Rect { 90, 55, 30, 30 }, Rect { 100, 65, 8, 8 }, Rect { 104, 81, 10, 5 } }) {
+        const platform::Bitmap part = draw(clip);
+        int differing = 0;
+        for (int y = int(clip.minY() * 2); y < int(clip.maxY() * 2); ++y)
+            for (int x = int(clip.minX() * 2); x < int(clip.maxX() * 2); ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const std::size_t at = (std::size_t(y) * full.width() + x) * 4 + c;
+                    differing += std::abs(int(full.pixels()[at]) - int(part.pixels()[at])) > 1;
+                }
+        EXPECT_EQ(differing, 0) << ::testing::PrintToString(clip);
+    }
+}
 }
 }

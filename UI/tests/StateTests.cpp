@@ -205,6 +205,138 @@ TEST_F(StateTest, OnlyTheBodiesThatReadWhatChangedAreEvaluatedAgain) {
     EXPECT_EQ(fromB, 7);
 }
 
+// A layout that stacks its children and counts how often it is asked to size or place them.
+struct CountingLayout : Layout {
+    CountingLayout(int* sized, int* placed) : sized(sized), placed(placed) {}
+    int* sized;
+    int* placed;
+    Size sizeThatFits(const ProposedSize& p, const LayoutSubviews& subviews) const override {
+        ++*sized;
+        Size total;
+        for (const auto& s : subviews) {
+            const Size c = s.sizeThatFits(p);
+            total = { std::max(total.width, c.width), total.height + c.height };
+        }
+        return total;
+    }
+    void placeSubviews(const Rect& bounds, const ProposedSize& p, const LayoutSubviews& subviews) const override {
+        ++*placed;
+        double y = bounds.minY();
+        for (const auto& s : subviews) {
+            s.place({ bounds.minX(), y }, UnitPoint::topLeading(), p);
+            y += s.sizeThatFits(p).height;
+        }
+    }
+};
+// A view with state of its own, inside a view that compares equal.
+struct Inner {
+    std::string name;
+    Probe* probe;
+    State<int> count { 0 };
+    bool operator==(const Inner& o) const { return name == o.name; }
+    View body(const Environment&) const {
+        probe->states[name] = std::make_shared<State<int>>(count);
+        return Text(verbatim, name + "=" + std::to_string(count.get()));
+    }
+};
+struct Panel {
+    const Source* source;
+    int* sized;
+    int* placed;
+    std::vector<std::string>* log;
+    Probe* probe;
+    bool operator==(const Panel& o) const { return source == o.source; }
+    View body(const Environment&) const {
+        return CustomLayout(CountingLayout(sized, placed), {
+                                Text(verbatim, "panel " + std::to_string(source->value.get())),
+                                View(Inner { "inner", probe }),
+                            })
+            .onAppear([log = log] { log->push_back("appear"); })
+            .onDisappear([log = log] { log->push_back("disappear"); })
+            .observe(*source);
+    }
+};
+struct Beside {
+    Source& a;
+    Source& b;
+    Model& model;
+    int* sized;
+    int* placed;
+    std::vector<std::string>* log;
+    Probe* probe;
+    View body(const Environment&) const {
+        return VStack({ Text(verbatim, "a " + std::to_string(a.value.get())), If(model.showsSecond.get(), Panel { &b, sized, placed, log, probe }) })
+            .observe(a)
+            .observe(model);
+    }
+};
+
+class KeptElementsTest : public StateTest {
+protected:
+    Source a, b;
+    int sized = 0, placed = 0;
+    std::vector<std::string> log;
+    testing::LaidOutView shown { Beside { a, b, model, &sized, &placed, &log, &probe }, ProposedSize(200.0, 200.0), {}, nullptr, &loop.main() };
+
+    const detail::Element* element(const std::string& s) const { return &shown.get(text(s)).element(); }
+};
+
+TEST_F(KeptElementsTest, AnUnchangedSiblingKeepsItsElementObjectsAndItsLayout) {
+    const auto* panel = element("panel 0");
+    const auto* inner = element("inner=0");
+    const Rect frame = shown.frameOf(text("inner=0"));
+    const int kept = shown.root().elementsKept();
+    sized = placed = 0;
+
+    a.value = 1;
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown.find(text("a 1")));
+    EXPECT_EQ(element("panel 0"), panel);
+    EXPECT_EQ(element("inner=0"), inner);
+    EXPECT_EQ(shown.frameOf(text("inner=0")), frame);
+    EXPECT_EQ(shown.root().elementsKept(), kept + 1);
+    EXPECT_EQ(sized, 0);
+    EXPECT_EQ(placed, 0);
+
+    b.value = 2;  // what the panel observes: built and laid out again
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("panel 2")));
+    EXPECT_GT(sized, 0);
+    EXPECT_GT(placed, 0);
+}
+
+TEST_F(KeptElementsTest, AKeptSubtreeKeepsItsStateAndLifeCycle) {
+    for (int i = 1; i <= 3; ++i) {
+        a.value = i;
+        loop.runUntilIdle();
+    }
+    set("inner", 5);  // the state of a view inside a subtree kept three times over
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("inner=5")));
+    a.value = 9;
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("inner=5")));
+    EXPECT_EQ(log, std::vector<std::string> { "appear" });
+    model.showsSecond = false;
+    loop.runUntilIdle();
+    EXPECT_FALSE(shown.find(text("inner=5")));
+    EXPECT_EQ(log, (std::vector<std::string> { "appear", "disappear" }));
+}
+
+TEST_F(KeptElementsTest, ALayoutAtTheSameSizeLaysNothingOutAgain) {
+    // A resize is laid out by the panel and again by its owner: the second finds everything in place.
+    shown.root().layout({ 300, 240 });
+    const auto* panel = element("panel 0");
+    sized = placed = 0;
+    shown.root().layout({ 300, 240 });
+    EXPECT_EQ(element("panel 0"), panel);
+    EXPECT_EQ(sized, 0);
+    EXPECT_EQ(placed, 0);
+    shown.root().layout({ 320, 240 });
+    EXPECT_EQ(element("panel 0"), panel);
+    EXPECT_EQ(placed, 1);  // laid out once at the new size
+}
+
 TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {
     Model other;
     int displays = 0;

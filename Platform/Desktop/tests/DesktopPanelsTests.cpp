@@ -194,6 +194,45 @@ TEST_F(DesktopPanelsTest, ContentIsDrawnAndWithoutACompositorGivesThePanelItsOut
 
 namespace {
 
+// Content that paints its whole panel but says it fills only a capsule inset from the edges.
+class OutlinedContent final : public PanelContent {
+public:
+    void layout(Size size) override { m_size = size; }
+    void draw(Canvas& canvas) override {
+        canvas.fill(Path::rect({ 0, 0, m_size.width, m_size.height }), Color { 0, 0, 0, 1 });
+        ++draws;
+    }
+    std::optional<Path> outline() override {
+        ++outlines;
+        Path p;
+        p.addRoundedRect({ 20, 4, m_size.width - 40, m_size.height - 8 }, (m_size.height - 8) / 2);
+        return p;
+    }
+    bool hitTest(Point) const override { return true; }
+    bool handle(const Event&) override { return false; }
+    int draws { 0 };
+    int outlines { 0 };
+
+private:
+    Size m_size;
+};
+
+}
+
+TEST_F(DesktopPanelsTest, WithoutACompositorThePanelIsCutToTheShapesItsContentSaysItFills) {
+    auto panel = islandPanel();
+    auto content = std::make_shared<OutlinedContent>();
+    panel->setContent(content);
+    ASSERT_TRUE(waitFor([&] { return content->draws > 0 && !test::boundingShape(panel->xWindow()).empty(); }));
+    const auto shape = test::boundingShape(panel->xWindow());
+    EXPECT_TRUE(test::covers(shape, 100, 16));
+    EXPECT_FALSE(test::covers(shape, 10, 16)) << "drawn, but outside the shape";
+    EXPECT_FALSE(test::covers(shape, 22, 5)) << "the capsule's end is round";
+    EXPECT_GT(content->outlines, 0);
+}
+
+namespace {
+
 // Content filled with one colour, standing for a model that a test changes.
 class SwatchContent final : public PanelContent {
 public:
