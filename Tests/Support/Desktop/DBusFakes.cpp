@@ -68,6 +68,9 @@ bool FakeUPower::handleMessage(const QDBusMessage& m, const QDBusConnection& con
         reply = m.createReply(QVariant::fromValue(paths));
     } else if (m.member() == "GetAll" && m.path() == root) {
         reply = m.createReply(QVariant::fromValue(manager));
+    } else if (m.member() == "Get" && m.path() == root && m.arguments().size() == 2
+               && manager.contains(m.arguments()[1].toString())) {
+        reply = m.createReply(QVariant::fromValue(QDBusVariant(manager.value(m.arguments()[1].toString()))));
     } else if (m.member() == "GetAll" && m.path() == displayDevice) {
         reply = m.createReply(QVariant::fromValue(display));
     } else if (m.member() == "GetAll" && devices.count(m.path())) {
