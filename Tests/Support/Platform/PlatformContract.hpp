@@ -173,8 +173,9 @@ TYPED_TEST_P(PanelsContract, AlphaAnimatesAlongItsCurveAndEndsAtTheTargetOnce) {
     panel->animateAlphaValue(0, 0.34, { 0.33, 1, 0.68, 1 }, [&] { ++completions; });
     this->backend.advance(0.17);
     const double midway = panel->alphaValue();
-    // A real-time backend on a busy machine may reach the end before it is read; then only the end is checked.
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < 0.3) {
+    // A real-time backend on a busy machine may draw no step before it is read, or reach the end first; then
+    // only the end is checked (the curve itself is checked on the virtual clock).
+    if (midway < 1 && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < 0.3) {
         EXPECT_GT(midway, 0);
         EXPECT_LT(midway, 0.5);
     }
