@@ -19,6 +19,8 @@ namespace tarnwick::platform {
 
 class DesktopBackend {
 public:
+    // Animations and replies come on the wall clock, so a busy machine delays them.
+    static constexpr bool runsInRealTime = true;
     DesktopBackend() : m_services(desktop::makeServices(loop)), m_previous(Services::install(&m_services)) {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {

@@ -10,6 +10,7 @@
 //   void chooseNextMenuItem(std::vector<std::string> titlePath);   // the user's pick in the next menu
 //   std::string serveHttp(std::string path, int status, std::string body); // the address that answers so
 //   void provideCommand(std::filesystem::path, std::vector<std::string> args, int status, std::string out);
+//   static constexpr bool runsInRealTime = true;   // only where time is the wall clock's
 //
 // The Sim backend scripts each of these; a desktop backend drives the real thing (a local server, real
 // tools, synthesised keys in the menu). A backend runs the suites that apply to it; the others may stay
@@ -175,7 +176,9 @@ TYPED_TEST_P(PanelsContract, AlphaAnimatesAlongItsCurveAndEndsAtTheTargetOnce) {
     const double midway = panel->alphaValue();
     // A real-time backend on a busy machine may draw no step before it is read, or reach the end first; then
     // only the end is checked (the curve itself is checked on the virtual clock).
-    if (midway < 1 && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < 0.3) {
+    constexpr bool realTime = requires { TypeParam::runsInRealTime; };
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!realTime || (midway < 1 && elapsed < 0.3)) {
         EXPECT_GT(midway, 0);
         EXPECT_LT(midway, 0.5);
     }
