@@ -21,12 +21,14 @@ struct AppNotificationState {
     std::string title;
     std::string body;
     std::optional<std::string> liveDeliveryID;
+    bool isPreview { false };
     bool operator==(const AppNotificationState&) const = default;
 };
 
 struct CallCommunicationState {
     std::string callID;
     bool showsVideoPane { false };
+    bool isPreview { false };
     bool operator==(const CallCommunicationState&) const = default;
 };
 
