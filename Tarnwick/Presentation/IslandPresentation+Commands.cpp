@@ -4,6 +4,23 @@
 
 namespace tarnwick {
 
+void IslandPresentation::closeCoveringPanes() {
+    isNotificationCenterOpen = false;
+    activeCrownSlot = std::nullopt;
+    activeQuickActionTile = std::nullopt;
+    activeWindowShelfTile = std::nullopt;
+}
+
+void IslandPresentation::closePanesBeforeQuickActions() {
+    isNotificationCenterOpen = false;
+    activeCrownSlot = std::nullopt;
+    activeWindowShelfTile = std::nullopt;
+    closeFiles();
+    endHomeActionEditing();
+    closeEditors();
+    closeSettings();
+}
+
 void IslandPresentation::endHomeActionEditing() {
     isEditingHomeActions = false;
     editingHomeActionTileID = std::nullopt;
@@ -52,23 +69,14 @@ void IslandPresentation::openNotificationCenter() {
 
 void IslandPresentation::showQuickActions(const Tile& tile) {
     activateFromInteraction();
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
-    closeFiles();
-    endHomeActionEditing();
-    closeEditors();
-    closeSettings();
+    closePanesBeforeQuickActions();
     activeQuickActionTile = tile;
 }
 
 void IslandPresentation::openFiles() {
     lastFilesPresentation = m_self;
     activateFromInteraction();
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeQuickActionTile = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
+    closeCoveringPanes();
     endHomeActionEditing();
     closeEditors();
     closeSettings();
@@ -92,10 +100,7 @@ void IslandPresentation::closeFiles() {
 void IslandPresentation::openPasswords() {
     activateFromInteraction();
     closePageEditor();
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeQuickActionTile = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
+    closeCoveringPanes();
     endHomeActionEditing();
     closeEditors();
     closeSettings();
@@ -125,10 +130,7 @@ void IslandPresentation::openSettings(std::optional<SettingsSection> section) {
     clearSettingsAccessoryPreview();
     endFeaturePractice();
     activateFromInteraction();
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeQuickActionTile = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
+    closeCoveringPanes();
     closeFiles();
     endHomeActionEditing();
     closeEditors();

@@ -134,13 +134,7 @@ void IslandPresentation::leaveRecentAppsDockMenu() {
 }
 
 void IslandPresentation::openQuickActionsFromDock(const Tile& tile) {
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
-    closeFiles();
-    endHomeActionEditing();
-    closeEditors();
-    closeSettings();
+    closePanesBeforeQuickActions();
     activeQuickActionTile = tile;
     if (tile.action.opensApplication(xcodeBundleIdentifier)) refreshXcodeContext();
 }

@@ -73,10 +73,7 @@ void IslandPresentation::editingHomeActionTileIDDidChange() {
 
 void IslandPresentation::openCrownEditorLane(EarPosition lane) {
     closePageEditor();
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeQuickActionTile = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
+    closeCoveringPanes();
     closeFiles();
     endHomeActionEditing();
     endWidgetAndSectionEditing();
@@ -89,10 +86,7 @@ void IslandPresentation::openCrownEditorLane(EarPosition lane) {
 void IslandPresentation::beginEditingHomeActions() {
     const auto page = m_model.pageID(IslandPageSection::actions, expandedPage->rawValue);
     if (!page) return;
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeQuickActionTile = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
+    closeCoveringPanes();
     closeFiles();
     closeEditors();
     closeSettings();
@@ -112,10 +106,7 @@ void IslandPresentation::beginArrangingSections(ExpandedPage page) {
     const auto ids = m_model.pageIDs();
     if (std::find(ids.begin(), ids.end(), page.rawValue) == ids.end()) return;
     closePageEditor();
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeQuickActionTile = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
+    closeCoveringPanes();
     closeFiles();
     endHomeActionEditing();
     crownEditorLane = std::nullopt;
@@ -139,10 +130,7 @@ void IslandPresentation::openPageEditor(std::optional<ExpandedPage> page, bool d
         return;
     }
     activateFromInteraction();
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeQuickActionTile = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
+    closeCoveringPanes();
     closeFiles();
     closePasswords();
     endHomeActionEditing();
@@ -191,10 +179,7 @@ void IslandPresentation::beginDockEditing(bool pages) {
     if (pages) endActionDockEditing();
     else endPageEditing();
     activateFromInteraction();
-    isNotificationCenterOpen = false;
-    activeCrownSlot = std::nullopt;
-    activeQuickActionTile = std::nullopt;
-    activeWindowShelfTile = std::nullopt;
+    closeCoveringPanes();
     closeFiles();
     closePasswords();
     isEditingHomeActions = false;

@@ -89,8 +89,7 @@ void IslandPresentation::dismissFromOutsideClick() {
     if (recentAppsDockActionTile.get()) recentAppsDockActionTile = std::nullopt;
     recentAppsDockMenuHoverDismissal.idleDeadline.reset();
     pendingDetachedDockPaneEntry = false;
-    if (isFilesOpen.get() && (filesSession->keepsIslandOpen.get() || isFilesDragTargeted.get())) return;
-    if (isFilesDragTargeted.get()) return;
+    if ((isFilesOpen.get() && filesSession->keepsIslandOpen.get()) || isFilesDragTargeted.get()) return;
     if (isPasswordsOpen.get() && vaultInUse().keepsActionsOpen.get()) return;
     if (settingsSection.get()
         && (faceUnlockSetup.step.get() != FaceUnlockSetupFlowModel::Step::closed || isShowingSetupStep()))

@@ -152,13 +152,10 @@ void IslandPresentation::startFeaturePractice(IslandLearningTopic topic) {
             return;
         }
         break;
-    case IslandLearningTopic::passwords: {
-        auto vault = std::make_shared<PasswordVault>(practiceVaultSampleLogins());
-        vault->hasStoredVault = true;
-        practiceVault = vault;
+    case IslandLearningTopic::passwords:
+        installPracticeVault();
         openPasswords();
         break;
-    }
     case IslandLearningTopic::apps: {
         if (const auto page = m_model.pageID(IslandPageSection::recents, expandedPage->rawValue))
             expandedPage = ExpandedPage(*page);
@@ -295,16 +292,9 @@ void IslandPresentation::endFeaturePractice() {
     activeQuickActionTile = std::nullopt;
     closeFiles();
     resetPracticeFiles();
-    if (auto vault = practiceVault.get()) {
-        practiceVault.set(nullptr);
-        vault->lock();
-    }
+    releasePracticeVault();
     if (topic == IslandLearningTopic::lockScreen) LockScreenWidgetService::shared().hidePracticePanel();
-    if (topic == IslandLearningTopic::apps) {
-        auto& docks = EdgeAppDockManager::shared();
-        docks.practiceActive = docks.practiceShowsDock = docks.practiceIsDemo = false;
-        docks.applyConfiguration();
-    }
+    if (topic == IslandLearningTopic::apps) endEdgeDockPractice();
     m_model.endPractice();
     syncPresentationStyle();
 }

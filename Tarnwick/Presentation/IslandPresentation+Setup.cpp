@@ -32,12 +32,6 @@ void storeResumeStep(IslandSetupStep step) {
     defaults.removeObject(setupKeys::deferred);
 }
 
-void endDockPractice() {
-    auto& docks = EdgeAppDockManager::shared();
-    docks.practiceActive = docks.practiceShowsDock = docks.practiceIsDemo = false;
-    docks.applyConfiguration();
-}
-
 // The same members in another order: a move, not an addition or removal.
 template <class T> bool isReorder(std::vector<T> before, std::vector<T> after) {
     if (before == after) return false;
@@ -202,9 +196,7 @@ void IslandPresentation::startNavigationLesson() {
     m_model.beginPractice(IslandLearningTopic::navigation);
     expandedPage = ExpandedPage(2);
     preparePracticeFiles(false);
-    auto vault = std::make_shared<PasswordVault>(practiceVaultSampleLogins());
-    vault->hasStoredVault = true;
-    practiceVault = vault;
+    installPracticeVault();
     auto& docks = EdgeAppDockManager::shared();
     docks.practiceActive = true;
     docks.endScalePreview();
@@ -336,6 +328,25 @@ void IslandPresentation::markNavigationLessonPracticed() {
         triedTopics.modify([](auto& topics) { topics.insert(IslandLearningTopic::navigation); });
 }
 
+void IslandPresentation::installPracticeVault() {
+    auto vault = std::make_shared<PasswordVault>(practiceVaultSampleLogins());
+    vault->hasStoredVault = true;
+    practiceVault = vault;
+}
+
+void IslandPresentation::releasePracticeVault() {
+    auto vault = practiceVault.get();
+    if (!vault) return;
+    practiceVault.set(nullptr);
+    vault->lock();
+}
+
+void IslandPresentation::endEdgeDockPractice() {
+    auto& docks = EdgeAppDockManager::shared();
+    docks.practiceActive = docks.practiceShowsDock = docks.practiceIsDemo = false;
+    docks.applyConfiguration();
+}
+
 void IslandPresentation::endNavigationLesson() {
     if (!navigationLesson.get()) return;
     navigationLesson = std::nullopt;
@@ -348,11 +359,8 @@ void IslandPresentation::endNavigationLesson() {
     activeWindowShelfTile = std::nullopt;
     closeFiles();
     resetPracticeFiles();
-    if (auto vault = practiceVault.get()) {
-        practiceVault.set(nullptr);
-        vault->lock();
-    }
-    endDockPractice();
+    releasePracticeVault();
+    endEdgeDockPractice();
     m_model.endPractice();
     if (lessonOriginalPin) isPinned = *lessonOriginalPin;
     if (lessonOriginalPage) {

@@ -261,6 +261,13 @@ private:
     void endWidgetEditing();
     void endEditingForPane();
     void endHomeActionEditing();
+    // Notification centre, crown panel, quick actions and window shelf, in that order.
+    void closeCoveringPanes();
+    void closePanesBeforeQuickActions();
+    // A lesson's sample vault, marked as stored; locked when the lesson or practice ends.
+    void installPracticeVault();
+    void releasePracticeVault();
+    static void endEdgeDockPractice();
     void putSetupOff();
     void recordPracticedTopic(IslandLearningTopic topic);
     void recordReadTopic(std::optional<IslandLearningTopic> topic);
