@@ -24,6 +24,12 @@ void FilesActivitySession::resetContentFit() {
     setIfChanged(isScrolledForMoreFiles, false);
 }
 
+void FilesActivitySession::stopObservingOperations() {
+    m_conflict = Cancellable();
+    m_operations.reset();
+    setIfChanged(hasPendingConflict, false);
+}
+
 void FilesActivitySession::observeOperations(FileOperationCoordinator& coordinator) {
     m_operations = coordinator.weak_from_this();
     m_conflict = coordinator.conflict.sink([this](const auto& conflict) {

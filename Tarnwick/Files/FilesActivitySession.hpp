@@ -36,6 +36,7 @@ public:
     void resetContentFit();
     // Follows the coordinator's conflict (held weakly).
     void observeOperations(FileOperationCoordinator& coordinator);
+    void stopObservingOperations();
     // The coordinator the session follows, if it is still there.
     std::shared_ptr<FileOperationCoordinator> operations() const { return m_operations.lock(); }
 

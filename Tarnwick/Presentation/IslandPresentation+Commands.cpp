@@ -75,6 +75,7 @@ void IslandPresentation::showQuickActions(const Tile& tile) {
 
 void IslandPresentation::openFiles() {
     lastFilesPresentation = m_self;
+    if (!filesSession->operations()) filesSession->observeOperations(filesOperations());
     activateFromInteraction();
     closeCoveringPanes();
     endHomeActionEditing();

@@ -109,7 +109,8 @@ void IslandPresentation::resetPracticeFiles() {
     practiceFiles.set(nullptr);
     filesSession->resetForClose();
     filesSession->destinationURL = std::nullopt;
-    filesSession->observeOperations(FileOperationCoordinator::shared());
+    if (auto* shared = FileOperationCoordinator::sharedIfMade()) filesSession->observeOperations(*shared);
+    else filesSession->stopObservingOperations();  // openFiles attaches it to the shared one
     // What the user moved into the sandbox during the lesson is theirs: it goes to the Trash, not away.
     moveUserItemsToTrash(*sandbox);
     sandbox->remove();

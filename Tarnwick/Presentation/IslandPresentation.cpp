@@ -99,7 +99,8 @@ void IslandPresentation::installSubscriptions() {
             .sink([weak = std::weak_ptr<IslandPresentation*>(m_self)](bool) {
                 if (auto self = weak.lock()) (*self)->updatePolicy();
             });
-    filesSession->observeOperations(FileOperationCoordinator::shared());
+    // Attached to the shared coordinator once the Files area has made it; openFiles attaches otherwise.
+    if (auto* shared = FileOperationCoordinator::sharedIfMade()) filesSession->observeOperations(*shared);
     filesConflictCancellable = filesSession->hasPendingConflict.publisher().removeDuplicates().receiveOnMain().sink(
         [weak = std::weak_ptr<IslandPresentation*>(m_self)](bool pending) {
             auto self = weak.lock();

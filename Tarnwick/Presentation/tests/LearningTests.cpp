@@ -220,7 +220,7 @@ TEST_F(PracticeFiles, TheResetMovesWhatTheUserPutThereToTheTrashAndRemovesTheSam
     EXPECT_NE(std::find(inTrash.begin(), inTrash.end(), "Letter.txt"), inTrash.end());
     EXPECT_NE(std::find(inTrash.begin(), inTrash.end(), "Notes.txt"), inTrash.end());
     EXPECT_EQ(std::find(inTrash.begin(), inTrash.end(), "Groceries.txt"), inTrash.end()) << "samples are not the user's";
-    EXPECT_EQ(presentation.filesSession->operations().get(), FileOperationCoordinator::shared().weak_from_this().lock().get());
+    EXPECT_NE(presentation.filesSession->operations(), sandbox->operations) << "back off the sandbox";
     EXPECT_EQ(presentation.filesSession->destinationURL.get(), std::nullopt);
 }
 

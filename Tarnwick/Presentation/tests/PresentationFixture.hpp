@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
@@ -17,6 +18,9 @@ struct PresentationFixture : testing::Test {
     platform::sim::SimMachine sim { loop };
     IslandViewModel model;
     IslandPresentation presentation { model };
+
+    // Settings written by a test are saved before its home folder goes.
+    ~PresentationFixture() override { (void)UserDefaults::standard().synchronize(); }
 
     void tick(bool inside, bool overDock = false) {
         const double now = Clock::uptime();
