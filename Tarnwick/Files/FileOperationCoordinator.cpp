@@ -55,10 +55,17 @@ std::shared_ptr<FileOperationCoordinator> FileOperationCoordinator::create(fs::p
     return coordinator;
 }
 
+namespace {
+FileOperationCoordinator* madeShared = nullptr;
+}
+
 FileOperationCoordinator& FileOperationCoordinator::shared() {
     static const auto coordinator = create(Paths::applicationSupport() / "Tarnwick" / "Files");
+    madeShared = coordinator.get();
     return *coordinator;
 }
+
+FileOperationCoordinator* FileOperationCoordinator::sharedIfMade() { return madeShared; }
 
 void FileOperationCoordinator::updateOperation(const std::function<void(FilesOperationSnapshot&)>& change) {
     if (!operation.get()) return;

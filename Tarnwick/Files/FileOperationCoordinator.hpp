@@ -43,6 +43,8 @@ public:
     static std::shared_ptr<FileOperationCoordinator> create(std::filesystem::path directory);
     // The application's coordinator, working in "Tarnwick/Files" under Application Support.
     static FileOperationCoordinator& shared();
+    // The shared coordinator when something has made it already; none otherwise (nothing is started).
+    static FileOperationCoordinator* sharedIfMade();
 
     Published<std::optional<FilesOperationSnapshot>> operation { this, std::nullopt };
     Published<std::optional<FilesConflict>> conflict { this, std::nullopt };

@@ -16,6 +16,16 @@ SerialQueue& relocationQueue() {
 
 }
 
+void FilesTrayStore::setFolderViewer(bool isViewing, const void* viewer) {
+    if (isViewing) {
+        m_folderViewers.insert(viewer);
+        return;
+    }
+    if (m_folderViewers.erase(viewer) == 0 || !m_folderViewers.empty()) return;
+    displayedFolder.reset();
+    if (!browsedEntries->empty()) browsedEntries = std::vector<FilesTrayEntry> {};
+}
+
 std::shared_ptr<FilesTrayStore> FilesTrayStore::shared() {
     static const auto store = std::make_shared<FilesTrayStore>();
     return store;

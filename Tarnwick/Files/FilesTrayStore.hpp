@@ -41,11 +41,19 @@ public:
 
     Published<std::optional<std::string>> lastError { this, std::nullopt };
 
+    // Registers (or drops) one viewer of folder listings, held by identity only; when the last viewer
+    // leaves, the store stops browsing and clears the shown folder.
+    void setFolderViewer(bool isViewing, const void* viewer);
+    bool hasFolderViewers() const { return !m_folderViewers.empty(); }
+
     // The tray of the island's Files pane.
     static std::shared_ptr<FilesTrayStore> shared();
 
     // Saves the tray; the catalog's own persistence takes this place.
     std::function<Status()> persist = [] { return Status(); };
+
+private:
+    std::set<const void*> m_folderViewers;
 };
 
 }

@@ -1,203 +1,158 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 
-#include <algorithm>
-
-#include "Tarnwick/Apps/RecentAppsDock.hpp"
+#include "Foundation/UserDefaults.hpp"
+#include "Tarnwick/Files/FileOperationCoordinator.hpp"
+#include "Tarnwick/Files/FilesTrayStore.hpp"
+#include "Tarnwick/Passwords/PasswordVault.hpp"
+#include "Tarnwick/Shell/IslandController.hpp"
 
 namespace tarnwick {
 
-IslandPresentation::IslandPresentation(IslandViewModel& model, std::optional<NotchGeometry> g) : m_model(model) {
+IslandPresentation::IslandPresentation(IslandViewModel& model, std::optional<NotchGeometry> g)
+    : IslandPresentationGeometry(this), IslandPresentationHeader(this), IslandPresentationPanes(this),
+      IslandPresentationPages(this), IslandPresentationEditing(this), IslandPresentationDocks(this),
+      IslandPresentationSettingsPane(this), IslandPresentationLearning(this), IslandPresentationPractice(this),
+      IslandPresentationPointer(this), m_model(model), m_self(std::make_shared<IslandPresentation*>(this)) {
+    practicedTopics = loadPracticedTopics(UserDefaults::standard());
     if (g) geometry = *g;
-    expandedPage = model.defaultPageID();
+    installChangeReactions();
+    // The only reaction that runs while the presentation is made: from page 1 to the default page.
+    expandedPage = ExpandedPage(m_model.defaultPageID());
+    installSubscriptions();
 }
 
-bool IslandPresentation::isShowingCommunication() const {
-    return showsPopups.get() && m_model.communicationActivity.get() && !isHeaderPreviewOnly;
+IslandPresentation::~IslandPresentation() {
+    // Pending work items only hold the presentation weakly; they find nothing once it is gone.
+    if (collapseWorkItem) collapseWorkItem->detach();
+    if (headerCommunicationExpiration) headerCommunicationExpiration->detach();
+    m_self.reset();
 }
 
-double IslandPresentation::effectiveScale() const {
-    return isExpanded() && !isShowingCommunication() ? geometry->expandedScale : 1.0;
+std::function<void()> IslandPresentation::weakly(std::function<void(IslandPresentation&)> fn) const {
+    return [weak = std::weak_ptr<IslandPresentation*>(m_self), fn = std::move(fn)] {
+        if (auto self = weak.lock()) fn(**self);
+    };
 }
 
-std::optional<double> IslandPresentation::hoveredNotificationContentHeight() const {
-    const auto& hover = notificationHoverState.get();
-    const auto& activity = m_model.communicationActivity.get();
-    if (!hover || !activity) return std::nullopt;
-    const auto* note = std::get_if<AppNotificationState>(&*activity);
-    if (!note || note->title != hover->title || note->body != hover->body) return std::nullopt;
-    return hover->expandedContentHeight;
+void IslandPresentation::installChangeReactions() {
+    presentationStyle.onDidSet([this](PresentationStyle old) { presentationStyleDidChange(old); });
+    isPinned.onDidSet([this](bool old) {
+        if (old != isPinned.get()) recordNavigationLessonEvent({ LessonEvent::Kind::pinChanged, isPinned.get() });
+    });
+    activeCrownSlot.onDidSet([this](const auto& old) { activeCrownSlotDidChange(old); });
+    expandedPage.onDidSet([this](ExpandedPage old) { expandedPageDidChange(old); });
+    isResizingCombinedMenu.onDidSet([this](bool) { syncPresentationStyle(); });
+    activeDetachedDockMenu.onDidSet([this](const auto&) { syncPresentationStyle(); });
+    isPageEditorOpen.onDidSet([this](bool) { syncPresentationStyle(); });
+    isFilesDragTargeted.onDidSet([this](bool) { syncPresentationStyle(); });
+    isArrangingSections.onDidSet([this](bool) { isArrangingSectionsDidChange(); });
+    isEditingGlanceLayout.onDidSet([this](bool old) { isEditingGlanceLayoutDidChange(old); });
+    isWeatherSettingsPopoverOpen.onDidSet([this](bool) { updatePolicy(); });
+    isEditingQuickActions.onDidSet([this](bool) { updatePolicy(); });
+    isEditingHomeActions.onDidSet([this](bool) { isEditingHomeActionsDidChange(); });
+    editingHomeActionTileID.onDidSet([this](const auto&) { editingHomeActionTileIDDidChange(); });
+    isNotificationCenterOpen.onDidSet([this](bool) { isNotificationCenterOpenDidChange(); });
+    recentAppsDockActionTile.onDidSet([this](const auto&) { recentAppsDockMenuHoverDismissal.idleDeadline.reset(); });
+    activePrimaryDock.onDidSet([this](const auto& old) { activePrimaryDockDidChange(old); });
+    isEditingPages.onDidSet([this](bool old) {
+        if (old == isEditingPages.get()) return;
+        recordNavigationLessonEvent({ LessonEvent::Kind::pageEditingChanged, isEditingPages.get() });
+        syncPresentationStyle();
+    });
+    isEditingActionDock.onDidSet([this](bool old) {
+        if (old == isEditingActionDock.get()) return;
+        recordNavigationLessonEvent({ LessonEvent::Kind::actionEditingChanged, isEditingActionDock.get() });
+        syncPresentationStyle();
+    });
+    settingsSection.onDidSet([this](const auto& old) { settingsSectionDidChange(old); });
+    crownEditorLane.onDidSet([this](const auto&) {
+        if (crownEditorLane.get()) endWidgetAndSectionEditing();
+        syncPresentationStyle();
+    });
+    activeQuickActionTile.onDidSet([this](const auto&) { activeQuickActionTileDidChange(); });
+    activeWindowShelfTile.onDidSet([this](const auto& old) { activeWindowShelfTileDidChange(old); });
+    isFilesOpen.onDidSet([this](bool old) { isFilesOpenDidChange(old); });
+    isPasswordsOpen.onDidSet([this](bool old) {
+        if (old != isPasswordsOpen.get()) syncPresentationStyle();
+    });
 }
 
-Size IslandPresentation::islandSize() const {
-    const NotchGeometry& g = geometry.get();
-    const auto& activity = m_model.communicationActivity.get();
-    if (isShowingCommunication())
-        return g.communicationSize(*activity, isExpanded(), m_model.expandedMessageContentHeight.get(),
-                                   hoveredNotificationContentHeight());
-    if (isExpanded()) return g.expandedSize;
-    if (showsPopups.get() && m_model.accessoryCard.get()) {
-        const double W = g.screenFrame.width(), w = g.notchRect.width(), h = g.notchRect.height();
-        return { std::min(0.62 * W, std::max(430.0, w + 210)), g.hasPhysicalNotch ? h + 76 : 82 };
-    }
-    if (showsPopups.get() && (m_model.activeEvent.get() || m_model.hasTimerActivity())) return g.popupSize();
-    return g.compactSize;
+void IslandPresentation::installSubscriptions() {
+    pageLibraryCancellable = m_model.pageLibrary.publisher().dropFirst().receiveOnMain().sink(
+        [weak = std::weak_ptr<IslandPresentation*>(m_self)](const IslandPageLibrary&) {
+            if (auto self = weak.lock()) (*self)->ensureExpandedPageExists();
+        });
+    filesInteractionCancellable = filesSession->keepsIslandOpen.publisher().dropFirst().receiveOnMain().sink(
+        [weak = std::weak_ptr<IslandPresentation*>(m_self)](bool) {
+            if (auto self = weak.lock()) (*self)->syncPresentationStyle();
+        });
+    const auto& s = *filesSession;
+    filesHeaderInteractionCancellable =
+        combineLatest(s.isFilterEditing.publisher(), s.showsSources.publisher(), s.showsMore.publisher(),
+                      s.isArrangingTray.publisher())
+            .map([](const std::tuple<bool, bool, bool, bool>& f) {
+                return std::get<0>(f) || std::get<1>(f) || std::get<2>(f) || std::get<3>(f);
+            })
+            .removeDuplicates()
+            .dropFirst()
+            .receiveOnMain()
+            .sink([weak = std::weak_ptr<IslandPresentation*>(m_self)](bool) {
+                if (auto self = weak.lock()) (*self)->updatePolicy();
+            });
+    // Attached to the shared coordinator once the Files area has made it; openFiles attaches otherwise.
+    if (auto* shared = FileOperationCoordinator::sharedIfMade()) filesSession->observeOperations(*shared);
+    filesConflictCancellable = filesSession->hasPendingConflict.publisher().removeDuplicates().receiveOnMain().sink(
+        [weak = std::weak_ptr<IslandPresentation*>(m_self)](bool pending) {
+            auto self = weak.lock();
+            if (!self || !pending) return;
+            IslandPresentation& p = **self;
+            if (!p.filesSession->hasPendingConflict.get() || !IslandController::hasShared()) return;
+            const auto panels = IslandController::shared().presentations();
+            const auto onPanel = [&](const IslandPresentation* candidate) {
+                return std::any_of(panels.begin(), panels.end(),
+                                   [&](const auto& sp) { return sp.get() == candidate; });
+            };
+            if (!onPanel(&p)) return;
+            const auto last = lastFilesPresentation.lock();
+            if (!last || *last == &p || !onPanel(*last)) p.openFiles();
+        });
+    passwordsInteractionCancellable = PasswordVault::shared().keepsActionsOpen.publisher().dropFirst().receiveOnMain().sink(
+        [weak = std::weak_ptr<IslandPresentation*>(m_self)](bool) {
+            auto self = weak.lock();
+            if (!self) return;
+            (*self)->syncPresentationStyle();
+            (*self)->updatePolicy();
+        });
+    tilesCancellable = m_model.tiles.publisher().receiveOnMain().sink(
+        [weak = std::weak_ptr<IslandPresentation*>(m_self)](const std::vector<Tile>&) {
+            auto self = weak.lock();
+            if (!self) return;
+            IslandPresentation& p = **self;
+            const auto& editing = p.editingHomeActionTileID.get();
+            if (!editing) return;
+            const auto& tiles = p.m_model.tiles.get();
+            if (std::none_of(tiles.begin(), tiles.end(), [&](const Tile& t) { return t.id == *editing; }))
+                p.editingHomeActionTileID = std::nullopt;
+        });
 }
 
-double IslandPresentation::expandedContentInset() const {
-    const auto slot = activeCrownSlot.get();
-    return slot == EarSlot::wifi || slot == EarSlot::bluetooth ? 8 : 14;
+void IslandPresentation::requestStateSync() const {
+    if (IslandController::hasShared()) IslandController::shared().scheduleStateSync();
 }
 
-double IslandPresentation::learningPanelHeight() const {
-    if (navigationLesson.get()) return 230;
-    if (const auto& practice = featurePractice.get()) return 38.0 * std::max(practice->taskCount, 1) + 153;
-    return 0;
+std::shared_ptr<FilesTrayStore> IslandPresentation::filesStore() const {
+    if (const auto& practice = practiceFiles.get()) return practice->store;
+    return FilesTrayStore::shared();
 }
 
-bool IslandPresentation::isLearningActive() const { return navigationLesson.get() || featurePractice.get(); }
-
-bool IslandPresentation::isShowingSetupStep() const { return setupStep.get() && !isLearningActive(); }
-
-bool IslandPresentation::isShowingLearningLibrary() const { return learningLibraryPresented.get(); }
-
-bool IslandPresentation::isShowingHome() const {
-    return !settingsSection.get() && !isPageEditorOpen.get() && !isNotificationCenterOpen.get()
-        && !activeCrownSlot.get() && !activeQuickActionTile.get() && !activeWindowShelfTile.get()
-        && !isFilesOpen.get() && !isPasswordsOpen.get() && !crownEditorLane.get();
+FileOperationCoordinator& IslandPresentation::filesOperations() const {
+    if (const auto& practice = practiceFiles.get()) return *practice->operations;
+    return FileOperationCoordinator::shared();
 }
 
-bool IslandPresentation::isIslandVisible() const {
-    if (isExpanded()) return true;
-    if (showsPopups.get()
-        && (m_model.communicationActivity.get() || m_model.accessoryCard.get() || m_model.activeEvent.get()))
-        return true;
-    return m_model.compactIslandMode.get() != IslandViewModel::CompactIslandMode::off;
-}
-
-int IslandPresentation::pageDockItemCount() const {
-    const auto& library = m_model.pageLibrary.get();
-    const bool newPage = isPageEditorOpen.get() && editingPage.get() && !library.page(*editingPage.get());
-    return int(library.pages.size()) + (newPage ? 1 : 0);
-}
-
-int IslandPresentation::actionDockItemCount() const {
-    return std::max(1, int(m_model.actionDockTiles->size())) + (isEditingActionDock.get() ? 2 : 0);
-}
-
-double IslandPresentation::maximumContentHeight() const {
-    const NotchGeometry& g = geometry.get();
-    return std::max(0.0, (g.screenFrame.height() - g.notchRect.height()) / effectiveScale()
-                             - expandedContentInset() + 22.5 - 48);
-}
-
-bool IslandPresentation::canShowPrimaryDocks() const {
-    return isExpanded() && (isShowingHome() || isPrimaryDockRetainedAfterSelection) && !isArrangingSections.get()
-        && !isEditingGlanceLayout.get() && !isEditingHomeActions.get() && !editingHomeActionTileID.get()
-        && !isWeatherSettingsPopoverOpen.get() && !isShowingCommunication();
-}
-
-bool IslandPresentation::isSettingsPaneVisible() const {
-    return isExpanded() && settingsSection.get() && !isShowingCommunication();
-}
-
-bool IslandPresentation::isSettingsDockVisible() const {
-    return isSettingsPaneVisible() && faceUnlockSetup.step.get() == FaceUnlockSetupFlowModel::Step::closed
-        && !isShowingSetupStep() && !isShowingLearningLibrary();
-}
-
-bool IslandPresentation::isPageDockVisible() const {
-    if (!isExpanded()) return false;
-    if (activePrimaryDock.get() == PrimaryDock::pages && canShowPrimaryDocks()) return true;
-    return (isPageEditorOpen.get() || isEditingPages.get()) && !isShowingCommunication();
-}
-
-bool IslandPresentation::isActionDockVisible() const {
-    if (!isExpanded()) return false;
-    return (activePrimaryDock.get() == PrimaryDock::actions && canShowPrimaryDocks()) || isEditingActionDock.get();
-}
-
-bool IslandPresentation::isWindowShelfPaneVisible() const {
-    return activeWindowShelfTile.get() && isExpanded() && !isShowingCommunication();
-}
-
-bool IslandPresentation::isRecentAppsDockAvailable() const {
-    if (!canShowPrimaryDocks()) return false;
-    return std::any_of(m_model.recentAppTiles->begin(), m_model.recentAppTiles->end(),
-                       [](const Tile& t) { return !t.action.opensApplication(launcherBundleIdentifier); });
-}
-
-bool IslandPresentation::isRecentAppsDockShown() const { return isExpanded() && isRecentAppsDockAvailable(); }
-
-Size IslandPresentation::recentAppsDockMenuWidth() const {
-    const auto& tile = recentAppsDockActionTile.get();
-    if (!tile) return { 360, 96 };
-    const bool xcode = tile->action.opensApplication("com.apple.dt.Xcode") && m_model.hasXcodeContextChoices();
-    return RecentAppsDock::gridSize(m_model.quickActionCount(*tile, false), xcode);
-}
-
-bool IslandPresentation::isFilesPaneVisible() const {
-    return isFilesOpen.get() && isExpanded() && !isShowingCommunication();
-}
-
-void IslandPresentation::togglePin() {
-    isPinned = !isPinned.get();
-    syncPresentationStyle();
-}
-
-void IslandPresentation::syncPresentationStyle() {
-    const bool open = pointerIsActive || isPinned.get() || isFilesDragTargeted.get();
-    const auto style = open ? PresentationStyle::expanded : PresentationStyle::compact;
-    if (presentationStyle.get() != style) presentationStyle = style;
-}
-
-void IslandPresentation::endFeaturePractice() {
-    if (featurePractice.get()) featurePractice = std::nullopt;
-}
-
-void IslandPresentation::endWidgetAndSectionEditing() {
-    if (isWeatherSettingsPopoverOpen.get()) isWeatherSettingsPopoverOpen = false;
-    if (isEditingGlanceLayout.get()) isEditingGlanceLayout = false;
-    if (isArrangingSections.get()) isArrangingSections = false;
-}
-
-void IslandPresentation::closePageEditor() {
-    if (isPageEditorOpen.get()) isPageEditorOpen = false;
-    if (editingPage.get()) editingPage = std::nullopt;
-}
-
-void IslandPresentation::openSetup(IslandSetupStep step) {
-    endFeaturePractice();
-    setupStep = step;
-    settingsSection = SettingsSection::general;
-    pointerIsActive = true;
-    syncPresentationStyle();
-}
-
-void IslandPresentation::openFiles() {
-    pointerIsActive = true;
-    isFilesOpen = true;
-    syncPresentationStyle();
-}
-
-void IslandPresentation::openSettings(std::optional<SettingsSection> section) {
-    endFeaturePractice();
-    pointerIsActive = true;
-    if (isFilesOpen.get()) isFilesOpen = false;
-    if (isPasswordsOpen.get()) isPasswordsOpen = false;
-    if (isNotificationCenterOpen.get()) isNotificationCenterOpen = false;
-    if (activeCrownSlot.get()) activeCrownSlot = std::nullopt;
-    if (activeQuickActionTile.get()) activeQuickActionTile = std::nullopt;
-    if (activeWindowShelfTile.get()) activeWindowShelfTile = std::nullopt;
-    settingsSection = section.value_or(SettingsSection::general);
-    syncPresentationStyle();
-}
-
-void IslandPresentation::updateHeaderCommunicationPolicy(const std::optional<CommunicationActivity>&, bool) {}
-
-void IslandPresentation::updatePointerHover(bool inside) {
-    if (inside || !pointerIsActive) return;
-    pointerIsActive = false;
-    syncPresentationStyle();
+PasswordVault& IslandPresentation::vaultInUse() const {
+    if (const auto& vault = practiceVault.get()) return *vault;
+    return PasswordVault::shared();
 }
 
 }

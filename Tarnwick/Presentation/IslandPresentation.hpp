@@ -3,136 +3,297 @@
 #include <optional>
 #include <string>
 
+#include "Foundation/Cancellable.hpp"
 #include "Foundation/Published.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
-#include "Tarnwick/LockScreen/FaceUnlockSetupFlowModel.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
-#include "Tarnwick/Presentation/AdaptiveIslandOpacity.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
-#include "Tarnwick/Settings/SettingsSection.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Presentation/IslandPresentationDocks.hpp"
+#include "Tarnwick/Presentation/IslandPresentationEditing.hpp"
+#include "Tarnwick/Presentation/IslandPresentationGeometry.hpp"
+#include "Tarnwick/Presentation/IslandPresentationHeader.hpp"
+#include "Tarnwick/Presentation/IslandPresentationLearning.hpp"
+#include "Tarnwick/Presentation/IslandPresentationPages.hpp"
+#include "Tarnwick/Presentation/IslandPresentationPanes.hpp"
+#include "Tarnwick/Presentation/IslandPresentationPointer.hpp"
+#include "Tarnwick/Presentation/IslandPresentationPractice.hpp"
+#include "Tarnwick/Presentation/IslandPresentationSettingsPane.hpp"
+#include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
 
 namespace tarnwick {
 
-class FilesActivitySession;
-class FilesPracticeSandbox;
+class PasswordVault;
 
-enum class PrimaryDock { pages, actions };
-
-// The notification card under the pointer.
-struct NotificationBannerHoverState {
-    std::string id;
-    std::string title;
-    std::string body;
-    std::optional<double> expandedContentHeight;
-    bool operator==(const NotificationBannerHoverState&) const = default;
-};
-
-// A feature practice in progress, as far as the island's size reads it.
-struct FeaturePracticeState {
-    int taskCount { 1 };
-    bool operator==(const FeaturePracticeState&) const = default;
-};
-
-// One display's island: compact or expanded, its panes, docks and editing modes. This holds the state the
-// island window reads so far; the interaction logic joins with the presentation itself.
-class IslandPresentation : public ObservableObject {
+// One display's island: compact or expanded, pinned, its page, panes, docks, editors, setup and lessons,
+// and the pointer's hold on it. Every operation that changes what the island shows ends in
+// syncPresentationStyle, the only writer of presentationStyle. Main thread only.
+class IslandPresentation : public ObservableObject,
+                           public IslandPresentationGeometry,
+                           public IslandPresentationHeader,
+                           public IslandPresentationPanes,
+                           public IslandPresentationPages,
+                           public IslandPresentationEditing,
+                           public IslandPresentationDocks,
+                           public IslandPresentationSettingsPane,
+                           public IslandPresentationLearning,
+                           public IslandPresentationPractice,
+                           public IslandPresentationPointer {
 public:
     using PresentationStyle = IslandViewModel::PresentationStyle;
+    using ExpandedPage = IslandExpandedPage;
+    using PrimaryDock = tarnwick::PrimaryDock;
+    using DetachedDock = tarnwick::DetachedDock;
+    using LessonEvent = IslandNavigationLesson::Event;
 
     explicit IslandPresentation(IslandViewModel& model, std::optional<NotchGeometry> geometry = std::nullopt);
+    ~IslandPresentation() override;
+    IslandPresentation(const IslandPresentation&) = delete;
+    IslandPresentation& operator=(const IslandPresentation&) = delete;
 
     IslandViewModel& model() const { return m_model; }
 
-    Published<NotchGeometry> geometry { this, NotchGeometry::withoutScreen() };
-    Published<PresentationStyle> presentationStyle { this, PresentationStyle::compact };
-    Published<bool> isPinned { this, false };
-    Published<bool> showsPopups { this, false };
-    Published<std::optional<EarSlot>> activeCrownSlot { this, std::nullopt };
-    Published<std::optional<double>> wifiPanelHeight { this, std::nullopt };
-    Published<int> expandedPage { this, 2 };
-    Published<bool> isArrangingSections { this, false };
-    Published<bool> isEditingGlanceLayout { this, false };
-    Published<bool> isWeatherSettingsPopoverOpen { this, false };
-    Published<bool> isEditingHomeActions { this, false };
-    Published<std::optional<Uuid>> editingHomeActionTileID { this, std::nullopt };
-    Published<bool> isNotificationCenterOpen { this, false };
-    Published<std::optional<Tile>> recentAppsDockActionTile { this, std::nullopt };
-    Published<bool> isEditingPages { this, false };
-    Published<bool> isEditingActionDock { this, false };
-    Published<std::optional<int>> editingPage { this, std::nullopt };
-    Published<bool> isPageEditorOpen { this, false };
-    Published<std::optional<SettingsSection>> settingsSection { this, std::nullopt };
-    Published<std::optional<IslandSetupStep>> setupStep { this, std::nullopt };
-    Published<bool> learningLibraryPresented { this, false };
-    Published<bool> navigationLesson { this, false };
-    Published<std::optional<FeaturePracticeState>> featurePractice { this, std::nullopt };
-    Published<std::optional<double>> settingsContentHeight { this, std::nullopt };
-    Published<std::optional<EarPosition>> crownEditorLane { this, std::nullopt };
-    Published<std::optional<Tile>> activeQuickActionTile { this, std::nullopt };
-    Published<std::optional<Tile>> activeWindowShelfTile { this, std::nullopt };
-    Published<bool> isFilesOpen { this, false };
-    Published<bool> isPasswordsOpen { this, false };
-    Published<std::optional<double>> windowShelfFittedPaneWidth { this, std::nullopt };
-    Published<bool> isEditingQuickActions { this, false };
-    Published<bool> isFilesDragTargeted { this, false };
-    Published<std::optional<PrimaryDock>> activePrimaryDock { this, std::nullopt };
-    Published<std::optional<NotificationBannerHoverState>> notificationHoverState { this, std::nullopt };
-    // The Files practice's own tray, while a Files practice runs.
-    Published<std::shared_ptr<FilesPracticeSandbox>> practiceFiles { this, nullptr };
+    // The island that last opened its Files pane; it alone shows a pending Files conflict.
+    static inline std::weak_ptr<IslandPresentation*> lastFilesPresentation;
+    // Whether the key window's first responder edits text; the shell installs the view layer's answer.
+    static inline std::function<bool()> keyWindowEditsText;
 
-    bool isHeaderPreviewOnly { false };
-    bool isPrimaryDockRetainedAfterSelection { false };
-    bool pointerIsActive { false };
+    Cancellable tilesCancellable;
+    Cancellable filesInteractionCancellable;
+    Cancellable filesHeaderInteractionCancellable;
+    Cancellable filesConflictCancellable;
+    Cancellable passwordsInteractionCancellable;
+    Cancellable pageLibraryCancellable;
 
-    SettingsNavigationDockState settingsNavigationDock;
-    SettingsNavigationDockState actionNavigationDock;
-    FaceUnlockSetupFlowModel faceUnlockSetup;
-    AdaptiveIslandOpacity adaptiveOpacity;
-    // The Files tray's session of this island; the Files area provides it.
-    std::shared_ptr<FilesActivitySession> filesSession;
-
+    // Geometry and sizes.
     bool isExpanded() const { return presentationStyle.get() == PresentationStyle::expanded; }
     bool isShowingCommunication() const;
     double effectiveScale() const;
+    bool isIslandVisible() const;
     Size islandSize() const;
-    std::optional<double> hoveredNotificationContentHeight() const;
+    double compactBottomCornerRadius() const;
+    double headerTopInset() const;
     double expandedContentInset() const;
-    double learningPanelHeight() const;
+    double maximumContentHeight() const;
+    Size recentAppsDockMenuSize() const;
+    std::optional<Rect> currentRecentAppsScrollFrame() const;
+    void setWifiPanelHeight(double height);
+    void setWindowShelfFittedPaneWidth(std::optional<double> width, const Uuid& tileID);
+
+    // Visibility of panes and docks.
+    bool isShowingHome() const;
+    bool isOnPlainPage() const;
+    bool isShowingPageOrPane() const;
+    bool isShowingPane() const { return isShowingPageOrPane(); }
+    bool isFilesPaneVisible() const;
+    bool isWindowShelfPaneVisible() const;
+    bool isSettingsPaneVisible() const;
+    bool isPageDockVisible() const;
+    bool isActionDockVisible() const;
+    bool isRecentAppsDockShown() const;
+    int pageDockItemCount() const;
+    int actionDockItemCount() const;
+    bool canShowPrimaryDocks() const;
+    bool isRecentAppsDockAvailable() const;
+    ExpandedPage homePageOrDefault() const;
+    ExpandedPage recentAppsPageOrDefault() const;
+
+    // Synchronisation.
+    void syncPresentationStyle();
+    IslandPaneSnapshot paneSnapshot() const;
+    bool isSuspendedByAccessoryPreview() const;
+
+    // Pointer, collapse and outside clicks.
+    void updatePointerHover(bool inside);
+    void activatePointer();
+    void activateFromInteraction();
+    void collapseAfterWindowSelection();
+    void dismissFromOutsideClick();
+
+    // Header preview.
+    void updateHeaderCommunicationPolicy(const std::optional<CommunicationActivity>& activity, bool notify);
+    bool headerAllowsCommunicationPreview() const;
+    bool isHeaderPreviewOnly() const;
+    void scheduleHeaderCommunicationExpiration();
+    void setHeaderPressActive(bool isActive);
+    void setHeaderPointerHovering(bool hovering);
+    std::optional<CommunicationActivity> headerPreviewCommunication() const;
+    void expandCommunicationFromHeader();
+    bool isHoveringNotification(const std::string& deliveryID) const;
+    void presentCommunicationCard();
+    void setWeatherSettingsPopoverOpen(bool open);
+    void setEditingQuickActions(bool editing);
+    void updateNotificationHover(const AppNotificationState& notification, bool hovering,
+                                 std::optional<double> expandedContentHeight);
+    std::optional<double> hoveredNotificationContentHeight() const;
+
+    // Docks.
+    void showPrimaryDock(PrimaryDock dock);
+    void closePrimaryDock();
+    void togglePrimaryDock(PrimaryDock dock);
+    void closePrimaryDockIfNotAllowed();
+    void closeRecentAppsDockMenuIfUnavailable();
+    void closeRecentAppsDockMenu();
+    void updatePrimaryDockHoverDismissal(bool pointerOver, bool held, double now);
+    void updateRecentAppsDockMenuHoverDismissal(bool pointerInside, bool held, double now);
+    bool navigationLessonHoldsPrimaryDock() const;
+    bool openRecentAppsDockMenu(const Tile& tile);
+    void leaveRecentAppsDockMenu();
+    void openQuickActionsFromDock(const Tile& tile);
+    void setActiveDetachedDockMenu(std::optional<DetachedDock> dock);
+
+    // Pages and resume.
+    void stepPage(int step, bool wraps);
+    void openPage(ExpandedPage page);
+    void selectPage(ExpandedPage page);
+    void deleteEditedPage(ExpandedPage page);
+    void pageLibraryDidChange();
+    void ensureExpandedPageExists();
+    void stepGlanceCarousel(int step);
+    void clampGlanceCarouselPage();
+    void savePageResumeContext(double now);
+    void restorePageResumeContext(double now);
+
+    // Panes.
+    void openWindowShelf(const Tile& tile);
+    void toggleCrownSlot(EarSlot slot);
+    void openNotificationCenter();
+    void showQuickActions(const Tile& tile);
+    void openFiles();
+    void closeFiles();
+    void openPasswords();
+    void closePasswords();
+    void setPasswordsOpen(bool open);
+    void togglePin();
+    void openSettingsOrCloseTopPane();
+
+    // Editing modes.
+    void openCrownEditorLane(EarPosition lane);
+    void beginEditingHomeActions();
+    void beginEditingHomeAction(const Uuid& tileID);
+    void beginArrangingSections(ExpandedPage page);
+    void openPageEditor(std::optional<ExpandedPage> page, bool deletionRequested);
+    void closePageEditor();
+    void closeEditors();
+    void endWidgetAndSectionEditing();
+    void beginPageEditing();
+    void endPageEditing();
+    void beginActionDockEditing();
+    void endActionDockEditing();
+    void beginGlanceModuleEditing(GlanceModule module, ExpandedPage page, bool usesCurrentPage);
+    void setResizingCombinedMenu(bool resizing);
+
+    // Settings pane.
+    void openSettings(std::optional<SettingsSection> section);
+    void closeSettings();
+    void clearSettingsAccessoryPreview();
+    void recordSettingsContentHeight(SettingsSection section, double height);
+    bool settingsKeepsIslandOpen() const;
+    bool showsSettingsNavigationDock() const;
+    bool isSettingsAccessoryPreviewPending(const Uuid& requestID) const;
+    void resolveSettingsAccessoryPreview(const Uuid& requestID, std::optional<std::string> accessoryID);
+    void attachSettingsAccessoryPreviewCard(const Uuid& requestID, std::optional<std::string> accessoryID) {
+        resolveSettingsAccessoryPreview(requestID, std::move(accessoryID));
+    }
+
+    // Setup, library and lessons.
     bool isLearningActive() const;
     bool isShowingSetupStep() const;
     bool isShowingLearningLibrary() const;
-    bool isShowingHome() const;
-    bool isIslandVisible() const;
-    int pageDockItemCount() const;
-    int actionDockItemCount() const;
-    double maximumContentHeight() const;
-    bool canShowPrimaryDocks() const;
-    bool isSettingsPaneVisible() const;
-    bool isSettingsDockVisible() const;
-    bool isPageDockVisible() const;
-    bool isActionDockVisible() const;
-    bool isWindowShelfPaneVisible() const;
-    bool isRecentAppsDockAvailable() const;
-    bool isRecentAppsDockShown() const;
-    Size recentAppsDockMenuWidth() const;
-    bool isFilesPaneVisible() const;
+    double learningPanelHeight() const;
+    int currentNavigationLessonStep() const;
+    bool isNavigationLessonStepHighlighted() const;
+    bool isAwaitingRecentAppsPractice() const;
+    void recordPracticeSignal(IslandPracticeSignal signal);
+    void recordNavigationLessonEvent(LessonEvent event);
+    void goToSetupStep(IslandSetupStep step);
+    void startSetup(IslandSetupStep step);
+    void finishSetup();
+    void dismissSetup();
+    void deferSetup();
+    void startLearningTopic(IslandLearningTopic topic);
+    bool isNavigationLessonFromSetup() const;
+    void startNavigationLesson();
+    void skipNavigationLessonStep();
+    void beginArrangingNavigationStep();
+    void finishNavigationLesson();
+    void markNavigationLessonPracticed();
+    void endNavigationLesson();
+    bool preparePracticeFiles(bool open);
+    // The Files practice's subscriptions, kept with the running lesson's or practice's.
+    void installPracticeFilesSubscriptions();
+    void resetPracticeFiles();
 
-    void togglePin();
-    void syncPresentationStyle();
+    // Feature practice.
+    void startFeaturePractice(IslandLearningTopic topic);
+    void finishFeaturePractice();
     void endFeaturePractice();
-    void endWidgetAndSectionEditing();
-    void closePageEditor();
-    void openSetup(IslandSetupStep step);
-    void openFiles();
-    // Ends a practice, takes the pointer as active and closes the other panes; absent: the general section.
-    void openSettings(std::optional<SettingsSection> section);
-    void updateHeaderCommunicationPolicy(const std::optional<CommunicationActivity>& activity, bool scheduleSync);
-    void updatePointerHover(bool inside);
+    enum class PracticeCardKind { notification, message, call };
+    void stagePracticeCard(PracticeCardKind kind);
+    void unstagePracticeCard();
+    bool isShowingNotificationsPractice() const;
+
+    // The Files store and coordinator the pane works on: the practice's while one is set.
+    std::shared_ptr<FilesTrayStore> filesStore() const;
+    FileOperationCoordinator& filesOperations() const;
+    // The vault the Passwords pane works on: the practice vault while one is set.
+    PasswordVault& vaultInUse() const;
 
 private:
+    // Change reactions.
+    void presentationStyleDidChange(PresentationStyle old);
+    void activeCrownSlotDidChange(const std::optional<EarSlot>& old);
+    void expandedPageDidChange(ExpandedPage old);
+    void isArrangingSectionsDidChange();
+    void isEditingGlanceLayoutDidChange(bool old);
+    void isEditingHomeActionsDidChange();
+    void editingHomeActionTileIDDidChange();
+    void isNotificationCenterOpenDidChange();
+    void activePrimaryDockDidChange(const std::optional<PrimaryDock>& old);
+    void settingsSectionDidChange(const std::optional<SettingsSection>& old);
+    void activeQuickActionTileDidChange();
+    void activeWindowShelfTileDidChange(const std::optional<Tile>& old);
+    void isFilesOpenDidChange(bool old);
+    void installChangeReactions();
+    void installSubscriptions();
+
+    void collapseTimerFired();
+    void collapseCleanUp();
+    void headerCommunicationExpired(const std::optional<std::string>& deliveryID);
+    void closeWeatherPopover();
+    void endWidgetEditing();
+    void endEditingForPane();
+    void endHomeActionEditing();
+    // Notification centre, crown panel, quick actions and window shelf, in that order.
+    void closeCoveringPanes();
+    void closePanesBeforeQuickActions();
+    // A lesson's sample vault, marked as stored; locked when the lesson or practice ends.
+    void installPracticeVault();
+    void releasePracticeVault();
+    static void endEdgeDockPractice();
+    void putSetupOff();
+    void recordPracticedTopic(IslandLearningTopic topic);
+    void recordReadTopic(std::optional<IslandLearningTopic> topic);
+    void applyNavigationLessonStep();
+    void installLessonSubscriptions();
+    void installPracticeSubscriptions(IslandLearningTopic topic);
+    void moveUserItemsToTrash(const FilesPracticeSandbox& sandbox);
+    void beginDockEditing(bool pages);
+    ExpandedPage menuPageOrDefault() const { return recentAppsPageOrDefault(); }
+    void requestStateSync() const;
+    void updatePolicy() { updateHeaderCommunicationPolicy(m_model.communicationActivity.get(), true); }
+
+    // What this presentation asks of the view model beyond the members it has today.
+    void refreshGlanceServices(bool weatherOnly);
+    void markNotificationsSeen();
+    SettingsSection firstSettingsSection() const;
+    void refreshXcodeContext();
+    void expandCommunicationInModel();
+    Publisher<IslandPracticeSignal> practiceEvents() const;
+    bool reopenCommunication(PracticeCardKind kind);
+
+    // Runs `fn` with this presentation while it still exists.
+    std::function<void()> weakly(std::function<void(IslandPresentation&)> fn) const;
+
     IslandViewModel& m_model;
+    std::shared_ptr<IslandPresentation*> m_self;
 };
 
 }

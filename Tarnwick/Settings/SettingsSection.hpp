@@ -1,7 +1,10 @@
 #pragma once
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Foundation/Published.hpp"
+#include "Foundation/Task.hpp"
 
 namespace tarnwick {
 
@@ -21,6 +24,25 @@ public:
     static constexpr double collapsedWidth = 58;
     static constexpr double expandedWidth = 164;
     Published<double> width { this, collapsedWidth };
+    Published<bool> isExpanded { this, false };
+    // The pending collapse after the pointer left, and the running width animation.
+    std::optional<Task<void>> exitTask;
+    std::optional<Task<void>> animationTask;
+    bool isReordering { false };
+
+    // Drives the width to the expanded or collapsed width; the animation joins with the dock's views.
+    void setExpanded(bool expanded, bool immediately);
+    // Ends reordering, cancels the tasks and collapses.
+    void reset();
+};
+
+// The expanded group of the settings pages, one for the application.
+class SettingsSectionDisclosure : public ObservableObject {
+public:
+    static SettingsSectionDisclosure& shared();
+    Published<std::optional<std::string>> expandedTitle { this, std::nullopt };
+    void expand(const std::string& title);
+    void collapseAll();
 };
 
 }

@@ -35,10 +35,13 @@ struct FilesHooks {
     static inline std::function<void(FilesActivitySession*, const std::string& message)> setErrorMessage;
     // True while a drag of tray items that this application started is under way.
     static inline std::function<bool()> localDragInProgress;
+    // True while the Files preview panel is on screen.
+    static inline std::function<bool()> previewPanelIsVisible;
 
     static std::size_t trayEntryCount(const FilesPracticeSandbox* practice) {
         return shownTrayEntryCount ? shownTrayEntryCount(practice) : 0;
     }
+    static bool isPreviewPanelVisible() { return previewPanelIsVisible && previewPanelIsVisible(); }
     static SessionLayout layoutOf(const FilesActivitySession* session) {
         return sessionLayout ? sessionLayout(session) : SessionLayout {};
     }

@@ -229,7 +229,7 @@ bool IslandController::isHeldOpen(const ScreenPanel& sp) const {
 
 bool IslandController::takesInnerArea(const ScreenPanel& sp) const {
     const IslandPresentation& p = *sp.presentation;
-    return isHeldOpen(sp) && !p.isSettingsDockVisible() && !p.isPageDockVisible() && !p.isActionDockVisible()
+    return isHeldOpen(sp) && !p.showsSettingsNavigationDock() && !p.isPageDockVisible() && !p.isActionDockVisible()
         && !p.isFilesOpen.get();
 }
 
@@ -285,6 +285,10 @@ void IslandController::schedulePositionRefresh() {
         c.m_positionRefreshScheduled = false;
         c.refreshPanels(true);
     });
+}
+
+void IslandController::scheduleStateSync() {
+    later([](IslandController& c) { c.schedulePositionRefresh(); });
 }
 
 void IslandController::rebuildScreenPanels() {
@@ -515,7 +519,7 @@ void IslandController::openSetupAfterLaunch(IslandSetupStep step, double started
         if (!self) return;
         const auto ms = static_cast<long>(std::trunc((RunLoop::main().uptime() - startedAt) * 1000));
         self->m_launchLog.notice("Setup opened {} ms after island start", publicValue(ms));
-        if (auto target = self->targetPresentation()) target->openSetup(step);
+        if (auto target = self->targetPresentation()) target->startSetup(step);
     });
 }
 

@@ -72,6 +72,8 @@ public:
     void refreshPanels(bool animated);
     // Lays every panel out once on the next main-queue turn, however many ask.
     void schedulePositionRefresh();
+    // On the next turn brings the communication card, the key window and the panel frames up to date.
+    void scheduleStateSync();
     void layoutPanel(std::uint32_t displayID, IslandPanel& panel, IslandPresentation& presentation,
                      const platform::Screen* screen, bool animated);
     std::shared_ptr<IslandPanel> makePanel(const std::shared_ptr<IslandPresentation>& presentation,

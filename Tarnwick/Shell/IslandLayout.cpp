@@ -53,7 +53,7 @@ std::vector<Rect> interactiveRects(const IslandPresentation& p, const Rect& R, V
     const NotchGeometry& g = p.geometry.get();
     const double inset = clamp0(g.notchRect.height() / g.expandedScale + p.expandedContentInset() - 22.5);
 
-    if (p.isSettingsDockVisible()) {
+    if (p.showsSettingsNavigationDock()) {
         const double w = p.settingsNavigationDock.width.get();
         const int n = int(visibleSettingsSections(screens).size());
         const double h = std::min(clamp0(p.maximumContentHeight()), 36.0 * n + 3.0 * std::max(0, n - 1) + 22);
@@ -76,7 +76,7 @@ std::vector<Rect> interactiveRects(const IslandPresentation& p, const Rect& R, V
         rects.push_back({ R.midX() - 180, belowBottom(R, dir, 7.6 + 6, 84), 360, 84 });
     }
     if (p.isExpanded() && p.isRecentAppsDockAvailable()) {
-        const Size m = recentAppsDockSize.value_or(p.recentAppsDockMenuWidth());
+        const Size m = recentAppsDockSize.value_or(p.recentAppsDockMenuSize());
         const double H = p.recentAppsDockActionTile.get() ? m.height : 84;
         rects.push_back({ R.midX() - m.width / 2, belowBottom(R, dir, 7.6 + m.height / 2 - H / 2, H), m.width, H });
     }
@@ -143,7 +143,7 @@ namespace {
 // The open home page's content height.
 double homeHeight(const IslandPresentation& p, double homeWidth) {
     const IslandViewModel& model = p.model();
-    const int page = p.expandedPage.get();
+    const int page = p.expandedPage->rawValue;
     auto sections = model.visibleSections(page, false);
     if (sections.empty()) return 150;
     const auto has = [&](IslandPageSection s) { return std::find(sections.begin(), sections.end(), s) != sections.end(); };

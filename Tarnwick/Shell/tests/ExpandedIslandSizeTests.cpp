@@ -104,7 +104,7 @@ TEST_F(ExpandedIslandSize, ANarrowHomeGivesTheTallPageEditor) {
 TEST_F(ExpandedIslandSize, ALessonNeverGrowsPastTheVisibleFloor) {
     sim.screens.setDisplays({ DisplaySpec::external({ 1920, 400 }) });
     onlyPage({});
-    presentation.navigationLesson = true;
+    presentation.navigationLesson = IslandNavigationLesson {};
     // 32 + 14 + 230 + 150 + 14 = 440, capped at 400 − 0 − 48.
     EXPECT_DOUBLE_EQ(size().height, 352);
 }

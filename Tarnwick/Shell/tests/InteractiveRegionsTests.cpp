@@ -40,6 +40,8 @@ TEST_F(InteractiveRegions, ACompactIslandTakesInputOnlyInItsBody) {
 }
 
 TEST_F(InteractiveRegions, TheRecentAppsDockSitsUnderTheOpenHomePage) {
+    // The dock stands in for the recent apps only on a page that does not list them itself.
+    model.recentAppsPlacement = IslandViewModel::RecentAppsPlacement::ownPage;
     expand();
     model.recentAppTiles = std::vector { app(launcherBundleIdentifier) };
     EXPECT_EQ(interactiveRects(presentation).size(), 1u) << "the launcher alone is no recent app";

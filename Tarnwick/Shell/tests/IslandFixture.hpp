@@ -38,7 +38,11 @@ struct IslandFixture : testing::Test {
     void useDisplay(const platform::Screen& screen) {
         presentation.geometry = NotchGeometry(&screen, sim.screens.screens());
     }
-    void expand() { presentation.presentationStyle = IslandViewModel::PresentationStyle::expanded; }
+    // Opens the island as the pointer does, so the panes these tests open keep it open.
+    void expand() {
+        presentation.pointerIsActive = true;
+        presentation.syncPresentationStyle();
+    }
     static Tile app(const char* bundleID) {
         Tile t;
         t.id = Uuid::random();

@@ -21,7 +21,8 @@ struct IslandViews : test::IslandFixture {
             g.expandedSize = { 100, 50 };
             g.expandedScale = 1.2;
         });
-        island->presentationStyle = IslandViewModel::PresentationStyle::expanded;
+        island->pointerIsActive = true;
+        island->syncPresentationStyle();
         view.shieldView = shield;
         view.addSubviews(shield, hosting);
         view.layout({ 600, 400 });
@@ -63,7 +64,8 @@ TEST_F(IslandViews, OnlyTheInteractivePlacesTakeClicksWithHalfOpenEdges) {
 }
 
 TEST_F(IslandViews, AHiddenIslandTouchesTheTopAndAGoneOneTakesNothing) {
-    island->presentationStyle = IslandViewModel::PresentationStyle::compact;
+    island->pointerIsActive = false;
+    island->syncPresentationStyle();
     model.compactIslandMode = IslandViewModel::CompactIslandMode::off;
     EXPECT_DOUBLE_EQ(view.localIslandRect().maxY(), 400);
 
@@ -82,7 +84,8 @@ struct FilesDrop : IslandViews {
     std::vector<std::string> messages;
 
     FilesDrop() {
-        island->presentationStyle = IslandViewModel::PresentationStyle::compact;
+        island->pointerIsActive = false;
+        island->syncPresentationStyle();
         island->geometry.modify([](NotchGeometry& g) { g.compactSize = { 200, 40 }; });
         hosting->bounds = { 0, 0, 600, 400 };
         auto& intake = hosting->filesIntake;
@@ -134,7 +137,8 @@ TEST_F(FilesDrop, CardsOwnDragsAndAnOpenFilesPaneGoToTheContent) {
 
     EXPECT_EQ(intake.draggingEntered(files({ "https://example.com/page" })), DragOperation::none);
 
-    island->presentationStyle = IslandViewModel::PresentationStyle::expanded;
+    island->pointerIsActive = true;
+    island->syncPresentationStyle();
     island->isFilesOpen = true;
     EXPECT_EQ(intake.draggingEntered(files({ "file:///tmp/a" })), DragOperation::none);
     EXPECT_EQ(platformCalls, 4);

@@ -134,6 +134,8 @@ TEST_F(PanelLayout, AdaptiveOpacitySamplesOnlyAnOpenPlainIsland) {
     });
     EXPECT_EQ(adaptiveOpacityTarget(presentation, c), std::nullopt) << "compact";
 
+    // The dock stands in for the recent apps only on a page that does not list them itself.
+    model.recentAppsPlacement = IslandViewModel::RecentAppsPlacement::ownPage;
     expand();
     model.recentAppTiles = std::vector { app("com.example.Mail") };
     presentation.geometry.modify([](NotchGeometry& g) { g.expandedScale = 1.2; });

@@ -1,0 +1,39 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Foundation/Result.hpp"
+
+namespace tarnwick {
+
+class FileOperationCoordinator;
+class FilesTrayStore;
+
+// A lesson's private Files playground: a folder of sample files in the user's temporary folder, with a tray
+// store and an operation coordinator of its own, so nothing a lesson does reaches the user's tray.
+class FilesPracticeSandbox {
+public:
+    static constexpr const char* folderPrefix = "TarnwickFilesPractice-";
+
+    // Replaces earlier sandboxes; fails with the file-system error when a folder or sample cannot be made.
+    static Result<std::shared_ptr<FilesPracticeSandbox>> create();
+
+    std::filesystem::path root;
+    std::filesystem::path samples;
+    std::filesystem::path organized;
+    std::shared_ptr<FilesTrayStore> store;
+    std::shared_ptr<FileOperationCoordinator> operations;
+    std::vector<std::filesystem::path> sampleURLs;
+
+    // The items in the sandbox that it did not make itself (not its folders, samples or records): what the
+    // user moved or saved there during the lesson, outermost first.
+    std::vector<std::filesystem::path> userItems() const;
+    // Deletes the whole folder; a failure is ignored.
+    void remove() const;
+
+private:
+    FilesPracticeSandbox() = default;
+};
+
+}

@@ -1,0 +1,10 @@
+#include "Tarnwick/LockScreen/LockScreenWidgetService.hpp"
+
+namespace tarnwick {
+
+LockScreenWidgetService& LockScreenWidgetService::shared() {
+    static LockScreenWidgetService service;
+    return service;
+}
+
+}

@@ -1,0 +1,31 @@
+// What the presentation asks of the view model and its services that they do not offer yet; each member
+// here stands in for one of them until it lands, and is the one place to connect it.
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+
+namespace tarnwick {
+
+// The weather, calendar and reminders glance services' refreshes.
+void IslandPresentation::refreshGlanceServices(bool) {}
+
+// The view model's last-seen date of notifications.
+void IslandPresentation::markNotificationsSeen() {}
+
+// The first settings section that applies.
+SettingsSection IslandPresentation::firstSettingsSection() const { return SettingsSection::general; }
+
+// The view model's Xcode workspaces, schemes and run destinations.
+void IslandPresentation::refreshXcodeContext() {}
+
+// The user opened the card: a message keeps it (its dismissal is cancelled), the others re-arm theirs.
+void IslandPresentation::expandCommunicationInModel() {}
+
+// The signals the notification, message, call and window features send while their samples are used.
+Publisher<IslandPracticeSignal> IslandPresentation::practiceEvents() const { return Publisher<IslandPracticeSignal>(); }
+
+// Presents the current sample card again; a live call declines.
+bool IslandPresentation::reopenCommunication(PracticeCardKind) {
+    const auto& activity = m_model.communicationActivity.get();
+    return !(activity && std::holds_alternative<CallCommunicationState>(*activity) && !isPracticeSample(*activity));
+}
+
+}
