@@ -2,10 +2,19 @@
 // here stands in for one of them until it lands, and is the one place to connect it.
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 
+#include "Tarnwick/Glances/CalendarGlanceService.hpp"
+#include "Tarnwick/Glances/RemindersGlanceService.hpp"
+#include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
+
 namespace tarnwick {
 
-// The weather, calendar and reminders glance services' refreshes.
-void IslandPresentation::refreshGlanceServices(bool) {}
+// Weather when stale, then calendar and reminders, neither forced.
+void IslandPresentation::refreshGlanceServices(bool weatherOnly) {
+    m_model.weather->refreshIfStale();
+    if (weatherOnly) return;
+    m_model.calendarGlance->refresh(false);
+    m_model.remindersGlance->refresh(false);
+}
 
 // The view model's last-seen date of notifications.
 void IslandPresentation::markNotificationsSeen() {}

@@ -10,9 +10,13 @@ public:
     void start() { m_running = true; }
     void stop() { m_running = false; }
     bool isRunning() const { return m_running; }
+    // Refreshes when there is no reading or it is 900 s old; with no readings yet, that is every time.
+    void refreshIfStale() { ++m_refreshRequests; }
+    int refreshRequests() const { return m_refreshRequests; }
 
 private:
     bool m_running { false };
+    int m_refreshRequests { 0 };
 };
 
 }

@@ -1,8 +1,11 @@
 #include <functional>
 
 #include "Tarnwick/Files/FilesActivitySession.hpp"
+#include "Tarnwick/Glances/CalendarGlanceService.hpp"
+#include "Tarnwick/Glances/RemindersGlanceService.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Presentation/tests/PresentationFixture.hpp"
+#include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 
 namespace tarnwick::test {
 
@@ -24,6 +27,17 @@ TEST_F(Hover, OpensAtTheFirstTickAtOrAfterTheExpandDelay) {
     }
     EXPECT_TRUE(expanded());
     EXPECT_LE(ticks, 6);
+}
+
+TEST_F(Hover, OpeningAsksTheWidgetsServicesForFreshReadingsOnce) {
+    model.compactIslandExpandDelay = 0;
+    tick(true);
+    ASSERT_TRUE(expanded());
+    tick(true);
+    EXPECT_EQ(model.weather->refreshRequests(), 1);
+    EXPECT_EQ(model.calendarGlance->refreshRequests(), 1);
+    EXPECT_EQ(model.remindersGlance->refreshRequests(), 1);
+    EXPECT_FALSE(model.calendarGlance->lastRefreshForced());
 }
 
 TEST_F(Hover, AnExpandDelayOfZeroOpensAtTheFirstTick) {
