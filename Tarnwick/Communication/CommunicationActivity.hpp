@@ -41,6 +41,7 @@ struct AppNotificationState {
 struct CallCommunicationState {
     std::string callID;
     bool showsVideoPane { false };
+    bool isPreview { false };
     bool operator==(const CallCommunicationState&) const = default;
 };
 
