@@ -8,6 +8,7 @@
 
 #include "Foundation/SerialQueue.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Tarnwick/Files/tests/FinishFilesWork.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FileOperationQueues.hpp"
 #include "Tarnwick/Files/FilesCatalog.hpp"
@@ -33,15 +34,7 @@ protected:
     std::shared_ptr<FilesTrayStore> store { std::make_shared<FilesTrayStore>() };
     std::shared_ptr<FileOperationCoordinator> coordinator { FileOperationCoordinator::create(s.root / "Files") };
 
-    // Work still on the queues resumes on this loop: it finishes before the loop goes.
-    ~FileOperations() override {
-        for (int turn = 0; turn < 4; ++turn) {
-            filesOperationQueue().drain();
-            filesScanQueue().drain();
-            filesRetentionQueue().drain();
-            loop.runUntilIdle();
-        }
-    }
+    ~FileOperations() override { test::finishFilesWork(loop); }
 
     Uuid pin(const fs::path& p) {
         const auto entry = makeTrayEntry(p, Uuid::random());

@@ -98,7 +98,8 @@ TEST_F(HeaderPreview, CallsPracticeSamplesAndACompactIslandTakeTheFullCard) {
     open();
     arrive(CallCommunicationState { "c1" });
     EXPECT_EQ(policy().route, Route::fullCard);
-    arrive(AppNotificationState { 1, "tarnwick.practice.note", "com.example", "T", "B", std::nullopt, true });
+    arrive(AppNotificationState { .rowID = 1, .identifier = "tarnwick.practice.note", .bundleIdentifier = "com.example",
+                                  .title = "T", .body = "B", .isPreview = true });
     EXPECT_EQ(policy().route, Route::fullCard);
     arrive(message("m1"));
     ASSERT_EQ(policy().route, Route::header);

@@ -164,7 +164,8 @@ TEST_F(Practice, ASampleCardOnStageClosesTheIslandAndItsEndReopensIt) {
     presentation.startFeaturePractice(IslandLearningTopic::notifications);
     ASSERT_TRUE(expanded());
     model.communicationActivity = CommunicationActivity {
-        AppNotificationState { 1, "tarnwick.practice.notification", "com.example", "T", "B", std::nullopt, true }
+        AppNotificationState { .rowID = 1, .identifier = "tarnwick.practice.notification",
+                               .bundleIdentifier = "com.example", .title = "T", .body = "B", .isPreview = true }
     };
     presentation.stagePracticeCard(IslandPresentation::PracticeCardKind::notification);
     EXPECT_TRUE(presentation.isPracticeCardOnStage.get());

@@ -5,6 +5,7 @@
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/Files/tests/FinishFilesWork.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 
@@ -20,7 +21,11 @@ struct PresentationFixture : testing::Test {
     IslandPresentation presentation { model };
 
     // Settings written by a test are saved before its home folder goes.
-    ~PresentationFixture() override { (void)UserDefaults::standard().synchronize(); }
+    // Files work a test started (opening Files makes the shared coordinator, which scans) ends on this loop.
+    ~PresentationFixture() override {
+        (void)UserDefaults::standard().synchronize();
+        finishFilesWork(loop);
+    }
 
     void tick(bool inside, bool overDock = false) {
         const double now = Clock::uptime();
