@@ -25,6 +25,7 @@ PosixRunLoop::PosixRunLoop() {
 }
 
 PosixRunLoop::~PosixRunLoop() {
+    endLifetime();
     m_core.clear();
     RunLoop::installMain(m_previous);
     for (int fd : { m_wakeFd, m_timerFd })

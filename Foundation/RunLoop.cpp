@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 namespace tarnwick {
 
@@ -13,7 +15,37 @@ namespace {
 RunLoop* g_main = nullptr;
 }
 
-RunLoop::RunLoop() : m_lifetime(std::make_shared<char>()), m_thread(std::this_thread::get_id()) {}
+namespace {
+// The loops that have not begun to go away; a post through postIfAlive holds the lock while it posts.
+std::mutex& liveLoopsMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::set<const RunLoop*>& liveLoops() {
+    static auto* loops = new std::set<const RunLoop*>;
+    return *loops;
+}
+}
+
+RunLoop::RunLoop() : m_lifetime(std::make_shared<char>()), m_thread(std::this_thread::get_id()) {
+    std::lock_guard lock(liveLoopsMutex());
+    liveLoops().insert(this);
+}
+
+void RunLoop::endLifetime() {
+    {
+        std::lock_guard lock(liveLoopsMutex());
+        liveLoops().erase(this);
+    }
+    m_lifetime.reset();
+}
+
+bool RunLoop::postIfAlive(const RunLoop* loop, std::function<void()> fn) {
+    std::lock_guard lock(liveLoopsMutex());
+    if (!liveLoops().contains(loop)) return false;
+    const_cast<RunLoop*>(loop)->post(std::move(fn));
+    return true;
+}
 
 void RunLoop::offLoopThread(const char* what) {
     std::fprintf(stderr, "tarnwick: %s off its run loop's thread\n", what);
@@ -28,7 +60,7 @@ void detail::ThreadBinding::misuse(const char* what) {
 #endif
 
 RunLoop::~RunLoop() {
-    m_lifetime.reset();
+    endLifetime();
     if (g_main == this) g_main = nullptr;
 }
 

@@ -59,6 +59,9 @@ public:
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
     // The thread that made the loop, the only one that may schedule on it or run it.
     bool isLoopThread() const { return std::this_thread::get_id() == m_thread; }
+    // Posts fn to `loop` when it has not begun to go away, from any thread; false (fn dropped) otherwise.
+    // Work that finishes elsewhere after its loop went hands its result back through this.
+    static bool postIfAlive(const RunLoop* loop, std::function<void()> fn);
     // Stops the program in a debug build when called off the loop's thread.
     void checkThread(const char* what) const {
 #ifndef NDEBUG
@@ -68,6 +71,8 @@ public:
 
 protected:
     RunLoop();
+    // Ends the loop's lifetime: from here on postIfAlive refuses it. Each loop calls it first when destroyed.
+    void endLifetime();
 
 private:
     [[noreturn]] static void offLoopThread(const char* what);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace tarnwick {
 
@@ -59,8 +60,14 @@ void resumeTask(const TaskFrameRef& frame) {
 
 void postResume(TaskFrameRef frame) {
     if (!frame) return;
-    RunLoop& loop = frame->state->loop();
-    loop.post([frame = std::move(frame)] { resumeTask(frame); });
+    const RunLoop* loop = &frame->state->loop();
+    auto resume = [frame] { resumeTask(frame); };
+    if (RunLoop::postIfAlive(loop, std::move(resume))) return;
+    // The loop is gone and the frame is not this thread's to destroy: it is parked, never run again.
+    static auto* parked = new std::vector<TaskFrameRef>;
+    static auto* parkedMutex = new std::mutex;
+    std::lock_guard lock(*parkedMutex);
+    parked->push_back(std::move(frame));
 }
 
 TaskStateBase* currentTask() { return t_current; }

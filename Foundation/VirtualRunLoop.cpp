@@ -20,6 +20,7 @@ VirtualRunLoop::VirtualRunLoop() {
 }
 
 VirtualRunLoop::~VirtualRunLoop() {
+    endLifetime();
     m_core.clear();
     RunLoop::installMain(m_previous);
     if (m_wakeFd >= 0) close(m_wakeFd);

@@ -171,6 +171,30 @@ TEST(Task, WorkOnASerialQueueResumesOnTheMainThreadWithItsResult) {
     EXPECT_EQ(resumedOn, std::this_thread::get_id());
 }
 
+Task<int> waitForGate(SerialQueue* queue, std::atomic<bool>* gate, bool* resumed) {
+    auto waiting = onQueue(*queue, [gate] {
+        while (!gate->load()) std::this_thread::yield();
+        return 1;
+    });
+    const int value = co_await waiting;
+    *resumed = true;
+    co_return value;
+}
+
+TEST(Task, WorkThatFinishesAfterItsLoopHasGoneNeverResumesTheTask) {
+    SerialQueue queue("tarnwick.test.task.late");
+    std::atomic<bool> gate { false };
+    bool resumed = false;
+    {
+        VirtualRunLoop loop;
+        Task<int> task = waitForGate(&queue, &gate, &resumed);
+        loop.runUntilIdle();
+    }
+    gate = true;
+    ASSERT_TRUE(queue.drain());
+    EXPECT_FALSE(resumed);
+}
+
 // Captures that own memory, in the form the coroutine check accepts: under AddressSanitizer a double
 // destruction of the captured strings would show here.
 Task<std::size_t> workCapturingByValue(SerialQueue* queue) {

@@ -28,6 +28,7 @@ QtRunLoop::QtRunLoop() : m_context(std::make_unique<QObject>()) {
 }
 
 QtRunLoop::~QtRunLoop() {
+    endLifetime();
     m_core.clear();
     m_notifiers.clear();
     RunLoop::installMain(m_previous);

@@ -1,4 +1,5 @@
 #pragma once
+#include "Foundation/SerialQueue.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tarnwick/Files/FileOperationQueues.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
