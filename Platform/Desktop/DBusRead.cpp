@@ -111,6 +111,9 @@ Cancellable whenConnected(DBusSignal::Bus bus, std::function<void(const QDBusCon
     state.waiters.push_back(waiter);
     if (!state.started) {
         state.started = true;
+        // Qt's connection registry is made here first, so it outlives the threads' join at exit (statics go
+        // in the reverse order of their making); naming a connection makes it without connecting.
+        (void)QDBusConnection(QStringLiteral("tarnwick.no-session-bus"));
         QObject* receiver = &mainThreadReceiver();
         connectingThreads().threads.emplace_back([bus, receiver] {
             connection(bus);
