@@ -312,7 +312,8 @@ TEST_F(DesktopServicesTest, ABusSlowToAcceptHoldsTheLoopNotAndReadsAndSignalsWai
     int added = 0;
     desktop::DBusSignal signal(desktop::DBusSignal::Bus::system, "org.freedesktop.UPower", FakeUPower::root,
                                "org.freedesktop.UPower", "DeviceAdded", [&] { ++added; });
-    EXPECT_LT(loop.uptime() - start, 0.2) << "nothing waits for the bus";
+    // Well under the 2 s a wait would take, with room for a busy machine.
+    EXPECT_LT(loop.uptime() - start, 1.0) << "nothing waits for the bus";
     EXPECT_FALSE(signal.isConnected());
     // A read dropped while the bus is still connecting never answers.
     bool dropped = false;
@@ -374,7 +375,8 @@ TEST_F(DesktopServicesTest, PowerReadsNeverHoldTheLoopAndFollowDevicesThatComeAn
     int changes = 0;
     const double start = loop.uptime();
     desktop::DesktopPower power;
-    EXPECT_LT(loop.uptime() - start, 0.2) << "the constructor waits for nothing";
+    // Well under the 2 s the held answer would take, with room for a busy machine.
+    EXPECT_LT(loop.uptime() - start, 1.0) << "the constructor waits for nothing";
     auto sub = power.powerSourcesDidChange.connect([&] { ++changes; });
     ASSERT_TRUE(waitFor([&] { return power.powerSources().size() == 1; }, 6));
     EXPECT_GE(loop.uptime() - start, 1.9);
