@@ -112,36 +112,37 @@ DesktopEvents::~DesktopEvents() {
     if (m_raw->display) XCloseDisplay(m_raw->display);
 }
 
-Point DesktopEvents::mouseLocation() const {
+DesktopEvents::PointerQuery DesktopEvents::queryPointer() const {
+    // Asked again within a millisecond (the same turn), the last answer stands: one round trip, not two.
+    const double now = Clock::uptime();
+    if (m_lastQuery.takenAt >= 0 && now - m_lastQuery.takenAt < 0.001) return m_lastQuery;
+    PointerQuery query;
+    query.takenAt = now;
     Display* d = x11::display();
-    if (!d) return {};
+    if (!d) return query;
     for (int s = 0; s < ScreenCount(d); ++s) {
         Window root = 0, child = 0;
         int rx = 0, ry = 0, wx = 0, wy = 0;
         unsigned mask = 0;
-        // Only the X screen that holds the pointer answers "same screen".
-        if (!XQueryPointer(d, RootWindow(d, s), &root, &child, &rx, &ry, &wx, &wy, &mask)) continue;
+        // Only the X screen that holds the pointer answers "same screen"; every screen gives the buttons.
+        const bool here = XQueryPointer(d, RootWindow(d, s), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        query.buttons = (mask & Button1Mask ? 1u : 0u) | (mask & Button3Mask ? 2u : 0u) | (mask & Button2Mask ? 4u : 0u);
+        if (!here) continue;
         double scale = 1;
         for (const auto& m : m_screens.layout().monitors())
             if (m.xScreen == s) scale = m.scale;
-        return m_screens.layout().toGlobal(s, Point { rx / scale, ry / scale });
+        query.location = m_screens.layout().toGlobal(s, Point { rx / scale, ry / scale });
+        break;
     }
-    return {};
+    m_lastQuery = query;
+    return query;
 }
+
+Point DesktopEvents::mouseLocation() const { return queryPointer().location; }
 
 unsigned DesktopEvents::pressedMouseButtons() const {
     if (m_deliveringButtons) return *m_deliveringButtons;
-    Display* d = x11::display();
-    if (!d) return 0;
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    unsigned pressed = 0;
-    if (mask & Button1Mask) pressed |= 1;
-    if (mask & Button3Mask) pressed |= 2;
-    if (mask & Button2Mask) pressed |= 4;
-    return pressed;
+    return queryPointer().buttons;
 }
 
 std::optional<double> DesktopEvents::secondsSinceAnyInput() const {

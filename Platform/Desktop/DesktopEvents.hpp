@@ -55,6 +55,14 @@ private:
     std::int64_t m_nextEventNumber { 1 };
     // The buttons down as of the event being delivered: the server's state may have moved on.
     std::optional<unsigned> m_deliveringButtons;
+    // One pointer query answers the location and the buttons asked for together (the pointer tick asks both).
+    struct PointerQuery {
+        Point location;
+        unsigned buttons { 0 };
+        double takenAt { -1 };
+    };
+    PointerQuery queryPointer() const;
+    mutable PointerQuery m_lastQuery;
     struct Click {
         int button { -1 };
         double time { 0 };
