@@ -14,6 +14,7 @@
 #include "Platform/Desktop/DesktopSounds.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
@@ -51,6 +52,7 @@ Services makeServices(QtRunLoop& loop) {
     s.cursors = std::make_shared<DesktopCursors>();
     s.http = std::make_shared<DesktopHttpClient>();
     s.sounds = std::make_shared<DesktopSounds>();
+    s.hostStatistics = std::make_shared<LinuxHostStatistics>();
     return s;
 }
 

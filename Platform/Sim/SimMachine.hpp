@@ -4,6 +4,7 @@
 #include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimEvents.hpp"
+#include "Platform/Sim/SimHostStatistics.hpp"
 #include "Platform/Sim/SimHttpClient.hpp"
 #include "Platform/Sim/SimMenus.hpp"
 #include "Platform/Sim/SimNowPlayingSource.hpp"
@@ -20,7 +21,8 @@ namespace tarnwick::platform::sim {
 
 // A whole simulated machine: every platform service in memory, installed as Services::current() for the
 // machine's lifetime. With nothing scripted it is one plain display, this application alone and active,
-// the pointer at the display's centre, an empty pasteboard, no network, no tools, nothing granted.
+// the pointer at the display's centre, an empty pasteboard, no network, no tools, nothing granted, no
+// host statistics.
 // Make it right after the VirtualRunLoop, so it goes away before the loop does.
 class SimMachine {
 public:
@@ -55,6 +57,7 @@ public:
     SimProcessRunner& processes;
     SimNowPlayingSource& nowPlaying;
     SimSounds& sounds;
+    SimHostStatistics& hostStatistics;
 };
 
 }
