@@ -36,15 +36,19 @@ bool readAll(int fd, std::string& buffer, std::size_t& length) {
     }
 }
 
-// A small file read once, relative to a folder descriptor (or AT_FDCWD with a whole path).
-std::optional<std::string> readOnce(int folder, const char* path, std::size_t first = 4096) {
+// A file read whole into `buffer`, relative to a folder descriptor (or AT_FDCWD with a whole path).
+bool readInto(int folder, const char* path, std::string& buffer, std::size_t& length) {
     const int fd = openat(folder, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string buffer(first, '\0');
-    std::size_t length = 0;
+    if (fd < 0) return false;
     const bool read = readAll(fd, buffer, length);
     close(fd);
-    if (!read) return std::nullopt;
+    return read;
+}
+
+std::optional<std::string> readOnce(int folder, const char* path, std::size_t first = 4096) {
+    std::string buffer(first, '\0');
+    std::size_t length = 0;
+    if (!readInto(folder, path, buffer, length)) return std::nullopt;
     buffer.resize(length);
     return buffer;
 }
@@ -131,23 +135,27 @@ double monotonicNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The folder's entries that are process identifiers, in listing order.
-template <class F> bool forEachProcess(int procFolder, F fn) {
-    const int dupFd = fcntl(procFolder, F_DUPFD_CLOEXEC, 0);
-    if (dupFd < 0) return false;
-    DIR* dir = fdopendir(dupFd);
+// Calls fn with the name of each entry of the open folder, in listing order; false when it cannot be listed.
+template <class F> bool forEachEntry(int folder, F fn) {
+    const int listed = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0) return false;
+    DIR* dir = fdopendir(listed);
     if (!dir) {
-        close(dupFd);
+        close(listed);
         return false;
     }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (!isAllDigits(name)) continue;
-        const auto pid = number<std::int32_t>(name);
-        if (pid && *pid > 0) fn(*pid, entry->d_name);
-    }
+    while (const dirent* entry = readdir(dir)) fn(entry->d_name);
     closedir(dir);
     return true;
+}
+
+// The folder's entries that are process identifiers, in listing order.
+template <class F> bool forEachProcess(int procFolder, F fn) {
+    return forEachEntry(procFolder, [&](const char* name) {
+        if (!isAllDigits(name)) return;
+        const auto pid = number<std::int32_t>(name);
+        if (pid && *pid > 0) fn(*pid, name);
+    });
 }
 
 class Folder {
@@ -271,12 +279,8 @@ std::optional<std::vector<ProcessTaskInfo>> LinuxHostStatistics::processes() {
     char path[32];
     const bool listed = forEachProcess(proc.fd, [&](std::int32_t pid, const char* name) {
         std::snprintf(path, sizeof path, "%s/stat", name);
-        const int fd = openat(proc.fd, path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
         std::size_t length = 0;
-        const bool read = readAll(fd, buffer, length);
-        close(fd);
-        if (!read) return;
+        if (!readInto(proc.fd, path, buffer, length)) return;
         const std::string_view text(buffer.data(), length);
         const auto nameEnd = text.rfind(')');
         if (nameEnd == std::string_view::npos) return;
@@ -310,24 +314,14 @@ std::optional<std::string> LinuxHostStatistics::processName(std::int32_t process
 std::optional<double> LinuxHostStatistics::busyPercentShare() const {
     const Folder drm(m_root / "sys/class/drm");
     if (!drm) return std::nullopt;
-    const int dupFd = fcntl(drm.fd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = dupFd >= 0 ? fdopendir(dupFd) : nullptr;
-    if (!dir) {
-        if (dupFd >= 0) close(dupFd);
-        return std::nullopt;
-    }
     std::optional<double> highest;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with("card") || !isAllDigits(name.substr(4))) continue;
+    forEachEntry(drm.fd, [&](std::string_view name) {
+        if (!name.starts_with("card") || !isAllDigits(name.substr(4))) return;
         const std::string file = std::string(name) + "/device/gpu_busy_percent";
         const auto text = readOnce(drm.fd, file.c_str(), 64);
-        if (!text) continue;
-        const auto percent = number<unsigned>(trimmed(*text));
-        if (!percent) continue;
-        highest = std::max(highest.value_or(0), *percent / 100.0);
-    }
-    closedir(dir);
+        const auto percent = text ? number<unsigned>(trimmed(*text)) : std::nullopt;
+        if (percent) highest = std::max(highest.value_or(0), *percent / 100.0);
+    });
     return highest;
 }
 
@@ -347,22 +341,12 @@ LinuxHostStatistics::EngineTimes LinuxHostStatistics::readEngineTimes() const {
         const Folder descriptors(process.fd, "fd");
         const Folder fdinfo(process.fd, "fdinfo");
         if (!descriptors || !fdinfo) return;
-        const int dupFd = fcntl(descriptors.fd, F_DUPFD_CLOEXEC, 0);
-        DIR* dir = dupFd >= 0 ? fdopendir(dupFd) : nullptr;
-        if (!dir) {
-            if (dupFd >= 0) close(dupFd);
-            return;
-        }
-        while (const dirent* entry = readdir(dir)) {
-            if (!isAllDigits(entry->d_name)) continue;
-            const ssize_t n = readlinkat(descriptors.fd, entry->d_name, target, sizeof target - 1);
-            if (n <= 0 || !std::string_view(target, std::size_t(n)).starts_with("/dev/dri/")) continue;
-            const int fd = openat(fdinfo.fd, entry->d_name, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
+        forEachEntry(descriptors.fd, [&](const char* fdName) {
+            if (!isAllDigits(fdName)) return;
+            const ssize_t n = readlinkat(descriptors.fd, fdName, target, sizeof target - 1);
+            if (n <= 0 || !std::string_view(target, std::size_t(n)).starts_with("/dev/dri/")) return;
             std::size_t length = 0;
-            const bool read = readAll(fd, buffer, length);
-            close(fd);
-            if (!read) continue;
+            if (!readInto(fdinfo.fd, fdName, buffer, length)) return;
             std::optional<std::string> client;
             std::string device;
             std::map<std::string, std::uint64_t> busy;
@@ -383,8 +367,7 @@ LinuxHostStatistics::EngineTimes LinuxHostStatistics::readEngineTimes() const {
             });
             // Shared and duplicated descriptors of one client report the same times: the first one counts.
             if (client && !busy.empty()) times.busyByClient.try_emplace(device + " " + *client, std::move(busy));
-        }
-        closedir(dir);
+        });
     });
     return times;
 }
