@@ -276,11 +276,10 @@ std::optional<std::vector<ProcessTaskInfo>> LinuxHostStatistics::processes() {
     if (!proc) return std::nullopt;
     std::vector<ProcessTaskInfo> list;
     std::string buffer(1024, '\0');
-    char path[32];
     const bool listed = forEachProcess(proc.fd, [&](std::int32_t pid, const char* name) {
-        std::snprintf(path, sizeof path, "%s/stat", name);
+        const std::string path = std::string(name) + "/stat";
         std::size_t length = 0;
-        if (!readInto(proc.fd, path, buffer, length)) return;
+        if (!readInto(proc.fd, path.c_str(), buffer, length)) return;
         const std::string_view text(buffer.data(), length);
         const auto nameEnd = text.rfind(')');
         if (nameEnd == std::string_view::npos) return;

@@ -1,6 +1,7 @@
 // Times the statistics service on this machine: one tick on the main thread, one process sweep and one GPU
 // sweep, each the median of RUNS. With "compare" it ticks the real service every 2 s instead and prints its
-// figures beside the raw procfs lines read right after each tick, then its largest processes.
+// figures beside the raw procfs lines read right after each tick, then its largest processes from a sweep made
+// at the end.
 //   tarnwick-stats-bench [RUNS]      tarnwick-stats-bench compare [TICKS]
 #include <algorithm>
 #include <chrono>
@@ -92,6 +93,10 @@ int compare(int ticks) {
         printLines("/proc/net/dev", {});
         loop.runUntil([&] { return !stats.isSamplingGPU() && !stats.isSamplingProcesses(); });
     }
+    // One more process sweep now, beside ps, measuring processor use since the first.
+    stats.setCadence(SystemStatsService::Cadence::full, false);
+    stats.setCadence(SystemStatsService::Cadence::full, true);
+    loop.runUntil([&] { return !stats.isSamplingProcesses(); });
     std::printf("largest processes (resident KiB, name, cpu %%):\n");
     for (const auto& p : stats.topProcesses.get())
         std::printf("  %8llu %-16s %.1f\n", (unsigned long long)(p.memoryBytes / 1024), p.name.c_str(), p.cpu);
