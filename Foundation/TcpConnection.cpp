@@ -122,7 +122,9 @@ Result<std::unique_ptr<Tls>> makeTls(const TransportSecurity& security, bool ser
     tls->ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
     if (!tls->ctx) return tcpError(openSslErrors("TLS context"));
     SSL_CTX_set_min_proto_version(tls->ctx, TLS1_2_VERSION);
-    SSL_CTX_set_options(tls->ctx, SSL_OP_NO_RENEGOTIATION);
+    // A peer that ends without close_notify reads as the end of its stream, as on plain TCP: what the link
+    // carries is framed, so a cut shows as an incomplete frame.
+    SSL_CTX_set_options(tls->ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF);
     if (security.kind == Kind::preSharedKey) {
         SSL_CTX_set_max_proto_version(tls->ctx, TLS1_2_VERSION);
         SSL_CTX_set_options(tls->ctx, SSL_OP_NO_TICKET);

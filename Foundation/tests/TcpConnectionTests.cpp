@@ -76,6 +76,13 @@ TEST(TcpConnection, PreSharedKeyHandshakeNegotiatesTheOneTls12Suite) {
     pair.client->send(bytesOf("world"), [&](std::optional<Error> e) { sent = !e; });
     EXPECT_EQ(stringOf(receiveExactly(loop, *pair.server, 11)), "hello world");
     EXPECT_TRUE(sent);
+
+    // What a peer wrote before it went away still arrives, then the end of its stream.
+    pair.server->send(bytesOf("bye"));
+    pair.server->cancel();
+    bool ended = false;
+    EXPECT_EQ(stringOf(receiveExactly(loop, *pair.client, 8, &ended)), "bye");
+    EXPECT_TRUE(ended);
 }
 
 TEST(TcpConnection, ADifferentKeyOrIdentityFailsTheHandshake) {
