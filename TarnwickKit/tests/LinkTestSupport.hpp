@@ -23,6 +23,8 @@ using Kind = ClientState::Kind;
 struct LinkFixture {
     VirtualRunLoop loop;
     platform::sim::SimServiceDiscovery discovery;
+    // Where a server that is not on the phone's network advertises.
+    platform::sim::SimServiceDiscovery elsewhere;
     std::optional<std::string> trust;
     std::string code { IslandRelayConfig::generateToken() };
     std::shared_ptr<IslandLinkServer> server;
@@ -55,8 +57,10 @@ struct LinkFixture {
 
     IslandLinkEnvironment environment() { return { &loop, &loop.main(), &discovery, "127.0.0.1", trust }; }
 
-    IslandLinkServer& startServer(std::string name = "Studio Mac") {
-        server = IslandLinkServer::make(code, std::move(name), Uuid::random(), environment());
+    IslandLinkServer& startServer(std::string name = "Studio Mac", bool onPhonesNetwork = true) {
+        auto env = environment();
+        if (!onPhonesNetwork) env.discovery = &elsewhere;
+        server = IslandLinkServer::make(code, std::move(name), Uuid::random(), env);
         server->onCommand = [this](const IslandCommand& c, const Uuid&, const IslandLinkPeer& p) {
             serverGot.emplace_back(std::string(c.caseName()), p);
         };
