@@ -452,6 +452,14 @@ void TcpConnection::pumpReceive() {
     const std::size_t count = std::min(buffered, m_wantMax);
     Bytes content(m_in.begin() + long(m_inOffset), m_in.begin() + long(m_inOffset + count));
     m_inOffset += count;
+    // What was handed out is dropped once it is most of the buffer, so a stream never piles up behind it.
+    if (m_inOffset == m_in.size()) {
+        m_in.clear();
+        m_inOffset = 0;
+    } else if (m_inOffset > kReadAhead && m_inOffset * 2 > m_in.size()) {
+        m_in.erase(m_in.begin(), m_in.begin() + long(m_inOffset));
+        m_inOffset = 0;
+    }
     const bool complete = m_peerEnded && m_inOffset == m_in.size();
     ReceiveCompletion done = std::move(m_receive);
     m_receive = nullptr;

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/TcpConnection.hpp"
+#include "TarnwickKit/IslandLinkQueue.hpp"
 #include "TarnwickKit/MessageChannel.hpp"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <thread>
 #include "TarnwickKit/tests/LinkTestSupport.hpp"
 
 using namespace tarnwick;
@@ -223,4 +229,25 @@ TEST(IslandLinkClient, StopEmitsNothingAndLeavesNoTimerActing) {
     phone.client->send(IslandCommand::LockMac {}, [&] { completed = true; });
     f.loop.runUntilIdle();
     EXPECT_TRUE(completed);
+}
+
+TEST(IslandLinkQueue, RunsItsLoopOnAThreadOfItsOwnBesideTheMainLoop) {
+    VirtualRunLoop main;
+    std::atomic<bool> ranElsewhere { false };
+    const auto mainThread = std::this_thread::get_id();
+    {
+        IslandLinkQueue queue(IslandLinkQueue::serverLabel);
+        EXPECT_EQ(&RunLoop::main(), &main);
+        std::atomic<bool> done { false };
+        queue.loop().post([&] {
+            char name[16] = "";
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            ranElsewhere = std::string(name) == "Tarnwick.link.s" && queue.loop().isLoopThread() &&
+                           std::this_thread::get_id() != mainThread;
+            done = true;
+        });
+        // A real thread: wait for it, bounded.
+        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(ranElsewhere);
 }
