@@ -90,6 +90,7 @@ int noPassphrase(char*, int, int, void*) { return -1; }
 }
 
 Bytes sha256(ByteView data) { return digest(EVP_sha256(), data); }
+Bytes insecureSha1(ByteView data) { return digest(EVP_sha1(), data); }
 Bytes insecureMd5(ByteView data) { return digest(EVP_md5(), data); }
 
 Bytes hmac(HashFunction hash, ByteView key, ByteView message) {

@@ -18,6 +18,9 @@ enum class CryptoErrorCode { incorrectKeySize = 1, incorrectParameterSize, authe
 
 Bytes sha256(ByteView data);
 inline Bytes sha256(std::string_view text) { return sha256(view(text)); }
+// SHA-1 is no protection; only for values that a protocol fixes (the WebSocket accept key).
+Bytes insecureSha1(ByteView data);
+inline Bytes insecureSha1(std::string_view text) { return insecureSha1(view(text)); }
 // MD5 is no protection; only for identifiers that other systems compute with it.
 Bytes insecureMd5(ByteView data);
 inline Bytes insecureMd5(std::string_view text) { return insecureMd5(view(text)); }

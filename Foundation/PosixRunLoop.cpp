@@ -18,16 +18,16 @@ double readClock(clockid_t id) {
 }
 }
 
-PosixRunLoop::PosixRunLoop() {
+PosixRunLoop::PosixRunLoop(Role role) : m_isMain(role == Role::main) {
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    m_previous = RunLoop::installMain(this);
+    if (m_isMain) m_previous = RunLoop::installMain(this);
 }
 
 PosixRunLoop::~PosixRunLoop() {
     endLifetime();
     m_core.clear();
-    RunLoop::installMain(m_previous);
+    if (m_isMain) RunLoop::installMain(m_previous);
     for (int fd : { m_wakeFd, m_timerFd })
         if (fd >= 0) close(fd);
 }

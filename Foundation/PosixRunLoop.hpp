@@ -9,7 +9,9 @@ namespace tarnwick {
 // A real loop on poll, timerfd and signalfd, for the tools that run without Qt.
 class PosixRunLoop final : public RunLoop {
 public:
-    PosixRunLoop();
+    // The loop becomes RunLoop::main() for its lifetime unless it only serves a worker thread of its own.
+    enum class Role { main, worker };
+    explicit PosixRunLoop(Role role = Role::main);
     ~PosixRunLoop() override;
     PosixRunLoop(const PosixRunLoop&) = delete;
     PosixRunLoop& operator=(const PosixRunLoop&) = delete;
@@ -35,6 +37,7 @@ private:
     detail::LoopCore m_core;
     MainQueue m_main { *this };
     RunLoop* m_previous { nullptr };
+    bool m_isMain { true };
     RunLoopState m_state { RunLoopState::ordinary };
     bool m_stopped { false };
     int m_wakeFd { -1 };

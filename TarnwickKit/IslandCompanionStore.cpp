@@ -2,6 +2,7 @@
 
 #include "Foundation/Text.hpp"
 #include "Foundation/UserDefaults.hpp"
+#include "TarnwickKit/IslandRelayConfig.hpp"
 
 namespace tarnwick {
 
@@ -93,5 +94,52 @@ void IslandCompanionStore::modifyXcodeCatalog(const std::function<void(Companion
     WriteBack writeBack { *this, catalog };
     change(catalog);
 }
+
+std::string IslandCompanionStore::pairingCode() const {
+    return m_store.string(std::string(Key::pairingCode)).value_or(std::string {});
+}
+
+void IslandCompanionStore::setPairingCode(const std::string& code) { m_store.setString(std::string(Key::pairingCode), code); }
+
+std::optional<Url> IslandCompanionStore::relayBaseURL() const {
+    const auto text = m_store.string(std::string(Key::relayBaseURL));
+    return text ? Url::parse(*text) : std::nullopt;
+}
+
+void IslandCompanionStore::setRelayBaseURL(const std::optional<Url>& url) {
+    const std::string key(Key::relayBaseURL);
+    if (url) m_store.setString(key, url->absoluteString());
+    else m_store.removeObject(key);
+}
+
+std::optional<std::string> IslandCompanionStore::relayAdmissionToken() const {
+    return IslandRelayConfig::normalizedAdmissionToken(m_store.string(std::string(Key::relayAdmissionToken)));
+}
+
+void IslandCompanionStore::setRelayAdmissionToken(const std::optional<std::string>& token) {
+    const std::string key(Key::relayAdmissionToken);
+    if (const auto valid = IslandRelayConfig::normalizedAdmissionToken(token)) m_store.setString(key, *valid);
+    else m_store.removeObject(key);
+}
+
+namespace {
+bool sameStore(CompanionDefaults& a, CompanionDefaults& b) {
+    if (&a == &b) return true;
+    auto* left = dynamic_cast<UserDefaultsCompanionDefaults*>(&a);
+    auto* right = dynamic_cast<UserDefaultsCompanionDefaults*>(&b);
+    return left && right && &left->userDefaults() == &right->userDefaults();
+}
+}
+
+void IslandCompanionStore::migrate(CompanionDefaults& from, CompanionDefaults& into) {
+    if (sameStore(from, into)) return;
+    for (const std::string_view name : { Key::pairingCode, Key::relayBaseURL, Key::relayAdmissionToken }) {
+        const std::string key(name);
+        if (into.hasValue(key)) continue;
+        if (const auto value = from.string(key); value && !value->empty()) into.setString(key, *value);
+    }
+}
+
+void IslandCompanionStore::migrateFromStandardDefaults(CompanionDefaults& standard) { migrate(standard, *defaults()); }
 
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Url.hpp"
 #include "TarnwickKit/CompanionDefaults.hpp"
 #include "TarnwickKit/CompanionRecords.hpp"
 #include "TarnwickKit/CompanionXcodeCatalog.hpp"
@@ -25,6 +26,13 @@ public:
         static constexpr std::string_view cachedTiles = "hv.cachedTiles";
         static constexpr std::string_view macName = "hv.macName";
         static constexpr std::string_view xcodeCatalog = "hv.xcodeCatalog";
+    };
+
+    // The pairing, stored as plain strings.
+    struct Key {
+        static constexpr std::string_view pairingCode = "hv.pairingCode";
+        static constexpr std::string_view relayBaseURL = "hv.relayBaseURL";
+        static constexpr std::string_view relayAdmissionToken = "hv.relayAdmissionToken";
     };
 
     // The app group's suite, or the standard store when the suite cannot be opened. The suite is one store
@@ -54,6 +62,22 @@ public:
     void setXcodeCatalog(const CompanionXcodeCatalog& catalog);
     // Reads, lets `change` edit, and writes back (also when `change` leaves by an exception).
     void modifyXcodeCatalog(const std::function<void(CompanionXcodeCatalog&)>& change);
+
+    // Stored as given (the link client normalises it); the empty text when none is stored.
+    std::string pairingCode() const;
+    void setPairingCode(const std::string& code);
+    // None when nothing is stored or the text is no URL; none removes the key.
+    std::optional<Url> relayBaseURL() const;
+    void setRelayBaseURL(const std::optional<Url>& url);
+    // Only a valid token (64 hexadecimal digits) reads or is stored; anything else removes the key.
+    std::optional<std::string> relayAdmissionToken() const;
+    void setRelayAdmissionToken(const std::optional<std::string>& token);
+
+    // Copies the pairing keys the target lacks from the source, unchanged, skipping empty strings. The
+    // source is not touched and nothing already in the target is overwritten.
+    static void migrate(CompanionDefaults& from, CompanionDefaults& into);
+    // From the app's standard store into `defaults()`.
+    static void migrateFromStandardDefaults(CompanionDefaults& standard);
 
     CompanionDefaults& store() const { return m_store; }
 

@@ -109,6 +109,10 @@ struct RemoteClipboardFiles {
     std::string clipID;
     std::vector<ShareTransferHeader> files;
 
+    // Why the manifest is not acceptable: 1 to 32 files with distinct ids, each a valid file header, no more
+    // than 512 MB in all. Absent when it is.
+    std::optional<std::string> rejectionReason() const;
+
     template <class S, class V> static void jsonFields(S& s, V& f) {
         f("id", s.id);
         f("clipID", s.clipID);
