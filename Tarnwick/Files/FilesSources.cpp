@@ -19,7 +19,14 @@ using nlohmann::json;
 
 namespace {
 
-fs::path standardized(const fs::path& url) { return url.lexically_normal(); }
+// Paths name folders without the trailing "/" their stored URLs carry, as every stored file URL reads back.
+fs::path standardized(const fs::path& url) { return fs::path(FilesSourceList::folderKey(url)); }
+
+std::string folderURLString(const fs::path& folder) {
+    std::string text = filesjson::fileURLString(folder);
+    if (!text.ends_with('/')) text += '/';
+    return text;
+}
 
 std::optional<Bytes> folderBookmark(const fs::path& url) {
     auto made = FilesPlatform::current().bookmarks->create(url, platform::Bookmarks::Creation::plain);
@@ -40,7 +47,7 @@ std::string FilesSource::id() const {
 }
 
 std::string FilesSourceList::folderKey(const fs::path& url) {
-    std::string path = standardized(url).string();
+    std::string path = url.lexically_normal().string();
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
@@ -129,8 +136,8 @@ bool FilesSourceList::refreshBookmarks() {
 Result<std::string> FilesSourceList::encoded() const {
     json j = json::object();
     j["folders"] = json::array();
-    for (const auto& f : folders) j["folders"].push_back(filesjson::fileURLString(f));
-    j["active"] = active.isFolder() ? json { { "folder", { { "_0", filesjson::fileURLString(active.url) } } } }
+    for (const auto& f : folders) j["folders"].push_back(folderURLString(f));
+    j["active"] = active.isFolder() ? json { { "folder", { { "_0", folderURLString(active.url) } } } }
                                     : json { { "pinned", json::object() } };
     j["bookmarks"] = json::object();
     for (const auto& [key, data] : bookmarks) j["bookmarks"][platform::storableText(key)] = base64::encode(data);
