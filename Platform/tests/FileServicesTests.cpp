@@ -277,3 +277,43 @@ TEST(LinuxTrash, KnowsWhatLiesInsideATrash) {
 
 }
 }
+
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/LinuxFolderWatch.hpp"
+
+namespace tarnwick::platform {
+namespace {
+
+TEST(LinuxFolderWatch, ReportsChangesInsideAndTheFolderGoingAway) {
+    VirtualRunLoop loop;
+    const auto dir = scratch();
+    fs::create_directories(dir / "Watched");
+    write(dir / "plain.txt", "x");
+    LinuxFolderWatch watcher;
+    EXPECT_FALSE(watcher.watch(dir / "missing", [](unsigned) {}));
+    EXPECT_FALSE(watcher.watch(dir / "plain.txt", [](unsigned) {})) << "only folders are watched";
+
+    unsigned seen = 0;
+    auto watch = watcher.watch(dir / "Watched", [&](unsigned events) { seen |= events; });
+    ASSERT_TRUE(watch);
+    write(dir / "Watched/new.txt", "y");
+    ASSERT_TRUE(loop.runUntil([&] { return seen & FolderWatch::write; }, 5));
+    seen = 0;
+    fs::rename(dir / "Watched", dir / "Moved");
+    ASSERT_TRUE(loop.runUntil([&] { return seen & FolderWatch::rename; }, 5));
+
+    seen = 0;
+    auto again = watcher.watch(dir / "Moved", [&](unsigned events) { seen |= events; });
+    ASSERT_TRUE(again);
+    watch->cancel();
+    fs::remove_all(dir / "Moved");
+    ASSERT_TRUE(loop.runUntil([&] { return seen & FolderWatch::remove; }, 5));
+    again->cancel();
+    seen = 0;
+    fs::create_directories(dir / "Moved");
+    loop.runUntil([] { return false; }, 0.1);
+    EXPECT_EQ(seen, 0u) << "a cancelled watch says nothing more";
+}
+
+}
+}

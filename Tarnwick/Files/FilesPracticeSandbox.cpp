@@ -70,7 +70,9 @@ Result<std::shared_ptr<FilesPracticeSandbox>> FilesPracticeSandbox::create() {
     for (const auto& folder : { sandbox->samples, sandbox->organized, sandbox->root / catalogFolder,
                                 sandbox->root / operationsFolder })
         if (auto made = Paths::ensurePrivateDirectory(folder); !made.ok()) return made.error();
-    sandbox->store = std::make_shared<FilesTrayStore>(FilesTrayStore::Configuration { sandbox->root / catalogFolder });
+    FilesTrayStore::Configuration own;
+    own.directory = sandbox->root / catalogFolder;
+    sandbox->store = std::make_shared<FilesTrayStore>(own);
     sandbox->operations = FileOperationCoordinator::create(sandbox->root / operationsFolder);
     std::vector<fs::path> urls;
     for (const auto& [name, text] : textSamples) {

@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include "Platform/FolderWatch.hpp"
+#include "Tarnwick/Files/FilesFailure.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -13,11 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double settleDelay = 0.25;
-
-bool isCancellation(const Error& e) {
-    const Error cancelled = filesCancellationError();
-    return (e.domain == cancelled.domain && e.code == cancelled.code) || FilesBackendError::is(e, FilesBackendError::Case::cancelled);
-}
 
 Task<Result<FilesFolderListing>> listing(FilesTrayStore::ListFolder lister, fs::path folder) {
     auto reading = lister(folder);
@@ -99,7 +95,7 @@ Task<> FilesTrayStore::reloadFolderListing() {
         finishFolderListing(generation);
         co_return;
     }
-    if (!current || isCancellation(result.error())) {
+    if (!current || filesdetail::isFilesCancellation(result.error())) {
         finishFolderListing(generation);
         co_return;
     }

@@ -1,3 +1,4 @@
+#include "Tarnwick/Files/FilesFailure.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
 #include "Tarnwick/Files/FilesTrayReferences.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -5,15 +6,6 @@
 namespace tarnwick {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool isCancellation(const Error& e) {
-    const Error cancelled = filesCancellationError();
-    return (e.domain == cancelled.domain && e.code == cancelled.code) || FilesBackendError::is(e, FilesBackendError::Case::cancelled);
-}
-
-}
 
 Task<Result<fs::path>> FilesTrayStore::resolveForOpening(Uuid id, bool allowsRetry) {
     const auto keep = weak_from_this().lock();
@@ -58,7 +50,7 @@ Task<Result<fs::path>> FilesTrayStore::resolveForOpening(Uuid id, bool allowsRet
     }
     if (answer) co_return Result<fs::path>(*answer);
 
-    const bool cancelled = isCancellation(*failure);
+    const bool cancelled = filesdetail::isFilesCancellation(*failure);
     if (!cancelled && !operationIDs.count(id)) (void)replaceEntry(snapshot, availabilityAfterFailure(snapshot, *failure), context);
     if (!cancelled && (!context || *context == browsingContext))
         lastError = std::optional<std::string>(failure->localizedDescription());

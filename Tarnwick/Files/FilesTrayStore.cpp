@@ -20,7 +20,11 @@ constexpr const char* changedFolder = "The folder or selected file changed. Sele
 
 fs::path localFilesFolder() { return Paths::applicationSupport() / "Tarnwick/Files"; }
 
-FilesTrayStore::Configuration localConfiguration() { return { localFilesFolder() }; }
+FilesTrayStore::Configuration localConfiguration() {
+    FilesTrayStore::Configuration local;
+    local.directory = localFilesFolder();
+    return local;
+}
 
 Task<> loadAtStart(std::weak_ptr<FilesTrayStore> weak) {
     auto store = weak.lock();

@@ -25,6 +25,31 @@ namespace {
 namespace fs = std::filesystem;
 using test::FilesScratch;
 
+// Holds work at a gate while a test changes the tray under it.
+class Gate {
+public:
+    void wait() {
+        std::unique_lock hold(m_mutex);
+        m_wake.wait(hold, [&] { return m_open; });
+    }
+    void close() {
+        std::lock_guard hold(m_mutex);
+        m_open = false;
+    }
+    void open() {
+        {
+            std::lock_guard hold(m_mutex);
+            m_open = true;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_open { true };
+};
+
 // A persistence whose loads and saves wait until the test lets them go, counting what it was asked.
 class GatedPersistence : public FilesCatalogPersistence {
 public:
@@ -47,17 +72,8 @@ public:
         if (failingRevisions.count(revision)) return FilesBackendError::message("Disk full.");
         return FilesCatalogPersistence::saveCatalog(entries, revision, finderImport);
     }
-    void close() {
-        std::lock_guard hold(m_mutex);
-        m_open = false;
-    }
-    void open() {
-        {
-            std::lock_guard hold(m_mutex);
-            m_open = true;
-        }
-        m_wake.notify_all();
-    }
+    void close() { m_gate.close(); }
+    void open() { m_gate.open(); }
 
     std::atomic<int> loads { 0 };
     std::atomic<int> saves { 0 };
@@ -65,13 +81,9 @@ public:
     std::set<std::int64_t> failingRevisions;
 
 private:
-    void wait() {
-        std::unique_lock hold(m_mutex);
-        m_wake.wait(hold, [&] { return m_open; });
-    }
+    void wait() { m_gate.wait(); }
+    Gate m_gate;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_open { true };
 };
 
 // The real bookmarks, held at a gate so a test can change the tray while an entry is being read.
@@ -85,27 +97,13 @@ public:
         wait();
         return m_real.resolve(bookmark, isStale);
     }
-    void close() {
-        std::lock_guard hold(m_mutex);
-        m_open = false;
-    }
-    void open() {
-        {
-            std::lock_guard hold(m_mutex);
-            m_open = true;
-        }
-        m_wake.notify_all();
-    }
+    void close() { m_gate.close(); }
+    void open() { m_gate.open(); }
 
 private:
-    void wait() {
-        std::unique_lock hold(m_mutex);
-        m_wake.wait(hold, [&] { return m_open; });
-    }
+    void wait() { m_gate.wait(); }
     platform::LinuxBookmarks m_real;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_open { true };
+    Gate m_gate;
 };
 
 class TrayStore : public testing::Test {
