@@ -63,7 +63,8 @@ Result<Bytes> LinuxBookmarks::create(const fs::path& url, Creation creation) {
     return Bytes(text.begin(), text.end());
 }
 
-Result<fs::path> LinuxBookmarks::resolve(const Bytes& bookmark) {
+Result<fs::path> LinuxBookmarks::resolve(const Bytes& bookmark, bool* isStale) {
+    if (isStale) *isStale = false;
     const std::string text(bookmark.begin(), bookmark.end());
     if (!text.starts_with(magic)) return unreadableBookmark();
     fs::path path;
@@ -85,7 +86,10 @@ Result<fs::path> LinuxBookmarks::resolve(const Bytes& bookmark) {
     // Renamed within its folder: look for the same identity beside the old name.
     std::error_code ec;
     for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        if (const auto m = markOf(it->path()); m && *m == recorded) return it->path();
+        if (const auto m = markOf(it->path()); m && *m == recorded) {
+            if (isStale) *isStale = true;
+            return it->path();
+        }
     }
     if (current) return path;
     return Error::posix(ENOENT, path.string());

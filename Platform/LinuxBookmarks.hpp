@@ -9,7 +9,7 @@ namespace tarnwick::platform {
 class LinuxBookmarks final : public Bookmarks {
 public:
     Result<Bytes> create(const std::filesystem::path& url, Creation creation) override;
-    Result<std::filesystem::path> resolve(const Bytes& bookmark) override;
+    Result<std::filesystem::path> resolve(const Bytes& bookmark, bool* isStale = nullptr) override;
 };
 
 }

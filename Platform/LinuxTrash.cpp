@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -116,6 +117,28 @@ Result<std::optional<fs::path>> LinuxTrash::trashItem(const fs::path& url) {
         return std::optional<fs::path>(destination);
     }
     return Error::posix(EEXIST, item.string());
+}
+
+}
+
+namespace tarnwick::platform {
+
+bool LinuxTrash::isInTrash(const fs::path& url) {
+    // Judged by the path as given, the way the system's own containment query judges it.
+    const fs::path item = url.lexically_normal();
+    const std::string uid = std::to_string(::getuid());
+    const auto below = [&](const fs::path& folder) {
+        const fs::path f = folder.lexically_normal();
+        auto [fe, ie] = std::mismatch(f.begin(), f.end(), item.begin(), item.end());
+        return fe == f.end() && ie != item.end() && !ie->empty();
+    };
+    if (below(Paths::applicationSupport() / "Trash" / "files")) return true;
+    // A volume's trash sits at the volume's top, which may be any folder above the item.
+    for (fs::path top = item.parent_path(); ; top = top.parent_path()) {
+        if (below(top / (".Trash-" + uid) / "files") || below(top / ".Trash" / uid / "files")) return true;
+        if (!top.has_relative_path()) break;
+    }
+    return false;
 }
 
 }

@@ -8,6 +8,8 @@ namespace tarnwick::platform {
 class LinuxTrash final : public Trash {
 public:
     Result<std::optional<std::filesystem::path>> trashItem(const std::filesystem::path& url) override;
+    // Below "$XDG_DATA_HOME/Trash/files", or a volume's ".Trash-$uid/files" or ".Trash/$uid/files".
+    bool isInTrash(const std::filesystem::path& url) override;
 };
 
 }

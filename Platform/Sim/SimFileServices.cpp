@@ -29,16 +29,19 @@ Result<Bytes> Bookmarks::create(const fs::path& url, Creation) {
     if (::lstat(url.c_str(), &st) != 0) return Error::posix(errno, url.string());
     std::lock_guard lock(m_mutex);
     m_targets.push_back(url);
+    m_created.push_back(url);
     return bytesOf(std::string(tokenPrefix) + std::to_string(m_targets.size() - 1));
 }
 
-Result<fs::path> Bookmarks::resolve(const Bytes& bookmark) {
+Result<fs::path> Bookmarks::resolve(const Bytes& bookmark, bool* isStale) {
+    if (isStale) *isStale = false;
     const std::string text = stringOf(bookmark);
     std::lock_guard lock(m_mutex);
     if (failsResolution || !text.starts_with(tokenPrefix))
         return Error("NSCocoaErrorDomain", 259, "The bookmark data could not be read.");
     const auto index = std::stoul(text.substr(tokenPrefix.size()));
     if (index >= m_targets.size()) return Error("NSCocoaErrorDomain", 259, "The bookmark data could not be read.");
+    if (isStale) *isStale = m_targets[index] != m_created[index];
     return m_targets[index];
 }
 
@@ -65,6 +68,15 @@ Result<std::optional<fs::path>> Trash::trashItem(const fs::path& url) {
     if (auto s = files::exclusiveRename(url, target); !s) return s.error();
     trashed.push_back(url);
     return reportsLocation ? std::optional<fs::path>(target) : std::nullopt;
+}
+
+bool Trash::isInTrash(const fs::path& url) {
+    std::lock_guard lock(m_mutex);
+    std::vector<fs::path> all = folders;
+    if (folder) all.push_back(*folder);
+    for (const auto& f : all)
+        if (isAtOrBelow(url, f) && url.lexically_normal() != f.lexically_normal()) return true;
+    return false;
 }
 
 std::optional<std::string> Volumes::volumeUUID(const fs::path& url) {

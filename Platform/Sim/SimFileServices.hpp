@@ -19,7 +19,8 @@ namespace tarnwick::platform::sim {
 class Bookmarks final : public platform::Bookmarks {
 public:
     Result<Bytes> create(const std::filesystem::path& url, Creation creation) override;
-    Result<std::filesystem::path> resolve(const Bytes& bookmark) override;
+    // A bookmark whose item was relocated since it was made resolves as stale.
+    Result<std::filesystem::path> resolve(const Bytes& bookmark, bool* isStale = nullptr) override;
 
     void relocate(const std::filesystem::path& from, const std::filesystem::path& to);
     bool failsResolution { false };
@@ -27,6 +28,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::filesystem::path> m_targets;
+    std::vector<std::filesystem::path> m_created;
 };
 
 // Counts grants so tests can see that every started access is stopped again.
@@ -44,8 +46,11 @@ public:
 class Trash final : public platform::Trash {
 public:
     Result<std::optional<std::filesystem::path>> trashItem(const std::filesystem::path& url) override;
+    // Inside `folder`, or inside one of `folders`.
+    bool isInTrash(const std::filesystem::path& url) override;
 
     std::optional<std::filesystem::path> folder;
+    std::vector<std::filesystem::path> folders;
     bool reportsLocation { true };
     std::vector<std::filesystem::path> trashed;
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/Paths.hpp"
 #include "Platform/LinuxBookmarks.hpp"
 #include "Platform/LinuxFileCoordination.hpp"
 #include "Platform/LinuxTrash.hpp"
@@ -239,6 +240,79 @@ TEST(LinuxFileCoordination, CancelledCoordinationDoesNotRunItsAccessor) {
                                                });
     EXPECT_TRUE(outer.ok());
     EXPECT_FALSE(inner);
+}
+
+}
+}
+
+namespace tarnwick::platform {
+namespace {
+
+TEST(LinuxBookmarks, SayWhenTheItemWasFoundElsewhere) {
+    const auto dir = scratch();
+    write(dir / "old.txt", "x");
+    LinuxBookmarks bookmarks;
+    const auto data = bookmarks.create(dir / "old.txt", Bookmarks::Creation::plain);
+    bool stale = true;
+    EXPECT_EQ(*bookmarks.resolve(*data, &stale), dir / "old.txt");
+    EXPECT_FALSE(stale);
+    fs::rename(dir / "old.txt", dir / "new.txt");
+    EXPECT_EQ(*bookmarks.resolve(*data, &stale), dir / "new.txt");
+    EXPECT_TRUE(stale);
+}
+
+TEST(LinuxTrash, KnowsWhatLiesInsideATrash) {
+    LinuxTrash trash;
+    const fs::path home = Paths::applicationSupport() / "Trash/files";
+    const std::string uid = std::to_string(::getuid());
+    EXPECT_TRUE(trash.isInTrash(home / "a.txt"));
+    EXPECT_TRUE(trash.isInTrash(home / "folder/inner"));
+    EXPECT_FALSE(trash.isInTrash(home));
+    EXPECT_FALSE(trash.isInTrash(Paths::applicationSupport() / "Trash/info/a.trashinfo"));
+    EXPECT_TRUE(trash.isInTrash("/media/disk/.Trash-" + uid + "/files/a"));
+    EXPECT_TRUE(trash.isInTrash("/media/disk/.Trash/" + uid + "/files/a"));
+    EXPECT_FALSE(trash.isInTrash("/media/disk/.Trash/other/files/a"));
+    EXPECT_FALSE(trash.isInTrash("/home/someone/Documents/a"));
+}
+
+}
+}
+
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/LinuxFolderWatch.hpp"
+
+namespace tarnwick::platform {
+namespace {
+
+TEST(LinuxFolderWatch, ReportsChangesInsideAndTheFolderGoingAway) {
+    VirtualRunLoop loop;
+    const auto dir = scratch();
+    fs::create_directories(dir / "Watched");
+    write(dir / "plain.txt", "x");
+    LinuxFolderWatch watcher;
+    EXPECT_FALSE(watcher.watch(dir / "missing", [](unsigned) {}));
+    EXPECT_FALSE(watcher.watch(dir / "plain.txt", [](unsigned) {})) << "only folders are watched";
+
+    unsigned seen = 0;
+    auto watch = watcher.watch(dir / "Watched", [&](unsigned events) { seen |= events; });
+    ASSERT_TRUE(watch);
+    write(dir / "Watched/new.txt", "y");
+    ASSERT_TRUE(loop.runUntil([&] { return seen & FolderWatch::write; }, 5));
+    seen = 0;
+    fs::rename(dir / "Watched", dir / "Moved");
+    ASSERT_TRUE(loop.runUntil([&] { return seen & FolderWatch::rename; }, 5));
+
+    seen = 0;
+    auto again = watcher.watch(dir / "Moved", [&](unsigned events) { seen |= events; });
+    ASSERT_TRUE(again);
+    watch->cancel();
+    fs::remove_all(dir / "Moved");
+    ASSERT_TRUE(loop.runUntil([&] { return seen & FolderWatch::remove; }, 5));
+    again->cancel();
+    seen = 0;
+    fs::create_directories(dir / "Moved");
+    loop.runUntil([] { return false; }, 0.1);
+    EXPECT_EQ(seen, 0u) << "a cancelled watch says nothing more";
 }
 
 }

@@ -9,8 +9,17 @@
 #include <utility>
 
 #include "Foundation/Result.hpp"
+#include "Tarnwick/Files/FilesCatalog.hpp"
+#include "Tarnwick/Files/FilesOperationRecords.hpp"
 
 namespace tarnwick::filesdetail {
+
+// Whether an error is a cancellation, of a task or of a file operation.
+inline bool isFilesCancellation(const Error& e) {
+    const Error cancelled = filesCancellationError();
+    return (e.domain == cancelled.domain && e.code == cancelled.code) ||
+           FilesBackendError::is(e, FilesBackendError::Case::cancelled);
+}
 
 struct FilesFailure {
     Error error;

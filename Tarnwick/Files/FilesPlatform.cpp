@@ -2,6 +2,7 @@
 
 #include "Platform/LinuxBookmarks.hpp"
 #include "Platform/LinuxFileCoordination.hpp"
+#include "Platform/LinuxFolderWatch.hpp"
 #include "Platform/LinuxSecurityScopedAccess.hpp"
 #include "Platform/LinuxTrash.hpp"
 #include "Platform/LinuxVolumes.hpp"
@@ -23,7 +24,8 @@ const FilesPlatform& FilesPlatform::linuxDefaults() {
     static platform::LinuxSecurityScopedAccess access;
     static platform::LinuxTrash trash;
     static platform::LinuxVolumes volumes;
-    static const FilesPlatform services { &bookmarks, &coordination, &access, &trash, &volumes };
+    static platform::LinuxFolderWatch folderWatch;
+    static const FilesPlatform services { &bookmarks, &coordination, &access, &trash, &volumes, &folderWatch };
     return services;
 }
 
@@ -36,6 +38,7 @@ ScopedFilesPlatform::ScopedFilesPlatform(FilesPlatform services) : m_previous(in
     if (services.access) now.access = services.access;
     if (services.trash) now.trash = services.trash;
     if (services.volumes) now.volumes = services.volumes;
+    if (services.folderWatch) now.folderWatch = services.folderWatch;
 }
 
 ScopedFilesPlatform::~ScopedFilesPlatform() { installed() = m_previous; }

@@ -3,6 +3,7 @@
 namespace tarnwick::platform {
 class Bookmarks;
 class FileCoordination;
+class FolderWatch;
 class SecurityScopedAccess;
 class Trash;
 class Volumes;
@@ -18,6 +19,7 @@ struct FilesPlatform {
     platform::SecurityScopedAccess* access { nullptr };
     platform::Trash* trash { nullptr };
     platform::Volumes* volumes { nullptr };
+    platform::FolderWatch* folderWatch { nullptr };
 
     static const FilesPlatform& current();
     static const FilesPlatform& linuxDefaults();

@@ -29,6 +29,7 @@ public:
     // The items in the sandbox that it did not make itself (not its folders, samples or records): what the
     // user moved or saved there during the lesson, outermost first.
     std::vector<std::filesystem::path> userItems() const;
+    static std::vector<std::filesystem::path> userItemsIn(const std::filesystem::path& root);
     // Deletes the whole folder; a failure is ignored.
     void remove() const;
 

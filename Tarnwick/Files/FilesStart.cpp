@@ -2,6 +2,7 @@
 
 #include "Foundation/Task.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
+#include "Tarnwick/Files/FilesPracticeSandbox.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Shell/FilesHooks.hpp"
 
@@ -26,6 +27,10 @@ Task<> addDroppedFiles(FilesActivitySession* session, std::vector<fs::path> file
 }
 
 void installFilesHooks() {
+    FilesHooks::shownTrayEntryCount = [](const FilesPracticeSandbox* practice) {
+        if (practice && practice->store) return practice->store->shownEntries().size();
+        return FilesTrayStore::shared()->shownEntries().size();
+    };
     FilesHooks::scheduleRetentionSweep = [] { FileOperationCoordinator::shared().scheduleRetentionSweep(); };
     FilesHooks::addDroppedFiles = [](FilesActivitySession* session, const std::vector<fs::path>& files,
                                      std::function<void()> done) { addDroppedFiles(session, files, std::move(done)); };

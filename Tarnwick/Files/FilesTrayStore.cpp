@@ -1,68 +1,121 @@
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 
 #include <algorithm>
+#include <mutex>
 
-#include "Foundation/SerialQueue.hpp"
+#include "Foundation/Paths.hpp"
+#include "Foundation/UserDefaults.hpp"
+#include "Tarnwick/Files/FilesCatalogPersistence.hpp"
+#include "Tarnwick/Files/FilesOperationRecords.hpp"
 #include "Tarnwick/Files/FilesTrayReferences.hpp"
 
 namespace tarnwick {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-SerialQueue& relocationQueue() {
-    static SerialQueue queue("tarnwick.files.tray.relocation");
-    return queue;
+constexpr const char* changedReference = "The selected reference changed. Select it again.";
+constexpr const char* changedFolder = "The folder or selected file changed. Select it again.";
+
+fs::path localFilesFolder() { return Paths::applicationSupport() / "Tarnwick/Files"; }
+
+FilesTrayStore::Configuration localConfiguration() {
+    FilesTrayStore::Configuration local;
+    local.directory = localFilesFolder();
+    return local;
+}
+
+Task<> loadAtStart(std::weak_ptr<FilesTrayStore> weak) {
+    auto store = weak.lock();
+    if (!store) co_return;
+    auto loading = store->waitUntilLoaded();
+    store.reset();
+    co_await loading;
 }
 
 }
 
-void FilesTrayStore::setFolderViewer(bool isViewing, const void* viewer) {
-    if (isViewing) {
-        m_folderViewers.insert(viewer);
-        return;
-    }
-    if (m_folderViewers.erase(viewer) == 0 || !m_folderViewers.empty()) return;
-    displayedFolder.reset();
-    if (!browsedEntries->empty()) browsedEntries = std::vector<FilesTrayEntry> {};
+FilesTrayStore::FilesTrayStore() : FilesTrayStore(localConfiguration()) {}
+
+FilesTrayStore::FilesTrayStore(Configuration configuration)
+    : FilesTrayStore(configuration,
+                     std::make_shared<FilesCatalogPersistence>(configuration.directory, configuration.publishesToFinder)) {}
+
+FilesTrayStore::FilesTrayStore(Configuration configuration, std::shared_ptr<FilesCatalogPersistence> persistence)
+    : persistence(std::move(persistence)),
+      sourceDefaults(configuration.sourceDefaults),
+      watchesFolders(configuration.watchesFolders),
+      sharesFinderCatalog(configuration.sharesFinderCatalog),
+      listFolder(configuration.listFolder ? configuration.listFolder : ListFolder(&FilesTrayStore::defaultListFolder)) {
+    if (sourceDefaults) sources = FilesSourceList::load(*sourceDefaults);
+}
+
+FilesTrayStore::~FilesTrayStore() {
+    folderSettleTask.cancel();
+    if (folderListingTask) folderListingTask->cancel();
 }
 
 std::shared_ptr<FilesTrayStore> FilesTrayStore::shared() {
-    static const auto store = std::make_shared<FilesTrayStore>();
+    static std::once_flag once;
+    static std::shared_ptr<FilesTrayStore> store;
+    std::call_once(once, [] {
+        store = std::make_shared<FilesTrayStore>(Configuration { localFilesFolder(), true, &UserDefaults::standard(), true, true, {} });
+        loadAtStart(store);
+    });
     return store;
 }
 
-Task<std::vector<Uuid>> FilesTrayStore::addFiles(std::vector<std::filesystem::path> urls) {
-    auto building = onQueue(relocationQueue(), [urls] {
-        std::vector<Result<FilesTrayEntry>> made;
-        for (const auto& url : urls) made.push_back(makeTrayEntry(url, Uuid::random()));
-        return made;
-    });
-    const auto made = co_await building;
-    std::vector<Uuid> ids;
-    std::string messages;
-    for (const auto& result : made) {
-        if (!result) {
-            messages += (messages.empty() ? "" : "\n") + result.error().localizedDescription();
-            continue;
-        }
-        const auto& list = entries.get();
-        const auto existing = std::find_if(list.begin(), list.end(), [&](const FilesTrayEntry& e) {
-            return e.identity.isSameItem(result->identity) || e.url.lexically_normal() == result->url.lexically_normal();
-        });
-        if (existing != list.end()) {
-            ids.push_back(existing->id);
-            continue;
-        }
-        ids.push_back(result->id);
-        entries.modify([&](std::vector<FilesTrayEntry>& l) { l.push_back(*result); });
+std::optional<FilesTrayEntry> FilesTrayStore::existingEntry(const FilesTrayEntry& candidate) const {
+    const auto& list = entries.get();
+    for (const auto& e : list)
+        if (e.identity.isSameItem(candidate.identity)) return e;
+    const fs::path path = candidate.url.lexically_normal();
+    for (const auto& e : list)
+        if (e.url.lexically_normal() == path) return e;
+    return std::nullopt;
+}
+
+std::vector<Result<FilesTrayEntry>> FilesTrayStore::makeEntries(const std::vector<fs::path>& urls) {
+    std::vector<Result<FilesTrayEntry>> made;
+    made.reserve(urls.size());
+    for (const auto& url : urls) made.push_back(makeTrayEntry(url, Uuid::random()));
+    return made;
+}
+
+std::optional<Uuid> FilesTrayStore::browsingContextOfEntry(const Uuid& id) const {
+    for (const auto& e : browsedEntries.get())
+        if (e.id == id) return browsingContext;
+    return std::nullopt;
+}
+
+Result<bool> FilesTrayStore::replaceEntry(const FilesTrayEntry& snapshot, const FilesTrayEntry& updated,
+                                          std::optional<Uuid> context) {
+    if (context && *context != browsingContext) return FilesBackendError::message(changedFolder);
+    const auto& list = context ? browsedEntries.get() : entries.get();
+    const char* refusal = context ? changedFolder : changedReference;
+    const auto at = std::find_if(list.begin(), list.end(), [&](const FilesTrayEntry& e) { return e.id == snapshot.id; });
+    if (at == list.end()) return FilesBackendError::message(refusal);
+    if (*at == updated) return false;
+    if (!(*at == snapshot)) return FilesBackendError::message(refusal);
+    const auto index = static_cast<std::size_t>(at - list.begin());
+    if (context) {
+        ++browsingMetadataRevision;
+        browsedEntries.modify([&](std::vector<FilesTrayEntry>& l) { l[index] = updated; });
+        return false;
     }
-    if (!ids.empty()) {
-        if (const auto saved = persist(); !saved)
-            messages = "Changes to the Files tray are not saved. " + saved.error().localizedDescription() +
-                       (messages.empty() ? "" : "\n" + messages);
-    }
-    if (!messages.empty()) lastError = std::optional<std::string>(messages);
-    co_return ids;
+    entries.modify([&](std::vector<FilesTrayEntry>& l) { l[index] = updated; });
+    return true;
+}
+
+std::optional<fs::path> FilesTrayStore::displayedFolder() const {
+    if (!browsePath->empty()) return browsePath->back();
+    if (sources->active.isFolder()) return sources->active.url;
+    return std::nullopt;
+}
+
+const std::vector<FilesTrayEntry>& FilesTrayStore::shownEntries() const {
+    return isShowingFolder() ? browsedEntries.get() : entries.get();
 }
 
 std::optional<FilesTrayEntry> FilesTrayStore::entry(const Uuid& id) const {
@@ -70,20 +123,6 @@ std::optional<FilesTrayEntry> FilesTrayStore::entry(const Uuid& id) const {
         for (const auto& e : *list)
             if (e.id == id) return e;
     return std::nullopt;
-}
-
-Task<Status> FilesTrayStore::relocateEntry(Uuid id, std::filesystem::path url) {
-    auto building = onQueue(relocationQueue(), [id, url] { return makeTrayEntry(url, id); });
-    auto fresh = co_await building;
-    if (!fresh) co_return Status(fresh.error());
-    const auto& list = entries.get();
-    const bool held = std::any_of(list.begin(), list.end(), [&](const FilesTrayEntry& e) { return e.id == id; });
-    if (!held) co_return Status();
-    entries.modify([&](std::vector<FilesTrayEntry>& l) {
-        for (auto& e : l)
-            if (e.id == id) e = *fresh;
-    });
-    co_return persist();
 }
 
 }

@@ -1,59 +1,152 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Published.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Task.hpp"
+#include "Platform/FolderWatch.hpp"
+#include "Tarnwick/Files/FilesCatalog.hpp"
+#include "Tarnwick/Files/FilesReferenceCatalog.hpp"
+#include "Tarnwick/Files/FilesSources.hpp"
 #include "Tarnwick/Files/FilesTrayEntry.hpp"
 
 namespace tarnwick {
 
-// The Files tray as the operation engine sees it: its entries, the entries a running operation holds, and
-// pointing an entry at the place its item moved to. On the main thread only.
-class FilesTrayStore : public ObservableObject {
+class FilesCatalogPersistence;
+class UserDefaults;
+struct FilesPreparationJob;
+
+// The Files tray: the pinned entries and their catalog, the folder sources, and the listing of a folder shown
+// instead of Pinned. On the main thread only; file-system work runs off it and is re-checked when it returns.
+class FilesTrayStore : public ObservableObject, public std::enable_shared_from_this<FilesTrayStore> {
 public:
-    FilesTrayStore() = default;
+    using ListFolder = std::function<Task<Result<FilesFolderListing>>(std::filesystem::path folder)>;
+
+    struct Configuration {
+        std::filesystem::path directory;
+        bool publishesToFinder { false };
+        UserDefaults* sourceDefaults { nullptr };
+        bool watchesFolders { false };
+        bool sharesFinderCatalog { false };
+        ListFolder listFolder;  // the default lister when empty
+    };
+
+    // A local store in "Tarnwick/Files" under Application Support: no Finder catalog, no stored sources.
+    FilesTrayStore();
+    explicit FilesTrayStore(Configuration configuration);
+    // With a persistence object of the caller's; `configuration.directory` and `publishesToFinder` are its.
+    FilesTrayStore(Configuration configuration, std::shared_ptr<FilesCatalogPersistence> persistence);
+    ~FilesTrayStore() override;
+
+    // The application's tray, publishing to the shared Finder catalog; made once and loading at once.
+    static std::shared_ptr<FilesTrayStore> shared();
+    static Task<Result<FilesFolderListing>> defaultListFolder(std::filesystem::path folder);
 
     Published<std::vector<FilesTrayEntry>> entries { this, {} };
+    Published<bool> isLoading { this, false };
+    Published<bool> hasUnsavedChanges { this, false };
+    Published<std::optional<std::string>> lastError { this, std::nullopt };
+    Published<bool> canUndoRemoval { this, false };
+    Published<FilesSourceList> sources { this, {} };
     Published<std::vector<FilesTrayEntry>> browsedEntries { this, {} };
+    Published<bool> isBrowsing { this, false };
+    Published<std::optional<std::string>> browsingError { this, std::nullopt };
+    Published<std::optional<std::string>> browsingNotice { this, std::nullopt };
+    std::shared_ptr<platform::FolderWatch::Watch> folderWatcher;
+    // Names the current watch (a serial number, not a descriptor); -1 while nothing is watched.
+    std::int32_t folderWatcherDescriptor { -1 };
+    Task<> folderSettleTask;
+    Published<std::vector<std::filesystem::path>> browsePath { this, {} };
+    const std::shared_ptr<FilesCatalogPersistence> persistence;
+    std::optional<Task<Result<FilesCatalogLoad>>> loadTask;
+    bool loaded { false };
+    int savesInFlight { 0 };
+    bool finderAliasesNeedRecheck { true };
+    std::int64_t revision { 0 };
+    std::vector<std::pair<std::size_t, FilesTrayEntry>> removed;
     // Ids of entries a running operation or undo works on; no other action may touch them meanwhile.
     std::set<Uuid> operationIDs;
-    // The folder the pane shows instead of Pinned, when it shows one.
-    std::optional<std::filesystem::path> displayedFolder;
+    std::map<Uuid, std::shared_ptr<FilesPreparationJob>> preparationJobs;
+    std::optional<std::string> currentWatchedPath;
+    Uuid browsingContext { Uuid::random() };
+    Uuid folderLoadGeneration { Uuid::random() };
+    std::int64_t browsingMetadataRevision { 0 };
+    UserDefaults* const sourceDefaults;
+    const bool watchesFolders;
+    const bool sharesFinderCatalog;
+    ListFolder listFolder;
+    std::optional<Uuid> removalUndoOffer;
+    std::vector<Uuid> removalUndoOrder;
+    std::set<const void*> folderViewers;  // by identity; a viewer leaves by saying so
+    std::optional<Task<Result<FilesFolderListing>>> folderListingTask;
 
-    bool isShowingFolder() const { return displayedFolder.has_value(); }
+    // Loading and saving.
+    Task<> waitUntilLoaded();
+    Task<Status> persist(bool reportsFailure, std::optional<FilesFinderImport> finderImport = std::nullopt);
+    std::optional<FilesTrayEntry> existingEntry(const FilesTrayEntry& candidate) const;
+    static std::vector<Result<FilesTrayEntry>> makeEntries(const std::vector<std::filesystem::path>& urls);
+    std::optional<Uuid> browsingContextOfEntry(const Uuid& id) const;
+    // Puts `updated` where the caller found `snapshot`; true when a pinned entry was replaced.
+    Result<bool> replaceEntry(const FilesTrayEntry& snapshot, const FilesTrayEntry& updated, std::optional<Uuid> context);
+
+    // What is shown.
+    std::optional<std::filesystem::path> displayedFolder() const;
+    bool isShowingFolder() const { return displayedFolder().has_value(); }
+    const std::vector<FilesTrayEntry>& shownEntries() const;
     std::optional<FilesTrayEntry> entry(const Uuid& id) const;
 
+    // Tray mutations.
+    Task<std::vector<Uuid>> addFiles(std::vector<std::filesystem::path> urls);
+    Task<> removeEntries(std::set<Uuid> ids, double undoWindow);
+    Task<> undoRemoval();
+    void clearRemovalUndo();
+    void offerRemovalUndo(double duration);
+    Task<> moveEntries(std::vector<Uuid> order);
+    Task<Status> relink(Uuid id, std::filesystem::path url);
     // Builds a fresh entry for the item's new place off the main thread; when the tray holds the id it replaces
     // that entry and saves the tray. An id not in the tray is no error.
     Task<Status> relocateEntry(Uuid id, std::filesystem::path url);
+    Task<Result<std::optional<Uuid>>> checkFinderImport(std::string key, std::string bookmarkDigest);
+    Task<Result<Uuid>> addFinderImport(FilesTrayEntry entry, std::string key, std::string bookmarkDigest);
 
-    // Pins the items at the URLs: builds their entries off the main thread, keeps an item already pinned (the
-    // same item, or the same standardised path) as it is, appends the rest and saves. Returns the ids that
-    // stand for the URLs that could be read, in URL order; the reasons for the others go to `lastError`.
-    Task<std::vector<Uuid>> addFiles(std::vector<std::filesystem::path> urls);
-
-    Published<std::optional<std::string>> lastError { this, std::nullopt };
-
-    // Registers (or drops) one viewer of folder listings, held by identity only; when the last viewer
-    // leaves, the store stops browsing and clears the shown folder.
+    // Sources and the browse path.
+    Task<> showSource(FilesSource source);
+    Task<> removeFolderSource(std::filesystem::path url);
+    Task<> browseInto(std::filesystem::path url);
+    Task<> navigateBack();
+    Task<> applySourceChange(FilesSourceList list);
+    void resetBrowsingContext();
     void setFolderViewer(bool isViewing, const void* viewer);
-    bool hasFolderViewers() const { return !m_folderViewers.empty(); }
+    bool hasFolderViewers() const { return !folderViewers.empty(); }
 
-    // The tray of the island's Files pane.
-    static std::shared_ptr<FilesTrayStore> shared();
+    // Listing and watching.
+    Task<> reloadFolderListing();
+    static std::vector<FilesTrayEntry> carryOverIDs(const std::vector<FilesTrayEntry>& old,
+                                                    const std::vector<FilesTrayEntry>& fresh);
+    void watchFolder(const std::filesystem::path& folder);
+    void stopWatchingFolder();
+    void finishFolderListing(const Uuid& generation);
 
-    // Saves the tray; the catalog's own persistence takes this place.
-    std::function<Status()> persist = [] { return Status(); };
+    // Refreshing and opening.
+    Task<> refreshEntries();
+    static std::vector<FilesTrayEntry> rereadEntries(const std::vector<FilesTrayEntry>& candidates);
+    Task<Result<std::filesystem::path>> resolveForOpening(Uuid id, bool allowsRetry = true);
 
 private:
-    std::set<const void*> m_folderViewers;
+    static void handleFolderChange(std::weak_ptr<FilesTrayStore> store, std::int32_t descriptor, unsigned events);
+    void scheduleFolderSettle();
+    void storeSources();
+
+    std::int32_t m_nextWatch { 0 };
 };
 
 }

@@ -16,6 +16,7 @@
 #include "Tarnwick/Files/FilesRecovery.hpp"
 #include "Tarnwick/Files/FilesTransaction.hpp"
 #include "Tarnwick/Files/FilesTrayReferences.hpp"
+#include "Tarnwick/Files/FilesCatalogPersistence.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesTestSupport.hpp"
 
@@ -118,10 +119,10 @@ TEST_F(FileOperations, RefusesRequestsItCannotRun) {
     EXPECT_FALSE(coordinator->lastError.get());
     EXPECT_FALSE(coordinator->operation.get());
 
-    store->displayedFolder = s.root;
+    store->browsePath = std::vector<fs::path> { s.root };
     EXPECT_FALSE(coordinator->rename(ids[0], "z", store));
     EXPECT_EQ(coordinator->lastError.get(), "Choose Pinned to organize or rename files.");
-    store->displayedFolder.reset();
+    store->browsePath = std::vector<fs::path> {};
 
     ASSERT_TRUE(coordinator->startTransfer(Kind::copy, { photos, beside, beside }, s.folder("Dest"), std::nullopt, store));
     EXPECT_EQ(op().totalCount, 2);
@@ -304,8 +305,15 @@ TEST_F(FileOperations, EveryItemFailsWithoutADestinationFolder) {
 }
 
 TEST_F(FileOperations, AMoveWhoseTrayCannotBeSavedStillCompletes) {
+    struct FullDisk : FilesCatalogPersistence {
+        using FilesCatalogPersistence::FilesCatalogPersistence;
+        Status saveCatalog(const std::vector<FilesTrayEntry>&, std::int64_t, const std::optional<FilesFinderImport>&) override {
+            return FilesBackendError::message("Disk full.");
+        }
+    };
+    store = std::make_shared<FilesTrayStore>(FilesTrayStore::Configuration {},
+                                             std::make_shared<FullDisk>(s.root / "Catalog", false));
     const auto ids = pinFiles({ "m" });
-    store->persist = [] { return Status(FilesBackendError::message("Disk full.")); };
     ASSERT_TRUE(coordinator->startTransfer(Kind::move, ids, s.folder("To"), std::nullopt, store));
     settle();
     EXPECT_EQ(op().phase, Phase::completed);

@@ -199,6 +199,7 @@ TEST(FilesTrayReferences, AliasBookmarksNeedTheRecordedItem) {
 }
 }
 
+#include "Foundation/NotificationCenter.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -215,8 +216,10 @@ TEST(FilesStart, ADropPinsWhatItCanAndSaysWhyNotTheRest) {
     std::vector<std::string> messages;
     FilesHooks::setErrorMessage = [&](FilesActivitySession*, const std::string& m) { messages.push_back(m); };
     auto store = FilesTrayStore::shared();
+    ASSERT_TRUE(loop.runUntil([&] { return store->loaded; }, 5));
     int saves = 0;
-    store->persist = [&] { ++saves; return Status(); };
+    const auto counting = NotificationCenter::defaultCenter().addObserver(
+        filesCatalogDidChangeNotification, store.get(), [&](const Notification&) { ++saves; });
     const auto file = s.file("dropped.txt");
     int done = 0;
     FilesHooks::addDroppedFiles(nullptr, { file, s.root / "missing" }, [&] { ++done; });
@@ -237,7 +240,6 @@ TEST(FilesStart, ADropPinsWhatItCanAndSaysWhyNotTheRest) {
     ASSERT_TRUE(loop.runUntil([&] { return done > 2; }, 5));
     EXPECT_EQ(messages.size(), 2u);
     store->entries = std::vector<FilesTrayEntry> {};
-    store->persist = [] { return Status(); };
     FilesHooks::addDroppedFiles = nullptr;
     FilesHooks::setErrorMessage = nullptr;
     FilesHooks::scheduleRetentionSweep = nullptr;

@@ -1,0 +1,88 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/Paths.hpp"
+#include "Foundation/UserDefaults.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/SimFileServices.hpp"
+#include "Tarnwick/Files/FilesCatalogPersistence.hpp"
+#include "Tarnwick/Files/FilesPlatform.hpp"
+#include "Tarnwick/Files/FilesPracticeSandbox.hpp"
+#include "Tarnwick/Files/FilesSources.hpp"
+#include "Tarnwick/Files/FilesTrayStore.hpp"
+#include "Tarnwick/Files/tests/FilesTestSupport.hpp"
+#include "Tarnwick/Files/tests/FinishFilesWork.hpp"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FilesScratch;
+using test::readText;
+
+TEST(FilesPracticeSandbox, LivesInThePrivateRuntimeFolderWithItsTextSamples) {
+    VirtualRunLoop loop;
+    FilesScratch s;
+    const auto sandbox = FilesPracticeSandbox::create();
+    ASSERT_TRUE(sandbox) << sandbox.error().message;
+    const auto& box = **sandbox;
+    EXPECT_EQ(box.root.parent_path(), Paths::runtime());
+    struct stat st {};
+    ASSERT_EQ(::lstat(Paths::runtime().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::lstat(box.root.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(readText(box.samples / "Groceries.txt"), "Groceries\n\n- Peaches\n- Sourdough\n- Oat milk\n- Basil\n- Lemons\n");
+    EXPECT_EQ(readText(box.samples / "Trip Budget.csv"), "Item,Cost\nTrain tickets,84\nHotel,260\nMuseum,32\nDinners,140\n");
+    EXPECT_TRUE(fs::is_empty(box.organized));
+    EXPECT_TRUE(box.userItems().empty());
+
+    // Its tray is its own: a local catalog in "Catalog", no stored sources, nothing shared.
+    auto adding = box.store->addFiles(box.sampleURLs);
+    ASSERT_TRUE(loop.runUntil([&] { return adding.isFinished(); }));
+    EXPECT_EQ(adding.result()->size(), box.sampleURLs.size());
+    EXPECT_TRUE(fs::exists(box.root / "Catalog/tray.json"));
+    EXPECT_FALSE(fs::exists(Paths::applicationSupport() / "Tarnwick/Files/tray.json"));
+    EXPECT_FALSE(fs::exists(Paths::appGroup(filesCollectionAppGroup)));
+    EXPECT_FALSE(UserDefaults::standard().object(FilesSourceList::defaultsKey));
+    box.store->persistence->queue().drain();
+    test::finishFilesWork(loop);
+}
+
+TEST(FilesPracticeSandbox, AnEarlierSandboxGoesButWhatTheUserLeftInItGoesToTheTrash) {
+    VirtualRunLoop loop;
+    FilesScratch s;
+    platform::sim::Trash trash;
+    trash.folder = s.folder("Trash");
+    ScopedFilesPlatform scoped({ .trash = &trash });
+    const auto first = FilesPracticeSandbox::create();
+    ASSERT_TRUE(first);
+    const fs::path earlier = (*first)->root;
+    s.file("unused");
+    std::ofstream((*first)->organized / "Moved here.txt") << "the user's own";
+    std::ofstream(earlier / "Catalog/tray.json") << "{}";
+    const fs::path neighbour = Paths::runtime() / "SomethingElse";
+    fs::create_directories(neighbour);
+    fs::create_directory_symlink(s.folder("Outside"), Paths::runtime() / (std::string(FilesPracticeSandbox::folderPrefix) + "link"));
+    std::ofstream(s.root / "Outside/keep.txt") << "keep";
+
+    const auto second = FilesPracticeSandbox::create();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(fs::exists(earlier));
+    EXPECT_EQ(trash.trashed, std::vector { (*first)->organized / "Moved here.txt" });
+    EXPECT_EQ(readText(s.root / "Trash/Moved here.txt"), "the user's own");
+    EXPECT_TRUE(fs::exists(neighbour));
+    EXPECT_EQ(readText(s.root / "Outside/keep.txt"), "keep") << "a link is removed, never followed";
+    EXPECT_TRUE(fs::exists((*second)->root));
+
+    // Without a Trash to take the user's item, the earlier folder stays.
+    trash.folder.reset();
+    std::ofstream((*second)->samples / "Notes.md") << "mine";
+    ASSERT_TRUE(FilesPracticeSandbox::create());
+    EXPECT_EQ(readText((*second)->samples / "Notes.md"), "mine");
+    test::finishFilesWork(loop);
+}
+
+}
+}
