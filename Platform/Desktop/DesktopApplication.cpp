@@ -1,4 +1,5 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopAudioOutputs.hpp"
 
 #include <QGuiApplication>
 
@@ -51,6 +52,7 @@ Services makeServices(QtRunLoop& loop) {
     s.cursors = std::make_shared<DesktopCursors>();
     s.http = std::make_shared<DesktopHttpClient>();
     s.sounds = std::make_shared<DesktopSounds>();
+    s.audioOutputs = std::make_shared<DesktopAudioOutputs>(loop);
     return s;
 }
 

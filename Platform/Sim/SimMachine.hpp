@@ -1,6 +1,7 @@
 #pragma once
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Services.hpp"
+#include "Platform/Sim/SimAudioOutputs.hpp"
 #include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimEvents.hpp"
@@ -55,6 +56,7 @@ public:
     SimProcessRunner& processes;
     SimNowPlayingSource& nowPlaying;
     SimSounds& sounds;
+    SimAudioOutputs& audioOutputs;
 };
 
 }
