@@ -19,6 +19,7 @@ class NowPlayingSource;
 class Cursors;
 class Sounds;
 class AudioOutputs;
+class SoftwareUpdates;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -42,6 +43,7 @@ struct Services {
     std::shared_ptr<NowPlayingSource> nowPlaying;
     std::shared_ptr<Sounds> sounds;
     std::shared_ptr<AudioOutputs> audioOutputs;
+    std::shared_ptr<SoftwareUpdates> softwareUpdates;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -2,6 +2,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Sim/SimAudioOutputs.hpp"
+#include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimEvents.hpp"
@@ -57,6 +58,7 @@ public:
     SimNowPlayingSource& nowPlaying;
     SimSounds& sounds;
     SimAudioOutputs& audioOutputs;
+    SimSoftwareUpdates& softwareUpdates;
 };
 
 }
