@@ -15,15 +15,7 @@ using namespace tarnwick::platform;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, double limit = 5) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
 
 class DesktopAudioOutputsTest : public testing::Test {
 protected:

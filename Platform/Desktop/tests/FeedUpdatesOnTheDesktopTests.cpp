@@ -31,15 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool waitFor(const std::function<bool()>& done, double limit = 10) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done, double limit = 10) { return test::waitForEvents(done, limit); }
 
 int run(std::vector<std::string> args, const fs::path& folder, pid_t* background = nullptr) {
     std::vector<char*> argv;

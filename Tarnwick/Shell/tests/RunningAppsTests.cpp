@@ -19,6 +19,16 @@ protected:
         auto m = std::make_shared<RunningAppsMonitor>([this](const std::set<std::string>& ids) { reports.push_back(ids); });
         return m;
     }
+    // A started monitor with the editor running, and no report yet.
+    std::shared_ptr<RunningAppsMonitor> startedWithEditor(std::shared_ptr<platform::sim::SimRunningApplication>* editor = nullptr) {
+        auto m = monitor();
+        m->start();
+        auto app = sim.workspace.launch(AppSpec::named("Editor", "org.example.editor"));
+        loop.runUntilIdle();
+        reports.clear();
+        if (editor) *editor = app;
+        return m;
+    }
     std::vector<std::set<std::string>> reports;
 };
 
@@ -53,12 +63,8 @@ TEST_F(RunningApps, InstancesOfOneApplicationCountOnceUntilTheLastQuits) {
 }
 
 TEST_F(RunningApps, ChangesApplyByKind) {
-    auto m = monitor();
-    m->start();
-    reports.clear();
-    const auto editor = sim.workspace.launch(AppSpec::named("Editor", "org.example.editor"));
-    loop.runUntilIdle();
-    reports.clear();
+    std::shared_ptr<platform::sim::SimRunningApplication> editor;
+    auto m = startedWithEditor(&editor);
 
     // A process that starts without an identifier takes the place of what was left under its pid.
     AppSpec nameless = AppSpec::named("Tool", "x");
@@ -83,12 +89,8 @@ TEST_F(RunningApps, ChangesApplyByKind) {
 }
 
 TEST_F(RunningApps, AChangeFromAnotherThreadIsAppliedOnTheMainQueue) {
-    auto m = monitor();
-    m->start();
-    reports.clear();
-    const auto editor = sim.workspace.launch(AppSpec::named("Editor", "org.example.editor"));
-    loop.runUntilIdle();
-    reports.clear();
+    std::shared_ptr<platform::sim::SimRunningApplication> editor;
+    auto m = startedWithEditor(&editor);
     std::thread([&] { m->handleChange({ Change::Kind::removal, { editor }, {} }); }).join();
     EXPECT_TRUE(reports.empty()) << "not applied off the main thread";
     loop.runUntilIdle();

@@ -29,15 +29,7 @@ namespace {
 
 using namespace platform;
 
-bool waitFor(const std::function<bool()>& done, double limit = 5) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
 
 bool screenshot(const std::filesystem::path& file) {
     const std::string display = test::privateDisplayName(), out = file.string();

@@ -22,15 +22,7 @@
 namespace tarnwick {
 namespace {
 
-bool waitFor(const std::function<bool()>& done, double limit = 5) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
 
 // logind's session object ("auto" is the caller's own session) with the two properties read here.
 class FakeLogindSession final : public QDBusVirtualObject {
