@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Foundation/LocalSocket.hpp"
 #include "Foundation/Logger.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/PropertyList.hpp"
@@ -36,27 +37,14 @@ struct Observer {
     bool alive { true };
 };
 
-std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    const std::string& s = path.native();
-    if (s.size() >= sizeof addr.sun_path) return std::nullopt;
-    std::memcpy(addr.sun_path, s.c_str(), s.size() + 1);
-    return addr;
-}
+using localSocket::addressOf;
 
-bool peerIsThisUser(int fd) {
-    ucred cred {};
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-    return cred.uid == geteuid();
-}
+bool peerIsThisUser(int fd) { return localSocket::peerOfThisUser(fd).has_value(); }
 
 std::optional<std::uint32_t> peerUser(int fd) {
-    ucred cred {};
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
-    return cred.uid;
+    const auto peer = localSocket::peerOf(fd);
+    if (!peer) return std::nullopt;
+    return peer->uid;
 }
 
 Result<Bytes> encode(const DistributedNotification& n) {

@@ -50,11 +50,15 @@ public:
     virtual AppServiceStatus status(const AppService& service) const = 0;
     virtual Status registerService(const AppService& service) = 0;
     virtual Status unregisterService(const AppService& service) = 0;
-    // Whether a Mach service answers by that name; absent where the look-up is not available.
+    // Whether a Mach service answers by that name; absent where the look-up is not available. On the
+    // desktop a service is a socket of that name in the runtime folder (localSocket::servicePath), and the
+    // look-up is a connection attempt that never waits.
     virtual std::optional<bool> lookUpMachService(const std::string& name) const = 0;
 
     // Opens a settings pane by address (e.g. privacySettingsURLPrefix + anchor); false when it could not.
     virtual bool openSettingsPane(const std::string& url) = 0;
+    // Opens the system settings at the login items, where the user approves a registered service.
+    virtual void openLoginItemsSettings() = 0;
 };
 
 }

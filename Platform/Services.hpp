@@ -19,6 +19,8 @@ class NowPlayingSource;
 class Cursors;
 class Sounds;
 class HostStatistics;
+class AudioOutputs;
+class SoftwareUpdates;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -43,6 +45,8 @@ struct Services {
     std::shared_ptr<Sounds> sounds;
     // Processor, memory, network and process figures of the machine.
     std::shared_ptr<HostStatistics> hostStatistics;
+    std::shared_ptr<AudioOutputs> audioOutputs;
+    std::shared_ptr<SoftwareUpdates> softwareUpdates;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

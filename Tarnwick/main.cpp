@@ -1,20 +1,21 @@
 // Process entry: the low-power daemon or the application on the desktop.
-#include "Foundation/Logger.hpp"
+#include "Platform/Desktop/DesktopSystem.hpp"
+#include "Platform/Services.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Shell/LowPowerHelper.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 
 using namespace tarnwick;
 
 int main(int argc, char** argv) {
-    if (prepareProcess(argc, argv) == ProcessRole::lowPowerHelper) {
-        // The daemon serves the Low Power Mode switch; it joins with the power work and ends at once until then.
-        Logger("com.tarnwick.power", "low-power-helper").notice("Low-power helper has nothing to serve yet");
-        return 0;
-    }
+    if (prepareProcess(argc, argv) == ProcessRole::lowPowerHelper) LowPowerHelper::runHelper();
 
     platform::desktop::DesktopApplication desktop(argc, argv);
+    // What the daemon's property list says on the platform that has one.
+    if (auto permissions = std::dynamic_pointer_cast<platform::desktop::DesktopPermissions>(platform::Services::current().permissions))
+        permissions->defineDaemon(LowPowerHelper::plistName, { LowPowerHelper::machServiceName, { lowPowerHelperArgument } });
     setIslandTextShaper(&desktop.textShaper());
     int status = 0;
     {

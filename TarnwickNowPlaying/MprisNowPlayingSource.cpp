@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "Foundation/RunLoop.hpp"
-#include "TarnwickNowPlaying/BusConnection.hpp"
+#include "Platform/BusConnection.hpp"
 
 namespace tarnwick::platform::desktop {
 

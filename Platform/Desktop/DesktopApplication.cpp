@@ -1,4 +1,7 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopAudioOutputs.hpp"
+#include "Platform/Desktop/DetachedLaunch.hpp"
+#include "Platform/FeedSoftwareUpdates.hpp"
 
 #include <QGuiApplication>
 
@@ -53,6 +56,17 @@ Services makeServices(QtRunLoop& loop) {
     s.http = std::make_shared<DesktopHttpClient>();
     s.sounds = std::make_shared<DesktopSounds>();
     s.hostStatistics = std::make_shared<LinuxHostStatistics>();
+    s.audioOutputs = std::make_shared<DesktopAudioOutputs>(loop);
+    FeedSoftwareUpdates::Setup updates;
+    updates.http = s.http;
+    updates.menus = s.menus;
+    // The new version starts on its own; this one is then asked to quit by the single-instance rule.
+    updates.relaunch = [](const std::filesystem::path& executable) {
+        DetachedLaunch launch;
+        launch.executable = executable;
+        (void)launchDetached(launch);
+    };
+    s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     return s;
 }
 

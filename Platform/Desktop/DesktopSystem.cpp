@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +17,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Foundation/FileSystem.hpp"
+#include "Foundation/LocalSocket.hpp"
 #include "Foundation/Paths.hpp"
+#include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Desktop/DBusRead.hpp"
 #include "Platform/Desktop/DBusSignal.hpp"
@@ -470,23 +474,69 @@ std::filesystem::path autostartEntry() {
 }
 }
 
+std::filesystem::path DesktopPermissions::registrationRecord(const std::string& plistName) {
+    return Paths::applicationSupport() / "Tarnwick" / "Services" / plistName;
+}
+
+namespace {
+std::optional<std::filesystem::path> ownExecutable() {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return std::nullopt;
+    return std::filesystem::path(std::string(self, std::size_t(n)));
+}
+
+// Ends the daemon of ours that listens at `socket`: the listener's credentials name its process.
+void endListeningDaemon(const std::filesystem::path& socket) {
+    auto connected = localSocket::connectTo(socket, true);
+    if (!connected) return;
+    const auto peer = localSocket::peerOf(connected.value());
+    close(connected.value());
+    if (peer && peer->uid == geteuid() && peer->pid != getpid() && localSocket::runsOurExecutable(peer->pid))
+        kill(peer->pid, SIGTERM);
+}
+}
+
+std::optional<bool> DesktopPermissions::lookUpMachService(const std::string& name) const {
+    auto connected = localSocket::connectTo(localSocket::servicePath(name), true);
+    if (!connected) return false;
+    close(connected.value());
+    return true;
+}
+
 AppServiceStatus DesktopPermissions::status(const AppService& service) const {
-    if (service.kind != AppService::Kind::mainApp) return AppServiceStatus::notFound;
     std::error_code ec;
+    if (service.kind == AppService::Kind::daemon) {
+        if (!m_daemons.count(service.plistName)) return AppServiceStatus::notFound;
+        return std::filesystem::exists(registrationRecord(service.plistName), ec) ? AppServiceStatus::enabled
+                                                                                  : AppServiceStatus::notRegistered;
+    }
     return std::filesystem::exists(autostartEntry(), ec) ? AppServiceStatus::enabled : AppServiceStatus::notRegistered;
 }
 
 Status DesktopPermissions::registerService(const AppService& service) {
-    if (service.kind != AppService::Kind::mainApp) return Error("tarnwick.service", 1, "The service could not be found.");
-    const auto entry = autostartEntry();
+    const auto self = ownExecutable();
+    if (!self) return Error("tarnwick.service", 2, "The application could not be found.");
     std::error_code ec;
+    if (service.kind == AppService::Kind::daemon) {
+        const auto daemon = m_daemons.find(service.plistName);
+        if (daemon == m_daemons.end()) return Error("tarnwick.service", 1, "The service could not be found.");
+        const auto record = registrationRecord(service.plistName);
+        if (auto made = Paths::ensurePrivateDirectory(record.parent_path()); !made) return made.error();
+        if (auto written = files::writeAtomically(record, self->string() + "\n", 0600); !written) return written.error();
+        // Nobody else starts it here: the registration does, unless one already answers.
+        if (lookUpMachService(daemon->second.machService) == true) return {};
+        DetachedLaunch launch;
+        launch.executable = *self;
+        launch.arguments = daemon->second.arguments;
+        if (auto started = launchDetached(launch); !started) return started.error();
+        return {};
+    }
+    const auto entry = autostartEntry();
     std::filesystem::create_directories(entry.parent_path(), ec);
     std::filesystem::permissions(entry.parent_path(), std::filesystem::perms::owner_all, ec);
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return Error("tarnwick.service", 2, "The application could not be found.");
     std::ofstream out(entry, std::ios::trunc);
-    out << "[Desktop Entry]\nType=Application\nName=Tarnwick\nExec=\"" << std::string(self, std::size_t(n))
+    out << "[Desktop Entry]\nType=Application\nName=Tarnwick\nExec=\"" << self->string()
         << "\"\nX-GNOME-Autostart-enabled=true\n";
     out.close();
     std::filesystem::permissions(entry, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
@@ -495,8 +545,15 @@ Status DesktopPermissions::registerService(const AppService& service) {
 }
 
 Status DesktopPermissions::unregisterService(const AppService& service) {
-    if (service.kind != AppService::Kind::mainApp) return Error("tarnwick.service", 1, "The service could not be found.");
     std::error_code ec;
+    if (service.kind == AppService::Kind::daemon) {
+        const auto daemon = m_daemons.find(service.plistName);
+        if (daemon == m_daemons.end()) return Error("tarnwick.service", 1, "The service could not be found.");
+        if (!std::filesystem::remove(registrationRecord(service.plistName), ec))
+            return Error("tarnwick.service", 4, "The service is not registered.");
+        endListeningDaemon(localSocket::servicePath(daemon->second.machService));
+        return {};
+    }
     std::filesystem::remove(autostartEntry(), ec);
     return {};
 }

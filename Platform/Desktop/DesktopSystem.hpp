@@ -1,5 +1,7 @@
 #pragma once
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,9 +125,21 @@ private:
 
 // What each permission means here, decided once: accessibility is the AT-SPI bus being enabled; screen
 // capture is granted on X11; input monitoring is XInput2 being available; the camera is a readable video
-// device; Bluetooth is BlueZ answering on the system bus. The login item is an XDG autostart entry.
+// device; Bluetooth is BlueZ answering on the system bus. The login item is an XDG autostart entry. A daemon
+// is a per-user process of the application's own executable: registering it leaves a record (nothing asks
+// for approval here) and starts it when its socket does not answer; unregistering removes the record and
+// ends the daemon that listens. A Mach look-up is a connection attempt to the service's socket.
 class DesktopPermissions final : public Permissions {
 public:
+    // What a daemon's property list says: the service it serves and the arguments it starts with.
+    struct Daemon {
+        std::string machService;
+        std::vector<std::string> arguments;
+    };
+    void defineDaemon(const std::string& plistName, Daemon daemon) { m_daemons[plistName] = std::move(daemon); }
+    // Where the registration of a daemon is kept.
+    static std::filesystem::path registrationRecord(const std::string& plistName);
+
     // Accessibility and Bluetooth are read from their buses without waiting, and followed as they change.
     explicit DesktopPermissions(const DesktopEvents& events);
     ~DesktopPermissions() override;
@@ -141,13 +155,15 @@ public:
     AppServiceStatus status(const AppService& service) const override;
     Status registerService(const AppService& service) override;
     Status unregisterService(const AppService& service) override;
-    std::optional<bool> lookUpMachService(const std::string&) const override { return std::nullopt; }
+    std::optional<bool> lookUpMachService(const std::string& name) const override;
     bool openSettingsPane(const std::string&) override { return false; }
+    void openLoginItemsSettings() override {}
 
 private:
     void readAccessibility();
     void readBluetooth();
     const DesktopEvents& m_events;
+    std::map<std::string, Daemon> m_daemons;
     bool m_accessibility { false };
     bool m_bluetooth { false };
     std::unique_ptr<DBusSignal> m_accessibilityChanges;

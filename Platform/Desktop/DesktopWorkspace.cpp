@@ -20,6 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 
 namespace tarnwick::platform::desktop {
 
@@ -87,6 +88,9 @@ struct DesktopWorkspace::X {
     Atom activeWindow {}, currentDesktop {}, clientList {}, clientListStacking {}, supportingWmCheck {}, wmPid {}, wmState {},
         netWmState {}, hiddenState {};
     bool managed { false };
+    // The first event number of MIT-SCREEN-SAVER; absent without the extension.
+    std::optional<int> screenSaverEvent;
+    bool screenSaverOn { false };
     std::optional<bool> rootsSelectedManaged;
     // Clients whose property changes we hear: those that have not named their process yet.
     std::set<::Window> watched;
@@ -450,6 +454,7 @@ void DesktopWorkspace::readXEvents() {
     m_xEventsPosted = false;
     if (!m_x) return;
     bool clients = false, active = false, space = false;
+    std::optional<bool> screenSaver;
     const auto roots = m_x->roots();
     while (XPending(m_x->display)) {
         XEvent e;
@@ -474,8 +479,18 @@ void DesktopWorkspace::readXEvents() {
         case MapNotify:
         case UnmapNotify:
         case ReparentNotify: clients = true; break;
-        default: break;
+        default:
+            if (m_x->screenSaverEvent && e.type == *m_x->screenSaverEvent + ScreenSaverNotify) {
+                const auto& n = reinterpret_cast<const XScreenSaverNotifyEvent&>(e);
+                // Cycling keeps it on; every screen says the same, so only a change counts.
+                if (n.state == ScreenSaverOn || n.state == ScreenSaverOff) screenSaver = n.state == ScreenSaverOn;
+            }
+            break;
         }
+    }
+    if (screenSaver && *screenSaver != m_x->screenSaverOn) {
+        m_x->screenSaverOn = *screenSaver;
+        (*screenSaver ? screensDidSleep : screensDidWake).emit();
     }
     if (space) activeSpaceDidChange.emit();
     if (clients) clientsChanged();
@@ -646,6 +661,12 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display, double fa
             m_x->hiddenState = m_x->atom("_NET_WM_STATE_HIDDEN");
             // Our own connection: selecting on the roots here leaves Qt's masks alone.
             for (::Window root : m_x->roots()) XSelectInput(d, root, PropertyChangeMask);
+            // The displays blanking is the X screen saver turning on; it says so (DPMS has no events).
+            int ssEvent = 0, ssError = 0;
+            if (XScreenSaverQueryExtension(d, &ssEvent, &ssError)) {
+                m_x->screenSaverEvent = ssEvent;
+                for (::Window root : m_x->roots()) XScreenSaverSelectInput(d, root, ScreenSaverNotifyMask);
+            }
             std::weak_ptr<DesktopWorkspace*> alive = m_alive;
             m_x->watch = loop.watchFd(ConnectionNumber(d), fdReadable, [alive](unsigned) {
                 if (auto w = alive.lock()) (*w)->readXEvents();

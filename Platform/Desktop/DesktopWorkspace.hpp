@@ -71,7 +71,8 @@ private:
 // someone observes launches and terminations: when the window list changed, when a known application ends
 // (a pidfd), and on a slow fallback timer for windowless applications; otherwise when the list is asked
 // for. Activation follows the window manager's _NET_ACTIVE_WINDOW on a
-// connection of our own, as do changes of the virtual desktop (the active Space). Sleep, wake and the
+// connection of our own, as do changes of the virtual desktop (the active Space) and the X screen saver
+// turning on and off (the displays' sleep and wake). Sleep, wake and the
 // session's activity come from logind, and the accessibility options from the desktop portal, read
 // without waiting. Applications and addresses open through our own launcher, never a shell.
 class DesktopWorkspace final : public Workspace {

@@ -26,6 +26,8 @@ Services makeServices(RunLoop& loop) {
     s.nowPlaying = std::make_shared<SimNowPlayingSource>(loop);
     s.sounds = std::make_shared<SimSounds>();
     s.hostStatistics = std::make_shared<SimHostStatistics>();
+    s.audioOutputs = std::make_shared<SimAudioOutputs>(loop);
+    s.softwareUpdates = std::make_shared<SimSoftwareUpdates>();
     return s;
 }
 
@@ -51,7 +53,9 @@ SimMachine::SimMachine(RunLoop& loop)
     , processes(as<SimProcessRunner>(m_services.processes))
     , nowPlaying(as<SimNowPlayingSource>(m_services.nowPlaying))
     , sounds(as<SimSounds>(m_services.sounds))
-    , hostStatistics(as<SimHostStatistics>(m_services.hostStatistics)) {
+    , hostStatistics(as<SimHostStatistics>(m_services.hostStatistics))
+    , audioOutputs(as<SimAudioOutputs>(m_services.audioOutputs))
+    , softwareUpdates(as<SimSoftwareUpdates>(m_services.softwareUpdates)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

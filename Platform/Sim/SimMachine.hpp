@@ -1,6 +1,8 @@
 #pragma once
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Services.hpp"
+#include "Platform/Sim/SimAudioOutputs.hpp"
+#include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimEvents.hpp"
@@ -58,6 +60,8 @@ public:
     SimNowPlayingSource& nowPlaying;
     SimSounds& sounds;
     SimHostStatistics& hostStatistics;
+    SimAudioOutputs& audioOutputs;
+    SimSoftwareUpdates& softwareUpdates;
 };
 
 }

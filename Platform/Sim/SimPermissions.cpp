@@ -38,12 +38,14 @@ AppServiceStatus SimPermissions::status(const AppService& service) const {
 Status SimPermissions::registerService(const AppService& service) {
     if (service.kind == AppService::Kind::daemon && service.plistName.empty())
         return Error("tarnwick.services", 1, "The service has no property list.");
+    if (m_registrationFails) return Error("tarnwick.services", 3, "The operation couldn't be completed.");
     const bool approved = service.kind == AppService::Kind::mainApp || m_approvesDaemons;
     m_services[key(service)] = approved ? AppServiceStatus::enabled : AppServiceStatus::requiresApproval;
     return {};
 }
 
 Status SimPermissions::unregisterService(const AppService& service) {
+    if (m_registrationFails) return Error("tarnwick.services", 3, "The operation couldn't be completed.");
     if (status(service) == AppServiceStatus::notRegistered)
         return Error("tarnwick.services", 2, "The service is not registered.");
     m_services[key(service)] = AppServiceStatus::notRegistered;

@@ -30,6 +30,7 @@ public:
     Status unregisterService(const AppService& service) override;
     std::optional<bool> lookUpMachService(const std::string& name) const override;
     bool openSettingsPane(const std::string& url) override;
+    void openLoginItemsSettings() override { ++m_loginItemsOpenings; }
 
     // Scripting.
     void setTrusted(bool on) { m_trusted = on; }
@@ -51,6 +52,9 @@ public:
     int listenEventPrompts() const { return m_listenEventPrompts; }
     int cameraPrompts() const { return m_cameraPrompts; }
     const std::vector<std::string>& openedPanes() const { return m_openedPanes; }
+    int loginItemsOpenings() const { return m_loginItemsOpenings; }
+    // Registering and unregistering fail (as when the system's service management refuses).
+    void setRegistrationFails(bool on) { m_registrationFails = on; }
 
 private:
     static std::string key(const AppService& s) { return s.kind == AppService::Kind::mainApp ? "" : s.plistName; }
@@ -71,6 +75,8 @@ private:
     int m_listenEventPrompts { 0 };
     int m_cameraPrompts { 0 };
     std::vector<std::string> m_openedPanes;
+    int m_loginItemsOpenings { 0 };
+    bool m_registrationFails { false };
 };
 
 }

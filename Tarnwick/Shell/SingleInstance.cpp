@@ -14,29 +14,12 @@
 #include <optional>
 #include <string>
 
+#include "Foundation/LocalSocket.hpp"
 #include "Foundation/Paths.hpp"
 
 namespace tarnwick {
 
 namespace {
-
-bool fillAddress(sockaddr_un& address, const std::filesystem::path& path) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    const std::string text = path.string();
-    if (text.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return true;
-}
-
-// The peer's process, when it runs as this user.
-std::optional<pid_t> peerOfThisUser(int fd) {
-    ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return std::nullopt;
-    if (credentials.uid != getuid()) return std::nullopt;
-    return credentials.pid;
-}
 
 // Reads until `expected` arrived, the peer closed or `seconds` passed.
 bool awaitText(int fd, std::string_view expected, double seconds) {
@@ -75,38 +58,27 @@ Result<SingleInstance::Claim> SingleInstance::claim(RunLoop& loop, std::function
                                                    double answerWait) {
     const auto folder = Paths::runtime();
     if (auto made = Paths::ensurePrivateDirectory(folder); !made) return made.error();
-    sockaddr_un address;
-    if (!fillAddress(address, socketPath())) return Error("SingleInstance", 1, "The runtime folder's path is too long.");
+    if (!localSocket::addressOf(socketPath())) return Error("SingleInstance", 1, "The runtime folder's path is too long.");
 
     Previous previous = Previous::none;
-    if (const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); fd >= 0) {
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            const auto peer = peerOfThisUser(fd);
-            if (peer) {
-                writeAll(fd, quitRequest);
-                if (awaitText(fd, quitReply, answerWait)) {
-                    previous = Previous::askedToQuit;
-                } else if (*peer > 0 && *peer != getpid()) {
-                    kill(*peer, SIGKILL);
-                    previous = Previous::endedByForce;
-                }
+    if (auto connected = localSocket::connectTo(socketPath(), false)) {
+        const int fd = connected.value();
+        if (const auto peer = localSocket::peerOfThisUser(fd)) {
+            writeAll(fd, quitRequest);
+            if (awaitText(fd, quitReply, answerWait)) {
+                previous = Previous::askedToQuit;
+            } else if (*peer > 0 && *peer != getpid()) {
+                kill(*peer, SIGKILL);
+                previous = Previous::endedByForce;
             }
         }
         close(fd);
     }
 
     // The old instance no longer listens (or was ended): the name is ours.
-    unlink(socketPath().c_str());
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listener < 0) return Error::posix(errno, "socket");
-    const mode_t old = umask(077);
-    const bool bound = bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    umask(old);
-    if (!bound || listen(listener, int(maxPendingPeers)) != 0) {
-        const int err = errno;
-        close(listener);
-        return Error::posix(err, "bind");
-    }
+    auto listening = localSocket::listenAt(socketPath(), int(maxPendingPeers), true);
+    if (!listening) return listening.error();
+    const int listener = listening.value();
     Claim result;
     result.instance.reset(new SingleInstance(loop, listener, std::move(onQuitRequest)));
     result.previous = previous;
@@ -138,7 +110,7 @@ void SingleInstance::accept() {
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
         // Only this user's processes may ask, and only so many at once.
-        if (!peerOfThisUser(fd) || m_peers.size() >= maxPendingPeers) {
+        if (!localSocket::peerOfThisUser(fd) || m_peers.size() >= maxPendingPeers) {
             close(fd);
             continue;
         }

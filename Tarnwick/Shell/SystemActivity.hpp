@@ -1,21 +1,40 @@
 #pragma once
+#include <vector>
+
+#include "Foundation/Cancellable.hpp"
 #include "Foundation/Published.hpp"
+#include "Tarnwick/Shell/SystemPromptYield.hpp"
+
+namespace tarnwick::platform {
+class Session;
+class Workspace;
+}
 
 namespace tarnwick {
 
-// Whether the Mac is dormant: displays asleep, screen locked or the login session inactive. The monitors
-// behind it join with the system-activity work; until then nothing makes it dormant.
+// Whether anybody can see the machine: the displays asleep, the screen locked or the login session switched
+// away make it dormant, and the pollers pause. Every change comes from a notification; nothing polls.
 class SystemActivity : public ObservableObject {
 public:
+    // On the installed platform services; without any, it follows nothing and is never dormant.
     static SystemActivity& shared();
-    Published<bool> isDormant { this, false };
-};
+    SystemActivity(platform::Workspace& workspace, platform::Session& session);
+    SystemActivity(const SystemActivity&) = delete;
+    SystemActivity& operator=(const SystemActivity&) = delete;
 
-// Lowers every island while a system permission prompt may be on screen.
-class SystemPromptYield : public ObservableObject {
-public:
-    static SystemPromptYield& shared();
-    Published<bool> isYielding { this, false };
+    Published<bool> isDisplayAsleep { this, false };
+    Published<bool> isLocked { this, false };
+    Published<bool> isSessionInactive { this, false };
+    Published<bool> isDormant { this, false };
+
+    // Sets one of the three source flags when it differs, then `isDormant` when that differs.
+    void update(Published<bool> SystemActivity::*flag, bool value);
+
+private:
+    SystemActivity() = default;
+    std::vector<Cancellable> m_observers;
+    std::vector<Cancellable> m_distributedObservers;
+    std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };
 
 }

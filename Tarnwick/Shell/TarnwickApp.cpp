@@ -13,6 +13,7 @@
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
+#include "Tarnwick/Shell/AppUpdater.hpp"
 #include "Tarnwick/Shell/FilesHooks.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 
@@ -92,6 +93,8 @@ void TarnwickApp::launchServices() {
         if (hooks().registerLaunchpadHotKey) hooks().registerLaunchpadHotKey();
         if (hooks().requestContactsAndBuildIndex) hooks().requestContactsAndBuildIndex();
     }
+    // Last: the updater's controller, when the bundle names a secure feed and a key.
+    AppUpdater::shared().createControllerIfConfigured();
 }
 
 std::vector<AppCommand> TarnwickApp::commands() {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
-#include "TarnwickNowPlaying/BusConnection.hpp"
+#include "Platform/BusConnection.hpp"
 
 namespace tarnwick::test {
 

@@ -12,7 +12,7 @@
 #include <systemd/sd-bus.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
-#include "TarnwickNowPlaying/BusConnection.hpp"
+#include "Platform/BusConnection.hpp"
 #include "TarnwickNowPlaying/MprisNowPlayingSource.hpp"
 #include "TarnwickNowPlaying/NowPlayingHelper.hpp"
 #include "TarnwickNowPlaying/tests/FakeMprisPlayer.hpp"

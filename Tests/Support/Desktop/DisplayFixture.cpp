@@ -1,5 +1,6 @@
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <poll.h>
@@ -66,6 +67,16 @@ QGuiApplication& guiApplication() {
         return new QGuiApplication(argc, argv);
     }();
     return *app;
+}
+
+bool waitForEvents(const std::function<bool()>& done, double limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 }

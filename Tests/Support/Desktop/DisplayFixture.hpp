@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 class QGuiApplication;
@@ -10,5 +11,8 @@ namespace tarnwick::test {
 QGuiApplication& guiApplication();
 // The display name, ":N".
 const std::string& privateDisplayName();
+// Runs Qt's events until `done` holds or `limit` seconds of real time pass (servers answer in their own
+// time); returns whether it held.
+bool waitForEvents(const std::function<bool()>& done, double limit = 5);
 
 }

@@ -1,4 +1,4 @@
-#include "TarnwickNowPlaying/BusConnection.hpp"
+#include "Platform/BusConnection.hpp"
 
 #include <poll.h>
 #include <systemd/sd-bus.h>

@@ -1,0 +1,273 @@
+#include "Platform/FeedSoftwareUpdates.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+#include "Foundation/Bytes.hpp"
+#include "Foundation/Crypto.hpp"
+#include "Foundation/FileSystem.hpp"
+#include "Foundation/Paths.hpp"
+#include "Foundation/Uuid.hpp"
+#include "Platform/HttpClient.hpp"
+#include "Platform/Menus.hpp"
+
+namespace tarnwick::platform {
+
+namespace {
+
+const char* const kDomain = "tarnwick.updates";
+
+Error failure(long code, std::string message) { return Error(kDomain, code, std::move(message)); }
+
+std::optional<std::vector<long>> versionParts(const std::string& text) {
+    std::vector<long> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t dot = std::min(text.find('.', start), text.size());
+        long value = 0;
+        const char* first = text.data() + start;
+        const char* last = text.data() + dot;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (first == last || ec != std::errc() || end != last || value < 0) return std::nullopt;
+        parts.push_back(value);
+        start = dot + 1;
+    }
+    return parts;
+}
+
+struct FeedItem {
+    std::string version;
+    std::string url;
+    std::size_t length { 0 };
+    Bytes signature;
+};
+
+Result<FeedItem> parseFeed(const Bytes& body) {
+    const auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return failure(2, "The update feed could not be read.");
+    FeedItem item;
+    const auto version = json.find("version");
+    const auto url = json.find("url");
+    const auto length = json.find("length");
+    const auto signature = json.find("signature");
+    if (version == json.end() || !version->is_string() || url == json.end() || !url->is_string() || length == json.end()
+        || !length->is_number_unsigned() || signature == json.end() || !signature->is_string())
+        return failure(2, "The update feed could not be read.");
+    item.version = version->get<std::string>();
+    item.url = url->get<std::string>();
+    const auto bytes = length->get<std::uint64_t>();
+    const auto decoded = base64::decode(signature->get<std::string>());
+    if (!versionParts(item.version) || !item.url.starts_with("https://") || bytes == 0
+        || bytes > FeedSoftwareUpdates::maxArchiveBytes || !decoded || decoded->size() != 64)
+        return failure(2, "The update feed could not be read.");
+    item.length = std::size_t(bytes);
+    item.signature = *decoded;
+    return item;
+}
+
+// Unpacks a tar.xz archive's files and folders into `into`, refusing anything else and any path that would
+// leave it.
+Status unpack(const std::filesystem::path& archive, const std::filesystem::path& into) {
+    struct archive* in = archive_read_new();
+    archive_read_support_filter_xz(in);
+    archive_read_support_format_tar(in);
+    struct archive* out = archive_write_disk_new();
+    // Each entry is placed under `into` by us (so its path is absolute), into a folder made just now that
+    // holds no links: only ".." needs refusing, which the check below does before libarchive does again.
+    archive_write_disk_set_options(out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                            | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    Status result;
+    if (archive_read_open_filename(in, archive.c_str(), 64 * 1024) != ARCHIVE_OK) {
+        result = failure(5, "The update could not be unpacked.");
+    } else {
+        archive_entry* entry = nullptr;
+        int r;
+        while ((r = archive_read_next_header(in, &entry)) == ARCHIVE_OK) {
+            const auto type = archive_entry_filetype(entry);
+            const char* name = archive_entry_pathname(entry);
+            if ((type != AE_IFREG && type != AE_IFDIR) || !name) {
+                result = failure(5, "The update holds something other than files and folders.");
+                break;
+            }
+            const std::filesystem::path relative = std::filesystem::path(name).lexically_normal();
+            if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") {
+                result = failure(5, "The update could not be unpacked.");
+                break;
+            }
+            const std::string target = (into / relative).string();
+            archive_entry_set_pathname(entry, target.c_str());
+            // Files the user alone may change; nothing runs as another user.
+            archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0755) | 0600);
+            if (archive_write_header(out, entry) != ARCHIVE_OK) {
+                result = failure(5, "The update could not be unpacked.");
+                break;
+            }
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            int data;
+            while ((data = archive_read_data_block(in, &block, &size, &offset)) == ARCHIVE_OK)
+                if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) {
+                    data = ARCHIVE_FATAL;
+                    break;
+                }
+            if (data != ARCHIVE_EOF || archive_write_finish_entry(out) != ARCHIVE_OK) {
+                result = failure(5, "The update could not be unpacked.");
+                break;
+            }
+        }
+        if (result && r != ARCHIVE_EOF) result = failure(5, "The update could not be unpacked.");
+    }
+    archive_read_free(in);
+    archive_write_free(out);
+    return result;
+}
+
+class FeedUpdater final : public SoftwareUpdater,
+                          public SoftwareUpdaterController,
+                          public std::enable_shared_from_this<FeedUpdater> {
+public:
+    FeedUpdater(const FeedSoftwareUpdates::Setup& setup, UpdaterConfiguration configuration,
+                std::weak_ptr<SoftwareUpdaterDelegate> delegate)
+        : m_setup(setup), m_configuration(std::move(configuration)), m_delegate(std::move(delegate)) {}
+
+    std::shared_ptr<SoftwareUpdater> updater() const override {
+        return std::const_pointer_cast<FeedUpdater>(shared_from_this());
+    }
+    bool canCheckForUpdates() const override { return !m_busy; }
+
+    void checkForUpdateInformation() override { check(UpdateCheck::updateInformation); }
+    void checkForUpdates() override { check(UpdateCheck::updates); }
+
+private:
+    void check(UpdateCheck kind) {
+        if (m_busy || !m_setup.http) return;
+        m_busy = true;
+        HttpRequest request = HttpRequest::get(m_configuration.feedURL);
+        request.timeout = FeedSoftwareUpdates::feedTimeout;
+        request.maxBodyBytes = FeedSoftwareUpdates::maxFeedBytes;
+        std::weak_ptr<FeedUpdater> weak = weak_from_this();
+        if (!m_configuration.feedURL.starts_with("https://")) return finish(kind, failure(1, "The update feed is not secure."));
+        m_request = m_setup.http->send(request, [weak, kind](Result<HttpResponse> response) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!response) return self->finish(kind, response.error());
+            if (response.value().statusCode != 200) return self->finish(kind, failure(3, "The update feed is not available."));
+            auto item = parseFeed(response.value().body);
+            if (!item) return self->finish(kind, item.error());
+            self->found(kind, std::move(item.value()));
+        });
+    }
+
+    void found(UpdateCheck kind, FeedItem item) {
+        if (!isNewerVersion(item.version, m_configuration.currentVersion)) {
+            if (auto d = m_delegate.lock()) d->updaterDidNotFindUpdate();
+            return finish(kind, std::nullopt);
+        }
+        if (auto d = m_delegate.lock()) d->didFindValidUpdate({ item.version });
+        if (kind != UpdateCheck::updates) return finish(kind, std::nullopt);
+        if (!m_setup.menus) return finish(kind, failure(4, "The update was not installed."));
+        Alert alert { "A new version of Tarnwick is available!",
+                      "Tarnwick " + item.version + " is available. You have " + m_configuration.currentVersion
+                          + ". Would you like to install it now?",
+                      { "Install Update", "Not Now" } };
+        if (m_setup.menus->runModal(alert) != 0) return finish(kind, std::nullopt);
+        download(kind, std::move(item));
+    }
+
+    void download(UpdateCheck kind, FeedItem item) {
+        HttpRequest request = HttpRequest::get(item.url);
+        request.maxBodyBytes = item.length;
+        std::weak_ptr<FeedUpdater> weak = weak_from_this();
+        m_request = m_setup.http->send(request, [weak, kind, item](Result<HttpResponse> response) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!response) return self->finish(kind, response.error());
+            const HttpResponse& r = response.value();
+            if (r.statusCode != 200 || r.body.size() != item.length)
+                return self->finish(kind, failure(3, "The update could not be downloaded."));
+            self->finish(kind, self->install(item, r.body));
+        });
+    }
+
+    std::optional<Error> install(const FeedItem& item, const Bytes& archive) {
+        const auto key = base64::decode(m_configuration.publicEDKey);
+        if (!key || key->size() != 32 || !crypto::ed25519IsValidSignature(*key, item.signature, archive))
+            return failure(6, "The update's signature is not valid.");
+        const std::string stem = item.version + "-" + Uuid::random().uuidString();
+        if (auto made = Paths::ensurePrivateDirectory(m_setup.staging); !made) return made.error();
+        const auto staged = m_setup.staging / (stem + ".tar.xz");
+        const auto versions = m_setup.installation / "versions";
+        const auto folder = versions / stem;
+        auto cleanUp = [&] {
+            std::error_code ec;
+            std::filesystem::remove(staged, ec);
+            std::filesystem::remove_all(folder, ec);
+        };
+        if (auto written = files::writeAtomically(staged, archive, 0600); !written) return cleanUp(), written.error();
+        if (auto made = Paths::ensurePrivateDirectory(versions); !made) return cleanUp(), made.error();
+        if (mkdir(folder.c_str(), 0700) != 0) return cleanUp(), Error::posix(errno, folder.string());
+        if (auto unpacked = unpack(staged, folder); !unpacked) return cleanUp(), unpacked.error();
+        const auto program = folder / m_setup.executable;
+        if (access(program.c_str(), X_OK) != 0) return cleanUp(), failure(5, "The update holds no application.");
+        // One rename switches the link; the version that runs now stays as it is.
+        const auto link = m_setup.installation / "current";
+        const auto next = m_setup.installation / (".current-" + stem);
+        std::error_code ec;
+        std::filesystem::create_symlink(std::filesystem::path("versions") / stem, next, ec);
+        if (ec || std::rename(next.c_str(), link.c_str()) != 0) {
+            std::filesystem::remove(next, ec);
+            return cleanUp(), failure(7, "The update could not be installed.");
+        }
+        std::filesystem::remove(staged, ec);
+        if (m_setup.relaunch) m_setup.relaunch(link / m_setup.executable);
+        return std::nullopt;
+    }
+
+    void finish(UpdateCheck kind, std::optional<Error> error) {
+        m_busy = false;
+        m_request = {};
+        if (auto d = m_delegate.lock()) d->didFinishUpdateCycle(kind, error);
+    }
+
+    FeedSoftwareUpdates::Setup m_setup;
+    UpdaterConfiguration m_configuration;
+    std::weak_ptr<SoftwareUpdaterDelegate> m_delegate;
+    bool m_busy { false };
+    Cancellable m_request;
+};
+
+}
+
+bool isNewerVersion(const std::string& candidate, const std::string& current) {
+    auto a = versionParts(candidate);
+    auto b = versionParts(current);
+    if (!a || !b) return false;
+    const std::size_t n = std::max(a->size(), b->size());
+    a->resize(n, 0);
+    b->resize(n, 0);
+    return *a > *b;
+}
+
+FeedSoftwareUpdates::FeedSoftwareUpdates(Setup setup) : m_setup(std::move(setup)) {
+    if (m_setup.staging.empty()) m_setup.staging = defaultStaging();
+    if (m_setup.installation.empty()) m_setup.installation = defaultInstallation();
+}
+
+std::filesystem::path FeedSoftwareUpdates::defaultStaging() { return Paths::caches() / "Tarnwick" / "Updates"; }
+std::filesystem::path FeedSoftwareUpdates::defaultInstallation() { return Paths::applicationSupport() / "Tarnwick" / "Installation"; }
+
+std::shared_ptr<SoftwareUpdaterController> FeedSoftwareUpdates::makeStandardController(const UpdaterConfiguration& configuration,
+                                                                                      std::weak_ptr<SoftwareUpdaterDelegate> delegate) {
+    return std::make_shared<FeedUpdater>(m_setup, configuration, std::move(delegate));
+}
+
+}

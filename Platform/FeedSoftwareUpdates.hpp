@@ -1,0 +1,51 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/SoftwareUpdater.hpp"
+
+namespace tarnwick::platform {
+
+class HttpClient;
+class Menus;
+
+// Our updater. The feed is a small JSON document:
+//   { "version": "1.4", "url": "https://…/Tarnwick-1.4.tar.xz", "length": 1234, "signature": "<Base64>" }
+// where the signature is Ed25519 over the archive's bytes, checked against the bundle's 32-byte public key.
+// Only a version newer than the running one counts as found. The user-initiated update asks once, downloads
+// the archive (no longer than stated) into a staging folder, verifies it, unpacks it into a new version
+// folder of a per-user installation that the updater owns, switches the installation's "current" link to
+// it with one rename and relaunches from there. It writes nothing outside those two folders, and any
+// failure leaves the running installation as it was.
+class FeedSoftwareUpdates final : public SoftwareUpdates {
+public:
+    static constexpr std::size_t maxFeedBytes = 64 * 1024;
+    static constexpr std::size_t maxArchiveBytes = 512 * 1024 * 1024;
+    static constexpr double feedTimeout = 20;
+
+    struct Setup {
+        std::shared_ptr<HttpClient> http;
+        // For the one question before installing; none: never installs.
+        std::shared_ptr<Menus> menus;
+        // Caches/Tarnwick/Updates and Application Support/Tarnwick/Installation unless a test says.
+        std::filesystem::path staging;
+        std::filesystem::path installation;
+        // The program inside a version folder that the relaunch starts.
+        std::string executable { "tarnwick" };
+        std::function<void(const std::filesystem::path& executable)> relaunch;
+    };
+
+    explicit FeedSoftwareUpdates(Setup setup);
+    std::shared_ptr<SoftwareUpdaterController> makeStandardController(const UpdaterConfiguration& configuration,
+                                                                       std::weak_ptr<SoftwareUpdaterDelegate> delegate) override;
+
+    static std::filesystem::path defaultStaging();
+    static std::filesystem::path defaultInstallation();
+
+private:
+    Setup m_setup;
+};
+
+}

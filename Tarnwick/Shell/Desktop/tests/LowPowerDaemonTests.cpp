@@ -1,0 +1,194 @@
+// The low-power daemon against a fake power-profiles service on a private bus: run in this process it
+// serves this program (its own executable); built as the application and started as a child, it refuses
+// this program, another executable.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Foundation/LocalSocket.hpp"
+#include "Foundation/Paths.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/BusConnection.hpp"
+#include "Tarnwick/Shell/LowPowerDaemon.hpp"
+#include "Tarnwick/Shell/LowPowerHelper.hpp"
+#include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/DBusFakes.hpp"
+
+extern char** environ;
+
+namespace tarnwick {
+namespace {
+
+using Delivery = LowPowerHelper::Delivery;
+
+// power-profiles-daemon's ActiveProfile under one of its names. While `stalled`, a switch gets no reply.
+class FakeProfiles {
+public:
+    FakeProfiles(RunLoop& loop, const std::string& address, std::string service, std::string path)
+        : service(std::move(service)), path(std::move(path)) {
+        bus = platform::desktop::BusConnection::open(loop, address);
+        if (!bus) return;
+        sd_bus_add_object(bus->bus(), nullptr, this->path.c_str(), &FakeProfiles::handle, this);
+        named = sd_bus_request_name(bus->bus(), this->service.c_str(), 0) >= 0;
+        bus->kick();
+    }
+    ~FakeProfiles() {
+        for (auto* m : held) sd_bus_message_unref(m);
+    }
+
+    std::string service, path;
+    std::string activeProfile { "balanced" };
+    bool stalled { false };
+    bool named { false };
+    int switches { 0 };
+    std::vector<sd_bus_message*> held;
+    std::unique_ptr<platform::desktop::BusConnection> bus;
+
+private:
+    static int handle(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        auto* self = static_cast<FakeProfiles*>(userdata);
+        if (!sd_bus_message_is_method_call(m, "org.freedesktop.DBus.Properties", "Set")) return 0;
+        const char *interface = nullptr, *name = nullptr, *value = nullptr;
+        if (sd_bus_message_read(m, "ss", &interface, &name) < 0 || sd_bus_message_read(m, "v", "s", &value) < 0) return 0;
+        ++self->switches;
+        if (self->stalled) {
+            self->held.push_back(sd_bus_message_ref(m));
+            return 1;
+        }
+        if (self->service == interface && std::string(name) == "ActiveProfile") self->activeProfile = value;
+        sd_bus_reply_method_return(m, "");
+        self->bus->kick();
+        return 1;
+    }
+};
+
+class LowPowerDaemonTest : public testing::Test {
+protected:
+    LowPowerDaemonTest() { EXPECT_TRUE(Paths::ensurePrivateDirectory(Paths::runtime())); }
+
+    std::unique_ptr<LowPowerDaemon> serve() {
+        auto daemon = LowPowerDaemon::listen(loop, localSocket::servicePath(LowPowerHelper::machServiceName), bus.address());
+        EXPECT_TRUE(daemon);
+        return daemon ? std::move(daemon.value()) : nullptr;
+    }
+    // The outcome of one call, moving virtual time 0.1 s at a time while the sockets answer in real time.
+    std::optional<Delivery> call(bool on, double within = 10, std::function<void()> meanwhile = {}) {
+        std::vector<Delivery> seen;
+        LowPowerHelper::callDaemon(on, [&](Delivery d) { seen.push_back(d); });
+        for (double t = 0; t < within && seen.empty(); t += 0.1) {
+            loop.runUntil([&] { return !seen.empty(); }, 0.05);
+            if (meanwhile) meanwhile();
+            if (seen.empty()) loop.advance(0.1);
+            elapsed = t;
+        }
+        EXPECT_LE(seen.size(), 1u);
+        return seen.empty() ? std::nullopt : std::optional(seen.front());
+    }
+
+    VirtualRunLoop loop;
+    test::PrivateBus bus;
+    double elapsed { 0 };
+};
+
+TEST_F(LowPowerDaemonTest, SwitchesBothWaysUnderEitherName) {
+    ASSERT_FALSE(bus.address().empty());
+    const std::pair<const char*, const char*> names[] = { { "org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles" },
+                                                          { "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles" } };
+    auto daemon = serve();
+    for (const auto& [service, path] : names) {
+        FakeProfiles profiles(loop, bus.address(), service, path);
+        ASSERT_TRUE(profiles.named) << service;
+        EXPECT_EQ(call(true), Delivery::applied) << service;
+        EXPECT_EQ(profiles.activeProfile, "power-saver");
+        EXPECT_EQ(call(false), Delivery::applied) << service;
+        EXPECT_EQ(profiles.activeProfile, "balanced");
+    }
+    EXPECT_EQ(daemon->refusedPeers(), 0) << "this program is the daemon's own executable here";
+}
+
+TEST_F(LowPowerDaemonTest, AStalledServiceIsRefusedWithinThreeSeconds) {
+    ASSERT_FALSE(bus.address().empty());
+    auto daemon = serve();
+    FakeProfiles profiles(loop, bus.address(), "org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles");
+    ASSERT_TRUE(profiles.named);
+    profiles.stalled = true;
+    const double started = loop.uptime();
+    EXPECT_EQ(call(true), Delivery::refused) << "answered NO, not left to the client's 5 s";
+    EXPECT_EQ(profiles.switches, 1);
+    EXPECT_GE(loop.uptime() - started, LowPowerDaemon::switchLimit - 0.15);
+    EXPECT_LT(loop.uptime() - started, LowPowerHelper::replyLimit);
+    EXPECT_EQ(profiles.activeProfile, "balanced");
+}
+
+TEST_F(LowPowerDaemonTest, NoProfilesServiceIsRefused) {
+    ASSERT_FALSE(bus.address().empty());
+    auto daemon = serve();
+    EXPECT_EQ(call(true), Delivery::refused);
+}
+
+TEST_F(LowPowerDaemonTest, NoBusAtAllIsRefused) {
+    auto daemon = LowPowerDaemon::listen(loop, localSocket::servicePath(LowPowerHelper::machServiceName),
+                                         "unix:path=" + (Paths::runtime() / "no-bus").string());
+    ASSERT_TRUE(daemon);
+    EXPECT_EQ(call(false), Delivery::refused);
+}
+
+TEST_F(LowPowerDaemonTest, ThePeerThatSaysNothingIsDroppedAndBadBytesAreNotAnswered) {
+    auto daemon = serve();
+    auto silent = localSocket::connectTo(localSocket::servicePath(LowPowerHelper::machServiceName), false);
+    ASSERT_TRUE(silent);
+    auto garbage = localSocket::connectTo(localSocket::servicePath(LowPowerHelper::machServiceName), false);
+    ASSERT_TRUE(garbage);
+    ASSERT_EQ(::send(garbage.value(), "\x07", 1, MSG_NOSIGNAL), 1);
+    auto closed = [](int fd) {
+        pollfd p { fd, POLLIN, 0 };
+        if (poll(&p, 1, 0) != 1) return false;
+        char c;
+        return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    };
+    EXPECT_TRUE(loop.runUntil([&] { return closed(garbage.value()); }, 2)) << "closed without an answer";
+    loop.runUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(closed(silent.value()));
+    loop.advance(LowPowerDaemon::requestWait + 0.1);
+    EXPECT_TRUE(loop.runUntil([&] { return closed(silent.value()); }, 2));
+    close(silent.value());
+    close(garbage.value());
+}
+
+TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
+    const auto app = test::buildFolder() / "Tarnwick" / "tarnwick";
+    ASSERT_TRUE(std::filesystem::exists(app)) << app;
+    const std::string path = app.string();
+    const char* argv[] = { path.c_str(), "--low-power-helper", nullptr };
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, path.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    const auto socket = localSocket::servicePath(LowPowerHelper::machServiceName);
+    Result<int> connected = Error("test", 1, "not yet");
+    for (int i = 0; i < 100 && !connected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a real child starting up
+        connected = localSocket::connectTo(socket, false);
+    }
+    ASSERT_TRUE(connected) << "the daemon listens";
+    const int fd = connected.value();
+    (void)::send(fd, "\x01", 1, MSG_NOSIGNAL);
+    pollfd p { fd, POLLIN, 0 };
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    char answer = 0;
+    EXPECT_LE(::recv(fd, &answer, 1, 0), 0) << "closed before any answer";
+    close(fd);
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+}
+}

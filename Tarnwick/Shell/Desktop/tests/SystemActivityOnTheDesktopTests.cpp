@@ -1,0 +1,135 @@
+// System activity on the desktop's own sources: the X screen saver of the private display for the displays'
+// sleep, and a fake logind session on a private system bus for the lock and the session's activity.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+#include "Platform/Desktop/DesktopSystem.hpp"
+#include "Platform/Desktop/DesktopWorkspace.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
+#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tests/Support/Desktop/DBusFakes.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+namespace tarnwick {
+namespace {
+
+bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
+
+// logind's session object ("auto" is the caller's own session) with the two properties read here.
+class FakeLogindSession final : public QDBusVirtualObject {
+public:
+    static constexpr const char* path = "/org/freedesktop/login1/session/auto";
+    static constexpr const char* interface = "org.freedesktop.login1.Session";
+    explicit FakeLogindSession(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-logind")) {
+        bus.registerVirtualObject(path, this);
+        bus.registerService("org.freedesktop.login1");
+    }
+    ~FakeLogindSession() override {
+        bus.unregisterObject(path);
+        QDBusConnection::disconnectFromBus("fake-logind");
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+        const auto args = m.arguments();
+        if (m.member() == "GetAll") return connection.send(m.createReply(QVariant::fromValue(properties)));
+        if (m.member() == "Get" && args.size() == 2 && properties.contains(args[1].toString()))
+            return connection.send(m.createReply(QVariant::fromValue(QDBusVariant(properties.value(args[1].toString())))));
+        return connection.send(m.createErrorReply(QDBusError::UnknownProperty, "no such property"));
+    }
+    void change(const QString& name, const QVariant& value) {
+        properties[name] = value;
+        auto s = QDBusMessage::createSignal(path, "org.freedesktop.DBus.Properties", "PropertiesChanged");
+        s << QString(interface) << QVariantMap { { name, value } } << QStringList {};
+        bus.send(s);
+    }
+
+    QDBusConnection bus;
+    QVariantMap properties { { "LockedHint", false }, { "Active", true } };
+};
+
+class SystemActivityOnTheDesktop : public testing::Test {
+protected:
+    SystemActivityOnTheDesktop() {
+        // Before anything in this process opens the system bus.
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+        test::guiApplication();
+    }
+    test::PrivateBus bus;
+    platform::desktop::QtRunLoop loop;
+};
+
+TEST_F(SystemActivityOnTheDesktop, TheXScreenSaverPutsTheDisplaysToSleepAndWakesThem) {
+    Display* x = XOpenDisplay(test::privateDisplayName().c_str());
+    ASSERT_NE(x, nullptr);
+    int event = 0, error = 0;
+    if (!XScreenSaverQueryExtension(x, &event, &error)) {
+        XCloseDisplay(x);
+        GTEST_SKIP() << "this X server has no MIT-SCREEN-SAVER extension";
+    }
+    platform::desktop::DesktopWorkspace workspace(loop, test::privateDisplayName());
+    platform::desktop::DesktopSession session;
+    SystemActivity activity(workspace, session);
+    int dormantChanges = 0;
+    auto sub = activity.isDormant.publisher().dropFirst().sink([&](bool) { ++dormantChanges; });
+    ASSERT_FALSE(activity.isDormant.get());
+
+    XForceScreenSaver(x, ScreenSaverActive);
+    XFlush(x);
+    EXPECT_TRUE(waitFor([&] { return activity.isDisplayAsleep.get(); }));
+    EXPECT_TRUE(activity.isDormant.get());
+
+    XForceScreenSaver(x, ScreenSaverReset);
+    XFlush(x);
+    EXPECT_TRUE(waitFor([&] { return !activity.isDisplayAsleep.get(); }));
+    EXPECT_FALSE(activity.isDormant.get());
+    EXPECT_EQ(dormantChanges, 2);
+    XCloseDisplay(x);
+}
+
+TEST_F(SystemActivityOnTheDesktop, LogindsSessionLocksUnlocksAndGoesInactive) {
+    ASSERT_FALSE(bus.address().empty());
+    FakeLogindSession logind(QString::fromStdString(bus.address()));
+    platform::desktop::DesktopWorkspace workspace(loop, test::privateDisplayName());
+    platform::desktop::DesktopSession session;
+    SystemActivity activity(workspace, session);
+    // Both read the session once without waiting; give them their first answers.
+    waitFor([] { return false; }, 0.3);
+    EXPECT_FALSE(activity.isDormant.get());
+
+    logind.change("LockedHint", true);
+    EXPECT_TRUE(waitFor([&] { return activity.isLocked.get(); }));
+    EXPECT_TRUE(activity.isDormant.get());
+    logind.change("LockedHint", false);
+    EXPECT_TRUE(waitFor([&] { return !activity.isLocked.get(); }));
+    EXPECT_FALSE(activity.isDormant.get());
+
+    logind.change("Active", false);
+    EXPECT_TRUE(waitFor([&] { return activity.isSessionInactive.get(); }));
+    EXPECT_TRUE(activity.isDormant.get());
+    logind.change("Active", true);
+    EXPECT_TRUE(waitFor([&] { return !activity.isSessionInactive.get(); }));
+    EXPECT_FALSE(activity.isDormant.get());
+}
+
+TEST_F(SystemActivityOnTheDesktop, ASessionAlreadyLockedIsSeenWithoutAChange) {
+    ASSERT_FALSE(bus.address().empty());
+    FakeLogindSession logind(QString::fromStdString(bus.address()));
+    logind.properties["LockedHint"] = true;
+    platform::desktop::DesktopWorkspace workspace(loop, test::privateDisplayName());
+    platform::desktop::DesktopSession session;
+    SystemActivity activity(workspace, session);
+    EXPECT_TRUE(waitFor([&] { return activity.isDormant.get(); }));
+    EXPECT_TRUE(activity.isLocked.get());
+}
+
+}
+}
