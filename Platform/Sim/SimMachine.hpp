@@ -11,6 +11,7 @@
 #include "Platform/Sim/SimPasteboard.hpp"
 #include "Platform/Sim/SimPermissions.hpp"
 #include "Platform/Sim/SimProcessRunner.hpp"
+#include "Platform/Sim/SimScreenCapture.hpp"
 #include "Platform/Sim/SimScreens.hpp"
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
@@ -55,6 +56,7 @@ public:
     SimProcessRunner& processes;
     SimNowPlayingSource& nowPlaying;
     SimSounds& sounds;
+    SimScreenCapture& screenCapture;
 };
 
 }

@@ -12,4 +12,7 @@ SystemPromptYield& SystemPromptYield::shared() {
     return yield;
 }
 
+// Stand-in until the prompt requests land: the request is named and nothing steps aside yet.
+Uuid SystemPromptYield::yield(std::function<bool()>) { return Uuid::random(); }
+
 }

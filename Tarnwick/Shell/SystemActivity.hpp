@@ -1,5 +1,8 @@
 #pragma once
+#include <functional>
+
 #include "Foundation/Published.hpp"
+#include "Foundation/Uuid.hpp"
 
 namespace tarnwick {
 
@@ -15,6 +18,8 @@ public:
 class SystemPromptYield : public ObservableObject {
 public:
     static SystemPromptYield& shared();
+    // Steps the islands aside until `until` holds (or its time runs out); answers the request's identifier.
+    static Uuid yield(std::function<bool()> until);
     Published<bool> isYielding { this, false };
 };
 
