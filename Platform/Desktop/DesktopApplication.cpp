@@ -10,6 +10,7 @@
 #include "Platform/Desktop/DesktopCursors.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
+#include "Platform/Desktop/DesktopScreenCapture.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/DesktopSounds.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
@@ -51,6 +52,7 @@ Services makeServices(QtRunLoop& loop) {
     s.cursors = std::make_shared<DesktopCursors>();
     s.http = std::make_shared<DesktopHttpClient>();
     s.sounds = std::make_shared<DesktopSounds>();
+    s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     return s;
 }
 
