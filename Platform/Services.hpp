@@ -21,6 +21,7 @@ class Sounds;
 class HostStatistics;
 class AudioOutputs;
 class SoftwareUpdates;
+class ScreenCapture;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -47,6 +48,7 @@ struct Services {
     std::shared_ptr<HostStatistics> hostStatistics;
     std::shared_ptr<AudioOutputs> audioOutputs;
     std::shared_ptr<SoftwareUpdates> softwareUpdates;
+    std::shared_ptr<ScreenCapture> screenCapture;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -62,7 +62,7 @@ Button::Button(const std::string& title, std::function<void()> action, ButtonRol
 
 View Button::body(const Environment& env) const {
     const bool enabled = env.get<IsEnabledKey>();
-    ButtonStyleConfiguration config { label, role, pressed.get() && enabled, hovered.get() && enabled, enabled, false };
+    ButtonStyleConfiguration config { label, role, pressed.get() && enabled, hovered.get() && enabled, enabled, env.get<IsFocusedKey>() };
     auto pressedState = pressed;
     auto hoveredState = hovered;
     auto act = action;
@@ -163,7 +163,9 @@ View Slider::body(const Environment& env) const {
                      .onEnded([onDrag](const DragGesture::Value& v) { onDrag(v, true); }))
         .focusable([f = focused] { return f.get(); }, [f = focused](bool on) { f.set(on); })
         .onKeyPress([self, enabled = env.get<IsEnabledKey>()](const KeyPress& k) {
-            if (!enabled || !self.focused.get() || k.phase == KeyPress::Phase::up) return KeyPressResult::ignored;
+            if (!enabled || !self.focused.get()) return KeyPressResult::ignored;
+            if (self.keyHandler && self.keyHandler(k) == KeyPressResult::handled) return KeyPressResult::handled;
+            if (k.phase == KeyPress::Phase::up) return KeyPressResult::ignored;
             int by = 0;
             switch (k.keyCode) {
             case keyCode::leftArrow:

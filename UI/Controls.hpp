@@ -88,6 +88,8 @@ struct Slider {
     std::optional<double> step {};
     std::function<void(bool)> onEditingChanged {};
     std::string title {};  // shown before the track
+    // Sees the keys first while it has the focus; what it leaves ignored, the slider steps by.
+    std::function<KeyPressResult(const KeyPress&)> keyHandler {};
     State<bool> editing { false };
     State<bool> focused { false };
     View body(const Environment& env) const;

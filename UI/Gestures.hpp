@@ -214,4 +214,9 @@ struct IsEnabledKey {
     using Value = bool;
     static Value defaultValue() { return true; }
 };
+// True where the view holding the keyboard focus sets it; a button style reads it as its focused look.
+struct IsFocusedKey {
+    using Value = bool;
+    static Value defaultValue() { return false; }
+};
 }

@@ -97,6 +97,17 @@ void collect(const Element& e, std::vector<RecordedGlass>& out) {
 
 }
 
+namespace {
+bool takesInteractiveFlag = true;
+}
+
+bool glassTakesInteractiveFlag() { return takesInteractiveFlag; }
+void setGlassTakesInteractiveFlag(bool takes) { takesInteractiveFlag = takes; }
+
+std::optional<HostedRoot> GlassPlatformView::hostedRoot() const {
+    return HostedRoot { GlassEffectView(m_request).allowsHitTesting(false), { {}, frame().size } };
+}
+
 GlassEffectView::GlassEffectView(GlassRequest request) : View(std::make_shared<const GlassNode>(std::move(request))) {}
 
 std::vector<RecordedGlass> recordedGlass(const Root& root) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "UI/PlatformViewHost.hpp"
 #include "UI/Style.hpp"
 #include "UI/View.hpp"
 
@@ -40,6 +41,30 @@ public:
         return GlassEffectView(GlassRequest { GlassRequest::Kind::glass, Material::regular, s, tint, cornerRadius });
     }
 };
+
+// A wrapped platform glass view: its properties as the platform keeps them, written one by one by whoever
+// configures it (and counted, see PlatformView). It draws a GlassEffectView filling its frame.
+class GlassPlatformView : public PlatformView {
+public:
+    GlassStyle style() const { return m_request.style; }
+    void setStyle(GlassStyle s) { m_request.style = s, countWrite(); }
+    double cornerRadius() const { return m_request.cornerRadius; }
+    void setCornerRadius(double r) { m_request.cornerRadius = r, countWrite(); }
+    const std::optional<Color>& tint() const { return m_request.tint; }
+    void setTint(std::optional<Color> t) { m_request.tint = std::move(t), countWrite(); }
+    bool isInteractive() const { return m_request.interactive; }
+    void setInteractive(bool on) { m_request.interactive = on, countWrite(); }
+    void setName(std::string name) { m_request.name = std::move(name); }
+
+    std::optional<HostedRoot> hostedRoot() const override;
+
+private:
+    GlassRequest m_request { GlassRequest::Kind::glass };
+};
+
+// Whether the platform's glass view takes the interactive flag. The desktop's does; the Sim can say either.
+bool glassTakesInteractiveFlag();
+void setGlassTakesInteractiveFlag(bool takes);
 
 // Every glass or material view laid out in the root, in drawing order, with its frame.
 struct RecordedGlass {

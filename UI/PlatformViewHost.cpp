@@ -2,6 +2,7 @@
 
 #include "Platform/Path.hpp"
 #include "UI/Containers.hpp"
+#include "UI/Stacks.hpp"
 
 namespace tarnwick::ui {
 
@@ -16,12 +17,22 @@ View PlatformViewHost::body(const Environment& env) const {
     auto gone = dismantle;
     return GeometryReader([h](const GeometryProxy& proxy) {
                if (h->view) h->view->setFrame(proxy.frame(CoordinateSpace::global()));
-               return View(CanvasView([h](DrawingContext& dc) {
+               View drawn = CanvasView([h](DrawingContext& dc) {
                    if (!h->view) return;
                    // The platform draws it; what it draws may change with each update.
                    if (dc.recording) dc.canvas.fill(platform::Path::rect({ {}, dc.size }), platform::Color { double(h->updates % 997) / 997, 0, 0, 0 });
                    else h->view->draw(dc.canvas, dc.size);
-               }));
+               });
+               if (!h->view) return drawn;
+               if (h->view->isHidden()) return View();
+               if (auto hosted = h->view->hostedRoot()) {
+                   const Rect& f = hosted->frame;
+                   drawn = ZStack(Alignment::topLeading, {
+                       std::move(drawn),
+                       hosted->root.frame(size(f.width(), f.height())).offset(f.minX(), f.minY()),
+                   });
+               }
+               return h->view->alpha() == 1 ? drawn : drawn.opacity(h->view->alpha());
            })
         .onDisappear([h, gone] {
             if (h->view && gone) gone(*h->view, h->coordinator);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Foundation/Geometry.hpp"
 #include "UI/State.hpp"
@@ -14,16 +15,44 @@ class Canvas;
 
 namespace tarnwick::ui {
 
+// A declarative root a platform view embeds, placed by hand in the platform view's own coordinates (top left,
+// y down). It may reach past the platform view's frame: the host draws it there, unclipped.
+struct HostedRoot {
+    View root;
+    Rect frame;
+};
+
 // What the platform makes: told its frame in the hosting root, asked to draw into the root's canvas.
+// Its alpha and hidden flag apply to everything it draws; each write of a property is counted, so tests can
+// see that an update touched only what differed.
 class PlatformView {
 public:
     virtual ~PlatformView() = default;
     virtual void setFrame(const Rect& frame) { m_frame = frame; }
     virtual void draw(platform::Canvas&, Size) {}
+    virtual std::optional<HostedRoot> hostedRoot() const { return std::nullopt; }
     const Rect& frame() const { return m_frame; }
+
+    double alpha() const { return m_alpha; }
+    void setAlpha(double alpha) {
+        m_alpha = alpha;
+        ++m_writes;
+    }
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden) {
+        m_hidden = hidden;
+        ++m_writes;
+    }
+    int propertyWrites() const { return m_writes; }
+
+protected:
+    void countWrite() { ++m_writes; }
 
 private:
     Rect m_frame;
+    double m_alpha { 1 };
+    bool m_hidden { false };
+    int m_writes { 0 };
 };
 
 // Made once when the host first appears (with its coordinator), updated on every update, dismantled when

@@ -13,6 +13,7 @@
 #include "Platform/Desktop/DesktopCursors.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
+#include "Platform/Desktop/DesktopScreenCapture.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/DesktopSounds.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
@@ -67,6 +68,7 @@ Services makeServices(QtRunLoop& loop) {
         (void)launchDetached(launch);
     };
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
+    s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     return s;
 }
 

@@ -28,6 +28,7 @@ Services makeServices(RunLoop& loop) {
     s.hostStatistics = std::make_shared<SimHostStatistics>();
     s.audioOutputs = std::make_shared<SimAudioOutputs>(loop);
     s.softwareUpdates = std::make_shared<SimSoftwareUpdates>();
+    s.screenCapture = std::make_shared<SimScreenCapture>();
     return s;
 }
 
@@ -55,7 +56,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , sounds(as<SimSounds>(m_services.sounds))
     , hostStatistics(as<SimHostStatistics>(m_services.hostStatistics))
     , audioOutputs(as<SimAudioOutputs>(m_services.audioOutputs))
-    , softwareUpdates(as<SimSoftwareUpdates>(m_services.softwareUpdates)) {
+    , softwareUpdates(as<SimSoftwareUpdates>(m_services.softwareUpdates))
+    , screenCapture(as<SimScreenCapture>(m_services.screenCapture)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/Sim/SimPasteboard.hpp"
 #include "Platform/Sim/SimPermissions.hpp"
 #include "Platform/Sim/SimProcessRunner.hpp"
+#include "Platform/Sim/SimScreenCapture.hpp"
 #include "Platform/Sim/SimScreens.hpp"
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
@@ -62,6 +63,7 @@ public:
     SimHostStatistics& hostStatistics;
     SimAudioOutputs& audioOutputs;
     SimSoftwareUpdates& softwareUpdates;
+    SimScreenCapture& screenCapture;
 };
 
 }

@@ -23,6 +23,14 @@ bool storedBoolean(const UserDefaults& defaults, const char* key, bool fallback)
 }
 }
 
+std::string_view toRaw(IslandAppearanceMode mode) { return mode == IslandAppearanceMode::dark ? "dark" : "light"; }
+
+std::optional<IslandAppearanceMode> islandAppearanceModeFromRaw(std::string_view raw) {
+    if (raw == "light") return IslandAppearanceMode::light;
+    if (raw == "dark") return IslandAppearanceMode::dark;
+    return std::nullopt;
+}
+
 double sanitizedSurfaceOpacity(double opacity) {
     return std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.95;
 }
@@ -66,6 +74,24 @@ void IslandSurfacePreferences::updateSettings(IslandSurfaceSettings settings, bo
     settings.backgroundOpacity = sanitizedSurfaceOpacity(settings.backgroundOpacity);
     if (!separatesModes) shared = settings;
     else (isDark ? dark : light) = settings;
+}
+
+}
+
+namespace tarnwick {
+
+void IslandSurfacePreferences::setSeparatesModes(bool on, bool isDark) {
+    if (on == separatesModes) return;
+    if (on) {
+        if (!light) light = shared;
+        if (!dark) dark = shared;
+        separatesModes = true;
+        return;
+    }
+    const auto& own = isDark ? dark : light;
+    shared = own ? *own : shared;
+    shared.backgroundOpacity = sanitizedSurfaceOpacity(shared.backgroundOpacity);
+    separatesModes = false;
 }
 
 }

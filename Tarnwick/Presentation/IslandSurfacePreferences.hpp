@@ -1,9 +1,15 @@
 #pragma once
 #include <optional>
+#include <string_view>
 
 namespace tarnwick {
 
 class UserDefaults;
+
+enum class IslandAppearanceMode { light, dark };
+inline constexpr IslandAppearanceMode allIslandAppearanceModes[] = { IslandAppearanceMode::light, IslandAppearanceMode::dark };
+std::string_view toRaw(IslandAppearanceMode mode);
+std::optional<IslandAppearanceMode> islandAppearanceModeFromRaw(std::string_view raw);
 
 struct IslandSurfaceSettings {
     bool glassEffectEnabled { true };
@@ -39,6 +45,13 @@ struct IslandSurfacePreferences {
     // The settings in force for an appearance, with a finite opacity.
     IslandSurfaceSettings settingsForMode(bool isDark) const;
     void updateSettings(IslandSurfaceSettings settings, bool isDark);
+    // Turning separation on copies the shared set into a missing per-mode entry; turning it off makes the
+    // settings in force for `isDark` the shared ones, leaving the per-mode entries stored but unread.
+    void setSeparatesModes(bool on, bool isDark);
+
+    IslandSurfaceSettings settingsForMode(IslandAppearanceMode mode) const { return settingsForMode(mode == IslandAppearanceMode::dark); }
+    void updateSettings(IslandSurfaceSettings settings, IslandAppearanceMode mode) { updateSettings(settings, mode == IslandAppearanceMode::dark); }
+    void setSeparatesModes(bool on, IslandAppearanceMode mode) { setSeparatesModes(on, mode == IslandAppearanceMode::dark); }
 
     template <class Self, class V> static void jsonFields(Self& self, V& field) {
         field("separatesModes", self.separatesModes);

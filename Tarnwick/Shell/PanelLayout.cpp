@@ -6,6 +6,7 @@
 #include "Platform/Screens.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Presentation/IslandScale.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandSpace.hpp"
 

@@ -1,0 +1,116 @@
+#include <optional>
+
+#include <unistd.h>
+
+#include "Foundation/Process.hpp"
+#include "Platform/Desktop/DesktopScreenCapture.hpp"
+#include "Platform/Desktop/X11.hpp"
+#include "Platform/Desktop/tests/DesktopFixture.hpp"
+// Last, and without the macros that clash with the names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Status
+#undef None
+#undef Bool
+
+using namespace tarnwick;
+using platform::Bitmap;
+using platform::desktop::DesktopScreenCapture;
+
+namespace {
+
+// A window of this process, as the island is: it says our process identifier and is green.
+struct OwnWindow {
+    Display* d { platform::desktop::x11::display() };
+    Window w { 0 };
+    OwnWindow(int x, int y, int width, int height) {
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, width, height, 0, 0, 0x00ff00);
+        XSetWindowAttributes a;
+        a.override_redirect = True;
+        XChangeWindowAttributes(d, w, CWOverrideRedirect, &a);
+        const unsigned long pid = getpid();
+        XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        XMapRaised(d, w);
+        XClearWindow(d, w);
+        XSync(d, False);
+    }
+    ~OwnWindow() {
+        XDestroyWindow(d, w);
+        XSync(d, False);
+    }
+};
+
+class DesktopScreenCaptureTest : public test::DesktopFixture {
+protected:
+    DesktopScreenCapture capture { screens, test::privateDisplayName() };
+
+    template <class T> std::optional<T> await(Task<T> task) {
+        std::optional<T> got;
+        task.onCompletion([&](const T& v) { got.emplace(v); });
+        waitFor([&] { return got.has_value(); }, 10);
+        return got;
+    }
+    bool compositing() {
+        Display* d = platform::desktop::x11::display();
+        return XGetSelectionOwner(d, XInternAtom(d, "_NET_WM_CM_S0", False)) != 0;
+    }
+    std::unique_ptr<Process> start(const char* program, std::vector<std::string> arguments) {
+        auto p = std::make_unique<Process>(program, std::move(arguments), loop);
+        p->environment.set("DISPLAY", test::privateDisplayName());
+        EXPECT_TRUE(p->start().ok()) << program;
+        return p;
+    }
+    platform::ShareableDisplay mainDisplay() { return { screens.screens()[0].displayID, screens.screens()[0].frame }; }
+};
+
+TEST_F(DesktopScreenCaptureTest, WithoutACompositingManagerTheFilterCannotBeMade) {
+    ASSERT_FALSE(compositing());
+    const auto content = await(capture.shareableContent(false, true));
+    ASSERT_TRUE(content && content->ok());
+    EXPECT_EQ((*content)->displays.size(), 2u);
+    EXPECT_FALSE(capture.makeFilter(mainDisplay(), {}).ok());
+}
+
+TEST_F(DesktopScreenCaptureTest, UnderACompositingManagerTheRegionShowsOtherWindowsButNotOurs) {
+    auto manager = start("/usr/bin/xcompmgr", {});
+    ASSERT_TRUE(waitFor([&] { return compositing(); }, 10));
+    auto red = start("/usr/bin/xlogo", { "-bg", "red", "-fg", "red", "-geometry", "300x200+100+100" });
+    OwnWindow island(150, 150, 100, 50);
+    const auto self = getpid();
+
+    // Our window is listed once it is mapped; xlogo names no process, so it is never taken for ours.
+    std::optional<Result<platform::ShareableContent>> content;
+    ASSERT_TRUE(waitFor([&] {
+        content = await(capture.shareableContent(false, true));
+        if (!content || !content->ok()) return false;
+        const auto& apps = (*content)->applications;
+        return std::any_of(apps.begin(), apps.end(), [&](const auto& a) { return a.processID == self; });
+    }, 10));
+    ASSERT_TRUE(capture.makeFilter(mainDisplay(), {}).ok());
+    ASSERT_TRUE(waitFor([&] {
+        const auto probe = await(capture.captureImage(capture.makeFilter(mainDisplay(), {}).value(), { { 110, 110, 20, 20 }, 4, 4 }));
+        return probe && probe->ok() && (*probe)->pixel(1, 1).red > 0.9;
+    }, 10)) << "the red window is drawn";
+
+    std::vector<platform::ShareableApplication> ours;
+    for (const auto& a : (*content)->applications)
+        if (a.processID == self) ours.push_back(a);
+    const auto filter = capture.makeFilter(mainDisplay(), ours);
+    ASSERT_TRUE(filter.ok());
+    // The island's rectangle and its surroundings, 120 × 70 points at 24 × 14 pixels.
+    const auto without = await(capture.captureImage(*filter, { { 140, 140, 120, 70 }, 24, 14 }));
+    ASSERT_TRUE(without && without->ok());
+    const Bitmap& image = **without;
+    ASSERT_EQ(image.width(), 24);
+    ASSERT_EQ(image.height(), 14);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const auto c = image.pixel(x, y);
+            EXPECT_GT(c.red, 0.9) << x << "," << y;
+            EXPECT_LT(c.green, 0.1) << "none of the island's green at " << x << "," << y;
+        }
+
+}
+
+}

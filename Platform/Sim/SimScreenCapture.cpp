@@ -1,0 +1,40 @@
+#include "Platform/Sim/SimScreenCapture.hpp"
+
+namespace tarnwick::platform::sim {
+
+Task<Result<ShareableContent>> SimScreenCapture::shareableContent(bool, bool) {
+    ++m_contentRequests;
+    const std::optional<ShareableContent> content = m_content;
+    if (contentDelay > 0) {
+        const bool slept = co_await sleep(contentDelay);
+        (void)slept;
+    }
+    if (!content) co_return Result<ShareableContent>(Error(screenCaptureErrorDomain, 1, "The screen's content is not available."));
+    co_return Result<ShareableContent>(*content);
+}
+
+Result<ContentFilter> SimScreenCapture::makeFilter(const ShareableDisplay& display, std::vector<ShareableApplication> excluding) {
+    if (m_filtersFail) return Error(screenCaptureErrorDomain, 1, "This screen cannot leave the application's windows out.");
+    ++m_filtersMade;
+    return ContentFilter { display, std::move(excluding) };
+}
+
+Task<Result<Bitmap>> SimScreenCapture::captureImage(ContentFilter filter, CaptureConfiguration configuration) {
+    m_requested.push_back(configuration);
+    m_requestedFilters.push_back(filter);
+    std::optional<Result<Bitmap>> answer;
+    if (!m_captures.empty()) {
+        answer.emplace(std::move(m_captures.front()));
+        m_captures.pop_front();
+    } else if (m_every) {
+        answer.emplace(*m_every);
+    }
+    if (captureDelay > 0) {
+        const bool slept = co_await sleep(captureDelay);
+        (void)slept;
+    }
+    if (!answer) co_return Result<Bitmap>(Error(screenCaptureErrorDomain, 1, "The screen could not be captured."));
+    co_return std::move(*answer);
+}
+
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <deque>
+#include <optional>
+
+#include "Platform/ScreenCapture.hpp"
+
+namespace tarnwick::platform::sim {
+
+// Answers what a test scripts: the shareable content (by default none, which is an error), the filters, and
+// captures in order (each a picture or an error; with nothing scripted, an error). Answers take `delay`
+// seconds of the loop's clock, so a test can change things while one is in flight.
+class SimScreenCapture final : public ScreenCapture {
+public:
+    Task<Result<ShareableContent>> shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly) override;
+    Result<ContentFilter> makeFilter(const ShareableDisplay& display, std::vector<ShareableApplication> excluding) override;
+    Task<Result<Bitmap>> captureImage(ContentFilter filter, CaptureConfiguration configuration) override;
+
+    // Scripting.
+    void setContent(std::optional<ShareableContent> content) { m_content = std::move(content); }
+    void setFiltersFail(bool fail) { m_filtersFail = fail; }
+    void queueCapture(Result<Bitmap> answer) { m_captures.push_back(std::move(answer)); }
+    // Answered when the queue is empty.
+    void setEveryCapture(std::optional<Bitmap> image) { m_every = std::move(image); }
+    double contentDelay { 0 };
+    double captureDelay { 0 };
+
+    int contentRequests() const { return m_contentRequests; }
+    int filtersMade() const { return m_filtersMade; }
+    const std::vector<CaptureConfiguration>& captures() const { return m_requested; }
+    const std::vector<ContentFilter>& captureFilters() const { return m_requestedFilters; }
+
+private:
+    std::optional<ShareableContent> m_content;
+    bool m_filtersFail { false };
+    std::deque<Result<Bitmap>> m_captures;
+    std::optional<Bitmap> m_every;
+    int m_contentRequests { 0 };
+    int m_filtersMade { 0 };
+    std::vector<CaptureConfiguration> m_requested;
+    std::vector<ContentFilter> m_requestedFilters;
+};
+
+}

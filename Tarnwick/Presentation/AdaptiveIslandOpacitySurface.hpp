@@ -1,0 +1,28 @@
+#pragma once
+#include <functional>
+
+#include "Tarnwick/Presentation/AdaptiveIslandOpacity.hpp"
+#include "UI/UI.hpp"
+
+namespace tarnwick {
+
+// The sampler whose background the views deeper in an island or edge dock draw; none outside them.
+struct AdaptiveIslandOpacityKey {
+    using Value = AdaptiveIslandOpacity*;
+    static Value defaultValue() { return nullptr; }
+};
+
+// Draws its content at the user's opacity, or the sampler's when that is higher and adaptation is on.
+struct AdaptiveIslandOpacitySurface {
+    AdaptiveIslandOpacity& opacity;
+    double baseline { 0 };
+    bool isEnabled { false };
+    std::function<ui::View(double)> content;
+    ui::View body(const ui::Environment& env) const;
+
+    static double effectiveOpacity(double baseline, double progress, bool isEnabled) {
+        return isEnabled ? std::max(baseline, progress) : baseline;
+    }
+};
+
+}
