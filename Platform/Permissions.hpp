@@ -53,6 +53,9 @@ public:
     // Whether a Mach service answers by that name; absent where the look-up is not available.
     virtual std::optional<bool> lookUpMachService(const std::string& name) const = 0;
 
+    // Opens the Login Items settings, where the user allows the app's daemons; the desktop has no such pane.
+    virtual void openLoginItemsSettings() {}
+
     // Opens a settings pane by address (e.g. privacySettingsURLPrefix + anchor); false when it could not.
     virtual bool openSettingsPane(const std::string& url) = 0;
 };

@@ -18,6 +18,7 @@ class ProcessRunner;
 class NowPlayingSource;
 class Cursors;
 class Sounds;
+class HotKeys;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -40,6 +41,7 @@ struct Services {
     // What the now-playing helper tool reads; the app itself reads the tool's lines.
     std::shared_ptr<NowPlayingSource> nowPlaying;
     std::shared_ptr<Sounds> sounds;
+    std::shared_ptr<HotKeys> hotKeys;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

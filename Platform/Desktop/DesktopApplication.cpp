@@ -15,6 +15,7 @@
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
+#include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopPasteboard.hpp"
@@ -51,6 +52,7 @@ Services makeServices(QtRunLoop& loop) {
     s.cursors = std::make_shared<DesktopCursors>();
     s.http = std::make_shared<DesktopHttpClient>();
     s.sounds = std::make_shared<DesktopSounds>();
+    s.hotKeys = std::make_shared<DesktopHotKeys>();
     return s;
 }
 

@@ -25,6 +25,7 @@ Services makeServices(RunLoop& loop) {
     s.processes = std::make_shared<SimProcessRunner>(loop);
     s.nowPlaying = std::make_shared<SimNowPlayingSource>(loop);
     s.sounds = std::make_shared<SimSounds>();
+    s.hotKeys = std::make_shared<SimHotKeys>();
     return s;
 }
 
@@ -49,7 +50,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , http(as<SimHttpClient>(m_services.http))
     , processes(as<SimProcessRunner>(m_services.processes))
     , nowPlaying(as<SimNowPlayingSource>(m_services.nowPlaying))
-    , sounds(as<SimSounds>(m_services.sounds)) {
+    , sounds(as<SimSounds>(m_services.sounds))
+    , hotKeys(as<SimHotKeys>(m_services.hotKeys)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

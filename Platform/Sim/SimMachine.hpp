@@ -4,6 +4,7 @@
 #include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimEvents.hpp"
+#include "Platform/Sim/SimHotKeys.hpp"
 #include "Platform/Sim/SimHttpClient.hpp"
 #include "Platform/Sim/SimMenus.hpp"
 #include "Platform/Sim/SimNowPlayingSource.hpp"
@@ -55,6 +56,7 @@ public:
     SimProcessRunner& processes;
     SimNowPlayingSource& nowPlaying;
     SimSounds& sounds;
+    SimHotKeys& hotKeys;
 };
 
 }

@@ -30,6 +30,8 @@ public:
     Status unregisterService(const AppService& service) override;
     std::optional<bool> lookUpMachService(const std::string& name) const override;
     bool openSettingsPane(const std::string& url) override;
+    void openLoginItemsSettings() override { ++m_loginItemsOpenings; }
+    int loginItemsOpenings() const { return m_loginItemsOpenings; }
 
     // Scripting.
     void setTrusted(bool on) { m_trusted = on; }
@@ -71,6 +73,7 @@ private:
     int m_listenEventPrompts { 0 };
     int m_cameraPrompts { 0 };
     std::vector<std::string> m_openedPanes;
+    int m_loginItemsOpenings { 0 };
 };
 
 }
