@@ -14,8 +14,13 @@ GlobalHotKeyCenter& GlobalHotKeyCenter::shared() {
 GlobalHotKeyCenter::GlobalHotKeyCenter(std::function<platform::HotKeys*()> hotKeys) : m_hotKeys(std::move(hotKeys)) {}
 
 void GlobalHotKeyCenter::installHandler() {
-    if (m_handler) return;
     auto* keys = m_hotKeys();
+    if (m_handler && keys == m_handlerOwner) return;
+    if (m_handler) {
+        // Another platform was installed (a test's new machine): the old one's keys went with it.
+        m_handler.reset();
+        for (auto& [id, registration] : m_registrations) registration.ref.reset();
+    }
     if (!keys) return;
     if (const int status = keys->installHandler(); status != 0) {
         m_log.error("could not install the hot key handler: {}", status);
@@ -25,6 +30,7 @@ void GlobalHotKeyCenter::installHandler() {
     m_handler = keys->pressed.connect([this](const platform::HotKeyID& id) {
         if (id.signature == signature) handlePressed(id.id);
     });
+    m_handlerOwner = keys;
 }
 
 void GlobalHotKeyCenter::unregister(Registration& registration) {

@@ -54,6 +54,7 @@ private:
     std::map<std::string, std::uint32_t> m_idsByAction;
     std::uint32_t m_nextID { 1 };
     std::optional<Cancellable> m_handler;
+    const platform::HotKeys* m_handlerOwner { nullptr };
     Logger m_log { "com.tarnwick.shortcuts", "hotkeys" };
 };
 

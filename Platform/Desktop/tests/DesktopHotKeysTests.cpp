@@ -1,11 +1,10 @@
 // Hot keys as X key grabs on the private display, pressed through XTEST from another client.
 #include "Platform/Desktop/DesktopHotKeys.hpp"
+#include "Platform/Desktop/tests/DesktopFixture.hpp"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
-#include "Platform/Desktop/tests/DesktopFixture.hpp"
 
 namespace tarnwick::platform::desktop {
 namespace {
