@@ -179,6 +179,15 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
 
 std::string trimmingWhitespace(std::string_view text) { return trimming(text, isWhitespace); }
 
+std::size_t wholeNumberCharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const double value = u_getNumericValue(nextCodePoint(text, i));
+        if (value != U_NO_NUMERIC_VALUE && value == std::trunc(value)) ++count;
+    }
+    return count;
+}
+
 std::string trimmingWhitespaceAndNewlines(std::string_view text) {
     return trimming(text, [](UChar32 c) { return isWhitespace(c) || isNewline(c); });
 }

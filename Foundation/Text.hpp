@@ -40,6 +40,8 @@ std::string graphemePrefix(std::string_view text, std::size_t count);
 
 // Unicode white space (general category Zs and tab); with newlines also U+000A–U+000D, U+0085, U+2028, U+2029.
 std::string trimmingWhitespace(std::string_view text);
+// How many characters carry a whole-number value (digits of any script, other numerals).
+std::size_t wholeNumberCharacterCount(std::string_view text);
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 // The pieces between runs of white space and newlines, without empty ones.
 std::vector<std::string> splitOnWhitespaceAndNewlines(std::string_view text);

@@ -22,6 +22,7 @@ class HostStatistics;
 class AudioOutputs;
 class SoftwareUpdates;
 class ScreenCapture;
+class HotKeys;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -49,6 +50,7 @@ struct Services {
     std::shared_ptr<AudioOutputs> audioOutputs;
     std::shared_ptr<SoftwareUpdates> softwareUpdates;
     std::shared_ptr<ScreenCapture> screenCapture;
+    std::shared_ptr<HotKeys> hotKeys;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -20,6 +20,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
+#include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopPasteboard.hpp"
@@ -69,6 +70,7 @@ Services makeServices(QtRunLoop& loop) {
     };
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
+    s.hotKeys = std::make_shared<DesktopHotKeys>();
     return s;
 }
 

@@ -29,6 +29,7 @@ Services makeServices(RunLoop& loop) {
     s.audioOutputs = std::make_shared<SimAudioOutputs>(loop);
     s.softwareUpdates = std::make_shared<SimSoftwareUpdates>();
     s.screenCapture = std::make_shared<SimScreenCapture>();
+    s.hotKeys = std::make_shared<SimHotKeys>();
     return s;
 }
 
@@ -57,7 +58,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , hostStatistics(as<SimHostStatistics>(m_services.hostStatistics))
     , audioOutputs(as<SimAudioOutputs>(m_services.audioOutputs))
     , softwareUpdates(as<SimSoftwareUpdates>(m_services.softwareUpdates))
-    , screenCapture(as<SimScreenCapture>(m_services.screenCapture)) {
+    , screenCapture(as<SimScreenCapture>(m_services.screenCapture))
+    , hotKeys(as<SimHotKeys>(m_services.hotKeys)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimEvents.hpp"
 #include "Platform/Sim/SimHostStatistics.hpp"
+#include "Platform/Sim/SimHotKeys.hpp"
 #include "Platform/Sim/SimHttpClient.hpp"
 #include "Platform/Sim/SimMenus.hpp"
 #include "Platform/Sim/SimNowPlayingSource.hpp"
@@ -64,6 +65,7 @@ public:
     SimAudioOutputs& audioOutputs;
     SimSoftwareUpdates& softwareUpdates;
     SimScreenCapture& screenCapture;
+    SimHotKeys& hotKeys;
 };
 
 }

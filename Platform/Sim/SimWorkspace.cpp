@@ -143,6 +143,7 @@ bool SimWorkspace::end(std::int32_t pid) {
 bool SimWorkspace::open(const std::string& url) {
     const auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return false;
+    if (std::find(m_refusedURLs.begin(), m_refusedURLs.end(), url) != m_refusedURLs.end()) return false;
     m_openedURLs.push_back(url);
     return true;
 }

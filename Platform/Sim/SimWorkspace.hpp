@@ -131,6 +131,8 @@ public:
     void resignSession();
     void activateSession();
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
+    // No handler opens this address.
+    void refuseOpening(std::string url) { m_refusedURLs.push_back(std::move(url)); }
     // The windows of every running application that is not hidden.
     std::vector<std::pair<std::shared_ptr<SimRunningApplication>, SimWindow>> visibleWindows() const;
 
@@ -145,6 +147,7 @@ private:
     std::vector<std::shared_ptr<SimRunningApplication>> m_apps;
     std::vector<AppSpec> m_installed;
     std::vector<std::string> m_openedURLs;
+    std::vector<std::string> m_refusedURLs;
     std::int32_t m_nextPID { 500 };
     bool m_reduceMotion { false };
     bool m_reduceTransparency { false };

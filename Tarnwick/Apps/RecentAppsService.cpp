@@ -5,6 +5,7 @@
 #include "Foundation/Crypto.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
+#include "Tarnwick/Apps/RecentAppsDock.hpp"
 
 namespace tarnwick {
 
@@ -37,6 +38,19 @@ std::vector<Tile> RecentAppsService::tiles(const std::vector<std::string>& bundl
         out.push_back(std::move(tile));
     }
     return out;
+}
+
+Tile RecentAppsService::launcherTile(TileAppearance appearance) {
+    Tile tile;
+    tile.id = stableTileID(launcherBundleIdentifier);
+    tile.label = "Apps";
+    tile.systemImage = "square.grid.3x3.fill";
+    // No launcher application lends its tint here.
+    tile.tintHex = "#8E8E93";
+    tile.action = TileAction::openApp(launcherBundleIdentifier);
+    tile.appearance = appearance;
+    tile.dynamicRole = TileDynamicRole::app;
+    return tile;
 }
 
 Uuid RecentAppsService::stableTileID(const std::string& bundleID) {

@@ -23,6 +23,8 @@ public:
     std::vector<Tile> recentAppTiles(std::size_t limit, TileAppearance appearance) const;
     // One tile per installed application, in the given order; identifiers without one are skipped.
     static std::vector<Tile> tiles(const std::vector<std::string>& bundleIDs, TileAppearance appearance);
+    // The fixed first tile of the apps dock: the system's application launcher.
+    static Tile launcherTile(TileAppearance appearance);
     // The same identifier for a bundle identifier on every call.
     static Uuid stableTileID(const std::string& bundleID);
 

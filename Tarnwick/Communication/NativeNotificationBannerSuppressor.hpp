@@ -1,5 +1,9 @@
 #pragma once
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "Tarnwick/Communication/CommunicationActivity.hpp"
 
 namespace tarnwick {
 
@@ -27,6 +31,10 @@ public:
     // Ends every cover and scan; what it clears besides is asked for.
     void stop(StopOptions options) { m_stops.push_back(options); }
     void removeObservers() { ++m_observerRemovals; }
+    // The system's banner of this notification is no longer covered: its armed entries and a pending cover
+    // go. Until the covering joins, the suppressor records the identifiers it was asked to release.
+    void disarm(const std::string& stateID) { m_disarmed.push_back(stateID); }
+    const std::vector<std::string>& disarmed() const { return m_disarmed; }
     const std::vector<StopOptions>& stops() const { return m_stops; }
     int observerRemovalCount() const { return m_observerRemovals; }
 
@@ -34,6 +42,14 @@ private:
     int m_refreshes { 0 };
     std::vector<StopOptions> m_stops;
     int m_observerRemovals { 0 };
+    std::vector<std::string> m_disarmed;
 };
+
+// The identifier of the system banner an activity stands for: a notification's state identifier. A message
+// maps to its Messages notification once the notification capture can look that up; until then none.
+std::optional<std::string> nativeNotificationStateID(const CommunicationActivity& activity);
+// The previous activity's banner identifier when the next one has none or another one.
+std::optional<std::string> nativeBannerStateIDToDisarm(const std::optional<CommunicationActivity>& previous,
+                                                       const std::optional<CommunicationActivity>& next);
 
 }

@@ -17,6 +17,17 @@ const std::vector<PracticeApp>& practiceAppCatalog() {
     return catalog;
 }
 
+bool isPracticeSampleApp(const std::string& bundleIdentifier) {
+    for (const auto& app : practiceAppCatalog())
+        if (app.bundleIdentifier == bundleIdentifier) return true;
+    return false;
+}
+
+const std::set<std::string>& practiceRunningBundleIDs() {
+    static const std::set<std::string> running { "com.apple.Notes", "com.apple.mail", "com.apple.iCal" };
+    return running;
+}
+
 std::vector<Tile> practiceSampleTiles(const std::vector<PracticeApp>& rows, TileAppearance appearance) {
     std::vector<Tile> tiles;
     int position = 0;

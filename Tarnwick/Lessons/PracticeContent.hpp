@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct PracticeApp {
 };
 
 const std::vector<PracticeApp>& practiceAppCatalog();
+// Whether an application is one of the practice's sample applications.
+bool isPracticeSampleApp(const std::string& bundleIdentifier);
+// The sample applications that count as running during practice: Notes, Mail and Calendar.
+const std::set<std::string>& practiceRunningBundleIDs();
 // One app tile per row, with identifiers that stay the same on every call.
 std::vector<Tile> practiceSampleTiles(const std::vector<PracticeApp>& rows, TileAppearance appearance);
 // The built-in action dock, copied with new identifiers.

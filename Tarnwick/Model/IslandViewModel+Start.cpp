@@ -200,12 +200,11 @@ void IslandViewModel::bindNowPlaying() {
     nowPlaying = media->state.get();
 }
 
-// The Messages, notification capture and call handlers, and the accessory cards, join with the
-// communication work, each at its place in the start order.
+// The Messages, notification capture and call handlers join with the communication work, each at its
+// place in the start order.
 void IslandViewModel::bindMessages() {}
 void IslandViewModel::bindNotificationCenterService() {}
 void IslandViewModel::bindCallService() {}
-void IslandViewModel::bindAccessoryConnections() {}
 
 void IslandViewModel::bindRecentApps() {
     auto& recents = RecentAppsService::shared();

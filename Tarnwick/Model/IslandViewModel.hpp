@@ -1,26 +1,31 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Foundation/Published.hpp"
+#include "Foundation/Publisher.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Communication/CommunicationActivity.hpp"
 #include "Tarnwick/IslandContent/EarSlot.hpp"
 #include "Tarnwick/Model/IslandEvent.hpp"
+#include "Tarnwick/Model/IslandViewModelAccessoryCards.hpp"
 #include "Tarnwick/Model/IslandViewModelAppearance.hpp"
 #include "Tarnwick/Model/IslandViewModelAudio.hpp"
 #include "Tarnwick/Model/IslandViewModelBattery.hpp"
 #include "Tarnwick/Model/IslandViewModelClock.hpp"
 #include "Tarnwick/Model/IslandViewModelDeviceBatteries.hpp"
 #include "Tarnwick/Model/IslandViewModelEvents.hpp"
+#include "Tarnwick/Model/IslandViewModelIslandCommands.hpp"
 #include "Tarnwick/Model/IslandViewModelLayouts.hpp"
 #include "Tarnwick/Model/IslandViewModelPractice.hpp"
 #include "Tarnwick/Model/IslandViewModelServices.hpp"
 #include "Tarnwick/Model/IslandViewModelSettings.hpp"
 #include "Tarnwick/Model/IslandViewModelTimer.hpp"
+#include "Tarnwick/Model/IslandViewModelXcode.hpp"
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/Pages/Tile.hpp"
 #include "Tarnwick/Shell/IslandClock.hpp"
@@ -30,6 +35,7 @@
 namespace tarnwick {
 
 class UserDefaults;
+enum class IslandPracticeSignal;
 
 // The one view model of the application. Its state comes from the per-area structs it inherits; its
 // operations are defined in one source file per area (IslandViewModel+Settings.cpp, ...).
@@ -44,7 +50,9 @@ class IslandViewModel : public ObservableObject,
                         public IslandViewModelAudio,
                         public IslandViewModelServices,
                         public IslandViewModelTimer,
-                        public IslandViewModelEvents {
+                        public IslandViewModelEvents,
+                        public IslandViewModelXcode,
+                        public IslandViewModelAccessoryCards {
 public:
     enum class PresentationStyle { compact, expanded };
     using CompactDisplayLayout = tarnwick::CompactDisplayLayout;
@@ -70,6 +78,14 @@ public:
 
     // Installed by the island controller; toggles the pin of the target island.
     std::function<void()> onTogglePin;
+    // Installed by the island controller: the island commands the tile actions and the accessory preview call.
+    IslandViewModelIslandCommands islandCommands;
+
+    // A second model for sample surfaces, built the ordinary way and never started; it writes nothing
+    // beyond what construction writes.
+    static std::unique_ptr<IslandViewModel> makePreview();
+    // The same with a sample track playing.
+    static std::unique_ptr<IslandViewModel> previewNowPlayingState();
 
     // One-time migration, guarded by a dated marker: an existing installation (one with stored tiles) keeps
     // the earlier default of every listed setting it never stored; a fresh one only gets the marker. Keys
@@ -289,16 +305,94 @@ public:
     bool widgetsStacked(int page) const;
     bool hasSectionsAfterWidgets(int page) const;
     bool pageShowsWidgets(int page) const;
-    // The apps dock: pinned app tiles first, then the recent apps not already pinned.
+    // The apps dock (IslandViewModel+AppsDock.cpp): the launcher, the pinned apps, then the recent apps not
+    // already pinned.
     std::vector<Tile> appsDockTiles() const;
     std::vector<Tile> compactAppsDockTiles() const;
-    int quickActionCount(const Tile& tile, bool includingHidden) const;
-    bool hasXcodeContextChoices() const { return false; }
+    std::vector<Tile> recentAppTilesForDock(bool expanded) const;
+    bool isRunning(const std::string& bundleID) const;
+    void quitApp(const std::string& bundleID);
+    void setAppPinned(const std::string& bundleID, bool pinned);
+    void setAppTilePinned(const Tile& tile, std::optional<int> position);
+    void openNowPlayingApp();
+    void noteAppLaunch(const std::string& bundleIdentifier);
+    void savePinnedApps();
 
-    // Each tile's quick-action item keys, by tile identifier; the tiles' editor fills it.
-    std::map<std::string, std::vector<std::string>> quickActionItems;
+    // Tile quick actions (IslandViewModel+QuickActions.cpp): keys such as "open", "quit", "timerPause".
+    std::vector<std::string> quickActionKeys(const Tile& tile) const;
+    std::vector<std::string> availableQuickActionKeys(const Tile& tile) const;
+    int quickActionCount(const Tile& tile, bool includingHidden) const;
+    void toggleQuickActionHidden(const std::string& key, const Uuid& tileID);
+    std::optional<double> timerProgress(std::int64_t minutes) const;
+
+    // The Xcode context (IslandViewModel+Xcode.cpp): refreshed on request only, the last request winning.
+    void selectXcodeScheme(const std::string& scheme);
+    void selectXcodeRunDestination(const std::string& destination);
+    void selectedXcodeWorkspaceChanged(const std::optional<std::string>& previous);
+    void refreshXcodeContext(int attempt = 0, double delay = 0);
+    void applyXcodeContext(const std::optional<XcodeContext>& context, int refreshID, int attempt);
+    bool hasXcodeContextChoices() const;
+    bool triggerXcodeAction(XcodeSchemeAction action);
+    void performXcodeAction(XcodeSchemeAction action);
+    bool performXcodeAction(XcodeSchemeAction requested, XcodeSchemeAction send, bool launchOnSuccess,
+                            std::optional<std::string> workspace, std::optional<std::string> scheme,
+                            std::optional<std::string> destination);
+
+    // The crown, readouts and surface (IslandViewModel+Crown.cpp).
+    const std::vector<EarSlot>& crownLaneSlots(bool right) const;
+    std::string crownDateText() const;
+    std::string crownTimeText() const;
+    std::string fullWeekdayText() const;
+    std::string shortWeekdayText() const;
+    std::string shortDateText() const;
+    bool placeCrownSlot(EarSlot slot, EarPosition lane, std::optional<EarSlot> before);
+    void removeCrownSlot(EarSlot slot);
+    IslandSurfaceSettings activeSurfaceSettings() const;
+    bool activeAdaptiveOpacityEnabled() const;
+    bool usesNativeGlassSurface() const;
+    void toggleMute();
+    void toggleSystemDarkMode();
+    void setTimerPreset(std::size_t index, std::int64_t minutes);
+    void toggleShortcutWidgetName(const std::string& name);
+
+    // Low Power Mode (IslandViewModel+LowPower.cpp): the switch is the daemon's; the flag follows the system.
+    static constexpr const char* lowPowerDaemonPlist = "com.tarnwick.LowPowerHelper.plist";
+    void toggleLowPowerMode();
+    void handleLowPowerToggleResult(bool applied);
+
+    // The one writer of the communication card: hands over expansion and the banner cover, then assigns.
+    void setCommunicationActivity(std::optional<CommunicationActivity> next);
+    bool isCommunicationUserExpanded { false };
+    static std::optional<std::string> communicationCardIdentity(const CommunicationActivity& activity);
+
+    // Accessory connection cards (IslandViewModel+AccessoryCards.cpp): one card at a time, gone 3.6 s after
+    // it appeared.
+    static constexpr const char* accessoryPreviewAddress = "tarnwick.accessory.preview";
+    void showAccessoryCard(const AccessoryConnectionSnapshot& snapshot);
+    void updateAccessoryCardBattery(const AccessoryConnectionSnapshot& snapshot);
+    void dismissAccessoryCardIfCurrent(const AccessoryConnectionSnapshot& snapshot);
+    void startAccessoryConnectionsIfEnabled();
+    void previewAccessoryCard(const std::shared_ptr<IslandPresentation>& from);
+    void showAccessoryCardPreview(std::optional<Uuid> request, std::weak_ptr<IslandPresentation> from);
+    void showSampleAccessoryCard();
+
+    // Tile actions (IslandViewModel+TileActions.cpp): runs the tile's action once; nothing is reported.
+    // During practice a tile only tells the lesson it was used.
+    void perform(const Tile& tile);
+    Subject<IslandPracticeSignal> practiceEvents;
+
+    // System tools and settings panes (IslandViewModel+SystemTools.cpp), started and not waited for.
+    void runSystemTool(const std::string& path, const std::vector<std::string>& arguments);
+    void startScreenSaver();
+    void sleepNow();
+    void lockSession();
+    void openSoundSettings();
+    void openAutomationPrivacySettings();
+    void openFullDiskAccessSettings();
+    void openContactsPrivacySettings();
 
 private:
+    void sendXcodeSelection(const char* property, const char* element, const std::string& value, double followUpDelay);
     void loadSettings(UserDefaults& defaults);
     void installSettingsHandlers();
     void installLayoutHandlers();

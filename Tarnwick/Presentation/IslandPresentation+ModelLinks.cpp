@@ -23,7 +23,7 @@ void IslandPresentation::markNotificationsSeen() {}
 SettingsSection IslandPresentation::firstSettingsSection() const { return SettingsSection::general; }
 
 // The view model's Xcode workspaces, schemes and run destinations.
-void IslandPresentation::refreshXcodeContext() {}
+void IslandPresentation::refreshXcodeContext() { m_model.refreshXcodeContext(0, 0); }
 
 // The user opened the card: a message keeps it (its dismissal is cancelled), the others re-arm theirs.
 void IslandPresentation::expandCommunicationInModel() {}

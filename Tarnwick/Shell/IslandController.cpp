@@ -15,6 +15,9 @@
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
+#include "Tarnwick/Model/GlobalHotKeyCenter.hpp"
+#include "Tarnwick/Model/IslandShortcutAction.hpp"
+#include "Tarnwick/Model/IslandShortcutStore.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
@@ -98,6 +101,7 @@ void IslandController::start() {
     m_model->onTogglePin = [weak] {
         if (auto self = weak.lock()) self->togglePin();
     };
+    installModelCommands();
     m_model->islandPresentations = [weak] {
         auto self = weak.lock();
         return self ? self->presentations() : std::vector<std::shared_ptr<IslandPresentation>> {};
@@ -176,15 +180,24 @@ void IslandController::installPowerSourceObserver() {
 }
 
 void IslandController::installShortcutHandler() {
-    if (!startHooks.installShortcutHandler) return;
     std::weak_ptr<IslandController> weak = weak_from_this();
-    startHooks.installShortcutHandler([weak](const std::string& action) {
+    const auto dispatch = [weak](const std::string& action) {
         if (auto self = weak.lock()) self->performShortcutAction(action);
-    });
+    };
+    GlobalHotKeyCenter::shared().onPress = dispatch;
+    // The current table at once, then every change, while this controller lives.
+    m_shortcutCombos = IslandShortcutStore::shared().combos.sink(
+        [weak](const std::map<std::string, IslandKeyCombo>& combos) {
+            if (weak.lock()) GlobalHotKeyCenter::shared().apply(combos);
+        });
+    if (startHooks.installShortcutHandler) startHooks.installShortcutHandler(dispatch);
 }
 
+// Turning the other actions into island commands joins with the island commands; a press acts on the pin.
 void IslandController::performShortcutAction(const std::string& action) {
-    if (action == "togglePin") togglePin();
+    const auto kind = IslandShortcutAction::Kind::fromID(action);
+    if (!kind) return;
+    if (kind->value == IslandShortcutAction::Kind::Case::togglePin) togglePin();
 }
 
 void IslandController::startPointerMonitor() {

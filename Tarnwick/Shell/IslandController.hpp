@@ -91,6 +91,17 @@ public:
     // and the Files pane, on the target island.
     void openSettings(std::optional<SettingsSection> section);
     void openFiles();
+    // Island commands (IslandController+Commands.cpp): each opens its pane on the given island, else on
+    // the target island.
+    void openCrownSlot(EarSlot slot, std::shared_ptr<IslandPresentation> in = {});
+    void openNotifications();
+    void openWindows();
+    void openPasswords();
+
+    // The settings' accessory preview (IslandController+AccessoryPreview.cpp): a request on the islands that
+    // show the settings, none when `from` shows none; and whether it still waits on an island.
+    std::optional<Uuid> beginSettingsAccessoryPreview(IslandPresentation& from);
+    bool isSettingsAccessoryPreviewPending(const Uuid& requestID, const IslandPresentation* on) const;
 
     // Where a panel takes the mouse by the click-through rule, on screen: its island's interactive places as
     // drawn (magnified about the notch), and its inner area while it is held open with no dock showing.
@@ -111,6 +122,8 @@ private:
     void installSystemObservers();
     void installPowerSourceObserver();
     void installShortcutHandler();
+    // Hands the model the island commands its actions call.
+    void installModelCommands();
     void startPointerMonitor();
     void bindDisplaySettings();
     void openSetupAfterLaunch(IslandSetupStep step, double startedAt);
@@ -153,6 +166,8 @@ private:
     std::map<std::uint32_t, Rect> m_panelTargetEnvelopes;
     bool m_hasStarted { false };
     WorkItem m_setupWork;
+    // The store's shortcuts applied to the hot-key centre for this controller's life.
+    Cancellable m_shortcutCombos;
     Logger m_launchLog { launchLogSubsystem, launchLogCategory };
 };
 

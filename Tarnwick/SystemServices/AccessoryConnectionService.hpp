@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,11 +27,19 @@ public:
     void stop() { m_running = false; }
     bool isRunning() const { return m_running; }
 
+    // The paired accessories that report a battery, in the service's order. Reading the paired devices joins
+    // with the accessories work; until then it holds what it is given.
+    std::vector<std::pair<AccessoryIdentity, AccessoryBattery>> batteryAccessories() const { return m_batteryAccessories; }
+    void setBatteryAccessories(std::vector<std::pair<AccessoryIdentity, AccessoryBattery>> accessories) {
+        m_batteryAccessories = std::move(accessories);
+    }
+
     // Equal after folding diacritics, widths and case, with ’ read as ' and surrounding white space trimmed.
     static bool namesMatch(std::string_view a, std::string_view b);
 
 private:
     bool m_running { false };
+    std::vector<std::pair<AccessoryIdentity, AccessoryBattery>> m_batteryAccessories;
 };
 
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,7 +34,14 @@ public:
     std::function<void(const std::string&)> onOutputDeviceChange;
     std::function<void(const std::vector<AudioOutputDevice>&)> onOutputDevicesChange;
 
-    void setMuted(bool muted) { isMuted = muted; }
+    void setMuted(bool muted) {
+        isMuted = muted;
+        ++m_muteWrites;
+    }
+    // The current output device's mute as the sound server reports it now; none when it cannot be read
+    // (reading the server joins with the audio work, so until then it is never read).
+    std::optional<bool> readOutputMute() const { return std::nullopt; }
+    int muteWriteCount() const { return m_muteWrites; }
     void installDefaultDeviceListener() { ++m_defaultDeviceListeners; }
     void installDeviceListListener() { ++m_deviceListListeners; }
     // Adopts the current default output device and reports it.
@@ -47,6 +55,7 @@ private:
     int m_defaultDeviceListeners { 0 };
     int m_deviceListListeners { 0 };
     int m_deviceSwitches { 0 };
+    int m_muteWrites { 0 };
 };
 
 }

@@ -1,5 +1,10 @@
 #pragma once
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "Foundation/Date.hpp"
+#include "Platform/Color.hpp"
 
 namespace tarnwick {
 
@@ -8,6 +13,14 @@ struct NowPlayingState {
     std::string title;
     std::string artist;
     bool isPlaying { false };
+    std::optional<std::string> album;
+    std::optional<platform::Color> artworkAccent;
+    std::vector<platform::Color> artworkPalette;
+    double elapsed { 0 };
+    double duration { 0 };
+    Date elapsedTimestamp;
+    // The application that plays it, when known.
+    std::optional<std::string> bundleIdentifier;
     bool operator==(const NowPlayingState&) const = default;
 };
 

@@ -110,11 +110,13 @@ TEST_F(ExpandedIslandSize, ALessonNeverGrowsPastTheVisibleFloor) {
 }
 
 TEST_F(ExpandedIslandSize, QuickActionsUseTheBalancedGrid) {
-    auto tile = app("com.example.Mail");
-    model.quickActionItems[tile.id.uuidString()] = { "a", "b", "c", "d", "e", "f", "g", "h", "i" };
-    tile.hiddenQuickActions = { "a" };
+    // A user's tile of a running Xcode offers eight entries: open, quit, its five actions and edit.
+    auto tile = app("com.apple.dt.Xcode");
+    model.runningBundleIDs = std::set<std::string> { "com.apple.dt.Xcode" };
+    ASSERT_EQ(model.quickActionCount(tile, true), 8);
+    tile.hiddenQuickActions = { "open" };
     presentation.activeQuickActionTile = tile;
-    // Eight visible in the adaptive grid of width 519: 6 columns fit, so 2 rows.
+    // Seven visible in the adaptive grid of width 519: 6 columns fit, so 2 rows.
     EXPECT_EQ(size(), Size(519, 60 + 70 * 2 + 8));
     presentation.isEditingQuickActions = true;
     EXPECT_DOUBLE_EQ(size().height, 60 + 70 * 2 + 8);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "Foundation/Logger.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
@@ -16,6 +17,8 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Desktop/X11.hpp"
 #include "Platform/Events.hpp"
+#include "Tarnwick/Model/GlobalHotKeyCenter.hpp"
+#include "Tarnwick/Model/IslandShortcutStore.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
@@ -28,6 +31,7 @@
 #include "Tests/Support/Desktop/XWindows.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace tarnwick {
 namespace {
@@ -220,6 +224,61 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
         p->togglePin();
         IslandController::shared().refreshPanels(false);
     }
+}
+
+}
+}
+
+namespace tarnwick {
+namespace {
+
+// A combo stored for the pin before the island starts, typed by another client through XTEST.
+class StoredShortcutOnTheDesktopTest : public IslandOnTheDesktopTest {
+protected:
+    void SetUp() override {
+        // Command-Option-P for the pin, in the stored form.
+        UserDefaults::standard().set(IslandShortcutStore::defaultsKey,
+                                     bytesOf(R"({"island.pin":{"keyCode":35,"modifierRawValue":1572864}})"));
+        IslandOnTheDesktopTest::SetUp();
+        other = XOpenDisplay(test::privateDisplayName().c_str());
+    }
+    void TearDown() override {
+        if (other) XCloseDisplay(other);
+        IslandOnTheDesktopTest::TearDown();
+    }
+    void typeCommandOptionP() {
+        const auto code = [&](unsigned long sym) { return XKeysymToKeycode(other, sym); };
+        for (unsigned long sym : { 0xffebul, 0xffe9ul, 0x70ul }) XTestFakeKeyEvent(other, code(sym), True, CurrentTime);
+        for (unsigned long sym : { 0x70ul, 0xffe9ul, 0xffebul }) XTestFakeKeyEvent(other, code(sym), False, CurrentTime);
+        XSync(other, False);
+    }
+    IslandPresentation& mainIsland() {
+        const auto main = desktop().services->screens->mainDisplayID();
+        for (const auto& i : islands)
+            if (i.displayID == main) return *i.presentation;
+        return *islands.front().presentation;
+    }
+    Display* other { nullptr };
+};
+
+TEST_F(StoredShortcutOnTheDesktopTest, TheStoredPinShortcutPinsAndUnpinsTheIsland) {
+    ASSERT_FALSE(mainIsland().isPinned.get());
+    typeCommandOptionP();
+    ASSERT_TRUE(waitFor([&] { return mainIsland().isPinned.get(); }));
+    typeCommandOptionP();
+    EXPECT_TRUE(waitFor([&] { return !mainIsland().isPinned.get(); }));
+}
+
+TEST_F(StoredShortcutOnTheDesktopTest, AComboAnotherClientHoldsIsRefusedAndLogged) {
+    LogCapture log;
+    const Window root = DefaultRootWindow(other);
+    const int f5 = XKeysymToKeycode(other, 0xffc2);
+    XGrabKey(other, f5, ControlMask, root, True, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    IslandShortcutStore::shared().setCombo(IslandKeyCombo { 96, IslandKeyCombo::controlFlag }, "island.toggle");
+    const auto id = GlobalHotKeyCenter::shared().idsByAction().at("island.toggle");
+    EXPECT_FALSE(GlobalHotKeyCenter::shared().registrations().at(id).ref);
+    EXPECT_TRUE(log.contains("could not register \u2303F5 for island.toggle: 10"));
 }
 
 }

@@ -1,0 +1,26 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Foundation/Uuid.hpp"
+#include "Tarnwick/IslandContent/EarSlot.hpp"
+
+namespace tarnwick {
+
+class IslandPresentation;
+
+// The island controller's commands that the model's actions call; the controller installs them at start.
+// Unset (no island controller): nothing happens.
+struct IslandViewModelIslandCommands {
+    std::function<void(EarSlot)> openCrownSlot;
+    std::function<void()> openNotifications;
+    std::function<void()> openWindows;
+    std::function<void()> openFiles;
+    std::function<void()> openPasswords;
+    // A settings accessory preview from that island: its request, or none when that island shows no settings.
+    std::function<std::optional<Uuid>(IslandPresentation&)> beginSettingsAccessoryPreview;
+    std::function<bool(const Uuid&, const IslandPresentation*)> isSettingsAccessoryPreviewPending;
+};
+
+}
