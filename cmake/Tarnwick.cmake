@@ -33,7 +33,8 @@ function(tarnwick_module library)
             add_executable(${test_name} ${test_sources})
             target_link_libraries(${test_name} PRIVATE ${library} TarnwickTestSupport ${ARG_TEST_LINK}
                                   GTest::gmock)
-            gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST
+            # Listing the tests runs the program; a loaded machine (or CI on two cores) can take seconds.
+            gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                                  PROPERTIES ENVIRONMENT "TARNWICK_BUILD_DIR=${PROJECT_BINARY_DIR}"
                                             ${ARG_TEST_PROPERTIES})

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 #include "Foundation/Paths.hpp"
 #include "Foundation/PosixRunLoop.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/SignalSource.hpp"
 #include "Platform/Services.hpp"
 #include "Tarnwick/Shell/LowPowerDaemon.hpp"
 
@@ -188,6 +190,8 @@ void LowPowerHelper::runHelper() {
         logger.error("Low Power daemon cannot listen: {}", daemon.error().message);
         std::exit(1);
     }
+    // Ended by the registration or the session, whatever signal mask it was started with.
+    SignalSource stops(loop, { SIGTERM, SIGINT, SIGHUP }, [&loop](int) { loop.stop(); });
     loop.run();
     std::exit(0);
 }

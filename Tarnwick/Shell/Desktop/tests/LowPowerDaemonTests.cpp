@@ -3,6 +3,7 @@
 // this program, another executable.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -170,7 +171,12 @@ TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
     const std::string path = app.string();
     const char* argv[] = { path.c_str(), "--low-power-helper", nullptr };
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, path.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawn(&child, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
     const auto socket = localSocket::servicePath(LowPowerHelper::machServiceName);
     Result<int> connected = Error("test", 1, "not yet");
     for (int i = 0; i < 100 && !connected; ++i) {
@@ -187,7 +193,12 @@ TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
     close(fd);
     kill(child, SIGTERM);
     int status = 0;
-    waitpid(child, &status, 0);
+    for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a terminated daemon exits cleanly";
+    if (!WIFEXITED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
 }
 
 }
