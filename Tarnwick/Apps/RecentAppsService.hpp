@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     std::vector<Tile> recentAppTiles(std::size_t limit, TileAppearance appearance) const;
     // One tile per installed application, in the given order; identifiers without one are skipped.
     static std::vector<Tile> tiles(const std::vector<std::string>& bundleIDs, TileAppearance appearance);
+    // The application the user is in: the frontmost regular one other than this one, else a running one
+    // from the recent list; none when neither exists.
+    std::optional<Tile> currentAppTile() const;
     // The same identifier for a bundle identifier on every call.
     static Uuid stableTileID(const std::string& bundleID);
 
