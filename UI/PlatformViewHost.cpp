@@ -14,6 +14,7 @@ View PlatformViewHost::body(const Environment& env) const {
     if (h->view && update) update(*h->view, env);
     ++h->updates;
     auto gone = dismantle;
+    const bool takesClicks = !h->view || h->view->takesClicks();
     return GeometryReader([h](const GeometryProxy& proxy) {
                if (h->view) h->view->setFrame(proxy.frame(CoordinateSpace::global()));
                return View(CanvasView([h](DrawingContext& dc) {
@@ -23,6 +24,7 @@ View PlatformViewHost::body(const Environment& env) const {
                    else h->view->draw(dc.canvas, dc.size);
                }));
            })
+        .allowsHitTesting(takesClicks)
         .onDisappear([h, gone] {
             if (h->view && gone) gone(*h->view, h->coordinator);
             h->view.reset();

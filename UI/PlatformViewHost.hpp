@@ -26,6 +26,8 @@ public:
     const Rect& frame() const { return m_frame; }
     Rect bounds() const { return { {}, m_frame.size }; }
 
+    // Whether a click on it reaches it; false lets clicks through to what lies behind.
+    virtual bool takesClicks() const { return true; }
     // The panel that hosts it; none before it is placed in one.
     std::shared_ptr<platform::Panel> window() const { return m_window.lock(); }
     void setWindow(const std::weak_ptr<platform::Panel>& window) { m_window = window; }

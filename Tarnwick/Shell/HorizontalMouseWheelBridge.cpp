@@ -27,7 +27,10 @@ std::vector<WeakViewport>& viewports() {
 bool moves(double v) { return v != 0 || std::isnan(v); }
 
 // A view that takes no clicks: the bridge only listens.
-class PassthroughView final : public ui::PlatformView {};
+class PassthroughView final : public ui::PlatformView {
+public:
+    bool takesClicks() const override { return false; }
+};
 
 bool viewTakes(const ui::PlatformView& view, const Event& event) {
     const auto window = view.window();

@@ -4,6 +4,7 @@
 
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Menus.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
@@ -256,6 +257,118 @@ TEST_F(PointerTrackingTest, CommandsActOnTheExpandedIslandElseTheMainDisplays) {
     EXPECT_FALSE(island(0).isFilesOpen.get());
 }
 
+TEST_F(PointerTrackingTest, FivePointsBelowTheIslandHoversButLetsTheClickThrough) {
+    start();
+    const Rect body = islandRect(island());
+    rest({ body.midX(), body.minY() - 5 }, 0.413);
+    EXPECT_TRUE(island().isExpanded() || island().pointerIsActive) << "inside the hover band";
+    settings.expansionMode = DisplaySettings::ExpansionMode::independent;
+    platform::sim::SimPanels& panels = sim.panels;
+    // Once open the island is drawn magnified: test a point below its drawn body.
+    const Rect drawnBody = magnifiedAbout(islandRect(island()), island().geometry->scaleAnchor(), island().effectiveScale());
+    rest({ drawnBody.midX(), drawnBody.minY() - 900 }, 0.113);
+    EXPECT_TRUE(window().ignoresMouseEvents());
+    EXPECT_EQ(panels.panelAt({ drawnBody.midX(), drawnBody.minY() - 900 }), nullptr);
+}
+
+TEST_F(PointerTrackingTest, AChildWindowOfThePanelCountsAsTheIsland) {
+    start();
+    rest(islandRect(island()).center(), 0.513);
+    ASSERT_TRUE(island().isExpanded());
+    auto popover = sim.panels.makeChildPanel(window(), platform::ChildPanelKind::popover, { 100, 100, 200, 150 });
+    ASSERT_TRUE(popover && popover->isVisible());
+    rest({ 150, 140 }, 1.5);
+    EXPECT_TRUE(island().isExpanded()) << "the pointer in its popover keeps the island";
+    rest({ 96.5, 140 }, 0.113);
+    EXPECT_TRUE(island().pointerIsActive) << "4 pt beside the popover still counts";
+    popover->orderOut();
+    loop.advance(1.5);
+    EXPECT_FALSE(island().isExpanded()) << "gone: the island collapses with the pointer still";
+}
+
+TEST_F(PointerTrackingTest, InMirrorModeEveryIslandHoversTogether) {
+    sim.screens.setDisplays({ DisplaySpec::builtInWithNotch(), DisplaySpec::external() });
+    loop.runUntilIdle();
+    settings.expansionMode = DisplaySettings::ExpansionMode::mirror;
+    start();
+    rest(islandRect(island(0)).center(), 0.513);
+    EXPECT_TRUE(island(0).isExpanded());
+    EXPECT_TRUE(island(1).isExpanded());
+    controller->model().compactIslandExpandsOnHover = false;
+    rest(away(), 1.5);
+    ASSERT_FALSE(island(0).isExpanded());
+    rest(islandRect(island(0)).center(), 0.513);
+    EXPECT_FALSE(island(0).isExpanded()) << "hover expansion off and nothing open: no hover";
+    EXPECT_FALSE(island(1).isExpanded());
+}
+
+TEST_F(PointerTrackingTest, CollapsingTheLastOpenIslandRefreshesTheHeldRecentAppsOnce) {
+    start();
+    IslandViewModel& model = controller->model();
+    for (const bool needed : { true, false }) {
+        rest(islandRect(island()).center(), 0.513);
+        ASSERT_TRUE(model.recentRowHeld);
+        model.recentRowNeedsRefresh = needed;
+        rest(away(), 1.5);
+        EXPECT_FALSE(model.recentRowHeld);
+        EXPECT_FALSE(model.recentRowNeedsRefresh) << needed;
+    }
+}
+
+TEST_F(PointerTrackingTest, AContextMenuOverTheActionDockKeepsItOpenUntilItCloses) {
+    start();
+    IslandPresentation& p = island();
+    p.togglePin();
+    loop.runUntilIdle();
+    p.showPrimaryDock(PrimaryDock::actions);
+    loop.runUntilIdle();
+    ASSERT_TRUE(p.isActionDockVisible());
+    const IslandDockRects docks = islandDockRects(p, islandRect(p), VerticalDirection::up, std::nullopt, 1);
+    sim.events.moveTo(drawn(docks.actionDock.center(), p));
+    loop.advance(0.113);
+    auto menu = platform::Menu::make("Dock");
+    auto other = platform::Menu::make("Other");
+    sim.menus.didBeginTracking.emit(menu);
+    EXPECT_EQ(controller->trackedDockMenu(), menu);
+    EXPECT_EQ(p.activeDetachedDockMenu.get(), DetachedDock::actions);
+    sim.menus.didBeginTracking.emit(other);
+    sim.menus.didEndTracking.emit(other);
+    EXPECT_EQ(controller->trackedDockMenu(), menu) << "a second menu changes nothing";
+    rest(away(), 3);
+    EXPECT_EQ(p.activePrimaryDock.get(), PrimaryDock::actions) << "held open under the menu";
+    sim.menus.didEndTracking.emit(menu);
+    EXPECT_FALSE(p.activeDetachedDockMenu.get());
+    // Cleared at the end, then the end's own tick starts the idle dismissal afresh.
+    ASSERT_TRUE(p.primaryDockHoverDismissal.idleDeadline);
+    EXPECT_DOUBLE_EQ(*p.primaryDockHoverDismissal.idleDeadline, Clock::uptime() + 1.0);
+    loop.advance(1.2);
+    EXPECT_FALSE(p.activePrimaryDock.get()) << "then the idle dismissal runs afresh";
+}
+
+TEST_F(PointerTrackingTest, ASwipeOverTheOpenIslandPagesOncePerGesture) {
+    start();
+    IslandPresentation& p = island();
+    p.togglePin();
+    loop.runUntilIdle();
+    const auto ids = controller->model().pageIDs();
+    ASSERT_GE(ids.size(), 2u);
+    p.openPage(ids.front());
+    loop.runUntilIdle();
+    const Point body = drawn(islandRect(p).center(), p);
+    sim.events.moveTo(body);
+    loop.advance(0.113);
+    namespace phase = platform::eventPhase;
+    sim.events.play(InputSequence().scroll(-20, 0, true, phase::began).wait(0.02).scroll(-45, 0, true, phase::changed)
+                        .wait(0.02).scroll(-80, 0, true, phase::changed).wait(0.02).scroll(0, 0, true, 0, phase::changed));
+    loop.advance(0.2);
+    EXPECT_EQ(p.expandedPage.get().rawValue, ids[1]) << "one page forward, the rest of the gesture swallowed";
+    EXPECT_TRUE(controller->paneSwipePager().isLatched);
+    loop.advance(0.4);
+    sim.events.play(InputSequence().scroll(1, 0));
+    loop.advance(0.05);
+    EXPECT_EQ(p.expandedPage.get().rawValue, ids[0]) << "a tilt-wheel step after the idle reset pages back at once";
+}
+
 // The equivalence of resting: one script, run as built and with every tick working; after each tick the
 // click-through, the islands' style and docks and the row hold are the same.
 std::string scriptedRun(bool alwaysWorks) {
@@ -279,7 +392,7 @@ std::string scriptedRun(bool alwaysWorks) {
             const auto& q = *sp.presentation;
             out << sp.panel->window().ignoresMouseEvents() << q.isExpanded()
                 << int(q.activePrimaryDock.get() ? int(*q.activePrimaryDock.get()) : -1) << q.pageDockActivity.isActive.get()
-                << q.isFilesOpen.get();
+                << q.actionDockActivity.isActive.get() << q.activeDetachedDockMenu.get().has_value() << q.isFilesOpen.get();
         }
         out << controller->model().recentRowHeld << ' ';
     };
@@ -308,6 +421,24 @@ std::string scriptedRun(bool alwaysWorks) {
     runFor(0.5);
     sim.events.play(InputSequence().wait(0.011).click());
     runFor(1.0);
+    // Key status taken away by the keyboard, the pointer still over the open island's panel.
+    controller->performShortcutAction("island.pin");
+    auto& panel = *controller->screenPanels()[0].panel;
+    panel.setAllowsKey(true);
+    panel.window().makeKeyWindow();
+    runFor(0.5);
+    sim.panels.resignKeyWindow();
+    runFor(0.5);
+    controller->performShortcutAction("island.pin");
+    runFor(1.5);
+    // A menu opened and closed over the open island.
+    sim.events.play(InputSequence().wait(0.013).glide(center, 0.3, 6));
+    runFor(1.0);
+    auto menu = platform::Menu::make("Menu");
+    sim.menus.didBeginTracking.emit(menu);
+    runFor(0.5);
+    sim.menus.didEndTracking.emit(menu);
+    runFor(0.5);
     // A display added.
     sim.screens.setDisplays({ DisplaySpec::builtInWithNotch(), DisplaySpec::external() });
     runFor(1.0);

@@ -10,6 +10,7 @@
 
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
@@ -220,6 +221,39 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
         p->togglePin();
         IslandController::shared().refreshPanels(false);
     }
+}
+
+
+TEST_F(IslandOnTheDesktopTest, RestingOnAnIslandOpensItAndAClickBesideItClosesIt) {
+    const auto& [id, p, panel] = islands.front();
+    moveTo({ 10, 10 });
+    ASSERT_TRUE(waitFor([&] { return !p->isExpanded(); }));
+    const Point onIsland = islandRect(*p).center();
+    moveTo(onIsland);
+    ASSERT_TRUE(waitFor([&] { return p->isExpanded(); }, 3)) << "the hover dwell opens it";
+    EXPECT_FALSE(panel->ignoresMouseEvents());
+    // Beside the island, outside what the open panel takes: the click reaches the desktop and closes it.
+    const Point away { p->geometry->screenFrame.minX() + 20, p->geometry->screenFrame.midY() };
+    moveTo(away);
+    click(away);
+    EXPECT_TRUE(waitFor([&] { return !p->isExpanded(); }, 3));
+}
+
+TEST_F(IslandOnTheDesktopTest, WithThePointerParkedTheTickAsksNothingOfTheServer) {
+    auto& desktopEvents = static_cast<platform::desktop::DesktopEvents&>(events());
+    ASSERT_TRUE(desktopEvents.hasRawInput());
+    moveTo({ 10, 10 });
+    waitFor([] { return false; }, 1.5);
+    const auto queries = desktopEvents.pointerQueries();
+    const auto ticks = IslandController::shared().workingPointerTicks();
+    waitFor([] { return false; }, 1.0);
+    EXPECT_EQ(desktopEvents.pointerQueries(), queries) << "no pointer round trip over a second at rest";
+    EXPECT_EQ(IslandController::shared().workingPointerTicks(), ticks);
+    EXPECT_FALSE(IslandController::shared().isPointerTickRunning());
+    // Moving brings the ticks back, with one query for the new place.
+    moveTo({ 40, 40 });
+    EXPECT_TRUE(waitFor([&] { return IslandController::shared().workingPointerTicks() > ticks; }));
+    EXPECT_TRUE(waitFor([&] { return desktopEvents.mouseLocation() == Point { 40, 40 }; }));
 }
 
 }
