@@ -29,6 +29,7 @@
 #include "Tests/Support/Desktop/XWindows.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace tarnwick {
 namespace {
@@ -254,6 +255,17 @@ TEST_F(IslandOnTheDesktopTest, WithThePointerParkedTheTickAsksNothingOfTheServer
     moveTo({ 40, 40 });
     EXPECT_TRUE(waitFor([&] { return IslandController::shared().workingPointerTicks() > ticks; }));
     EXPECT_TRUE(waitFor([&] { return desktopEvents.mouseLocation() == Point { 40, 40 }; }));
+
+    // Motion that we did not post, on the second X screen: its raw motion alone brings the new place.
+    Display* d = platform::desktop::x11::display();
+    const int xScreen = test::geometryOf(islands.back().panel->xWindow()).screen;
+    ASSERT_EQ(xScreen, 1);
+    const Point target = screens().layout().toGlobal(xScreen, Point { 300, 500 });
+    XWarpPointer(d, 0, RootWindow(d, xScreen), 0, 0, 0, 0, 299, 500);
+    XTestFakeMotionEvent(d, xScreen, 300, 500, CurrentTime);
+    XFlush(d);
+    EXPECT_TRUE(waitFor([&] { return desktopEvents.mouseLocation() == target; }))
+        << "raw motion arrives with the pointer on the second X screen";
 }
 
 }
