@@ -236,10 +236,7 @@ void IslandController::runPointerTick(Point screenPoint, unsigned buttons) {
         pointerInside[sp.displayID] = isPointerOverIsland(sp, rects, ip, screenPoint) || heldOpen;
 
         platform::Panel& window = sp.panel->window();
-        const auto target = m_panelTargetEnvelopes.find(sp.displayID);
-        const Rect f = target != m_panelTargetEnvelopes.end() ? target->second : window.frame();
-        const Rect inner { f.minX() + 28, f.minY() + 48, std::max(0.0, f.width() - 56), std::max(0.0, f.height() - 48) };
-        const bool withinPanel = inner.contains(screenPoint) || services().events->pressedMouseButtons() != 0;
+        const bool withinPanel = innerArea(sp).contains(screenPoint) || services().events->pressedMouseButtons() != 0;
         bool accepts = std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(ip); });
         if (!accepts && heldOpen && !p.showsSettingsNavigationDock() && !p.isPageDockVisible() && !p.isActionDockVisible())
             accepts = withinPanel && !p.isFilesOpen.get();
