@@ -2,6 +2,7 @@
 
 #include "Platform/Path.hpp"
 #include "UI/Containers.hpp"
+#include "UI/Presentation.hpp"
 
 namespace tarnwick::ui {
 
@@ -11,6 +12,8 @@ View PlatformViewHost::body(const Environment& env) const {
         if (makeCoordinator) h->coordinator = makeCoordinator();
         h->view = make(h->coordinator);
     }
+    // The panel the root is shown in hosts the platform view too.
+    if (h->view) h->view->setWindow(env.get<PresentationHostKey>().panel);
     if (h->view && update) update(*h->view, env);
     ++h->updates;
     auto gone = dismantle;

@@ -145,9 +145,16 @@ TEST_F(MouseWheelBridgeTest, InTheViewTreeTheBridgeTakesNoClickAndLeavesNothingW
     const auto before = HorizontalMouseWheelBridge::registeredCount();
     {
         ui::Root root(ui::View(HorizontalMouseWheelBridge { true, true, true, nullptr }.host()), shaper, nullptr);
+        root.setHostPanel(panel);
         root.layout({ 400, 200 });
         EXPECT_EQ(HorizontalMouseWheelBridge::registeredCount(), before + 1) << "made with the view";
         EXPECT_FALSE(root.hitTest({ 200, 100 })) << "a click goes to what lies behind it";
+        Event e = wheelAt({ 200, 100 }, 0, 1);
+        e.window = panel;
+        e.locationInWindow = panel->convertPointFromScreen(e.screenLocation);
+        const auto routed = HorizontalMouseWheelBridge::route(e);
+        ASSERT_TRUE(routed) << "placed in its root's panel, it owns the wheel over it";
+        EXPECT_EQ(routed->scrollingDeltaX, 1);
     }
     HorizontalMouseWheelBridge::route(wheelAt({ 50, 50 }, 0, 1));
     EXPECT_EQ(HorizontalMouseWheelBridge::registeredCount(), before);
