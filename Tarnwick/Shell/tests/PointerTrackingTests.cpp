@@ -9,6 +9,8 @@
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "UI/Environment.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandPanel.hpp"
 #include "Tarnwick/Shell/IslandSpace.hpp"
@@ -367,6 +369,15 @@ TEST_F(PointerTrackingTest, ASwipeOverTheOpenIslandPagesOncePerGesture) {
     sim.events.play(InputSequence().scroll(1, 0));
     loop.advance(0.05);
     EXPECT_EQ(p.expandedPage.get().rawValue, ids[0]) << "a tilt-wheel step after the idle reset pages back at once";
+}
+
+TEST(IslandDisplayID, ReadsNoneWhereNothingWasWrittenAndTheValueWritten) {
+    ui::Environment env;
+    EXPECT_EQ(islandDisplayID(env), std::nullopt);
+    setIslandDisplayID(env, 7u);
+    EXPECT_EQ(islandDisplayID(env), 7u);
+    setIslandDisplayID(env, std::nullopt);
+    EXPECT_EQ(islandDisplayID(env), std::nullopt);
 }
 
 // The equivalence of resting: one script, run as built and with every tick working; after each tick the
