@@ -4,6 +4,7 @@
 
 #include "Foundation/Cancellable.hpp"
 #include "Foundation/Geometry.hpp"
+#include "Foundation/Signal.hpp"
 #include "Platform/Event.hpp"
 
 namespace tarnwick::platform {
@@ -27,6 +28,10 @@ public:
     // Bit n set while button n is down (0 left, 1 right, 2 and up other).
     virtual unsigned pressedMouseButtons() const = 0;
     virtual double secondsSinceLastEventType(EventSourceFilter filter) const = 0;
+
+    // The pointer moved or a button went down or up, wherever that happened; at most once per main-loop
+    // turn. Lets a sampler of the pointer rest while nothing moves.
+    Signal<> pointerDidChange;
 
     // The monitor lives while its token does; an inactive token means the platform refused it.
     [[nodiscard]] virtual Cancellable addLocalMonitorForEvents(EventMask mask, LocalHandler handler) = 0;

@@ -166,6 +166,10 @@ public:
 
     // Every application's on-screen windows, front to back.
     virtual std::vector<WindowInfo> windowList() const = 0;
+
+    // The key window changed (the keyboard can take key status away without the pointer moving), or a
+    // panel gained, lost, showed or hid a child window.
+    Signal<> keyOrChildWindowsDidChange;
 };
 
 }

@@ -3,6 +3,7 @@
 #include "Platform/Path.hpp"
 #include "UI/Containers.hpp"
 #include "UI/Stacks.hpp"
+#include "UI/Presentation.hpp"
 
 namespace tarnwick::ui {
 
@@ -12,9 +13,12 @@ View PlatformViewHost::body(const Environment& env) const {
         if (makeCoordinator) h->coordinator = makeCoordinator();
         h->view = make(h->coordinator);
     }
+    // The panel the root is shown in hosts the platform view too.
+    if (h->view) h->view->setWindow(env.get<PresentationHostKey>().panel);
     if (h->view && update) update(*h->view, env);
     ++h->updates;
     auto gone = dismantle;
+    const bool takesClicks = !h->view || h->view->takesClicks();
     return GeometryReader([h](const GeometryProxy& proxy) {
                if (h->view) h->view->setFrame(proxy.frame(CoordinateSpace::global()));
                View drawn = CanvasView([h](DrawingContext& dc) {
@@ -34,6 +38,7 @@ View PlatformViewHost::body(const Environment& env) const {
                }
                return h->view->alpha() == 1 ? drawn : drawn.opacity(h->view->alpha());
            })
+        .allowsHitTesting(takesClicks)
         .onDisappear([h, gone] {
             if (h->view && gone) gone(*h->view, h->coordinator);
             h->view.reset();

@@ -11,6 +11,7 @@
 
 namespace tarnwick::platform {
 class Canvas;
+class Panel;
 }
 
 namespace tarnwick::ui {
@@ -31,7 +32,25 @@ public:
     virtual void setFrame(const Rect& frame) { m_frame = frame; }
     virtual void draw(platform::Canvas&, Size) {}
     virtual std::optional<HostedRoot> hostedRoot() const { return std::nullopt; }
+    // In the hosting root's coordinates (the panel's content: top left, y down).
     const Rect& frame() const { return m_frame; }
+    Rect bounds() const { return { {}, m_frame.size }; }
+
+    // Whether a click on it reaches it; false lets clicks through to what lies behind.
+    virtual bool takesClicks() const { return true; }
+    // The panel that hosts it; none before it is placed in one.
+    std::shared_ptr<platform::Panel> window() const { return m_window.lock(); }
+    void setWindow(const std::weak_ptr<platform::Panel>& window) { m_window = window; }
+    // Hidden itself or through an ancestor.
+    bool isHiddenOrHasHiddenAncestor() const { return m_hidden || m_ancestorHidden; }
+    void setHiddenOrHasHiddenAncestor(bool hidden) { m_ancestorHidden = hidden; }
+    // The part of its bounds a clipping ancestor leaves showing, in its own coordinates; all of it unless told.
+    Rect visibleRect() const { return m_visibleRect.value_or(bounds()); }
+    void setVisibleRect(std::optional<Rect> visible) { m_visibleRect = visible; }
+    // A point in its window's own coordinates (bottom left, y up) in its own (top left, y down).
+    Point convertFromWindow(Point inWindow, double windowHeight) const {
+        return { inWindow.x - m_frame.minX(), windowHeight - inWindow.y - m_frame.minY() };
+    }
 
     double alpha() const { return m_alpha; }
     void setAlpha(double alpha) {
@@ -53,6 +72,9 @@ private:
     double m_alpha { 1 };
     bool m_hidden { false };
     int m_writes { 0 };
+    std::weak_ptr<platform::Panel> m_window;
+    bool m_ancestorHidden { false };
+    std::optional<Rect> m_visibleRect;
 };
 
 // Made once when the host first appears (with its coordinator), updated on every update, dismantled when

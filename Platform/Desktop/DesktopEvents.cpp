@@ -5,7 +5,9 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
@@ -104,7 +106,24 @@ bool isKey(EventType t) { return t == EventType::keyDown || t == EventType::keyU
 }
 
 DesktopEvents::DesktopEvents(DesktopScreens& screens)
-    : m_screens(screens), m_raw(std::make_unique<Raw>()), m_alive(std::make_shared<DesktopEvents*>(this)) {}
+    : m_screens(screens), m_raw(std::make_unique<Raw>()), m_alive(std::make_shared<DesktopEvents*>(this)) {
+    // A new layout moves the pointer's place in global coordinates without any motion.
+    m_screensObserver = m_screens.didChangeScreenParameters.connect([this] {
+        m_pointerStale = true;
+        notePointerChange();
+    });
+}
+
+void DesktopEvents::notePointerChange() {
+    if (std::exchange(m_pointerChangePending, true)) return;
+    std::weak_ptr<DesktopEvents*> alive = m_alive;
+    RunLoop::main().post([alive] {
+        auto self = alive.lock();
+        if (!self) return;
+        (*self)->m_pointerChangePending = false;
+        (*self)->pointerDidChange.emit();
+    });
+}
 
 DesktopEvents::~DesktopEvents() {
     m_alive.reset();
@@ -113,9 +132,14 @@ DesktopEvents::~DesktopEvents() {
 }
 
 DesktopEvents::PointerQuery DesktopEvents::queryPointer() const {
-    // Asked again within a millisecond (the same turn), the last answer stands: one round trip, not two.
+    // With raw input the server tells us when the pointer moves, so the last answer holds until then.
+    // Without it, an answer stands for a millisecond (the same turn): one round trip, not two.
     const double now = Clock::uptime();
-    if (m_lastQuery.takenAt >= 0 && now - m_lastQuery.takenAt < 0.001) return m_lastQuery;
+    if (m_lastQuery.takenAt >= 0) {
+        if (startRawInput() ? !m_pointerStale : now - m_lastQuery.takenAt < 0.001) return m_lastQuery;
+    }
+    m_pointerStale = false;
+    ++m_pointerQueries;
     PointerQuery query;
     query.takenAt = now;
     Display* d = x11::display();
@@ -142,6 +166,8 @@ Point DesktopEvents::mouseLocation() const { return queryPointer().location; }
 
 unsigned DesktopEvents::pressedMouseButtons() const {
     if (m_deliveringButtons) return *m_deliveringButtons;
+    // Raw input follows every button from the state seeded when it started.
+    if (startRawInput()) return m_raw->pressed;
     return queryPointer().buttons;
 }
 
@@ -244,6 +270,14 @@ bool DesktopEvents::startRawInput() const {
     }
     // Keys only once a monitor asks for them.
     selectRaw(d, false);
+    // The buttons already down when we start; raw input follows them from here.
+    {
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        raw.pressed = (mask & Button1Mask ? 1u : 0u) | (mask & Button3Mask ? 2u : 0u) | (mask & Button2Mask ? 4u : 0u);
+    }
     // Other clients' windows coming up or moving in the stack: our floating panels go back on top.
     for (int s = 0; s < ScreenCount(d); ++s) XSelectInput(d, RootWindow(d, s), SubstructureNotifyMask);
     XFlush(d);
@@ -307,6 +341,11 @@ void DesktopEvents::readRawInput() {
         XFreeEventData(d, &xe.xcookie);
     }
     if (restack) m_panels->restack(true);
+    const bool buttons = std::any_of(events.begin(), events.end(), [](const Event& e) {
+        return isMouseDown(e.type) || isMouseUp(e.type);
+    });
+    if (moved) m_pointerStale = true;
+    if (moved || buttons) notePointerChange();
     // Many moves arrive at once: monitors see the last.
     if (moved) events.push_back(Event::mouse(mouseMoveType(raw.pressed), {}, 0, 0));
     if (events.empty() || m_monitors.globalCount() == 0) {
@@ -401,8 +440,14 @@ void DesktopEvents::deliver(DesktopPanel& panel, const QInputEvent& qe) {
         std::optional<unsigned>& slot;
         ~Delivering() { slot.reset(); }
     } delivering { m_deliveringButtons };
-    if (qe.type() == QEvent::MouseButtonPress || qe.type() == QEvent::MouseButtonRelease || qe.type() == QEvent::MouseMove)
+    if (qe.type() == QEvent::MouseButtonPress || qe.type() == QEvent::MouseButtonRelease || qe.type() == QEvent::MouseMove) {
         m_deliveringButtons = pressedOfQt(static_cast<const QMouseEvent&>(qe).buttons());
+        // Qt's connection may be ahead of our raw one: the event's own place is the pointer's now.
+        if (m_lastQuery.takenAt >= 0 && !(m_lastQuery.location == event->screenLocation)) {
+            m_lastQuery.location = event->screenLocation;
+            notePointerChange();
+        }
+    }
     auto passed = m_monitors.runLocal(std::move(*event));
     if (!passed) return;
     panel.didReceiveEvent.emit(*passed);
@@ -470,6 +515,11 @@ void DesktopEvents::post(const Event& event) {
         if (isMouseUp(event.type)) press(xButton(event.buttonNumber), false);
     }
     XFlush(d);
+    // A warp to another X screen makes no raw motion: the next answer is asked of the server.
+    if (!isKey(event.type)) {
+        m_pointerStale = true;
+        notePointerChange();
+    }
 }
 
 }

@@ -36,6 +36,8 @@ public:
     bool hasRawInput() const;
     // Whether the server is asked for every raw key press of the session (as the server itself reports it).
     bool readsRawKeys() const;
+    // How many times the pointer was asked of the server: with raw input, only after it moved.
+    std::uint64_t pointerQueries() const { return m_pointerQueries; }
 
 private:
     struct Raw;
@@ -63,6 +65,12 @@ private:
     };
     PointerQuery queryPointer() const;
     mutable PointerQuery m_lastQuery;
+    // With raw input the last answer stands until raw motion arrives or the screens change.
+    mutable bool m_pointerStale { true };
+    mutable std::uint64_t m_pointerQueries { 0 };
+    Cancellable m_screensObserver;
+    void notePointerChange();
+    bool m_pointerChangePending { false };
     struct Click {
         int button { -1 };
         double time { 0 };

@@ -365,6 +365,7 @@ void DesktopPanel::orderFrontRegardless() {
     m_orderStamp = m_owner.m_nextOrderStamp++;
     if (!m_visible) {
         m_visible = true;
+        if (parentWindow()) m_owner.keyOrChildWindowsDidChange.emit();
         // Shaped before it maps, so no black square shows before the first frame.
         m_window->refresh();
         m_window->show();
@@ -379,6 +380,7 @@ void DesktopPanel::orderOut() {
     m_visible = false;
     m_window->hide();
     x11::flush();
+    if (parentWindow()) m_owner.keyOrChildWindowsDidChange.emit();
 }
 
 void DesktopPanel::setCanBecomeKeyWindow(bool allowed) {
@@ -400,11 +402,13 @@ void DesktopPanel::addChildWindow(const std::shared_ptr<Panel>& child) {
     m_children.push_back(child);
     if (auto* desktop = dynamic_cast<DesktopPanel*>(child.get())) desktop->m_parent = weak_from_this();
     m_owner.restack();
+    m_owner.keyOrChildWindowsDidChange.emit();
 }
 
 void DesktopPanel::removeChildWindow(const std::shared_ptr<Panel>& child) {
-    std::erase(m_children, child);
+    if (std::erase(m_children, child) == 0) return;
     if (auto* desktop = dynamic_cast<DesktopPanel*>(child.get())) desktop->m_parent.reset();
+    m_owner.keyOrChildWindowsDidChange.emit();
 }
 
 void DesktopPanel::setContent(std::shared_ptr<PanelContent> content) {
@@ -432,9 +436,19 @@ void DesktopPanel::setNeedsDisplay() { m_window->invalidateAll(); }
 
 DesktopPanels::DesktopPanels(DesktopScreens& screens, DesktopEvents& events) : m_screens(screens), m_events(events) {
     m_events.setPanels(this);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        auto connection = std::make_shared<QMetaObject::Connection>(
+            QObject::connect(app, &QGuiApplication::focusWindowChanged, [this](QWindow*) {
+                keyOrChildWindowsDidChange.emit();
+            }));
+        m_focusConnection = std::shared_ptr<void>(connection.get(), [connection](void*) { QObject::disconnect(*connection); });
+    }
 }
 
-DesktopPanels::~DesktopPanels() { m_events.setPanels(nullptr); }
+DesktopPanels::~DesktopPanels() {
+    m_focusConnection.reset();
+    m_events.setPanels(nullptr);
+}
 
 std::shared_ptr<Panel> DesktopPanels::makePanel(const PanelConfiguration& configuration) {
     auto panel = std::make_shared<DesktopPanel>(*this, configuration);

@@ -113,6 +113,8 @@ private:
     DesktopEvents& m_events;
     std::vector<std::weak_ptr<DesktopPanel>> m_panels;
     std::uint64_t m_nextOrderStamp { 1 };
+    // Qt's focus-window signal, which stands for key status here.
+    std::shared_ptr<void> m_focusConnection;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "Platform/Sim/SimEvents.hpp"
 
+#include <utility>
+
 
 #include "Platform/Permissions.hpp"
 #include "Platform/Sim/SimPanels.hpp"
@@ -90,11 +92,14 @@ void SimEvents::post(const Event& input) {
     if (isKey(event.type)) {
         event.screenLocation = m_location;
     } else {
+        if (!(m_location == event.screenLocation)) notePointerChange();
         m_location = event.screenLocation;
     }
     const unsigned buttonBit = event.buttonNumber >= 0 && event.buttonNumber < 32 ? 1u << event.buttonNumber : 0;
+    const unsigned pressedBefore = m_pressed;
     if (isMouseDown(event.type)) m_pressed |= buttonBit;
     if (isMouseUp(event.type)) m_pressed &= ~buttonBit;
+    if (m_pressed != pressedBefore) notePointerChange();
 
     m_monitors.noteInput(event.type, now);
 
@@ -151,6 +156,19 @@ void SimEvents::deliverGlobally(Event event) {
     event.window.reset();
     event.locationInWindow = event.screenLocation;
     m_monitors.runGlobal(event);
+}
+
+void SimEvents::warpTo(Point p) {
+    if (!(m_location == p)) notePointerChange();
+    m_location = p;
+}
+
+void SimEvents::notePointerChange() {
+    if (std::exchange(m_pointerChangePending, true)) return;
+    m_announcer.later([this] {
+        m_pointerChangePending = false;
+        pointerDidChange.emit();
+    });
 }
 
 void SimEvents::moveTo(Point p) { post(Event::mouse(mouseMoveType(m_pressed), p)); }

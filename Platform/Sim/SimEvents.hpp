@@ -68,7 +68,7 @@ public:
     void click(Point p, int button = 0);
     void play(const InputSequence& sequence);
     // Puts the pointer somewhere without an event (SimMachine starts it at the main display's centre).
-    void warpTo(Point p) { m_location = p; }
+    void warpTo(Point p);
 
     std::size_t localMonitorCount() const { return m_monitors.localCount(); }
     std::size_t globalMonitorCount() const { return m_monitors.globalCount(); }
@@ -76,6 +76,9 @@ public:
 private:
     void deliverToPanel(Event event, const std::shared_ptr<SimPanel>& panel);
     void deliverGlobally(Event event);
+    // Announces a pointer change on the next turn, once for all the changes of this one.
+    void notePointerChange();
+    bool m_pointerChangePending { false };
 
     SimAnnouncer m_announcer;
     SimPanels& m_panels;

@@ -72,13 +72,17 @@ void SimPanel::animateAlphaValue(double target, double duration, TimingCurve cur
 }
 
 void SimPanel::orderFrontRegardless() {
+    const bool shows = !m_visible;
     m_visible = true;
     m_orderStamp = nextOrderStamp();
+    if (shows && parentWindow()) m_owner.keyOrChildWindowsDidChange.emit();
 }
 
 void SimPanel::orderOut() {
+    const bool hides = m_visible;
     m_visible = false;
     if (isKeyWindow()) m_owner.setKey(nullptr);
+    if (hides && parentWindow()) m_owner.keyOrChildWindowsDidChange.emit();
 }
 
 bool SimPanel::isKeyWindow() const { return m_owner.keyWindow().get() == this; }
@@ -95,6 +99,7 @@ void SimPanel::addChildWindow(const std::shared_ptr<Panel>& child) {
     sim->m_parent = weak_from_this();
     m_children.push_back(child);
     if (m_visible) child->orderFrontRegardless();
+    m_owner.keyOrChildWindowsDidChange.emit();
 }
 
 void SimPanel::removeChildWindow(const std::shared_ptr<Panel>& child) {
@@ -102,6 +107,7 @@ void SimPanel::removeChildWindow(const std::shared_ptr<Panel>& child) {
     if (it == m_children.end()) return;
     static_cast<SimPanel*>(child.get())->m_parent.reset();
     m_children.erase(it);
+    m_owner.keyOrChildWindowsDidChange.emit();
 }
 
 SimPanels::SimPanels(RunLoop& loop, const Screens& screens, const SimWorkspace& workspace)

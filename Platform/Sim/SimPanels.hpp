@@ -109,6 +109,8 @@ public:
     std::optional<std::int32_t> ownerAt(Point screenPoint) const;
 
     RunLoop& loop() const { return m_loop; }
+    // Scripting: another application takes the keyboard (say, by a key combination) and no panel is key.
+    void resignKeyWindow() { setKey(nullptr); }
 
 private:
     friend class SimPanel;
@@ -120,7 +122,11 @@ private:
     // Every on-screen window, front to back.
     std::vector<Stacked> stack() const;
     std::optional<Stacked> hit(Point screenPoint) const;
-    void setKey(const std::shared_ptr<Panel>& panel) { m_key = panel; }
+    void setKey(const std::shared_ptr<Panel>& panel) {
+        if (m_key.lock() == panel) return;
+        m_key = panel;
+        keyOrChildWindowsDidChange.emit();
+    }
 
     RunLoop& m_loop;
     const Screens& m_screens;

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     static std::vector<Tile> tiles(const std::vector<std::string>& bundleIDs, TileAppearance appearance);
     // The fixed first tile of the apps dock: the system's application launcher.
     static Tile launcherTile(TileAppearance appearance);
+    // The application the user is in: the frontmost regular one other than this one, else a running one
+    // from the recent list; none when neither exists.
+    std::optional<Tile> currentAppTile() const;
     // The same identifier for a bundle identifier on every call.
     static Uuid stableTileID(const std::string& bundleID);
 

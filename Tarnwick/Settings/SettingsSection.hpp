@@ -21,6 +21,12 @@ inline std::vector<SettingsSection> visibleSettingsSections(int screenCount) {
 // The hover state of a navigation dock beside the open island.
 class SettingsNavigationDockState : public ObservableObject {
 public:
+    static constexpr double exitDelay = 0.14;
+    SettingsNavigationDockState() = default;
+    ~SettingsNavigationDockState() override;
+    SettingsNavigationDockState(const SettingsNavigationDockState&) = delete;
+    SettingsNavigationDockState& operator=(const SettingsNavigationDockState&) = delete;
+
     static constexpr double collapsedWidth = 58;
     static constexpr double expandedWidth = 164;
     Published<double> width { this, collapsedWidth };
@@ -34,6 +40,14 @@ public:
     void setExpanded(bool expanded, bool immediately);
     // Ends reordering, cancels the tasks and collapses.
     void reset();
+    // What the pointer tick saw: hidden resets the dock; hovered (or reordering) expands it; left while
+    // expanded, it collapses 0.14 s later unless the pointer comes back.
+    void updateHover(bool hovering, bool visible, bool animated);
+    // Expands at once and forgets a pending collapse.
+    void pointerEntered();
+
+private:
+    static Task<void> collapseAfterExit(SettingsNavigationDockState* state, bool animated);
 };
 
 // The expanded group of the settings pages, one for the application.

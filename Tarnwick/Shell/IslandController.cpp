@@ -117,6 +117,8 @@ void IslandController::start() {
     installShortcutHandler();
     if (startHooks.startEdgeDocks) startHooks.startEdgeDocks();
     startPointerMonitor();
+    installPaneSwipeMonitor();
+    installClickAwayMonitors();
     bindDisplaySettings();
     refreshPanels(false);
     for (const auto& sp : m_screenPanels) sp.panel->window().orderFrontRegardless();
@@ -191,53 +193,6 @@ void IslandController::installShortcutHandler() {
             if (weak.lock()) GlobalHotKeyCenter::shared().apply(combos);
         });
     if (startHooks.installShortcutHandler) startHooks.installShortcutHandler(dispatch);
-}
-
-// Turning the other actions into island commands joins with the island commands; a press acts on the pin.
-void IslandController::performShortcutAction(const std::string& action) {
-    const auto kind = IslandShortcutAction::Kind::fromID(action);
-    if (!kind) return;
-    if (kind->value == IslandShortcutAction::Kind::Case::togglePin) togglePin();
-}
-
-void IslandController::startPointerMonitor() {
-    m_pointerMonitor.invalidate();
-    std::weak_ptr<IslandController> weak = weak_from_this();
-    m_pointerMonitor = Timer::scheduled(0.05, true, 0.015, [weak] {
-        if (auto self = weak.lock()) self->pointerTick();
-    });
-}
-
-void IslandController::pointerTick() {
-    if (m_isIslandHidden) {
-        for (const auto& sp : m_screenPanels) {
-            if (sp.panel->window().ignoresMouseEvents()) continue;
-            sp.panel->window().setIgnoresMouseEvents(true);
-            sp.presentation->updatePointerHover(false);
-        }
-        return;
-    }
-    const Point mouse = services().events->mouseLocation();
-    const bool buttonDown = services().events->pressedMouseButtons() != 0;
-    for (const auto& sp : m_screenPanels) {
-        platform::Panel& window = sp.panel->window();
-        // The panel's input shape and this decision come from the same regions, so a click lands where the
-        // island takes it even between two ticks.
-        auto regions = inputRegions(sp);
-        bool accepts = std::any_of(regions.begin(), regions.end(), [&](const Rect& r) { return r.contains(mouse); });
-        // While held open a press that began over the panel keeps it, wherever the pointer is.
-        if (!accepts && buttonDown && takesInnerArea(sp)) accepts = true;
-        window.setInputRegions(std::move(regions));
-        // Only a changed decision touches the panel.
-        if (window.ignoresMouseEvents() == accepts) window.setIgnoresMouseEvents(!accepts);
-    }
-}
-
-bool IslandController::isHeldOpen(const ScreenPanel& sp) const {
-    const IslandPresentation& p = *sp.presentation;
-    if (sp.panel->allowsKey() && sp.panel->window().isKeyWindow()) return true;
-    return p.isPageEditorOpen.get() || p.isEditingHomeActions.get() || p.isArrangingSections.get()
-        || p.isEditingGlanceLayout.get() || (p.isFilesOpen.get() && p.isFilesDragTargeted.get());
 }
 
 bool IslandController::takesInnerArea(const ScreenPanel& sp) const {
@@ -348,6 +303,7 @@ void IslandController::rebuildScreenPanels() {
     }
 
     observeForInputRegions();
+    observeForPointerTick();
     bindLayoutTriggers();
     bindMirroring();
     applyPopupRouting();
@@ -405,6 +361,7 @@ void IslandController::refreshPanels(bool animated) {
         layoutPanel(sp.displayID, *sp.panel, *sp.presentation, &*it, animated);
     }
     updateInputRegions();
+    pointerStateDidChange();
     if (m_isIslandHidden) return;
     for (const auto& sp : m_screenPanels)
         if (!sp.panel->window().isVisible()) sp.panel->window().orderFrontRegardless();
@@ -434,6 +391,7 @@ void IslandController::layoutPanel(std::uint32_t displayID, IslandPanel& islandP
     p.adaptiveOpacity.updateTarget(adaptiveOpacityTarget(p, conditions));
 
     const Rect frame = panelFrame(p, geometry, envelope.envelope, screenCount());
+    if (!(m_panelTargetEnvelopes[displayID] == frame)) pointerStateDidChange();
     m_panelTargetEnvelopes[displayID] = frame;
 
     if (m_isIslandHidden) {
@@ -459,6 +417,7 @@ void IslandController::layoutPanel(std::uint32_t displayID, IslandPanel& islandP
 }
 
 void IslandController::setIslandsHidden(bool hidden) {
+    pointerStateDidChange();
     auto& suppressor = NativeNotificationBannerSuppressor::shared();
     const auto setIslandVisible = [&](bool visible) {
         if (suppressor.islandVisible == visible) return;
@@ -493,18 +452,6 @@ void IslandController::setIslandsHidden(bool hidden) {
     }
 }
 
-void IslandController::openSettings(std::optional<SettingsSection> section) {
-    if (const auto target = targetPresentation()) target->openSettings(section);
-}
-
-void IslandController::openFiles() {
-    const auto target = targetPresentation();
-    if (!target) return;
-    target->openFiles();
-    // Opened from a menu or a key: the pointer is not over the island.
-    target->updatePointerHover(false);
-}
-
 void IslandController::togglePin() {
     if (m_screenPanels.empty()) return;
     const auto main = services().screens->mainDisplayID();
@@ -514,15 +461,6 @@ void IslandController::togglePin() {
             return;
         }
     m_screenPanels.front().presentation->togglePin();
-}
-
-std::shared_ptr<IslandPresentation> IslandController::targetPresentation() const {
-    for (const auto& sp : m_screenPanels)
-        if (sp.presentation->isExpanded()) return sp.presentation;
-    const auto main = services().screens->mainDisplayID();
-    for (const auto& sp : m_screenPanels)
-        if (sp.displayID == main) return sp.presentation;
-    return m_screenPanels.empty() ? nullptr : m_screenPanels.front().presentation;
 }
 
 void IslandController::openSetupAfterLaunch(IslandSetupStep step, double startedAt) {

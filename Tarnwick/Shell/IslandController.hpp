@@ -11,11 +11,17 @@
 #include "Foundation/Logger.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Appearance.hpp"
+#include "Platform/Event.hpp"
+#include "Tarnwick/IslandContent/EarSlot.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
+#include "Tarnwick/Shell/IslandControllerInput.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
 #include "Tarnwick/Settings/SettingsSection.hpp"
 
 namespace tarnwick::platform {
+class Menu;
+class Panel;
 struct Screen;
 }
 
@@ -84,19 +90,63 @@ public:
     // Takes every island off screen while the launchpad is up.
     void setIslandsHidden(bool hidden);
     void togglePin();
+
+    // Island commands: what menus, hot keys, tiles and other features ask of *the island*.
     // The island commands act on: the first expanded one, else the main display's, else the first.
     std::shared_ptr<IslandPresentation> targetPresentation() const;
-    void performShortcutAction(const std::string& action);
-    // The application commands: the settings pane (at the island's own choice of section when none is given)
-    // and the Files pane, on the target island.
+    // Readies an island for a command that opens something: no accessory preview, hover re-armed, the
+    // pointer active.
+    void prepareCommandTarget(IslandPresentation& presentation);
+    void performOnTargetIsland(const std::function<void(IslandPresentation&)>& operation);
+    // The settings pane (at the island's own choice of section when none is given).
     void openSettings(std::optional<SettingsSection> section);
-    void openFiles();
-    // Island commands (IslandController+Commands.cpp): each opens its pane on the given island, else on
-    // the target island.
-    void openCrownSlot(EarSlot slot, std::shared_ptr<IslandPresentation> in = {});
     void openNotifications();
     void openWindows();
+    void openFiles();
     void openPasswords();
+    void toggleIsland();
+    void openCrownSlot(EarSlot slot, std::shared_ptr<IslandPresentation> in = {});
+    void openWeatherSettings(std::shared_ptr<IslandPresentation> in = {});
+    void windowSelectionDidFinish(IslandPresentation& presentation, const Uuid& tileID);
+    // A pressed hot key's action id; one that names no action is ignored.
+    void performShortcutAction(const std::string& action);
+    // Starts this application's own executable as a new instance; the single-instance rule ends this one.
+    void relaunchApplication();
+
+    // The pointer tick (also run by the dock-menu tracking) and its hover test.
+    void pointerTick();
+    bool isPointerOverIsland(const ScreenPanel& screenPanel, const std::vector<Rect>& rects, Point islandPoint,
+                             Point screenPoint) const;
+    static bool isPointerOverChildWindow(const platform::Panel& window, Point screenPoint);
+    // Tests: every tick works and the tick's clock never rests.
+    void setPointerTickAlwaysWorks(bool always) { m_pointer.alwaysWorks = always; }
+    bool isPointerTickRunning() const { return m_pointer.schedule.isRunning(); }
+    std::uint64_t workingPointerTicks() const { return m_pointer.workingTicks; }
+    bool wasPointerAtNotch() const { return m_pointer.wasPointerAtNotch; }
+
+    // Docks.
+    std::optional<PrimaryDock> primaryDockEdge(const IslandPresentation& presentation, Point screenPoint) const;
+    void dockMenuDidBeginTracking(const std::shared_ptr<platform::Menu>& menu);
+    void dockMenuDidEndTracking(const std::shared_ptr<platform::Menu>& menu);
+    const std::shared_ptr<platform::Menu>& trackedDockMenu() const { return m_docks.trackedDockMenu; }
+
+    // Event monitors and paging.
+    void installPaneSwipeMonitor();
+    void installPageCycleMonitor();
+    void installClickAwayMonitors();
+    std::optional<platform::Event> handleScrollWheel(const platform::Event& event);
+    std::optional<platform::Event> handleCarouselSwipe(const platform::Event& event, IslandPresentation& presentation);
+    void handlePageCycleClick(const platform::Event& event);
+    bool primaryDockContains(const IslandPresentation& presentation, Point screenPoint) const;
+    bool primaryDockToggleContains(const platform::Panel& window, const IslandPresentation& presentation,
+                                   Point screenPoint) const;
+    void handleLocalMouseEvent(const platform::Event& event);
+    void handleGlobalMouseDown(const platform::Event& event);
+    bool handleNotchClick(Point screenPoint);
+    void handleClickAway(const std::shared_ptr<platform::Panel>& window, Point screenPoint);
+    void recordPrimaryDockPress(const platform::Event& event);
+    void resolvePrimaryDockPress(const platform::Event& event);
+    const SwipePager& paneSwipePager() const { return m_monitors.paneSwipePager; }
 
     // The settings' accessory preview (IslandController+AccessoryPreview.cpp): a request on the islands that
     // show the settings, none when `from` shows none; and whether it still waits on an island.
@@ -130,13 +180,32 @@ private:
     // On a later main-queue turn, while this controller still exists.
     void later(std::function<void(IslandController&)> work);
 
-    // The pointer tick's click-through: a panel takes the mouse only while the pointer is over one of its
-    // island's interactive places, and never while the islands are hidden. Hover, docks, the held-open
-    // rules and the prompt yield join it with the pointer tracking.
-    void pointerTick();
-    // The island stays open while the user is busy in it: typing in its key panel, editing pages, home
-    // actions, sections or the glance layout, or dragging files over its Files pane.
+    // The tick's eight steps, once it knows it has something to do.
+    void runPointerTick(Point screenPoint, unsigned buttons);
+    void recentRowHold();
+    // Something the tick reads changed: the next tick on the grid works.
+    void pointerStateDidChange();
+    void observeForPointerTick();
+    bool hasPendingPointerDeadline() const;
+    // The island stays open while the user is busy in it: typing in its key panel, a Bluetooth operation
+    // under its panel, a dock menu or press, editors, or Files at work.
     bool isHeldOpen(const ScreenPanel& screenPanel) const;
+    // The per-panel dock pass: the zones' hover and activity, and the edge and keep entries for the reveal.
+    struct DockPassResult {
+        Size recentAppsDockSize;
+        std::optional<Tile> recentAppsDockTile;
+    };
+    using EdgeZones = std::vector<std::pair<std::shared_ptr<IslandPresentation>, std::optional<PrimaryDock>>>;
+    using KeepDocks = std::vector<std::pair<std::shared_ptr<IslandPresentation>, bool>>;
+    DockPassResult dockPass(const ScreenPanel& screenPanel, Point islandPoint, Point screenPoint, bool buttonDown,
+                            int settingsScreenCount, EdgeZones& edgeZones, KeepDocks& keepDocks);
+    void dockRevealPass(const EdgeZones& edgeZones, const KeepDocks& keepDocks, bool buttonDown, double now);
+    const ScreenPanel* screenPanelOf(const std::shared_ptr<platform::Panel>& window) const;
+    void confirmPrimaryDockSelection(const std::weak_ptr<IslandPresentation>& presentation, std::uint64_t revision);
+    // Seams of the header handling, which joins the controller with the communication routing.
+    void headerMenuDidBeginTracking(const std::shared_ptr<platform::Menu>&) {}
+    void headerMenuDidEndTracking(const std::shared_ptr<platform::Menu>&) {}
+    void beginHeaderPress(const platform::Event&) {}
     // Held open with no dock showing and Files closed: the panel's inner area takes the mouse too.
     bool takesInnerArea(const ScreenPanel& screenPanel) const;
     Rect innerArea(const ScreenPanel& screenPanel) const;
@@ -156,7 +225,9 @@ private:
     std::vector<Cancellable> m_systemObservers;
     std::vector<Cancellable> m_distributedObservers;
     std::optional<Cancellable> m_powerSource;
-    Timer m_pointerMonitor;
+    IslandControllerPointer m_pointer;
+    IslandControllerDocks m_docks;
+    IslandControllerMonitors m_monitors;
     CancellableSet m_settingsCancellables;
     bool m_reduceMotion { false };
     bool m_positionRefreshScheduled { false };

@@ -26,4 +26,12 @@ std::shared_ptr<ui::Root> makeIslandRoot(ui::View content, const std::shared_ptr
     return root;
 }
 
+std::optional<std::uint32_t> islandDisplayID(const ui::Environment& environment) {
+    return environment.get<IslandDisplayIDKey>();
+}
+
+void setIslandDisplayID(ui::Environment& environment, std::optional<std::uint32_t> displayID) {
+    environment.set<IslandDisplayIDKey>(displayID);
+}
+
 }

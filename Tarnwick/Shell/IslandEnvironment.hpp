@@ -21,6 +21,11 @@ struct IslandDisplayIDKey {
     static Value defaultValue() { return std::nullopt; }
 };
 
+// The display of the island a view belongs to, read and written through the environment; none where nothing
+// was written.
+std::optional<std::uint32_t> islandDisplayID(const ui::Environment& environment);
+void setIslandDisplayID(ui::Environment& environment, std::optional<std::uint32_t> displayID);
+
 // The text measurer the island roots lay out with: the desktop's when installed, else the fallback.
 const platform::TextShaper& islandTextShaper();
 void setIslandTextShaper(const platform::TextShaper* shaper);

@@ -47,39 +47,48 @@ int screenCount() {
     return int(std::count_if(screens.begin(), screens.end(), [](const auto& s) { return s.displayID != 0; }));
 }
 
-std::vector<Rect> interactiveRects(const IslandPresentation& p, const Rect& R, VerticalDirection dir,
-                                   std::optional<Size> recentAppsDockSize, int screens) {
-    std::vector<Rect> rects { R };
+IslandDockRects islandDockRects(const IslandPresentation& p, const Rect& R, VerticalDirection dir,
+                                std::optional<Size> recentAppsDockSize, int screens) {
+    IslandDockRects d;
     const NotchGeometry& g = p.geometry.get();
     const double inset = clamp0(g.notchRect.height() / g.expandedScale + p.expandedContentInset() - 22.5);
-
-    if (p.showsSettingsNavigationDock()) {
+    {
         const double w = p.settingsNavigationDock.width.get();
         const int n = int(visibleSettingsSections(screens).size());
         const double h = std::min(clamp0(p.maximumContentHeight()), 36.0 * n + 3.0 * std::max(0, n - 1) + 22);
         const double t = std::min(clamp0(R.height()), inset);
-        rects.push_back({ R.minX() - 4.25 - w, belowTop(R, dir, t, h), w, h });
+        d.settingsDock = { R.minX() - 4.25 - w, belowTop(R, dir, t, h), w, h };
     }
-    if (p.isPageDockVisible()) {
+    {
         const int n = std::max(0, p.pageDockItemCount());
         const double h = 36.0 * n + 9.0 * std::max(0, n - 1) + 22;
-        rects.push_back({ R.minX() - 54, belowTop(R, dir, inset, h), 58, h });
+        d.pageDock = { R.minX() - 54, belowTop(R, dir, inset, h), 58, h };
     }
-    if (p.isActionDockVisible()) {
+    {
         const double w = p.actionNavigationDock.width.get();
         const int n = std::max(1, p.actionDockItemCount());
         const double h = 36.0 * n + 3.0 * (n - 1) + 22;
-        rects.push_back({ R.maxX() - 4, belowTop(R, dir, inset, h), w, h });
+        d.actionDock = { R.maxX() - 4, belowTop(R, dir, inset, h), w, h };
     }
-    if (p.isWindowShelfPaneVisible()) {
-        // A 360 × 96 band 7.6 below the island, cut to 84 about its centre.
-        rects.push_back({ R.midX() - 180, belowBottom(R, dir, 7.6 + 6, 84), 360, 84 });
-    }
-    if (p.isExpanded() && p.isRecentAppsDockAvailable()) {
-        const Size m = recentAppsDockSize.value_or(p.recentAppsDockMenuSize());
-        const double H = p.recentAppsDockActionTile.get() ? m.height : 84;
-        rects.push_back({ R.midX() - m.width / 2, belowBottom(R, dir, 7.6 + m.height / 2 - H / 2, H), m.width, H });
-    }
+    // A 360 × 96 band 7.6 below the island, cut to 84 about its centre.
+    d.windowShelf = { R.midX() - 180, belowBottom(R, dir, 7.6 + 6, 84), 360, 84 };
+    const Size m = recentAppsDockSize.value_or(p.recentAppsDockMenuSize());
+    const double H = p.recentAppsDockActionTile.get() ? m.height : 84;
+    d.recentAppsDockSize = m;
+    d.recentAppsDockBase = { R.midX() - m.width / 2, belowBottom(R, dir, 7.6, m.height), m.width, m.height };
+    d.recentAppsDock = { R.midX() - m.width / 2, belowBottom(R, dir, 7.6 + m.height / 2 - H / 2, H), m.width, H };
+    return d;
+}
+
+std::vector<Rect> interactiveRects(const IslandPresentation& p, const Rect& R, VerticalDirection dir,
+                                   std::optional<Size> recentAppsDockSize, int screens) {
+    std::vector<Rect> rects { R };
+    const IslandDockRects d = islandDockRects(p, R, dir, recentAppsDockSize, screens);
+    if (p.showsSettingsNavigationDock()) rects.push_back(d.settingsDock);
+    if (p.isPageDockVisible()) rects.push_back(d.pageDock);
+    if (p.isActionDockVisible()) rects.push_back(d.actionDock);
+    if (p.isWindowShelfPaneVisible()) rects.push_back(d.windowShelf);
+    if (p.isExpanded() && p.isRecentAppsDockAvailable()) rects.push_back(d.recentAppsDock);
     if (p.isFilesPaneVisible() && FilesHooks::trayEntryCount(p.practiceFiles.get().get()) > 0)
         rects.push_back({ R.midX() - 167, belowBottom(R, dir, 12, 42), 334, 42 });
     return rects;

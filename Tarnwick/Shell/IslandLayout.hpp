@@ -20,6 +20,22 @@ Rect islandRect(const IslandPresentation& presentation);
 // A screen point brought into the island's unscaled space.
 Point islandPoint(Point screenPoint, const IslandPresentation& presentation);
 
+// The docks around an island, whether or not they show: the interactive places while they do, the pointer's
+// hover zones always. Laid out around `island` in the caller's space.
+struct IslandDockRects {
+    Rect settingsDock;
+    Rect pageDock;
+    Rect actionDock;
+    Rect windowShelf;
+    // The recent-apps dock's grid (its base) and the place that takes the pointer (84 tall while no app
+    // menu is open, centred on the base).
+    Rect recentAppsDockBase;
+    Rect recentAppsDock;
+    Size recentAppsDockSize;
+};
+IslandDockRects islandDockRects(const IslandPresentation& presentation, const Rect& island, VerticalDirection direction,
+                                std::optional<Size> recentAppsDockSize, int screenCount);
+
 // The places where an island takes mouse input, the island first, laid out around `island` (its body in
 // whatever space the caller works in). `recentAppsDockSize` absent: measured here.
 std::vector<Rect> interactiveRects(const IslandPresentation& presentation, const Rect& island,

@@ -1,4 +1,5 @@
 #pragma once
+#include "Foundation/Published.hpp"
 
 namespace tarnwick {
 
@@ -10,7 +11,7 @@ struct BluetoothHardware {
 
 // Bluetooth power and devices. Its refreshes join with the Bluetooth work; until then it records whether it
 // was started.
-class BluetoothService {
+class BluetoothService : public ObservableObject {
 public:
     explicit BluetoothService(BluetoothHardware hardware) : hardware(hardware) {}
     BluetoothService(const BluetoothService&) = delete;
@@ -23,8 +24,18 @@ public:
     void stop() { m_started = false; }
     bool isStarted() const { return m_started; }
 
+    // While a pairing flow or a device operation runs, the Bluetooth readout's panel stays open under it.
+    // Its changes are announced through objectWillChange.
+    bool holdsPanelOpen() const { return m_holdsPanelOpen; }
+    void setHoldsPanelOpen(bool holds) {
+        if (holds == m_holdsPanelOpen) return;
+        objectWillChange.emit();
+        m_holdsPanelOpen = holds;
+    }
+
 private:
     bool m_started { false };
+    bool m_holdsPanelOpen { false };
 };
 
 }

@@ -324,8 +324,10 @@ TEST_F(IslandControllerTest, APanelTakesTheMouseExactlyWhereItsIslandsPlacesAreD
     loop.advance(0.5);
     EXPECT_EQ(panel.inputRegionChanges(), changes) << "unchanged regions leave the panel alone";
 
-    // Collapsing changes the places on the next turn, without waiting for a tick.
+    // Collapsing changes the places on the next turn, without waiting for a tick. (The pointer rests on the
+    // island, so a click outside closes it.)
     p.togglePin();
+    p.dismissFromOutsideClick();
     controller->refreshPanels(false);
     EXPECT_EQ(panel.inputRegions(), interactiveRects(p));
 }

@@ -5,14 +5,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <cmath>
 
 #include "Foundation/Logger.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/PanelContent.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Desktop/X11.hpp"
@@ -224,6 +228,87 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
         p->togglePin();
         IslandController::shared().refreshPanels(false);
     }
+}
+
+
+TEST_F(IslandOnTheDesktopTest, RestingOnAnIslandOpensItAndAClickBesideItClosesIt) {
+    const auto& [id, p, panel] = islands.front();
+    moveTo({ 10, 10 });
+    ASSERT_TRUE(waitFor([&] { return !p->isExpanded(); }));
+    const Point onIsland = islandRect(*p).center();
+    moveTo(onIsland);
+    ASSERT_TRUE(waitFor([&] { return p->isExpanded(); }, 3)) << "the hover dwell opens it";
+    EXPECT_FALSE(panel->ignoresMouseEvents());
+    // Beside the island, outside what the open panel takes: the click reaches the desktop and closes it.
+    const Point away { p->geometry->screenFrame.minX() + 20, p->geometry->screenFrame.midY() };
+    moveTo(away);
+    click(away);
+    EXPECT_TRUE(waitFor([&] { return !p->isExpanded(); }, 3));
+}
+
+TEST_F(IslandOnTheDesktopTest, WithThePointerParkedTheTickAsksNothingOfTheServer) {
+    auto& desktopEvents = static_cast<platform::desktop::DesktopEvents&>(events());
+    ASSERT_TRUE(desktopEvents.hasRawInput());
+    moveTo({ 10, 10 });
+    waitFor([] { return false; }, 1.5);
+    const auto queries = desktopEvents.pointerQueries();
+    const auto ticks = IslandController::shared().workingPointerTicks();
+    waitFor([] { return false; }, 1.0);
+    EXPECT_EQ(desktopEvents.pointerQueries(), queries) << "no pointer round trip over a second at rest";
+    EXPECT_EQ(IslandController::shared().workingPointerTicks(), ticks);
+    EXPECT_FALSE(IslandController::shared().isPointerTickRunning());
+    // Moving brings the ticks back, with one query for the new place.
+    moveTo({ 40, 40 });
+    EXPECT_TRUE(waitFor([&] { return IslandController::shared().workingPointerTicks() > ticks; }));
+    EXPECT_TRUE(waitFor([&] { return desktopEvents.mouseLocation() == Point { 40, 40 }; }));
+
+    // Motion that we did not post, on the second X screen: its raw motion alone brings the new place.
+    Display* d = platform::desktop::x11::display();
+    const int xScreen = test::geometryOf(islands.back().panel->xWindow()).screen;
+    ASSERT_EQ(xScreen, 1);
+    const Point target = screens().layout().toGlobal(xScreen, Point { 300, 500 });
+    XWarpPointer(d, 0, RootWindow(d, xScreen), 0, 0, 0, 0, 299, 500);
+    XTestFakeMotionEvent(d, xScreen, 300, 500, CurrentTime);
+    XFlush(d);
+    EXPECT_TRUE(waitFor([&] { return desktopEvents.mouseLocation() == target; }))
+        << "raw motion arrives with the pointer on the second X screen";
+}
+
+
+// Draws a panel's content at its laid-out size through the desktop canvas, to look at.
+std::string drawPanel(platform::Panel& panel, const std::string& name) {
+    platform::desktop::QPainterCanvas canvas(panel.frame().size, 1, { 0.85, 0.85, 0.85, 1 });
+    panel.content()->draw(canvas);
+    const auto bitmap = canvas.snapshot();
+    QImage image(bitmap.pixels(), bitmap.width(), bitmap.height(), bitmap.width() * 4, QImage::Format_RGBA8888);
+    const std::string path = testing::TempDir() + name;
+    image.save(QString::fromStdString(path));
+    return path;
+}
+
+TEST_F(IslandOnTheDesktopTest, DwellingAtTheIslandsEdgeRevealsThePageDockAndAClickAwayClosesIt) {
+    const auto& [id, p, panel] = islands.front();
+    moveTo({ 10, 10 });
+    ASSERT_TRUE(waitFor([&] { return !p->isExpanded(); }));
+    moveTo(islandRect(*p).center());
+    ASSERT_TRUE(waitFor([&] { return p->isExpanded(); }, 3));
+    ASSERT_TRUE(p->canShowPrimaryDocks());
+    const Rect R = islandRect(*p);
+    const Point anchor = p->geometry->scaleAnchor();
+    const double scale = p->effectiveScale();
+    const Point edge { anchor.x + (R.minX() + 12 - anchor.x) * scale, anchor.y + (R.midY() - anchor.y) * scale };
+    moveTo(edge);
+    ASSERT_TRUE(waitFor([&] { return p->activePrimaryDock.get() == PrimaryDock::pages; }, 3)) << "the dwell reveals it";
+    EXPECT_EQ(p->islandSize(), p->geometry->expandedSize) << "laid out at the expanded size";
+    ASSERT_TRUE(waitFor([&] { return panel->frame() == IslandController::shared().panelTargetEnvelopes().at(id); }));
+    std::printf("drawn: %s\n", drawPanel(*panel, "island-page-dock.png").c_str());
+
+    const Point away { p->geometry->screenFrame.minX() + 20, p->geometry->screenFrame.midY() };
+    moveTo(away);
+    click(away);
+    EXPECT_TRUE(waitFor([&] { return !p->isExpanded() && !p->activePrimaryDock.get(); }, 3)) << "nothing left open";
+    waitFor([] { return false; }, 0.5);
+    std::printf("drawn: %s\n", drawPanel(*panel, "island-after-click-away.png").c_str());
 }
 
 }
