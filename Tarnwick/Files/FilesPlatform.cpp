@@ -19,12 +19,13 @@ FilesPlatform& installed() {
 }
 
 const FilesPlatform& FilesPlatform::linuxDefaults() {
-    static platform::LinuxBookmarks bookmarks;
-    static platform::LinuxFileCoordination coordination;
-    static platform::LinuxSecurityScopedAccess access;
-    static platform::LinuxTrash trash;
-    static platform::LinuxVolumes volumes;
-    static platform::LinuxFolderWatch folderWatch;
+    // Never destroyed: Files work still on its queues at exit may reach them after statics go.
+    static auto& bookmarks = *new platform::LinuxBookmarks;
+    static auto& coordination = *new platform::LinuxFileCoordination;
+    static auto& access = *new platform::LinuxSecurityScopedAccess;
+    static auto& trash = *new platform::LinuxTrash;
+    static auto& volumes = *new platform::LinuxVolumes;
+    static auto& folderWatch = *new platform::LinuxFolderWatch;
     static const FilesPlatform services { &bookmarks, &coordination, &access, &trash, &volumes, &folderWatch };
     return services;
 }
