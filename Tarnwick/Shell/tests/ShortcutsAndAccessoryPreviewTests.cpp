@@ -51,9 +51,10 @@ TEST_F(ControllerShortcuts, AStoredPinComboTogglesThePinAndLaterChangesTakeEffec
     EXPECT_TRUE(mainIsland().isPinned.get());
     ASSERT_TRUE(sim.hotKeys.press(35, commandOption));
     EXPECT_FALSE(mainIsland().isPinned.get());
-    // The other actions wait for the island commands: nothing happens.
+    // Another stored action reaches its island command.
     ASSERT_TRUE(sim.hotKeys.press(11, platform::hotKeyModifier::command));
-    EXPECT_FALSE(mainIsland().isExpanded());
+    loop.runUntilIdle();
+    EXPECT_TRUE(mainIsland().isExpanded());
 
     IslandShortcutStore::shared().setCombo(std::nullopt, "island.pin");
     EXPECT_FALSE(sim.hotKeys.press(35, commandOption)) << "a cleared shortcut stops at once";
