@@ -1,4 +1,5 @@
-// The 1 s clock tick, the notification history it keeps trimmed, and the clock's time text.
+// The clock tick on its 1 s grid, the notification history it keeps trimmed, and the clock's time text.
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <set>
@@ -16,6 +17,8 @@ constexpr double pruneWindow = 86'400;
 constexpr double removedIDMemory = 90'000;
 constexpr std::size_t historyCap = 250;
 constexpr double pruneCadence = 60;
+constexpr double clockInterval = 1.0;
+constexpr double clockTolerance = 0.1;
 
 bool isTimeSlot(EarSlot slot) {
     return slot == EarSlot::time || slot == EarSlot::date || slot == EarSlot::weekday || slot == EarSlot::weekdayAndDate;
@@ -34,6 +37,60 @@ bool sameMinute(Date a, Date b) {
     const std::tm x = localMinute(a), y = localMinute(b);
     return x.tm_year == y.tm_year && x.tm_yday == y.tm_yday && x.tm_hour == y.tm_hour && x.tm_min == y.tm_min;
 }
+
+double secondsToNextLocalMinute(Date date) {
+    const double t = date.timeIntervalSince1970();
+    const auto seconds = static_cast<std::time_t>(std::floor(t));
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    return 60 - std::min(double(local.tm_sec), 59.0) - (t - std::floor(t));
+}
+
+bool isPlaying(const std::optional<NowPlayingState>& state) { return state && state->isPlaying; }
+}
+
+void IslandViewModel::startClockTimer() {
+    clockTimer.start(clockInterval, clockTolerance, [weak = lifetime(), this] {
+        if (weak.lock()) clockTick();
+    }, RunLoopMode::common);
+    const auto changed = [weak = lifetime(), this](const bool&) {
+        if (weak.lock()) clockInputsDidChange();
+    };
+    clockInputObservers.clear();
+    clockInputObservers.push_back(clockShowsSeconds.publisher().dropFirst().sink(changed));
+    clockInputObservers.push_back(crownClockShowsSeconds.publisher().dropFirst().sink(changed));
+    clockInputObservers.push_back(nowPlaying.publisher().dropFirst().sink(
+        [weak = lifetime(), this](const std::optional<NowPlayingState>& next) {
+            if (weak.lock() && isPlaying(next) != isPlaying(nowPlaying.get())) clockInputsDidChange();
+        }));
+    // Uptime stood still while the machine slept: a tick waiting for a minute boundary waits for a stale one.
+    if (platform::Services::isInstalled())
+        clockInputObservers.push_back(platform::Services::current().workspace->didWake.connect([weak = lifetime(), this] {
+            if (weak.lock()) clockInputsDidChange();
+        }));
+    clockWatchedIslands.clear();
+    clockIslandObservers.clear();
+    watchIslandsForClock();
+}
+
+void IslandViewModel::clockInputsDidChange() { clockTimer.resume(); }
+
+void IslandViewModel::watchIslandsForClock() {
+    if (!clockTimer.isStarted()) return;
+    const auto shown = islandPresentations ? islandPresentations() : std::vector<std::shared_ptr<IslandPresentation>> {};
+    bool same = shown.size() == clockWatchedIslands.size();
+    for (std::size_t i = 0; same && i < shown.size(); ++i) same = clockWatchedIslands[i].lock() == shown[i];
+    if (same) return;
+    clockWatchedIslands.assign(shown.begin(), shown.end());
+    clockIslandObservers.clear();
+    for (const auto& p : shown)
+        if (p)
+            clockIslandObservers.push_back(p->activeCrownSlot.publisher().dropFirst().sink(
+                [weak = lifetime(), this](const std::optional<EarSlot>&) {
+                    if (weak.lock()) clockInputsDidChange();
+                }));
+    // An island that came with a time panel already open.
+    if (clockNeedsSeconds()) clockInputsDidChange();
 }
 
 bool IslandViewModel::clockNeedsSeconds() const {
@@ -49,8 +106,14 @@ void IslandViewModel::clockTick() {
     ++m_clockTicks;
     tickTimer();
     const Date now = Date::now();
-    if ((clockNeedsSeconds() || !sameMinute(clock.now.get(), now)) && clock.now.get() != now) clock.now = now;
+    const bool needsSeconds = clockNeedsSeconds();
+    if ((needsSeconds || !sameMinute(clock.now.get(), now)) && clock.now.get() != now) clock.now = now;
     if (now.timeIntervalSince(lastNotificationHistoryPrune) >= pruneCadence) pruneNotificationHistory(false);
+    if (needsSeconds || clockKeepsEverySecond) return;
+    // Until the next minute or prune no tick decides anything: the next one is the first grid point then.
+    watchIslandsForClock();
+    const double toPrune = lastNotificationHistoryPrune.addingTimeInterval(pruneCadence).timeIntervalSince(now);
+    clockTimer.skipAfterTickTo(Clock::uptime() + std::min(secondsToNextLocalMinute(now), toPrune));
 }
 
 void IslandViewModel::pruneNotificationHistory(bool force) {

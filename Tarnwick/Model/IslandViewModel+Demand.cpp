@@ -66,6 +66,8 @@ std::set<GlanceModule> IslandViewModel::expandedGlanceModules() const {
 }
 
 void IslandViewModel::syncServicesWithDemand() {
+    // The islands may have been rebuilt.
+    watchIslandsForClock();
     if (isPracticing()) return;
     const auto slots = earSlotsInUse();
     const auto required = requiredGlanceModules();

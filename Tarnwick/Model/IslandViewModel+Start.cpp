@@ -29,7 +29,6 @@ namespace tarnwick {
 
 namespace {
 constexpr const char* selectedRunDestinationKey = "tarnwick.selectedRunDestination.v1";
-constexpr double clockInterval = 1.0;
 constexpr double batteryInterval = 30.0;
 constexpr std::size_t recentAppLimit = 24;
 
@@ -60,7 +59,7 @@ IslandViewModel::~IslandViewModel() {
     m_lifetime.reset();
     powerSourceSource.reset();
     lowPowerModeObserver.reset();
-    clockTimer.invalidate();
+    clockTimer.stop();
     batteryTimer.invalidate();
 }
 
@@ -88,12 +87,10 @@ void IslandViewModel::start() {
     selectedXcodeRunDestination = UserDefaults::standard().string(selectedRunDestinationKey);
     pendingRestoreDestination = selectedXcodeRunDestination.get();
 
-    clockTimer.invalidate();
+    clockTimer.stop();
     batteryTimer.invalidate();
     powerSourceSource.reset();
-    clockTimer = Timer::scheduled(clockInterval, true, 0.1, [weak = lifetime(), this] {
-        if (weak.lock()) clockTick();
-    }, RunLoopMode::common);
+    startClockTimer();
     batteryTimer = Timer::scheduled(batteryInterval, true, 5.0, [weak = lifetime(), this] {
         if (weak.lock()) refreshBattery();
     });

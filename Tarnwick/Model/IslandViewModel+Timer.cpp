@@ -86,6 +86,7 @@ void IslandViewModel::publishTimerActivity() {
     std::vector<IslandActivity> list;
     if (timerActivity) list.push_back(IslandActivity::makeTimer(*timerActivity));
     if (list != activities.get()) activities = std::move(list);
+    clockInputsDidChange();
 }
 
 IslandEvent IslandViewModel::timerStartedEvent(std::int64_t minutes) {

@@ -203,8 +203,14 @@ public:
     std::set<GlanceModule> expandedGlanceModules() const;
 
     // The clock (IslandViewModel+Clock.cpp): the 1 s tick publishes `now` only when a shown readout can
-    // change, and trims the notification history at most once a minute.
+    // change, and trims the notification history at most once a minute. While nothing needs seconds the
+    // tick rests until the next minute or prune, on the same grid, and any change of what it tests for
+    // seconds brings it back at the next grid point.
     void clockTick();
+    void startClockTimer();
+    void clockInputsDidChange();
+    // Follows the `activeCrownSlot` of the islands shown now; called again whenever they may have changed.
+    void watchIslandsForClock();
     int clockTickCount() const { return m_clockTicks; }
     // Whether some readout shown now changes every second.
     bool clockNeedsSeconds() const;

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,12 +8,15 @@
 #include "Foundation/Cancellable.hpp"
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/TickSchedule.hpp"
 #include "Tarnwick/Communication/CommunicationActivity.hpp"
 #include "Tarnwick/Communication/NotificationHistoryStore.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
 #include "Tarnwick/Shell/IslandClock.hpp"
 
 namespace tarnwick {
+
+class IslandPresentation;
 
 // The island clock with its 1 s tick, and the notification history the tick keeps trimmed.
 struct IslandViewModelClock : IslandViewModelArea {
@@ -21,7 +25,12 @@ struct IslandViewModelClock : IslandViewModelArea {
     IslandClock clock;
     // The locale of the clock and date texts; empty is the current one.
     Published<std::string> clockLocale { m_model, {} };
-    Timer clockTimer;
+    TickSchedule clockTimer;
+    // Tests: the tick never rests, as a plain 1 s timer.
+    bool clockKeepsEverySecond { false };
+    std::vector<Cancellable> clockInputObservers;
+    std::vector<std::weak_ptr<IslandPresentation>> clockWatchedIslands;
+    std::vector<Cancellable> clockIslandObservers;
     std::optional<Cancellable> clockLocaleCancellable;
 
     Published<std::vector<AppNotificationState>> notificationHistory { m_model, {} };

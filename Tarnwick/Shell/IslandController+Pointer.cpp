@@ -27,65 +27,6 @@ constexpr double tickTolerance = 0.015;
 
 }
 
-void PointerTickSchedule::start(double interval, double tolerance, std::function<void()> tick) {
-    stop();
-    m_loop = &RunLoop::main();
-    m_loopLifetime = m_loop->lifetime();
-    m_origin = m_loop->uptime();
-    m_interval = interval;
-    m_tolerance = tolerance;
-    m_tick = std::move(tick);
-    m_alive = std::make_shared<PointerTickSchedule*>(this);
-    arm(1);
-}
-
-void PointerTickSchedule::stop() {
-    rest();
-    m_loop = nullptr;
-    m_tick = nullptr;
-    m_alive.reset();
-}
-
-void PointerTickSchedule::rest() {
-    if (m_armed && m_loop && !m_loopLifetime.expired()) m_loop->cancelScheduled(m_armed);
-    m_armed = 0;
-}
-
-void PointerTickSchedule::resume() {
-    if (m_armed || !m_loop || m_loopLifetime.expired()) return;
-    // Grid point n lies at origin + n × interval, as a repeating timer's deadlines do.
-    const double now = m_loop->uptime();
-    auto n = std::uint64_t(std::max(0.0, std::floor((now - m_origin) / m_interval))) + 1;
-    while (m_origin + double(n) * m_interval <= now) ++n;
-    arm(n);
-}
-
-void PointerTickSchedule::arm(std::uint64_t index) {
-    m_next = index;
-    std::weak_ptr<PointerTickSchedule*> alive = m_alive;
-    m_armed = m_loop->scheduleAt(m_origin + double(index) * m_interval, m_tolerance, RunLoopMode::defaultMode, [alive] {
-        auto self = alive.lock();
-        if (!self) return;
-        PointerTickSchedule& s = **self;
-        s.m_armed = 0;
-        const std::uint64_t fired = s.m_next;
-        // The tick may rest the schedule, or stop it.
-        auto tick = s.m_tick;
-        if (tick) tick();
-        if (alive.expired() || s.m_armed || !s.m_loop || !s.m_tick) return;
-        if (s.m_restAfterTick) {
-            s.m_restAfterTick = false;
-            return;
-        }
-        // A deadline missed (the loop was busy, or paused while a menu tracked) is skipped, not repeated.
-        std::uint64_t next = fired + 1;
-        const double now = s.m_loop->uptime();
-        if (s.m_origin + double(next) * s.m_interval < now)
-            next = std::uint64_t(std::floor((now - s.m_origin) / s.m_interval)) + 1;
-        s.arm(next);
-    });
-}
-
 void IslandController::startPointerMonitor() {
     m_pointer.schedule.stop();
     m_docks.dockMenuCancellables.clear();

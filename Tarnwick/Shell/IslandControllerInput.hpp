@@ -9,6 +9,7 @@
 #include "Foundation/Cancellable.hpp"
 #include "Foundation/Geometry.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/TickSchedule.hpp"
 #include "Tarnwick/Presentation/SwipePager.hpp"
 
 namespace tarnwick::platform {
@@ -19,45 +20,9 @@ namespace tarnwick {
 
 class IslandPresentation;
 
-// The pointer tick's clock: ticks on a fixed grid from its start (every `interval`, as a repeating timer
-// would), that can rest and later resume at the next grid point, so a resumed tick falls where a timer that
-// never stopped would have put it.
-class PointerTickSchedule {
-public:
-    PointerTickSchedule() = default;
-    PointerTickSchedule(const PointerTickSchedule&) = delete;
-    PointerTickSchedule& operator=(const PointerTickSchedule&) = delete;
-    ~PointerTickSchedule() { stop(); }
-
-    // The first tick comes one interval from now.
-    void start(double interval, double tolerance, std::function<void()> tick);
-    void stop();
-    // No tick until resume().
-    void rest();
-    // Called by the tick itself: no next tick until resume().
-    void restAfterTick() { m_restAfterTick = true; }
-    // Resumes at the next grid point after now; nothing when running or never started.
-    void resume();
-    bool isRunning() const { return m_armed != 0; }
-    bool isStarted() const { return m_loop != nullptr; }
-
-private:
-    void arm(std::uint64_t index);
-    RunLoop* m_loop { nullptr };
-    std::weak_ptr<const void> m_loopLifetime;
-    double m_origin { 0 };
-    double m_interval { 0.05 };
-    double m_tolerance { 0 };
-    RunLoop::Id m_armed { 0 };
-    std::uint64_t m_next { 0 };
-    bool m_restAfterTick { false };
-    std::function<void()> m_tick;
-    std::shared_ptr<PointerTickSchedule*> m_alive;
-};
-
 // What the pointer tick keeps between ticks, and what tells it something changed.
 struct IslandControllerPointer {
-    PointerTickSchedule schedule;
+    TickSchedule schedule;
     bool wasPointerAtNotch { false };
     // The sample of the last tick that worked.
     struct Sample {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Tarnwick/Model/tests/StartedModelFixture.hpp"
@@ -25,7 +27,92 @@ TEST_F(Fixture, TenIdleMinutesPublishTheTimeOnceAMinuteAndNothingElse) {
     loop.advance(600);
     EXPECT_EQ(counts->clock, 10);
     EXPECT_EQ(counts->model, 0);
-    EXPECT_EQ(model->clockTickCount(), 600);
+    EXPECT_GE(model->clockTickCount(), 10) << "the tick rests between minutes";
+    EXPECT_LE(model->clockTickCount(), 12) << model->clockTickCount();
+}
+
+// One scripted session, second by second: what the clock published and whether the timer rang.
+struct ClockRecord {
+    std::vector<std::optional<Date>> published;
+    std::vector<bool> ringing;
+    int ticks { 0 };
+};
+
+ClockRecord runClockScript(bool keepsEverySecond) {
+    struct Run : test::StartedModelFixture {
+        void TestBody() override {}
+    } run;
+    ClockRecord record;
+    auto& model = *run.model;
+    model.clockKeepsEverySecond = keepsEverySecond;
+    run.loop.advance(17.25);  // start off the minute
+    model.start();
+    auto& island = run.addIsland();
+    model.syncServicesWithDemand();
+    std::optional<Date> published;
+    Cancellable watch = model.clock.now.publisher().dropFirst().sink([&](const Date& d) { published = d; });
+    const auto seconds = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            published.reset();
+            run.loop.advance(1);
+            record.published.push_back(published);
+            record.ringing.push_back(model.timerRinging.get());
+        }
+    };
+    seconds(130);
+    model.clockShowsSeconds = true;
+    seconds(7);
+    model.clockShowsSeconds = false;
+    seconds(65);
+    island.activeCrownSlot = EarSlot::time;
+    seconds(4);
+    island.activeCrownSlot = EarSlot::battery;
+    seconds(3);
+    island.activeCrownSlot = std::nullopt;
+    model.crownClockShowsSeconds = true;
+    seconds(2);
+    model.crownClockShowsSeconds = false;
+    seconds(50);
+    model.startTimer(2);
+    seconds(31);
+    model.toggleTimerPause();
+    seconds(95);
+    model.toggleTimerPause();
+    seconds(100);  // the countdown ends and rings
+    model.stopTimerRinging();
+    seconds(40);
+    model.nowPlaying = NowPlayingState { "Song", "", true };
+    seconds(12);
+    model.nowPlaying = NowPlayingState { "Song", "", false };
+    seconds(80);
+    run.sim.workspace.sleepFor(125.5);
+    seconds(130);
+    record.ticks = model.clockTickCount();
+    return record;
+}
+
+TEST(ClockRest, ARestingTickDecidesEverythingOnTheSecondAPlainTimerWould) {
+    const ClockRecord plain = runClockScript(true);
+    const ClockRecord resting = runClockScript(false);
+    ASSERT_EQ(plain.published.size(), resting.published.size());
+    for (std::size_t i = 0; i < plain.published.size(); ++i) {
+        SCOPED_TRACE("second " + std::to_string(i + 1));
+        EXPECT_EQ(plain.published[i], resting.published[i]);
+        EXPECT_EQ(plain.ringing[i], resting.ringing[i]);
+    }
+    EXPECT_TRUE(std::find(plain.ringing.begin(), plain.ringing.end(), true) != plain.ringing.end()) << "the countdown rang";
+    EXPECT_EQ(plain.ticks, int(plain.published.size()));
+    EXPECT_LT(resting.ticks, plain.ticks / 2);
+}
+
+TEST_F(Fixture, AfterAWakeTheRestingTickPublishesTheNewMinuteAtTheNextSecond) {
+    model->start();
+    loop.advance(2);
+    const Date before = model->clock.now.get();
+    sim.workspace.sleepFor(3600);
+    loop.runUntilIdle();
+    loop.advance(1);
+    EXPECT_GE(model->clock.now->timeIntervalSince(before), 3600);
 }
 
 TEST_F(Fixture, TheClockPublishesEverySecondOnlyWhileASecondsReadoutShows) {
@@ -44,10 +131,8 @@ TEST_F(Fixture, TheClockPublishesEverySecondOnlyWhileASecondsReadoutShows) {
         { "island clock seconds", [&] { model->clockShowsSeconds = true; }, [&] { model->clockShowsSeconds = false; }, 60 },
         { "crown clock seconds", [&] { model->crownClockShowsSeconds = true; },
           [&] { model->crownClockShowsSeconds = false; }, 60 },
-        { "running countdown", [&] { model->timerActivity = TimerActivityState { Date::now().addingTimeInterval(3600), false, 0, 3600 }; },
-          [&] { model->timerActivity.reset(); }, 60 },
-        { "paused countdown", [&] { model->timerActivity = TimerActivityState { Date::now(), true, 300, 600 }; },
-          [&] { model->timerActivity.reset(); }, 1 },
+        { "running countdown", [&] { model->startTimer(60); }, [&] { model->cancelTimer(); }, 60 },
+        { "paused countdown", [&] { model->startTimer(10); model->toggleTimerPause(); }, [&] { model->cancelTimer(); }, 1 },
         { "playing track", [&] { model->nowPlaying = NowPlayingState { "Song", "", true }; },
           [&] { model->nowPlaying = std::nullopt; }, 60 },
         { "paused track", [&] { model->nowPlaying = NowPlayingState { "Song", "", false }; },

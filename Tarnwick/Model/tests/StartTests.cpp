@@ -47,6 +47,7 @@ TEST_F(Fixture, TwoStartsLeaveOneOfEachTimerObserverAndSubscription) {
     // The recent-apps service is asked to start on each start; its own start returns at once.
     EXPECT_EQ(RecentAppsService::shared().startCount(), recentStarts + 2);
 
+    model->clockShowsSeconds = true;  // so the clock ticks every second
     loop.advance(30);
     EXPECT_EQ(model->clockTickCount(), 30);
     EXPECT_EQ(model->batteryRefreshCount(), 1);
