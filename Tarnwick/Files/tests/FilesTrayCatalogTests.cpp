@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -398,21 +400,33 @@ TEST(FilesCatalogLock, ALinkInPlaceOfTheLockFileIsRefusedAndNotFollowed) {
 TEST(FilesCatalogLock, TwoProcessesTakeItInTurn) {
     FilesScratch s;
     const fs::path folder = s.folder("Collection");
-    const fs::path held = s.root / "child-holds", released = s.root / "child-released";
+    const fs::path released = s.root / "child-released";
+    // The child says when it holds the lock and lets go only when told, so no side waits on a clock.
+    int held[2], letGo[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(letGo), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         FilesReferenceCatalog mine { folder };
         const Status st = mine.withCatalogLock([&] {
-            std::ofstream(held) << "1";
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            char byte = 1;
+            (void)!::write(held[1], &byte, 1);
+            (void)!::read(letGo[0], &byte, 1);
             std::ofstream(released) << "1";
             return Status();
         });
         ::_exit(st ? 0 : 1);
     }
-    for (int i = 0; i < 500 && !fs::exists(held); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(held));
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    {
+        const int probe = ::open(FilesReferenceCatalog { folder }.lockURL().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the child holds it";
+        ::close(probe);
+    }
+    ASSERT_EQ(::write(letGo[1], &byte, 1), 1);
     FilesReferenceCatalog ours { folder };
     bool sawRelease = false;
     ASSERT_TRUE(ours.withCatalogLock([&] { sawRelease = fs::exists(released); return Status(); }));
@@ -420,6 +434,7 @@ TEST(FilesCatalogLock, TwoProcessesTakeItInTurn) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : { held[0], held[1], letGo[0], letGo[1] }) ::close(fd);
 }
 
 }
