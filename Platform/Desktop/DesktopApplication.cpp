@@ -20,6 +20,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
+#include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
@@ -71,6 +72,8 @@ Services makeServices(QtRunLoop& loop) {
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     s.hotKeys = std::make_shared<DesktopHotKeys>();
+    // Nothing here is read through accessibility yet: the Sim's, empty, answers no element.
+    s.accessibility = std::make_shared<sim::SimAccessibility>();
     return s;
 }
 

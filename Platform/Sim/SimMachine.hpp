@@ -1,6 +1,7 @@
 #pragma once
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Services.hpp"
+#include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Sim/SimAudioOutputs.hpp"
 #include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
@@ -66,6 +67,7 @@ public:
     SimSoftwareUpdates& softwareUpdates;
     SimScreenCapture& screenCapture;
     SimHotKeys& hotKeys;
+    SimAccessibility& accessibility;
 };
 
 }

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Foundation/Geometry.hpp"
+
+namespace tarnwick::platform {
+
+// One element of another application's accessibility tree: an application, a menu bar, an item. Only the
+// Accessibility service that handed it out reads it.
+class AccessibilityElement {
+public:
+    virtual ~AccessibilityElement() = default;
+};
+
+using AccessibilityElementRef = std::shared_ptr<AccessibilityElement>;
+
+// What one attribute read answered. A failed read and a read that timed out both answer nothing.
+struct AccessibilityValue {
+    std::variant<std::monostate, std::string, AccessibilityElementRef, std::vector<AccessibilityElementRef>, Point, Size> value;
+
+    bool isNothing() const { return std::holds_alternative<std::monostate>(value); }
+    const std::string* text() const { return std::get_if<std::string>(&value); }
+    AccessibilityElementRef element() const {
+        const auto* e = std::get_if<AccessibilityElementRef>(&value);
+        return e ? *e : nullptr;
+    }
+    const std::vector<AccessibilityElementRef>* elements() const {
+        return std::get_if<std::vector<AccessibilityElementRef>>(&value);
+    }
+    std::optional<Point> point() const {
+        const auto* p = std::get_if<Point>(&value);
+        return p ? std::optional<Point>(*p) : std::nullopt;
+    }
+    std::optional<Size> size() const {
+        const auto* s = std::get_if<Size>(&value);
+        return s ? std::optional<Size>(*s) : std::nullopt;
+    }
+};
+
+// Reading what other applications show through accessibility. Every call may run on any thread and may
+// block on the other application for up to the element's messaging timeout. Whether this application is
+// trusted to read is Permissions::isProcessTrusted.
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+
+    // The application's element; none where the platform cannot make one.
+    virtual AccessibilityElementRef applicationElement(std::int32_t processIdentifier) = 0;
+    // How long reads of this element wait for its application.
+    virtual void setMessagingTimeout(const AccessibilityElementRef& element, double seconds) = 0;
+    virtual AccessibilityValue attributeValue(const AccessibilityElementRef& element, const std::string& attribute) = 0;
+    // Absent when the names cannot be read.
+    virtual std::optional<std::vector<std::string>> attributeNames(const AccessibilityElementRef& element) = 0;
+};
+
+}

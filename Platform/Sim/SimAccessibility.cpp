@@ -1,0 +1,137 @@
+#include "Platform/Sim/SimAccessibility.hpp"
+
+#include <algorithm>
+
+namespace tarnwick::platform::sim {
+
+SimAccessibilityElement::Entry& SimAccessibilityElement::entry(const std::string& attribute) {
+    auto it = std::find_if(m_attributes.begin(), m_attributes.end(), [&](const Entry& e) { return e.name == attribute; });
+    if (it != m_attributes.end()) return *it;
+    m_attributes.push_back({ attribute, Outcome::value, {} });
+    return m_attributes.back();
+}
+
+SimAccessibilityElement& SimAccessibilityElement::set(const std::string& attribute, AccessibilityValue value) {
+    std::lock_guard lock(m_shared->lock);
+    Entry& e = entry(attribute);
+    e.outcome = Outcome::value;
+    e.value = std::move(value);
+    return *this;
+}
+
+std::shared_ptr<SimAccessibilityElement> SimAccessibilityElement::element(const std::string& attribute) {
+    auto made = std::make_shared<SimAccessibilityElement>(m_shared);
+    set(attribute, { AccessibilityElementRef(made) });
+    return made;
+}
+
+std::shared_ptr<SimAccessibilityElement> SimAccessibilityElement::child() {
+    auto made = std::make_shared<SimAccessibilityElement>(m_shared);
+    std::lock_guard lock(m_shared->lock);
+    Entry& e = entry("AXChildren");
+    if (!e.value.elements()) e.value = { std::vector<AccessibilityElementRef> {} };
+    e.outcome = Outcome::value;
+    std::get<std::vector<AccessibilityElementRef>>(e.value.value).push_back(made);
+    return made;
+}
+
+SimAccessibilityElement& SimAccessibilityElement::failing(const std::string& attribute) {
+    std::lock_guard lock(m_shared->lock);
+    entry(attribute).outcome = Outcome::fails;
+    return *this;
+}
+
+SimAccessibilityElement& SimAccessibilityElement::timingOut(const std::string& attribute) {
+    std::lock_guard lock(m_shared->lock);
+    entry(attribute).outcome = Outcome::timesOut;
+    return *this;
+}
+
+SimAccessibilityElement& SimAccessibilityElement::namesUnreadable() {
+    std::lock_guard lock(m_shared->lock);
+    m_namesUnreadable = true;
+    return *this;
+}
+
+std::optional<double> SimAccessibilityElement::messagingTimeout() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_timeout;
+}
+
+SimAccessibility::~SimAccessibility() { releaseReads(); }
+
+AccessibilityElementRef SimAccessibility::applicationElement(std::int32_t processIdentifier) {
+    std::lock_guard lock(m_shared->lock);
+    ++m_requests[processIdentifier];
+    const auto it = m_applications.find(processIdentifier);
+    return it == m_applications.end() ? nullptr : it->second;
+}
+
+void SimAccessibility::setMessagingTimeout(const AccessibilityElementRef& element, double seconds) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    if (!e) return;
+    std::lock_guard lock(m_shared->lock);
+    e->m_timeout = seconds;
+}
+
+AccessibilityValue SimAccessibility::attributeValue(const AccessibilityElementRef& element, const std::string& attribute) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    if (!e) return {};
+    std::unique_lock lock(m_shared->lock);
+    m_shared->released.wait(lock, [&] { return !m_shared->held; });
+    for (const auto& entry : e->m_attributes) {
+        if (entry.name != attribute) continue;
+        if (entry.outcome == SimAccessibilityElement::Outcome::timesOut) ++m_timedOut;
+        return entry.outcome == SimAccessibilityElement::Outcome::value ? entry.value : AccessibilityValue {};
+    }
+    return {};
+}
+
+std::optional<std::vector<std::string>> SimAccessibility::attributeNames(const AccessibilityElementRef& element) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    if (!e) return std::nullopt;
+    std::unique_lock lock(m_shared->lock);
+    m_shared->released.wait(lock, [&] { return !m_shared->held; });
+    if (e->m_namesUnreadable) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& entry : e->m_attributes) names.push_back(entry.name);
+    return names;
+}
+
+std::shared_ptr<SimAccessibilityElement> SimAccessibility::application(std::int32_t processIdentifier) {
+    std::lock_guard lock(m_shared->lock);
+    auto& app = m_applications[processIdentifier];
+    if (!app) app = std::make_shared<SimAccessibilityElement>(m_shared);
+    return app;
+}
+
+void SimAccessibility::forget(std::int32_t processIdentifier) {
+    std::lock_guard lock(m_shared->lock);
+    m_applications.erase(processIdentifier);
+}
+
+void SimAccessibility::holdReads() {
+    std::lock_guard lock(m_shared->lock);
+    m_shared->held = true;
+}
+
+void SimAccessibility::releaseReads() {
+    {
+        std::lock_guard lock(m_shared->lock);
+        m_shared->held = false;
+    }
+    m_shared->released.notify_all();
+}
+
+int SimAccessibility::applicationRequests(std::int32_t processIdentifier) const {
+    std::lock_guard lock(m_shared->lock);
+    const auto it = m_requests.find(processIdentifier);
+    return it == m_requests.end() ? 0 : it->second;
+}
+
+int SimAccessibility::timedOutReads() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_timedOut;
+}
+
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/Accessibility.hpp"
+
+namespace tarnwick::platform::sim {
+
+// The lock and the hold that a machine's recorded elements share.
+struct SimAccessibilityShared {
+    std::mutex lock;
+    std::condition_variable released;
+    bool held { false };
+};
+
+// A recorded element: its attributes in the order its names list them, each answering a value, or nothing
+// because the read fails or times out. Tests build the trees; readings walk them on other threads, so
+// every access goes through the owner's lock.
+class SimAccessibilityElement final : public AccessibilityElement {
+public:
+    explicit SimAccessibilityElement(std::shared_ptr<SimAccessibilityShared> shared) : m_shared(std::move(shared)) {}
+
+    SimAccessibilityElement& set(const std::string& attribute, AccessibilityValue value);
+    SimAccessibilityElement& text(const std::string& attribute, std::string value) { return set(attribute, { std::move(value) }); }
+    // A new element as the attribute's value ("AXExtrasMenuBar").
+    std::shared_ptr<SimAccessibilityElement> element(const std::string& attribute);
+    // A new element at the end of "AXChildren".
+    std::shared_ptr<SimAccessibilityElement> child();
+    SimAccessibilityElement& failing(const std::string& attribute);
+    SimAccessibilityElement& timingOut(const std::string& attribute);
+    SimAccessibilityElement& namesUnreadable();
+
+    // What a reader last set; none if never.
+    std::optional<double> messagingTimeout() const;
+
+private:
+    friend class SimAccessibility;
+    enum class Outcome { value, fails, timesOut };
+    struct Entry {
+        std::string name;
+        Outcome outcome { Outcome::value };
+        AccessibilityValue value;
+    };
+    Entry& entry(const std::string& attribute);
+
+    std::shared_ptr<SimAccessibilityShared> m_shared;
+    std::vector<Entry> m_attributes;
+    bool m_namesUnreadable { false };
+    std::optional<double> m_timeout;
+};
+
+// Element trees recorded per process. With nothing recorded no element answers, as on a machine where no
+// other application can be read.
+class SimAccessibility final : public Accessibility {
+public:
+    SimAccessibility() : m_shared(std::make_shared<SimAccessibilityShared>()) {}
+    ~SimAccessibility() override;
+
+    AccessibilityElementRef applicationElement(std::int32_t processIdentifier) override;
+    void setMessagingTimeout(const AccessibilityElementRef& element, double seconds) override;
+    AccessibilityValue attributeValue(const AccessibilityElementRef& element, const std::string& attribute) override;
+    std::optional<std::vector<std::string>> attributeNames(const AccessibilityElementRef& element) override;
+
+    // Scripting. The application's recorded tree, made empty on first use.
+    std::shared_ptr<SimAccessibilityElement> application(std::int32_t processIdentifier);
+    void forget(std::int32_t processIdentifier);
+    // While held, attribute reads wait on their threads, so a reading stays in flight.
+    void holdReads();
+    void releaseReads();
+
+    // How often an application's element was asked for; reads that timed out.
+    int applicationRequests(std::int32_t processIdentifier) const;
+    int timedOutReads() const;
+
+private:
+    std::shared_ptr<SimAccessibilityShared> m_shared;
+    std::map<std::int32_t, std::shared_ptr<SimAccessibilityElement>> m_applications;
+    std::map<std::int32_t, int> m_requests;
+    int m_timedOut { 0 };
+};
+
+}
