@@ -33,6 +33,14 @@ int quietErrors(Display* d, XErrorEvent* e) {
     return previousHandler ? previousHandler(d, e) : 0;
 }
 
+// A premultiplied pixel over an opaque one.
+QRgb over(QRgb source, QRgb below) {
+    const unsigned alpha = qAlpha(source);
+    if (alpha == 255) return source;
+    const auto channel = [&](int s, int b) { return std::min(255, s + int((unsigned(b) * (255 - alpha) + 127) / 255)); };
+    return qRgb(channel(qRed(source), qRed(below)), channel(qGreen(source), qGreen(below)), channel(qBlue(source), qBlue(below)));
+}
+
 struct Placement {
     int xScreen { 0 };
     Rect bounds;   // of the monitor, in X pixels
@@ -148,9 +156,15 @@ struct DesktopScreenCapture::Connection {
             XFreePixmap(display, pixmap);
             if (!image) continue;
             if (image->bits_per_pixel == 32) {
+                // A 32-bit window (a menu with a shadow, rounded pop-ups) holds premultiplied alpha: it goes
+                // over what lies below, as the compositing manager shows it.
+                const bool translucent = a.depth == 32;
                 for (int y = 0; y < part.height(); ++y) {
                     auto* line = reinterpret_cast<QRgb*>(out.scanLine(part.y() - region.y() + y)) + (part.x() - region.x());
-                    for (int x = 0; x < part.width(); ++x) line[x] = QRgb(XGetPixel(image, x, y)) | 0xff000000u;
+                    for (int x = 0; x < part.width(); ++x) {
+                        const QRgb pixel = QRgb(XGetPixel(image, x, y));
+                        line[x] = translucent ? over(pixel, line[x]) : pixel | 0xff000000u;
+                    }
                 }
             }
             XDestroyImage(image);

@@ -9,6 +9,7 @@
 // Last, and without the macros that clash with the names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef Status
 #undef None
 #undef Bool
@@ -37,6 +38,40 @@ struct OwnWindow {
     }
     ~OwnWindow() {
         XDestroyWindow(d, w);
+        XSync(d, False);
+    }
+};
+
+// Another application's menu: an override-redirect window that names no process, mapped above the rest.
+struct PopUpWindow {
+    Display* d { platform::desktop::x11::display() };
+    Window w { 0 };
+    Colormap colours { 0 };
+    // `argb`: a 32-bit window, whose colour is premultiplied ARGB.
+    PopUpWindow(int x, int y, int width, int height, unsigned long colour, bool argb = false) {
+        XSetWindowAttributes a;
+        a.override_redirect = True;
+        a.background_pixel = colour;
+        a.border_pixel = 0;
+        XVisualInfo visual {};
+        int depth = CopyFromParent;
+        Visual* kind = CopyFromParent;
+        unsigned long mask = CWOverrideRedirect | CWBackPixel;
+        if (argb && XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &visual)) {
+            colours = XCreateColormap(d, DefaultRootWindow(d), visual.visual, AllocNone);
+            a.colormap = colours;
+            depth = 32;
+            kind = visual.visual;
+            mask |= CWColormap | CWBorderPixel;
+        }
+        w = XCreateWindow(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), 0, depth, InputOutput, kind, mask, &a);
+        XMapRaised(d, w);
+        XClearWindow(d, w);
+        XSync(d, False);
+    }
+    ~PopUpWindow() {
+        XDestroyWindow(d, w);
+        if (colours) XFreeColormap(d, colours);
         XSync(d, False);
     }
 };
@@ -92,6 +127,12 @@ TEST_F(DesktopScreenCaptureTest, UnderACompositingManagerTheRegionShowsOtherWind
         const auto probe = await(capture.captureImage(capture.makeFilter(mainDisplay(), {}).value(), { { 110, 110, 20, 20 }, 4, 4 }));
         return probe && probe->ok() && (*probe)->pixel(1, 1).red > 0.9;
     }, 10)) << "the red window is drawn";
+    // xlogo mapped after our window, so it lies above it: raise ours, and with nothing left out it shows.
+    XRaiseWindow(island.d, island.w);
+    XSync(island.d, False);
+    const auto unfiltered = await(capture.captureImage(capture.makeFilter(mainDisplay(), {}).value(), { { 190, 165, 20, 20 }, 4, 4 }));
+    ASSERT_TRUE(unfiltered && unfiltered->ok());
+    EXPECT_GT((*unfiltered)->pixel(1, 1).green, 0.9) << "our window, when it is not left out";
 
     std::vector<platform::ShareableApplication> ours;
     for (const auto& a : (*content)->applications)
@@ -111,6 +152,46 @@ TEST_F(DesktopScreenCaptureTest, UnderACompositingManagerTheRegionShowsOtherWind
             EXPECT_LT(c.green, 0.1) << "none of the island's green at " << x << "," << y;
         }
 
+}
+
+TEST_F(DesktopScreenCaptureTest, OverrideRedirectWindowsAboveOthersAreCaptured) {
+    auto manager = start("/usr/bin/xcompmgr", {});
+    ASSERT_TRUE(waitFor([&] { return compositing(); }, 10));
+    auto red = start("/usr/bin/xlogo", { "-bg", "red", "-fg", "red", "-geometry", "300x200+100+100" });
+    const auto content = await(capture.shareableContent(false, true));
+    ASSERT_TRUE(content && content->ok());
+    const auto filter = capture.makeFilter(mainDisplay(), {});
+    ASSERT_TRUE(filter.ok());
+    ASSERT_TRUE(waitFor([&] {
+        const auto probe = await(capture.captureImage(*filter, { { 110, 110, 20, 20 }, 4, 4 }));
+        return probe && probe->ok() && (*probe)->pixel(1, 1).red > 0.9;
+    }, 10)) << "the red window is drawn";
+
+    PopUpWindow menu(150, 150, 100, 50, 0x0000ff);
+    // Its left half over the red window, 20 × 10 pixels of 40 × 20 points.
+    std::optional<Result<Bitmap>> shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = await(capture.captureImage(*filter, { { 130, 150, 40, 20 }, 20, 10 }));
+        return shot && shot->ok() && (**shot).pixel(15, 5).blue > 0.9;
+    }, 10)) << "the pop-up is in the capture";
+    const Bitmap& image = **shot;
+    for (int y = 0; y < 10; ++y) {
+        EXPECT_GT(image.pixel(3, y).red, 0.9) << "the red window left of the pop-up, row " << y;
+        EXPECT_GT(image.pixel(16, y).blue, 0.9) << "the pop-up over it, row " << y;
+        EXPECT_LT(image.pixel(16, y).red, 0.1) << y;
+    }
+
+    // A translucent pop-up lets the window below show through, as the compositing manager draws it: half
+    // blue over red.
+    PopUpWindow shadow(110, 260, 60, 30, 0x80000080, true);
+    ASSERT_TRUE(waitFor([&] {
+        shot = await(capture.captureImage(*filter, { { 120, 270, 10, 10 }, 2, 2 }));
+        return shot && shot->ok() && (**shot).pixel(1, 1).blue > 0.4;
+    }, 10)) << "the translucent pop-up is in the capture";
+    const auto mixed = (**shot).pixel(1, 1);
+    EXPECT_NEAR(mixed.red, 0.5, 0.02);
+    EXPECT_NEAR(mixed.blue, 0.5, 0.02);
+    EXPECT_LT(mixed.green, 0.02);
 }
 
 }
