@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Foundation/Logger.hpp"
+#include "Foundation/Process.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
@@ -23,7 +24,9 @@
 #include "Platform/Events.hpp"
 #include "Tarnwick/Model/GlobalHotKeyCenter.hpp"
 #include "Tarnwick/Model/IslandShortcutStore.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Presentation/IslandSurfacePreferences.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
@@ -364,6 +367,76 @@ TEST_F(StoredShortcutOnTheDesktopTest, AComboAnotherClientHoldsIsRefusedAndLogge
     const auto id = GlobalHotKeyCenter::shared().idsByAction().at("island.toggle");
     EXPECT_FALSE(GlobalHotKeyCenter::shared().registrations().at(id).ref);
     EXPECT_TRUE(log.contains("could not register \u2303F5 for island.toggle: 10"));
+}
+
+// The island's adaptive opacity in the running app under a compositing manager: the pin command opens the
+// main display's island, and its sampler follows the windows below it.
+class AdaptiveOpacityOnTheDesktopTest : public IslandOnTheDesktopTest {
+protected:
+    std::unique_ptr<Process> start(const char* program, std::vector<std::string> arguments) {
+        auto p = std::make_unique<Process>(program, std::move(arguments), *desktop().loop);
+        p->environment.set("DISPLAY", test::privateDisplayName());
+        EXPECT_TRUE(p->start().ok()) << program;
+        return p;
+    }
+    static bool compositing() {
+        Display* d = platform::desktop::x11::display();
+        return XGetSelectionOwner(d, XInternAtom(d, "_NET_WM_CM_S0", False)) != 0;
+    }
+    IslandPresentation& mainIsland() const {
+        const auto main = desktop().services->screens->mainDisplayID();
+        for (const auto& i : islands)
+            if (i.displayID == main) return *i.presentation;
+        return *islands.front().presentation;
+    }
+};
+
+TEST_F(AdaptiveOpacityOnTheDesktopTest, APinnedIslandSamplesABusyWindowBelowItAndFallsBackOverACalmOne) {
+    IslandPresentation& island = mainIsland();
+    ASSERT_EQ(desktop().services->screens->screen(desktop().services->screens->mainDisplayID())->frame.width(), 1512);
+    auto& model = island.model();
+    // Glass with adaptive opacity over the user's opacity of 0.4.
+    const IslandSurfacePreferences saved = model.surfacePreferences.get();
+    IslandSurfacePreferences preferences = saved;
+    for (const bool dark : { false, true }) {
+        IslandSurfaceSettings settings = preferences.settingsForMode(dark);
+        settings.glassEffectEnabled = true;
+        settings.adaptiveOpacityEnabled = true;
+        settings.backgroundOpacity = 0.4;
+        preferences.updateSettings(settings, dark);
+    }
+    model.surfacePreferences = preferences;
+
+    auto manager = start("/usr/bin/xcompmgr", {});
+    ASSERT_TRUE(waitFor([] { return compositing(); }, 10));
+    // Black strokes on white across the top middle of X screen 0: busy and bright behind a dark island.
+    auto busy = start("/usr/bin/xlogo", { "-geometry", "900x460+306+0" });
+
+    IslandController::shared().togglePin();
+    IslandController::shared().refreshPanels(false);
+    ASSERT_TRUE(island.isExpanded());
+    AdaptiveIslandOpacity& sampler = island.adaptiveOpacity;
+    ASSERT_TRUE(sampler.target());
+    EXPECT_DOUBLE_EQ(sampler.target()->baseline, 0.4);
+    ASSERT_TRUE(waitFor([&] { return sampler.availability.get() == AdaptiveIslandOpacity::Availability::sampling && sampler.progress.get() > 0.8; }, 20))
+        << int(sampler.availability.get()) << " " << sampler.progress.get();
+
+    // A plain window over it in the island's own tone (light here, as the desktop's appearance is): calm,
+    // so the opacity falls back to the user's own after its hold.
+    ASSERT_EQ(sampler.target()->isDark, false);
+    auto calm = start("/usr/bin/xlogo", { "-bg", "white", "-fg", "white", "-geometry", "900x460+306+0" });
+    ASSERT_TRUE(waitFor([&] { return sampler.progress.get() < 0.45; }, 30)) << sampler.progress.get();
+    EXPECT_EQ(sampler.availability.get(), AdaptiveIslandOpacity::Availability::sampling);
+    EXPECT_GE(sampler.progress.get(), 0.4);
+
+    // Closed again, the island samples nothing.
+    IslandController::shared().togglePin();
+    IslandController::shared().refreshPanels(false);
+    EXPECT_FALSE(sampler.target());
+    EXPECT_FALSE(sampler.isSampling());
+    model.surfacePreferences = saved;
+    manager->terminate();
+    ASSERT_TRUE(waitFor([] { return !compositing(); }, 10));
 }
 
 }
