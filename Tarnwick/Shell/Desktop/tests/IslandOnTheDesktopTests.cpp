@@ -5,9 +5,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "Foundation/Logger.hpp"
 #include "Foundation/Process.hpp"
@@ -39,6 +43,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <unistd.h>
 
 namespace tarnwick {
 namespace {
@@ -389,32 +394,52 @@ protected:
             if (i.displayID == main) return *i.presentation;
         return *islands.front().presentation;
     }
+
+    // Black strokes on white across the top middle of X screen 0, wider and taller than the open island:
+    // busy and bright behind it.
+    static constexpr const char* busyGeometry = "900x460+306+0";
+
+    // Glass with adaptive opacity over the user's opacity of 0.4, a compositing manager, the busy window,
+    // and the island opened by the pin command. Returns the manager.
+    std::unique_ptr<Process> startSampling(IslandPresentation& island) {
+        auto& model = island.model();
+        saved = model.surfacePreferences.get();
+        IslandSurfacePreferences preferences = saved;
+        for (const bool dark : { false, true }) {
+            IslandSurfaceSettings settings = preferences.settingsForMode(dark);
+            settings.glassEffectEnabled = true;
+            settings.adaptiveOpacityEnabled = true;
+            settings.backgroundOpacity = 0.4;
+            preferences.updateSettings(settings, dark);
+        }
+        model.surfacePreferences = preferences;
+        auto manager = start("/usr/bin/xcompmgr", {});
+        if (!waitFor([] { return compositing(); }, 10)) return nullptr;
+        busy = start("/usr/bin/xlogo", { "-geometry", busyGeometry });
+        IslandController::shared().togglePin();
+        IslandController::shared().refreshPanels(false);
+        if (!island.isExpanded()) return nullptr;
+        return manager;
+    }
+    // Closed again, the island samples nothing.
+    void stopSampling(IslandPresentation& island, Process& manager) {
+        IslandController::shared().togglePin();
+        IslandController::shared().refreshPanels(false);
+        EXPECT_FALSE(island.adaptiveOpacity.target());
+        EXPECT_FALSE(island.adaptiveOpacity.isSampling());
+        island.model().surfacePreferences = saved;
+        manager.terminate();
+        EXPECT_TRUE(waitFor([] { return !compositing(); }, 10));
+    }
+
+    IslandSurfacePreferences saved;
+    std::unique_ptr<Process> busy;
 };
 
 TEST_F(AdaptiveOpacityOnTheDesktopTest, APinnedIslandSamplesABusyWindowBelowItAndFallsBackOverACalmOne) {
     IslandPresentation& island = mainIsland();
-    ASSERT_EQ(desktop().services->screens->screen(desktop().services->screens->mainDisplayID())->frame.width(), 1512);
-    auto& model = island.model();
-    // Glass with adaptive opacity over the user's opacity of 0.4.
-    const IslandSurfacePreferences saved = model.surfacePreferences.get();
-    IslandSurfacePreferences preferences = saved;
-    for (const bool dark : { false, true }) {
-        IslandSurfaceSettings settings = preferences.settingsForMode(dark);
-        settings.glassEffectEnabled = true;
-        settings.adaptiveOpacityEnabled = true;
-        settings.backgroundOpacity = 0.4;
-        preferences.updateSettings(settings, dark);
-    }
-    model.surfacePreferences = preferences;
-
-    auto manager = start("/usr/bin/xcompmgr", {});
-    ASSERT_TRUE(waitFor([] { return compositing(); }, 10));
-    // Black strokes on white across the top middle of X screen 0: busy and bright behind a dark island.
-    auto busy = start("/usr/bin/xlogo", { "-geometry", "900x460+306+0" });
-
-    IslandController::shared().togglePin();
-    IslandController::shared().refreshPanels(false);
-    ASSERT_TRUE(island.isExpanded());
+    auto manager = startSampling(island);
+    ASSERT_TRUE(manager);
     AdaptiveIslandOpacity& sampler = island.adaptiveOpacity;
     ASSERT_TRUE(sampler.target());
     EXPECT_DOUBLE_EQ(sampler.target()->baseline, 0.4);
@@ -424,19 +449,48 @@ TEST_F(AdaptiveOpacityOnTheDesktopTest, APinnedIslandSamplesABusyWindowBelowItAn
     // A plain window over it in the island's own tone (light here, as the desktop's appearance is): calm,
     // so the opacity falls back to the user's own after its hold.
     ASSERT_EQ(sampler.target()->isDark, false);
-    auto calm = start("/usr/bin/xlogo", { "-bg", "white", "-fg", "white", "-geometry", "900x460+306+0" });
+    auto calm = start("/usr/bin/xlogo", { "-bg", "white", "-fg", "white", "-geometry", busyGeometry });
     ASSERT_TRUE(waitFor([&] { return sampler.progress.get() < 0.45; }, 30)) << sampler.progress.get();
     EXPECT_EQ(sampler.availability.get(), AdaptiveIslandOpacity::Availability::sampling);
     EXPECT_GE(sampler.progress.get(), 0.4);
+    stopSampling(island, *manager);
+}
 
-    // Closed again, the island samples nothing.
-    IslandController::shared().togglePin();
-    IslandController::shared().refreshPanels(false);
-    EXPECT_FALSE(sampler.target());
-    EXPECT_FALSE(sampler.isSampling());
-    model.surfacePreferences = saved;
-    manager->terminate();
-    ASSERT_TRUE(waitFor([] { return !compositing(); }, 10));
+// Outside CI: the CPU of this process (the app on the desktop bundle) and of xcompmgr over 30 s while the
+// pinned island samples a busy window, both from /proc/<pid>/stat; run it in the release build.
+TEST_F(AdaptiveOpacityOnTheDesktopTest, DISABLED_CPUOverThirtySecondsWhileSampling) {
+    IslandPresentation& island = mainIsland();
+    auto manager = startSampling(island);
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(waitFor([&] { return island.adaptiveOpacity.availability.get() == AdaptiveIslandOpacity::Availability::sampling; }, 20));
+    const auto ticks = [](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; fields >> field; ++i) {
+            if (i == 14) utime = std::stol(field);
+            if (i == 15) {
+                stime = std::stol(field);
+                break;
+            }
+        }
+        return utime + stime;
+    };
+    const long hz = sysconf(_SC_CLK_TCK);
+    const long own0 = ticks(getpid()), manager0 = ticks(manager->processIdentifier());
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop rest;
+    QTimer::singleShot(30000, &rest, &QEventLoop::quit);
+    rest.exec();
+    const double seconds = clock.elapsed() / 1000.0;
+    const long own = ticks(getpid()) - own0, compositor = ticks(manager->processIdentifier()) - manager0;
+    std::printf("sampling for %.1f s: this process %.3f %% of one core (%ld ticks), xcompmgr %.3f %% (%ld ticks); progress %.3f\n",
+                seconds, 100.0 * own / hz / seconds, own, 100.0 * compositor / hz / seconds, compositor, island.adaptiveOpacity.progress.get());
+    EXPECT_EQ(island.adaptiveOpacity.availability.get(), AdaptiveIslandOpacity::Availability::sampling);
+    stopSampling(island, *manager);
 }
 
 }
