@@ -23,6 +23,8 @@ class AudioOutputs;
 class SoftwareUpdates;
 class ScreenCapture;
 class HotKeys;
+class WiFi;
+class Location;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -51,6 +53,9 @@ struct Services {
     std::shared_ptr<SoftwareUpdates> softwareUpdates;
     std::shared_ptr<ScreenCapture> screenCapture;
     std::shared_ptr<HotKeys> hotKeys;
+    // The Wi-Fi interface, and the location permission's managers.
+    std::shared_ptr<WiFi> wifi;
+    std::shared_ptr<Location> location;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -30,6 +30,8 @@ Services makeServices(RunLoop& loop) {
     s.softwareUpdates = std::make_shared<SimSoftwareUpdates>();
     s.screenCapture = std::make_shared<SimScreenCapture>();
     s.hotKeys = std::make_shared<SimHotKeys>();
+    s.wifi = std::make_shared<SimWiFi>();
+    s.location = std::make_shared<SimLocation>();
     return s;
 }
 
@@ -59,7 +61,9 @@ SimMachine::SimMachine(RunLoop& loop)
     , audioOutputs(as<SimAudioOutputs>(m_services.audioOutputs))
     , softwareUpdates(as<SimSoftwareUpdates>(m_services.softwareUpdates))
     , screenCapture(as<SimScreenCapture>(m_services.screenCapture))
-    , hotKeys(as<SimHotKeys>(m_services.hotKeys)) {
+    , hotKeys(as<SimHotKeys>(m_services.hotKeys))
+    , wifi(as<SimWiFi>(m_services.wifi))
+    , location(as<SimLocation>(m_services.location)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -20,6 +20,7 @@
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
+#include "Platform/Sim/SimWiFi.hpp"
 
 namespace tarnwick::platform::sim {
 
@@ -66,6 +67,8 @@ public:
     SimSoftwareUpdates& softwareUpdates;
     SimScreenCapture& screenCapture;
     SimHotKeys& hotKeys;
+    SimWiFi& wifi;
+    SimLocation& location;
 };
 
 }
