@@ -26,6 +26,7 @@
 #include "Platform/Desktop/DesktopPasteboard.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
+#include "Platform/Desktop/DesktopWiFi.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -71,6 +72,8 @@ Services makeServices(QtRunLoop& loop) {
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     s.hotKeys = std::make_shared<DesktopHotKeys>();
+    s.wifi = std::make_shared<DesktopWiFi>();
+    s.location = std::make_shared<DesktopLocation>();
     return s;
 }
 
