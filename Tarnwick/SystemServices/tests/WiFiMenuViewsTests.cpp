@@ -192,6 +192,17 @@ TEST(WiFiNetworkRowView, TheCurrentNetworkHasABlueCircleBehindAWhiteGlyph) {
     EXPECT_EQ(current->size().height, 34);
 }
 
+TEST(WiFiNetworkRowView, HoverLightsTheRowAtOnce) {
+    VirtualRunLoop loop;
+    LaidOutView row(View(WiFiNetworkRow { cafe, false, false, [] {} }), ProposedSize(320.0, std::nullopt), at(1), nullptr, &loop.main());
+    const auto highlight = [&] { return row.get(testing::identifier("wifi.row.highlight")).color().value_or(Color::clear).rgba.alpha; };
+    EXPECT_EQ(highlight(), 0);
+    row.move({ 200, 17 });
+    EXPECT_NEAR(highlight(), 0.07, 0.01) << "no animation: the highlight is there on the same turn";
+    row.move({ 200, 60 });
+    EXPECT_EQ(highlight(), 0);
+}
+
 TEST(ScrollEdgeFade, FadesOnlyAnEdgeThatHidesContent) {
     using E = ScrollEdgeFadeModifier::ClippedEdges;
     struct Case { double offset; double content; double inset; E edges; };
