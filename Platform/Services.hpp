@@ -24,6 +24,8 @@ class SoftwareUpdates;
 class ScreenCapture;
 class HotKeys;
 class Accessibility;
+class WiFi;
+class Location;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -54,6 +56,9 @@ struct Services {
     std::shared_ptr<HotKeys> hotKeys;
     // Other applications' accessibility elements.
     std::shared_ptr<Accessibility> accessibility;
+    // The Wi-Fi interface, and the location permission's managers.
+    std::shared_ptr<WiFi> wifi;
+    std::shared_ptr<Location> location;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

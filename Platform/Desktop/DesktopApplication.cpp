@@ -27,6 +27,7 @@
 #include "Platform/Desktop/DesktopPasteboard.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
+#include "Platform/Desktop/DesktopWiFi.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -74,6 +75,8 @@ Services makeServices(QtRunLoop& loop) {
     s.hotKeys = std::make_shared<DesktopHotKeys>();
     // Nothing here is read through accessibility yet: the Sim's, empty, answers no element.
     s.accessibility = std::make_shared<sim::SimAccessibility>();
+    s.wifi = std::make_shared<DesktopWiFi>();
+    s.location = std::make_shared<DesktopLocation>();
     return s;
 }
 

@@ -31,6 +31,8 @@ Services makeServices(RunLoop& loop) {
     s.screenCapture = std::make_shared<SimScreenCapture>();
     s.hotKeys = std::make_shared<SimHotKeys>();
     s.accessibility = std::make_shared<SimAccessibility>();
+    s.wifi = std::make_shared<SimWiFi>();
+    s.location = std::make_shared<SimLocation>();
     return s;
 }
 
@@ -61,7 +63,9 @@ SimMachine::SimMachine(RunLoop& loop)
     , softwareUpdates(as<SimSoftwareUpdates>(m_services.softwareUpdates))
     , screenCapture(as<SimScreenCapture>(m_services.screenCapture))
     , hotKeys(as<SimHotKeys>(m_services.hotKeys))
-    , accessibility(as<SimAccessibility>(m_services.accessibility)) {
+    , accessibility(as<SimAccessibility>(m_services.accessibility))
+    , wifi(as<SimWiFi>(m_services.wifi))
+    , location(as<SimLocation>(m_services.location)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -21,6 +21,7 @@
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
+#include "Platform/Sim/SimWiFi.hpp"
 
 namespace tarnwick::platform::sim {
 
@@ -68,6 +69,8 @@ public:
     SimScreenCapture& screenCapture;
     SimHotKeys& hotKeys;
     SimAccessibility& accessibility;
+    SimWiFi& wifi;
+    SimLocation& location;
 };
 
 }

@@ -129,19 +129,20 @@ TEST_F(Fixture, DemandFollowsTheReadoutsPagesDocksAndDormancy) {
 }
 
 TEST_F(Fixture, TheWiFiReadoutSamplesOnceWhenItAppears) {
+    auto& wifi = sim.wifi.addInterface();
     auto& session = model->wifi->monitoring();
     model->crownLayout = CrownLayout { { EarSlot::wifi }, {} };
-    EXPECT_EQ(model->wifi->stateRefreshCount(), 1);
+    EXPECT_EQ(wifi.readingCount(), 1);
     EXPECT_TRUE(session.isSampling());
     model->syncServicesWithDemand();
-    EXPECT_EQ(model->wifi->stateRefreshCount(), 1) << "already on";
+    EXPECT_EQ(wifi.readingCount(), 1) << "already on";
     loop.advance(5);
-    EXPECT_EQ(model->wifi->stateRefreshCount(), 2) << "the 5 s sample";
+    EXPECT_EQ(wifi.readingCount(), 2) << "the 5 s sample";
     model->crownLayout = CrownLayout { { EarSlot::time }, {} };
     EXPECT_FALSE(session.needsCrownStatus);
     EXPECT_FALSE(session.isSampling());
     loop.advance(20);
-    EXPECT_EQ(model->wifi->stateRefreshCount(), 2);
+    EXPECT_EQ(wifi.readingCount(), 2);
 }
 
 TEST_F(Fixture, APracticeSessionFreezesDemand) {
