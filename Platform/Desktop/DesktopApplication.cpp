@@ -22,6 +22,7 @@
 #include "Platform/LinuxProcessRunner.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
+#include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopPasteboard.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
@@ -71,6 +72,7 @@ Services makeServices(QtRunLoop& loop) {
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     s.hotKeys = std::make_shared<DesktopHotKeys>();
+    s.imageCodec = std::make_shared<DesktopImageCodec>();
     return s;
 }
 

@@ -9,6 +9,7 @@
 #include "Platform/Sim/SimHostStatistics.hpp"
 #include "Platform/Sim/SimHotKeys.hpp"
 #include "Platform/Sim/SimHttpClient.hpp"
+#include "Platform/Sim/SimImageCodec.hpp"
 #include "Platform/Sim/SimMenus.hpp"
 #include "Platform/Sim/SimNowPlayingSource.hpp"
 #include "Platform/Sim/SimPanels.hpp"
@@ -66,6 +67,7 @@ public:
     SimSoftwareUpdates& softwareUpdates;
     SimScreenCapture& screenCapture;
     SimHotKeys& hotKeys;
+    SimImageCodec& imageCodec;
 };
 
 }
