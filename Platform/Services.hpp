@@ -24,6 +24,7 @@ class SoftwareUpdates;
 class ScreenCapture;
 class HotKeys;
 class ImageCodec;
+class ScriptRunner;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -54,6 +55,8 @@ struct Services {
     std::shared_ptr<HotKeys> hotKeys;
     // Decodes encoded pictures and makes offscreen canvases to draw new ones.
     std::shared_ptr<ImageCodec> imageCodec;
+    // Scripting of other applications; Linux has none, so the desktop installs the empty Sim runner.
+    std::shared_ptr<ScriptRunner> scriptRunner;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

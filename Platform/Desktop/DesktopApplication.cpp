@@ -20,6 +20,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
+#include "Platform/Sim/SimScriptRunner.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
@@ -73,6 +74,8 @@ Services makeServices(QtRunLoop& loop) {
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     s.hotKeys = std::make_shared<DesktopHotKeys>();
     s.imageCodec = std::make_shared<DesktopImageCodec>();
+    // No application here is scripted: nothing compiles and no target runs.
+    s.scriptRunner = std::make_shared<sim::SimScriptRunner>();
     return s;
 }
 

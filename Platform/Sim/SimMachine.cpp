@@ -31,6 +31,7 @@ Services makeServices(RunLoop& loop) {
     s.screenCapture = std::make_shared<SimScreenCapture>();
     s.hotKeys = std::make_shared<SimHotKeys>();
     s.imageCodec = std::make_shared<SimImageCodec>();
+    s.scriptRunner = std::make_shared<SimScriptRunner>();
     return s;
 }
 
@@ -61,7 +62,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , softwareUpdates(as<SimSoftwareUpdates>(m_services.softwareUpdates))
     , screenCapture(as<SimScreenCapture>(m_services.screenCapture))
     , hotKeys(as<SimHotKeys>(m_services.hotKeys))
-    , imageCodec(as<SimImageCodec>(m_services.imageCodec)) {
+    , imageCodec(as<SimImageCodec>(m_services.imageCodec))
+    , scriptRunner(as<SimScriptRunner>(m_services.scriptRunner)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

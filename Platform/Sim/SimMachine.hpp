@@ -17,6 +17,7 @@
 #include "Platform/Sim/SimPermissions.hpp"
 #include "Platform/Sim/SimProcessRunner.hpp"
 #include "Platform/Sim/SimScreenCapture.hpp"
+#include "Platform/Sim/SimScriptRunner.hpp"
 #include "Platform/Sim/SimScreens.hpp"
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
@@ -68,6 +69,7 @@ public:
     SimScreenCapture& screenCapture;
     SimHotKeys& hotKeys;
     SimImageCodec& imageCodec;
+    SimScriptRunner& scriptRunner;
 };
 
 }

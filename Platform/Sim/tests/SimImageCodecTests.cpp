@@ -41,6 +41,22 @@ TEST_F(SimImageCodecTest, AnythingElseHoldsNoImage) {
         EXPECT_FALSE(sim.imageCodec.decode(bytes)) << bytes.size() << " bytes";
 }
 
+TEST_F(SimImageCodecTest, TheScriptRunnerAnswersOnlyWhatWasScripted) {
+    auto& scripts = *Services::current().scriptRunner;
+    EXPECT_FALSE(scripts.compile("return 1"));
+    EXPECT_EQ(scripts.checkConsent("com.example.Agent", true), ScriptRunner::targetNotRunning);
+    const ScriptOutcome answer { ScriptValue { std::vector<ScriptValue> { ScriptValue { std::string("a") }, ScriptValue { Bytes { 1, 2 } } } },
+                                 std::nullopt };
+    sim.scriptRunner.respond("return 1", answer);
+    sim.scriptRunner.setConsent("com.example.Agent", ScriptRunner::consentDenied);
+    const auto compiled = scripts.compile("return 1");
+    ASSERT_TRUE(compiled);
+    EXPECT_EQ(scripts.execute(*compiled), answer);
+    EXPECT_EQ(*scripts.execute(*compiled).answer->list()->at(1).data(), (Bytes { 1, 2 }));
+    EXPECT_EQ(scripts.checkConsent("com.example.Agent", false), ScriptRunner::consentDenied);
+    EXPECT_EQ(sim.scriptRunner.executed(), (std::vector<std::string> { "return 1", "return 1" }));
+}
+
 TEST_F(SimImageCodecTest, ACanvasSnapshotsAtItsPixelSize) {
     auto canvas = sim.imageCodec.makeCanvas({ 128, 64 }, 2);
     canvas->fill(Path::rect({ 0, 0, 10, 10 }), Color::rgb(1, 0, 0));
