@@ -1,7 +1,10 @@
 #include "Foundation/Text.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include <unicode/brkiter.h>
@@ -353,6 +356,40 @@ std::string DateFormatter::pattern() const {
     icu::UnicodeString out;
     if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(m_impl->format.get())) simple->toPattern(out);
     return utf8(out);
+}
+
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std::string_view locale) {
+    // Secondary strength: case ignored, accents not; a collator of its own, since the standard one reads digits by value.
+    thread_local std::map<std::string, std::unique_ptr<icu::Collator>> collators;
+    std::string key = localeFor(locale).getName();
+    // The POSIX locale's collation is code-point order, where case always counts: use the root order instead.
+    if (key.starts_with("en_US_POSIX")) key = "root";
+    auto& collator = collators[key];
+    UErrorCode status = U_ZERO_ERROR;
+    if (!collator) {
+        collator.reset(icu::Collator::createInstance(icu::Locale(key.c_str()), status));
+        if (U_FAILURE(status) || !collator) {
+            status = U_ZERO_ERROR;
+            collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        }
+        collator->setStrength(icu::Collator::SECONDARY);
+    }
+    status = U_ZERO_ERROR;
+    const auto result = collator->compareUTF8(icu::StringPiece(a.data(), std::int32_t(a.size())),
+                                              icu::StringPiece(b.data(), std::int32_t(b.size())), status);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    std::int32_t i = 0;
+    const auto length = std::int32_t(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    if (std::size_t(length) != bytes.size()) return false;
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(bytes.data(), i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
 }
 
 }

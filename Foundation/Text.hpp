@@ -55,6 +55,10 @@ int localizedStandardCompare(std::string_view a, std::string_view b, std::string
 bool localizedStandardContains(std::string_view text, std::string_view needle, std::string_view locale = {});
 // Containment ignoring case only.
 bool localizedCaseInsensitiveContains(std::string_view text, std::string_view needle, std::string_view locale = {});
+// Locale collation with letter case ignored; accents count and digits compare as characters.
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std::string_view locale = {});
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
 
 enum class HourCycle { h11, h12, h23, h24 };
 // The hour cycle a locale prefers; h11 and h12 are twelve-hour clocks.

@@ -26,6 +26,8 @@ class HotKeys;
 class Accessibility;
 class WiFi;
 class Location;
+class ImageCodec;
+class ScriptRunner;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -59,6 +61,10 @@ struct Services {
     // The Wi-Fi interface, and the location permission's managers.
     std::shared_ptr<WiFi> wifi;
     std::shared_ptr<Location> location;
+    // Decodes encoded pictures and makes offscreen canvases to draw new ones.
+    std::shared_ptr<ImageCodec> imageCodec;
+    // Scripting of other applications; Linux has none, so the desktop installs the empty Sim runner.
+    std::shared_ptr<ScriptRunner> scriptRunner;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -75,6 +75,9 @@ public:
                                  std::function<void(Result<RunningApplicationRef>)> completion = nullptr) = 0;
     virtual std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const = 0;
     virtual ImageData icon(const std::filesystem::path& file) const = 0;
+    // The name the user knows the application at that location by; its file name (without the bundle's or
+    // entry's extension) when it names itself nothing; empty for an empty path.
+    virtual std::string applicationDisplayName(const std::filesystem::path& bundleURL) const = 0;
 
     virtual bool accessibilityDisplayShouldReduceMotion() const = 0;
     virtual bool accessibilityDisplayShouldReduceTransparency() const = 0;

@@ -117,3 +117,18 @@ TEST(Text, DateFormattingSurvivesBadInput) {
     EXPECT_EQ(DateFormatter::withPattern("HH:mm", "en_US_POSIX", "Nowhere/Special").string(date), "00:00");
     EXPECT_EQ(DateFormatter::withPattern("HH", "en_US_POSIX", "UTC").string(Date { 1.0 / 0.0 }), "");
 }
+
+TEST(Text, CaseInsensitiveComparisonIgnoresCaseButNotAccents) {
+    for (const char* locale : { "en_US", "en_US_POSIX", "" }) {
+        EXPECT_EQ(localizedCaseInsensitiveCompare("alpha", "ALPHA", locale), 0) << locale;
+        EXPECT_LT(localizedCaseInsensitiveCompare("Alpha", "beta", locale), 0) << locale;
+        EXPECT_LT(localizedCaseInsensitiveCompare("beta", "Éclair", locale), 0) << locale;
+        EXPECT_NE(localizedCaseInsensitiveCompare("resume", "résumé", locale), 0) << locale;
+    }
+    EXPECT_LT(localizedCaseInsensitiveCompare("file10", "file9", "en_US"), 0) << "digits as characters";
+}
+
+TEST(Text, Utf8ValidityRefusesIllFormedSequences) {
+    for (const char* good : { "", "plain", "Caf\xC3\xA9", "\xF0\x9F\x98\x80" }) EXPECT_TRUE(isValidUtf8(good)) << good;
+    for (const char* bad : { "\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82" }) EXPECT_FALSE(isValidUtf8(bad));
+}

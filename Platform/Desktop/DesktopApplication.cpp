@@ -21,8 +21,10 @@
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
 #include "Platform/Sim/SimAccessibility.hpp"
+#include "Platform/Sim/SimScriptRunner.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
+#include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopPasteboard.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
@@ -77,6 +79,9 @@ Services makeServices(QtRunLoop& loop) {
     s.accessibility = std::make_shared<sim::SimAccessibility>();
     s.wifi = std::make_shared<DesktopWiFi>();
     s.location = std::make_shared<DesktopLocation>();
+    s.imageCodec = std::make_shared<DesktopImageCodec>();
+    // No application here is scripted: nothing compiles and no target runs.
+    s.scriptRunner = std::make_shared<sim::SimScriptRunner>();
     return s;
 }
 

@@ -810,6 +810,16 @@ void DesktopWorkspace::openApplication(const fs::path& bundleURL, const OpenConf
     });
 }
 
+std::string DesktopWorkspace::applicationDisplayName(const fs::path& bundleURL) const {
+    if (bundleURL.empty()) return {};
+    const_cast<DesktopEntryIndex&>(m_index).refreshIfChanged();
+    // The index reads each entry's Name in the user's locale.
+    if (const auto entry = m_index.entryAt(bundleURL); entry && !entry->name.empty()) return entry->name;
+    std::string name = bundleURL.filename().string();
+    if (name.ends_with(".desktop")) name.resize(name.size() - 8);
+    return name;
+}
+
 ImageData DesktopWorkspace::icon(const fs::path& file) const {
     if (file.extension() != ".desktop") return {};
     const auto entry = m_index.entryAt(file);

@@ -12,6 +12,10 @@ class RecordingCanvas final : public OffscreenCanvas {
 public:
     enum class Kind { fill, stroke, image, text, beginLayer, beginMask, endLayer, clip, offscreen };
 
+    RecordingCanvas() = default;
+    // A surface of its own: its snapshot is transparent, `size` points at `resolution` pixels a point.
+    RecordingCanvas(Size size, double resolution) : m_size(size), m_resolution(resolution) {}
+
     struct Command {
         Kind kind;
         Path path {};              // fill, stroke, clip: in the canvas's device coordinates

@@ -33,6 +33,8 @@ Services makeServices(RunLoop& loop) {
     s.accessibility = std::make_shared<SimAccessibility>();
     s.wifi = std::make_shared<SimWiFi>();
     s.location = std::make_shared<SimLocation>();
+    s.imageCodec = std::make_shared<SimImageCodec>();
+    s.scriptRunner = std::make_shared<SimScriptRunner>();
     return s;
 }
 
@@ -65,7 +67,9 @@ SimMachine::SimMachine(RunLoop& loop)
     , hotKeys(as<SimHotKeys>(m_services.hotKeys))
     , accessibility(as<SimAccessibility>(m_services.accessibility))
     , wifi(as<SimWiFi>(m_services.wifi))
-    , location(as<SimLocation>(m_services.location)) {
+    , location(as<SimLocation>(m_services.location))
+    , imageCodec(as<SimImageCodec>(m_services.imageCodec))
+    , scriptRunner(as<SimScriptRunner>(m_services.scriptRunner)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

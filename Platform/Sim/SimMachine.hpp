@@ -10,6 +10,7 @@
 #include "Platform/Sim/SimHostStatistics.hpp"
 #include "Platform/Sim/SimHotKeys.hpp"
 #include "Platform/Sim/SimHttpClient.hpp"
+#include "Platform/Sim/SimImageCodec.hpp"
 #include "Platform/Sim/SimMenus.hpp"
 #include "Platform/Sim/SimNowPlayingSource.hpp"
 #include "Platform/Sim/SimPanels.hpp"
@@ -17,6 +18,7 @@
 #include "Platform/Sim/SimPermissions.hpp"
 #include "Platform/Sim/SimProcessRunner.hpp"
 #include "Platform/Sim/SimScreenCapture.hpp"
+#include "Platform/Sim/SimScriptRunner.hpp"
 #include "Platform/Sim/SimScreens.hpp"
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
@@ -71,6 +73,8 @@ public:
     SimAccessibility& accessibility;
     SimWiFi& wifi;
     SimLocation& location;
+    SimImageCodec& imageCodec;
+    SimScriptRunner& scriptRunner;
 };
 
 }

@@ -180,6 +180,16 @@ std::optional<std::filesystem::path> SimWorkspace::urlForApplication(const std::
     return std::nullopt;
 }
 
+std::string SimWorkspace::applicationDisplayName(const std::filesystem::path& bundleURL) const {
+    for (auto& s : m_installed)
+        if (s.bundleURL == bundleURL && !s.name.empty()) return s.name;
+    for (auto& a : m_apps)
+        if (a->bundleURL() == bundleURL && !a->localizedName().empty()) return a->localizedName();
+    std::string name = bundleURL.filename().string();
+    if (name.ends_with(".app")) name.resize(name.size() - 4);
+    return name;
+}
+
 ImageData SimWorkspace::icon(const std::filesystem::path& file) const {
     // A stand-in that names its file, so tests can tell icons apart.
     return ImageData { "public.png", { 32, 32 }, bytesOf("icon:" + file.string()) };

@@ -106,6 +106,7 @@ public:
                          std::function<void(Result<RunningApplicationRef>)> completion = nullptr) override;
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
     ImageData icon(const std::filesystem::path& file) const override;
+    std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;
     bool accessibilityDisplayShouldReduceMotion() const override { return m_reduceMotion; }
     bool accessibilityDisplayShouldReduceTransparency() const override { return m_reduceTransparency; }
     ActivationPolicy activationPolicy() const override { return m_self->activationPolicy(); }

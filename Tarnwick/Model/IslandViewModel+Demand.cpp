@@ -59,7 +59,7 @@ std::set<GlanceModule> IslandViewModel::expandedGlanceModules() const {
     if (SystemActivity::shared().isDormant.get() || !islandPresentations) return modules;
     for (const auto& p : islandPresentations()) {
         if (!p || !p->isExpanded()) continue;
-        const int page = p->expandedPage->rawValue;
+        const std::int64_t page = p->expandedPage->rawValue;
         if (hasWidgets(visibleSections(page, false))) addModules(modules, glanceLayoutForPage(page));
     }
     return modules;

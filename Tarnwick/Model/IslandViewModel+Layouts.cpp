@@ -173,7 +173,7 @@ void IslandViewModel::loadCrownSettings() {
     store().set(crownDateFormatKey, std::string(toRaw(crownDateFormat.get())));
 }
 
-void IslandViewModel::setGlanceLayout(std::vector<GlanceLayout::Page> pages, int page) {
+void IslandViewModel::setGlanceLayout(std::vector<GlanceLayout::Page> pages, std::int64_t page) {
     for (std::size_t i = 0; i < pages.size(); ++i)
         while (!pages[i].empty() && !GlanceLayout::placements(pages[i])) {
             GlanceEntry moved = pages[i].back();
@@ -192,7 +192,7 @@ void IslandViewModel::setGlanceLayout(std::vector<GlanceLayout::Page> pages, int
     storeWidgetPages(std::move(pages), page);
 }
 
-void IslandViewModel::storeWidgetPages(std::vector<GlanceLayout::Page> pages, int page) {
+void IslandViewModel::storeWidgetPages(std::vector<GlanceLayout::Page> pages, std::int64_t page) {
     if (page == 2) {
         glanceLayout = GlanceLayout { std::move(pages) };
         return;
@@ -248,7 +248,7 @@ std::vector<Tile> IslandViewModel::defaultActionDockTiles() {
     return freshCopies(Tile::actionDockDefaults(), Tile::actionDockDefaults().size());
 }
 
-std::optional<IslandViewModel::ExpandedPageArrangement> IslandViewModel::arrangement(const std::vector<int>& pageOrder) {
+std::optional<IslandViewModel::ExpandedPageArrangement> IslandViewModel::arrangement(const std::vector<std::int64_t>& pageOrder) {
     if (pageOrder.size() != 3) return std::nullopt;
     for (const auto& [value, raw] : RawCases<ExpandedPageArrangement>::values)
         if (IslandViewModelSettings::pageIDs(value) == pageOrder) return value;

@@ -5,12 +5,12 @@
 
 namespace tarnwick {
 
-int IslandViewModel::addPage(const std::string& name, const std::string& symbol,
+std::int64_t IslandViewModel::addPage(const std::string& name, const std::string& symbol,
                              const std::vector<IslandPageSection>& sections) {
     auto library = pageLibrary.get();
     if (library.pages.empty()) {
         // The built-in pages become real library pages first.
-        for (int id : defaultPageIDs()) library.pages.push_back(builtInPage(id));
+        for (std::int64_t id : defaultPageIDs()) library.pages.push_back(builtInPage(id));
         library.defaultPageID = fallbackDefaultPageID();
     }
     const auto added = library.addPage(name, symbol, sections);
@@ -19,7 +19,7 @@ int IslandViewModel::addPage(const std::string& name, const std::string& symbol,
     return added->id;
 }
 
-void IslandViewModel::renamePage(int page, const std::string& name, const std::string& symbol) {
+void IslandViewModel::renamePage(std::int64_t page, const std::string& name, const std::string& symbol) {
     auto library = pageLibrary.get();
     for (auto& p : library.pages)
         if (p.id == page) {
@@ -34,13 +34,13 @@ void IslandViewModel::renamePage(int page, const std::string& name, const std::s
         }
 }
 
-void IslandViewModel::setSections(const std::vector<IslandPageSection>& sections, int page) {
+void IslandViewModel::setSections(const std::vector<IslandPageSection>& sections, std::int64_t page) {
     auto library = pageLibrary.get();
     library.setSections(sections, page);
     pageLibrary = std::move(library);
 }
 
-void IslandViewModel::movePage(int page, int offset) {
+void IslandViewModel::movePage(std::int64_t page, int offset) {
     auto ids = pageIDs();
     const auto it = std::find(ids.begin(), ids.end(), page);
     if (it == ids.end()) return;
@@ -53,14 +53,14 @@ void IslandViewModel::movePage(int page, int offset) {
     setPageOrder(std::move(ids));
 }
 
-void IslandViewModel::setDefaultPage(int page) {
+void IslandViewModel::setDefaultPage(std::int64_t page) {
     if (!pageLibrary->page(page)) return;
     auto library = pageLibrary.get();
     library.defaultPageID = page;
     pageLibrary = std::move(library);
 }
 
-void IslandViewModel::setPageOrder(std::vector<int> order) {
+void IslandViewModel::setPageOrder(std::vector<std::int64_t> order) {
     if (!pageLibrary->pages.empty()) {
         auto library = pageLibrary.get();
         library.reorder(order);
@@ -76,15 +76,15 @@ void IslandViewModel::setPageOrder(std::vector<int> order) {
     if (const auto found = arrangement(order)) expandedPageArrangement = *found;
 }
 
-void IslandViewModel::deletePage(int page) {
+void IslandViewModel::deletePage(std::int64_t page) {
     if (!pageLibrary->canDelete(page)) return;
     auto library = pageLibrary.get();
     library.deletePage(page);
-    glanceEditingSessions.remove(page);
+    glanceEditingSessions.removeAll(page);
     pageLibrary = std::move(library);
 }
 
-void IslandViewModel::setWidgetsStacked(bool stacked, int page) {
+void IslandViewModel::setWidgetsStacked(bool stacked, std::int64_t page) {
     if (page == 2) {
         glanceWidgetsStacked = stacked;
         return;
@@ -98,7 +98,7 @@ void IslandViewModel::setWidgetsStacked(bool stacked, int page) {
         }
 }
 
-void IslandViewModel::toggleGlanceModule(GlanceModule module, int page) {
+void IslandViewModel::toggleGlanceModule(GlanceModule module, std::int64_t page) {
     auto pages = glanceLayoutForPage(page).pages;
     for (auto& widgets : pages) {
         const auto it = std::find_if(widgets.begin(), widgets.end(), [&](const GlanceEntry& e) { return e.module == module; });
@@ -120,7 +120,7 @@ void IslandViewModel::toggleGlanceModule(GlanceModule module, int page) {
     setGlanceLayout(std::move(pages), page);
 }
 
-void IslandViewModel::setGlanceEditing(bool editing, int page, const Uuid& owner) {
+void IslandViewModel::setGlanceEditing(bool editing, std::int64_t page, const Uuid& owner) {
     const bool wasEditing = glanceEditingSessions.isEditing(page);
     glanceEditingSessions.update(page, owner, editing);
     const bool isEditing = glanceEditingSessions.isEditing(page);

@@ -6,9 +6,9 @@
 namespace tarnwick {
 
 namespace {
-constexpr int actionsPageID = 0;
-constexpr int appsPageID = 1;
-constexpr int homePageID = 2;
+constexpr std::int64_t actionsPageID = 0;
+constexpr std::int64_t appsPageID = 1;
+constexpr std::int64_t homePageID = 2;
 
 bool contains(const std::vector<IslandPageSection>& sections, IslandPageSection s) {
     return std::find(sections.begin(), sections.end(), s) != sections.end();
@@ -23,23 +23,23 @@ bool IslandViewModel::dockPlacementsSwapped() const {
         && recentAppsPlacement.get() == RecentAppsPlacement::actionsPage;
 }
 
-int IslandViewModel::actionsDockPageID() const {
+std::int64_t IslandViewModel::actionsDockPageID() const {
     if (actionsDockPlacement.get() == ActionsDockPlacement::home) return homePageID;
     return dockPlacementsSwapped() ? appsPageID : actionsPageID;
 }
 
-int IslandViewModel::recentAppsPageID() const {
+std::int64_t IslandViewModel::recentAppsPageID() const {
     return recentAppsPlacement.get() == RecentAppsPlacement::home ? homePageID : appsPageID;
 }
 
-std::set<int> IslandViewModel::builtInPagesFoldedIntoHome() const {
-    std::set<int> folded;
+std::set<std::int64_t> IslandViewModel::builtInPagesFoldedIntoHome() const {
+    std::set<std::int64_t> folded;
     if (actionsDockPlacement.get() == ActionsDockPlacement::home || dockPlacementsSwapped()) folded.insert(actionsPageID);
     if (recentAppsPlacement.get() == RecentAppsPlacement::home) folded.insert(appsPageID);
     return folded;
 }
 
-std::vector<IslandPageSection> IslandViewModel::defaultSections(int page) const {
+std::vector<IslandPageSection> IslandViewModel::defaultSections(std::int64_t page) const {
     if (page > homePageID) return {};
     std::vector<IslandPageSection> sections;
     for (auto s : homeSectionOrder.get()) {
@@ -52,22 +52,22 @@ std::vector<IslandPageSection> IslandViewModel::defaultSections(int page) const 
     return sections;
 }
 
-IslandPage IslandViewModel::builtInPage(int id) const {
+IslandPage IslandViewModel::builtInPage(std::int64_t id) const {
     if (id == homePageID) return { id, "Home", "house", defaultSections(id), glanceLayout, glanceWidgetsStacked };
     if (id == appsPageID) return { id, "Menu", "square.stack.3d.up", defaultSections(id), {}, true };
     return { id, "Actions", "bolt", defaultSections(id), {}, true };
 }
 
-std::vector<int> IslandViewModel::defaultPageIDs() const {
+std::vector<std::int64_t> IslandViewModel::defaultPageIDs() const {
     const auto folded = builtInPagesFoldedIntoHome();
-    std::vector<int> ids;
-    for (int id : IslandViewModelSettings::pageIDs(expandedPageArrangement))
+    std::vector<std::int64_t> ids;
+    for (std::int64_t id : IslandViewModelSettings::pageIDs(expandedPageArrangement))
         if (!folded.contains(id)) ids.push_back(id);
     return ids;
 }
 
-int IslandViewModel::fallbackDefaultPageID() const {
-    const int middle = IslandViewModelSettings::pageIDs(expandedPageArrangement)[1];
+std::int64_t IslandViewModel::fallbackDefaultPageID() const {
+    const std::int64_t middle = IslandViewModelSettings::pageIDs(expandedPageArrangement)[1];
     const auto ids = defaultPageIDs();
     if (std::find(ids.begin(), ids.end(), middle) != ids.end()) return middle;
     if (middle == appsPageID) return recentAppsPageID();
@@ -75,20 +75,20 @@ int IslandViewModel::fallbackDefaultPageID() const {
     return homePageID;
 }
 
-std::vector<int> IslandViewModel::pageIDs() const {
+std::vector<std::int64_t> IslandViewModel::pageIDs() const {
     const auto& library = pageLibrary.get();
     if (library.pages.empty()) return defaultPageIDs();
-    std::vector<int> ids;
+    std::vector<std::int64_t> ids;
     for (const auto& p : library.pages) ids.push_back(p.id);
     return ids;
 }
 
-int IslandViewModel::defaultPageID() const {
+std::int64_t IslandViewModel::defaultPageID() const {
     const auto& library = pageLibrary.get();
     return library.pages.empty() ? fallbackDefaultPageID() : library.defaultPageID;
 }
 
-std::optional<IslandPage> IslandViewModel::page(int id) const {
+std::optional<IslandPage> IslandViewModel::page(std::int64_t id) const {
     if (const auto* p = pageLibrary->page(id)) {
         IslandPage found = *p;
         if (id == homePageID) {
@@ -101,7 +101,7 @@ std::optional<IslandPage> IslandViewModel::page(int id) const {
     return std::nullopt;
 }
 
-std::vector<IslandPageSection> IslandViewModel::visibleSections(int page, bool includingIdleMedia) const {
+std::vector<IslandPageSection> IslandViewModel::visibleSections(std::int64_t page, bool includingIdleMedia) const {
     std::vector<IslandPageSection> source;
     if (pageLibrary->pages.empty()) source = defaultSections(page);
     else if (const auto* p = pageLibrary->page(page)) source = p->sections;
@@ -114,36 +114,36 @@ std::vector<IslandPageSection> IslandViewModel::visibleSections(int page, bool i
     return kept;
 }
 
-std::optional<int> IslandViewModel::pageID(IslandPageSection section, std::optional<int> preferring) const {
+std::optional<std::int64_t> IslandViewModel::pageID(IslandPageSection section, std::optional<std::int64_t> preferring) const {
     const auto ids = pageIDs();
     if (preferring && std::find(ids.begin(), ids.end(), *preferring) != ids.end()
         && contains(visibleSections(*preferring, true), section))
         return preferring;
-    for (int id : ids)
+    for (std::int64_t id : ids)
         if (contains(visibleSections(id, true), section)) return id;
     return std::nullopt;
 }
 
-GlanceLayout IslandViewModel::glanceLayoutForPage(int page) const {
+GlanceLayout IslandViewModel::glanceLayoutForPage(std::int64_t page) const {
     if (page == homePageID) return removingHomeModules(glanceLayout);
     const auto* p = pageLibrary->page(page);
     return p ? removingHomeModules(p->widgetLayout) : GlanceLayout {};
 }
 
-bool IslandViewModel::widgetsStacked(int page) const {
+bool IslandViewModel::widgetsStacked(std::int64_t page) const {
     if (page == homePageID) return glanceWidgetsStacked;
     const auto* p = pageLibrary->page(page);
     return p ? p->widgetsStacked : true;
 }
 
-bool IslandViewModel::hasSectionsAfterWidgets(int page) const {
+bool IslandViewModel::hasSectionsAfterWidgets(std::int64_t page) const {
     const auto visible = visibleSections(page, false);
     const bool manyRows = widgetsStacked(page) || glanceLayoutForPage(page).pages.size() > 1;
     const auto it = std::find(visible.begin(), visible.end(), IslandPageSection::widgets);
     return manyRows && it != visible.end() && it + 1 != visible.end();
 }
 
-bool IslandViewModel::pageShowsWidgets(int page) const {
+bool IslandViewModel::pageShowsWidgets(std::int64_t page) const {
     const auto visible = visibleSections(page, false);
     if (visible.empty()) return false;
     return page == homePageID || contains(visible, IslandPageSection::widgets);

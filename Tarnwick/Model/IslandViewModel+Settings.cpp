@@ -103,7 +103,7 @@ std::vector<IslandPageSection> IslandViewModelSettings::normalizedSectionOrder(
     return out;
 }
 
-std::vector<int> IslandViewModelSettings::pageIDs(ExpandedPageArrangement arrangement) {
+std::vector<std::int64_t> IslandViewModelSettings::pageIDs(ExpandedPageArrangement arrangement) {
     switch (arrangement) {
     case ExpandedPageArrangement::actionsAppsHome: return { 0, 1, 2 };
     case ExpandedPageArrangement::homeAppsActions: return { 2, 1, 0 };

@@ -130,13 +130,13 @@ public:
     void saveActionDockTiles();
     void saveCrownLayout();
     // Fits one page's widget pages to the grid, trims empty pages and stores them.
-    void setGlanceLayout(std::vector<GlanceLayout::Page> pages, int page);
-    void storeWidgetPages(std::vector<GlanceLayout::Page> pages, int page);
+    void setGlanceLayout(std::vector<GlanceLayout::Page> pages, std::int64_t page);
+    void storeWidgetPages(std::vector<GlanceLayout::Page> pages, std::int64_t page);
     void resetLayoutToDefaults();
     static IslandPageLibrary starterPageLibrary(const GlanceLayout& homeLayout, bool homeStacked,
                                                const std::optional<GlanceLayout>& workLayout = std::nullopt);
     static std::vector<Tile> defaultActionDockTiles();
-    static std::optional<ExpandedPageArrangement> arrangement(const std::vector<int>& pageOrder);
+    static std::optional<ExpandedPageArrangement> arrangement(const std::vector<std::int64_t>& pageOrder);
 
     // A lesson's practice: the user's layout waits in the session while sample content shows; nothing the
     // practice changes is written, and ending it restores the snapshot without writing.
@@ -146,28 +146,28 @@ public:
 
     // Page editing: each command changes the library (or, while it is empty, the built-in arrangement)
     // and saves it at once.
-    int addPage(const std::string& name, const std::string& symbol, const std::vector<IslandPageSection>& sections);
-    void renamePage(int page, const std::string& name, const std::string& symbol);
-    void setSections(const std::vector<IslandPageSection>& sections, int page);
-    void movePage(int page, int offset);
-    void setDefaultPage(int page);
-    void setPageOrder(std::vector<int> order);
-    void deletePage(int page);
-    void setWidgetsStacked(bool stacked, int page);
-    void toggleGlanceModule(GlanceModule module, int page);
+    std::int64_t addPage(const std::string& name, const std::string& symbol, const std::vector<IslandPageSection>& sections);
+    void renamePage(std::int64_t page, const std::string& name, const std::string& symbol);
+    void setSections(const std::vector<IslandPageSection>& sections, std::int64_t page);
+    void movePage(std::int64_t page, int offset);
+    void setDefaultPage(std::int64_t page);
+    void setPageOrder(std::vector<std::int64_t> order);
+    void deletePage(std::int64_t page);
+    void setWidgetsStacked(bool stacked, std::int64_t page);
+    void toggleGlanceModule(GlanceModule module, std::int64_t page);
     // Opens or closes one owner's editing of a page's widgets; the first owner pads the pages with one
     // empty page, the last one removes the empty pages again.
-    void setGlanceEditing(bool editing, int page, const Uuid& owner);
+    void setGlanceEditing(bool editing, std::int64_t page, const Uuid& owner);
 
     // The built-in pages derived from the arrangement and dock placements (while the library is empty).
     bool dockPlacementsSwapped() const;
-    int actionsDockPageID() const;
-    int recentAppsPageID() const;
-    std::set<int> builtInPagesFoldedIntoHome() const;
-    std::vector<IslandPageSection> defaultSections(int page) const;
-    IslandPage builtInPage(int id) const;
-    std::vector<int> defaultPageIDs() const;
-    int fallbackDefaultPageID() const;
+    std::int64_t actionsDockPageID() const;
+    std::int64_t recentAppsPageID() const;
+    std::set<std::int64_t> builtInPagesFoldedIntoHome() const;
+    std::vector<IslandPageSection> defaultSections(std::int64_t page) const;
+    IslandPage builtInPage(std::int64_t id) const;
+    std::vector<std::int64_t> defaultPageIDs() const;
+    std::int64_t fallbackDefaultPageID() const;
 
     // Start (IslandViewModel+Start.cpp): the first readings, the stored layouts, the timers and observers,
     // the services' callbacks, then service demand. A second start replaces the timers, the power-source
@@ -302,15 +302,15 @@ public:
 
     // Page queries: the library's pages, or the built-in ones while it has none. Page 2 carries the
     // model's own widget grid and stacking.
-    std::vector<int> pageIDs() const;
-    int defaultPageID() const;
-    std::optional<IslandPage> page(int id) const;
-    std::vector<IslandPageSection> visibleSections(int page, bool includingIdleMedia) const;
-    std::optional<int> pageID(IslandPageSection containing, std::optional<int> preferring) const;
-    GlanceLayout glanceLayoutForPage(int page) const;
-    bool widgetsStacked(int page) const;
-    bool hasSectionsAfterWidgets(int page) const;
-    bool pageShowsWidgets(int page) const;
+    std::vector<std::int64_t> pageIDs() const;
+    std::int64_t defaultPageID() const;
+    std::optional<IslandPage> page(std::int64_t id) const;
+    std::vector<IslandPageSection> visibleSections(std::int64_t page, bool includingIdleMedia) const;
+    std::optional<std::int64_t> pageID(IslandPageSection containing, std::optional<std::int64_t> preferring) const;
+    GlanceLayout glanceLayoutForPage(std::int64_t page) const;
+    bool widgetsStacked(std::int64_t page) const;
+    bool hasSectionsAfterWidgets(std::int64_t page) const;
+    bool pageShowsWidgets(std::int64_t page) const;
     // The apps dock (IslandViewModel+AppsDock.cpp): the launcher, the pinned apps, then the recent apps not
     // already pinned.
     std::vector<Tile> appsDockTiles() const;

@@ -81,7 +81,7 @@ struct IslandViewModelSettings : IslandViewModelArea {
     }
     // Keeps the actions dock and the recent apps together, actions first; drops repeats.
     static std::vector<IslandPageSection> normalizedSectionOrder(const std::vector<IslandPageSection>& order);
-    static std::vector<int> pageIDs(ExpandedPageArrangement arrangement);
+    static std::vector<std::int64_t> pageIDs(ExpandedPageArrangement arrangement);
 };
 
 template <> struct RawCases<IslandViewModelSettings::CompactIslandMode> {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,7 +26,7 @@ template <> struct RawCases<IslandPageSection> {
 
 // One page of the library. Ids 0, 1 and 2 are the built-in actions, apps ("Menu") and home pages.
 struct IslandPage {
-    int id { 0 };
+    std::int64_t id { 0 };
     std::string name;
     std::string symbol;
     std::vector<IslandPageSection> sections;
@@ -33,9 +34,15 @@ struct IslandPage {
     bool widgetsStacked { false };
 
     // Trimmed name (at most 48 characters, "Untitled Page" when empty) and symbol ("square.grid.2x2" when
-    // empty), each section once, the widget layout normalised.
+    // empty), the sections cleaned, the widget layout normalised.
     IslandPage normalized() const;
+    // Each section once, the first occurrence deciding its place; with both present, actions and recents
+    // sit together, actions first, where the first of them came.
     static std::vector<IslandPageSection> cleanedSections(const std::vector<IslandPageSection>& sections);
+    // The page with `section` moved before `target`'s group (to the end without one) among the `shown`
+    // sections; hidden sections keep their places, and actions with recents move as one.
+    IslandPage moveSection(IslandPageSection section, std::optional<IslandPageSection> target,
+                           const std::vector<IslandPageSection>& shown) const;
 
     template <class Self, class V> static void jsonFields(Self& self, V& field) {
         field("id", self.id);
@@ -50,34 +57,40 @@ struct IslandPage {
 
 struct IslandPageLibrary {
     std::vector<IslandPage> pages;
-    int defaultPageID { 2 };
-    int nextPageID { 3 };
-    std::set<int> deletedBuiltInPageIDs;
+    std::int64_t defaultPageID { 2 };
+    std::int64_t nextPageID { 3 };
+    std::set<std::int64_t> deletedBuiltInPageIDs;
     bool hasExplicitPageSections { true };
 
     // No pages, default page 2, next id 3.
     static IslandPageLibrary empty() { return {}; }
 
-    const IslandPage* page(int id) const {
+    const IslandPage* page(std::int64_t id) const {
         for (const auto& p : pages)
             if (p.id == id) return &p;
         return nullptr;
     }
 
-    // Drops pages with a negative, deleted built-in or repeated id and normalises the rest; adds
-    // `defaultPage` when none is left; makes the default and next ids valid.
+    // Drops pages with a negative, largest-integer, deleted built-in or repeated id and normalises the rest;
+    // adds `defaultPage` when none is left; makes the default and next ids valid.
     static IslandPageLibrary sanitized(IslandPageLibrary library, const IslandPage& defaultPage);
     // Without explicit sections, the built-in pages take the templates' sections; then they are explicit.
     static IslandPageLibrary adoptExplicitSections(IslandPageLibrary library, const std::vector<IslandPage>& builtIns);
 
+    // The new page, or none (no sections, or no id left to give).
     std::optional<IslandPage> addPage(const std::string& name, const std::string& symbol,
                                       const std::vector<IslandPageSection>& sections);
-    void setSections(const std::vector<IslandPageSection>& sections, int pageID);
-    void reorder(const std::vector<int>& ids);
-    bool canDelete(int pageID) const;
-    void deletePage(int id);
+    void setSections(const std::vector<IslandPageSection>& sections, std::int64_t pageID);
+    // Only a permutation of the current ids reorders.
+    void reorder(const std::vector<std::int64_t>& ids);
+    bool canDelete(std::int64_t pageID) const;
+    void deletePage(std::int64_t id);
 
     bool operator==(const IslandPageLibrary&) const = default;
+
+private:
+    // Keeps the default page when it exists, else page 2, else the first page.
+    void repairDefaultPage();
 };
 
 // All five keys, an empty "deletedBuiltInPageIDs" included. Reading takes a missing deleted list as empty
@@ -85,16 +98,13 @@ struct IslandPageLibrary {
 void toJson(JsonWriter& w, const IslandPageLibrary& library);
 void fromJson(const JsonReader& r, IslandPageLibrary& library);
 
-// The owners of open widget-editing sessions, by page id.
+// The owners of open widget-editing sessions, by page id; a page with no owner has no entry.
 struct IslandPageEditingSessions {
-    std::map<int, std::set<Uuid>> owners;
+    std::map<std::int64_t, std::set<Uuid>> ownersByPage;
 
-    void update(int page, const Uuid& owner, bool isEditing);
-    void remove(int page) { owners.erase(page); }
-    bool isEditing(int page) const {
-        const auto it = owners.find(page);
-        return it != owners.end() && !it->second.empty();
-    }
+    void update(std::int64_t page, const Uuid& owner, bool isEditing);
+    void removeAll(std::int64_t page) { ownersByPage.erase(page); }
+    bool isEditing(std::int64_t page) const { return ownersByPage.contains(page); }
     bool operator==(const IslandPageEditingSessions&) const = default;
 };
 

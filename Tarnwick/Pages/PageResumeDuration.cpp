@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Foundation/UserDefaults.hpp"
 
@@ -11,6 +12,12 @@ double normalizedPageResumeDuration(double seconds) {
     if (!std::isfinite(seconds)) return 30;
     if (seconds <= 0) return 0;
     return std::round(std::min(seconds, 120.0));
+}
+
+std::string pageResumeDurationLabel(double seconds) {
+    const auto whole = std::int64_t(normalizedPageResumeDuration(seconds));
+    if (whole < 1 || whole % 60 != 0) return std::to_string(whole) + " s";
+    return std::to_string(whole / 60) + " min";
 }
 
 double readPageResumeDuration(const UserDefaults& defaults) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace tarnwick {
 
@@ -8,5 +9,7 @@ class UserDefaults;
 double readPageResumeDuration(const UserDefaults& defaults);
 // What a change stores: whole seconds in 0...120, 30 for a value that is no number.
 double normalizedPageResumeDuration(double seconds);
+// The text beside the duration control: "45 s", or whole minutes as "2 min".
+std::string pageResumeDurationLabel(double seconds);
 
 }

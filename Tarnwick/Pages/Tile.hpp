@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/Uuid.hpp"
+#include "Platform/Color.hpp"
 
 namespace tarnwick {
 
@@ -41,9 +42,24 @@ struct TileAction {
     static TileAction startTimer(std::int64_t minutes) { return { Kind::startTimer, {}, minutes }; }
     static TileAction of(Kind kind) { return { kind, {}, 0 }; }
 
+    // Every kind in declaration order.
     static std::vector<Kind> allKinds();
     static std::string_view caseName(Kind kind);
+    // The kind's raw value and identifier.
     static std::string_view title(Kind kind);
+    // The kind whose title is exactly this text.
+    static std::optional<Kind> kindFromRaw(std::string_view title);
+    static std::string_view subtitle(Kind kind);
+    static std::string_view defaultSystemImage(Kind kind);
+    static std::string_view shortLabel(Kind kind);
+    // The ten actions without a parameter that the home action editor offers, in declaration order.
+    static const std::vector<Kind>& systemKinds();
+
+    // An action of `kind` from the text the user typed (not trimmed): an empty text takes the kind's
+    // placeholder, the timer reads whole minutes and falls back to 5.
+    static TileAction make(Kind kind, std::string_view parameter);
+    // The label a tile made for this action starts with; an open-app tile asks the workspace for the name.
+    std::string defaultLabel() const;
 
     bool opensApplication(std::string_view bundleIdentifier) const {
         return kind == Kind::openApp && payload == bundleIdentifier;
@@ -80,6 +96,16 @@ struct Tile {
     bool isIconOnly() const { return appearance.showIcon && !appearance.showLabel && !appearance.showCapsule; }
     bool operator==(const Tile&) const = default;
 };
+
+// The display name of the installed application with that bundle identifier; none when the identifier is
+// empty or nothing is installed under it.
+std::optional<std::string> appDisplayName(std::string_view bundleID);
+
+// Tints are stored as "#RRGGBB". Reading never fails: digits that do not read give 0, and a text of any
+// length but six or three (after dropping the "#"s at its ends) gives white.
+platform::Color colorFromHex(std::string_view hex);
+// The colour's text as "#RRGGBB"; channels outside 0...1 are clamped first, so the text reads back.
+std::string hexString(const platform::Color& color);
 
 void toJson(JsonWriter& w, const TileAction& action);
 void fromJson(const JsonReader& r, TileAction& action);

@@ -6,7 +6,7 @@ namespace tarnwick {
 
 namespace {
 
-bool contains(const std::vector<int>& ids, IslandExpandedPage page) {
+bool contains(const std::vector<std::int64_t>& ids, IslandExpandedPage page) {
     return std::find(ids.begin(), ids.end(), page.rawValue) != ids.end();
 }
 

@@ -210,7 +210,7 @@ void IslandPresentation::startNavigationLesson() {
 
 void IslandPresentation::installLessonSubscriptions() {
     const auto pageOrder = [](const IslandPageLibrary& library) {
-        std::vector<int> ids;
+        std::vector<std::int64_t> ids;
         for (const auto& page : library.pages) ids.push_back(page.id);
         return ids;
     };
@@ -219,7 +219,7 @@ void IslandPresentation::installLessonSubscriptions() {
         for (const auto& tile : tiles) ids.push_back(tile.id);
         return ids;
     };
-    auto lastPages = std::make_shared<std::vector<int>>(pageOrder(m_model.pageLibrary.get()));
+    auto lastPages = std::make_shared<std::vector<std::int64_t>>(pageOrder(m_model.pageLibrary.get()));
     navigationPracticeCancellables.push_back(m_model.pageLibrary.publisher().dropFirst().receiveOnMain().sink(
         [weak = std::weak_ptr<IslandPresentation*>(m_self), lastPages, pageOrder](const IslandPageLibrary& library) {
             auto next = pageOrder(library);

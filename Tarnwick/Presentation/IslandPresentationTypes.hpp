@@ -1,6 +1,7 @@
 #pragma once
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "Foundation/Geometry.hpp"
 #include "Foundation/Uuid.hpp"
 #include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Pages/IslandPageResumeState.hpp"
 #include "Tarnwick/Pages/Tile.hpp"
 #include "Tarnwick/Settings/SettingsSection.hpp"
 
@@ -18,9 +20,9 @@ namespace tarnwick {
 
 // A page of the page library, by its id (0 actions, 1 apps, 2 home for the built-in pages).
 struct IslandExpandedPage {
-    int rawValue { 0 };
+    std::int64_t rawValue { 0 };
     constexpr IslandExpandedPage() = default;
-    constexpr IslandExpandedPage(int raw) : rawValue(raw) {}
+    constexpr IslandExpandedPage(std::int64_t raw) : rawValue(raw) {}
     static std::vector<IslandExpandedPage> allCases() { return { 0, 1, 2 }; }
     auto operator<=>(const IslandExpandedPage&) const = default;
 };
@@ -111,36 +113,5 @@ template <class Dock> struct PrimaryDockEdgeRevealTracker {
     bool operator==(const PrimaryDockEdgeRevealTracker&) const = default;
 };
 
-// Where to resume when the island reopens soon after it collapsed.
-template <class Destination> struct IslandPageResumeState {
-    static constexpr double defaultDuration = 30;
-    static constexpr double longestDuration = 120;
-
-    std::optional<Destination> destination;
-    std::optional<double> collapsedAt;
-
-    void save(Destination d, double now) {
-        destination = std::move(d);
-        collapsedAt = now;
-    }
-    void forget() {
-        destination.reset();
-        collapsedAt.reset();
-    }
-    // The saved place while it is younger than the duration; a saved place is taken at most once.
-    std::optional<Destination> takeDestination(double now, double duration) {
-        const auto at = std::exchange(collapsedAt, std::nullopt);
-        if (!destination || !at) return std::nullopt;
-        const double elapsed = now - *at;
-        if (!std::isfinite(elapsed) || elapsed < 0) return std::nullopt;
-        double limit = defaultDuration;
-        if (std::isfinite(duration)) {
-            if (duration <= 0) return std::nullopt;
-            limit = std::min(std::round(duration), longestDuration);
-        }
-        if (elapsed >= limit) return std::nullopt;
-        return destination;
-    }
-};
 
 }

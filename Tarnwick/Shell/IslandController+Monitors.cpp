@@ -140,7 +140,7 @@ std::optional<Event> IslandController::handleCarouselSwipe(const Event& event, I
     if (std::abs(horizontalDelta(e)) < std::abs(verticalDelta(e))) return e;
     const auto step = m_monitors.carouselSwipePager.handle(SwipePager::readScrollEvent(e));
     if (!step) return std::nullopt;
-    const int page = p.expandedPage.get().rawValue;
+    const std::int64_t page = p.expandedPage.get().rawValue;
     const auto pageAlong = [&](int direction) {
         // Off the carousel's end: the same gesture pages the island once, then the pane pager is latched.
         if (p.isEditingGlanceLayout.get() || !shows(m_model->visibleSections(page, false), IslandPageSection::widgets)) return;

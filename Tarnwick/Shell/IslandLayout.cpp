@@ -152,7 +152,7 @@ namespace {
 // The open home page's content height.
 double homeHeight(const IslandPresentation& p, double homeWidth) {
     const IslandViewModel& model = p.model();
-    const int page = p.expandedPage->rawValue;
+    const std::int64_t page = p.expandedPage->rawValue;
     auto sections = model.visibleSections(page, false);
     if (sections.empty()) return 150;
     const auto has = [&](IslandPageSection s) { return std::find(sections.begin(), sections.end(), s) != sections.end(); };

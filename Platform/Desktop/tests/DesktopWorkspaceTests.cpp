@@ -269,6 +269,23 @@ TEST_F(DesktopWorkspaceTest, AnIconIsThePngTheEntryNames) {
     EXPECT_TRUE(workspace.icon("/etc/hostname").data.empty());
 }
 
+TEST_F(DesktopWorkspaceTest, AnApplicationIsCalledByItsEntrysNameInTheUsersLocale) {
+    const auto localized = writeEntry("org.example.Localized", "Name=Calculator\nName[de]=Rechner\nExec=true\n");
+    const char* before = std::getenv("LC_ALL");
+    const std::string saved = before ? before : "";
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    DesktopWorkspace german { loop, {}, 0.5 };
+    EXPECT_EQ(german.applicationDisplayName(localized), "Rechner");
+    if (before) setenv("LC_ALL", saved.c_str(), 1);
+    else unsetenv("LC_ALL");
+    EXPECT_EQ(workspace.applicationDisplayName(*workspace.urlForApplication(kEditorId)), "Example Editor");
+    // A file that is no application entry still has its file name.
+    const fs::path loose = fs::path(std::getenv("HOME")) / "Notes.desktop";
+    std::ofstream(loose) << "[Desktop Entry]\nType=Link\nURL=https://example.com\n";
+    EXPECT_EQ(workspace.applicationDisplayName(loose), "Notes");
+    EXPECT_EQ(workspace.applicationDisplayName({}), "");
+}
+
 // A display of its own with a window manager, so that activation and iconifying really happen; other
 // tests' displays stay without one.
 class ManagedDisplay {

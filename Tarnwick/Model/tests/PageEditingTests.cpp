@@ -33,7 +33,7 @@ TEST_F(PageEditing, AddingToAnEmptyLibraryFirstMakesTheBuiltInPagesReal) {
     model.recentAppsPlacement = Model::RecentAppsPlacement::home;
     const int id = model.addPage("Travel", "airplane", { Section::widgets });
     EXPECT_EQ(id, 3);
-    EXPECT_EQ(model.pageIDs(), (std::vector { 2, 3 }));
+    EXPECT_EQ(model.pageIDs(), (std::vector<std::int64_t> { 2, 3 }));
     EXPECT_EQ(model.pageLibrary->defaultPageID, 2);
     EXPECT_EQ(model.pageLibrary->pages[0].name, "Home");
     EXPECT_EQ(storedLibrary(), model.pageLibrary.get());
@@ -58,16 +58,16 @@ TEST_F(PageEditing, RenamingNormalises) {
 TEST_F(PageEditing, MovingClampsAndAnUnchangedPositionWritesNothing) {
     pages({ 2, 4, 5 });
     model.movePage(5, -5);
-    EXPECT_EQ(model.pageIDs(), (std::vector { 5, 2, 4 }));
+    EXPECT_EQ(model.pageIDs(), (std::vector<std::int64_t> { 5, 2, 4 }));
     model.movePage(5, 10);
-    EXPECT_EQ(model.pageIDs(), (std::vector { 2, 4, 5 }));
+    EXPECT_EQ(model.pageIDs(), (std::vector<std::int64_t> { 2, 4, 5 }));
     UserDefaults::standard().removeObject("tarnwick.pages.v1");
     model.movePage(4, 0);
     EXPECT_FALSE(storedLibrary());
 }
 
 TEST_F(PageEditing, AnEmptyLibraryReordersTheBuiltInArrangement) {
-    ASSERT_EQ(model.pageIDs(), (std::vector { 1, 2 }));
+    ASSERT_EQ(model.pageIDs(), (std::vector<std::int64_t> { 1, 2 }));
     model.setPageOrder({ 2, 1 });
     EXPECT_EQ(model.expandedPageArrangement.get(), Model::ExpandedPageArrangement::actionsHomeApps);
     EXPECT_EQ(UserDefaults::standard().string("tarnwick.pageArrangement.v1"), "actionsHomeApps");
@@ -78,13 +78,13 @@ TEST_F(PageEditing, AnEmptyLibraryReordersTheBuiltInArrangement) {
 TEST_F(PageEditing, DeletingKeepsTheLastPageAndDropsTheEditingSession) {
     pages({ 2 });
     model.deletePage(2);
-    EXPECT_EQ(model.pageIDs(), std::vector { 2 });
+    EXPECT_EQ(model.pageIDs(), std::vector<std::int64_t> { 2 });
     pages({ 2, 3 });
     model.setGlanceEditing(true, 2, Uuid::random());
     model.deletePage(2);
-    EXPECT_EQ(model.pageIDs(), std::vector { 3 });
+    EXPECT_EQ(model.pageIDs(), std::vector<std::int64_t> { 3 });
     EXPECT_FALSE(model.glanceEditingSessions.isEditing(2));
-    EXPECT_EQ(model.pageLibrary->deletedBuiltInPageIDs, std::set { 2 });
+    EXPECT_EQ(model.pageLibrary->deletedBuiltInPageIDs, std::set<std::int64_t> { 2 });
 }
 
 TEST_F(PageEditing, WidgetsToggleIntoTheFirstPageWithRoom) {
@@ -132,7 +132,7 @@ TEST(Practice, BeginningAndEndingWriteNothingAndRestoreTheLayout) {
     const auto layout = model.glanceLayout.get();
 
     model.beginPractice(IslandLearningTopic::navigation);
-    EXPECT_EQ(model.pageIDs(), (std::vector { 2, 3, 4 }));
+    EXPECT_EQ(model.pageIDs(), (std::vector<std::int64_t> { 2, 3, 4 }));
     EXPECT_FALSE(model.glanceWidgetsStacked.get());
     ASSERT_EQ(model.recentAppTiles->size(), 2u);
     EXPECT_EQ(model.recentAppTiles->front().id.uuidString(), "5A3D1E00-0000-4000-8000-000000000001");

@@ -73,8 +73,8 @@ struct Derivation {
     R recent;
     Model::ExpandedPageArrangement arrangement;
     Sections page0, page1, page2;
-    std::vector<int> pageIDs;
-    int fallback;
+    std::vector<std::int64_t> pageIDs;
+    std::int64_t fallback;
 };
 
 TEST(BuiltInPages, ThePagesDeriveFromTheArrangementAndPlacements) {
@@ -132,7 +132,7 @@ TEST_F(PageQueries, AnEmptyLibraryStandsInWithTheBuiltInPages) {
 
 TEST_F(PageQueries, LibraryPagesInTheirOrderWithTheHomeGridFromTheModel) {
     library({ { 4, { Section::actions } }, { 2, { Section::widgets } }, { 0, { Section::recents } } });
-    EXPECT_EQ(model.pageIDs(), (std::vector { 4, 2, 0 }));
+    EXPECT_EQ(model.pageIDs(), (std::vector<std::int64_t> { 4, 2, 0 }));
     EXPECT_EQ(model.defaultPageID(), 4);
     model.glanceWidgetsStacked = false;
     EXPECT_EQ(model.page(2)->widgetLayout, model.glanceLayout.get());

@@ -238,12 +238,12 @@ TEST(StoredLayouts, OnePagesWidgetsAreFittedAndTrimmed) {
 TEST(StarterPages, TheStarterLibraryTheDockDefaultsAndTheArrangementLookup) {
     const GlanceLayout home { { { { GlanceModule::clock, 1 } } } };
     const auto library = Model::starterPageLibrary(home, false);
-    std::vector<int> ids;
+    std::vector<std::int64_t> ids;
     for (const auto& p : library.pages) ids.push_back(p.id);
-    EXPECT_EQ(ids, (std::vector { 2, 3, 4, 5 }));
+    EXPECT_EQ(ids, (std::vector<std::int64_t> { 2, 3, 4, 5 }));
     EXPECT_EQ(library.defaultPageID, 2);
     EXPECT_EQ(library.nextPageID, 6);
-    EXPECT_EQ(library.deletedBuiltInPageIDs, (std::set { 0, 1 }));
+    EXPECT_EQ(library.deletedBuiltInPageIDs, (std::set<std::int64_t> { 0, 1 }));
     EXPECT_EQ(library.pages[0].widgetLayout, home);
     EXPECT_FALSE(library.pages[0].widgetsStacked);
     EXPECT_TRUE(library.pages[1].widgetsStacked && library.pages[2].widgetsStacked && library.pages[3].widgetsStacked);
@@ -263,7 +263,7 @@ TEST(StarterPages, TheStarterLibraryTheDockDefaultsAndTheArrangementLookup) {
     EXPECT_EQ(seen.size(), 2 * one.size());
 
     EXPECT_EQ(Model::arrangement({ 2, 0, 1 }), Model::ExpandedPageArrangement::homeActionsApps);
-    for (const auto& order : { std::vector { 0, 1 }, std::vector { 0, 0, 1 }, std::vector { 0, 1, 3 } })
+    for (const auto& order : { std::vector<std::int64_t> { 0, 1 }, { 0, 0, 1 }, { 0, 1, 3 } })
         EXPECT_EQ(Model::arrangement(order), std::nullopt);
 }
 

@@ -8,6 +8,7 @@
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/Pages/PageResumeDuration.hpp"
 #include "Tarnwick/Pages/Tile.hpp"
+#include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {
 namespace {
@@ -81,6 +82,104 @@ TEST(Tile, DecodingKeepsOlderTilesDrawing) {
     EXPECT_EQ(back, tile);
 }
 
+TEST(TileAction, AKindTableRowPerKind) {
+    EXPECT_EQ(TileAction::systemKinds(),
+              (std::vector { Kind::togglePin, Kind::lockScreen, Kind::startScreenSaver, Kind::openWiFiPanel,
+                             Kind::openBluetoothPanel, Kind::openNotificationCenter, Kind::toggleLowPowerMode,
+                             Kind::openWindowSwitcher, Kind::openFiles, Kind::openPasswords }));
+    EXPECT_EQ(TileAction::kindFromRaw("Play/pause music"), Kind::toggleMediaPlayPause);
+    EXPECT_EQ(TileAction::kindFromRaw("toggleMediaPlayPause"), std::nullopt) << "the title, not the case name";
+    EXPECT_EQ(TileAction::kindFromRaw("wi-fi"), std::nullopt);
+    for (auto kind : TileAction::allKinds()) EXPECT_EQ(TileAction::kindFromRaw(TileAction::title(kind)), kind);
+    EXPECT_EQ(TileAction::subtitle(Kind::togglePin), "Lock Island Position");
+    EXPECT_EQ(TileAction::defaultSystemImage(Kind::openLaunchpad), "chevron.up.right.dotted.2");
+    EXPECT_EQ(TileAction::shortLabel(Kind::startScreenSaver), "Standby");
+}
+
+TEST(TileAction, MadeFromAKindAndTheTypedText) {
+    const struct {
+        Kind kind;
+        const char* parameter;
+        TileAction expected;
+    } cases[] = {
+        { Kind::startTimer, "+15", TileAction::startTimer(15) },
+        { Kind::startTimer, "-2", TileAction::startTimer(-2) },
+        { Kind::startTimer, "0", TileAction::startTimer(0) },
+        { Kind::startTimer, "-9223372036854775808", TileAction::startTimer(INT64_MIN) },
+        { Kind::startTimer, "9223372036854775808", TileAction::startTimer(5) },
+        { Kind::startTimer, "", TileAction::startTimer(5) },
+        { Kind::startTimer, " 7", TileAction::startTimer(5) },
+        { Kind::startTimer, "7 min", TileAction::startTimer(5) },
+        { Kind::startTimer, "+-7", TileAction::startTimer(5) },
+        { Kind::startTimer, "-", TileAction::startTimer(5) },
+        { Kind::startTimer, "\u0663", TileAction::startTimer(5) },
+        { Kind::openApp, "", TileAction::openApp("com.apple.finder") },
+        { Kind::openApp, " org.example.App", TileAction::openApp(" org.example.App") },
+        { Kind::openURL, "", TileAction::openURL("https://example.com") },
+        { Kind::openURL, "example.org", TileAction::openURL("example.org") },
+        { Kind::runShortcut, "", TileAction::runShortcut("My Shortcut") },
+        { Kind::lockScreen, "ignored", TileAction::of(Kind::lockScreen) },
+    };
+    for (const auto& c : cases) EXPECT_EQ(TileAction::make(c.kind, c.parameter), c.expected) << c.parameter;
+}
+
+using TileLabels = platform::test::SimFixture;
+
+TEST_F(TileLabels, DefaultLabelsNameWhatTheActionOpens) {
+    sim.workspace.install(platform::sim::AppSpec::named("Text Editor", "org.example.Editor"));
+    const struct {
+        TileAction action;
+        const char* label;
+    } cases[] = {
+        { TileAction::openApp("org.example.Editor"), "Text Editor" },
+        { TileAction::openApp("org.example.Missing"), "App" },
+        { TileAction::openApp(""), "App" },
+        { TileAction::openURL("https://www.example.org/path"), "example.org" },
+        { TileAction::openURL("https://wwwexample.org"), "wwwexample.org" },
+        { TileAction::openURL("example.org"), "example.org" },
+        { TileAction::openURL("not a url"), "not a url" },
+        { TileAction::openURL(""), "URL" },
+        { TileAction::runShortcut("Focus"), "Focus" },
+        { TileAction::runShortcut(""), "Shortcut" },
+        { TileAction::startTimer(25), "25 min" },
+        { TileAction::startTimer(-3), "-3 min" },
+        { TileAction::of(Kind::togglePin), "Pin Island" },
+        { TileAction::of(Kind::openNotificationCenter), "Alerts" },
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.action.defaultLabel(), c.label) << c.label;
+}
+
+TEST_F(TileLabels, AnApplicationWithoutANameIsCalledByItsFileName) {
+    auto spec = platform::sim::AppSpec::named("", "org.example.Nameless");
+    spec.bundleURL = "/Applications/Nameless Tool.app";
+    sim.workspace.install(spec);
+    EXPECT_EQ(appDisplayName("org.example.Nameless"), "Nameless Tool");
+    EXPECT_EQ(appDisplayName(""), std::nullopt);
+}
+
+TEST(TileColor, HexTextReadsLikeAScanner) {
+    const struct {
+        const char* text;
+        int r, g, b;
+    } cases[] = {
+        { "#0A84FF", 0x0A, 0x84, 0xFF }, { "0A84FF", 0x0A, 0x84, 0xFF }, { "##0A84FF##", 0x0A, 0x84, 0xFF },
+        { "#F80", 0xFF, 0x88, 0x00 },    { "#0A84F", 255, 255, 255 },    { "zzzzzz", 0, 0, 0 },
+        { "0x1234", 0x00, 0x12, 0x34 },  { " 12345", 0x01, 0x23, 0x45 }, { "12#456", 0, 0, 0x12 },
+        { "", 255, 255, 255 },           { "#", 255, 255, 255 },         { "0a84ff", 0x0A, 0x84, 0xFF },
+    };
+    for (const auto& c : cases) {
+        const auto color = colorFromHex(c.text);
+        EXPECT_EQ(color, platform::Color::rgb(c.r / 255.0, c.g / 255.0, c.b / 255.0)) << c.text;
+    }
+}
+
+TEST(TileColor, HexTextWritesSevenCharactersThatReadBack) {
+    EXPECT_EQ(hexString(platform::Color::rgb(1, 0, 0)), "#FF0000");
+    EXPECT_EQ(hexString(platform::Color::rgb(0.5, 0.5, 0.5)), "#808080") << "127.5 rounds up";
+    EXPECT_EQ(hexString(platform::Color::rgb(1.4, -0.2, 0.5, 0.3)), "#FF0080") << "clamped; opacity not written";
+    for (const char* text : { "#0A84FF", "#5E5CE6", "#000000", "#FFFFFF" }) EXPECT_EQ(hexString(colorFromHex(text)), text);
+}
+
 TEST(IslandPageLibrary, PageOperations) {
     IslandPageLibrary library;
     const auto added = library.addPage("  A very long page name that goes on and on past the limit  ", " ",
@@ -91,7 +190,7 @@ TEST(IslandPageLibrary, PageOperations) {
     EXPECT_EQ(added->symbol, "square.grid.2x2");
     EXPECT_EQ(added->sections, std::vector { IslandPageSection::widgets });
     EXPECT_EQ(library.nextPageID, 4);
-    EXPECT_EQ(library.addPage("", "star", {})->name, "Untitled Page");
+    EXPECT_EQ(library.addPage("", "star", { IslandPageSection::actions })->name, "Untitled Page");
 
     EXPECT_FALSE(library.canDelete(9));
     library.pages.insert(library.pages.begin(), IslandPage { 1, "Menu", "m", {}, {}, true });
@@ -100,7 +199,7 @@ TEST(IslandPageLibrary, PageOperations) {
     library.reorder({ 4, 1, 3 });
     EXPECT_EQ(library.pages.front().id, 4);
     library.deletePage(1);
-    EXPECT_EQ(library.deletedBuiltInPageIDs, std::set { 1 });
+    EXPECT_EQ(library.deletedBuiltInPageIDs, std::set<std::int64_t> { 1 });
     library.deletePage(3);
     EXPECT_TRUE(library.deletedBuiltInPageIDs.size() == 1 && library.pages.size() == 1);
     library.deletePage(4);

@@ -1,0 +1,13 @@
+#pragma once
+#include "Platform/Images.hpp"
+
+namespace tarnwick::platform::desktop {
+
+// Qt's image readers (every format its plugins read) and the QPainter canvas.
+class DesktopImageCodec final : public ImageCodec {
+public:
+    std::optional<Bitmap> decode(const Bytes& data) const override;
+    std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
+};
+
+}

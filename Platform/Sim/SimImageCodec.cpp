@@ -1,0 +1,58 @@
+#include "Platform/Sim/SimImageCodec.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "Platform/Sim/RecordingCanvas.hpp"
+
+namespace tarnwick::platform::sim {
+
+namespace {
+
+constexpr std::string_view plainMagic = "SIMIMAGE";
+constexpr std::size_t plainHeader = plainMagic.size() + 8;
+
+void putUInt32(Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+std::uint32_t readUInt32(const Bytes& in, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t(in[at + i]) << (8 * i);
+    return v;
+}
+
+}
+
+std::optional<Bitmap> SimImageCodec::decode(const Bytes& data) const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_registered.find(data); it != m_registered.end()) return it->second;
+    }
+    if (data.size() < plainHeader || !std::equal(plainMagic.begin(), plainMagic.end(), data.begin())) return std::nullopt;
+    const std::uint64_t width = readUInt32(data, plainMagic.size());
+    const std::uint64_t height = readUInt32(data, plainMagic.size() + 4);
+    // Both fit in 32 bits, so the product cannot overflow; the length alone decides, before anything is allocated.
+    if (width == 0 || height == 0 || width > 1u << 30 || height > 1u << 30) return std::nullopt;
+    if (data.size() - plainHeader != width * height * 4) return std::nullopt;
+    return Bitmap(int(width), int(height), std::vector<std::uint8_t>(data.begin() + plainHeader, data.end()));
+}
+
+std::unique_ptr<OffscreenCanvas> SimImageCodec::makeCanvas(Size size, double scale) const {
+    return std::make_unique<RecordingCanvas>(size, scale);
+}
+
+void SimImageCodec::registerImage(Bytes data, Bitmap image) {
+    std::lock_guard lock(m_mutex);
+    m_registered[std::move(data)] = std::move(image);
+}
+
+Bytes SimImageCodec::plainEncoding(const Bitmap& image) {
+    Bytes out(plainMagic.begin(), plainMagic.end());
+    putUInt32(out, std::uint32_t(image.width()));
+    putUInt32(out, std::uint32_t(image.height()));
+    if (!image.isNull()) out.insert(out.end(), image.pixels(), image.pixels() + std::size_t(image.width()) * image.height() * 4);
+    return out;
+}
+
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <map>
+#include <mutex>
+
+#include "Platform/Images.hpp"
+
+namespace tarnwick::platform::sim {
+
+// Decodes the bytes a test registered for a picture, and its own plain form (below); anything else holds no
+// image. Its canvases record what is drawn and snapshot as transparent pictures of their pixel size.
+class SimImageCodec final : public ImageCodec {
+public:
+    std::optional<Bitmap> decode(const Bytes& data) const override;
+    std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
+
+    // Scripting: these exact bytes decode to `image`.
+    void registerImage(Bytes data, Bitmap image);
+
+    // The plain form: "SIMIMAGE", the width and height as 32-bit little-endian integers, then the pixels as
+    // straight RGBA rows, top to bottom.
+    static Bytes plainEncoding(const Bitmap& image);
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<Bytes, Bitmap> m_registered;
+};
+
+}
