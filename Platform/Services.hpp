@@ -23,6 +23,7 @@ class AudioOutputs;
 class SoftwareUpdates;
 class ScreenCapture;
 class HotKeys;
+class EventStore;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -51,6 +52,8 @@ struct Services {
     std::shared_ptr<SoftwareUpdates> softwareUpdates;
     std::shared_ptr<ScreenCapture> screenCapture;
     std::shared_ptr<HotKeys> hotKeys;
+    // The user's calendars and reminders.
+    std::shared_ptr<EventStore> eventStore;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -18,6 +18,8 @@
 #include "Platform/Desktop/DesktopSounds.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/LinuxCalendarStore.hpp"
+#include "Platform/LinuxFolderWatch.hpp"
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
@@ -71,6 +73,9 @@ Services makeServices(QtRunLoop& loop) {
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     s.hotKeys = std::make_shared<DesktopHotKeys>();
+    // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
+    s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
+                                                        std::make_shared<LinuxFolderWatch>());
     return s;
 }
 

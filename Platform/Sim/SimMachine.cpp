@@ -30,6 +30,7 @@ Services makeServices(RunLoop& loop) {
     s.softwareUpdates = std::make_shared<SimSoftwareUpdates>();
     s.screenCapture = std::make_shared<SimScreenCapture>();
     s.hotKeys = std::make_shared<SimHotKeys>();
+    s.eventStore = std::make_shared<SimEventStore>(loop);
     return s;
 }
 
@@ -59,7 +60,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , audioOutputs(as<SimAudioOutputs>(m_services.audioOutputs))
     , softwareUpdates(as<SimSoftwareUpdates>(m_services.softwareUpdates))
     , screenCapture(as<SimScreenCapture>(m_services.screenCapture))
-    , hotKeys(as<SimHotKeys>(m_services.hotKeys)) {
+    , hotKeys(as<SimHotKeys>(m_services.hotKeys))
+    , eventStore(as<SimEventStore>(m_services.eventStore)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimDrag.hpp"
+#include "Platform/Sim/SimEventStore.hpp"
 #include "Platform/Sim/SimEvents.hpp"
 #include "Platform/Sim/SimHostStatistics.hpp"
 #include "Platform/Sim/SimHotKeys.hpp"
@@ -66,6 +67,7 @@ public:
     SimSoftwareUpdates& softwareUpdates;
     SimScreenCapture& screenCapture;
     SimHotKeys& hotKeys;
+    SimEventStore& eventStore;
 };
 
 }
