@@ -8,6 +8,10 @@
 #include "Foundation/Date.hpp"
 #include "Foundation/TextFormat.hpp"
 
+namespace tarnwick {
+class Url;
+}
+
 // Unicode text helpers over UTF-8. Locales are identifiers such as "en_US", "de_DE" or "en_US@hours=h23";
 // an empty identifier means the current locale (from the environment).
 namespace tarnwick::text {
@@ -67,6 +71,11 @@ bool usesTwelveHourClock(std::string_view locale = {});
 
 // The locale's date pattern for a skeleton of fields ("jm" → "h:mm a" in en_US, "HH:mm" in de_DE).
 std::string datePatternFromTemplate(std::string_view skeleton, std::string_view locale = {});
+
+// The links of free text, in reading order, each made into a URL: addresses with a scheme ("https://...",
+// "mailto:..."), hosts starting with "www.", bare host names followed by a path ("zoom.us/j/1") and mail
+// addresses (as "mailto:" links, which have no host). Closing punctuation at a link's end stays outside it.
+std::vector<Url> detectLinks(std::string_view text);
 
 // Formats dates with a pattern, a skeleton or styles, in a locale and a time zone ("" = current, else an
 // identifier such as "Europe/Berlin" or "UTC"). Cheap to copy; not for use on several threads at once.

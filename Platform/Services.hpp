@@ -28,6 +28,7 @@ class WiFi;
 class Location;
 class ImageCodec;
 class ScriptRunner;
+class EventStore;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -65,6 +66,8 @@ struct Services {
     std::shared_ptr<ImageCodec> imageCodec;
     // Scripting of other applications; Linux has none, so the desktop installs the empty Sim runner.
     std::shared_ptr<ScriptRunner> scriptRunner;
+    // The user's calendars and reminders.
+    std::shared_ptr<EventStore> eventStore;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

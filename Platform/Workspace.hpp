@@ -74,6 +74,8 @@ public:
     virtual void openApplication(const std::filesystem::path& bundleURL, const OpenConfiguration& configuration,
                                  std::function<void(Result<RunningApplicationRef>)> completion = nullptr) = 0;
     virtual std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const = 0;
+    // Whether some application is registered to open addresses of a URL scheme ("msteams").
+    virtual bool hasApplicationForScheme(const std::string& scheme) const = 0;
     virtual ImageData icon(const std::filesystem::path& file) const = 0;
     // The name the user knows the application at that location by; its file name (without the bundle's or
     // entry's extension) when it names itself nothing; empty for an empty path.

@@ -18,6 +18,8 @@
 #include "Platform/Desktop/DesktopSounds.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/LinuxCalendarStore.hpp"
+#include "Platform/LinuxFolderWatch.hpp"
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
 #include "Platform/Sim/SimAccessibility.hpp"
@@ -82,6 +84,9 @@ Services makeServices(QtRunLoop& loop) {
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
     s.scriptRunner = std::make_shared<sim::SimScriptRunner>();
+    // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
+    s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
+                                                        std::make_shared<LinuxFolderWatch>());
     return s;
 }
 

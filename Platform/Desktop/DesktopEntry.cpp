@@ -141,6 +141,14 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, const std::
         else if (key == "Hidden") hidden = isTrue(value);
         else if (key == "Terminal") entry.terminal = isTrue(value);
         else if (key == "DBusActivatable") entry.dbusActivatable = isTrue(value);
+        else if (key == "MimeType") {
+            std::size_t from = 0;
+            while (from < value.size()) {
+                const auto semicolon = std::min(value.find(';', from), value.size());
+                if (semicolon > from) entry.mimeTypes.push_back(value.substr(from, semicolon - from));
+                from = semicolon + 1;
+            }
+        }
     }
     if (!inGroup || hidden || type != "Application" || entry.name.empty()) return std::nullopt;
     return entry;

@@ -24,6 +24,8 @@ struct DesktopEntry {
     bool noDisplay { false };
     bool terminal { false };
     bool dbusActivatable { false };
+    // The "MimeType" list: the file types and "x-scheme-handler/<scheme>" addresses it opens.
+    std::vector<std::string> mimeTypes;
 
     bool operator==(const DesktopEntry&) const = default;
 };

@@ -35,6 +35,7 @@ Services makeServices(RunLoop& loop) {
     s.location = std::make_shared<SimLocation>();
     s.imageCodec = std::make_shared<SimImageCodec>();
     s.scriptRunner = std::make_shared<SimScriptRunner>();
+    s.eventStore = std::make_shared<SimEventStore>(loop);
     return s;
 }
 
@@ -69,7 +70,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , wifi(as<SimWiFi>(m_services.wifi))
     , location(as<SimLocation>(m_services.location))
     , imageCodec(as<SimImageCodec>(m_services.imageCodec))
-    , scriptRunner(as<SimScriptRunner>(m_services.scriptRunner)) {
+    , scriptRunner(as<SimScriptRunner>(m_services.scriptRunner))
+    , eventStore(as<SimEventStore>(m_services.eventStore)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimDrag.hpp"
+#include "Platform/Sim/SimEventStore.hpp"
 #include "Platform/Sim/SimEvents.hpp"
 #include "Platform/Sim/SimHostStatistics.hpp"
 #include "Platform/Sim/SimHotKeys.hpp"
@@ -75,6 +76,7 @@ public:
     SimLocation& location;
     SimImageCodec& imageCodec;
     SimScriptRunner& scriptRunner;
+    SimEventStore& eventStore;
 };
 
 }

@@ -190,6 +190,11 @@ std::string SimWorkspace::applicationDisplayName(const std::filesystem::path& bu
     return name;
 }
 
+bool SimWorkspace::hasApplicationForScheme(const std::string& scheme) const {
+    ++m_schemeQueries;
+    return std::find(m_schemeHandlers.begin(), m_schemeHandlers.end(), scheme) != m_schemeHandlers.end();
+}
+
 ImageData SimWorkspace::icon(const std::filesystem::path& file) const {
     // A stand-in that names its file, so tests can tell icons apart.
     return ImageData { "public.png", { 32, 32 }, bytesOf("icon:" + file.string()) };

@@ -105,6 +105,7 @@ public:
     void openApplication(const std::filesystem::path& bundleURL, const OpenConfiguration& configuration,
                          std::function<void(Result<RunningApplicationRef>)> completion = nullptr) override;
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
+    bool hasApplicationForScheme(const std::string& scheme) const override;
     ImageData icon(const std::filesystem::path& file) const override;
     std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;
     bool accessibilityDisplayShouldReduceMotion() const override { return m_reduceMotion; }
@@ -134,6 +135,9 @@ public:
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
     // No handler opens this address.
     void refuseOpening(std::string url) { m_refusedURLs.push_back(std::move(url)); }
+    // An application opens addresses of this scheme (none does until scripted).
+    void registerSchemeHandler(std::string scheme) { m_schemeHandlers.push_back(std::move(scheme)); }
+    int schemeQueries() const { return m_schemeQueries; }
     // The windows of every running application that is not hidden.
     std::vector<std::pair<std::shared_ptr<SimRunningApplication>, SimWindow>> visibleWindows() const;
 
@@ -149,6 +153,8 @@ private:
     std::vector<AppSpec> m_installed;
     std::vector<std::string> m_openedURLs;
     std::vector<std::string> m_refusedURLs;
+    std::vector<std::string> m_schemeHandlers;
+    mutable int m_schemeQueries { 0 };
     std::int32_t m_nextPID { 500 };
     bool m_reduceMotion { false };
     bool m_reduceTransparency { false };
