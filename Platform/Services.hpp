@@ -23,6 +23,9 @@ class AudioOutputs;
 class SoftwareUpdates;
 class ScreenCapture;
 class HotKeys;
+class DisplayBrightness;
+class MediaKeyTap;
+class ProcessList;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -51,6 +54,12 @@ struct Services {
     std::shared_ptr<SoftwareUpdates> softwareUpdates;
     std::shared_ptr<ScreenCapture> screenCapture;
     std::shared_ptr<HotKeys> hotKeys;
+    // Hardware brightness controls of the displays.
+    std::shared_ptr<DisplayBrightness> displayBrightness;
+    // The volume, brightness and mute keys, taken before the system sees them.
+    std::shared_ptr<MediaKeyTap> mediaKeyTap;
+    // The running processes (`processes` runs tools).
+    std::shared_ptr<ProcessList> processList;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -1,5 +1,8 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
+#include "Platform/Desktop/DesktopDisplayBrightness.hpp"
+#include "Platform/Desktop/DesktopMediaKeyTap.hpp"
+#include "Platform/Desktop/DesktopProcessList.hpp"
 #include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Platform/FeedSoftwareUpdates.hpp"
 
@@ -71,6 +74,13 @@ Services makeServices(QtRunLoop& loop) {
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     s.hotKeys = std::make_shared<DesktopHotKeys>();
+    // Brightness controls: the built-in panel's backlight; the screens it reads go with it.
+    s.mediaKeyTap = std::make_shared<DesktopMediaKeyTap>();
+    s.processList = std::make_shared<DesktopProcessList>();
+    auto* layoutOf = screens.get();
+    s.displayBrightness = std::shared_ptr<DesktopDisplayBrightness>(
+        new DesktopDisplayBrightness(*screens, [layoutOf](const Rect& frame) { return layoutOf->layout().toX(frame).xScreen; }),
+        [screens](DesktopDisplayBrightness* b) { delete b; });
     return s;
 }
 

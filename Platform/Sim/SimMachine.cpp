@@ -30,6 +30,9 @@ Services makeServices(RunLoop& loop) {
     s.softwareUpdates = std::make_shared<SimSoftwareUpdates>();
     s.screenCapture = std::make_shared<SimScreenCapture>();
     s.hotKeys = std::make_shared<SimHotKeys>();
+    s.displayBrightness = std::make_shared<SimDisplayBrightness>(loop);
+    s.mediaKeyTap = std::make_shared<SimMediaKeyTap>();
+    s.processList = std::make_shared<SimProcessList>();
     return s;
 }
 
@@ -59,7 +62,10 @@ SimMachine::SimMachine(RunLoop& loop)
     , audioOutputs(as<SimAudioOutputs>(m_services.audioOutputs))
     , softwareUpdates(as<SimSoftwareUpdates>(m_services.softwareUpdates))
     , screenCapture(as<SimScreenCapture>(m_services.screenCapture))
-    , hotKeys(as<SimHotKeys>(m_services.hotKeys)) {
+    , hotKeys(as<SimHotKeys>(m_services.hotKeys))
+    , displayBrightness(as<SimDisplayBrightness>(m_services.displayBrightness))
+    , mediaKeyTap(as<SimMediaKeyTap>(m_services.mediaKeyTap))
+    , processList(as<SimProcessList>(m_services.processList)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -4,6 +4,9 @@
 #include "Platform/Sim/SimAudioOutputs.hpp"
 #include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
+#include "Platform/Sim/SimDisplayBrightness.hpp"
+#include "Platform/Sim/SimMediaKeyTap.hpp"
+#include "Platform/Sim/SimProcessList.hpp"
 #include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimEvents.hpp"
 #include "Platform/Sim/SimHostStatistics.hpp"
@@ -66,6 +69,9 @@ public:
     SimSoftwareUpdates& softwareUpdates;
     SimScreenCapture& screenCapture;
     SimHotKeys& hotKeys;
+    SimDisplayBrightness& displayBrightness;
+    SimMediaKeyTap& mediaKeyTap;
+    SimProcessList& processList;
 };
 
 }
