@@ -40,7 +40,8 @@ std::string formatPrintf(std::string_view format, const std::vector<PrintfArg>& 
 
 }
 
-std::string doubleDescription(double value) {
+namespace {
+template <class T> std::string shortestDescription(T value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
@@ -76,6 +77,10 @@ std::string doubleDescription(double value) {
     }
     return out;
 }
+}
+
+std::string doubleDescription(double value) { return shortestDescription(value); }
+std::string floatDescription(float value) { return shortestDescription(value); }
 
 double roundHalfAwayFromZero(double value) { return std::round(value); }
 

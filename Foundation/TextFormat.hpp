@@ -92,6 +92,8 @@ std::string formatted(PrintfFormat<std::type_identity_t<Args>...> format, const 
 // The shortest text that reads back as the same double, with ".0" on whole numbers and exponents outside
 // 1e-4 ..< 1e16 ("1.0", "0.1", "1e-05", "1e+16", "inf", "nan"), as the platform describes a Double.
 std::string doubleDescription(double value);
+// The same for a Float: the shortest text that reads back as the same Float (0.1f is "0.1").
+std::string floatDescription(float value);
 
 // Rounds to the nearest whole number, halves away from zero (2.5 → 3, -2.5 → -3).
 double roundHalfAwayFromZero(double value);

@@ -48,6 +48,7 @@ void EventMonitors::noteInput(EventType type, double now) {
     m_lastEvent[EventSourceFilter::anyInput] = now;
     if (type == EventType::mouseMoved || (eventMask::drags & maskOf(type))) m_lastEvent[EventSourceFilter::mouseMoved] = now;
     if (type == EventType::leftMouseDown) m_lastEvent[EventSourceFilter::leftMouseDown] = now;
+    if (type == EventType::leftMouseDragged) m_lastEvent[EventSourceFilter::leftMouseDragged] = now;
     if (type == EventType::keyDown) m_lastEvent[EventSourceFilter::keyDown] = now;
     if (type == EventType::scrollWheel) m_lastEvent[EventSourceFilter::scrollWheel] = now;
 }

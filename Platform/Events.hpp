@@ -10,7 +10,7 @@
 namespace tarnwick::platform {
 
 // Which events "seconds since the last event" counts.
-enum class EventSourceFilter { anyInput, mouseMoved, leftMouseDown, keyDown, scrollWheel };
+enum class EventSourceFilter { anyInput, mouseMoved, leftMouseDown, leftMouseDragged, keyDown, scrollWheel };
 
 // The pointer, the keyboard and the monitors that see their events.
 class Events {

@@ -21,11 +21,15 @@ struct MenuItem {
         : title(std::move(title)), action(std::move(action)) {}
 
     std::string title;
+    // A second, smaller line under the title.
+    std::string subtitle;
     // A system symbol name, e.g. "lock.fill".
     std::string symbolName;
     State state { State::off };
     bool isEnabled { true };
     bool isSeparator { false };
+    // A title over the items that follow; never chosen.
+    bool isSectionHeader { false };
     std::string identifier;
     std::shared_ptr<Menu> submenu;
     std::function<void()> action;
@@ -33,6 +37,12 @@ struct MenuItem {
     static MenuItem separator() {
         MenuItem m;
         m.isSeparator = true;
+        m.isEnabled = false;
+        return m;
+    }
+    static MenuItem sectionHeader(std::string title) {
+        MenuItem m(std::move(title));
+        m.isSectionHeader = true;
         m.isEnabled = false;
         return m;
     }

@@ -25,6 +25,8 @@ struct Screen {
     std::optional<Rect> auxiliaryTopLeftArea;
     std::optional<Rect> auxiliaryTopRightArea;
     bool isBuiltIn { false };
+    // Shows the same picture as another display.
+    bool isInMirrorSet { false };
 
     bool hasNotch() const { return auxiliaryTopLeftArea && auxiliaryTopRightArea; }
     bool operator==(const Screen&) const = default;

@@ -29,6 +29,9 @@ class Location;
 class ImageCodec;
 class ScriptRunner;
 class EventStore;
+class DisplayBrightness;
+class MediaKeyTap;
+class ProcessList;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -68,6 +71,12 @@ struct Services {
     std::shared_ptr<ScriptRunner> scriptRunner;
     // The user's calendars and reminders.
     std::shared_ptr<EventStore> eventStore;
+    // Hardware brightness controls of the displays.
+    std::shared_ptr<DisplayBrightness> displayBrightness;
+    // The volume, brightness and mute keys, taken before the system sees them.
+    std::shared_ptr<MediaKeyTap> mediaKeyTap;
+    // The running processes (`processes` runs tools).
+    std::shared_ptr<ProcessList> processList;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

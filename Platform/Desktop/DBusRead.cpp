@@ -125,14 +125,15 @@ Cancellable whenConnected(DBusSignal::Bus bus, std::function<void(const QDBusCon
     });
 }
 
-Cancellable callAsync(DBusSignal::Bus bus, const QDBusMessage& call, std::function<void(const QDBusMessage&)> done) {
+Cancellable callAsync(DBusSignal::Bus bus, const QDBusMessage& call, std::function<void(const QDBusMessage&)> done,
+                      int timeoutMs) {
     // The watcher of the call once it is made; the call waits for the bus's first connection.
     auto watcher = std::make_shared<QPointer<QDBusPendingCallWatcher>>();
-    Cancellable waiting = whenConnected(bus, [watcher, call, done = std::move(done)](const QDBusConnection& c) {
+    Cancellable waiting = whenConnected(bus, [watcher, call, timeoutMs, done = std::move(done)](const QDBusConnection& c) {
         // Without a bus the call fails; the watcher still answers on a later turn, never inside this call.
         const QDBusError failure = c.lastError().isValid() ? c.lastError()
                                                            : QDBusError(QDBusError::Disconnected, "There is no bus to call.");
-        const QDBusPendingCall pending = c.isConnected() ? c.asyncCall(call, kDBusReplyTimeoutMs)
+        const QDBusPendingCall pending = c.isConnected() ? c.asyncCall(call, timeoutMs)
                                                          : QDBusPendingCall::fromError(failure);
         auto* w = new QDBusPendingCallWatcher(pending);
         QObject::connect(w, &QDBusPendingCallWatcher::finished, w, [done](QDBusPendingCallWatcher* finished) {

@@ -31,7 +31,8 @@ QDBusConnection connection(DBusSignal::Bus bus);
 [[nodiscard]] Cancellable whenConnected(DBusSignal::Bus bus, std::function<void(const QDBusConnection&)> connected);
 
 // Calls a method; `done` gets the reply or an error message.
-[[nodiscard]] Cancellable callAsync(DBusSignal::Bus bus, const QDBusMessage& call, std::function<void(const QDBusMessage&)> done);
+[[nodiscard]] Cancellable callAsync(DBusSignal::Bus bus, const QDBusMessage& call, std::function<void(const QDBusMessage&)> done,
+                                    int timeoutMs = kDBusReplyTimeoutMs);
 
 // Every property of an interface in one round trip (GetAll), variants unwrapped.
 [[nodiscard]] Cancellable readAllProperties(DBusSignal::Bus bus, const QString& service, const QString& path,

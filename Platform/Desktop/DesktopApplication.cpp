@@ -1,5 +1,8 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
+#include "Platform/Desktop/DesktopDisplayBrightness.hpp"
+#include "Platform/Desktop/DesktopMediaKeyTap.hpp"
+#include "Platform/Desktop/DesktopProcessList.hpp"
 #include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Platform/FeedSoftwareUpdates.hpp"
 
@@ -87,6 +90,13 @@ Services makeServices(QtRunLoop& loop) {
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
     s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
                                                         std::make_shared<LinuxFolderWatch>());
+    // Brightness controls: the built-in panel's backlight; the screens it reads go with it.
+    s.mediaKeyTap = std::make_shared<DesktopMediaKeyTap>();
+    s.processList = std::make_shared<DesktopProcessList>();
+    auto* layoutOf = screens.get();
+    s.displayBrightness = std::shared_ptr<DesktopDisplayBrightness>(
+        new DesktopDisplayBrightness(*screens, [layoutOf](const Rect& frame) { return layoutOf->layout().toX(frame).xScreen; }),
+        [screens](DesktopDisplayBrightness* b) { delete b; });
     return s;
 }
 

@@ -3,10 +3,17 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <list>
 
 #include "Foundation/RunLoop.hpp"
 
 namespace tarnwick::platform::desktop {
+
+namespace {
+// How long a volume or mute write may wait for the server before the device's real level is read back.
+constexpr pa_usec_t writeAnswerLimit = 50 * PA_USEC_PER_MSEC;
+}
 
 // Everything here but the constructor and destructor runs on libpulse's thread, under its lock.
 struct DesktopAudioOutputs::Pulse {
@@ -18,7 +25,20 @@ struct DesktopAudioOutputs::Pulse {
     // One reading: the sinks, then the server's default.
     std::vector<AudioOutputDevice> sinks;
     std::vector<std::string> names;
+    std::map<std::uint32_t, Levels> levels;
     bool reading { false }, readAgain { false };
+    // Each sink's channel volumes, kept so a write scales them together.
+    std::map<std::uint32_t, pa_cvolume> channels;
+
+    // A write in flight: done once the server answered and the time limit passed, whichever is later.
+    struct Write {
+        Pulse* pulse;
+        std::uint32_t device;
+        bool isVolume;
+        pa_operation* operation { nullptr };
+        bool answered { false }, limitPassed { false };
+    };
+    std::list<Write> writes;
 
     void connect() {
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
@@ -32,6 +52,8 @@ struct DesktopAudioOutputs::Pulse {
         pa_context_connect(context, nullptr, pa_context_flags_t(PA_CONTEXT_NOAUTOSPAWN | PA_CONTEXT_NOFAIL), nullptr);
     }
 
+    bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
+
     static void onState(pa_context* c, void* userdata) {
         auto* self = static_cast<Pulse*>(userdata);
         switch (pa_context_get_state(c)) {
@@ -44,7 +66,8 @@ struct DesktopAudioOutputs::Pulse {
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
             // The server went away: no devices until one answers again.
-            self->publish({}, {}, std::nullopt);
+            self->channels.clear();
+            self->publish({}, {}, {}, std::nullopt);
             break;
         default: break;
         }
@@ -62,6 +85,7 @@ struct DesktopAudioOutputs::Pulse {
         reading = true;
         sinks.clear();
         names.clear();
+        levels.clear();
         if (pa_operation* o = pa_context_get_sink_info_list(context, &Pulse::onSink, this)) pa_operation_unref(o);
         else reading = false;
     }
@@ -74,8 +98,13 @@ struct DesktopAudioOutputs::Pulse {
         }
         if (!eol && info) {
             const std::string description = info->description && *info->description ? info->description : info->name ? info->name : "";
-            self->sinks.push_back({ info->index + 1, description });
+            const std::uint32_t id = info->index + 1;
+            self->sinks.push_back({ id, description, true });
             self->names.push_back(info->name ? info->name : "");
+            // The loudest channel over the normal volume, as desktop sliders show it.
+            const double scalar = double(pa_cvolume_max(&info->volume)) / PA_VOLUME_NORM;
+            self->levels[id] = { float(std::clamp(scalar, 0.0, 1.0)), info->mute != 0 };
+            self->channels[info->index] = info->volume;
             return;
         }
         if (pa_operation* o = pa_context_get_server_info(c, &Pulse::onServer, self)) pa_operation_unref(o);
@@ -88,17 +117,53 @@ struct DesktopAudioOutputs::Pulse {
         if (info && info->default_sink_name)
             for (std::size_t i = 0; i < self->names.size(); ++i)
                 if (self->names[i] == info->default_sink_name) fallback = self->sinks[i].identifier;
-        self->publish(self->sinks, self->names, fallback);
+        std::erase_if(self->channels, [&](const auto& entry) { return !self->levels.count(entry.first + 1); });
+        self->publish(self->sinks, self->names, self->levels, fallback);
         self->reading = false;
         if (std::exchange(self->readAgain, false)) self->read();
     }
 
-    void publish(std::vector<AudioOutputDevice> devices, std::vector<std::string> sinkNames, std::optional<std::uint32_t> fallback) {
+    void publish(std::vector<AudioOutputDevice> devices, std::vector<std::string> sinkNames,
+                 std::map<std::uint32_t, Levels> sinkLevels, std::optional<std::uint32_t> fallback) {
         auto* o = owner;
         auto a = alive;
-        RunLoop::postIfAlive(loop, [o, a, devices = std::move(devices), sinkNames = std::move(sinkNames), fallback]() mutable {
-            if (a.lock()) o->apply(std::move(devices), std::move(sinkNames), fallback);
+        RunLoop::postIfAlive(loop, [o, a, devices = std::move(devices), sinkNames = std::move(sinkNames),
+                                    sinkLevels = std::move(sinkLevels), fallback]() mutable {
+            if (a.lock()) o->apply(std::move(devices), std::move(sinkNames), std::move(sinkLevels), fallback);
         });
+    }
+
+    // The device keeps the level it has: tell the main thread to read it again.
+    void levelUnchanged(std::uint32_t device, bool isVolume) {
+        auto* o = owner;
+        auto a = alive;
+        RunLoop::postIfAlive(loop, [o, a, device, isVolume] {
+            if (!a.lock()) return;
+            if (isVolume) o->volumeDidChange.emit(device);
+            else o->muteDidChange.emit(device);
+        });
+    }
+
+    static void onWritten(pa_context*, int success, void* userdata) {
+        auto* write = static_cast<Write*>(userdata);
+        write->answered = true;
+        // A refusal after the limit was already reported once.
+        if (!success && !write->limitPassed) write->pulse->levelUnchanged(write->device, write->isVolume);
+        write->pulse->finish(write);
+    }
+
+    static void onWriteLimit(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata) {
+        api->time_free(event);
+        auto* write = static_cast<Write*>(userdata);
+        write->limitPassed = true;
+        if (!write->answered) write->pulse->levelUnchanged(write->device, write->isVolume);
+        write->pulse->finish(write);
+    }
+
+    void finish(Write* write) {
+        if (!write->answered || !write->limitPassed) return;
+        pa_operation_unref(write->operation);
+        writes.remove_if([&](const Write& w) { return &w == write; });
     }
 };
 
@@ -125,17 +190,28 @@ DesktopAudioOutputs::~DesktopAudioOutputs() {
     }
     pa_threaded_mainloop_unlock(m_pulse->mainloop);
     pa_threaded_mainloop_stop(m_pulse->mainloop);
+    for (auto& write : m_pulse->writes) pa_operation_unref(write.operation);
     if (m_pulse->context) pa_context_unref(m_pulse->context);
     pa_threaded_mainloop_free(m_pulse->mainloop);
 }
 
 void DesktopAudioOutputs::apply(std::vector<AudioOutputDevice> devices, std::vector<std::string> names,
-                                std::optional<std::uint32_t> fallback) {
-    if (devices == m_devices && fallback == m_default && names == m_names) return;
+                                std::map<std::uint32_t, Levels> levels, std::optional<std::uint32_t> fallback) {
+    const bool listChanged = devices != m_devices || names != m_names;
+    const bool defaultChanged = fallback != m_default;
+    const auto previous = std::exchange(m_levels, std::move(levels));
     m_devices = std::move(devices);
     m_names = std::move(names);
     m_default = fallback;
-    devicesDidChange.emit();
+    if (listChanged) deviceListDidChange.emit();
+    if (defaultChanged) defaultDeviceDidChange.emit();
+    if (listChanged || defaultChanged) devicesDidChange.emit();
+    for (const auto& [id, was] : previous) {
+        const auto now = m_levels.find(id);
+        if (now == m_levels.end()) continue;
+        if (now->second.volume != was.volume) volumeDidChange.emit(id);
+        if (now->second.muted != was.muted) muteDidChange.emit(id);
+    }
 }
 
 void DesktopAudioOutputs::setDefaultDevice(std::uint32_t identifier) {
@@ -143,9 +219,69 @@ void DesktopAudioOutputs::setDefaultDevice(std::uint32_t identifier) {
     if (it == m_devices.end() || !m_pulse->mainloop) return;
     const std::string name = m_names[std::size_t(it - m_devices.begin())];
     pa_threaded_mainloop_lock(m_pulse->mainloop);
-    if (m_pulse->context && pa_context_get_state(m_pulse->context) == PA_CONTEXT_READY)
+    if (m_pulse->ready())
         if (pa_operation* o = pa_context_set_default_sink(m_pulse->context, name.c_str(), nullptr, nullptr)) pa_operation_unref(o);
     pa_threaded_mainloop_unlock(m_pulse->mainloop);
+}
+
+AudioReading<std::string> DesktopAudioOutputs::name(std::uint32_t device) const {
+    const auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& d) { return d.identifier == device; });
+    if (it == m_devices.end()) return { noSuchDevice, {} };
+    return { 0, it->name };
+}
+
+AudioReading<float> DesktopAudioOutputs::volume(std::uint32_t device) const {
+    const auto it = m_levels.find(device);
+    if (it == m_levels.end()) return { noSuchDevice, 0 };
+    return { 0, it->second.volume };
+}
+
+AudioReading<bool> DesktopAudioOutputs::isMuted(std::uint32_t device) const {
+    const auto it = m_levels.find(device);
+    if (it == m_levels.end()) return { noSuchDevice, false };
+    return { 0, it->second.muted };
+}
+
+std::int32_t DesktopAudioOutputs::setVolume(std::uint32_t device, float level) {
+    if (!m_pulse->mainloop || !m_levels.count(device) || !std::isfinite(level)) return noSuchDevice;
+    std::int32_t status = noSuchDevice;
+    pa_threaded_mainloop_lock(m_pulse->mainloop);
+    const auto channels = m_pulse->channels.find(device - 1);
+    if (m_pulse->ready() && channels != m_pulse->channels.end()) {
+        pa_cvolume scaled = channels->second;
+        const auto target = pa_volume_t(std::lround(std::clamp(double(level), 0.0, 1.0) * PA_VOLUME_NORM));
+        pa_cvolume_scale(&scaled, target);
+        // Later writes before the server's answer scale from this one.
+        channels->second = scaled;
+        auto& write = m_pulse->writes.emplace_back(Pulse::Write { m_pulse.get(), device, true });
+        write.operation = pa_context_set_sink_volume_by_index(m_pulse->context, device - 1, &scaled, &Pulse::onWritten, &write);
+        if (write.operation) {
+            pa_context_rttime_new(m_pulse->context, pa_rtclock_now() + writeAnswerLimit, &Pulse::onWriteLimit, &write);
+            status = 0;
+        } else {
+            m_pulse->writes.pop_back();
+        }
+    }
+    pa_threaded_mainloop_unlock(m_pulse->mainloop);
+    return status;
+}
+
+std::int32_t DesktopAudioOutputs::setMuted(std::uint32_t device, bool muted) {
+    if (!m_pulse->mainloop || !m_levels.count(device)) return noSuchDevice;
+    std::int32_t status = noSuchDevice;
+    pa_threaded_mainloop_lock(m_pulse->mainloop);
+    if (m_pulse->ready()) {
+        auto& write = m_pulse->writes.emplace_back(Pulse::Write { m_pulse.get(), device, false });
+        write.operation = pa_context_set_sink_mute_by_index(m_pulse->context, device - 1, muted, &Pulse::onWritten, &write);
+        if (write.operation) {
+            pa_context_rttime_new(m_pulse->context, pa_rtclock_now() + writeAnswerLimit, &Pulse::onWriteLimit, &write);
+            status = 0;
+        } else {
+            m_pulse->writes.pop_back();
+        }
+    }
+    pa_threaded_mainloop_unlock(m_pulse->mainloop);
+    return status;
 }
 
 }

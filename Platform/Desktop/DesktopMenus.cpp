@@ -21,6 +21,13 @@ namespace {
 
 constexpr int kRowHeight = 22;
 constexpr int kSeparatorHeight = 9;
+// The second line of an item that has a subtitle.
+constexpr int kSubtitleHeight = 14;
+
+int rowHeight(const MenuItem& item) {
+    if (item.isSeparator) return kSeparatorHeight;
+    return item.subtitle.empty() ? kRowHeight : kRowHeight + kSubtitleHeight;
+}
 constexpr int kPadding = 5;
 constexpr int kMinimumWidth = 160;
 
@@ -51,7 +58,8 @@ public:
         int width = kMinimumWidth, height = 2 * kPadding;
         for (const auto& item : menu->items()) {
             width = std::max(width, fm.horizontalAdvance(QString::fromStdString(item.title)) + 48);
-            height += item.isSeparator ? kSeparatorHeight : kRowHeight;
+            width = std::max(width, fm.horizontalAdvance(QString::fromStdString(item.subtitle)) + 48);
+            height += rowHeight(item);
         }
         m_size = QSize(width, height);
     }
@@ -89,12 +97,19 @@ protected:
                 y += kSeparatorHeight;
                 continue;
             }
-            if (int(i) == m_hovered && item.isEnabled) p.fillRect(QRect(4, y, width() - 8, kRowHeight), QColor(10, 100, 220));
+            if (int(i) == m_hovered && item.isEnabled) p.fillRect(QRect(4, y, width() - 8, rowHeight(item)), QColor(10, 100, 220));
             p.setPen(item.isEnabled ? Qt::white : QColor(120, 120, 124));
             if (item.state == MenuItem::State::on) p.drawText(QRect(6, y, 16, kRowHeight), Qt::AlignCenter, QStringLiteral("✓"));
-            p.drawText(QRect(24, y, width() - 40, kRowHeight), Qt::AlignVCenter, QString::fromStdString(item.title));
+            // A section header sits at the left edge, in the dim colour of a title.
+            p.drawText(QRect(item.isSectionHeader ? 10 : 24, y, width() - 40, kRowHeight), Qt::AlignVCenter,
+                       QString::fromStdString(item.title));
+            if (!item.subtitle.empty()) {
+                p.setPen(QColor(150, 150, 156));
+                p.drawText(QRect(24, y + kRowHeight - 4, width() - 40, kSubtitleHeight), Qt::AlignVCenter,
+                           QString::fromStdString(item.subtitle));
+            }
             if (item.submenu) p.drawText(QRect(width() - 18, y, 12, kRowHeight), Qt::AlignCenter, QStringLiteral("›"));
-            y += kRowHeight;
+            y += rowHeight(item);
         }
     }
     void mouseMoveEvent(QMouseEvent* e) override { hover(rowAt(int(e->position().y()))); }
@@ -236,10 +251,9 @@ private:
 std::optional<DesktopMenus::Row> DesktopMenus::row(const Menu& menu, std::size_t index) {
     const auto& items = menu.items();
     if (index >= items.size()) return std::nullopt;
-    auto height = [](const MenuItem& item) { return item.isSeparator ? kSeparatorHeight : kRowHeight; };
     int top = kPadding;
-    for (std::size_t i = 0; i < index; ++i) top += height(items[i]);
-    return Row { top, height(items[index]) };
+    for (std::size_t i = 0; i < index; ++i) top += rowHeight(items[i]);
+    return Row { top, rowHeight(items[index]) };
 }
 
 std::optional<Rect> DesktopMenus::frameOf(const Menu& menu) const {

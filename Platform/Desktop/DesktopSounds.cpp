@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "Foundation/SerialQueue.hpp"
 
@@ -39,10 +40,11 @@ std::optional<fs::path> themeSoundFile(std::string_view themeName, const std::ve
 struct DesktopSounds::Player {
     explicit Player(std::vector<fs::path> folders) : dataFolders(std::move(folders)) {}
 
-    // On the queue only.
-    void play(const std::string& sound, const fs::path& file) {
+    // On the queue only; `id` 0 plays a sound no one stops.
+    void play(const std::string& sound, const fs::path& file, std::uint32_t id = 0) {
         if (!context && !open()) return;
-        if (ca_context_play(context, 0, CA_PROP_EVENT_ID, sound.c_str(), CA_PROP_MEDIA_FILENAME, file.c_str(),
+        if (id) ca_context_cancel(context, id);
+        if (ca_context_play(context, id, CA_PROP_EVENT_ID, sound.c_str(), CA_PROP_MEDIA_FILENAME, file.c_str(),
                             CA_PROP_MEDIA_ROLE, "event", nullptr)
             != CA_SUCCESS)
             close();  // a server that went away: the next sound reaches for it afresh
@@ -61,6 +63,9 @@ struct DesktopSounds::Player {
         }
         return true;
     }
+    void stop(std::uint32_t id) {
+        if (context) ca_context_cancel(context, id);
+    }
     void close() {
         if (context) ca_context_destroy(context);
         context = nullptr;
@@ -69,11 +74,12 @@ struct DesktopSounds::Player {
     const std::vector<fs::path> dataFolders;
     ca_context* context { nullptr };
     std::atomic<int> waiting { 0 };
+    std::uint32_t nextID { 1 };
     // Last, so that it stops before what its work uses goes away.
     SerialQueue queue { "Tarnwick.Sounds" };
 };
 
-DesktopSounds::DesktopSounds(std::vector<fs::path> dataFolders) : m_player(std::make_unique<Player>(std::move(dataFolders))) {}
+DesktopSounds::DesktopSounds(std::vector<fs::path> dataFolders) : m_player(std::make_shared<Player>(std::move(dataFolders))) {}
 
 DesktopSounds::~DesktopSounds() {
     Player* player = m_player.get();
@@ -88,6 +94,35 @@ void DesktopSounds::play(std::string_view name) {
     player->queue.async([player, sound = std::move(sound)] {
         --player->waiting;
         if (const auto file = themeSoundFile(sound, player->dataFolders)) player->play(sound, *file);
+    });
+}
+
+namespace {
+class LoadedSound final : public Sound {
+public:
+    LoadedSound(std::function<void(bool)> perform) : m_perform(std::move(perform)) {}
+    void play() override { m_perform(true); }
+    void stop() override { m_perform(false); }
+
+private:
+    std::function<void(bool)> m_perform;
+};
+}
+
+std::shared_ptr<Sound> DesktopSounds::load(std::string_view name) {
+    const std::string sound = themeSoundName(name);
+    const auto file = themeSoundFile(sound, m_player->dataFolders);
+    if (!file) return nullptr;
+    const std::uint32_t id = m_player->nextID++;
+    // A sound kept past the player does nothing.
+    return std::make_shared<LoadedSound>([weak = std::weak_ptr<Player>(m_player), sound, file = *file, id](bool play) {
+        auto owner = weak.lock();
+        if (!owner) return;
+        Player* player = owner.get();
+        player->queue.async([player, sound, file, id, play] {
+            if (play) player->play(sound, file, id);
+            else player->stop(id);
+        });
     });
 }
 

@@ -27,10 +27,12 @@ public:
     explicit DesktopSounds(std::vector<std::filesystem::path> dataFolders = xdgDataFolders());
     ~DesktopSounds() override;
     void play(std::string_view name) override;
+    // A theme sound found once and played by its file; none when the theme has no such sound.
+    std::shared_ptr<Sound> load(std::string_view name) override;
 
 private:
     struct Player;
-    std::unique_ptr<Player> m_player;
+    std::shared_ptr<Player> m_player;
 };
 
 }

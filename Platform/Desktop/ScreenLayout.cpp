@@ -20,6 +20,11 @@ std::uint32_t fnv1a(std::uint32_t hash, const void* data, std::size_t size) {
 constexpr std::size_t edidIdentityOffset = 8;
 constexpr std::size_t edidIdentityLength = 10;
 
+// The connectors of a laptop's or tablet's own panel.
+bool isBuiltInOutput(const std::string& output) {
+    return output.starts_with("eDP") || output.starts_with("LVDS") || output.starts_with("DSI");
+}
+
 }
 
 std::uint32_t stableDisplayID(const XMonitor& m) {
@@ -66,6 +71,11 @@ ScreenLayout::ScreenLayout(std::vector<double> widths, std::vector<XMonitor> mon
         const Rect visible = m.workArea ? m.bounds.intersection(*m.workArea) : m.bounds;
         s.visibleFrame = visible.isEmpty() ? s.frame : toGlobal({ m.xScreen, visible });
         s.backingScaleFactor = m.scale;
+        s.isBuiltIn = isBuiltInOutput(m.output);
+        // A cloned output shows the same rectangle of the same X screen (one CRTC or two alike).
+        s.isInMirrorSet = std::count_if(monitors.begin(), monitors.end(), [&](const XMonitor& other) {
+            return other.xScreen == m.xScreen && other.bounds == m.bounds;
+        }) > 1;
         m_screens.push_back(s);
     }
     m_monitors = std::move(monitors);

@@ -36,6 +36,9 @@ Services makeServices(RunLoop& loop) {
     s.imageCodec = std::make_shared<SimImageCodec>();
     s.scriptRunner = std::make_shared<SimScriptRunner>();
     s.eventStore = std::make_shared<SimEventStore>(loop);
+    s.displayBrightness = std::make_shared<SimDisplayBrightness>(loop);
+    s.mediaKeyTap = std::make_shared<SimMediaKeyTap>();
+    s.processList = std::make_shared<SimProcessList>();
     return s;
 }
 
@@ -71,7 +74,10 @@ SimMachine::SimMachine(RunLoop& loop)
     , location(as<SimLocation>(m_services.location))
     , imageCodec(as<SimImageCodec>(m_services.imageCodec))
     , scriptRunner(as<SimScriptRunner>(m_services.scriptRunner))
-    , eventStore(as<SimEventStore>(m_services.eventStore)) {
+    , eventStore(as<SimEventStore>(m_services.eventStore))
+    , displayBrightness(as<SimDisplayBrightness>(m_services.displayBrightness))
+    , mediaKeyTap(as<SimMediaKeyTap>(m_services.mediaKeyTap))
+    , processList(as<SimProcessList>(m_services.processList)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -5,6 +5,9 @@
 #include "Platform/Sim/SimAudioOutputs.hpp"
 #include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
+#include "Platform/Sim/SimDisplayBrightness.hpp"
+#include "Platform/Sim/SimMediaKeyTap.hpp"
+#include "Platform/Sim/SimProcessList.hpp"
 #include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimEventStore.hpp"
 #include "Platform/Sim/SimEvents.hpp"
@@ -77,6 +80,9 @@ public:
     SimImageCodec& imageCodec;
     SimScriptRunner& scriptRunner;
     SimEventStore& eventStore;
+    SimDisplayBrightness& displayBrightness;
+    SimMediaKeyTap& mediaKeyTap;
+    SimProcessList& processList;
 };
 
 }

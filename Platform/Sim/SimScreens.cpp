@@ -31,6 +31,7 @@ Screen SimScreens::makeScreen(const DisplaySpec& spec, std::uint32_t displayID, 
     s.frame = Rect(origin, spec.size);
     s.backingScaleFactor = spec.scale;
     s.isBuiltIn = spec.isBuiltIn;
+    s.isInMirrorSet = spec.isInMirrorSet;
     double menuBar = spec.menuBarHeight;
     if (spec.notch) {
         const double w = spec.notch->width, h = spec.notch->height;

@@ -20,6 +20,7 @@ struct DisplaySpec {
     // The camera housing's width and height; absent on a display without one.
     std::optional<Size> notch;
     bool isBuiltIn { false };
+    bool isInMirrorSet { false };
     // Used when there is no notch; with one the menu bar is as tall as the housing.
     double menuBarHeight { 24 };
 

@@ -16,6 +16,7 @@
 #include "Tarnwick/Shell/AppUpdater.hpp"
 #include "Tarnwick/Shell/FilesHooks.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/SystemServices/SystemHUDSuppressor.hpp"
 
 namespace tarnwick {
 
@@ -83,6 +84,8 @@ void TarnwickApp::launchServices() {
         g_hasLaunched = true;
         installFilesHooks();
         IslandController& controller = IslandController::shared();
+        // The volume and brightness keys start with the island and stop at termination.
+        SystemHUDSuppressor::installHooks(controller);
         auto& workspace = *platform::Services::current().workspace;
         const auto policy = controller.model().showsDockIcon.get() ? platform::ActivationPolicy::regular
                                                                    : platform::ActivationPolicy::accessory;

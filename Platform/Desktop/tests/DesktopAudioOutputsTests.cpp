@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
@@ -62,6 +64,71 @@ TEST_F(DesktopAudioOutputsTest, AServerThatLeavesTakesItsOutputsWithIt) {
     server.reset();
     EXPECT_TRUE(waitFor([&] { return outputs.devices().empty(); }));
     EXPECT_EQ(outputs.defaultDevice(), std::nullopt);
+}
+
+}
+
+namespace {
+
+// pactl against the private server, for what the test does to it from outside.
+std::string pactl(const std::string& arguments) {
+    std::string out;
+    if (FILE* p = popen(("pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(DesktopAudioOutputsTest, VolumeAndMuteAreReadAndWrittenKeepingTheBalance) {
+    test::PrivatePulseServer server;
+    if (server.address().empty()) GTEST_SKIP() << server.why();
+    desktop::DesktopAudioOutputs outputs(loop);
+    ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 2; }));
+    std::vector<std::uint32_t> volumeChanges, muteChanges;
+    auto v = outputs.volumeDidChange.connect([&](std::uint32_t id) { volumeChanges.push_back(id); });
+    auto m = outputs.muteDidChange.connect([&](std::uint32_t id) { muteChanges.push_back(id); });
+
+    pactl("set-sink-volume a 40% 80%");
+    ASSERT_TRUE(waitFor([&] { return std::fabs(outputs.volume(1).value - 0.8f) < 0.001f; })) << "the loudest channel";
+    EXPECT_EQ(volumeChanges, std::vector<std::uint32_t> { 1 });
+
+    EXPECT_EQ(outputs.setVolume(1, 0.5f), 0);
+    ASSERT_TRUE(waitFor([&] { return outputs.volume(1).value == 0.5f; }));
+    const std::string channels = pactl("get-sink-volume a");
+    EXPECT_NE(channels.find("25%"), std::string::npos) << channels;
+    EXPECT_NE(channels.find("50%"), std::string::npos) << channels;
+
+    EXPECT_FALSE(outputs.isMuted(2).value);
+    EXPECT_EQ(outputs.setMuted(2, true), 0);
+    ASSERT_TRUE(waitFor([&] { return outputs.isMuted(2).value; }));
+    EXPECT_EQ(muteChanges, std::vector<std::uint32_t> { 2 });
+    EXPECT_NE(pactl("get-sink-mute b").find("yes"), std::string::npos);
+
+    EXPECT_EQ(outputs.setVolume(7, 0.5f), AudioOutputs::noSuchDevice);
+    EXPECT_EQ(outputs.volume(7).status, AudioOutputs::noSuchDevice);
+}
+
+TEST_F(DesktopAudioOutputsTest, SinksAddedAndRemovedAndTheDefaultAreAnnounced) {
+    test::PrivatePulseServer server;
+    if (server.address().empty()) GTEST_SKIP() << server.why();
+    desktop::DesktopAudioOutputs outputs(loop);
+    ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 2; }));
+    int lists = 0, defaults = 0;
+    auto l = outputs.deviceListDidChange.connect([&] { ++lists; });
+    auto d = outputs.defaultDeviceDidChange.connect([&] { ++defaults; });
+    const std::string module = pactl("load-module module-null-sink sink_name=c sink_properties=device.description=Third");
+    ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 3; }));
+    EXPECT_EQ(outputs.devices().back().name, "Third");
+    EXPECT_TRUE(outputs.devices().back().hasOutputStreams);
+    pactl("set-default-sink c");
+    ASSERT_TRUE(waitFor([&] { return outputs.defaultDevice() == outputs.devices().back().identifier; }));
+    pactl("unload-module " + module);
+    ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 2; }));
+    EXPECT_GE(lists, 2);
+    EXPECT_GE(defaults, 2) << "the default moved to c and, with c gone, away again";
+    EXPECT_NE(outputs.defaultDevice(), std::nullopt);
 }
 
 }

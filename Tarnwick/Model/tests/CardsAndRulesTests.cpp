@@ -225,7 +225,7 @@ TEST(PreviewModel, HoldsTheSamplesAndWritesNothingBeyondConstruction) {
     EXPECT_EQ(preview->nowPlaying.get()->bundleIdentifier, "com.apple.Music");
     EXPECT_FALSE(preview->hasStarted());
     preview->volume = 0.9f;
-    EXPECT_EQ(preview->audio->muteWriteCount(), 0);
+    EXPECT_TRUE(sim.audioOutputs.muteWrites.empty());
 }
 
 }

@@ -19,8 +19,8 @@ TEST_F(Fixture, ConstructionStartsNothing) {
     EXPECT_EQ(sim.power.powerSourcesDidChange.slotCount(), 0u);
     EXPECT_EQ(sim.power.powerStateDidChange.slotCount(), 0u);
     EXPECT_EQ(sim.workspace.willSleep.slotCount(), 0u);
-    EXPECT_EQ(model->audio->defaultDeviceListenerCount(), 0);
-    EXPECT_EQ(model->brightness->startCount(), 0);
+    EXPECT_EQ(sim.audioOutputs.defaultDeviceDidChange.slotCount(), 0u);
+    EXPECT_FALSE(model->brightness->isStarted());
     loop.advance(60);
     EXPECT_EQ(model->clockTickCount(), 0);
     EXPECT_EQ(model->batteryRefreshCount(), 0);
@@ -38,10 +38,9 @@ TEST_F(Fixture, TwoStartsLeaveOneOfEachTimerObserverAndSubscription) {
     EXPECT_EQ(sim.workspace.willSleep.slotCount(), 1u);
     EXPECT_EQ(sim.workspace.runningApplicationsDidChange.slotCount(), 1u);
     EXPECT_EQ(model->serviceCancellables.size(), 1u);
-    EXPECT_EQ(model->audio->defaultDeviceListenerCount(), 1);
-    EXPECT_EQ(model->audio->deviceListListenerCount(), 1);
-    EXPECT_EQ(model->audio->deviceSwitchCount(), 1);
-    EXPECT_EQ(model->brightness->startCount(), 1);
+    EXPECT_EQ(sim.audioOutputs.defaultDeviceDidChange.slotCount(), 1u);
+    EXPECT_EQ(sim.audioOutputs.deviceListDidChange.slotCount(), 1u);
+    EXPECT_TRUE(model->brightness->isStarted());
     EXPECT_EQ(model->media->startCount(), 1);
     EXPECT_EQ(PhoneBatteryMonitor::shared().startCount(), monitorStarts + 1);
     // The recent-apps service is asked to start on each start; its own start returns at once.
@@ -87,14 +86,14 @@ TEST_F(Fixture, TheFirstBatteryReadingAtStartAnnouncesNothing) {
 }
 
 TEST_F(Fixture, StartPublishesTheServicesReadingsAndRestoresTheRunDestinationWithoutWritingIt) {
-    model->audio->volume = 0.4f;
-    model->audio->outputDevices = { { "1", "Speakers" } };
+    sim.audioOutputs.add("Speakers", 0.4f);
+    loop.runUntilIdle();
     UserDefaults::standard().set("tarnwick.selectedRunDestination.v1", "My Mac");
     NowPlayingState playing { "Song", "Artist", true };
     model->media->state = playing;
     model->start();
     EXPECT_FLOAT_EQ(model->volume.get(), 0.4f);
-    EXPECT_EQ(model->outputDeviceName.get(), "Output");
+    EXPECT_EQ(model->outputDeviceName.get(), "Speakers");
     EXPECT_EQ(model->outputDevices->size(), 1u);
     EXPECT_EQ(model->nowPlaying.get(), playing);
     EXPECT_EQ(model->selectedXcodeRunDestination.get(), "My Mac");

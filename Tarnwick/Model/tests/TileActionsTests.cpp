@@ -109,10 +109,11 @@ TEST_F(TileActions, TheLaunchpadTogglesAndMuteFlipsTheCachedState) {
     model->perform(tile(TileAction::of(K::openLaunchpad)));
     EXPECT_FALSE(launchpad.isWindowVisible());
 
-    model->audio->isMuted = true;
+    sim.audioOutputs.add("Speakers", 0.5f, true);
+    model->audio->switchOutputDevice();
     model->perform(tile(TileAction::of(K::toggleMute)));
     EXPECT_FALSE(model->audio->isMuted);
-    EXPECT_EQ(model->audio->muteWriteCount(), 1);
+    EXPECT_EQ(sim.audioOutputs.muteWrites, (std::vector<std::pair<std::uint32_t, bool>> { { 1, false } }));
 }
 
 TEST_F(TileActions, DuringPracticeATileOnlyTellsTheLesson) {

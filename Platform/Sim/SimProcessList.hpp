@@ -1,0 +1,29 @@
+#pragma once
+#include <map>
+#include <utility>
+
+#include "Platform/ProcessList.hpp"
+
+namespace tarnwick::platform::sim {
+
+// The processes a test lists, and the signals sent to them.
+class SimProcessList final : public ProcessList {
+public:
+    std::vector<pid_t> identifiers() const override {
+        std::vector<pid_t> ids;
+        for (const auto& [pid, path] : executables) ids.push_back(pid);
+        return ids;
+    }
+    std::optional<std::string> executablePath(pid_t pid) const override {
+        const auto it = executables.find(pid);
+        return it == executables.end() ? std::nullopt : std::optional(it->second);
+    }
+    int sendSignal(pid_t pid, int signal) override {
+        signals.emplace_back(pid, signal);
+        return 0;
+    }
+    std::map<pid_t, std::string> executables;
+    std::vector<std::pair<pid_t, int>> signals;
+};
+
+}
