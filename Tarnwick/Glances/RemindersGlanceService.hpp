@@ -1,10 +1,15 @@
 #pragma once
 
+#include "Foundation/Published.hpp"
+
 namespace tarnwick {
 
 // The reminders lists. The store joins with the reminders work; until then it records whether it runs.
-class RemindersGlanceService {
+class RemindersGlanceService : public ObservableObject {
 public:
+    // A new reminder is being composed in the glance.
+    Published<bool> isComposing { this, false };
+
     void start() { m_running = true; }
     void stop() { m_running = false; }
     bool isRunning() const { return m_running; }
