@@ -541,3 +541,19 @@ TEST_F(PagesTest, MovingTheRecentAppsClosesEveryWindowShelf) {
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+TEST_F(RoutingTest, ACardLetGoOfThroughTheModelsCommandReArmsItsDismissal) {
+    const AppNotificationState n = notification();
+    setActivity(n);
+    ASSERT_TRUE(model().islandCommands.presentCommunication);
+    island(0).headerCommunicationPolicy = policy(n.stateID(), Route::fullCard);
+    model().islandCommands.presentCommunication(n.stateID());
+    loop.runUntilIdle();
+    EXPECT_TRUE(model().communicationDismissWorkItem);
+}
+
+}
+}
