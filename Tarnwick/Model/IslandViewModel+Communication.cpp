@@ -24,3 +24,32 @@ void IslandViewModel::setCommunicationActivity(std::optional<CommunicationActivi
 }
 
 }
+
+namespace tarnwick {
+
+void IslandViewModel::scheduleCommunicationDismiss() {
+    if (communicationDismissWorkItem) communicationDismissWorkItem->cancel();
+    communicationDismissWorkItem = MainQueue::shared().after(communicationDismissDelay, [this, alive = lifetime()] {
+        if (alive.expired()) return;
+        // The work item is this block: let go of it without cancelling what runs.
+        if (communicationDismissWorkItem) communicationDismissWorkItem->detach();
+        communicationDismissWorkItem.reset();
+        dismissCommunicationActivity();
+    });
+}
+
+void IslandViewModel::dismissCommunicationActivity() {
+    if (communicationDismissWorkItem) communicationDismissWorkItem->cancel();
+    communicationDismissWorkItem.reset();
+    setCommunicationActivity(std::nullopt);
+    if (expandedMessageContentHeight.get()) expandedMessageContentHeight = std::nullopt;
+}
+
+void IslandViewModel::markVisibleCommunicationSeen() {
+    if (!isCommunicationAnnouncementVisible) return;
+    const auto& activity = communicationActivity.get();
+    if (!activity || std::holds_alternative<CallCommunicationState>(*activity)) return;
+    if (const auto id = communicationCardIdentity(*activity)) seenCommunicationIDs.push_back(*id);
+}
+
+}

@@ -17,6 +17,7 @@
 #include "Tarnwick/Model/IslandViewModelAudio.hpp"
 #include "Tarnwick/Model/IslandViewModelBattery.hpp"
 #include "Tarnwick/Model/IslandViewModelClock.hpp"
+#include "Tarnwick/Model/IslandViewModelCommunication.hpp"
 #include "Tarnwick/Model/IslandViewModelDeviceBatteries.hpp"
 #include "Tarnwick/Model/IslandViewModelEvents.hpp"
 #include "Tarnwick/Model/IslandViewModelIslandCommands.hpp"
@@ -52,7 +53,8 @@ class IslandViewModel : public ObservableObject,
                         public IslandViewModelTimer,
                         public IslandViewModelEvents,
                         public IslandViewModelXcode,
-                        public IslandViewModelAccessoryCards {
+                        public IslandViewModelAccessoryCards,
+                        public IslandViewModelCommunication {
 public:
     enum class PresentationStyle { compact, expanded };
     using CompactDisplayLayout = tarnwick::CompactDisplayLayout;
@@ -370,6 +372,13 @@ public:
     void setCommunicationActivity(std::optional<CommunicationActivity> next);
     bool isCommunicationUserExpanded { false };
     static std::optional<std::string> communicationCardIdentity(const CommunicationActivity& activity);
+    // Re-arms the dismissal of the current communication: gone 2.5 s later.
+    static constexpr double communicationDismissDelay = 2.5;
+    void scheduleCommunicationDismiss();
+    // Ends the current communication at once.
+    void dismissCommunicationActivity();
+    // While the announcement is visible, the shown notification counts as seen.
+    void markVisibleCommunicationSeen();
 
     // Accessory connection cards (IslandViewModel+AccessoryCards.cpp): one card at a time, gone 3.6 s after
     // it appeared.

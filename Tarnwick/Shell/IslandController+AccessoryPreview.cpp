@@ -30,6 +30,9 @@ void IslandController::installModelCommands() {
         auto self = weak.lock();
         return self && self->isSettingsAccessoryPreviewPending(request, on);
     };
+    commands.presentCommunication = [weak](const std::string& stateID) {
+        if (auto self = weak.lock()) self->notificationCardReleased(stateID);
+    };
 }
 
 std::optional<Uuid> IslandController::beginSettingsAccessoryPreview(IslandPresentation& from) {

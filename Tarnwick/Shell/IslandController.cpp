@@ -119,6 +119,7 @@ void IslandController::start() {
     startPointerMonitor();
     installPaneSwipeMonitor();
     installClickAwayMonitors();
+    bindModel();
     bindDisplaySettings();
     refreshPanels(false);
     for (const auto& sp : m_screenPanels) sp.panel->window().orderFrontRegardless();
@@ -233,19 +234,6 @@ void IslandController::observeForInputRegions() {
         }));
 }
 
-void IslandController::bindDisplaySettings() {
-    m_settingsCancellables.clear();
-    // The first delivery is the current set, which the start has already applied.
-    auto first = std::make_shared<bool>(true);
-    m_settingsCancellables += m_displaySettings.disabledDisplayIDs.sink([this, first](const auto&) {
-        if (std::exchange(*first, false)) return;
-        later([](IslandController& c) {
-            c.rebuildScreenPanels();
-            c.refreshPanels(false);
-        });
-    });
-}
-
 void IslandController::schedulePositionRefresh() {
     if (m_positionRefreshScheduled) return;
     m_positionRefreshScheduled = true;
@@ -253,10 +241,6 @@ void IslandController::schedulePositionRefresh() {
         c.m_positionRefreshScheduled = false;
         c.refreshPanels(true);
     });
-}
-
-void IslandController::scheduleStateSync() {
-    later([](IslandController& c) { c.schedulePositionRefresh(); });
 }
 
 void IslandController::rebuildScreenPanels() {
@@ -369,6 +353,7 @@ void IslandController::refreshPanels(bool animated) {
 
 void IslandController::layoutPanel(std::uint32_t displayID, IslandPanel& islandPanel, IslandPresentation& p,
                                    const platform::Screen* screen, bool animated) {
+    ++(animated ? m_bindings.animatedLayouts : m_bindings.plainLayouts);
     platform::Panel& panel = islandPanel.window();
     const auto appearance = islandAppearance(p);
     panel.setAppearance(appearance);

@@ -15,6 +15,7 @@
 #include "Tarnwick/IslandContent/EarSlot.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
+#include "Tarnwick/Shell/IslandControllerBindings.hpp"
 #include "Tarnwick/Shell/IslandControllerInput.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
 #include "Tarnwick/Settings/SettingsSection.hpp"
@@ -78,8 +79,68 @@ public:
     void refreshPanels(bool animated);
     // Lays every panel out once on the next main-queue turn, however many ask.
     void schedulePositionRefresh();
+
+    // View-model and display-settings bindings (IslandController+Bindings.cpp). Each binder drops its own
+    // earlier subscriptions first.
+    void bindModel();
+    void bindDisplaySettings();
+    void dormancyDidChange(bool dormant);
+    void updatePanelLevels(bool yielding);
+    void remindersComposingDidChange(bool composing);
+    void compactIslandModeDidChange();
+    // Builds every island anew, as for a new expansion mode.
+    void recreatePanels();
+    std::size_t modelSubscriptionCount() const { return m_bindings.modelCancellables.size(); }
+    std::size_t displaySettingsSubscriptionCount() const { return m_settingsCancellables.size(); }
+
+    // Layout triggers and mirroring (IslandController+Mirroring.cpp).
+    void bindLayoutTriggers();
+    void bindMirroring();
+    // Copies the source island's interaction state to every other island; only the mirror requests call it.
+    void applyMirror(IslandPresentation& source);
+    std::size_t layoutSubscriptionCount() const { return m_bindings.presentationCancellables.size(); }
+    std::size_t mirrorSubscriptionCount() const { return m_bindings.mirrorCancellables.size(); }
+    bool isApplyingMirror() const { return m_bindings.isApplyingMirror; }
+    std::uint64_t animatedPanelLayouts() const { return m_bindings.animatedLayouts; }
+    std::uint64_t plainPanelLayouts() const { return m_bindings.plainLayouts; }
+
+    // Communication routing and panel focus (IslandController+Communication.cpp).
     // On the next turn brings the communication card, the key window and the panel frames up to date.
     void scheduleStateSync();
+    void syncCommunication();
+    void updateCommunicationAnnouncement(const std::optional<CommunicationActivity>& activity);
+    bool islandHoldsCommunication(const IslandPresentation& presentation) const;
+    // The user let go of a held notification card.
+    void notificationCardReleased(const std::string& stateID);
+    void headerMenuDidBeginTracking(const std::shared_ptr<platform::Menu>& menu);
+    void headerMenuDidEndTracking(const std::shared_ptr<platform::Menu>& menu);
+    void beginHeaderPress(const platform::Event& event);
+    // Which panels may take typing; a panel that may not gives key status away.
+    void updateKeyWindow();
+    const std::optional<std::string>& headerHeldCommunicationID() const {
+        return m_communication.headerHeldCommunicationID;
+    }
+
+    // Reconciliation after model changes (IslandController+Reconciliation.cpp).
+    void activeEventDidChange();
+    void accessoryCardDidChange();
+    void reconcileAccessoryPreviews();
+    // Runs inside the model's announcement, before the new activity is stored.
+    void communicationDidArrive(const std::optional<CommunicationActivity>& activity);
+    void communicationDidChange();
+    void pageArrangementDidChange();
+    void pageLibraryDidChange();
+    void glanceStackingDidChange();
+    void recentAppsPlacementDidChange();
+    void actionsDockPlacementDidChange();
+    // A message's GUID, a notification's state identifier, a call's id; none without an activity.
+    static std::optional<std::string> communicationIdentity(const std::optional<CommunicationActivity>& activity);
+    // "address|up|start" ("down" once disconnected); none without a card.
+    static std::optional<std::string> accessoryPreviewKey(const std::optional<AccessoryConnectionSnapshot>& card);
+
+    // Pop-up routing and panel appearance (IslandController+Routing.cpp).
+    void applyPopupRouting();
+    void applyPanelAppearance(IslandViewModel::AppearancePreference preference);
     void layoutPanel(std::uint32_t displayID, IslandPanel& panel, IslandPresentation& presentation,
                      const platform::Screen* screen, bool animated);
     std::shared_ptr<IslandPanel> makePanel(const std::shared_ptr<IslandPresentation>& presentation,
@@ -175,7 +236,6 @@ private:
     // Hands the model the island commands its actions call.
     void installModelCommands();
     void startPointerMonitor();
-    void bindDisplaySettings();
     void openSetupAfterLaunch(IslandSetupStep step, double startedAt);
     // On a later main-queue turn, while this controller still exists.
     void later(std::function<void(IslandController&)> work);
@@ -202,19 +262,12 @@ private:
     void dockRevealPass(const EdgeZones& edgeZones, const KeepDocks& keepDocks, bool buttonDown, double now);
     const ScreenPanel* screenPanelOf(const std::shared_ptr<platform::Panel>& window) const;
     void confirmPrimaryDockSelection(const std::weak_ptr<IslandPresentation>& presentation, std::uint64_t revision);
-    // Seams of the header handling, which joins the controller with the communication routing.
-    void headerMenuDidBeginTracking(const std::shared_ptr<platform::Menu>&) {}
-    void headerMenuDidEndTracking(const std::shared_ptr<platform::Menu>&) {}
-    void beginHeaderPress(const platform::Event&) {}
     // Held open with no dock showing and Files closed: the panel's inner area takes the mouse too.
     bool takesInnerArea(const ScreenPanel& screenPanel) const;
     Rect innerArea(const ScreenPanel& screenPanel) const;
     void observeForInputRegions();
-    // Seams of the bindings and the routing, which join the controller later.
-    void bindLayoutTriggers() {}
-    void bindMirroring() {}
-    void applyPopupRouting() {}
-    void updateKeyWindow() {}
+    // The mirror request of one island's change, on a later turn.
+    void requestMirror(const std::weak_ptr<IslandPresentation>& source);
 
     DisplaySettings& m_displaySettings;
     UserDefaults& m_defaults;
@@ -228,6 +281,8 @@ private:
     IslandControllerPointer m_pointer;
     IslandControllerDocks m_docks;
     IslandControllerMonitors m_monitors;
+    IslandControllerBindings m_bindings;
+    IslandControllerCommunication m_communication;
     CancellableSet m_settingsCancellables;
     bool m_reduceMotion { false };
     bool m_positionRefreshScheduled { false };

@@ -6,21 +6,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "Foundation/UserDefaults.hpp"
-#include "Foundation/VirtualRunLoop.hpp"
-#include "Platform/Sim/SimMachine.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
-#include "Tarnwick/Shell/IslandController.hpp"
-#include "Tarnwick/SystemServices/DisplaySettings.hpp"
+#include "Tarnwick/Shell/bench/BenchIslands.hpp"
 
 using namespace tarnwick;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 double microsecondsPerTick(IslandController& controller, int ticks) {
     const auto begin = std::chrono::steady_clock::now();
@@ -30,20 +22,9 @@ double microsecondsPerTick(IslandController& controller, int ticks) {
 }
 
 void measure(int displays) {
-    VirtualRunLoop loop;
-    platform::sim::SimMachine sim { loop };
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(setupKeys::completed, true);
-    DisplaySettings settings { defaults };
-    auto controller = IslandController::create(settings, defaults);
-    std::vector<platform::sim::DisplaySpec> specs { platform::sim::DisplaySpec::builtInWithNotch() };
-    if (displays > 1) specs.push_back(platform::sim::DisplaySpec::external());
-    sim.screens.setDisplays(specs);
-    loop.runUntilIdle();
-    controller->start();
-    loop.runUntilIdle();
-    sim.events.warpTo({ 700, 300 });
-    loop.advance(1);
+    bench::BenchIslands islands(displays);
+    IslandController* controller = islands.controller.get();
+    VirtualRunLoop& loop = islands.loop;
 
     constexpr int runs = 9, ticks = 2000;
     std::vector<double> working, resting;

@@ -339,12 +339,12 @@ TEST_F(IslandControllerTest, AHeldOpenIslandAlsoTakesItsPanelsInnerAreaButNotIts
     auto& panel = sp.panel->window();
     p.togglePin();
     controller->refreshPanels(false);
-    const Rect f = controller->panelTargetEnvelopes().at(sp.displayID);
-    const Rect inner { f.minX() + 28, f.minY() + 48, f.width() - 56, f.height() - 48 };
 
-    // Arranging sections holds the island open and shows no dock.
+    // Arranging sections holds the island open and shows no dock; the island is laid out anew for it.
     p.isArrangingSections = true;
     loop.runUntilIdle();
+    const Rect f = controller->panelTargetEnvelopes().at(sp.displayID);
+    const Rect inner { f.minX() + 28, f.minY() + 48, f.width() - 56, f.height() - 48 };
     ASSERT_TRUE(panel.inputRegions());
     EXPECT_EQ(panel.inputRegions()->back(), inner) << "on the next turn";
     struct Case {

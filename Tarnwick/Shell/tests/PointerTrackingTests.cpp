@@ -147,8 +147,10 @@ TEST_F(PointerTrackingTest, TheKeyboardTakingKeyStatusAwayReachesTheTickWithTheP
     IslandPresentation& p = island();
     auto& panel = *controller->screenPanels()[0].panel;
     p.togglePin();
+    // The weather settings take typing: the panel may become key.
+    p.isWeatherSettingsPopoverOpen = true;
     loop.runUntilIdle();
-    panel.setAllowsKey(true);
+    ASSERT_TRUE(panel.allowsKey());
     window().makeKeyWindow();
     p.isPinned = false;
     p.syncPresentationStyle();

@@ -67,12 +67,13 @@ TEST_F(ControllerShortcuts, AStoredPinComboTogglesThePinAndLaterChangesTakeEffec
 
 TEST_F(ControllerShortcuts, ASettingsPreviewReachesTheIslandsThatShowSettings) {
     controller->start();
-    auto& source = island(0);
-    auto& other = island(1);
+    // Pop-ups go to the main display's island alone.
+    auto& source = island(1);
+    auto& other = island(0);
     EXPECT_EQ(controller->beginSettingsAccessoryPreview(source), std::nullopt) << "no settings open";
     EXPECT_FALSE(source.settingsAccessoryPreview.get());
 
-    source.showsPopups = false;
+    ASSERT_FALSE(source.showsPopups.get());
     source.settingsSection = SettingsSection::general;
     other.settingsSection = SettingsSection::general;
     const auto request = controller->beginSettingsAccessoryPreview(source);
@@ -97,11 +98,11 @@ TEST_F(ControllerShortcuts, ASettingsPreviewReachesTheIslandsThatShowSettings) {
 
 TEST_F(ControllerShortcuts, AnIslandWithPopUpsButNoSettingsGetsNoPreview) {
     controller->start();
-    auto& source = island(0);
+    auto& source = island(1);
     source.settingsSection = SettingsSection::general;
-    ASSERT_TRUE(island(1).showsPopups.get());
+    ASSERT_TRUE(island(0).showsPopups.get());
     ASSERT_TRUE(controller->beginSettingsAccessoryPreview(source));
-    EXPECT_FALSE(island(1).settingsAccessoryPreview.get());
+    EXPECT_FALSE(island(0).settingsAccessoryPreview.get());
 }
 
 }

@@ -1,0 +1,36 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Published.hpp"
+#include "Foundation/RunLoop.hpp"
+#include "Tarnwick/Communication/CommunicationIntegrationStatus.hpp"
+#include "Tarnwick/Communication/MessagesService.hpp"
+#include "Tarnwick/Model/IslandViewModelArea.hpp"
+
+namespace tarnwick {
+
+// The communication card's announcement and dismissal as the islands report them, and the integrations'
+// states that change what the island shows.
+struct IslandViewModelCommunication : IslandViewModelArea {
+    explicit IslandViewModelCommunication(ObservableObject* model) : IslandViewModelArea(model) {}
+
+    Published<NotificationIntegrationStatus> notificationIntegrationStatus { m_model,
+                                                                             NotificationIntegrationStatus::disabled };
+    Published<MessagesIntegrationStatus> messagesIntegrationStatus { m_model, MessagesIntegrationStatus::disabled };
+    Published<CallIntegrationStatus> callIntegrationStatus { m_model, CallIntegrationStatus::disabled };
+    // Set once at construction by the companion link.
+    Published<bool> companionCodeUpgraded { m_model, false };
+
+    // The current communication shows only as header previews.
+    bool usesHeaderCommunicationPreview { false };
+    // Some pop-up island shows the current communication in its header or as a full card.
+    bool isCommunicationAnnouncementVisible { false };
+    // Dismisses the current communication when it runs.
+    std::optional<WorkItem> communicationDismissWorkItem;
+    // The identities marked seen while announced; the notification stores take them over when they land.
+    std::vector<std::string> seenCommunicationIDs;
+};
+
+}
