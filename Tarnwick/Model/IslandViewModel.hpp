@@ -17,6 +17,7 @@
 #include "Tarnwick/Model/IslandViewModelAudio.hpp"
 #include "Tarnwick/Model/IslandViewModelBattery.hpp"
 #include "Tarnwick/Model/IslandViewModelClock.hpp"
+#include "Tarnwick/Model/IslandViewModelCommunicationCards.hpp"
 #include "Tarnwick/Model/IslandViewModelDeviceBatteries.hpp"
 #include "Tarnwick/Model/IslandViewModelEvents.hpp"
 #include "Tarnwick/Model/IslandViewModelIslandCommands.hpp"
@@ -52,7 +53,8 @@ class IslandViewModel : public ObservableObject,
                         public IslandViewModelTimer,
                         public IslandViewModelEvents,
                         public IslandViewModelXcode,
-                        public IslandViewModelAccessoryCards {
+                        public IslandViewModelAccessoryCards,
+                        public IslandViewModelCommunicationCards {
 public:
     enum class PresentationStyle { compact, expanded };
     using CompactDisplayLayout = tarnwick::CompactDisplayLayout;
@@ -370,6 +372,18 @@ public:
     void setCommunicationActivity(std::optional<CommunicationActivity> next);
     bool isCommunicationUserExpanded { false };
     static std::optional<std::string> communicationCardIdentity(const CommunicationActivity& activity);
+
+    // The cards' operations on the current activity (IslandViewModel+CommunicationCards.cpp).
+    static constexpr double communicationDismissDelay = 2.5;
+    void scheduleCommunicationDismiss();
+    void dismissCommunicationActivity();
+    void sendMessageReply();
+    // Opens what the current notification points to and dismisses its card.
+    void openCurrentNotification();
+    void acceptCall();
+    void declineCall();
+    void toggleCallMute();
+    void endCall();
 
     // Accessory connection cards (IslandViewModel+AccessoryCards.cpp): one card at a time, gone 3.6 s after
     // it appeared.

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Foundation/Uuid.hpp"
 #include "Tarnwick/IslandContent/EarSlot.hpp"
@@ -21,6 +22,7 @@ struct IslandViewModelIslandCommands {
     // A settings accessory preview from that island: its request, or none when that island shows no settings.
     std::function<std::optional<Uuid>(IslandPresentation&)> beginSettingsAccessoryPreview;
     std::function<bool(const Uuid&, const IslandPresentation*)> isSettingsAccessoryPreviewPending;
+    std::function<void(const std::string& stateID)> presentCommunication;
 };
 
 }

@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "Foundation/Published.hpp"
+#include "Foundation/RunLoop.hpp"
+#include "Tarnwick/Model/IslandViewModelArea.hpp"
+
+namespace tarnwick {
+
+// What the communication cards show besides their activity: the reply being typed and sent, the last
+// call action's failure, and the pending dismissal of the card.
+struct IslandViewModelCommunicationCards : IslandViewModelArea {
+    explicit IslandViewModelCommunicationCards(ObservableObject* model) : IslandViewModelArea(model) {}
+
+    // Dismisses the current activity when it fires; cancelled while the user works in the card.
+    WorkItem communicationDismissWorkItem;
+    Published<std::string> messageReplyDraft { m_model, {} };
+    Published<bool> isSendingMessageReply { m_model, false };
+    Published<std::optional<std::string>> messageReplyError { m_model, std::nullopt };
+    Published<std::optional<std::string>> callActionError { m_model, std::nullopt };
+    // The build task an estimated event reports while it runs.
+    Published<std::optional<std::string>> buildTaskText { m_model, std::nullopt };
+};
+
+}
