@@ -30,10 +30,7 @@ std::function<void()> whileCurrent(const std::shared_ptr<IslandViewModel>& model
 void holdCard(IslandViewModel& model) { model.communicationDismissWorkItem.cancel(); }
 }
 
-double ContentView::cardHiddenTopInset() const {
-    const NotchGeometry& geometry = presentation->geometry.get();
-    return geometry.hasPhysicalNotch ? geometry.notchRect.height() : 6;
-}
+double ContentView::cardHiddenTopInset() const { return presentation->headerTopInset(); }
 
 void ContentView::storeExpandedMessageHeight(double height) const {
     if (height <= 1) return;

@@ -83,10 +83,11 @@ ui::View EqualizerBars::body(const ui::Environment& env) const {
                            .fill(barColor(i, color, palette))
                            .frame(ui::width(scaled(s)).height(scaled(peakHeight * relative)))
                            .animation(ui::Animation::easeInOut(0.18 + 0.05 * double(i % 3)), heights.get()[i])
-                           .animation(ui::Animation::easeInOut(0.25), isAnimating)
                            .id(i));
     }
+    // The switch between moving and resting eases every bar; on the stack, as one view keeps one keyed animation.
     return ui::HStack(ui::VerticalAlignment::center, scaled(s), std::move(bars))
+        .animation(ui::Animation::easeInOut(0.25), isAnimating)
         .frame(ui::width(scaled(11 * s)).height(scaled(peakHeight)))
         .task(isAnimating, [binding = heights.binding()](bool animating) { return refresh(animating, binding); });
 }

@@ -32,7 +32,7 @@ TEST(CompactIslandReadoutLayout, HourLabelsFollowTheLocalesClock) {
     EXPECT_EQ(read, (std::array<std::string, 5> { "12 AM", "6 AM", "12 PM", "6 PM", "12 AM" }));
     EXPECT_EQ(CompactIslandReadoutLayout::hourLabelSamples("de_DE"), (std::array<std::string, 5> { "00", "06", "12", "18", "24" }));
     // Two digits of the locale's own.
-    EXPECT_EQ(CompactIslandReadoutLayout::hourLabelSamples("ar_EG")[1], "\u0660\u0666");
+    EXPECT_EQ(CompactIslandReadoutLayout::hourLabelSamples("fa_IR")[1], "\u06F0\u06F6");
 }
 
 TEST(CompactIslandReadoutLayout, TheClockColumnWidensForSecondsOrATwelveHourClock) {
@@ -72,6 +72,7 @@ TEST(ExternalCompactReadout, TheActivityColumnShowsOnlyWithAWidth) {
 struct CompactContent : test::IslandContentFixture {};
 
 TEST_F(CompactContent, ALaneCentresItsReadoutBetweenTheOuterInsetAndTheNotchOrPushesItAgainstTheNotch) {
+    model->clockLocale = "de_DE";  // a 35 pt clock
     const auto readout = [](EarSlot) { return column("readout"); };
     const struct {
         EarPosition side;
@@ -139,7 +140,9 @@ TEST_F(CompactContent, ReadoutsShowTheirSlotAndReadNotificationsAsACount) {
     };
     EXPECT_FALSE(readout(EarSlot::none)->find(symbol("plus")));
     const auto placeholder = readout(EarSlot::none, true);
-    EXPECT_DOUBLE_EQ(placeholder->get(symbol("plus")).opacity(), 0.5);
+    const auto plus = placeholder->get(symbol("plus"));
+    ASSERT_TRUE(plus.color());
+    EXPECT_NEAR(plus.color()->rgba.alpha * plus.opacity(), ui::hierarchicalColor(0, ui::ColorScheme::dark).alpha * 0.5, 1e-9);
 
     AppNotificationState note;
     note.deliveredAt = Date::now();

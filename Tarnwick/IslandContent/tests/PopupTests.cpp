@@ -146,7 +146,8 @@ TEST_F(Popups, AnEventWithoutProgressOrDetailCentresItsSymbolAndTitle) {
     event.title = "Sleep";
     const auto popup = laid(view.eventPopup(event));
     const Rect symbolFrame = popup->frameOf(symbol("moon.fill")), title = popup->frameOf(text("Sleep"));
-    EXPECT_NEAR(symbolFrame.minX() - 0, 366 - title.maxX(), 0.5);
+    // The symbol's glyph sits centred in its 18 pt column.
+    EXPECT_NEAR(symbolFrame.minX() - (18 - symbolFrame.width()) / 2, 366 - title.maxX(), 1e-6);
     // The primary colour at 0.82, whether the match carries the opacity in its colour or around it.
     const auto moon = popup->get(symbol("moon.fill"));
     const platform::Color primary = ui::hierarchicalColor(0, ui::ColorScheme::dark);
@@ -205,7 +206,8 @@ TEST(EqualizerBars, ANewRoundEveryEighteenHundredthsWhileAnimatingWithinTheBound
     EXPECT_EQ(view.size().height, 20);
     const auto heights = [&] {
         std::vector<double> out;
-        for (const auto* c : view.record().commands(Kind::fill)) out.push_back(c->bounds.height());
+        const auto canvas = view.record();
+        for (const auto* c : canvas.commands(Kind::fill)) out.push_back(c->bounds.height());
         return out;
     };
     loop.runUntilIdle();
