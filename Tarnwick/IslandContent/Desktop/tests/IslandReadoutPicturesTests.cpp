@@ -9,6 +9,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/IslandContent/CompactDisplayReadout.hpp"
 #include "Tarnwick/IslandContent/tests/IslandContentFixture.hpp"
+#include "Tarnwick/SystemServices/AccessoryConnectCardView.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "UI/UI.hpp"
 
@@ -23,41 +24,42 @@ class Pictures : public test::IslandContentFixture {
 protected:
     Pictures() { QtTextShaper::ensureApplication(); }
 
+    // Draws `content` as the model and presentation stand now, since the readouts read them when drawn.
     void add(ui::View content, Size size) {
-        auto view = std::make_unique<ui::testing::LaidOutView>(
-            content.frame(ui::size(size.width, size.height))
-                .background(ui::Color::black)
-                .clipShape(ui::RoundedRectangle(std::min(size.height / 2, 26.0), ui::CornerStyle::continuous)),
-            ui::ProposedSize {}, island(), &m_shaper, &loop.main());
-        m_views.push_back(std::move(view));
+        ui::testing::LaidOutView view(content.frame(ui::size(size.width, size.height))
+                                          .background(ui::Color::black)
+                                          .clipShape(ui::RoundedRectangle(std::min(size.height / 2, 26.0), ui::CornerStyle::continuous)),
+                                      ui::ProposedSize {}, island(), &m_shaper, &loop.main());
+        loop.runUntilIdle();
+        view.root().update();
+        QPainterCanvas cell(view.size(), 2);
+        view.draw(cell);
+        m_cells.push_back({ cell.snapshot(), view.size() });
     }
     Size compactSize() const { return presentation->geometry->compactSize; }
     Size popupSize() const { return { compactSize().width + 60, presentation->headerTopInset() + 54 }; }
 
     bool write(const std::string& file) {
-        loop.runUntilIdle();
         constexpr double gap = 14;
         Size total { 0, gap };
-        for (auto& v : m_views) {
-            v->root().update();
-            total = { std::max(total.width, v->size().width + 2 * gap), total.height + v->size().height + gap };
-        }
+        for (const auto& c : m_cells) total = { std::max(total.width, c.size.width + 2 * gap), total.height + c.size.height + gap };
         QPainterCanvas canvas(total, 2, { 0.55, 0.6, 0.68, 1 });
         double y = gap;
-        for (auto& v : m_views) {
-            canvas.save();
-            canvas.translate(gap, y);
-            v->draw(canvas);
-            canvas.restore();
-            y += v->size().height + gap;
+        for (const auto& c : m_cells) {
+            canvas.drawImage(c.image, { gap, y, c.size.width, c.size.height }, platform::Interpolation::high);
+            y += c.size.height + gap;
         }
-        m_views.clear();
+        m_cells.clear();
         return canvas.writePng(test::buildFolder() / file);
     }
 
 private:
     QtTextShaper m_shaper;
-    std::vector<std::unique_ptr<ui::testing::LaidOutView>> m_views;
+    struct Cell {
+        ui::Bitmap image;
+        Size size;
+    };
+    std::vector<Cell> m_cells;
 };
 
 TEST_F(Pictures, CompactLayoutsOnTheNotchedAndThePlainDisplay) {
@@ -70,11 +72,8 @@ TEST_F(Pictures, CompactLayoutsOnTheNotchedAndThePlainDisplay) {
         add(rest(), compactSize());
         model->compactDisplayLayout = CompactDisplayLayout { EarSlot::none, EarSlot::battery };
         add(rest(), compactSize());
-        if (notched) {
-            const auto readout = [m = model](EarSlot slot) { return ui::View(CompactDisplayReadout { m, slot, true }); };
-            const double ear = (compactSize().width - presentation->geometry->notchRect.width()) / 2;
-            add(ui::HStack(0, { CompactDisplayLane { model, EarPosition::left, ear, 14, readout }, ui::Spacer() }), compactSize());
-        }
+        // The empty ear's placeholder, as the settings' editing preview asks for it.
+        if (notched) add(CompactDisplayReadout { model, EarSlot::none, true }.frame(ui::width(35)), { 83, compactSize().height });
         model->compactDisplayLayout = CompactDisplayLayout {};
         model->startTimer(25);
         add(notched ? view.compactActivityContent() : view.externalCompactContent(), compactSize());
@@ -127,6 +126,9 @@ TEST_F(Pictures, StandInCardsAndThePreviewStage) {
     note.bundleIdentifier = "org.example.calendar";
     add(view.communicationCard(note), card);
     add(view.communicationCard(CallCommunicationState { "call-1", false, false }), card);
+    AccessoryConnectionSnapshot accessory;
+    accessory.identity.name = "Studio Headphones";
+    add(AccessoryConnectCardView { accessory, presentation->headerTopInset(), nullptr, false }, card);
     add(CompactPreviewStage {}, { 420, 160 });
     EXPECT_TRUE(write("island-cards-and-preview-stage.png"));
 }
