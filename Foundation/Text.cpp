@@ -13,6 +13,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/uchar.h>
@@ -284,6 +285,17 @@ HourCycle hourCycle(std::string_view locale) {
 bool usesTwelveHourClock(std::string_view locale) {
     const HourCycle cycle = hourCycle(locale);
     return cycle == HourCycle::h11 || cycle == HourCycle::h12;
+}
+
+std::string integerText(long long value, int integerDigits, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(localeFor(locale), status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    format->setGroupingUsed(false);
+    format->setMinimumIntegerDigits(integerDigits);
+    icu::UnicodeString out;
+    format->format(static_cast<std::int64_t>(value), out);
+    return utf8(out);
 }
 
 std::string datePatternFromTemplate(std::string_view skeleton, std::string_view locale) {

@@ -69,6 +69,9 @@ enum class HourCycle { h11, h12, h23, h24 };
 HourCycle hourCycle(std::string_view locale = {});
 bool usesTwelveHourClock(std::string_view locale = {});
 
+// An integer in the locale's digits with at least `integerDigits` of them ("06" in en_US), no grouping.
+std::string integerText(long long value, int integerDigits, std::string_view locale = {});
+
 // The locale's date pattern for a skeleton of fields ("jm" → "h:mm a" in en_US, "HH:mm" in de_DE).
 std::string datePatternFromTemplate(std::string_view skeleton, std::string_view locale = {});
 

@@ -1,28 +1,15 @@
 #pragma once
+#include "Tarnwick/Communication/CallWindowMirrorService.hpp"
+#include "Tarnwick/Communication/CameraPreviewService.hpp"
 
 namespace tarnwick {
 
-// Call detection and control, the camera self-view and the call-window mirror. They join with the calls
-// work; created empty, none starts anything.
+// Call detection and control. It joins with the calls work; created empty, it starts nothing.
 class CallService {
 public:
     CallService() = default;
     CallService(const CallService&) = delete;
     CallService& operator=(const CallService&) = delete;
-};
-
-class CameraPreviewService {
-public:
-    CameraPreviewService() = default;
-    CameraPreviewService(const CameraPreviewService&) = delete;
-    CameraPreviewService& operator=(const CameraPreviewService&) = delete;
-};
-
-class CallWindowMirrorService {
-public:
-    CallWindowMirrorService() = default;
-    CallWindowMirrorService(const CallWindowMirrorService&) = delete;
-    CallWindowMirrorService& operator=(const CallWindowMirrorService&) = delete;
 };
 
 }

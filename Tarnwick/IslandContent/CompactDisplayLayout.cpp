@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/Date.hpp"
 #include "Foundation/Text.hpp"
 #include "Foundation/UserDefaults.hpp"
 
@@ -92,6 +93,19 @@ double CompactDisplayReadoutMetrics::centeringInset(double earWidth, double oute
 
 bool CompactIslandReadoutLayout::usesTwelveHourClock(const std::string& locale) {
     return text::usesTwelveHourClock(locale);
+}
+
+std::array<std::string, 5> CompactIslandReadoutLayout::hourLabelSamples(const std::string& locale) {
+    static constexpr int hours[] = { 0, 6, 12, 18, 24 };
+    std::array<std::string, 5> labels;
+    if (usesTwelveHourClock(locale)) {
+        const auto format = text::DateFormatter::withTemplate("ha", locale, "GMT");
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            labels[i] = format.string(Date::fromTimeIntervalSinceReferenceDate((hours[i] % 24) * 3600.0));
+    } else {
+        for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = text::integerText(hours[i], 2, locale);
+    }
+    return labels;
 }
 
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 
 #include "Tarnwick/IslandContent/EarSlot.hpp"
@@ -40,7 +41,25 @@ struct CompactDisplayReadoutMetrics {
 };
 
 struct CompactIslandReadoutLayout {
+    double earWidth { 0 };
+    bool showsSeconds { false };
+    bool batteryIsBeside { false };
+    std::string locale;
+
     static bool usesTwelveHourClock(const std::string& locale);
+    // The labels of the hours 0, 6, 12, 18 and 24, to measure a clock's widest hour text.
+    static std::array<std::string, 5> hourLabelSamples(const std::string& locale);
+    // The clock column of the activity layout and its gap to the notch, in unscaled points.
+    double clockWidth() const { return showsSeconds || usesTwelveHourClock(locale) ? 62 : 35; }
+    double clockGap() const { return showsSeconds || usesTwelveHourClock(locale) ? 8 : 14; }
+};
+
+// The columns of the compact row on a display without a notch, in unscaled points; no activity column at
+// an activity width of 0 or less.
+struct ExternalCompactReadoutMetrics {
+    double sideWidth { 0 };
+    double activityWidth { 0 };
+    bool operator==(const ExternalCompactReadoutMetrics&) const = default;
 };
 
 }

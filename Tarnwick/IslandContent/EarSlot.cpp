@@ -4,6 +4,39 @@
 
 namespace tarnwick {
 
+namespace {
+struct SlotNames {
+    EarSlot slot;
+    std::string_view title;
+    std::string_view systemImage;
+};
+// In the order of the cases.
+constexpr SlotNames slotNames[] = {
+    { EarSlot::none, "Empty", "minus.circle" },
+    { EarSlot::notifications, "Notifications", "bell.fill" },
+    { EarSlot::windows, "Windows", "rectangle.3.group" },
+    { EarSlot::time, "Clock", "clock.fill" },
+    { EarSlot::date, "Date", "calendar" },
+    { EarSlot::weekday, "Day of Week", "calendar.day.timeline.left" },
+    { EarSlot::weekdayAndDate, "Day + Date", "calendar.badge.clock" },
+    { EarSlot::battery, "Battery", "battery.100" },
+    { EarSlot::weather, "Weather", "cloud.sun.fill" },
+    { EarSlot::timer, "Timer", "timer" },
+    { EarSlot::volume, "Volume", "speaker.wave.2.fill" },
+    { EarSlot::wifi, "Wi-Fi", "wifi" },
+    { EarSlot::bluetooth, "Bluetooth", "wave.3.forward" },
+    { EarSlot::cpu, "CPU", "cpu" },
+    { EarSlot::gpu, "GPU", "display" },
+    { EarSlot::memory, "Memory", "memorychip" },
+    { EarSlot::network, "Network", "network" },
+    { EarSlot::systemStats, "Overview", "gauge.with.dots.needle.bottom.50percent" },
+    { EarSlot::pin, "Pin Island", "pin.fill" },
+};
+}
+
+std::string_view title(EarSlot slot) { return slotNames[static_cast<std::size_t>(slot)].title; }
+std::string_view systemImage(EarSlot slot) { return slotNames[static_cast<std::size_t>(slot)].systemImage; }
+
 const CrownLayout& CrownLayout::defaultLayout() {
     static const CrownLayout layout = [] {
         std::set<EarSlot> seen;

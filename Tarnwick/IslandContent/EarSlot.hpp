@@ -43,6 +43,10 @@ template <> struct RawCases<EarSlot> {
     };
 };
 
+// The slot's display name ("Clock" for time) and the system symbol that stands for it.
+std::string_view title(EarSlot slot);
+std::string_view systemImage(EarSlot slot);
+
 // The readouts placed left and right of the notch.
 struct CrownLayout {
     static constexpr std::size_t laneCapacity = 3;

@@ -28,7 +28,9 @@ void IslandViewModel::setCommunicationActivity(std::optional<CommunicationActivi
 namespace tarnwick {
 
 void IslandViewModel::scheduleCommunicationDismiss() {
-    if (communicationDismissWorkItem) communicationDismissWorkItem->cancel();
+    cancelCommunicationDismiss();
+    // A reply being sent keeps its card.
+    if (isSendingMessageReply.get()) return;
     communicationDismissWorkItem = MainQueue::shared().after(communicationDismissDelay, [this, alive = lifetime()] {
         if (alive.expired()) return;
         // The work item is this block: let go of it without cancelling what runs.
@@ -38,11 +40,22 @@ void IslandViewModel::scheduleCommunicationDismiss() {
     });
 }
 
-void IslandViewModel::dismissCommunicationActivity() {
+void IslandViewModel::cancelCommunicationDismiss() {
     if (communicationDismissWorkItem) communicationDismissWorkItem->cancel();
     communicationDismissWorkItem.reset();
+}
+
+bool IslandViewModel::isCommunicationDismissPending() const {
+    return communicationDismissWorkItem && communicationDismissWorkItem->isPending();
+}
+
+void IslandViewModel::dismissCommunicationActivity() {
+    cancelCommunicationDismiss();
     setCommunicationActivity(std::nullopt);
     if (expandedMessageContentHeight.get()) expandedMessageContentHeight = std::nullopt;
+    if (!messageReplyDraft.get().empty()) messageReplyDraft = std::string();
+    if (isSendingMessageReply.get()) isSendingMessageReply = false;
+    if (messageReplyError.get()) messageReplyError = std::nullopt;
 }
 
 void IslandViewModel::markVisibleCommunicationSeen() {

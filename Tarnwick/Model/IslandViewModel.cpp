@@ -9,7 +9,8 @@ IslandViewModel::IslandViewModel()
       IslandViewModelLayouts(this), IslandViewModelBattery(this), IslandViewModelDeviceBatteries(this),
       IslandViewModelClock(this), IslandViewModelAudio(this), IslandViewModelServices(this),
       IslandViewModelTimer(this), IslandViewModelEvents(this), IslandViewModelXcode(this),
-      IslandViewModelAccessoryCards(this), IslandViewModelCommunication(this) {
+      IslandViewModelAccessoryCards(this), IslandViewModelCommunication(this),
+      IslandViewModelCommunicationCards(this) {
     loadSettings(UserDefaults::standard());
     isSystemDarkMode = readSystemDarkMode();
     timerPresets = loadTimerPresets(UserDefaults::standard());

@@ -18,6 +18,7 @@
 #include "Tarnwick/Model/IslandViewModelBattery.hpp"
 #include "Tarnwick/Model/IslandViewModelClock.hpp"
 #include "Tarnwick/Model/IslandViewModelCommunication.hpp"
+#include "Tarnwick/Model/IslandViewModelCommunicationCards.hpp"
 #include "Tarnwick/Model/IslandViewModelDeviceBatteries.hpp"
 #include "Tarnwick/Model/IslandViewModelEvents.hpp"
 #include "Tarnwick/Model/IslandViewModelIslandCommands.hpp"
@@ -54,7 +55,8 @@ class IslandViewModel : public ObservableObject,
                         public IslandViewModelEvents,
                         public IslandViewModelXcode,
                         public IslandViewModelAccessoryCards,
-                        public IslandViewModelCommunication {
+                        public IslandViewModelCommunication,
+                        public IslandViewModelCommunicationCards {
 public:
     enum class PresentationStyle { compact, expanded };
     using CompactDisplayLayout = tarnwick::CompactDisplayLayout;
@@ -375,10 +377,22 @@ public:
     // Re-arms the dismissal of the current communication: gone 2.5 s later.
     static constexpr double communicationDismissDelay = 2.5;
     void scheduleCommunicationDismiss();
+    // Holds the current communication: its pending dismissal is dropped until something re-arms it.
+    void cancelCommunicationDismiss();
+    bool isCommunicationDismissPending() const;
     // Ends the current communication at once.
     void dismissCommunicationActivity();
     // While the announcement is visible, the shown notification counts as seen.
     void markVisibleCommunicationSeen();
+
+    // The cards' operations on the current activity (IslandViewModel+CommunicationCards.cpp).
+    void sendMessageReply();
+    // Opens what the current notification points to and dismisses its card.
+    void openCurrentNotification();
+    void acceptCall();
+    void declineCall();
+    void toggleCallMute();
+    void endCall();
 
     // Accessory connection cards (IslandViewModel+AccessoryCards.cpp): one card at a time, gone 3.6 s after
     // it appeared.

@@ -89,8 +89,7 @@ void IslandController::syncCommunication() {
     const bool busy = std::any_of(islands.begin(), islands.end(), [&](const auto& p) { return islandHoldsCommunication(*p); });
     auto& heldID = m_communication.headerHeldCommunicationID;
     if (busy || held || model.usesHeaderCommunicationPreview) {
-        if (model.communicationDismissWorkItem) model.communicationDismissWorkItem->cancel();
-        model.communicationDismissWorkItem.reset();
+        model.cancelCommunicationDismiss();
         heldID = communicationIdentity(model.communicationActivity.get());
         // Shown only as header previews: it ends when every preview has run out.
         if (model.usesHeaderCommunicationPreview

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Foundation/Date.hpp"
+#include "Platform/Bitmap.hpp"
 #include "Platform/Color.hpp"
 
 namespace tarnwick {
@@ -14,6 +15,7 @@ struct NowPlayingState {
     std::string artist;
     bool isPlaying { false };
     std::optional<std::string> album;
+    std::optional<platform::Bitmap> artwork;
     std::optional<platform::Color> artworkAccent;
     std::vector<platform::Color> artworkPalette;
     double elapsed { 0 };

@@ -1,0 +1,44 @@
+#pragma once
+#include <array>
+#include <random>
+#include <vector>
+
+#include "Foundation/Task.hpp"
+#include "UI/State.hpp"
+#include "UI/Style.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick {
+
+// The six-bar meter of playing media. While animating, a new set of heights every 0.18 s; at rest a fixed
+// low profile. One colour, or a blend along a palette of two or more.
+struct EqualizerBars {
+    static constexpr std::size_t barCount = 6;
+    using Heights = std::array<double, barCount>;
+    static constexpr Heights baseProfile { 1.0, 0.47, 0.67, 0.27, 0.67, 0.8 };
+    static constexpr double refreshInterval = 0.18;
+
+    ui::Color color;
+    bool isAnimating { false };
+    std::vector<ui::Color> palette;
+    double peakHeight { 15 };
+    ui::State<Heights> heights { baseProfile };
+
+    // The generator the refresh draws from; tests seed it.
+    static std::mt19937& generator();
+    // One round: each bar's base height times a uniform draw in [0.55, 1.6], kept within [0.18, 1].
+    static Heights nextHeights(std::mt19937& random);
+    static double restingHeight(std::size_t bar) { return std::max(0.2, baseProfile[bar] * 0.55); }
+    static double barWidth(double peakHeight) { return peakHeight * 2 / 15; }
+    static ui::Color barColor(std::size_t bar, const ui::Color& color, const std::vector<ui::Color>& palette);
+    // Rounds of new heights every 0.18 s while `animating`, until cancelled.
+    static Task<> refresh(bool animating, ui::Binding<Heights> heights);
+
+    ui::View body(const ui::Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
+};
+
+// `a` mixed with `b` by `t` in the OKLab space; 0 and 1 give the end colours exactly.
+platform::Color mixInOklab(const platform::Color& a, const platform::Color& b, double t);
+
+}

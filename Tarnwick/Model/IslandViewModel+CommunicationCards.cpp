@@ -1,0 +1,19 @@
+// What the communication cards do to the current activity. Sending, opening and the call actions only
+// reach this far: the Messages, notification and call services take them over when they join.
+#include "Tarnwick/Model/IslandViewModel.hpp"
+
+namespace tarnwick {
+
+void IslandViewModel::sendMessageReply() {}
+
+void IslandViewModel::openCurrentNotification() {
+    if (!communicationActivity.get() || !std::holds_alternative<AppNotificationState>(*communicationActivity.get())) return;
+    dismissCommunicationActivity();
+}
+
+void IslandViewModel::acceptCall() {}
+void IslandViewModel::declineCall() {}
+void IslandViewModel::toggleCallMute() {}
+void IslandViewModel::endCall() {}
+
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "Foundation/Published.hpp"
+#include "Foundation/RunLoop.hpp"
+#include "Tarnwick/Model/IslandViewModelArea.hpp"
+
+namespace tarnwick {
+
+// What the communication cards show besides their activity: the reply being typed and sent, the last
+// call action's failure and the event's build task.
+struct IslandViewModelCommunicationCards : IslandViewModelArea {
+    explicit IslandViewModelCommunicationCards(ObservableObject* model) : IslandViewModelArea(model) {}
+
+    Published<std::string> messageReplyDraft { m_model, {} };
+    Published<bool> isSendingMessageReply { m_model, false };
+    Published<std::optional<std::string>> messageReplyError { m_model, std::nullopt };
+    Published<std::optional<std::string>> callActionError { m_model, std::nullopt };
+    // The build task an estimated event reports while it runs.
+    Published<std::optional<std::string>> buildTaskText { m_model, std::nullopt };
+};
+
+}
