@@ -23,4 +23,8 @@ void IslandViewModel::setCommunicationActivity(std::optional<CommunicationActivi
     communicationActivity = std::move(next);
 }
 
+void IslandViewModel::scheduleCommunicationDismiss() {
+    communicationDismissWorkItem = MainQueue::shared().after(2.5, [this] { setCommunicationActivity(std::nullopt); });
+}
+
 }

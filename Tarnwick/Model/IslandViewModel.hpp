@@ -71,6 +71,10 @@ public:
 
     Published<std::optional<CommunicationActivity>> communicationActivity { this, std::nullopt };
     Published<std::optional<double>> expandedMessageContentHeight { this, std::nullopt };
+    // The pending dismissal of the shown communication activity; a card the user holds cancels and clears it.
+    WorkItem communicationDismissWorkItem;
+    // Dismisses the shown activity 2.5 s from now, replacing any pending dismissal.
+    void scheduleCommunicationDismiss();
 
     // The Xcode run destination restored at start, and the one to re-apply once Xcode lists its destinations.
     Published<std::optional<std::string>> selectedXcodeRunDestination { this, std::nullopt };
