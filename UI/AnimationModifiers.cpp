@@ -43,7 +43,8 @@ View View::animationErased(std::optional<Animation> animation, ErasedValue value
     return View(std::make_shared<const TransactionNode>(*this, [animation, value](BuildContext& ctx) -> std::optional<TransactionNode::Change> {
         ++ctx.tree.rebuiltEachUpdate;  // the animator forgets values no update reads
         Animator* animator = ctx.tree.core->animator.get();
-        if (!animator || !animator->keyedValueChanged(mix(ctx.position, 0x616e696d), value)) return std::nullopt;
+        const std::uint64_t key = mix(ctx.position, 0x616e696d + ctx.keyedAnimationsAbove++);
+        if (!animator || !animator->keyedValueChanged(key, value)) return std::nullopt;
         return [animation](Transaction& t) { t.animation = animation; };
     }));
 }

@@ -280,10 +280,13 @@ struct BuildContext {
     Environment env;
     std::uint64_t position { 0 };
     std::optional<Axis> stackAxis {};
+    // Keyed animations already applied at this position, so a chain of them keeps one value each.
+    std::uint64_t keyedAnimationsAbove { 0 };
 
     BuildContext child(std::uint64_t component) const {
         BuildContext c = *this;
         c.position = mix(position, component);
+        c.keyedAnimationsAbove = 0;
         return c;
     }
 };

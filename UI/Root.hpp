@@ -63,6 +63,7 @@ public:
     void layoutFitting(const ProposedSize& proposal);
     void setContent(View content);
     void setEnvironment(Environment environment);
+    const Environment& environment() const { return m_env; }
     // Builds and lays out now, at the last size.
     void update();
 

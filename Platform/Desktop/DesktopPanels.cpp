@@ -80,6 +80,7 @@ public:
             {
                 QPainterCanvas canvas(m_store, scale, region);
                 m_panel.m_content->draw(canvas);
+                ++m_panel.m_contentDraws;
                 canvas.finish();
             }
             outlineChanged(QRectF(region.minX() * scale, region.minY() * scale, region.width() * scale, region.height() * scale).toAlignedRect());

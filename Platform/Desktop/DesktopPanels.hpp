@@ -59,6 +59,8 @@ public:
     // The X window id, for tests and the shape of clicks.
     unsigned long xWindow() const;
     std::uint64_t orderStamp() const { return m_orderStamp; }
+    // How many times the content has been drawn into the panel's store, for tests of drawing at rest.
+    std::uint64_t contentDraws() const { return m_contentDraws; }
 
 private:
     friend class PanelWindow;
@@ -82,6 +84,7 @@ private:
     std::vector<std::shared_ptr<Panel>> m_children;
     std::shared_ptr<PanelContent> m_content;
     std::uint64_t m_orderStamp { 0 };
+    std::uint64_t m_contentDraws { 0 };
 };
 
 class DesktopPanels final : public Panels {

@@ -29,11 +29,6 @@ double sideWidth(const IslandPresentation& presentation) {
 }
 }
 
-bool ContentView::isCompactHiddenInClearMode() const {
-    return model->compactIslandMode.get() == IslandViewModel::CompactIslandMode::clear && !presentation->isExpanded()
-        && !presentation->isIslandVisible();
-}
-
 ui::View ContentView::compactSlotContent() const {
     const double f = presentation->effectiveScale();
     const double ear = sideWidth(*presentation);

@@ -135,6 +135,7 @@ void IslandController::installScreenObservers() {
     m_screenObservers.push_back(services().screens->didChangeScreenParameters.connect([this] {
         later([](IslandController& c) {
             c.rebuildScreenPanels();
+            c.updateRootEnvironments();
             c.refreshPanels(false);
         });
     }));
@@ -144,6 +145,7 @@ void IslandController::installScreenObservers() {
     m_screenObservers.push_back(services().workspace->accessibilityDisplayOptionsDidChange.connect([this] {
         later([](IslandController& c) {
             c.m_reduceMotion = services().workspace->accessibilityDisplayShouldReduceMotion();
+            c.updateRootEnvironments();
             c.schedulePositionRefresh();
         });
     }));
@@ -311,6 +313,9 @@ std::shared_ptr<IslandPanel> IslandController::makePanel(const std::shared_ptr<I
     env.set<IslandSiriContextEnabledKey>(true);
     // The panel never becomes key for long: its controls draw as in an active window all the same.
     env.set<ui::ControlActiveStateKey>(ui::ControlActiveState::active);
+    // Reduce Motion from the workspace, the pixels of a point from the panel's screen.
+    env.set<ui::ReduceMotionKey>(m_reduceMotion);
+    if (const auto screen = services().screens->screen(displayID)) env.set<ui::DisplayScaleKey>(screen->backingScaleFactor);
     auto root = makeIslandRoot(ui::View(ContentView { m_model, presentation }), panel->windowRef(), env);
     auto hosting = std::make_shared<IslandHostingView>(root, m_model, presentation);
     auto content = std::make_shared<IslandHitTargetView>(m_model, presentation);
@@ -320,6 +325,18 @@ std::shared_ptr<IslandPanel> IslandController::makePanel(const std::shared_ptr<I
     window.setContent(content);
     window.setAppearance(islandAppearance(*presentation));
     return panel;
+}
+
+void IslandController::updateRootEnvironments() {
+    for (const auto& sp : m_screenPanels) {
+        auto* content = dynamic_cast<IslandHitTargetView*>(sp.panel->window().content().get());
+        auto root = content && content->hostingView() ? std::dynamic_pointer_cast<ui::Root>(content->hostingView()->root()) : nullptr;
+        if (!root) continue;
+        ui::Environment env = root->environment();
+        env.set<ui::ReduceMotionKey>(m_reduceMotion);
+        if (const auto screen = services().screens->screen(sp.displayID)) env.set<ui::DisplayScaleKey>(screen->backingScaleFactor);
+        root->setEnvironment(std::move(env));
+    }
 }
 
 std::optional<platform::AppearanceName> IslandController::islandAppearance(

@@ -285,6 +285,8 @@ private:
     IslandControllerCommunication m_communication;
     CancellableSet m_settingsCancellables;
     bool m_reduceMotion { false };
+    // Hands Reduce Motion and each screen's pixels per point to the island roots.
+    void updateRootEnvironments();
     bool m_positionRefreshScheduled { false };
     bool m_inputRegionsScheduled { false };
     std::vector<Cancellable> m_regionObservers;

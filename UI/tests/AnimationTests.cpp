@@ -316,6 +316,32 @@ TEST_F(AnimationTest, AnimationKeyedOnAValueRunsOnlyWhenThatValueChanges) {
     EXPECT_DOUBLE_EQ(view->frameOf(identifier("quiet")).width(), 240);   // switched off below
 }
 
+// Two animations keyed on values of different types, one after the other on the same view.
+struct ChainedKeys {
+    Model& model;
+    View body(const Environment&) const {
+        return Color::red.frame(ui::size(100 + model.other.get(), 10))
+            .accessibilityIdentifier("chained")
+            .animation(std::nullopt, model.on.get())
+            .animation(Animation::linear(1), model.other.get())
+            .frame(ui::size(400, 50), Alignment::topLeading)
+            .observe(model);
+    }
+};
+
+TEST_F(AnimationTest, ChainedKeyedAnimationsEachFollowTheirOwnValue) {
+    auto view = show(ChainedKeys { model });
+    model.other = 100;
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    view->root().update();
+    EXPECT_NEAR(view->frameOf(identifier("chained")).width(), 150, 1e-6) << "the second key changed";
+    loop.advance(1);
+    model.on = true;
+    loop.runUntilIdle();
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("chained")).width(), 200) << "the first key, without an animation";
+}
+
 // A shape with three animatable lengths, drawn from them.
 Shape notched(double inset, double height, double radius) {
     return Shape({ inset, height, radius }, [](const Rect& r, const std::vector<double>& v) {

@@ -39,6 +39,7 @@
 #include "Tarnwick/Shell/PanelLayout.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/IslandDesktop.hpp"
 #include "Tests/Support/Desktop/XWindows.hpp"
 
 #include <X11/Xlib.h>
@@ -51,38 +52,8 @@ namespace {
 using platform::desktop::DesktopPanel;
 using platform::desktop::DesktopScreens;
 
-// The Qt loop, the Desktop bundle and the island shaper for the rest of the process: the island controller
-// is made once and never released, and its panels keep referring to them.
-struct Desktop {
-    Desktop() {
-        test::guiApplication();
-        loop = new platform::desktop::QtRunLoop;
-        services = new platform::Services(platform::desktop::makeServices(*loop));
-        platform::Services::install(services);
-        shaper = new platform::desktop::QtTextShaper;
-        setIslandTextShaper(shaper);
-    }
-    platform::desktop::QtRunLoop* loop;
-    platform::Services* services;
-    platform::desktop::QtTextShaper* shaper;
-};
-
-Desktop& desktop() {
-    static Desktop* d = new Desktop;
-    return *d;
-}
-
-// Runs the loop in real time until `done` holds or `limit` seconds pass.
-bool waitFor(const std::function<bool()>& done, double limit = 5) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit * 1000) return false;
-        XSync(platform::desktop::x11::display(), False);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+test::IslandDesktop& desktop() { return test::islandDesktop(); }
+bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForIsland(done, limit); }
 
 struct Island {
     std::uint32_t displayID;

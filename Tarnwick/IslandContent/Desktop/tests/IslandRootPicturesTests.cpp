@@ -1,0 +1,99 @@
+// The island's root drawn through the Qt canvas on a 1512 × 982 notched display and a 1920 × 1080 plain one,
+// written to the build folder to be looked at: at rest, and open in both schemes with merged and dock-style
+// glass at island scales 1 and 1.25.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/UserDefaults.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
+#include "UI/UI.hpp"
+
+namespace tarnwick {
+namespace {
+
+using namespace ui;
+using platform::desktop::QPainterCanvas;
+using platform::desktop::QtTextShaper;
+
+// Stripes behind the panel, busy enough to show what the glass lets through.
+void drawBehind(QPainterCanvas& canvas, Size size) {
+    const platform::Color colors[] = { { 0.95, 0.3, 0.25, 1 }, { 0.98, 0.85, 0.3, 1 }, { 0.25, 0.7, 0.95, 1 }, { 0.95, 0.95, 0.95, 1 } };
+    for (int i = 0; i * 24 < size.width; ++i) canvas.fill(platform::Path::rect({ i * 24.0, 0, 24, size.height }), colors[i % 4]);
+}
+
+class IslandRootPictures : public test::ContentViewFixture {
+protected:
+    IslandRootPictures() { QtTextShaper::ensureApplication(); }
+    QtTextShaper shaper;
+
+    void setGlass(bool dock) {
+        auto prefs = model->surfacePreferences.get();
+        for (bool dark : { false, true }) {
+            auto s = prefs.settingsForMode(dark);
+            s.glassEffectEnabled = true;
+            s.usesNativeGlass = dock;
+            s.backgroundOpacity = 0.55;
+            prefs.updateSettings(s, dark);
+        }
+        model->surfacePreferences = prefs;
+    }
+    // Draws the root in a panel around the island, over the stripes, at 2 pixels a point.
+    bool draw(const std::string& file, ColorScheme scheme) {
+        model->appearancePreference = scheme == ColorScheme::dark ? IslandViewModel::AppearancePreference::dark
+                                                                  : IslandViewModel::AppearancePreference::light;
+        loop.runUntilIdle();
+        const double f = presentation->effectiveScale();
+        const Size island = presentation->islandSize();
+        const Size panel { island.width * f + 120, island.height * f + 60 };
+        testing::LaidOutView laid(View(view()), ProposedSize { panel.width, panel.height }, {}, &shaper, &loop.main());
+        loop.runUntilIdle();
+        laid.root().update();
+        QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
+        drawBehind(canvas, panel);
+        laid.draw(canvas);
+        return canvas.writePng(test::buildFolder() / file);
+    }
+    ContentView view() const { return ContentView(model, presentation); }
+};
+
+TEST_F(IslandRootPictures, RestingAndOpenOnBothDisplays) {
+    const struct {
+        const char* name;
+        NotchGeometry geometry;
+    } displays[] = { { "notched", test::notchedGeometry() }, { "plain", test::plainGeometry() } };
+    for (const auto& d : displays) {
+        for (bool dock : { false, true }) {
+            setGlass(dock);
+            presentation->geometry = d.geometry;
+            if (presentation->isExpanded()) presentation->togglePin();
+            loop.runUntilIdle();
+            const std::string glass = dock ? "dock" : "merged";
+            EXPECT_TRUE(draw(std::string("island-root-") + d.name + "-rest-" + glass + ".png", ColorScheme::dark));
+            for (double scale : { 1.0, 1.25 }) {
+                NotchGeometry g = d.geometry;
+                g.expandedScale = scale;
+                presentation->geometry = g;
+                if (!presentation->isExpanded()) presentation->togglePin();
+                loop.runUntilIdle();
+                ASSERT_EQ(presentation->effectiveScale(), scale);
+                for (ColorScheme scheme : { ColorScheme::dark, ColorScheme::light }) {
+                    const std::string file = std::string("island-root-") + d.name + "-open-" + glass + "-"
+                                           + (scheme == ColorScheme::dark ? "dark" : "light") + (scale == 1 ? "-1" : "-1.25") + ".png";
+                    EXPECT_TRUE(draw(file, scheme)) << file;
+                }
+            }
+        }
+    }
+}
+
+}
+}

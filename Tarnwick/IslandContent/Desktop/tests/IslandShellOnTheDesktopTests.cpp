@@ -1,0 +1,154 @@
+// The island's shell on the Desktop bundle and a private Xvfb: an XTEST pointer resting on the compact
+// island opens it, the panel's shape and the screen's pixels follow the open shell's outline, and it closes
+// once the pointer has been away for the collapse delay; with hover expansion off a click opens it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdio>
+
+#include "Foundation/UserDefaults.hpp"
+#include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopPanels.hpp"
+#include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/Desktop/X11.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Shell/TarnwickApp.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/IslandDesktop.hpp"
+#include "Tests/Support/Desktop/XWindows.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace tarnwick {
+namespace {
+
+using platform::desktop::DesktopPanel;
+using platform::desktop::DesktopScreens;
+
+test::IslandDesktop& desktop() { return test::islandDesktop(); }
+bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForIsland(done, limit); }
+
+class IslandShellOnTheDesktopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        desktop();
+        UserDefaults::standard().set(setupKeys::completed, true);
+        app = std::make_unique<TarnwickApp>(*desktop().loop, [] {});
+        ASSERT_TRUE(waitFor([] { return IslandController::hasShared() && IslandController::shared().hasStarted(); }));
+        const auto& sp = IslandController::shared().screenPanels().front();
+        presentation = sp.presentation.get();
+        panel = &static_cast<DesktopPanel&>(sp.panel->window());
+        xScreen = test::geometryOf(panel->xWindow()).screen;
+        pointer = XOpenDisplay(test::privateDisplayName().c_str());
+        ASSERT_TRUE(pointer);
+        ASSERT_TRUE(waitFor([&] { return test::geometryOf(panel->xWindow()).viewable && test::boundingShape(panel->xWindow()).size() >= 2; }));
+    }
+    void TearDown() override {
+        if (pointer) XCloseDisplay(pointer);
+        if (app) app->applicationWillTerminate();
+    }
+    const DesktopScreens& screens() const { return static_cast<const DesktopScreens&>(*desktop().services->screens); }
+    // A global point in the panel's X screen, through XTEST on a connection of its own.
+    Point toX(Point global) const { return screens().layout().toX(xScreen, Rect { global, {} }).bounds.origin; }
+    void moveTo(Point global) {
+        const Point x = toX(global);
+        XTestFakeMotionEvent(pointer, xScreen, int(std::lround(x.x)), int(std::lround(x.y)), CurrentTime);
+        XSync(pointer, False);
+    }
+    void click(Point global) {
+        moveTo(global);
+        XTestFakeButtonEvent(pointer, 1, True, CurrentTime);
+        XTestFakeButtonEvent(pointer, 1, False, CurrentTime);
+        XSync(pointer, False);
+    }
+    Point away() const { return { presentation->geometry->screenFrame.minX() + 30, presentation->geometry->screenFrame.midY() }; }
+    // The island's shell on screen: its magnified rectangle, in the panel window's own pixels.
+    Rect shellInWindow() const {
+        const Rect R = islandRect(*presentation);
+        const Point anchor = presentation->geometry->scaleAnchor();
+        const double s = presentation->effectiveScale();
+        const Rect magnified { anchor.x + (R.minX() - anchor.x) * s, anchor.y + (R.minY() - anchor.y) * s, R.width() * s, R.height() * s };
+        const Rect x = screens().layout().toX(xScreen, magnified).bounds;
+        const auto g = test::geometryOf(panel->xWindow());
+        return { x.minX() - g.x, x.minY() - g.y, x.width(), x.height() };
+    }
+
+    std::unique_ptr<TarnwickApp> app;
+    IslandPresentation* presentation { nullptr };
+    DesktopPanel* panel { nullptr };
+    int xScreen { 0 };
+    Display* pointer { nullptr };
+};
+
+TEST_F(IslandShellOnTheDesktopTest, RestingOnTheIslandOpensTheShellAndLeavingClosesItAfterTheDelay) {
+    moveTo(away());
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+    moveTo(islandRect(*presentation).center());
+    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
+    // Once the shell has animated open, the window is cut to it and the server holds its black surface.
+    waitFor([] { return false; }, 0.8);
+    const Rect shell = shellInWindow();
+    const double f = presentation->effectiveScale();
+    const double inset = 14 * f, shoulder = 30 * f;
+    const auto outline = test::boundingShape(panel->xWindow());
+    const double top = shell.minY();
+    const int midX = int(std::lround(shell.midX())), midY = int(std::lround(shell.midY()));
+    EXPECT_TRUE(test::covers(outline, midX, midY)) << "inside the body";
+    EXPECT_TRUE(test::covers(outline, int(shell.minX() + inset * 0.5), int(top + 1))) << "the shoulder under the full-width top edge";
+    EXPECT_TRUE(test::covers(outline, int(shell.minX() + inset + 3), int(top + shoulder + 3))) << "the body below a shoulder";
+    EXPECT_FALSE(test::covers(outline, int(shell.minX() + 2), int(top + shoulder - 2))) << "the shoulder's outer corner";
+    EXPECT_FALSE(test::covers(outline, int(shell.maxX() - 3), int(top + shoulder - 2))) << "the other shoulder's";
+    EXPECT_FALSE(test::covers(outline, midX, int(shell.maxY() + 12))) << "nothing below the body";
+    // The server holds the surface inside the body and what lies behind at the shoulder's corner.
+    const auto body = test::pixelAt(panel->xWindow(), midX, midY);
+    const auto corner = test::pixelAt(panel->xWindow(), int(shell.minX() + 2), int(top + shoulder - 2));
+    ASSERT_TRUE(body && corner);
+    EXPECT_NE(*body, *corner);
+
+    QElapsedTimer left;
+    moveTo(away());
+    left.start();
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 8));
+    const double delay = IslandViewModel::loadCompactIslandCollapseDelay(UserDefaults::standard());
+    EXPECT_GE(left.elapsed(), delay * 1000 * 0.9) << "it waits out the collapse delay";
+}
+
+TEST_F(IslandShellOnTheDesktopTest, WithHoverExpansionOffAClickOnTheCompactIslandOpensIt) {
+    auto& model = IslandController::shared().model();
+    model.compactIslandExpandsOnHover = false;
+    moveTo(away());
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+    const Point onIsland = islandRect(*presentation).center();
+    moveTo(onIsland);
+    waitFor([] { return false; }, 0.8);
+    EXPECT_FALSE(presentation->isExpanded()) << "resting no longer opens it";
+    click(onIsland);
+    EXPECT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3));
+    model.compactIslandExpandsOnHover = true;
+}
+
+TEST_F(IslandShellOnTheDesktopTest, AtRestThePanelPaintsOnlyWhenSomethingChanges) {
+    moveTo(away());
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+    waitFor([] { return false; }, 1.5);
+    const auto before = panel->contentDraws();
+    waitFor([] { return false; }, 60);
+    const auto paints = panel->contentDraws() - before;
+    std::printf("panel paints over 60 s at rest: %ld\n", long(paints));
+    EXPECT_LE(paints, 2) << "at most the minute changing";
+}
+
+}
+}

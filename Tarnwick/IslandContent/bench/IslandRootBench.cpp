@@ -1,0 +1,150 @@
+// The island root's cost on the simulated machine, drawn as a panel draws it: a 1512 × 982 notched display,
+// the QPainter canvas at 2× into one reused backing image. Best and median of 41 rounds, in milliseconds;
+// then what the root asks for over 120 s of the virtual clock at rest. Built on request (scripts/bench-island),
+// not part of CI.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QImage>
+
+#include "Foundation/UserDefaults.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Platform/Sim/SimScreens.hpp"
+#include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "UI/Root.hpp"
+
+using namespace tarnwick;
+
+namespace {
+
+constexpr int rounds = 41;
+constexpr double pixelsPerPoint = 2;
+
+struct Figures {
+    double best { 0 };
+    double median { 0 };
+};
+
+Figures figures(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return { v.front(), v[v.size() / 2] };
+}
+
+double milliseconds(const std::function<void()>& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+NotchGeometry notched(double scale) {
+    const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::builtInWithNotch({ 1512, 982 }, { 200, 38 }), 1, { 0, 0 });
+    NotchGeometry g(&screen);
+    g.expandedScale = scale;
+    return g;
+}
+
+// One island and its root in a panel of the island's size with room for its shadow.
+struct Island {
+    VirtualRunLoop& loop;
+    std::shared_ptr<IslandViewModel> model = std::make_shared<IslandViewModel>();
+    std::shared_ptr<IslandPresentation> presentation;
+    platform::desktop::QtTextShaper shaper;
+    std::unique_ptr<ui::Root> root;
+    QImage store;
+    Size panel;
+
+    Island(VirtualRunLoop& l, double scale, bool dockGlass) : loop(l) {
+        presentation = std::make_shared<IslandPresentation>(*model, notched(scale));
+        auto prefs = model->surfacePreferences.get();
+        for (bool dark : { false, true }) {
+            auto s = prefs.settingsForMode(dark);
+            s.usesNativeGlass = dockGlass;
+            s.backgroundOpacity = 0.55;
+            prefs.updateSettings(s, dark);
+        }
+        model->surfacePreferences = prefs;
+    }
+    void show() {
+        const Size island = presentation->geometry->expandedSize;
+        panel = { island.width * presentation->geometry->expandedScale + 120, island.height * presentation->geometry->expandedScale + 60 };
+        root = std::make_unique<ui::Root>(ui::View(ContentView(model, presentation)), shaper, &loop.main());
+        root->layout(panel);
+        store = QImage(int(panel.width * pixelsPerPoint), int(panel.height * pixelsPerPoint), QImage::Format_ARGB32_Premultiplied);
+        store.fill(Qt::transparent);
+    }
+    // Draws what changed, as a panel does; `all` draws the whole panel again.
+    bool draw(bool all) {
+        const Rect bounds { {}, panel };
+        const Rect damage = root->damage(bounds);
+        const Rect region = all ? bounds : damage;
+        if (region.isEmpty()) return false;
+        platform::desktop::QPainterCanvas canvas(store, pixelsPerPoint, region);
+        root->draw(canvas);
+        canvas.finish();
+        return true;
+    }
+};
+
+void frame(const char* name, double scale, bool dockGlass, const std::function<void(Island&)>& setUp) {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    Island island(loop, scale, dockGlass);
+    setUp(island);
+    loop.runUntilIdle();
+    island.show();
+    loop.runUntilIdle();
+    const double first = milliseconds([&] { island.draw(true); });
+    std::vector<double> steady;
+    for (int i = 0; i < rounds; ++i) steady.push_back(milliseconds([&] { island.draw(true); }));
+    const auto f = figures(steady);
+    std::printf("%-44s best %6.2f ms, median %6.2f ms a frame; first frame %6.2f ms\n", name, f.best, f.median, first);
+}
+
+void rest() {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    Island island(loop, 1, false);
+    island.show();
+    island.model->start();
+    loop.runUntilIdle();
+    island.draw(true);
+    const int updates = island.root->updateCount();
+    int draws = 0;
+    for (int s = 0; s < 120 * 20; ++s) {
+        loop.advance(0.05);
+        draws += island.draw(false);
+    }
+    std::printf("at rest over 120 s of the virtual clock: %d rebuilds, %d draws\n", island.root->updateCount() - updates, draws);
+}
+
+}
+
+int main() {
+    platform::desktop::QtTextShaper::ensureApplication();
+    UserDefaults::standard();
+    frame("compact: time and battery", 1, false, [](Island&) {});
+    frame("compact: now playing", 1, false, [](Island& i) {
+        NowPlayingState track;
+        track.title = "Song";
+        track.isPlaying = true;
+        i.model->nowPlaying = track;
+    });
+    for (bool dock : { false, true })
+        for (double scale : { 1.0, 1.25 }) {
+            char name[64];
+            std::snprintf(name, sizeof name, "expanded at %.2f, %s glass", scale, dock ? "dock-style" : "merged");
+            frame(name, scale, dock, [](Island& i) { i.presentation->togglePin(); });
+        }
+    rest();
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/UserDefaults.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Platform/Sim/SimScreens.hpp"
+#include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
+
+namespace tarnwick::test {
+
+inline NotchGeometry notchedGeometry() {
+    const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::builtInWithNotch({ 1512, 982 }, { 200, 38 }), 1, { 0, 0 });
+    return NotchGeometry(&screen);
+}
+inline NotchGeometry plainGeometry() {
+    const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::external({ 1920, 1080 }), 2, { 1512, 0 });
+    return NotchGeometry(&screen);
+}
+
+// The Sim machine, a view model of the test's own and one island on a notched display, with its root view.
+struct ContentViewFixture : testing::Test {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    std::shared_ptr<IslandViewModel> model = std::make_shared<IslandViewModel>();
+    std::shared_ptr<IslandPresentation> presentation = std::make_shared<IslandPresentation>(*model, notchedGeometry());
+
+    ~ContentViewFixture() override { (void)UserDefaults::standard().synchronize(); }
+
+    ContentView view() const { return ContentView(model, presentation); }
+    // The root laid out in a panel of the island's size, on this loop.
+    std::unique_ptr<ui::testing::LaidOutView> laidOut(ui::Environment env = {}, Size panel = { 700, 300 }) {
+        return std::make_unique<ui::testing::LaidOutView>(ui::View(view()), ui::ProposedSize { panel.width, panel.height }, std::move(env),
+                                                          nullptr, &loop.main());
+    }
+    void expand() {
+        presentation->togglePin();
+        loop.runUntilIdle();
+        ASSERT_TRUE(presentation->isExpanded());
+    }
+};
+
+}
