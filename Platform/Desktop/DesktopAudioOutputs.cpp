@@ -144,6 +144,18 @@ struct DesktopAudioOutputs::Pulse {
         });
     }
 
+    // Starts a write and its time limit; 0 once sent. Under the lock.
+    template <class Start> std::int32_t send(std::uint32_t device, bool isVolume, Start start) {
+        auto& write = writes.emplace_back(Write { this, device, isVolume });
+        write.operation = start(context, &write);
+        if (!write.operation) {
+            writes.pop_back();
+            return AudioOutputs::noSuchDevice;
+        }
+        pa_context_rttime_new(context, pa_rtclock_now() + writeAnswerLimit, &Pulse::onWriteLimit, &write);
+        return 0;
+    }
+
     static void onWritten(pa_context*, int success, void* userdata) {
         auto* write = static_cast<Write*>(userdata);
         write->answered = true;
@@ -253,14 +265,9 @@ std::int32_t DesktopAudioOutputs::setVolume(std::uint32_t device, float level) {
         pa_cvolume_scale(&scaled, target);
         // Later writes before the server's answer scale from this one.
         channels->second = scaled;
-        auto& write = m_pulse->writes.emplace_back(Pulse::Write { m_pulse.get(), device, true });
-        write.operation = pa_context_set_sink_volume_by_index(m_pulse->context, device - 1, &scaled, &Pulse::onWritten, &write);
-        if (write.operation) {
-            pa_context_rttime_new(m_pulse->context, pa_rtclock_now() + writeAnswerLimit, &Pulse::onWriteLimit, &write);
-            status = 0;
-        } else {
-            m_pulse->writes.pop_back();
-        }
+        status = m_pulse->send(device, true, [&](pa_context* c, void* write) {
+            return pa_context_set_sink_volume_by_index(c, device - 1, &scaled, &Pulse::onWritten, write);
+        });
     }
     pa_threaded_mainloop_unlock(m_pulse->mainloop);
     return status;
@@ -270,16 +277,10 @@ std::int32_t DesktopAudioOutputs::setMuted(std::uint32_t device, bool muted) {
     if (!m_pulse->mainloop || !m_levels.count(device)) return noSuchDevice;
     std::int32_t status = noSuchDevice;
     pa_threaded_mainloop_lock(m_pulse->mainloop);
-    if (m_pulse->ready()) {
-        auto& write = m_pulse->writes.emplace_back(Pulse::Write { m_pulse.get(), device, false });
-        write.operation = pa_context_set_sink_mute_by_index(m_pulse->context, device - 1, muted, &Pulse::onWritten, &write);
-        if (write.operation) {
-            pa_context_rttime_new(m_pulse->context, pa_rtclock_now() + writeAnswerLimit, &Pulse::onWriteLimit, &write);
-            status = 0;
-        } else {
-            m_pulse->writes.pop_back();
-        }
-    }
+    if (m_pulse->ready())
+        status = m_pulse->send(device, false, [&](pa_context* c, void* write) {
+            return pa_context_set_sink_mute_by_index(c, device - 1, muted, &Pulse::onWritten, write);
+        });
     pa_threaded_mainloop_unlock(m_pulse->mainloop);
     return status;
 }

@@ -136,28 +136,25 @@ void VolumeAudit::note(Kind kind, const std::string& detail) {
 
 void VolumeAudit::markLaunch() { record(Kind::device, "--- island launched ---"); }
 
-void VolumeAudit::volumeObserved(float level) {
+void VolumeAudit::observe(const std::function<std::optional<std::string>(VolumeAnomalyDetector&, double now)>& rule) {
     if (!isEnabled()) return;
     const double now = m_clocks.uptime();
     std::optional<std::string> message;
     {
         std::lock_guard lock(m_lock);
+        // The tap's raw key events reach the detector here.
         if (m_pendingKeyEventAt) m_detector.lastKeyEventAt = *std::exchange(m_pendingKeyEventAt, std::nullopt);
-        message = m_detector.observeVolume(level, now);
+        message = rule(m_detector, now);
     }
     if (message) dumpAnomaly(*message);
 }
 
+void VolumeAudit::volumeObserved(float level) {
+    observe([level](VolumeAnomalyDetector& d, double now) { return d.observeVolume(level, now); });
+}
+
 void VolumeAudit::muteObserved(bool muted) {
-    if (!isEnabled()) return;
-    const double now = m_clocks.uptime();
-    std::optional<std::string> message;
-    {
-        std::lock_guard lock(m_lock);
-        if (m_pendingKeyEventAt) m_detector.lastKeyEventAt = *std::exchange(m_pendingKeyEventAt, std::nullopt);
-        message = m_detector.observeMute(muted, now);
-    }
-    if (message) dumpAnomaly(*message);
+    observe([muted](VolumeAnomalyDetector& d, double now) { return d.observeMute(muted, now); });
 }
 
 std::string VolumeAudit::contextLine() const {

@@ -89,6 +89,7 @@ public:
 
 private:
     void recordLocked(std::string entry);
+    void observe(const std::function<std::optional<std::string>(VolumeAnomalyDetector&, double now)>& rule);
     std::string localTime(Date date) const;
     static void append(const std::filesystem::path& file, const std::string& block);
 

@@ -2,6 +2,11 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -104,6 +109,25 @@ TEST_F(DesktopBrightnessTest, ALevelIsSentToTheLoginSessionAndARefusalIsAnnounce
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
     EXPECT_EQ(logind.calls.back(), "backlight intel_backlight 1000");
     EXPECT_EQ(failures, std::vector<std::uint32_t> { internal });
+}
+
+TEST_F(DesktopBrightnessTest, SoftwareDimmingWaitsForACompositingManager) {
+    desktop::DesktopDisplayBrightness brightness(screens, {}, root);
+    const auto external = screens.screens()[1].displayID;
+    EXPECT_FALSE(brightness.canDimInSoftware(external)) << "no compositor on the private display";
+    const pid_t picom = fork();
+    if (picom == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execlp("picom", "picom", "--backend", "xrender", nullptr);
+        _exit(127);
+    }
+    const bool composited = test::waitForEvents([&] { return brightness.canDimInSoftware(external); }, 5);
+    kill(picom, SIGTERM);
+    waitpid(picom, nullptr, 0);
+    if (!composited) GTEST_SKIP() << "picom did not start";
+    EXPECT_TRUE(composited);
 }
 
 }

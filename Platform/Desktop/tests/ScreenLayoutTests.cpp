@@ -1,3 +1,5 @@
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Desktop/ScreenLayout.hpp"
@@ -121,4 +123,18 @@ TEST(ScreenLayout, DisplayIdentifiersComeFromTheEdidElseTheXScreen) {
     // Two identical outputs still get two identifiers.
     const ScreenLayout layout({ 20 }, { plain0, monitor(0, "screen", { 10, 0, 10, 10 }) });
     EXPECT_NE(layout.screens()[0].displayID, layout.screens()[1].displayID);
+}
+
+TEST(ScreenLayout, APanelConnectorIsBuiltInAndClonedOutputsAreMirrored) {
+    const ScreenLayout layout({ 3840, 1920 },
+                              { monitor(0, "eDP-1", { 0, 0, 1920, 1080 }, true), monitor(0, "HDMI-1", { 0, 0, 1920, 1080 }),
+                                monitor(0, "DP-2", { 1920, 0, 1920, 1080 }), monitor(1, "LVDS1", { 0, 0, 1920, 1080 }) });
+    std::map<std::string, std::pair<bool, bool>> seen;  // name → built in, mirrored
+    const auto& monitors = layout.monitors();
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        seen[monitors[i].output] = { layout.screens()[i].isBuiltIn, layout.screens()[i].isInMirrorSet };
+    EXPECT_EQ(seen["eDP-1"], std::make_pair(true, true));
+    EXPECT_EQ(seen["HDMI-1"], std::make_pair(false, true));
+    EXPECT_EQ(seen["DP-2"], std::make_pair(false, false));
+    EXPECT_EQ(seen["LVDS1"], std::make_pair(true, false)) << "the same rectangle on another X screen is no clone";
 }

@@ -323,5 +323,13 @@ TEST_F(SystemControllerTest, ADimmingPanelCoversItsScreenTakesNoClicksAndGoesAtF
     EXPECT_TRUE(dimmingPanels().empty());
 }
 
+TEST_F(SystemControllerTest, WhereNoTranslucentPanelCanShowAnExternalDisplayIsNotAdjustable) {
+    sim.displayBrightness.cannotDim.insert(external);
+    SystemDisplayBrightnessController controller;
+    EXPECT_EQ(controller.displays()[1].control, Control::unavailable);
+    EXPECT_FALSE(controller.setSoftwareLevel(0.5f, external));
+    EXPECT_TRUE(dimmingPanels().empty()) << "never an opaque panel";
+}
+
 }
 }
