@@ -541,7 +541,7 @@ public:
         if (ended.state == kActivated) return std::nullopt;
         // A failed join leaves no saved network behind.
         call(added, kConnection, "Delete");
-        return stop.isStopped() ? "Joining the network took too long." : reasonSentence(ended.reason);
+        return stop.isStopped() ? "The join was stopped." : reasonSentence(ended.reason);
     }
 
     bool joinRememberedNetwork(const std::string& ssid, const WiFiCallStop& stop) override {

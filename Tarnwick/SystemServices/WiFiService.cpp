@@ -317,6 +317,28 @@ std::optional<std::string> WiFiService::associate(platform::WiFiInterface& inter
     return std::string(WiFiAssociationError::networkNotFound);
 }
 
+namespace {
+
+template <class R> struct TimedJoin {
+    R value;
+    bool stopped { false };
+};
+
+// Runs a blocking join on a thread of its own, so two joins never wait for each other, and stops it once it
+// outlasts the limit, which undoes it.
+template <class R> Task<TimedJoin<R>> timeLimitedJoin(std::function<R(const platform::WiFiCallStop&)> work) {
+    const platform::WiFiCallStop stop;
+    SerialQueue queue("tarnwick.wifi.join");
+    const StopWhenGone stopping { stop };
+    WorkItem limit = MainQueue::shared().after(WiFiService::joinTimeLimit, [stop] { stop.stop(); });
+    auto running = onQueue(queue, [work, stop] { return work(stop); });
+    const R value = co_await running;
+    TimedJoin<R> result { value, stop.isStopped() };
+    co_return result;
+}
+
+}
+
 Task<> WiFiService::join(std::string ssid, std::optional<std::string> password) {
     const auto iface = interface();
     if (!iface) {
@@ -326,24 +348,15 @@ Task<> WiFiService::join(std::string ssid, std::optional<std::string> password) 
     connectingSSID = ssid;
     lastAssociationError = std::nullopt;
     const std::weak_ptr<WiFiService*> weak = m_alive;
-    const platform::WiFiCallStop stop;
-    // Each join waits on a thread of its own, so two joins never wait for each other.
-    SerialQueue queue("tarnwick.wifi.join");
-    const StopWhenGone stopping { stop };
-    // A join that outlasts the limit is stopped, which undoes it.
-    WorkItem limit = MainQueue::shared().after(joinTimeLimit, [stop] { stop.stop(); });
-    auto associating = onQueue(queue, [iface, ssid, password, stop] { return associate(*iface, ssid, password, stop); });
-    const std::optional<std::string> error = co_await associating;
+    auto associating = timeLimitedJoin<std::optional<std::string>>([iface, ssid, password](const platform::WiFiCallStop& stop) {
+        return associate(*iface, ssid, password, stop);
+    });
+    const TimedJoin<std::optional<std::string>> outcome = co_await associating;
     if (!weak.lock()) co_return;
     connectingSSID = std::nullopt;
-    if (stop.isStopped()) {
-        lastAssociationError = std::string(joinTookTooLong);
-        co_return;
-    }
-    if (error) {
-        lastAssociationError = *error;
-        co_return;
-    }
+    if (outcome.stopped) lastAssociationError = std::string(joinTookTooLong);
+    else if (outcome.value) lastAssociationError = *outcome.value;
+    if (outcome.stopped || outcome.value) co_return;
     refreshState();
     scanNetworks();
 }
@@ -357,15 +370,11 @@ Task<bool> WiFiService::joinKnownNetwork(std::string ssid) {
     connectingSSID = ssid;
     lastAssociationError = std::nullopt;
     const std::weak_ptr<WiFiService*> weak = m_alive;
-    const platform::WiFiCallStop stop;
-    SerialQueue queue("tarnwick.wifi.join");
-    const StopWhenGone stopping { stop };
-    WorkItem limit = MainQueue::shared().after(joinTimeLimit, [stop] { stop.stop(); });
-    auto joining = onQueue(queue, [iface, ssid, stop] { return iface->joinRememberedNetwork(ssid, stop); });
-    const bool joinedInTime = co_await joining;
+    auto joining = timeLimitedJoin<bool>([iface, ssid](const platform::WiFiCallStop& stop) { return iface->joinRememberedNetwork(ssid, stop); });
+    const TimedJoin<bool> outcome = co_await joining;
     if (!weak.lock()) co_return false;
     connectingSSID = std::nullopt;
-    const bool joined = joinedInTime && !stop.isStopped();
+    const bool joined = outcome.value && !outcome.stopped;
     if (joined) {
         refreshState();
         scanNetworks();

@@ -120,6 +120,18 @@ TEST_F(WiFiTest, AnUnchangedSampleAnnouncesNothing) {
     EXPECT_EQ(sim.wifi.scripted()->readingCount(), 13);
 }
 
+TEST_F(WiFiTest, TheBackendsNewsIsReadOnlyWhileSampled) {
+    auto& i = powered(-52);
+    make();
+    sim.wifi.readingsDidChange.emit();
+    EXPECT_EQ(i.readingCount(), 0) << "at rest nothing is read";
+    service->monitoring().needsCrownStatus = true;
+    service->monitoring().updateTimers();
+    sim.wifi.readingsDidChange.emit();
+    EXPECT_EQ(i.readingCount(), 1);
+    EXPECT_EQ(service->publishedRSSI.get(), -55);
+}
+
 TEST_F(WiFiTest, SwitchingOffClearsAtOnceAndAFailedChangeRestoresTheRealPower) {
     auto& i = powered(-52);
     make();
