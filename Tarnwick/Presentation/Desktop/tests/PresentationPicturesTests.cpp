@@ -14,7 +14,7 @@
 #include "Tarnwick/Presentation/IslandHeaderViews.hpp"
 #include "Tarnwick/Presentation/IslandScaleControl.hpp"
 #include "Tarnwick/Presentation/SteadyGlass.hpp"
-#include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/PictureSheet.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -40,49 +40,7 @@ View pattern(Size size) {
         .clipped();
 }
 
-// Rows of cells: each cell a view laid out (and given input) on its own, drawn side by side.
-class Sheet {
-public:
-    explicit Sheet(VirtualRunLoop& loop) : m_loop(loop) { QtTextShaper::ensureApplication(); }
-    LaidOutView& cell(View view, Environment env, int row) {
-        m_cells.push_back({ std::make_unique<LaidOutView>(std::move(view), ProposedSize {}, std::move(env), &m_shaper, &m_loop.main()), row });
-        return *m_cells.back().view;
-    }
-    bool write(const std::string& file) {
-        m_loop.runUntilIdle();
-        std::vector<Size> rows;
-        for (auto& c : m_cells) {
-            c.view->root().update();
-            if (rows.size() <= std::size_t(c.row)) rows.resize(c.row + 1);
-            rows[c.row].width += c.view->size().width + gap;
-            rows[c.row].height = std::max(rows[c.row].height, c.view->size().height);
-        }
-        Size total { 0, gap };
-        for (const Size& r : rows) total = { std::max(total.width, r.width + gap), total.height + r.height + gap };
-        QPainterCanvas canvas(total, 2, { 0.16, 0.17, 0.2, 1 });
-        std::vector<double> x(rows.size(), gap);
-        std::vector<double> y(rows.size(), gap);
-        for (std::size_t r = 1; r < rows.size(); ++r) y[r] = y[r - 1] + rows[r - 1].height + gap;
-        for (auto& c : m_cells) {
-            canvas.save();
-            canvas.translate(x[c.row], y[c.row]);
-            c.view->draw(canvas);
-            canvas.restore();
-            x[c.row] += c.view->size().width + gap;
-        }
-        return canvas.writePng(test::buildFolder() / file);
-    }
-
-private:
-    static constexpr double gap = 12;
-    struct Cell {
-        std::unique_ptr<LaidOutView> view;
-        int row;
-    };
-    VirtualRunLoop& m_loop;
-    QtTextShaper m_shaper;
-    std::vector<Cell> m_cells;
-};
+using Sheet = test::PictureSheet;
 
 View headerRow(bool disabled, bool focused) {
     return HStack(0, {
