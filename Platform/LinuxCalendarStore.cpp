@@ -140,6 +140,16 @@ struct LinuxCalendarStore::State {
     mutable std::mutex lock;  // held through every read of the folder
     std::vector<Collection> collections;
     bool loaded { false };
+    // What the main thread reads of the collections, copied at the end of every read of the folder, so a
+    // long read never keeps the main thread waiting.
+    struct IndexEntry {
+        EventCalendar calendar;
+        bool hasEvents { false };
+        bool hasTasks { false };
+    };
+    mutable std::mutex indexLock;
+    std::vector<IndexEntry> index;
+    bool indexed { false };
     // Where background work hands its answers; none once the store is gone, so late work posts nothing.
     std::mutex loopLock;
     RunLoop* loop { nullptr };
@@ -200,11 +210,18 @@ struct LinuxCalendarStore::State {
             scanItems(c);
             next.push_back(std::move(c));
         }
-        std::lock_guard ical(icalLock());
-        for (auto& gone : collections)
-            for (auto& [name, item] : gone.items)
-                if (item.root) icalcomponent_free(item.root);
+        {
+            std::lock_guard ical(icalLock());
+            for (auto& gone : collections)
+                for (auto& [name, item] : gone.items)
+                    if (item.root) icalcomponent_free(item.root);
+        }
         collections = std::move(next);
+        std::vector<IndexEntry> entries;
+        for (const auto& c : collections) entries.push_back({ c.calendar, c.hasEvents, c.hasTasks });
+        std::lock_guard guard(indexLock);
+        index = std::move(entries);
+        indexed = true;
     }
 
     void scanItems(Collection& c) {
@@ -262,7 +279,7 @@ struct LinuxCalendarStore::State {
         }
     }
 
-    bool holds(const Collection& c, EventEntityType type) const {
+    static bool holds(const IndexEntry& c, EventEntityType type) {
         if (!c.hasEvents && !c.hasTasks) return true;
         return type == EventEntityType::event ? c.hasEvents : c.hasTasks;
     }
@@ -613,16 +630,26 @@ LinuxCalendarStore::LinuxCalendarStore(Configuration configuration, std::shared_
         std::lock_guard ical(icalLock());
         icalerror_set_errors_are_fatal(0);
     }
-    // The collections are read once in the background, and observers told when they are known.
+}
+
+void LinuxCalendarStore::loadInBackground() const {
+    // The first question about the collections reads them in the background; observers are told when
+    // they are known. Nothing is read before anyone asks.
+    {
+        std::lock_guard guard(m_state->indexLock);
+        if (m_state->indexed || m_loading) return;
+    }
+    m_loading = true;
     std::weak_ptr<int> alive = m_alive;
-    detail::runDetached([state = m_state, alive, this] {
+    auto* self = const_cast<LinuxCalendarStore*>(this);
+    detail::runDetached([state = m_state, alive, self] {
         {
             std::lock_guard guard(state->lock);
             if (!state->loaded) state->scan();
         }
-        state->post([alive, this] {
+        state->post([alive, self] {
             if (!alive.lock()) return;
-            const auto observers = m_observers;
+            const auto observers = self->m_observers;
             for (const auto& o : observers)
                 if (o->alive && o->handler) o->handler();
         });
@@ -673,24 +700,27 @@ std::vector<CalendarEvent> LinuxCalendarStore::events(const EventPredicate& pred
 }
 
 std::vector<EventCalendar> LinuxCalendarStore::calendars(EventEntityType type) const {
-    std::lock_guard guard(m_state->lock);
+    loadInBackground();
+    std::lock_guard guard(m_state->indexLock);
     std::vector<EventCalendar> out;
-    for (const auto& c : m_state->collections)
-        if (m_state->holds(c, type)) out.push_back(c.calendar);
+    for (const auto& c : m_state->index)
+        if (State::holds(c, type)) out.push_back(c.calendar);
     return out;
 }
 
 std::optional<EventCalendar> LinuxCalendarStore::calendar(const std::string& calendarIdentifier) const {
-    std::lock_guard guard(m_state->lock);
-    for (const auto& c : m_state->collections)
-        if (c.identifier == calendarIdentifier) return c.calendar;
+    loadInBackground();
+    std::lock_guard guard(m_state->indexLock);
+    for (const auto& c : m_state->index)
+        if (c.calendar.calendarIdentifier == calendarIdentifier) return c.calendar;
     return std::nullopt;
 }
 
 std::optional<EventCalendar> LinuxCalendarStore::defaultCalendarForNewReminders() const {
-    std::lock_guard guard(m_state->lock);
-    for (const auto& c : m_state->collections)
-        if (m_state->holds(c, EventEntityType::reminder)) return c.calendar;
+    loadInBackground();
+    std::lock_guard guard(m_state->indexLock);
+    for (const auto& c : m_state->index)
+        if (State::holds(c, EventEntityType::reminder)) return c.calendar;
     return std::nullopt;
 }
 

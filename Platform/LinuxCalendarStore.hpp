@@ -50,8 +50,7 @@ public:
     std::optional<CalendarItem> calendarItem(const std::string& identifier) const override;
     Cancellable observeChanges(std::function<void()> handler) override;
 
-    // Reads the folder now (blocking) and returns once the collections are known; the first read also runs
-    // in the background from creation.
+    // Reads the folder now (blocking) and returns once the collections are known.
     void reload() const;
     // Whether any folder is being watched (someone observes).
     bool isWatching() const;
@@ -63,6 +62,7 @@ private:
     void stopWatching();
     void watchCollections();
     void folderChanged();
+    void loadInBackground() const;
 
     std::shared_ptr<State> m_state;
     std::shared_ptr<FolderWatch> m_watcher;
@@ -74,6 +74,7 @@ private:
     std::map<std::filesystem::path, std::shared_ptr<FolderWatch::Watch>> m_watches;
     WorkItem m_pendingNotice;
     bool m_noticePending { false };
+    mutable bool m_loading { false };
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 };
 

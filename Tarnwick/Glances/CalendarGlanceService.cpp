@@ -6,10 +6,8 @@
 #include "Platform/EventStore.hpp"
 #include "Platform/Permissions.hpp"
 #include "Platform/Services.hpp"
-#include "Platform/Sim/SimEventStore.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Glances/GlanceSupport.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
 
 namespace tarnwick {
 
@@ -34,38 +32,27 @@ bool comesBefore(const platform::CalendarEvent& a, const platform::CalendarEvent
 
 CalendarGlanceService::CalendarGlanceService() {
     if (platform::Services::isInstalled()) m_store = platform::Services::current().eventStore;
-    // Without a store of the machine's, one that is empty and grants nothing.
-    if (!m_store) m_store = std::make_shared<platform::sim::SimEventStore>(RunLoop::main());
+    if (!m_store) m_store = glanceFallbackStore();
     syncAccessState();
 }
 
 CalendarGlanceService::~CalendarGlanceService() { *m_alive = false; }
 
 void CalendarGlanceService::start() {
-    if (m_rolloverTimer.isValid()) return;
-    std::weak_ptr<bool> alive = m_alive;
-    auto refreshLater = [alive, this] {
-        MainQueue::shared().async([alive, this] {
-            if (alive.lock()) refresh(true);
-        });
-    };
-    if (!m_changeObserver.isActive()) m_changeObserver = m_store->observeChanges(refreshLater);
-    m_rolloverTimer = Timer::scheduled(rolloverInterval, true, 0, refreshLater);
+    if (!m_triggers.install(m_store.get(), m_alive, [this] { refresh(true); })) return;
     refresh(true);
 }
 
-void CalendarGlanceService::stop() {
-    m_rolloverTimer.invalidate();
-    m_changeObserver.cancel();
-}
+void CalendarGlanceService::stop() { m_triggers.remove(); }
 
 bool CalendarGlanceService::storeGrantsFullAccess() const {
-    return m_store->authorizationStatus(entityType) == EventAuthorizationStatus::fullAccess;
+    return m_store && m_store->authorizationStatus(entityType) == EventAuthorizationStatus::fullAccess;
 }
 
 void CalendarGlanceService::syncAccessState() {
     AccessState mapped = AccessState::denied;
-    switch (m_store->authorizationStatus(entityType)) {
+    const auto status = m_store ? m_store->authorizationStatus(entityType) : EventAuthorizationStatus::notDetermined;
+    switch (status) {
     case EventAuthorizationStatus::notDetermined: mapped = AccessState::notDetermined; break;
     case EventAuthorizationStatus::fullAccess: mapped = AccessState::authorized; break;
     default: break;
@@ -174,39 +161,12 @@ std::string CalendarGlanceService::colorHex(const std::optional<std::vector<doub
 }
 
 void CalendarGlanceService::requestAccess() {
-    if (accessState.get() != AccessState::notDetermined) return;
-    if (platform::Services::isInstalled() && platform::Services::current().workspace)
-        if (auto self = platform::Services::current().workspace->currentApplication()) self->activate();
-    // The store's answer ends the island's step aside, not a test of its own.
-    const Uuid request = SystemPromptYield::yield([] { return false; });
-    runAccessRequest(m_alive, this, m_store, request);
-}
-
-namespace {
-
-struct AccessAnswer {
-    bool granted { false };
-    std::optional<Error> error;
-};
-
-}
-
-Task<> CalendarGlanceService::runAccessRequest(std::weak_ptr<bool> alive, CalendarGlanceService* self,
-                                               std::shared_ptr<platform::EventStore> store, Uuid request) {
-    if (alive.lock()) {
-        CompletionAwaiter<AccessAnswer> asking([store](std::function<void(AccessAnswer)> done) {
-            store->requestFullAccess(entityType, [done](bool granted, std::optional<Error> error) {
-                done(AccessAnswer { granted, std::move(error) });
-            });
-        });
-        const AccessAnswer answer = co_await asking;
-        if (answer.error && alive.lock()) self->lastError = requestFailedPrefix + answer.error->localizedDescription();
-        if (alive.lock()) {
-            self->syncAccessState();
-            self->refresh(true);
-        }
-    }
-    MainQueue::shared().async([request] { SystemPromptYield::finishFromAnyContext(request); });
+    if (accessState.get() != AccessState::notDetermined || !m_store) return;
+    requestGlanceAccess(m_store, entityType, m_alive, [this](std::optional<Error> error) {
+        if (error) lastError = requestFailedPrefix + error->localizedDescription();
+        syncAccessState();
+        refresh(true);
+    });
 }
 
 void CalendarGlanceService::openPrivacySettings() {

@@ -13,6 +13,7 @@
 #include "Foundation/Task.hpp"
 #include "Foundation/Url.hpp"
 #include "Foundation/Uuid.hpp"
+#include "Tarnwick/Glances/GlanceSupport.hpp"
 
 namespace tarnwick::platform {
 class EventStore;
@@ -84,7 +85,6 @@ public:
     };
 
     static constexpr double minimumRefreshInterval = 120;
-    static constexpr double rolloverInterval = 3600;
     static constexpr std::size_t eventLimit = 6;
     static constexpr double fallbackDay = 86400;
     static constexpr const char* fallbackColor = "#34C759";
@@ -110,7 +110,7 @@ public:
     void start();
     // Removes both; the published state stays.
     void stop();
-    bool isRunning() const { return m_rolloverTimer.isValid(); }
+    bool isRunning() const { return m_triggers.isInstalled(); }
     void refresh(bool force);
     void requestAccess();
     void openPrivacySettings();
@@ -145,12 +145,9 @@ private:
     static Task<> runRefresh(std::weak_ptr<bool> alive, CalendarGlanceService* self,
                              std::shared_ptr<platform::EventStore> store, DateInterval today, DateInterval tomorrow,
                              std::int64_t generation, bool opensTeams);
-    static Task<> runAccessRequest(std::weak_ptr<bool> alive, CalendarGlanceService* self,
-                                   std::shared_ptr<platform::EventStore> store, Uuid request);
 
     std::shared_ptr<platform::EventStore> m_store;
-    Cancellable m_changeObserver;
-    Timer m_rolloverTimer;
+    GlanceRefreshTriggers m_triggers;
     Date m_lastRefreshAt { Date::distantPast() };
     std::int64_t m_refreshGeneration { 0 };
     int m_refreshRequests { 0 };

@@ -10,6 +10,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Task.hpp"
 #include "Foundation/Uuid.hpp"
+#include "Tarnwick/Glances/GlanceSupport.hpp"
 #include "Platform/EventStore.hpp"
 
 namespace tarnwick {
@@ -39,7 +40,6 @@ public:
 
     static constexpr const char* listKey = "tarnwick.remindersList.v1";
     static constexpr double minimumRefreshInterval = 120;
-    static constexpr double rolloverInterval = 3600;
     static constexpr std::size_t rowLimit = 6;
     static constexpr double fallbackDay = 86400;
     static constexpr const char* fallbackColor = "#0A84FF";
@@ -71,7 +71,7 @@ public:
 
     void start();
     void stop();
-    bool isRunning() const { return m_rolloverTimer.isValid(); }
+    bool isRunning() const { return m_triggers.isInstalled(); }
     void refresh(bool force);
     void selectList(std::optional<std::string> identifier);
     std::optional<ReminderList> selectedList() const;
@@ -96,14 +96,11 @@ private:
                              std::shared_ptr<platform::EventStore> store, platform::ReminderPredicate due,
                              platform::ReminderPredicate tomorrow, platform::ReminderPredicate completed,
                              Calendar calendar, std::int64_t generation);
-    static Task<> runAccessRequest(std::weak_ptr<bool> alive, RemindersGlanceService* self,
-                                   std::shared_ptr<platform::EventStore> store, Uuid request);
     static Task<> runComplete(std::weak_ptr<bool> alive, RemindersGlanceService* self,
                               std::shared_ptr<platform::EventStore> store, Reminder reminder);
 
     std::shared_ptr<platform::EventStore> m_store;
-    Cancellable m_changeObserver;
-    Timer m_rolloverTimer;
+    GlanceRefreshTriggers m_triggers;
     Date m_lastRefreshAt { Date::distantPast() };
     std::int64_t m_refreshGeneration { 0 };
     int m_refreshRequests { 0 };

@@ -191,6 +191,20 @@ TEST_F(DesktopWorkspaceTest, WhatCannotBeOpenedSaysSo) {
     EXPECT_EQ(workspace.urlForApplication("org.example.Late"), late);
 }
 
+TEST_F(DesktopWorkspaceTest, ASchemeHasAnApplicationWhenAnEntryOrTheAssociationsSaySo) {
+    EXPECT_FALSE(workspace.hasApplicationForScheme("msteams"));
+    writeEntry("org.example.Meetings", "Name=Meetings\nExec=true %u\nMimeType=text/plain;x-scheme-handler/msteams;\n");
+    EXPECT_TRUE(workspace.hasApplicationForScheme("msteams"));
+    EXPECT_FALSE(workspace.hasApplicationForScheme("msteam"));
+    // The user's associations can take an entry's claim back, or give a scheme to an entry that names none.
+    const fs::path lists = fs::path(std::getenv("XDG_CONFIG_HOME"));
+    fs::create_directories(lists);
+    std::ofstream(lists / "mimeapps.list") << "[Removed Associations]\nx-scheme-handler/msteams=org.example.Meetings.desktop\n"
+                                              "[Default Applications]\nx-scheme-handler/zoommtg=" << kEditorId << ".desktop\n";
+    EXPECT_FALSE(workspace.hasApplicationForScheme("msteams"));
+    EXPECT_TRUE(workspace.hasApplicationForScheme("zoommtg"));
+}
+
 TEST_F(DesktopWorkspaceTest, ArgumentsReachTheLaunchedProgramAsTheyAreWithTheLaunchersVariables) {
     // A program that writes down what it got, standing in for an application and for the URL opener.
     const fs::path bin = fs::path(std::getenv("HOME")) / "bin";
