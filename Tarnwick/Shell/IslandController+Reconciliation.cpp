@@ -10,7 +10,7 @@ namespace tarnwick {
 
 namespace {
 
-bool contains(const std::vector<int>& ids, int page) { return std::find(ids.begin(), ids.end(), page) != ids.end(); }
+bool contains(const std::vector<std::int64_t>& ids, std::int64_t page) { return std::find(ids.begin(), ids.end(), page) != ids.end(); }
 
 // A preview is stale once a full card covers the island, or once it is resolved for another card.
 bool isStale(const IslandPresentation& p, bool showsFullCard, const std::optional<std::string>& key) {
@@ -109,7 +109,7 @@ void IslandController::glanceStackingDidChange() {
 namespace {
 
 // An island whose page is gone goes to the page that now holds the section, else the default page.
-void revalidatePage(IslandViewModel& model, IslandPresentation& p, const std::vector<int>& ids, IslandPageSection section) {
+void revalidatePage(IslandViewModel& model, IslandPresentation& p, const std::vector<std::int64_t>& ids, IslandPageSection section) {
     if (!ids.empty() && contains(ids, p.expandedPage->rawValue)) {
         if (!p.isExpanded()) p.expandedPage = model.defaultPageID();
         return;

@@ -483,7 +483,7 @@ struct PagesTest : RoutingTest {
         model().pageLibrary = library;
         loop.runUntilIdle();
     }
-    void removePage(int id) {
+    void removePage(std::int64_t id) {
         model().pageLibrary.modify([&](IslandPageLibrary& l) {
             std::erase_if(l.pages, [&](const IslandPage& p) { return p.id == id; });
         });
