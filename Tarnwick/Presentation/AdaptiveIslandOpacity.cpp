@@ -298,10 +298,24 @@ void AdaptiveIslandOpacity::recordFailure() {
     if (m_failures >= 2) resetPublished(Availability::unavailable);
 }
 
+namespace {
+// Counts a sample for as long as its frame lives, so a cancelled one stops counting too.
+struct SampleInFlight {
+    std::shared_ptr<int> count;
+    explicit SampleInFlight(std::shared_ptr<int> c) : count(std::move(c)) { ++*count; }
+    ~SampleInFlight() { --*count; }
+    SampleInFlight(const SampleInFlight&) = delete;
+    SampleInFlight& operator=(const SampleInFlight&) = delete;
+};
+}
+
 Task<> AdaptiveIslandOpacity::run(AdaptiveIslandOpacity* self, Alive alive) {
+    const std::shared_ptr<int> inFlight = self->m_samplesInFlight;
     while (!currentTaskIsCancelled() && !alive.expired()) {
+        auto counted = std::make_unique<SampleInFlight>(inFlight);
         auto sampling = self->sample(alive);
         const double delay = co_await sampling;
+        counted.reset();
         if (alive.expired() || currentTaskIsCancelled()) co_return;
         const bool slept = co_await sleep(delay);
         if (!slept) co_return;

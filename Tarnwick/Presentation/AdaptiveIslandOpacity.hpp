@@ -98,6 +98,8 @@ public:
     const std::optional<Target>& target() const { return m_target; }
     int stopCount() const { return m_stops; }
     bool isSampling() const { return !m_samplingTask.isEmpty(); }
+    // A sample (its capture or its analysis) has started and not yet come back to the main thread.
+    bool isSampleInFlight() const { return *m_samplesInFlight > 0; }
     int failures() const { return m_failures; }
     const AdaptiveOpacityResponse& response() const { return m_response; }
 
@@ -128,6 +130,7 @@ private:
     std::optional<CachedFilter> m_cachedFilter;
     std::shared_ptr<const int> m_alive { std::make_shared<const int>(0) };
     int m_stops { 0 };
+    std::shared_ptr<int> m_samplesInFlight { std::make_shared<int>(0) };
 };
 
 }

@@ -185,12 +185,14 @@ protected:
     // Runs the turns (and the background analysis) until `n` captures were asked for and answered.
     void sampledUpTo(std::size_t n) {
         ASSERT_TRUE(loop.runUntil([&] { return captures() >= n; })) << captures();
-        loop.runUntil([] { return false; }, 0.05);
+        settle();
     }
     void advance(double seconds) {
         loop.advance(seconds);
-        loop.runUntil([] { return false; }, 0.05);
+        settle();
     }
+    // Until the sample under way (if any) is back on the main thread, however long the analysis takes.
+    void settle() { loop.runUntil([&] { return !sampler.isSampleInFlight(); }); }
 };
 
 TEST_F(Sampler, SamplesAtOnceThenEveryEightTenthsOfASecond) {
