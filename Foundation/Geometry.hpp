@@ -62,6 +62,9 @@ struct Rect {
     Rect united(const Rect& r) const {
         if (isEmpty()) return r;
         if (r.isEmpty()) return *this;
+        // Exact when one holds the other: min + (max - min) need not give the width back.
+        if (contains(r)) return *this;
+        if (r.contains(*this)) return r;
         const double x0 = std::min(minX(), r.minX()), y0 = std::min(minY(), r.minY());
         return { x0, y0, std::max(maxX(), r.maxX()) - x0, std::max(maxY(), r.maxY()) - y0 };
     }

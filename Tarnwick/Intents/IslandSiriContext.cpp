@@ -19,8 +19,10 @@ ui::View islandSiriEntity(ui::View content, std::string entity, bool enabled) {
     return IslandSiriEntityAnnotation { std::move(content), std::move(entity), enabled };
 }
 
-IslandBannerEntity::IslandBannerEntity(const IslandEvent& event)
-    : id("banner." + event.id.uuidString()), title(event.title), detail(event.detail) {}
+IslandBannerEntity::IslandBannerEntity(const IslandEvent& event) : IslandBannerEntity(event, event.detail) {}
+
+IslandBannerEntity::IslandBannerEntity(const IslandEvent& event, std::optional<std::string> detail)
+    : id("banner." + event.id.uuidString()), title(event.title), detail(std::move(detail)) {}
 
 IslandNowPlayingEntity::IslandNowPlayingEntity(const NowPlayingState& state) : id("nowplaying." + state.title + "|" + state.artist) {}
 

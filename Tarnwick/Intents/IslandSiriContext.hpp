@@ -45,6 +45,8 @@ struct IslandBannerEntity {
     std::string title;
     std::optional<std::string> detail;
     explicit IslandBannerEntity(const IslandEvent& event);
+    // The pop-up's own detail, which a build's task text can replace.
+    IslandBannerEntity(const IslandEvent& event, std::optional<std::string> detail);
 };
 struct IslandNowPlayingEntity {
     std::string id;

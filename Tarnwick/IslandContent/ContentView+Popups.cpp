@@ -6,6 +6,7 @@
 #include "Tarnwick/IslandContent/CompactDisplayReadout.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/EqualizerBars.hpp"
+#include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/Observing.hpp"
@@ -155,7 +156,9 @@ std::optional<std::string> ContentView::eventDetailText(const IslandEvent& event
 }
 
 ui::View ContentView::eventPopup(const IslandEvent& event) const {
-    return ui::VStack(ui::HorizontalAlignment::center, 0, { popupCard(eventPopupRow(event, eventDetailText(event), estimate(event))) })
+    const auto detail = eventDetailText(event);
+    return islandSiriEntity(ui::VStack(ui::HorizontalAlignment::center, 0, { popupCard(eventPopupRow(event, detail, estimate(event))) }),
+                            IslandBannerEntity(event, detail).id)
         .observe(*model);
 }
 
@@ -217,7 +220,8 @@ ui::View ContentView::nowPlayingReadout(const NowPlayingState& state) const {
                            .frame(ui::height(geometry.notchRect.height() * f))
                            .frame(ui::maxHeight(ui::infinity), ui::Alignment::bottom);
     if (isCompactHiddenInClearMode()) readout = readout.colorScheme(ui::ColorScheme::dark);
-    return readout.accessibilityElement(ui::AccessibilityChildBehavior::ignore)
+    return islandSiriEntity(std::move(readout), IslandNowPlayingEntity(state).id)
+        .accessibilityElement(ui::AccessibilityChildBehavior::ignore)
         .accessibilityLabel(nowPlayingAccessibilityLabel(state))
         .observe(*model)
         .observe(*presentation);

@@ -278,6 +278,27 @@ TEST_F(RootContentTest, TheSiriScopeIsOffOnlyForAQuietOffCompactIsland) {
     EXPECT_TRUE(annotated(false).empty());
 }
 
+TEST_F(RootContentTest, TheEventPopUpAndTheTrackReadoutAnnounceTheirEntities) {
+    std::vector<std::string> seen;
+    const auto entities = [&] {
+        seen.clear();
+        loop.runUntilIdle();
+        testing::LaidOutView v(ui::View(view()).onPreferenceChange<IslandSiriEntitiesKey>([&](const std::vector<std::string>& ids) { seen = ids; }),
+                               ProposedSize { 700, 300 }, {}, nullptr, &loop.main());
+        v.root().update();
+        return seen;
+    };
+    model->nowPlaying = track();
+    EXPECT_EQ(entities(), (std::vector<std::string> { IslandNowPlayingEntity(track()).id }));
+    const IslandEvent e = event();
+    model->activeEvent = e;
+    EXPECT_EQ(entities(), (std::vector<std::string> { "banner." + e.id.uuidString() }));
+    model->compactIslandMode = Mode::off;
+    presentation->showsPopups = false;
+    model->activeEvent = std::nullopt;
+    EXPECT_TRUE(entities().empty()) << "a quiet island with its readouts off gives no context";
+}
+
 TEST_F(RootContentTest, AMessageCardsDismissalPausesWhileOpenAndReturnsAtRest) {
     model->setCommunicationActivity(message("m1"));
     auto root = laidOut();

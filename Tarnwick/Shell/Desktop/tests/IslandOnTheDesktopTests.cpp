@@ -265,8 +265,7 @@ std::string drawPanel(platform::Panel& panel, const std::string& name) {
     return path;
 }
 
-// Off: since the island root draws its shell and readouts, the dwell no longer reveals the page dock; cause not found yet.
-TEST_F(IslandOnTheDesktopTest, DISABLED_DwellingAtTheIslandsEdgeRevealsThePageDockAndAClickAwayClosesIt) {
+TEST_F(IslandOnTheDesktopTest, DwellingAtTheIslandsEdgeRevealsThePageDockAndAClickAwayClosesIt) {
     const auto& [id, p, panel] = islands.front();
     moveTo({ 10, 10 });
     ASSERT_TRUE(waitFor([&] { return !p->isExpanded(); }));
