@@ -34,7 +34,7 @@ TEST(FilesSamplePictures, TheDocumentIsOneLetterPageAndThePictureABeachOf1200By8
     const std::string document(pdf.begin(), pdf.end());
     EXPECT_TRUE(document.starts_with("%PDF-")) << document.substr(0, 16);
     EXPECT_EQ(count(document, std::regex(R"(/Type\s*/Page[^s])")), 1u);
-    EXPECT_EQ(count(document, std::regex(R"(/MediaBox\s*\[\s*0\s+0\s+612\s+792\s*\])")), 1u);
+    EXPECT_EQ(count(document, std::regex(R"(/MediaBox\s*\[\s*0\s+0\s+612(\.0+)?\s+792(\.0+)?\s*\])")), 1u);
     // The text is drawn in the system font, which the document carries.
     EXPECT_GE(count(document, std::regex(R"(/FontFile2?)")), 1u);
 
