@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,13 @@ public:
 
     // A transparent surface of `size` points at `scale` pixels a point; its snapshot is the finished picture.
     virtual std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const = 0;
+
+    // The picture as PNG bytes, 8 bits a component, with no extra properties; none when it cannot be encoded.
+    virtual std::optional<Bytes> encodePng(const Bitmap& image) const = 0;
+
+    // A document of one page whose media box is `mediaBox` points; `draw` paints it on a canvas in points,
+    // origin top left, y down. None when the platform cannot make the document.
+    virtual std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const = 0;
 };
 
 }

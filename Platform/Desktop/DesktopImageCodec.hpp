@@ -3,11 +3,14 @@
 
 namespace tarnwick::platform::desktop {
 
-// Qt's image readers (every format its plugins read) and the QPainter canvas.
+// Qt's image readers (every format its plugins read) and writers, the QPainter canvas and Qt's PDF writer.
+// Text needs a QGuiApplication.
 class DesktopImageCodec final : public ImageCodec {
 public:
     std::optional<Bitmap> decode(const Bytes& data) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
+    std::optional<Bytes> encodePng(const Bitmap& image) const override;
+    std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const override;
 };
 
 }

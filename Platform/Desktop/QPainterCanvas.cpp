@@ -15,6 +15,9 @@ namespace tarnwick::platform::desktop {
 
 namespace {
 
+// 72 dots an inch: a font's point is one unit before the painter's scale.
+constexpr int dotsPerMeterAt72 = 2835;
+
 QColor qcolor(const Color& c) {
     return QColor::fromRgbF(float(std::clamp(c.red, 0.0, 1.0)), float(std::clamp(c.green, 0.0, 1.0)),
                             float(std::clamp(c.blue, 0.0, 1.0)), float(std::clamp(c.alpha, 0.0, 1.0)));
@@ -138,7 +141,7 @@ void brighten(QImage& image, double amount) {
 
 struct QPainterCanvas::Surface {
     std::unique_ptr<QImage> image;  // null for the target
-    QImage* device;
+    QPaintDevice* device;
     std::unique_ptr<QPainter> painter;
     LayerStyle style;
     QPoint origin;  // of the layer's image in its parent's device pixels
@@ -160,15 +163,23 @@ QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region)
     begin({ 0, 0, 0, 0 }, &region);
 }
 
+QPainterCanvas::QPainterCanvas(QPaintDevice& device) : m_target(nullptr), m_scale(1) { beginOn(device); }
+
+void QPainterCanvas::beginOn(QPaintDevice& device) {
+    auto surface = std::make_unique<Surface>();
+    surface->device = &device;
+    surface->painter = std::make_unique<QPainter>(&device);
+    surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    m_surfaces.push_back(std::move(surface));
+}
+
 void QPainterCanvas::begin(Color background, const Rect* region) {
     // 72 dpi, so a font's point is one unit before the painter's scale.
-    m_target->setDotsPerMeterX(2835);
-    m_target->setDotsPerMeterY(2835);
+    m_target->setDotsPerMeterX(dotsPerMeterAt72);
+    m_target->setDotsPerMeterY(dotsPerMeterAt72);
     if (!region) m_target->fill(qcolor(background));
-    auto surface = std::make_unique<Surface>();
-    surface->device = m_target;
-    surface->painter = std::make_unique<QPainter>(m_target);
-    surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    beginOn(*m_target);
+    Surface* surface = m_surfaces.back().get();
     if (region) {
         // Whole pixels, so no edge pixel is half cleared and drawn over.
         const QRect pixels = QRectF(region->minX() * m_scale, region->minY() * m_scale, region->width() * m_scale, region->height() * m_scale)
@@ -180,7 +191,6 @@ void QPainterCanvas::begin(Color background, const Rect* region) {
         surface->painter->setClipRect(pixels);
     }
     surface->painter->scale(m_scale, m_scale);
-    m_surfaces.push_back(std::move(surface));
 }
 
 QPainterCanvas::~QPainterCanvas() {
@@ -294,8 +304,8 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
     auto layer = std::make_unique<Surface>();
     layer->image = std::make_unique<QImage>(std::max(1, pixels.width()), std::max(1, pixels.height()),
                                             QImage::Format_ARGB32_Premultiplied);
-    layer->image->setDotsPerMeterX(parent.device->dotsPerMeterX());
-    layer->image->setDotsPerMeterY(parent.device->dotsPerMeterY());
+    layer->image->setDotsPerMeterX(dotsPerMeterAt72);
+    layer->image->setDotsPerMeterY(dotsPerMeterAt72);
     layer->image->fill(Qt::transparent);
     layer->device = layer->image.get();
     layer->style = style;
@@ -367,10 +377,22 @@ std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double
     return std::make_unique<QPainterCanvas>(size, m_scale * std::clamp(resolution, 0.01, 1.0));
 }
 
-const QImage& QPainterCanvas::finish() {
+void QPainterCanvas::end() {
     while (m_surfaces.size() > 1) endLayer();
     if (!m_surfaces.empty()) m_surfaces.front()->painter.reset();
+}
+
+const QImage& QPainterCanvas::finish() {
+    end();
     return *m_target;
+}
+
+Bitmap QPainterCanvas::snapshot() {
+    if (!m_target) {
+        end();
+        return {};
+    }
+    return bitmap();
 }
 
 Bitmap QPainterCanvas::bitmap() {

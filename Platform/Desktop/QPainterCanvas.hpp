@@ -6,6 +6,7 @@
 #include "Platform/Canvas.hpp"
 
 class QImage;
+class QPaintDevice;
 class QPainter;
 class QRegion;
 
@@ -23,6 +24,9 @@ public:
     QPainterCanvas(QImage& target, double scale, Color background = { 0, 0, 0, 0 });
     // Draws again only `region` (points) of a kept backing image: it alone is cleared, and drawing is clipped to it.
     QPainterCanvas(QImage& target, double scale, const Rect& region);
+    // Draws on a device without pixels to hand back (a PDF page) whose unit is one point (72 dpi); its
+    // snapshot is empty. Drawing ends with end() or the canvas's end.
+    explicit QPainterCanvas(QPaintDevice& device);
     ~QPainterCanvas() override;
 
     void save() override;
@@ -39,9 +43,11 @@ public:
     void beginMask() override;
     void endLayer() override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
-    Bitmap snapshot() override { return bitmap(); }
+    Bitmap snapshot() override;
 
     // Ends the painting; the canvas cannot be drawn on afterwards.
+    void end();
+    // Ends the painting of an image canvas and hands back its image.
     const QImage& finish();
     Bitmap bitmap();
     bool writePng(const std::filesystem::path& file);
@@ -50,6 +56,7 @@ private:
     struct Surface;
     QPainter& painter();
     void begin(Color background, const Rect* region = nullptr);
+    void beginOn(QPaintDevice& device);
     std::unique_ptr<QImage> m_ownTarget;
     QImage* m_target;
     std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers

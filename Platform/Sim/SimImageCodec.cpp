@@ -1,6 +1,7 @@
 #include "Platform/Sim/SimImageCodec.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "Platform/Sim/RecordingCanvas.hpp"
@@ -10,6 +11,7 @@ namespace tarnwick::platform::sim {
 namespace {
 
 constexpr std::string_view plainMagic = "SIMIMAGE";
+constexpr std::string_view plainDocumentMagic = "SIMPDF";
 constexpr std::size_t plainHeader = plainMagic.size() + 8;
 
 void putUInt32(Bytes& out, std::uint32_t v) {
@@ -39,12 +41,40 @@ std::optional<Bitmap> SimImageCodec::decode(const Bytes& data) const {
 }
 
 std::unique_ptr<OffscreenCanvas> SimImageCodec::makeCanvas(Size size, double scale) const {
+    if (m_failsDrawing) return nullptr;
     return std::make_unique<RecordingCanvas>(size, scale);
 }
+
+std::optional<Bytes> SimImageCodec::encodePng(const Bitmap& image) const {
+    if (m_failsDrawing || image.isNull()) return std::nullopt;
+    return plainEncoding(image);
+}
+
+std::optional<Bytes> SimImageCodec::drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const {
+    if (m_failsDrawing || !(mediaBox.width > 0 && mediaBox.height > 0)) return std::nullopt;
+    RecordingCanvas page(mediaBox, 1);
+    draw(page);
+    std::vector<std::string> texts;
+    for (const auto* command : page.commands(RecordingCanvas::Kind::text)) texts.push_back(command->run.text);
+    return plainDocument(mediaBox, texts);
+}
+
+void SimImageCodec::failDrawing(bool fails) { m_failsDrawing = fails; }
 
 void SimImageCodec::registerImage(Bytes data, Bitmap image) {
     std::lock_guard lock(m_mutex);
     m_registered[std::move(data)] = std::move(image);
+}
+
+Bytes SimImageCodec::plainDocument(Size mediaBox, const std::vector<std::string>& texts) {
+    Bytes out(plainDocumentMagic.begin(), plainDocumentMagic.end());
+    putUInt32(out, std::uint32_t(std::lround(mediaBox.width)));
+    putUInt32(out, std::uint32_t(std::lround(mediaBox.height)));
+    for (const auto& text : texts) {
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back('\n');
+    }
+    return out;
 }
 
 Bytes SimImageCodec::plainEncoding(const Bitmap& image) {

@@ -1,6 +1,9 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "Platform/Images.hpp"
 
@@ -12,6 +15,10 @@ class SimImageCodec final : public ImageCodec {
 public:
     std::optional<Bitmap> decode(const Bytes& data) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
+    // The plain form below, which decode reads back.
+    std::optional<Bytes> encodePng(const Bitmap& image) const override;
+    // The page is drawn into a recording canvas and written in the plain document form below.
+    std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const override;
 
     // Scripting: these exact bytes decode to `image`.
     void registerImage(Bytes data, Bitmap image);
@@ -20,7 +27,15 @@ public:
     // straight RGBA rows, top to bottom.
     static Bytes plainEncoding(const Bitmap& image);
 
+    // The plain document form: "SIMPDF", the media box's width and height in whole points as 32-bit
+    // little-endian integers, then each text drawn on the page followed by a line feed, in drawing order.
+    static Bytes plainDocument(Size mediaBox, const std::vector<std::string>& texts);
+
+    // Scripting: drawing fails, as on a platform that cannot make a picture or a document.
+    void failDrawing(bool fails);
+
 private:
+    std::atomic<bool> m_failsDrawing { false };
     mutable std::mutex m_mutex;
     std::map<Bytes, Bitmap> m_registered;
 };

@@ -7,6 +7,10 @@
 
 namespace tarnwick {
 
+namespace platform {
+class ImageCodec;
+}
+
 class FileOperationCoordinator;
 class FilesTrayStore;
 
@@ -17,7 +21,10 @@ public:
     static constexpr const char* folderPrefix = "TarnwickFilesPractice-";
 
     // Replaces earlier sandboxes; fails with the file-system error when a folder or sample cannot be made.
+    // The document and the picture are drawn through the installed platform's image codec.
     static Result<std::shared_ptr<FilesPracticeSandbox>> create();
+    // The same with the codec given; without one, the drawn samples fail as unwritable.
+    static Result<std::shared_ptr<FilesPracticeSandbox>> create(const platform::ImageCodec* codec);
 
     std::filesystem::path root;
     std::filesystem::path samples;

@@ -1,11 +1,16 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "Foundation/FileSystem.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimFileServices.hpp"
+#include "Platform/Sim/SimImageCodec.hpp"
+#include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
 #include "Tarnwick/Files/FilesPracticeSandbox.hpp"
@@ -21,8 +26,9 @@ namespace fs = std::filesystem;
 using test::FilesScratch;
 using test::readText;
 
-TEST(FilesPracticeSandbox, LivesInThePrivateRuntimeFolderWithItsTextSamples) {
+TEST(FilesPracticeSandbox, LivesInThePrivateRuntimeFolderWithItsFourSamples) {
     VirtualRunLoop loop;
+    platform::sim::SimMachine sim(loop);
     FilesScratch s;
     const auto sandbox = FilesPracticeSandbox::create();
     ASSERT_TRUE(sandbox) << sandbox.error().message;
@@ -35,7 +41,25 @@ TEST(FilesPracticeSandbox, LivesInThePrivateRuntimeFolderWithItsTextSamples) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(readText(box.samples / "Groceries.txt"), "Groceries\n\n- Peaches\n- Sourdough\n- Oat milk\n- Basil\n- Lemons\n");
     EXPECT_EQ(readText(box.samples / "Trip Budget.csv"), "Item,Cost\nTrain tickets,84\nHotel,260\nMuseum,32\nDinners,140\n");
-    EXPECT_TRUE(fs::is_empty(box.organized));
+    EXPECT_EQ(box.sampleURLs, (std::vector { box.samples / "Weekend Plans.pdf", box.samples / "Beach.png",
+                                             box.samples / "Groceries.txt", box.samples / "Trip Budget.csv" }));
+    std::vector<fs::path> written;
+    for (const auto& item : fs::directory_iterator(box.samples)) written.push_back(item.path());
+    std::sort(written.begin(), written.end());
+    auto expected = box.sampleURLs;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+    // The drawn samples in the Sim's plain forms: the page's size and its texts in order, the picture's size.
+    const Bytes page = *files::readFile(box.samples / "Weekend Plans.pdf");
+    EXPECT_EQ(page, platform::sim::SimImageCodec::plainDocument(
+                        { 612, 792 }, { "Weekend Plans", "Saturday", "  A walk by the water", "  Lunch with friends at noon",
+                                        "Sunday", "  Farmers market", "  A little time to unwind" }));
+    const auto beach = sim.imageCodec.decode(*files::readFile(box.samples / "Beach.png"));
+    ASSERT_TRUE(beach);
+    EXPECT_EQ(beach->width(), 1200);
+    EXPECT_EQ(beach->height(), 800);
+    for (const auto& folder : { box.organized, box.root / "Catalog", box.root / "Operations" })
+        EXPECT_TRUE(fs::is_empty(folder)) << folder;
     EXPECT_TRUE(box.userItems().empty());
 
     // Its tray is its own: a local catalog in "Catalog", no stored sources, nothing shared.
@@ -50,8 +74,26 @@ TEST(FilesPracticeSandbox, LivesInThePrivateRuntimeFolderWithItsTextSamples) {
     test::finishFilesWork(loop);
 }
 
+TEST(FilesPracticeSandbox, APlatformThatCannotDrawFailsTheSampleWithTheGenericWriteError) {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim(loop);
+    FilesScratch s;
+    sim.imageCodec.failDrawing(true);
+    const auto failed = FilesPracticeSandbox::create();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().domain, "NSCocoaErrorDomain");
+    EXPECT_EQ(failed.error().code, 512);
+    EXPECT_NE(failed.error().message.find("Weekend Plans.pdf"), std::string::npos) << failed.error().message;
+    // Without a codec at all, the same.
+    const auto none = FilesPracticeSandbox::create(nullptr);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().code, 512);
+    test::finishFilesWork(loop);
+}
+
 TEST(FilesPracticeSandbox, AnEarlierSandboxGoesButWhatTheUserLeftInItGoesToTheTrash) {
     VirtualRunLoop loop;
+    platform::sim::SimMachine sim(loop);
     FilesScratch s;
     platform::sim::Trash trash;
     trash.folder = s.folder("Trash");

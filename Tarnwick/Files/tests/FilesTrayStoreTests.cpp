@@ -14,6 +14,7 @@
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
+#include "Tarnwick/Files/FilesReferenceCatalog.hpp"
 #include "Tarnwick/Files/FilesTrayReferences.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesTestSupport.hpp"
@@ -356,6 +357,38 @@ TEST_F(SharedTrayStore, FinderImportsAreAcceptedOnceAndRememberedAfterRemoval) {
     run(store->removeEntries({ b.id }, 6));
     EXPECT_EQ(run(store->checkFinderImport("key", "digest")).error().localizedDescription(),
               "This pin was already added and later removed. Drag a new alias to add it again.");
+}
+
+TEST_F(SharedTrayStore, PinnedFilesAreInTheSharedCatalogAfterARestartAndADamagedOneComesBackWithItsNotice) {
+    const auto ids = pin({ "a", "b" });
+    persistence->queue().drain();
+    const auto catalog = *FilesReferenceCatalog::make();
+    ASSERT_TRUE(fs::exists(catalog->currentURL()));
+    EXPECT_EQ(catalog->readSnapshot()->entries.size(), 2u);
+    const auto restart = [&] {
+        FilesTrayStore::Configuration c;
+        c.sharesFinderCatalog = true;
+        auto again = std::make_shared<FilesTrayStore>(c, std::make_shared<FilesCatalogPersistence>(s.root / "Catalog", true));
+        run(again->waitUntilLoaded());
+        again->persistence->queue().drain();
+        return again;
+    };
+    const auto restarted = restart();
+    std::vector<Uuid> loaded;
+    for (const auto& e : restarted->entries.get()) loaded.push_back(e.id);
+    EXPECT_EQ(loaded, ids);
+    EXPECT_EQ(restarted->lastError.get(), std::nullopt);
+
+    run(store->removeEntries({ ids[1] }, 6));
+    persistence->queue().drain();
+    std::ofstream(catalog->currentURL(), std::ios::trunc) << "{\"version\":1";
+    const auto recovered = restart();
+    EXPECT_EQ(recovered->entries->size(), 2u) << "the last good copy is the one before the removal";
+    EXPECT_EQ(recovered->lastError.get(), std::optional<std::string>(filesSharedRecoveryNotice));
+    bool kept = false;
+    for (const auto& item : fs::directory_iterator(catalog->directory))
+        kept = kept || item.path().filename().string().starts_with("tray.json.unreadable-");
+    EXPECT_TRUE(kept) << "the damaged bytes are kept beside the catalog";
 }
 
 TEST_F(SharedTrayStore, AFinderImportWhoseSaveFailsIsTakenOutAgain) {
