@@ -8,11 +8,6 @@
 
 namespace tarnwick::ui {
 
-struct AsyncImage::Load {
-    std::string url;
-    Cancellable request;
-};
-
 namespace {
 
 void start(const std::shared_ptr<AsyncImage::Load>& load, const std::string& url, Binding<AsyncImagePhase> phase) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/Cancellable.hpp"
 #include "Platform/Bitmap.hpp"
 #include "UI/State.hpp"
 #include "UI/View.hpp"
@@ -27,7 +28,10 @@ struct AsyncImage {
     std::function<View(const AsyncImagePhase&)> content;
     State<AsyncImagePhase> phase {};
     // The request under way and the URL it is for.
-    struct Load;
+    struct Load {
+        std::string url;
+        Cancellable request;
+    };
     State<std::shared_ptr<Load>> load { std::make_shared<Load>() };
 
     static constexpr std::size_t maxBodyBytes = 4 * 1024 * 1024;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Bytes.hpp"
 #include "Foundation/Cancellable.hpp"
 #include "Foundation/Date.hpp"
 #include "Foundation/Error.hpp"
