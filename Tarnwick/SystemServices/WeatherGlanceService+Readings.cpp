@@ -11,7 +11,7 @@ namespace tarnwick {
 
 std::optional<std::vector<WeatherGlanceService::HourForecast>>
 WeatherGlanceService::makeHourForecasts(std::vector<HourForecast> hours, const std::string& timeZone, Date now) {
-    const auto formatter = DateFormatter::withPattern("HH", text::posixLocale, timeZone);
+    const auto formatter = text::DateFormatter::withPattern("HH", text::posixLocale, timeZone);
     std::stable_sort(hours.begin(), hours.end(), [](const HourForecast& a, const HourForecast& b) { return a.date < b.date; });
     std::vector<HourForecast> kept;
     for (auto& hour : hours) {
@@ -32,7 +32,7 @@ WeatherGlanceService::makeDayForecasts(std::vector<DayForecast> days, const std:
                                        std::string_view locale) {
     const Calendar calendar = Calendar::gregorian(timeZone, text::posixLocale);
     const Date todayStart = calendar.startOfDay(now);
-    const auto formatter = DateFormatter::withPattern("EEE", locale, timeZone);
+    const auto formatter = text::DateFormatter::withPattern("EEE", locale, timeZone);
     std::stable_sort(days.begin(), days.end(), [](const DayForecast& a, const DayForecast& b) { return a.date < b.date; });
     std::vector<DayForecast> kept;
     for (auto& day : days) {

@@ -43,6 +43,8 @@ protected:
     void TearDown() override {
         service.reset();
         loop.runUntilIdle();
+        // Saved while the test's home is still there.
+        (void)UserDefaults::standard().synchronize();
     }
     UserDefaults& defaults() { return UserDefaults::standard(); }
     void make() { service = std::make_unique<W>(); }

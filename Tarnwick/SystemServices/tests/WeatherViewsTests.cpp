@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Foundation/UserDefaults.hpp"
 #include "Platform/Sim/RecordingCanvas.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
@@ -125,6 +126,7 @@ protected:
         views.clear();
         service.reset();
         loop.runUntilIdle();
+        (void)UserDefaults::standard().synchronize();
     }
     ui::testing::LaidOutView& link(double factor, bool light, bool dataSources, double markHeight = 12) {
         views.push_back(show(ui::View(WeatherAttributionLink { *service, markHeight, light, dataSources }), factor, false,
@@ -146,15 +148,21 @@ TEST_F(AttributionLink, TakesNoRoomWithoutAnAttribution) {
 }
 
 TEST_F(AttributionLink, FramesTheMarkAndSizesTheNameByTheFactor) {
-    service->attribution = platform::WeatherAttribution { "api.example.org", "https://api.example.org/", {}, {} };
+    service->attribution = platform::WeatherAttribution { "Meteo", "https://api.example.org/", {}, {} };
     struct Case { double factor; Size frame; double text; };
     for (const Case& c : std::initializer_list<Case> { { 1, { 69.6, 12 }, 9.6 }, { 1.25, { 87, 15 }, 12 } }) {
         auto& v = link(c.factor, false, false);
-        const auto name = v.get(ui::testing::text("api.example.org"));
+        const auto name = v.get(ui::testing::text("Meteo"));
         EXPECT_NEAR(name.font()->size, c.text, 1e-9) << c.factor;
         EXPECT_NEAR(v.size().width, c.frame.width, 1e-9) << c.factor << ": the row holds the mark alone";
         EXPECT_NEAR(v.size().height, c.frame.height, 1e-9) << c.factor;
     }
+    // A name too long for the frame shrinks, but to no less than 0.8 of its size.
+    service->attribution = platform::WeatherAttribution { "api.example.org", "https://api.example.org/", {}, {} };
+    loop.runUntilIdle();
+    const double shrunk = views.front()->get(ui::testing::text("api.example.org")).font()->size;
+    EXPECT_LT(shrunk, 9.6);
+    EXPECT_GE(shrunk, 9.6 * 0.8 - 1e-9);
     auto& withCaption = link(1, false, true);
     EXPECT_NEAR(withCaption.get(ui::testing::text("Data sources")).font()->size, 11, 1e-9);
     EXPECT_NEAR(withCaption.frameOf(ui::testing::text("Data sources")).minX(), 69.6 + 8, 1e-6);
