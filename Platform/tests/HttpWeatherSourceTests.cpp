@@ -54,7 +54,9 @@ TEST_F(HttpWeather, AsksForThePlaceInItsZoneWithUnixTimesAndReadsTheAnswer) {
     const auto url = Url::parse(http->requests()[0].url);
     ASSERT_TRUE(url);
     std::map<std::string, std::string> query;
-    for (const auto& item : *url->queryItems()) query[item.name] = item.value.value_or("");
+    const auto items = url->queryItems();
+    ASSERT_TRUE(items);
+    for (const auto& item : *items) query[item.name] = item.value.value_or("");
     EXPECT_EQ(query["latitude"], "52.520000");
     EXPECT_EQ(query["longitude"], "13.405000");
     EXPECT_EQ(query["timezone"], "Europe/Berlin");

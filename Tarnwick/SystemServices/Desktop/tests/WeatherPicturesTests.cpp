@@ -25,7 +25,7 @@ struct Ground {
 };
 const Ground grounds[] = { { "dark", ColorScheme::dark, { 0, 0, 0, 1 } }, { "light", ColorScheme::light, { 0.95, 0.95, 0.96, 1 } } };
 
-class WeatherPictures : public testing::Test {
+class WeatherPictures : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::desktop::QtTextShaper::ensureApplication();
@@ -40,7 +40,7 @@ protected:
 };
 
 // Frames `step` seconds apart side by side, each cell over the ground.
-bool filmstrip(testing::LaidOutView& view, VirtualRunLoop& loop, int frames, double step, const platform::Color& ground,
+bool filmstrip(ui::testing::LaidOutView& view, VirtualRunLoop& loop, int frames, double step, const platform::Color& ground,
                const std::string& file) {
     const Size cell = view.size();
     const double gap = 6;
@@ -65,7 +65,7 @@ TEST_F(WeatherPictures, RainSnowAndStarsAtBothFactorsOverBothGrounds) {
     for (const double f : { 1.0, 1.5 })
         for (const auto& g : grounds)
             for (const auto& s : scenes) {
-                testing::LaidOutView view(View(WeatherAtmosphereView { s.code, s.isDay, true }).frame(width(560 * f).height(156 * f)),
+                ui::testing::LaidOutView view(View(WeatherAtmosphereView { s.code, s.isDay, true }).frame(width(560 * f).height(156 * f)),
                                           {}, env(f, g.scheme), &shaper, &loop.main());
                 loop.runUntilIdle();
                 const std::string file = std::string("weather-") + s.name + "-" + g.name + (f == 1 ? "-1x" : "-1.5x") + ".png";
@@ -74,7 +74,7 @@ TEST_F(WeatherPictures, RainSnowAndStarsAtBothFactorsOverBothGrounds) {
 }
 
 TEST_F(WeatherPictures, AnInactiveBackdropIsOneStillFrame) {
-    testing::LaidOutView view(View(WeatherAtmosphereView { 95, true, false }).frame(width(560).height(156)), {},
+    ui::testing::LaidOutView view(View(WeatherAtmosphereView { 95, true, false }).frame(width(560).height(156)), {},
                               env(1, ColorScheme::dark), &shaper, &loop.main());
     loop.runUntilIdle();
     EXPECT_TRUE(filmstrip(view, loop, 2, 1, { 0, 0, 0, 1 }, "weather-storm-inactive.png"));
@@ -118,7 +118,7 @@ TEST_F(WeatherPictures, TheAttributionWithItsMarkAndWithItsName) {
                                         .environment<IslandLayoutScaleKey>(IslandLayoutScale { f, 2 }));
                 rows.push_back(HStack(VerticalAlignment::center, 24, cells));
             }
-        testing::LaidOutView view(VStack(HorizontalAlignment::leading, 12, rows).padding(16).background(Color(g.color)), {},
+        ui::testing::LaidOutView view(VStack(HorizontalAlignment::leading, 12, rows).padding(16).background(Color(g.color)), {},
                                   env(1, g.scheme), &shaper, &loop.main());
         for (int i = 0; i < 4; ++i) {
             loop.runUntilIdle();
