@@ -3,6 +3,7 @@
 #include "Foundation/Json.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/HttpClient.hpp"
+#include "Platform/HttpWeatherSource.hpp"
 #include "Tarnwick/Shell/SystemPromptYield.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
@@ -348,6 +349,29 @@ TEST_F(Weather, TheTimerAndTheWakeNoticeRefreshOnlyAStaleReadingWhileStarted) {
     sim.workspace.didWake.emit();
     settle();
     EXPECT_EQ(sim.weather.weatherRequests().size(), 4u);
+}
+
+TEST_F(Weather, WithTheServicesAddressesSetACityIsFetchedCachedAndShownAfterARestart) {
+    sim.http.respond("https://geo.example.org/v1/search*", 200,
+                     R"({"results":[{"name":"Berlin","latitude":52.52,"longitude":13.41,"timezone":"Europe/Berlin","country":"Germany"}]})");
+    sim.http.respond("https://api.example.org/v1/forecast*", 200, R"({"current":{"temperature_2m":-2.6,"weather_code":71,"is_day":1},
+        "hourly":{"time":[1797501600,1797505200],"temperature_2m":[-2.6,-3.1],"weather_code":[71,73],"is_day":[1,1]},
+        "daily":{"time":[1797462000],"weather_code":[73],"temperature_2m_max":[-1.0],"temperature_2m_min":[-4.2]}})");
+    auto source = std::make_shared<platform::HttpWeatherSource>(sim.services().http, "https://api.example.org/v1/forecast");
+    auto geocoder = std::make_shared<platform::HttpGeocoder>(sim.services().http, "https://geo.example.org/v1/search", loop);
+    service = std::make_unique<W>(source, geocoder, nullptr);
+    service->setManualCity("Berlin");
+    settle();
+    ASSERT_TRUE(service->reading.get()) << service->lastError.get().value_or("");
+    EXPECT_EQ(W::formatTemperature(service->reading.get()->temperatureC, W::Unit::celsius), "-3°");
+    EXPECT_EQ(service->reading.get()->conditionName(), "Light Snow");
+    EXPECT_EQ(service->reading.get()->lowC, -4.2);
+    EXPECT_EQ(service->attribution.get()->serviceName, "api.example.org");
+
+    const auto shown = service->reading.get();
+    service = std::make_unique<W>(source, geocoder, nullptr);
+    EXPECT_EQ(service->reading.get(), shown);
+    EXPECT_EQ(service->manualCity.get(), "Berlin");
 }
 
 class AutomaticWeather : public Weather {
