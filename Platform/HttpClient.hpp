@@ -13,7 +13,7 @@
 namespace tarnwick::platform {
 
 inline constexpr const char* httpErrorDomain = "tarnwick.http";
-enum class HttpErrorCode : long { cannotConnect = 1, timedOut = 2, bodyTooLarge = 3, cancelled = 4, badURL = 5 };
+enum class HttpErrorCode : long { cannotConnect = 1, timedOut = 2, bodyTooLarge = 3, cancelled = 4, badURL = 5, secureConnectionFailed = 6 };
 
 struct HttpRequest {
     std::string method { "GET" };

@@ -32,6 +32,8 @@ class EventStore;
 class DisplayBrightness;
 class MediaKeyTap;
 class ProcessList;
+class WeatherSource;
+class Geocoder;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -77,6 +79,9 @@ struct Services {
     std::shared_ptr<MediaKeyTap> mediaKeyTap;
     // The running processes (`processes` runs tools).
     std::shared_ptr<ProcessList> processList;
+    // Weather for a place, and places for a name or a coordinate.
+    std::shared_ptr<WeatherSource> weather;
+    std::shared_ptr<Geocoder> geocoder;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

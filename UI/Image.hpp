@@ -15,6 +15,8 @@ public:
     // Takes the size it is offered instead of its own; pair with aspectRatio() to keep its shape.
     Image resizable() const;
     Image interpolation(Interpolation quality) const;
+    // Draws only the bitmap's shape, in the foreground colour.
+    Image templateRendering() const;
 
     struct Data {
         std::string symbol;
@@ -22,6 +24,7 @@ public:
         double scale { 1 };
         bool resizable { false };
         Interpolation interpolation { Interpolation::medium };
+        bool isTemplate { false };
     };
 
 private:

@@ -136,6 +136,15 @@ public:
             drawSymbol(dc.canvas, m_data.symbol, frame, env.get<ForegroundStyleKey>().resolve(env, frame), SymbolStyle::from(env));
             return;
         }
+        if (m_data.isTemplate) {
+            const platform::Color tint = env.get<ForegroundStyleKey>().representativeColor(env).rgba;
+            if (!(m_tinted && m_tint == tint)) {
+                m_tinted = tinted(m_data.bitmap, tint);
+                m_tint = tint;
+            }
+            dc.canvas.drawImage(*m_tinted, frame, m_data.interpolation);
+            return;
+        }
         dc.canvas.drawImage(m_data.bitmap, frame, m_data.interpolation);
     }
     std::optional<double> baseline(bool first, Size size) override {
@@ -161,7 +170,23 @@ protected:
     }
 
 private:
+    // The bitmap's alpha with the colour's channels; the colour's alpha scales it.
+    static Bitmap tinted(const Bitmap& source, const platform::Color& c) {
+        std::vector<std::uint8_t> px(std::size_t(source.width()) * source.height() * 4);
+        const std::uint8_t* in = source.pixels();
+        const auto channel = [](double v) { return std::uint8_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+        for (std::size_t i = 0; i < px.size(); i += 4) {
+            px[i] = channel(c.red);
+            px[i + 1] = channel(c.green);
+            px[i + 2] = channel(c.blue);
+            px[i + 3] = std::uint8_t(in[i + 3] * std::clamp(c.alpha, 0.0, 1.0) + 0.5);
+        }
+        return Bitmap(source.width(), source.height(), std::move(px));
+    }
+
     Image::Data m_data;
+    mutable std::optional<Bitmap> m_tinted;
+    mutable platform::Color m_tint {};
 };
 
 enum class ShapeMode { fill, stroke, strokeBorder };
@@ -337,6 +362,11 @@ Image Image::system(const std::string& name) {
 Image Image::resizable() const {
     Data d = m_data;
     d.resizable = true;
+    return Image(std::move(d));
+}
+Image Image::templateRendering() const {
+    Data d = m_data;
+    d.isTemplate = true;
     return Image(std::move(d));
 }
 Image Image::interpolation(Interpolation q) const {

@@ -44,7 +44,7 @@ public:
             untilNext = entry.secondsSince1970 + m_schedule.interval - now.secondsSince1970;
             if (elapsed < 0) untilNext = -elapsed + m_schedule.interval;
         }
-        updateAfter(ctx, std::max(untilNext, 1e-3));
+        if (!m_schedule.paused) updateAfter(ctx, std::max(untilNext, 1e-3));
         BuildContext inner = ctx.child(1);
         out.push_back(buildOne(inner, m_content(TimelineContext { entry })));
     }

@@ -11,11 +11,17 @@ struct TimelineSchedule {
     enum class Kind { periodic, animation } kind { Kind::periodic };
     Date start {};
     double interval { 1 };
+    // A paused timeline builds its content for the present moment and asks for no later entry.
+    bool paused { false };
 
     // Entries at `start` and every `interval` seconds after it.
     static TimelineSchedule periodic(Date start, double interval) { return { Kind::periodic, start, interval }; }
     // An entry every display frame, for drawing driven by time.
     static TimelineSchedule animation() { return { Kind::animation, {}, 1.0 / 60 }; }
+    // Frames no closer together than `minimumInterval` seconds, none while paused.
+    static TimelineSchedule animation(double minimumInterval, bool paused) {
+        return { Kind::animation, {}, minimumInterval, paused };
+    }
 };
 
 struct TimelineContext {

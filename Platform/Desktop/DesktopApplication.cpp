@@ -5,6 +5,9 @@
 #include "Platform/Desktop/DesktopProcessList.hpp"
 #include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Platform/FeedSoftwareUpdates.hpp"
+#include "Platform/HttpWeatherSource.hpp"
+#include "Platform/Sim/SimWeather.hpp"
+#include "Foundation/UserDefaults.hpp"
 
 #include <QGuiApplication>
 
@@ -83,7 +86,14 @@ Services makeServices(QtRunLoop& loop) {
     // Nothing here is read through accessibility yet: the Sim's, empty, answers no element.
     s.accessibility = std::make_shared<sim::SimAccessibility>();
     s.wifi = std::make_shared<DesktopWiFi>();
-    s.location = std::make_shared<DesktopLocation>();
+    // Weather comes only from the service the user set; without one the Sim's, empty, answers that none is
+    // configured, and the location is never asked for.
+    const auto forecastURL = weatherServiceAddress(UserDefaults::standard(), weatherForecastURLKey);
+    const auto placeSearchURL = weatherServiceAddress(UserDefaults::standard(), weatherPlaceSearchURLKey);
+    if (forecastURL) s.weather = std::make_shared<HttpWeatherSource>(s.http, *forecastURL);
+    else s.weather = std::make_shared<sim::SimWeatherSource>(loop);
+    s.geocoder = std::make_shared<HttpGeocoder>(s.http, forecastURL ? placeSearchURL : std::nullopt, loop);
+    s.location = std::make_shared<DesktopLocation>(forecastURL.has_value());
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
     s.scriptRunner = std::make_shared<sim::SimScriptRunner>();

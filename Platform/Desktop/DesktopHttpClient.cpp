@@ -26,6 +26,8 @@ HttpErrorCode codeOf(QNetworkReply::NetworkError e) {
     case QNetworkReply::TimeoutError: return HttpErrorCode::timedOut;
     case QNetworkReply::OperationCanceledError: return HttpErrorCode::timedOut;
     case QNetworkReply::ProtocolUnknownError: return HttpErrorCode::badURL;
+    // A certificate that fails verification, or a handshake that cannot complete.
+    case QNetworkReply::SslHandshakeFailedError: return HttpErrorCode::secureConnectionFailed;
     default: return HttpErrorCode::cannotConnect;
     }
 }

@@ -1,4 +1,5 @@
 #include "Platform/Desktop/DesktopWiFi.hpp"
+#include "Platform/Desktop/GeoClueLocation.hpp"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -618,17 +619,9 @@ Cancellable DesktopWiFi::monitor() {
     });
 }
 
-namespace {
-
-class DesktopLocationManager final : public LocationManager {
-public:
-    LocationAuthorization authorizationStatus() const override { return LocationAuthorization::authorizedAlways; }
-    void requestWhenInUseAuthorization() override {}
-};
-
+std::shared_ptr<LocationManager> DesktopLocation::makeManager() {
+    return std::make_shared<GeoClueLocationManager>(m_weatherConfigured);
 }
-
-std::shared_ptr<LocationManager> DesktopLocation::makeManager() { return std::make_shared<DesktopLocationManager>(); }
 
 }
 

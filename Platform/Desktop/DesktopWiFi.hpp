@@ -29,10 +29,15 @@ private:
     std::shared_ptr<Core> m_core;
 };
 
-// Linux asks no permission for network names: always authorised, never changing.
+// Linux asks no permission for network names: always authorised, never changing. Locations come from
+// GeoClue, and only while a weather service is set (weather is their one use).
 class DesktopLocation final : public Location {
 public:
+    explicit DesktopLocation(bool weatherConfigured = false) : m_weatherConfigured(weatherConfigured) {}
     std::shared_ptr<LocationManager> makeManager() override;
+
+private:
+    bool m_weatherConfigured;
 };
 
 }

@@ -32,12 +32,14 @@ Services makeServices(RunLoop& loop) {
     s.hotKeys = std::make_shared<SimHotKeys>();
     s.accessibility = std::make_shared<SimAccessibility>();
     s.wifi = std::make_shared<SimWiFi>();
-    s.location = std::make_shared<SimLocation>();
+    s.location = std::make_shared<SimLocation>(loop);
     s.imageCodec = std::make_shared<SimImageCodec>();
     s.scriptRunner = std::make_shared<SimScriptRunner>();
     s.eventStore = std::make_shared<SimEventStore>(loop);
     s.displayBrightness = std::make_shared<SimDisplayBrightness>(loop);
     s.mediaKeyTap = std::make_shared<SimMediaKeyTap>();
+    s.weather = std::make_shared<SimWeatherSource>(loop);
+    s.geocoder = std::make_shared<SimGeocoder>(loop);
     s.processList = std::make_shared<SimProcessList>();
     return s;
 }
@@ -77,7 +79,9 @@ SimMachine::SimMachine(RunLoop& loop)
     , eventStore(as<SimEventStore>(m_services.eventStore))
     , displayBrightness(as<SimDisplayBrightness>(m_services.displayBrightness))
     , mediaKeyTap(as<SimMediaKeyTap>(m_services.mediaKeyTap))
-    , processList(as<SimProcessList>(m_services.processList)) {
+    , processList(as<SimProcessList>(m_services.processList))
+    , weather(as<SimWeatherSource>(m_services.weather))
+    , geocoder(as<SimGeocoder>(m_services.geocoder)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

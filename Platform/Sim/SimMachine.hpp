@@ -27,6 +27,7 @@
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
+#include "Platform/Sim/SimWeather.hpp"
 #include "Platform/Sim/SimWiFi.hpp"
 
 namespace tarnwick::platform::sim {
@@ -83,6 +84,8 @@ public:
     SimDisplayBrightness& displayBrightness;
     SimMediaKeyTap& mediaKeyTap;
     SimProcessList& processList;
+    SimWeatherSource& weather;
+    SimGeocoder& geocoder;
 };
 
 }

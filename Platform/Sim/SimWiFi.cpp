@@ -190,8 +190,33 @@ int SimLocationManager::requests() const {
     return m_requests;
 }
 
+void SimLocationManager::requestLocation() {
+    ++m_locationRequests;
+    SimLocationAnswer answer = SimLocationAnswer::failing(Error(locationErrorDomain, long(LocationErrorCode::locationUnknown),
+                                                                noLocationAvailable));
+    if (m_locationAnswers && !m_locationAnswers->empty()) {
+        answer = std::move(m_locationAnswers->front());
+        m_locationAnswers->erase(m_locationAnswers->begin());
+    }
+    if (answer.silent) return;
+    m_pending = m_announcer.reply(answer.delay, 0, [this, answer] {
+        m_pending = Cancellable();
+        if (answer.failure) {
+            if (didFailWithError) didFailWithError(*answer.failure);
+        } else if (didUpdateLocations) {
+            didUpdateLocations(answer.locations);
+        }
+    }, nullptr);
+}
+
+void SimLocationManager::stopUpdatingLocation() {
+    ++m_stops;
+    m_pending.cancel();
+}
+
 std::shared_ptr<LocationManager> SimLocation::makeManager() {
-    auto manager = std::make_shared<SimLocationManager>();
+    auto manager = std::make_shared<SimLocationManager>(m_loop);
+    manager->m_locationAnswers = m_locationAnswers;
     manager->m_status = m_status;
     manager->m_answer = m_answer;
     m_managers.push_back(manager);

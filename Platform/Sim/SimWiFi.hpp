@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Cancellable.hpp"
 #include "Platform/Location.hpp"
+#include "Platform/Sim/SimSupport.hpp"
 #include "Platform/WiFi.hpp"
 
 namespace tarnwick::platform::sim {
@@ -101,13 +103,34 @@ private:
     std::shared_ptr<int> m_monitors { std::make_shared<int>(0) };
 };
 
+// How one location request is answered: the locations after `delay`, or the failure, or nothing at all.
+struct SimLocationAnswer {
+    std::vector<LocationCoordinate> locations;
+    std::optional<Error> failure;
+    double delay { 0 };
+    bool silent { false };
+
+    static SimLocationAnswer at(std::vector<LocationCoordinate> locations, double delay = 0) {
+        return { std::move(locations), std::nullopt, delay, false };
+    }
+    static SimLocationAnswer failing(Error error, double delay = 0) { return { {}, std::move(error), delay, false }; }
+    static SimLocationAnswer silence() { return { {}, std::nullopt, 0, true }; }
+};
+
 // The permission a test scripts; with nothing scripted it is not determined and a request goes unanswered.
+// Location requests take the scripted answers in turn; with none left a request fails, as on a machine
+// without a location.
 class SimLocationManager final : public LocationManager {
 public:
+    explicit SimLocationManager(RunLoop& loop) : m_announcer(loop) {}
     LocationAuthorization authorizationStatus() const override;
     void requestWhenInUseAuthorization() override;
+    void requestLocation() override;
+    void stopUpdatingLocation() override;
     void setStatus(LocationAuthorization status);
     int requests() const;
+    int locationRequests() const { return m_locationRequests; }
+    int stops() const { return m_stops; }
 
 private:
     friend class SimLocation;
@@ -115,11 +138,23 @@ private:
     LocationAuthorization m_status { LocationAuthorization::notDetermined };
     std::optional<LocationAuthorization> m_answer;
     int m_requests { 0 };
+    SimAnnouncer m_announcer;
+    std::shared_ptr<std::vector<SimLocationAnswer>> m_locationAnswers;
+    Cancellable m_pending;
+    int m_locationRequests { 0 };
+    int m_stops { 0 };
 };
 
 class SimLocation final : public Location {
 public:
+    explicit SimLocation(RunLoop& loop = RunLoop::main()) : m_loop(loop) {}
     std::shared_ptr<LocationManager> makeManager() override;
+
+    // The answers to the next location requests of every manager, in order.
+    void answerLocationRequests(std::vector<SimLocationAnswer> answers) { *m_locationAnswers = std::move(answers); }
+    std::shared_ptr<SimLocationManager> lastManager() const {
+        return m_managers.empty() ? nullptr : m_managers.back().lock();
+    }
 
     // Every manager made, and those made later: their status, and how a request is answered (none: never).
     void setStatus(LocationAuthorization status);
@@ -127,9 +162,11 @@ public:
     const std::vector<std::weak_ptr<SimLocationManager>>& managers() const { return m_managers; }
 
 private:
+    RunLoop& m_loop;
     LocationAuthorization m_status { LocationAuthorization::notDetermined };
     std::optional<LocationAuthorization> m_answer;
     std::vector<std::weak_ptr<SimLocationManager>> m_managers;
+    std::shared_ptr<std::vector<SimLocationAnswer>> m_locationAnswers { std::make_shared<std::vector<SimLocationAnswer>>() };
 };
 
 }

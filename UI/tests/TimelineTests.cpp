@@ -53,6 +53,26 @@ TEST_F(TimelineTest, AnEntryStartingLaterShowsTheFirstDateUntilThen) {
     EXPECT_TRUE(view->find(text("next")));
 }
 
+TEST_F(TimelineTest, AnAnimationKeepsItsMinimumIntervalAndAPausedOneAsksForNoFrame) {
+    int builds = 0;
+    auto view = show(TimelineView(TimelineSchedule::animation(1.0 / 30, false), [&](const TimelineContext&) {
+        ++builds;
+        return Text(verbatim, "frame");
+    }));
+    builds = 0;
+    loop.advance(1);
+    EXPECT_LE(builds, 31);
+    EXPECT_GE(builds, 25);
+    auto paused = show(TimelineView(TimelineSchedule::animation(1.0 / 30, true), [&](const TimelineContext&) {
+        ++builds;
+        return Text(verbatim, "still");
+    }));
+    view.reset();
+    const int before = paused->root().updateCount();
+    loop.advance(1);
+    EXPECT_EQ(paused->root().updateCount(), before);
+}
+
 class Model : public ObservableObject {
 public:
     Published<int> count { this, 0 };
