@@ -7,6 +7,9 @@ namespace tarnwick::platform::desktop {
 class DesktopImageCodec final : public ImageCodec {
 public:
     std::optional<Bitmap> decode(const Bytes& data) const override;
+    // A scaled read, so a large JPEG is decoded at a fraction of its size, with the orientation tag applied.
+    std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize,
+                                    std::size_t allocationLimitBytes = defaultAllocationLimit) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
 };
 

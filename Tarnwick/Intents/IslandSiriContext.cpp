@@ -22,6 +22,6 @@ ui::View islandSiriEntity(ui::View content, std::string entity, bool enabled) {
 IslandBannerEntity::IslandBannerEntity(const IslandEvent& event)
     : id("banner." + event.id.uuidString()), title(event.title), detail(event.detail) {}
 
-IslandNowPlayingEntity::IslandNowPlayingEntity(const NowPlayingState& state) : id("nowplaying." + state.title + "|" + state.artist) {}
+IslandNowPlayingEntity::IslandNowPlayingEntity(const NowPlayingState& state) : id("nowplaying." + state.title + "|" + state.artist.value_or("")) {}
 
 }

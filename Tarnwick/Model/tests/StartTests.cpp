@@ -89,7 +89,7 @@ TEST_F(Fixture, StartPublishesTheServicesReadingsAndRestoresTheRunDestinationWit
     sim.audioOutputs.add("Speakers", 0.4f);
     loop.runUntilIdle();
     UserDefaults::standard().set("tarnwick.selectedRunDestination.v1", "My Mac");
-    NowPlayingState playing { "Song", "Artist", true };
+    NowPlayingState playing { .title = "Song", .artist = "Artist", .isPlaying = true };
     model->media->state = playing;
     model->start();
     EXPECT_FLOAT_EQ(model->volume.get(), 0.4f);
