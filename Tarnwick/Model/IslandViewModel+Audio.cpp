@@ -43,6 +43,7 @@ Task<void> assignAirPlayDevices(std::weak_ptr<const void> weak, IslandViewModel*
         // A cancelled sleep still goes on to the refresh.
         co_await sleep(delay);
     }
+    if (!weak.lock()) co_return;
     auto loading = model->media->loadAirPlayDevices();
     auto devices = co_await loading;
     if (weak.lock()) model->airPlayDevices = std::move(devices);

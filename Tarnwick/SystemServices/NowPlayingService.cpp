@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/DistributedNotificationCenter.hpp"
+#include "Foundation/PosixRunLoop.hpp"
 #include "Foundation/SerialQueue.hpp"
 #include "Platform/ScriptRunner.hpp"
 #include "Platform/Services.hpp"
@@ -65,7 +66,17 @@ const NowPlayingService::PlayerInfo& NowPlayingService::info(Player player) {
     return player == Player::music ? music : spotify;
 }
 
-NowPlayingService::NowPlayingService() = default;
+namespace {
+// A model may be built where no main loop runs (a test of its pages); its service is then never started,
+// and the source is handed a loop that never runs instead of the main one.
+RunLoop& sourceLoop() {
+    if (RunLoop::hasMain()) return RunLoop::main();
+    static PosixRunLoop idle(PosixRunLoop::Role::worker);
+    return idle;
+}
+}
+
+NowPlayingService::NowPlayingService() : mediaRemote(sourceLoop()) {}
 NowPlayingService::~NowPlayingService() = default;
 
 void NowPlayingService::start() {

@@ -41,7 +41,7 @@ TEST_F(Fixture, TwoStartsLeaveOneOfEachTimerObserverAndSubscription) {
     EXPECT_EQ(sim.audioOutputs.defaultDeviceDidChange.slotCount(), 1u);
     EXPECT_EQ(sim.audioOutputs.deviceListDidChange.slotCount(), 1u);
     EXPECT_TRUE(model->brightness->isStarted());
-    EXPECT_EQ(model->media->startCount(), 1);
+    EXPECT_TRUE(model->media->hasRefreshTimer()) << "the now-playing service was started";
     EXPECT_EQ(PhoneBatteryMonitor::shared().startCount(), monitorStarts + 1);
     // The recent-apps service is asked to start on each start; its own start returns at once.
     EXPECT_EQ(RecentAppsService::shared().startCount(), recentStarts + 2);

@@ -72,11 +72,12 @@ TEST(NowPlayingOutputMenuOnTheDesktop, OpensAtThePointerWithThreeDevicesAndWithN
                 events.post(Event::mouse(EventType::leftMouseUp, at));
             });
         });
+        const Point at = events.mouseLocation();
         NowPlayingOutputMenu::show(s.devices, [&](const auto& d) { picked.push_back(d.name); }, [] {});
         EXPECT_TRUE(shot) << s.file;
         ASSERT_TRUE(frame) << s.file;
-        EXPECT_EQ(frame->minX(), pointer.x) << "the menu hangs from the pointer";
-        EXPECT_EQ(frame->maxY(), pointer.y);
+        EXPECT_EQ(frame->minX(), at.x) << "the menu hangs from the pointer";
+        EXPECT_EQ(frame->maxY(), at.y);
     }
     EXPECT_EQ(picked, std::vector<std::string> { "Den" });
     Services::install(previous);
