@@ -318,10 +318,11 @@ void Process::closeStream(Stream& s) {
     closeFd(s.fd);
 }
 
-void Process::write(std::string_view data) {
-    if (m_closeInputWhenDrained || (m_pid > 0 && m_inFd < 0) || !pipesInput) return;
+bool Process::write(std::string_view data) {
+    if (m_closeInputWhenDrained || (m_pid > 0 && m_inFd < 0) || !pipesInput || m_status) return false;
     m_pendingInput.append(data);
-    if (m_pid > 0) flushInput();
+    if (m_pid <= 0) return true;
+    return flushInput();
 }
 
 void Process::closeInput() {
@@ -330,24 +331,25 @@ void Process::closeInput() {
     if (m_pid > 0) flushInput();
 }
 
-void Process::flushInput() {
-    if (m_inFd < 0) return;
+bool Process::flushInput() {
+    if (m_inFd < 0) return false;
     while (!m_pendingInput.empty()) {
         const ssize_t n = writeWithoutSigpipe(m_inFd, m_pendingInput.data(), m_pendingInput.size());
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!m_inWatch) m_inWatch = m_loop.watchFd(m_inFd, fdWritable, [this](unsigned) { flushInput(); });
-            return;
+            return true;
         }
         if (n <= 0) {  // the child closed its end; what it did not read is dropped
             m_pendingInput.clear();
             closeInputNow();
-            return;
+            return false;
         }
         m_pendingInput.erase(0, static_cast<std::size_t>(n));
     }
     if (m_inWatch) m_loop.unwatchFd(m_inWatch);
     m_inWatch = 0;
     if (m_closeInputWhenDrained) closeInputNow();
+    return true;
 }
 
 void Process::closeInputNow() {

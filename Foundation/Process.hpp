@@ -92,8 +92,10 @@ public:
     // Terminates the child `seconds` from now (on the loop's clock), marking the status as timed out.
     void setDeadline(double seconds);
 
-    // Queued and written as the pipe takes it; ignored when the input is not piped or already closed.
-    void write(std::string_view data);
+    // Written at once as far as the pipe takes it, the rest queued. False, with nothing queued, when the input
+    // is not piped or already closed, or when the write failed (the child closed its end, EPIPE): callers
+    // learn at once that the child will not read it. Never raises SIGPIPE.
+    bool write(std::string_view data);
     // Closes standard input once everything written has gone out.
     void closeInput();
 
@@ -124,7 +126,8 @@ private:
     struct Stream;
     void readStream(Stream& s, bool toTheEnd = false);
     void closeStream(Stream& s);
-    void flushInput();
+    // False when the pipe refused the bytes (the child closed its end); they are dropped.
+    bool flushInput();
     void closeInputNow();
     void onPidReady();
     void signalGroup(int signal);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Foundation/Bytes.hpp"
 #include "Foundation/Geometry.hpp"
@@ -21,6 +22,13 @@ public:
     // they hold no image the platform can read.
     virtual std::optional<Bitmap> decode(const Bytes& data) const = 0;
 
+    // The first picture scaled from the full image to at most `maxPixelSize` pixels on its longer side (never
+    // enlarged), with the orientation the image records applied. None when the bytes hold no readable image
+    // or decoding would allocate more than `allocationLimitBytes`. By default: decode, then area-average.
+    virtual std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize,
+                                            std::size_t allocationLimitBytes = defaultAllocationLimit) const;
+    static constexpr std::size_t defaultAllocationLimit = 256u << 20;
+
     // A transparent surface of `size` points at `scale` pixels a point; its snapshot is the finished picture.
     virtual std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const = 0;
 
@@ -31,5 +39,12 @@ public:
     // origin top left, y down. None when the platform cannot make the document.
     virtual std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const = 0;
 };
+
+// The image resampled to width × height by averaging, for each target pixel, the source area it covers
+// (weighted by coverage, in premultiplied alpha), so a colour reads the same on every backend. The answer
+// is premultiplied RGBA, rows top to bottom; empty for an empty image or size.
+std::vector<std::uint8_t> areaAveragedPremultiplied(const Bitmap& image, int width, int height);
+// The same, back in straight alpha as a bitmap.
+Bitmap areaAveraged(const Bitmap& image, int width, int height);
 
 }

@@ -26,3 +26,14 @@ const MenuItem* Menu::item(const std::vector<std::string>& titlePath) const {
 }
 
 }
+
+#include "Platform/MenuSymbols.hpp"
+
+namespace tarnwick::platform {
+
+MenuSymbolPainter& menuSymbolPainter() {
+    static MenuSymbolPainter painter;
+    return painter;
+}
+
+}

@@ -1,5 +1,7 @@
 #include "UI/Symbols.hpp"
 
+#include "Platform/MenuSymbols.hpp"
+
 #include <functional>
 #include <map>
 
@@ -77,5 +79,13 @@ void drawSymbol(platform::Canvas& canvas, const std::string& name, const Rect& f
     }
     SymbolTable::drawFallback(canvas, frame, paint);
 }
+
+// Menus are drawn by the platform, which cannot read this table: it is handed the drawing instead.
+const bool menuSymbolsInstalled = [] {
+    platform::menuSymbolPainter() = [](platform::Canvas& canvas, const std::string& name, const Rect& square, platform::Color tint) {
+        drawSymbol(canvas, name, square, tint);
+    };
+    return true;
+}();
 
 }

@@ -115,6 +115,35 @@ TEST_F(ProcessTest, PipesLargeInputThroughCat) {
     EXPECT_TRUE(c.status->succeeded());
 }
 
+// A writer learns at once that a line went nowhere, and the test process is not ended by SIGPIPE.
+TEST_F(ProcessTest, WriteSaysAtOnceWhenTheChildClosedItsInput) {
+    Process unpiped("/bin/cat", {});
+    EXPECT_FALSE(unpiped.write("x\n"));
+
+    Process p("/bin/sh", { "-c", "exec 0<&-; echo ready; sleep 5" });
+    p.pipesInput = true;
+    Collected c;
+    c.attach(p);
+    EXPECT_TRUE(p.write(""));  // queued before the start
+    ASSERT_TRUE(p.start().ok());
+    ASSERT_TRUE(loop.runUntil([&] { return !c.out.empty(); }));
+    EXPECT_FALSE(p.write("a line nobody reads\n"));
+    EXPECT_FALSE(p.write("and another\n"));  // the input is closed by now
+    p.terminate();
+    runToExit(c);
+
+    Process q("/bin/cat", {});
+    q.pipesInput = true;
+    Collected d;
+    d.attach(q);
+    ASSERT_TRUE(q.start().ok());
+    EXPECT_TRUE(q.write("taken\n"));
+    q.closeInput();
+    EXPECT_FALSE(q.write("after close\n"));
+    runToExit(d);
+    EXPECT_EQ(d.out, std::vector<std::string> { "taken" });
+}
+
 TEST_F(ProcessTest, InputIsEmptyUnlessPiped) {
     Process p("/bin/cat", {});
     Collected c;

@@ -8,6 +8,9 @@ namespace tarnwick::platform::desktop {
 class DesktopImageCodec final : public ImageCodec {
 public:
     std::optional<Bitmap> decode(const Bytes& data) const override;
+    // A scaled read, so a large JPEG is decoded at a fraction of its size, with the orientation tag applied.
+    std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize,
+                                    std::size_t allocationLimitBytes = defaultAllocationLimit) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
     std::optional<Bytes> encodePng(const Bitmap& image) const override;
     std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const override;

@@ -1,6 +1,7 @@
 #include "Platform/Desktop/DesktopMenus.hpp"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,7 +14,9 @@
 
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/MenuSymbols.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -29,6 +32,26 @@ int rowHeight(const MenuItem& item) {
     return item.subtitle.empty() ? kRowHeight : kRowHeight + kSubtitleHeight;
 }
 constexpr int kPadding = 5;
+constexpr int kSymbolSide = 16;
+
+// Room for an item's symbol before its title: only when it names one and the view layer can draw it.
+int symbolRoom(const MenuItem& item) {
+    return !item.symbolName.empty() && !item.isSectionHeader && menuSymbolPainter() ? kSymbolSide + 6 : 0;
+}
+
+// The symbol drawn by the view layer's painter onto an image of the window's pixel density.
+void drawSymbol(QPainter& p, const MenuItem& item, const QRect& square) {
+    const double scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage image(int(std::ceil(square.width() * scale)), int(std::ceil(square.height() * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    {
+        QPainterCanvas canvas(image, scale);
+        const Color tint = item.isEnabled ? Color::white(1) : Color::white(0.47);
+        menuSymbolPainter()(canvas, item.symbolName, Rect { 0, 0, double(square.width()), double(square.height()) }, tint);
+        canvas.finish();
+    }
+    p.drawImage(square, image);
+}
 constexpr int kMinimumWidth = 160;
 
 // Where a window of `size` with its top left at a global point goes on X; answers its global frame.
@@ -57,7 +80,7 @@ public:
         const QFontMetrics fm(QGuiApplication::font());
         int width = kMinimumWidth, height = 2 * kPadding;
         for (const auto& item : menu->items()) {
-            width = std::max(width, fm.horizontalAdvance(QString::fromStdString(item.title)) + 48);
+            width = std::max(width, fm.horizontalAdvance(QString::fromStdString(item.title)) + 48 + symbolRoom(item));
             width = std::max(width, fm.horizontalAdvance(QString::fromStdString(item.subtitle)) + 48);
             height += rowHeight(item);
         }
@@ -100,8 +123,10 @@ protected:
             if (int(i) == m_hovered && item.isEnabled) p.fillRect(QRect(4, y, width() - 8, rowHeight(item)), QColor(10, 100, 220));
             p.setPen(item.isEnabled ? Qt::white : QColor(120, 120, 124));
             if (item.state == MenuItem::State::on) p.drawText(QRect(6, y, 16, kRowHeight), Qt::AlignCenter, QStringLiteral("✓"));
+            const int textLeft = 24 + symbolRoom(item);
+            if (symbolRoom(item)) drawSymbol(p, item, QRect(24, y + (kRowHeight - kSymbolSide) / 2, kSymbolSide, kSymbolSide));
             // A section header sits at the left edge, in the dim colour of a title.
-            p.drawText(QRect(item.isSectionHeader ? 10 : 24, y, width() - 40, kRowHeight), Qt::AlignVCenter,
+            p.drawText(QRect(item.isSectionHeader ? 10 : textLeft, y, width() - textLeft - 16, kRowHeight), Qt::AlignVCenter,
                        QString::fromStdString(item.title));
             if (!item.subtitle.empty()) {
                 p.setPen(QColor(150, 150, 156));

@@ -34,7 +34,7 @@ Services makeServices(RunLoop& loop) {
     s.wifi = std::make_shared<SimWiFi>();
     s.location = std::make_shared<SimLocation>(loop);
     s.imageCodec = std::make_shared<SimImageCodec>();
-    s.scriptRunner = std::make_shared<SimScriptRunner>();
+    s.scriptRunner = std::make_shared<SimScriptRunner>(&loop);
     s.eventStore = std::make_shared<SimEventStore>(loop);
     s.displayBrightness = std::make_shared<SimDisplayBrightness>(loop);
     s.mediaKeyTap = std::make_shared<SimMediaKeyTap>();

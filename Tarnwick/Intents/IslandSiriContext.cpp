@@ -24,6 +24,6 @@ IslandBannerEntity::IslandBannerEntity(const IslandEvent& event) : IslandBannerE
 IslandBannerEntity::IslandBannerEntity(const IslandEvent& event, std::optional<std::string> detail)
     : id("banner." + event.id.uuidString()), title(event.title), detail(std::move(detail)) {}
 
-IslandNowPlayingEntity::IslandNowPlayingEntity(const NowPlayingState& state) : id("nowplaying." + state.title + "|" + state.artist) {}
+IslandNowPlayingEntity::IslandNowPlayingEntity(const NowPlayingState& state) : id("nowplaying." + state.title + "|" + state.artist.value_or("")) {}
 
 }

@@ -196,13 +196,15 @@ ui::View ContentView::eventPopupRow(const IslandEvent& event, const std::optiona
 }
 
 std::string ContentView::nowPlayingAccessibilityLabel(const NowPlayingState& state) const {
-    return state.artist.empty() ? state.title : state.title + ", " + state.artist;
+    const std::string artist = state.artist.value_or("");
+    return artist.empty() ? state.title : state.title + ", " + artist;
 }
 
 ui::View ContentView::nowPlayingReadout(const NowPlayingState& state) const {
     const double f = presentation->effectiveScale();
     const ui::Color accent = state.artworkAccent ? ui::Color(*state.artworkAccent) : ui::Color(0.40, 0.74, 1.00);
-    std::vector<ui::Color> palette(state.artworkPalette.begin(), state.artworkPalette.end());
+    std::vector<ui::Color> palette;
+    for (const auto& c : state.artworkPalette) palette.emplace_back(*c);
     const ui::Color shadow(0, 0, 0, 0.35);
     const NotchGeometry& geometry = presentation->geometry.get();
     ui::View readout = ui::HStack(ui::VerticalAlignment::center, 0, {

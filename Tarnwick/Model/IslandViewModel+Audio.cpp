@@ -9,7 +9,7 @@
 #include "Foundation/Text.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/SystemServices/AccessoryConnectionService.hpp"
-#include "Tarnwick/SystemServices/NowPlayingOutputMenu.hpp"
+#include "Tarnwick/SystemServices/NowPlayingService.hpp"
 
 namespace tarnwick {
 
@@ -43,7 +43,8 @@ Task<void> assignAirPlayDevices(std::weak_ptr<const void> weak, IslandViewModel*
         // A cancelled sleep still goes on to the refresh.
         co_await sleep(delay);
     }
-    auto loading = NowPlayingOutputMenu::loadAirPlayDevices();
+    if (!weak.lock()) co_return;
+    auto loading = model->media->loadAirPlayDevices();
     auto devices = co_await loading;
     if (weak.lock()) model->airPlayDevices = std::move(devices);
 }
@@ -120,7 +121,7 @@ IslandEvent IslandViewModel::outputDeviceEvent(const std::string& name) {
 void IslandViewModel::refreshAirPlayDevices() { assignAirPlayDevices(lifetime(), this, 0); }
 
 void IslandViewModel::selectAirPlayDevice(const std::string& name) {
-    NowPlayingOutputMenu::selectAirPlayDevice(name);
+    media->selectAirPlayDevice(name);
     auto devices = airPlayDevices.get();
     for (auto& device : devices) device.isSelected = device.name == name;
     airPlayDevices = std::move(devices);

@@ -26,7 +26,7 @@ std::unique_ptr<IslandViewModel> IslandViewModel::previewNowPlayingState() {
     track.title = "Here Comes the Sun";
     track.artist = "The Beatles";
     track.album = "Abbey Road";
-    track.artworkAccent = platform::Color::rgb(0.95, 0.8, 0.3, 1.0);
+    track.artworkAccent = std::make_shared<const platform::Color>(platform::Color::rgb(0.95, 0.8, 0.3, 1.0));
     track.isPlaying = true;
     track.elapsed = 73;
     track.duration = 159;

@@ -53,7 +53,7 @@ void IslandViewModel::perform(const Tile& tile) {
     case K::toggleMute: toggleMute(); return;
     case K::togglePin: call(onTogglePin); return;
     case K::toggleMediaPlayPause:
-        if (!media->helperSource.send("togglePlayPause")) media->runPlayerScript("playpause");
+        media->togglePlayPause();
         return;
     case K::lockScreen: lockSession(); return;
     case K::startScreenSaver: startScreenSaver(); return;

@@ -1,26 +1,14 @@
 #include "Tarnwick/SystemServices/BrightnessDisplayMenu.hpp"
 
-#include "Platform/Events.hpp"
 #include "Platform/Menus.hpp"
-#include "Platform/Panels.hpp"
-#include "Platform/Services.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
-#include "Tarnwick/SystemServices/DisplayDimmingPanel.hpp"
+#include "Tarnwick/SystemServices/PopUpMenu.hpp"
 
 namespace tarnwick {
 
 namespace {
 using Control = BrightnessDisplay::Control;
 
-// What an item fires: made only with its handler.
-class Target {
-public:
-    explicit Target(std::function<void()> handler) : m_handler(std::move(handler)) {}
-    void fire() const { m_handler(); }
-
-private:
-    std::function<void()> m_handler;
-};
+using Target = MenuTarget;
 
 platform::MenuItem item(std::string title, const std::shared_ptr<Target>& target) {
     return platform::MenuItem(std::move(title), [target] { target->fire(); });
@@ -78,22 +66,8 @@ void BrightnessDisplayMenu::show(const std::vector<BrightnessDisplay>& displays,
                                  const std::map<std::uint32_t, std::uint32_t>& overrides, std::uint32_t displayID,
                                  std::function<void(std::optional<std::uint32_t>)> onSelect) {
     auto menu = makeMenu(displays, overrides, displayID, std::move(onSelect));
-    if (!menu || !platform::Services::isInstalled()) return;
-    auto& services = platform::Services::current();
-    if (!services.menus) return;
-
     // The island and dimming panels step below the menu while it is open.
-    std::vector<std::pair<std::shared_ptr<platform::Panel>, int>> lowered;
-    if (services.panels)
-        for (const auto& window : services.panels->windows()) {
-            const bool dimming = DisplayDimmingPanel::of(*window) != nullptr;
-            if (!dimming && !IslandPanel::of(*window)) continue;
-            lowered.emplace_back(window, window->level());
-            window->setLevel(dimming ? dimmingPanelLevel : islandPanelLevel);
-        }
-    const Point at = services.events ? services.events->mouseLocation() : Point {};
-    services.menus->popUp(menu, at);
-    for (const auto& [window, level] : lowered) window->setLevel(level);
+    popUpBelowIslandsAtPointer(menu, dimmingPanelLevel);
     // The menu, and with it every target, goes only now.
     menu.reset();
 }

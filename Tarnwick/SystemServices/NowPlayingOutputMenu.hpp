@@ -1,25 +1,35 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "Foundation/Task.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 
 namespace tarnwick {
 
-// The music player's AirPlay outputs, as its output menus list and switch them. Without a scripted player
-// the list is empty and a switch is "unavailable"; tests hand in a player of their own.
-struct NowPlayingOutputMenu {
-    using Devices = std::vector<NowPlayingService::AirPlayDevice>;
+namespace platform {
+class Menu;
+}
 
-    static Task<Devices> loadAirPlayDevices();
-    // "ok", "not found" or "unavailable".
-    static Task<std::string> selectAirPlayDevice(std::string name);
+// The pop-up menu, at the pointer, in which the user picks the AirPlay device the music player plays to.
+// It only presents the choices; the caller switches. Main thread only.
+class NowPlayingOutputMenu {
+public:
+    using Device = NowPlayingService::AirPlayDevice;
+    static constexpr int islandPanelLevel = 100;
 
-    // The player behind the two operations; unset: none.
-    static std::function<Devices()>& player();
-    static std::function<std::string(const std::string&)>& playerSelect();
+    // Returns after the menu has closed; the island panels sit below it meanwhile.
+    static void show(const std::vector<Device>& devices, std::function<void(const Device&)> onSelect,
+                     std::function<void()> onSoundSettings);
+    // The menu `show` presents; the targets of the previous menu are released.
+    static std::shared_ptr<platform::Menu> makeMenu(const std::vector<Device>& devices,
+                                                    std::function<void(const Device&)> onSelect,
+                                                    std::function<void()> onSoundSettings);
+    static std::string symbolName(const std::string& kind);
+
+    // The targets of the most recent menu, for the tests.
+    static std::vector<std::weak_ptr<const void>> targets();
 };
 
 }

@@ -15,8 +15,8 @@
 #include "Platform/BusConnection.hpp"
 #include "TarnwickNowPlaying/MprisNowPlayingSource.hpp"
 #include "TarnwickNowPlaying/NowPlayingHelper.hpp"
-#include "TarnwickNowPlaying/tests/FakeMprisPlayer.hpp"
-#include "TarnwickNowPlaying/tests/TestSupport.hpp"
+#include "TarnwickNowPlaying/testsupport/FakeMprisPlayer.hpp"
+#include "TarnwickNowPlaying/testsupport/TestSupport.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 
 namespace tarnwick {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/VirtualRunLoop.hpp"
-#include "TarnwickNowPlaying/tests/TestSupport.hpp"
+#include "TarnwickNowPlaying/testsupport/TestSupport.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 
 namespace tarnwick {

@@ -67,3 +67,45 @@ TEST_F(DesktopImageCodecTest, ACanvasDrawsAtItsScaleAndHandsThePictureBack) {
 
 }
 }
+
+namespace tarnwick::platform::desktop {
+namespace {
+
+// A JPEG with an Exif orientation tag inserted after its start marker.
+Bytes withOrientation(Bytes jpeg, std::uint8_t orientation) {
+    const std::uint8_t app1[] = { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+                                  'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,  // big-endian TIFF, IFD at 8
+                                  0x00, 0x01,                                    // one entry
+                                  0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, orientation, 0x00, 0x00,
+                                  0x00, 0x00, 0x00, 0x00 };  // no next IFD
+    jpeg.insert(jpeg.begin() + 2, std::begin(app1), std::end(app1));
+    return jpeg;
+}
+
+TEST_F(DesktopImageCodecTest, AThumbnailIsScaledFromTheFullImageWithItsOrientationApplied) {
+    QImage image(80, 40, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) image.setPixelColor(x, y, QColor(255, 0, 0));  // the left half red
+    const Bytes rotated = withOrientation(encoded(image, "JPEG"), 6);  // shown turned a quarter clockwise
+
+    const auto stored = codec.decode(rotated);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->width(), 80) << "decoding keeps the image as stored";
+
+    const auto thumb = codec.thumbnail(rotated, 20);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->width(), 10);
+    EXPECT_EQ(thumb->height(), 20);
+    EXPECT_GT(thumb->pixel(5, 3).red, 0.8) << "the left half is now on top";
+    EXPECT_GT(thumb->pixel(5, 16).blue, 0.8);
+
+    const auto small = codec.thumbnail(encoded(image, "PNG"), 256);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width(), 80) << "never enlarged";
+    EXPECT_FALSE(codec.thumbnail(encoded(image, "PNG"), 256, 1000)) << "over the allocation limit";
+    EXPECT_FALSE(codec.thumbnail(bytesOf("not an image"), 256));
+}
+
+}
+}

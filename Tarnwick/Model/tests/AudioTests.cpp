@@ -4,7 +4,9 @@
 #include "Tarnwick/SystemServices/AccessoryConnectionService.hpp"
 #include "Tarnwick/SystemServices/AudioService.hpp"
 #include "Tarnwick/SystemServices/BrightnessService.hpp"
-#include "Tarnwick/SystemServices/NowPlayingOutputMenu.hpp"
+#include "Foundation/SerialQueue.hpp"
+#include "Platform/ScriptRunner.hpp"
+#include "Tarnwick/SystemServices/NowPlayingService.hpp"
 
 namespace tarnwick {
 namespace {
@@ -140,23 +142,21 @@ TEST_F(Fixture, NowPlayingIsPublishedOnlyWhenItChanges) {
     auto counts = countAnnouncements();
     model->media->onChange(std::nullopt);
     EXPECT_EQ(counts->model, 0);
-    model->media->onChange(NowPlayingState { "Song", "", true });
-    model->media->onChange(NowPlayingState { "Song", "", true });
+    model->media->onChange(NowPlayingState { .title = "Song", .isPlaying = true });
+    model->media->onChange(NowPlayingState { .title = "Song", .isPlaying = true });
     EXPECT_EQ(counts->model, 1);
 }
 
 TEST_F(Fixture, ChoosingAnAirPlayOutputShowsItAtOnceThenWhatThePlayerReports) {
     using Device = NowPlayingService::AirPlayDevice;
     std::vector<Device> player { { "Kitchen", "speaker", true }, { "Living Room", "tv", false } };
-    std::vector<std::string> asked;
-    NowPlayingOutputMenu::player() = [&] { return player; };
-    NowPlayingOutputMenu::playerSelect() = [&](const std::string& name) {
-        asked.push_back(name);
-        return std::string("ok");
-    };
+    sim.workspace.launch({ .bundleIdentifier = "com.apple.Music", .name = "Music" });
+    sim.scriptRunner.respond(NowPlayingService::airPlayListScript(),
+                             { platform::ScriptValue { "Kitchen\tspeaker\ttrue\nLiving Room\ttv\tfalse\n" }, std::nullopt });
+    const std::string switchScript = NowPlayingService::airPlaySwitchScript("Living Room");
+    sim.scriptRunner.respond(switchScript, { platform::ScriptValue { "ok" }, std::nullopt });
     model->refreshAirPlayDevices();
-    loop.runUntilIdle();
-    EXPECT_EQ(model->airPlayDevices.get(), player);
+    ASSERT_TRUE(loop.runUntil([&] { return model->airPlayDevices.get() == player; }));
 
     model->selectAirPlayDevice("Living Room");  // the player does not switch
     EXPECT_EQ(model->airPlayDevices.get(),
@@ -164,14 +164,14 @@ TEST_F(Fixture, ChoosingAnAirPlayOutputShowsItAtOnceThenWhatThePlayerReports) {
     loop.advance(1.7);
     EXPECT_TRUE(model->airPlayDevices->at(1).isSelected);
     loop.advance(0.2);
-    EXPECT_EQ(model->airPlayDevices.get(), player);
-    EXPECT_EQ(asked, (std::vector<std::string> { "Living Room" }));
+    EXPECT_TRUE(loop.runUntil([&] { return model->airPlayDevices.get() == player; }));
+    const auto run = sim.scriptRunner.executed();
+    EXPECT_EQ(std::count(run.begin(), run.end(), switchScript), 1);
 
     model->selectAirPlayDevice("Kitchen");
     model.reset();
     loop.advance(2);  // the refresh finds the model gone
-    NowPlayingOutputMenu::player() = nullptr;
-    NowPlayingOutputMenu::playerSelect() = nullptr;
+    EXPECT_TRUE(NowPlayingService::scriptQueue().drain());
 }
 
 }

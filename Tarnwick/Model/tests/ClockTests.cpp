@@ -81,9 +81,9 @@ ClockRecord runClockScript(bool keepsEverySecond) {
     seconds(100);  // the countdown ends and rings
     model.stopTimerRinging();
     seconds(40);
-    model.nowPlaying = NowPlayingState { "Song", "", true };
+    model.nowPlaying = NowPlayingState { .title = "Song", .isPlaying = true };
     seconds(12);
-    model.nowPlaying = NowPlayingState { "Song", "", false };
+    model.nowPlaying = NowPlayingState { .title = "Song" };
     seconds(80);
     run.sim.workspace.sleepFor(125.5);
     seconds(130);
@@ -133,9 +133,9 @@ TEST_F(Fixture, TheClockPublishesEverySecondOnlyWhileASecondsReadoutShows) {
           [&] { model->crownClockShowsSeconds = false; }, 60 },
         { "running countdown", [&] { model->startTimer(60); }, [&] { model->cancelTimer(); }, 60 },
         { "paused countdown", [&] { model->startTimer(10); model->toggleTimerPause(); }, [&] { model->cancelTimer(); }, 1 },
-        { "playing track", [&] { model->nowPlaying = NowPlayingState { "Song", "", true }; },
+        { "playing track", [&] { model->nowPlaying = NowPlayingState { .title = "Song", .isPlaying = true }; },
           [&] { model->nowPlaying = std::nullopt; }, 60 },
-        { "paused track", [&] { model->nowPlaying = NowPlayingState { "Song", "", false }; },
+        { "paused track", [&] { model->nowPlaying = NowPlayingState { .title = "Song" }; },
           [&] { model->nowPlaying = std::nullopt; }, 1 },
     };
     for (const auto& c : cases) {

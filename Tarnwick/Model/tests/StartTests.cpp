@@ -41,7 +41,7 @@ TEST_F(Fixture, TwoStartsLeaveOneOfEachTimerObserverAndSubscription) {
     EXPECT_EQ(sim.audioOutputs.defaultDeviceDidChange.slotCount(), 1u);
     EXPECT_EQ(sim.audioOutputs.deviceListDidChange.slotCount(), 1u);
     EXPECT_TRUE(model->brightness->isStarted());
-    EXPECT_EQ(model->media->startCount(), 1);
+    EXPECT_TRUE(model->media->hasRefreshTimer()) << "the now-playing service was started";
     EXPECT_EQ(PhoneBatteryMonitor::shared().startCount(), monitorStarts + 1);
     // The recent-apps service is asked to start on each start; its own start returns at once.
     EXPECT_EQ(RecentAppsService::shared().startCount(), recentStarts + 2);
@@ -89,7 +89,7 @@ TEST_F(Fixture, StartPublishesTheServicesReadingsAndRestoresTheRunDestinationWit
     sim.audioOutputs.add("Speakers", 0.4f);
     loop.runUntilIdle();
     UserDefaults::standard().set("tarnwick.selectedRunDestination.v1", "My Mac");
-    NowPlayingState playing { "Song", "Artist", true };
+    NowPlayingState playing { .title = "Song", .artist = "Artist", .isPlaying = true };
     model->media->state = playing;
     model->start();
     EXPECT_FLOAT_EQ(model->volume.get(), 0.4f);

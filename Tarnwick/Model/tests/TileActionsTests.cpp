@@ -4,6 +4,7 @@
 #include "Tarnwick/Learning/IslandLearning.hpp"
 #include "Tarnwick/Model/tests/StartedModelFixture.hpp"
 #include "Tarnwick/SystemServices/AudioService.hpp"
+#include "Foundation/SerialQueue.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 
 namespace tarnwick {
@@ -92,14 +93,10 @@ TEST_F(TileActions, AppsOpenWhenInstalledAndTheirLaunchIsRecorded) {
     EXPECT_EQ(sim.workspace.openedURLs(), std::vector<std::string> { "https://example.com/a b" });
 }
 
-TEST_F(TileActions, MediaUsesTheHelperAndFallsBackToThePlayerScript) {
+TEST_F(TileActions, MediaPlayPauseGoesToThePlayerScriptWhileTheHelperIsNotRunning) {
     model->perform(tile(TileAction::of(K::toggleMediaPlayPause)));
-    EXPECT_EQ(model->media->playerScripts(), std::vector<std::string> { "playpause" });
-    model->media->helperSource.setAccepts(true);
-    model->perform(tile(TileAction::of(K::toggleMediaPlayPause)));
-    EXPECT_EQ(model->media->playerScripts().size(), 1u);
-    EXPECT_EQ(model->media->helperSource.attempts().size(), 2u);
-    EXPECT_EQ(model->media->helperSource.attempts()[1].first, "togglePlayPause");
+    ASSERT_TRUE(NowPlayingService::scriptQueue().drain());
+    EXPECT_EQ(sim.scriptRunner.executed(), std::vector<std::string> { NowPlayingService::commandScript("Music", "playpause") });
 }
 
 TEST_F(TileActions, TheLaunchpadTogglesAndMuteFlipsTheCachedState) {

@@ -110,7 +110,8 @@ TEST_F(Pictures, PopupsAndTheNowPlayingReadout) {
         track.isPlaying = true;
         add(view.nowPlayingReadout(track), compactSize());
         track.artwork = ui::Bitmap::filled(40, 40, { 0.85, 0.35, 0.3, 1 });
-        track.artworkPalette = { { 0.95, 0.4, 0.3, 1 }, { 0.4, 0.5, 0.95, 1 } };
+        track.artworkPalette = { std::make_shared<const platform::Color>(platform::Color { 0.95, 0.4, 0.3, 1 }),
+                                 std::make_shared<const platform::Color>(platform::Color { 0.4, 0.5, 0.95, 1 }) };
         add(view.nowPlayingReadout(track), compactSize());
         model->cancelTimer();
     }

@@ -1,4 +1,4 @@
-#include "TarnwickNowPlaying/tests/FakeMprisPlayer.hpp"
+#include "TarnwickNowPlaying/testsupport/FakeMprisPlayer.hpp"
 
 #include <systemd/sd-bus.h>
 

@@ -1,4 +1,4 @@
-#include "TarnwickNowPlaying/tests/TestSupport.hpp"
+#include "TarnwickNowPlaying/testsupport/TestSupport.hpp"
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tests/Support/BuildFolder.hpp"

@@ -1,0 +1,64 @@
+#include "Platform/Images.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick::platform {
+
+std::vector<std::uint8_t> areaAveragedPremultiplied(const Bitmap& image, int width, int height) {
+    if (image.isNull() || width <= 0 || height <= 0) return {};
+    const int sw = image.width(), sh = image.height();
+    const std::uint8_t* src = image.pixels();
+    const double sx = double(sw) / width, sy = double(sh) / height;
+    std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const double y0 = y * sy, y1 = (y + 1) * sy;
+        for (int x = 0; x < width; ++x) {
+            const double x0 = x * sx, x1 = (x + 1) * sx;
+            double acc[4] = { 0, 0, 0, 0 }, total = 0;
+            for (int py = int(y0); py < std::min(sh, int(std::ceil(y1))); ++py) {
+                const double wy = std::min(y1, py + 1.0) - std::max(y0, double(py));
+                if (wy <= 0) continue;
+                for (int px = int(x0); px < std::min(sw, int(std::ceil(x1))); ++px) {
+                    const double wx = std::min(x1, px + 1.0) - std::max(x0, double(px));
+                    if (wx <= 0) continue;
+                    const double w = wx * wy;
+                    const std::uint8_t* p = src + (std::size_t(py) * sw + px) * 4;
+                    const double a = p[3] / 255.0;
+                    acc[0] += w * p[0] * a;
+                    acc[1] += w * p[1] * a;
+                    acc[2] += w * p[2] * a;
+                    acc[3] += w * p[3];
+                    total += w;
+                }
+            }
+            std::uint8_t* o = out.data() + (std::size_t(y) * width + x) * 4;
+            for (int c = 0; c < 4; ++c)
+                o[c] = total > 0 ? std::uint8_t(std::clamp(std::lround(acc[c] / total), 0L, 255L)) : 0;
+        }
+    }
+    return out;
+}
+
+Bitmap areaAveraged(const Bitmap& image, int width, int height) {
+    std::vector<std::uint8_t> px = areaAveragedPremultiplied(image, width, height);
+    if (px.empty()) return {};
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        const int a = px[i + 3];
+        for (int c = 0; c < 3; ++c) px[i + c] = a ? std::uint8_t(std::min(255L, std::lround(px[i + c] * 255.0 / a))) : 0;
+    }
+    return Bitmap(width, height, std::move(px));
+}
+
+std::optional<Bitmap> ImageCodec::thumbnail(const Bytes& data, int maxPixelSize, std::size_t allocationLimitBytes) const {
+    auto image = decode(data);
+    if (!image || image->isNull() || maxPixelSize <= 0) return std::nullopt;
+    if (std::size_t(image->width()) * std::size_t(image->height()) * 4 > allocationLimitBytes) return std::nullopt;
+    const int longer = std::max(image->width(), image->height());
+    if (longer <= maxPixelSize) return image;
+    const double scale = double(maxPixelSize) / longer;
+    return areaAveraged(*image, std::max(1, int(std::lround(image->width() * scale))),
+                        std::max(1, int(std::lround(image->height() * scale))));
+}
+
+}

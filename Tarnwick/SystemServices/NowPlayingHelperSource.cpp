@@ -1,0 +1,313 @@
+#include "Tarnwick/SystemServices/NowPlayingHelperSource.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/Logger.hpp"
+#include "Foundation/Process.hpp"
+#include "Foundation/Task.hpp"
+#include "Platform/Images.hpp"
+#include "Platform/Services.hpp"
+#include "Tarnwick/SystemServices/NowPlayingService.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+using nlohmann::json;
+
+const Logger& log() {
+    static const Logger logger(MediaRemoteNowPlayingSource::logSubsystem, MediaRemoteNowPlayingSource::logCategory);
+    return logger;
+}
+
+std::string stringMember(const json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+double numberMember(const json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+std::optional<std::string> nonEmpty(std::string text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<platform::Bitmap> imageOf(const Bytes& data) {
+    if (!platform::Services::isInstalled() || !platform::Services::current().imageCodec) return std::nullopt;
+    return platform::Services::current().imageCodec->decode(data);
+}
+
+}
+
+// Answers the colours of `data` to the source, unless the source went away meanwhile.
+Task<void> resolveHelperArtworkColors(std::weak_ptr<int> weak, MediaRemoteNowPlayingSource* source, Bytes data);
+
+MediaRemoteNowPlayingSource::MediaRemoteNowPlayingSource(RunLoop& loop) : m_loop(loop) {}
+
+MediaRemoteNowPlayingSource::~MediaRemoteNowPlayingSource() {
+    // The helper ends by itself when its input closes with us.
+    if (m_process) {
+        m_process->onExit = nullptr;
+        m_process->onOutputData = nullptr;
+        m_process->closeInput();
+    }
+}
+
+std::filesystem::path MediaRemoteNowPlayingSource::helperURL() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    // Each program keeps its helpers under its own name, so only the app (not a test program) finds this one.
+    return self.parent_path().parent_path() / "libexec" / self.filename() / "TarnwickNowPlaying";
+}
+
+void MediaRemoteNowPlayingSource::start() {
+    m_respawn.cancel();
+    m_restartDelay = 1.0;
+    m_rapidExits = 0;
+    m_gaveUp = false;
+    launch();
+}
+
+void MediaRemoteNowPlayingSource::beginRunForTesting() {
+    ++m_generation;
+    m_testRun = true;
+    m_launchedAt = m_loop.uptime();
+    m_launchDecoded = false;
+}
+
+void MediaRemoteNowPlayingSource::launch() {
+    if (m_process || m_gaveUp) return;
+    if (helperPath.empty() || ::access(helperPath.c_str(), X_OK) != 0 || std::filesystem::is_directory(helperPath)) {
+        log().error("helper missing at {} — staying on AppleScript", publicValue(helperPath.string()));
+        return;
+    }
+    auto process = std::make_unique<Process>(helperPath, std::vector<std::string> {}, m_loop);
+    process->pipesInput = true;
+    const unsigned generation = ++m_generation;
+    std::weak_ptr<int> weak = m_lifetime;
+    // Raw bytes: lines are cut here, under our own cap. Standard error is drained and dropped.
+    process->onOutputData = [this, weak, generation](std::string_view bytes) {
+        if (weak.lock()) consumeOutput(bytes, generation);
+    };
+    process->onExit = [this, weak, generation](const ProcessStatus&) {
+        if (!weak.lock()) return;
+        // The process object may not be destroyed under its own callback's caller in every case; go a turn on.
+        m_loop.post([this, weak, generation] {
+            if (weak.lock()) handleExit(generation);
+        });
+    };
+    const Status started = process->start();
+    if (!started.ok()) {
+        log().error("helper failed to launch: {}", publicValue(started.error().localizedDescription()));
+        return;
+    }
+    m_process = std::move(process);
+    m_hasInput = true;
+    m_testRun = false;
+    m_launchedAt = m_loop.uptime();
+    m_launchDecoded = false;
+    log().info("now playing helper running");
+}
+
+void MediaRemoteNowPlayingSource::consumeOutput(std::string_view bytes, unsigned generation) {
+    if ((!m_process && !m_testRun) || generation != m_generation) return;
+    m_buffer.append(bytes);
+    std::size_t from = 0;
+    for (std::size_t newline; (newline = m_buffer.find('\n', from)) != std::string::npos; from = newline + 1) {
+        // A line's decoding may publish; a callback that ends this run leaves the rest unread.
+        const std::string line = m_buffer.substr(from, newline - from);
+        decodeLine(line);
+        if (generation != m_generation || (!m_process && !m_testRun)) return;
+    }
+    m_buffer.erase(0, from);
+    if (m_buffer.size() > maximumBufferedBytes) m_buffer.clear();
+}
+
+void MediaRemoteNowPlayingSource::stopBeingLive() {
+    if (!m_isLive) return;
+    m_isLive = false;
+    if (onState) onState(std::nullopt);
+}
+
+void MediaRemoteNowPlayingSource::decodeLine(std::string_view line) {
+    const json object = json::parse(line.begin(), line.end(), nullptr, false);
+    if (object.is_discarded() || !object.is_object()) return;
+    if (!m_launchDecoded) {
+        m_launchDecoded = true;
+        m_restartDelay = 1.0;
+        m_rapidExits = 0;
+    }
+    const std::string title = stringMember(object, "title");
+    const std::string artist = stringMember(object, "artist");
+    const std::string album = stringMember(object, "album");
+    if (title.empty()) {
+        m_artwork.reset();
+        m_artworkAccent.reset();
+        m_artworkPalette.clear();
+        m_artworkIdentity.reset();
+        m_artworkData.reset();
+        m_pendingArtwork.reset();
+        m_pendingLine.reset();
+        m_lastState.reset();
+        stopBeingLive();
+        return;
+    }
+    const std::string identity = title + "|" + artist + "|" + album;
+    std::optional<Bytes> newArtwork;
+    if (const auto it = object.find("artwork"); it != object.end() && it->is_string())
+        newArtwork = base64::decode(it->get_ref<const std::string&>());
+
+    if (m_pendingArtwork) {
+        if ((newArtwork && *newArtwork == m_pendingArtwork->data) || (!newArtwork && identity == m_pendingArtwork->identity)) {
+            m_pendingLine = std::string(line);
+            return;
+        }
+        m_pendingArtwork.reset();
+        m_pendingLine.reset();
+    }
+
+    bool resolved = false;
+    if (newArtwork) {
+        if (m_artworkData && *newArtwork == *m_artworkData && m_artwork) {
+            m_artworkIdentity = identity;
+            resolved = true;
+        } else if (auto image = imageOf(*newArtwork)) {
+            m_pendingArtwork = PendingArtwork { std::move(*image), std::move(*newArtwork), identity };
+            m_pendingLine = std::string(line);
+            resolveArtworkColors();
+            return;
+        }
+    }
+    if (!resolved && !(m_artworkIdentity && *m_artworkIdentity == identity)) {
+        m_artwork.reset();
+        m_artworkAccent.reset();
+        m_artworkPalette.clear();
+        m_artworkIdentity.reset();
+        m_artworkData.reset();
+    }
+
+    NowPlayingState state;
+    state.title = title;
+    state.artist = nonEmpty(artist);
+    state.album = nonEmpty(album);
+    state.artwork = m_artwork;
+    state.artworkAccent = m_artworkAccent;
+    state.artworkPalette = m_artworkPalette;
+    const auto playing = object.find("isPlaying");
+    state.isPlaying = playing != object.end() && playing->is_boolean() && playing->get<bool>();
+    state.elapsed = numberMember(object, "elapsed");
+    state.duration = numberMember(object, "duration");
+    state.bundleIdentifier = nonEmpty(stringMember(object, "bundleID"));
+    if (const auto it = object.find("timestamp"); it != object.end() && it->is_number()) {
+        state.elapsedTimestamp = Date::fromTimeIntervalSince1970(it->get<double>());
+    } else if (m_lastState && m_lastState->title == state.title && m_lastState->artist == state.artist
+               && m_lastState->album == state.album && m_lastState->isPlaying == state.isPlaying
+               && m_lastState->elapsed == state.elapsed && m_lastState->duration == state.duration
+               && m_lastState->bundleIdentifier == state.bundleIdentifier) {
+        state.elapsedTimestamp = m_lastState->elapsedTimestamp;
+    } else {
+        state.elapsedTimestamp = m_loop.wallDate();
+    }
+    m_lastState = state;
+    m_isLive = true;
+    if (onState) onState(state);
+}
+
+void MediaRemoteNowPlayingSource::resolveArtworkColors() {
+    resolveHelperArtworkColors(m_lifetime, this, m_pendingArtwork->data);
+}
+
+Task<void> resolveHelperArtworkColors(std::weak_ptr<int> weak, MediaRemoteNowPlayingSource* source, Bytes data) {
+    auto computing = NowPlayingService::colors(data);
+    auto colors = co_await computing;
+    if (weak.lock()) source->artworkColorsResolved(data, colors);
+}
+
+void MediaRemoteNowPlayingSource::artworkColorsResolved(const Bytes& data, const ArtworkColors& colors) {
+    if (!m_pendingArtwork || m_pendingArtwork->data != data) return;
+    PendingArtwork pending = std::move(*m_pendingArtwork);
+    m_pendingArtwork.reset();
+    m_artwork = std::move(pending.image);
+    m_artworkAccent = colors.accent;
+    m_artworkPalette = colors.palette;
+    m_artworkIdentity = std::move(pending.identity);
+    m_artworkData = std::move(pending.data);
+    if (m_pendingLine) {
+        const std::string line = std::move(*m_pendingLine);
+        m_pendingLine.reset();
+        decodeLine(line);
+    }
+}
+
+bool MediaRemoteNowPlayingSource::send(const std::string& command, std::optional<double> seconds) {
+    if (!m_isLive || !m_process || !m_hasInput) return false;
+    json object { { "command", command } };
+    if (seconds) {
+        if (!std::isfinite(*seconds)) return false;
+        object["seconds"] = *seconds;
+    }
+    const std::string line = object.dump(-1, ' ', false, json::error_handler_t::strict) + "\n";
+    if (m_process->write(line)) return true;
+    log().error("could not send {} to the helper", publicValue(command));
+    if (m_process) {
+        if (m_process->isRunning()) m_process->terminate();
+        handleExit(m_generation);
+    }
+    return false;
+}
+
+void MediaRemoteNowPlayingSource::closePipes() {
+    m_hasInput = false;
+    if (m_process) {
+        m_process->onOutputData = nullptr;
+        m_process->onExit = nullptr;
+    }
+}
+
+void MediaRemoteNowPlayingSource::handleExit(unsigned generation) {
+    if ((!m_process && !m_testRun) || generation != m_generation) return;
+    closePipes();
+    // A helper still running (a failed write) is ended by dropping it: the process object kills and reaps it.
+    m_process.reset();
+    m_testRun = false;
+    m_buffer.clear();
+    m_pendingArtwork.reset();
+    m_pendingLine.reset();
+    stopBeingLive();
+
+    const double runTime = m_launchedAt ? m_loop.uptime() - *m_launchedAt : 0;
+    if (!m_launchDecoded && runTime < rapidRunTime) {
+        ++m_rapidExits;
+        if (m_rapidExits >= rapidExitLimit) {
+            m_gaveUp = true;
+            log().error("now playing helper exited {} times in a row without output — giving up, staying on AppleScript",
+                        m_rapidExits);
+            return;
+        }
+    } else {
+        m_restartDelay = 1.0;
+        m_rapidExits = 0;
+    }
+    log().error("now playing helper exited — retrying in {:.0f}s", m_restartDelay);
+    const double delay = m_restartDelay;
+    m_restartDelay = std::min(2 * delay, maximumRestartDelay);
+    m_respawn.cancel();
+    std::weak_ptr<int> weak = m_lifetime;
+    m_respawn = MainQueue(m_loop).after(delay, [this, weak] {
+        if (!weak.lock()) return;
+        m_respawn.detach();
+        launch();
+    });
+}
+
+}
