@@ -9,6 +9,13 @@
 
 namespace tarnwick::platform {
 
+// A picture's size in pixels, as its header gives it.
+struct PixelSize {
+    int width { 0 };
+    int height { 0 };
+    bool operator==(const PixelSize&) const = default;
+};
+
 // Encoded images to pixels and back, and surfaces to draw new pictures on. Application code cannot build
 // the platform's canvas itself, so every picture it makes starts here. Every member may be called from any
 // thread (icons are decoded and redrawn on work queues).
@@ -22,6 +29,17 @@ public:
 
     // A transparent surface of `size` points at `scale` pixels a point; its snapshot is the finished picture.
     virtual std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const = 0;
+
+    // The first picture's size from its header alone, nothing decoded; none when the bytes hold no image or
+    // one without a positive width and height.
+    virtual std::optional<PixelSize> pixelSize(const Bytes& data) const = 0;
+    bool holdsImage(const Bytes& data) const { return pixelSize(data).has_value(); }
+    // The first picture with its orientation applied, scaled down (never up) so that its longer side is at
+    // most `maxPixelSize`. None when it holds no image, or one too large to decode within the allocation limit,
+    // which is set before anything is decoded.
+    virtual std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize) const = 0;
+    // The bitmap as a PNG of one image; none when it cannot be encoded.
+    virtual std::optional<Bytes> encodePNG(const Bitmap& image) const = 0;
 };
 
 }

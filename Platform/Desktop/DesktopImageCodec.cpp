@@ -5,26 +5,79 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Desktop/QPainterCanvas.hpp"
 
 namespace tarnwick::platform::desktop {
 
-std::optional<Bitmap> DesktopImageCodec::decode(const Bytes& data) const {
-    if (data.empty()) return std::nullopt;
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+namespace {
+
+// A reader over the caller's bytes (not copied), guessing the format from the content.
+struct Reading {
     QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-    // The reader guesses the format from the content; its allocation limit refuses a header that claims a huge picture.
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) return std::nullopt;
+    QImageReader reader;
+
+    explicit Reading(const Bytes& data) {
+        buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setAllocationLimit(DesktopImageCodec::allocationLimitMegabytes);
+    }
+};
+
+Bitmap bitmapOf(const QImage& image) {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     std::vector<std::uint8_t> px(std::size_t(rgba.width()) * rgba.height() * 4);
     for (int y = 0; y < rgba.height(); ++y)
         std::copy_n(rgba.constScanLine(y), std::size_t(rgba.width()) * 4, px.data() + std::size_t(y) * rgba.width() * 4);
     return Bitmap(rgba.width(), rgba.height(), std::move(px));
+}
+
+}
+
+std::optional<Bitmap> DesktopImageCodec::decode(const Bytes& data) const {
+    if (data.empty()) return std::nullopt;
+    Reading r(data);
+    r.reader.setAutoTransform(false);
+    QImage image;
+    if (!r.reader.read(&image) || image.isNull()) return std::nullopt;
+    return bitmapOf(image);
+}
+
+std::optional<PixelSize> DesktopImageCodec::pixelSize(const Bytes& data) const {
+    if (data.empty()) return std::nullopt;
+    Reading r(data);
+    if (!r.reader.canRead()) return std::nullopt;
+    const QSize size = r.reader.size();
+    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    return PixelSize { size.width(), size.height() };
+}
+
+std::optional<Bitmap> DesktopImageCodec::thumbnail(const Bytes& data, int maxPixelSize) const {
+    if (data.empty() || maxPixelSize <= 0) return std::nullopt;
+    Reading r(data);
+    r.reader.setAutoTransform(true);
+    const QSize size = r.reader.size();
+    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    const double scale = std::min(1.0, double(maxPixelSize) / std::max(size.width(), size.height()));
+    if (scale < 1)
+        r.reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
+                                     std::max(1, int(std::lround(size.height() * scale)))));
+    QImage image;
+    if (!r.reader.read(&image) || image.isNull()) return std::nullopt;
+    return bitmapOf(image);
+}
+
+std::optional<Bytes> DesktopImageCodec::encodePNG(const Bitmap& image) const {
+    if (image.isNull()) return std::nullopt;
+    const QImage view(image.pixels(), image.width(), image.height(), image.width() * 4, QImage::Format_RGBA8888);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    if (!view.save(&buffer, "PNG")) return std::nullopt;
+    return Bytes(out.begin(), out.end());
 }
 
 std::unique_ptr<OffscreenCanvas> DesktopImageCodec::makeCanvas(Size size, double scale) const {

@@ -3,11 +3,17 @@
 
 namespace tarnwick::platform::desktop {
 
-// Qt's image readers (every format its plugins read) and the QPainter canvas.
+// Qt's image readers (every format its plugins read) and the QPainter canvas. Every read sets the reader's
+// allocation limit first, so a header that claims a huge picture is refused before anything is allocated.
 class DesktopImageCodec final : public ImageCodec {
 public:
+    static constexpr int allocationLimitMegabytes = 256;
+
     std::optional<Bitmap> decode(const Bytes& data) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
+    std::optional<PixelSize> pixelSize(const Bytes& data) const override;
+    std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize) const override;
+    std::optional<Bytes> encodePNG(const Bitmap& image) const override;
 };
 
 }

@@ -42,6 +42,51 @@ std::unique_ptr<OffscreenCanvas> SimImageCodec::makeCanvas(Size size, double sca
     return std::make_unique<RecordingCanvas>(size, scale);
 }
 
+std::optional<PixelSize> SimImageCodec::pixelSize(const Bytes& data) const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_headers.find(data); it != m_headers.end()) return it->second;
+    }
+    const auto image = decode(data);
+    if (!image || image->isNull()) return std::nullopt;
+    return PixelSize { image->width(), image->height() };
+}
+
+std::optional<Bitmap> SimImageCodec::thumbnail(const Bytes& data, int maxPixelSize) const {
+    const auto image = decode(data);
+    if (!image || image->isNull() || maxPixelSize <= 0) return std::nullopt;
+    const int longer = std::max(image->width(), image->height());
+    if (longer <= maxPixelSize) return image;
+    const double scale = double(maxPixelSize) / longer;
+    const int w = std::max(1, int(image->width() * scale + 0.5)), h = std::max(1, int(image->height() * scale + 0.5));
+    std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sx = std::min(image->width() - 1, int(x / scale)), sy = std::min(image->height() - 1, int(y / scale));
+            std::copy_n(image->pixels() + (std::size_t(sy) * image->width() + sx) * 4, 4, px.data() + (std::size_t(y) * w + x) * 4);
+        }
+    return Bitmap(w, h, std::move(px));
+}
+
+std::optional<Bytes> SimImageCodec::encodePNG(const Bitmap& image) const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failEncoding) return std::nullopt;
+    }
+    if (image.isNull()) return std::nullopt;
+    return plainEncoding(image);
+}
+
+void SimImageCodec::registerHeaderOnly(Bytes data, PixelSize size) {
+    std::lock_guard lock(m_mutex);
+    m_headers[std::move(data)] = size;
+}
+
+void SimImageCodec::failEncoding(bool fail) {
+    std::lock_guard lock(m_mutex);
+    m_failEncoding = fail;
+}
+
 void SimImageCodec::registerImage(Bytes data, Bitmap image) {
     std::lock_guard lock(m_mutex);
     m_registered[std::move(data)] = std::move(image);

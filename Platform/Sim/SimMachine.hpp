@@ -26,6 +26,7 @@
 #include "Platform/Sim/SimScreens.hpp"
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
+#include "Platform/Sim/SimThumbnails.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 #include "Platform/Sim/SimWiFi.hpp"
 
@@ -83,6 +84,7 @@ public:
     SimDisplayBrightness& displayBrightness;
     SimMediaKeyTap& mediaKeyTap;
     SimProcessList& processList;
+    SimThumbnails& thumbnails;
 };
 
 }
