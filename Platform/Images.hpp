@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -34,10 +35,12 @@ public:
     // one without a positive width and height.
     virtual std::optional<PixelSize> pixelSize(const Bytes& data) const = 0;
     bool holdsImage(const Bytes& data) const { return pixelSize(data).has_value(); }
-    // The first picture with its orientation applied, scaled down (never up) so that its longer side is at
-    // most `maxPixelSize`. None when it holds no image, or one too large to decode within the allocation limit,
-    // which is set before anything is decoded.
-    virtual std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize) const = 0;
+    // The first picture scaled to at most `maxPixelSize` pixels on its longer side (never enlarged), with the
+    // orientation the image records applied. None when the bytes hold no readable image or decoding would
+    // allocate more than `allocationLimitBytes`, a limit set before anything is decoded.
+    virtual std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize,
+                                            std::size_t allocationLimitBytes = defaultAllocationLimit) const = 0;
+    static constexpr std::size_t defaultAllocationLimit = 256u << 20;
     // The bitmap as a PNG of one image; none when it cannot be encoded.
     virtual std::optional<Bytes> encodePNG(const Bitmap& image) const = 0;
 };

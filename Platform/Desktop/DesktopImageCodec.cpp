@@ -19,11 +19,11 @@ struct Reading {
     QBuffer buffer;
     QImageReader reader;
 
-    explicit Reading(const Bytes& data) {
+    explicit Reading(const Bytes& data, std::size_t allocationLimit = ImageCodec::defaultAllocationLimit) {
         buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
-        reader.setAllocationLimit(DesktopImageCodec::allocationLimitMegabytes);
+        reader.setAllocationLimit(int(std::max<std::size_t>(1, allocationLimit >> 20)));
     }
 };
 
@@ -55,12 +55,14 @@ std::optional<PixelSize> DesktopImageCodec::pixelSize(const Bytes& data) const {
     return PixelSize { size.width(), size.height() };
 }
 
-std::optional<Bitmap> DesktopImageCodec::thumbnail(const Bytes& data, int maxPixelSize) const {
+std::optional<Bitmap> DesktopImageCodec::thumbnail(const Bytes& data, int maxPixelSize, std::size_t allocationLimitBytes) const {
     if (data.empty() || maxPixelSize <= 0) return std::nullopt;
-    Reading r(data);
+    Reading r(data, allocationLimitBytes);
     r.reader.setAutoTransform(true);
     const QSize size = r.reader.size();
     if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    // A reader that scales while it reads never allocates the whole picture; the limit still holds for it.
+    if (std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4 > allocationLimitBytes) return std::nullopt;
     const double scale = std::min(1.0, double(maxPixelSize) / std::max(size.width(), size.height()));
     if (scale < 1)
         r.reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),

@@ -7,12 +7,12 @@ namespace tarnwick::platform::desktop {
 // allocation limit first, so a header that claims a huge picture is refused before anything is allocated.
 class DesktopImageCodec final : public ImageCodec {
 public:
-    static constexpr int allocationLimitMegabytes = 256;
-
     std::optional<Bitmap> decode(const Bytes& data) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
     std::optional<PixelSize> pixelSize(const Bytes& data) const override;
-    std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize) const override;
+    // A scaled read, so a large picture is decoded at a fraction of its size, with the orientation tag applied.
+    std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize,
+                                    std::size_t allocationLimitBytes = defaultAllocationLimit) const override;
     std::optional<Bytes> encodePNG(const Bitmap& image) const override;
 };
 

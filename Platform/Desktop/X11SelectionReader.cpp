@@ -115,7 +115,8 @@ struct X11SelectionReader::Connection {
         auto* e = waitFor([&](xcb_generic_event_t* ev) {
             if ((ev->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
             auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(ev);
-            return n->requestor == window && n->selection == clipboard;
+            // A late answer to an earlier read that gave up names another target, or comes before this one.
+            return n->requestor == window && n->selection == clipboard && n->target == targetAtom;
         }, answerLimit);
         if (!e) return std::nullopt;
         const xcb_atom_t answered = reinterpret_cast<xcb_selection_notify_event_t*>(e)->property;

@@ -52,9 +52,10 @@ std::optional<PixelSize> SimImageCodec::pixelSize(const Bytes& data) const {
     return PixelSize { image->width(), image->height() };
 }
 
-std::optional<Bitmap> SimImageCodec::thumbnail(const Bytes& data, int maxPixelSize) const {
+std::optional<Bitmap> SimImageCodec::thumbnail(const Bytes& data, int maxPixelSize, std::size_t allocationLimitBytes) const {
     const auto image = decode(data);
     if (!image || image->isNull() || maxPixelSize <= 0) return std::nullopt;
+    if (std::size_t(image->width()) * std::size_t(image->height()) * 4 > allocationLimitBytes) return std::nullopt;
     const int longer = std::max(image->width(), image->height());
     if (longer <= maxPixelSize) return image;
     const double scale = double(maxPixelSize) / longer;

@@ -14,7 +14,8 @@ public:
     std::optional<Bitmap> decode(const Bytes& data) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
     std::optional<PixelSize> pixelSize(const Bytes& data) const override;
-    std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize) const override;
+    std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize,
+                                    std::size_t allocationLimitBytes = defaultAllocationLimit) const override;
     std::optional<Bytes> encodePNG(const Bitmap& image) const override;
 
     // Scripting: these exact bytes decode to `image`.

@@ -118,6 +118,7 @@ bool ForeignWindow::pollPress() {
 
 struct ForeignClipboardOwner::State {
     std::map<std::string, std::string> content;
+    std::set<std::string> silent;
     std::mutex mutex;
     std::vector<std::string> requests;
     std::atomic<bool> stop { false };
@@ -131,6 +132,7 @@ struct ForeignClipboardOwner::State {
             std::lock_guard lock(mutex);
             requests.push_back(target);
         }
+        if (silent.count(target)) return;
         XSelectionEvent reply {};
         reply.type = SelectionNotify;
         reply.display = d;
@@ -142,6 +144,7 @@ struct ForeignClipboardOwner::State {
         if (target == "TARGETS") {
             std::vector<Atom> atoms { XInternAtom(d, "TARGETS", False) };
             for (const auto& [t, bytes] : content) atoms.push_back(XInternAtom(d, t.c_str(), False));
+            for (const auto& t : silent) atoms.push_back(XInternAtom(d, t.c_str(), False));
             XChangeProperty(d, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
         } else if (auto it = content.find(target); it != content.end()) {
@@ -155,8 +158,10 @@ struct ForeignClipboardOwner::State {
     }
 };
 
-ForeignClipboardOwner::ForeignClipboardOwner(std::map<std::string, std::string> content) : m_state(std::make_unique<State>()) {
+ForeignClipboardOwner::ForeignClipboardOwner(std::map<std::string, std::string> content, std::set<std::string> silent)
+    : m_state(std::make_unique<State>()) {
     m_state->content = std::move(content);
+    m_state->silent = std::move(silent);
     Display* d = XOpenDisplay(privateDisplayName().c_str());
     const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), window, CurrentTime);
