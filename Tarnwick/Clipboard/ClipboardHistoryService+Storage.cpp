@@ -289,7 +289,13 @@ void ClipboardHistoryService::saveHistory() {
     std::vector<StoredClip> records;
     std::vector<ImageWrite> writes;
     for (const auto& clip : clips.get()) {
-        StoredClip r { clip.id, std::string(toRaw(clip.kind)), clip.preview, clip.sourceName, clip.sourceBundleID, clip.date };
+        StoredClip r;
+        r.id = clip.id;
+        r.kind = std::string(toRaw(clip.kind));
+        r.preview = clip.preview;
+        r.sourceName = clip.sourceName;
+        r.sourceBundleID = clip.sourceBundleID;
+        r.date = clip.date;
         for (const auto& file : clip.fileURLs) r.filePaths.push_back(file.string());
         r.colorHex = clip.colorHex;
         switch (clip.kind) {

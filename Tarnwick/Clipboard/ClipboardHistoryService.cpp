@@ -155,7 +155,7 @@ void ClipboardHistoryService::start() {
     // The first look runs as the captures do, after the stored list is in.
     const std::int64_t count = m_pasteboard->changeCount();
     m_lastChangeCount = count;
-    capture(count, true);
+    capture(alive(), count, m_clearCount, true);
     m_timer = Timer::scheduled(pollInterval, true, pollTolerance, [weak = alive(), this] {
         if (weak.lock()) pollPasteboard();
     });
@@ -177,15 +177,15 @@ void ClipboardHistoryService::pollPasteboard() {
     const std::int64_t count = m_pasteboard->changeCount();
     if (count == m_lastChangeCount) return;
     m_lastChangeCount = count;
-    capture(count, false);
+    capture(alive(), count, m_clearCount, false);
 }
 
 // One look at the pasteboard, read through answers that come on later turns. Each answer is dropped once
 // the pasteboard changed again (a newer look has begun) or the history was cleared.
-Task<> ClipboardHistoryService::capture(std::int64_t changeCount, bool initial) {
-    const auto weak = alive();
-    const std::int64_t clearCount = m_clearCount;
+// The task begins on the next turn: everything it needs of the moment it was asked for comes as parameters.
+Task<> ClipboardHistoryService::capture(std::weak_ptr<bool> weak, std::int64_t changeCount, std::int64_t clearCount, bool initial) {
     auto stale = [&] { return !weak.lock() || m_lastChangeCount != changeCount || m_clearCount != clearCount; };
+    if (stale()) co_return;
     if (!m_loadTask.isFinished()) {
         const Task<> load = m_loadTask;
         co_await load;
@@ -230,20 +230,28 @@ Task<> ClipboardHistoryService::capture(std::int64_t changeCount, bool initial) 
         }
     }
 
-    std::optional<std::string> string;
+    std::optional<Bytes> textBytes;
     if (contains(types, pbt::string)) {
         auto textReading = readData(std::string(pbt::string));
-        const std::optional<Bytes> bytes = co_await textReading;
+        textBytes = co_await textReading;
         if (stale()) co_return;
-        if (bytes) string = stringOf(*bytes);
     }
-    const std::string trimmed = string ? text::trimmingWhitespaceAndNewlines(*string) : std::string();
-    std::optional<Clip> textClip = makeTextClip(string, trimmed, source, bundle, date);
+    // A text of megabytes is trimmed and looked at off the main thread.
+    auto classifying = onQueue(decodeQueue(), [textBytes = std::move(textBytes), source, bundle, date] {
+        std::optional<std::string> string;
+        if (textBytes) string = stringOf(*textBytes);
+        const std::string trimmed = string ? text::trimmingWhitespaceAndNewlines(*string) : std::string();
+        std::optional<Clip> clip = makeTextClip(string, trimmed, source, bundle, date);
+        return TextReading { std::move(clip), trimmed.empty(), !trimmed.empty() && isClipLink(trimmed) };
+    });
+    TextReading reading = co_await classifying;
+    if (stale()) co_return;
+    std::optional<Clip> textClip = std::move(reading.clip);
 
     std::vector<std::string> imageTypes;
     for (const auto type : { pbt::png, pbt::tiff })
         if (contains(types, type)) imageTypes.emplace_back(type);
-    if (imageTypes.empty() || (!trimmed.empty() && !isClipLink(trimmed))) {
+    if (imageTypes.empty() || (!reading.isBlank && !reading.isLink)) {
         if (textClip) insert(std::move(*textClip), initial);
         co_return;
     }
@@ -283,7 +291,7 @@ Task<> ClipboardHistoryService::capture(std::int64_t changeCount, bool initial) 
 
 std::optional<Clip> ClipboardHistoryService::makeTextClip(const std::optional<std::string>& string, const std::string& trimmed,
                                                           const std::optional<std::string>& source,
-                                                          const std::optional<std::string>& bundle, Date date) const {
+                                                          const std::optional<std::string>& bundle, Date date) {
     if (!string || trimmed.empty() || string->size() > textByteLimit) return std::nullopt;
     Clip clip;
     clip.payload[std::string(pbt::string)] = bytesOf(*string);

@@ -107,10 +107,16 @@ private:
     };
 
     void pollPasteboard();
-    Task<> capture(std::int64_t changeCount, bool initial);
-    std::optional<Clip> makeTextClip(const std::optional<std::string>& string, const std::string& trimmed,
-                                     const std::optional<std::string>& source, const std::optional<std::string>& bundle,
-                                     Date date) const;
+    Task<> capture(std::weak_ptr<bool> weak, std::int64_t changeCount, std::int64_t clearCount, bool initial);
+    // What the text of one look gives: its clip, if any, and whether it is blank or a link.
+    struct TextReading {
+        std::optional<Clip> clip;
+        bool isBlank { true };
+        bool isLink { false };
+    };
+    static std::optional<Clip> makeTextClip(const std::optional<std::string>& string, const std::string& trimmed,
+                                            const std::optional<std::string>& source,
+                                            const std::optional<std::string>& bundle, Date date);
     void insertClip(Clip clip);
     void insertUnlessNewest(Clip clip, bool check);
     void insert(Clip clip, bool initial) { initial ? insertUnlessNewest(std::move(clip), true) : insertClip(std::move(clip)); }

@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -53,6 +55,7 @@ protected:
 TEST_F(ClipboardOnTheDesktopTest, ATextAndAPictureCopiedByAnotherClientAreCapturedOnceEach) {
     ClipboardHistoryService service;
     service.start();
+    run(0.5);  // the first look, of an empty clipboard, is over
     {
         test::ForeignClipboardOwner owner(Content { { "UTF8_STRING", "copied elsewhere" }, { "text/plain", "copied elsewhere" } });
         ASSERT_TRUE(test::waitForIsland([&] { return service.clips->size() == 1; }));
@@ -103,12 +106,21 @@ double threadSeconds() {
 TEST_F(ClipboardOnTheDesktopTest, AFourMebibyteTextIsCapturedOffTheMainThread) {
     ClipboardHistoryService service;
     service.start();
+    run(0.5);
     const std::string text(ClipboardHistoryService::textByteLimit, 'x');
     QElapsedTimer clock;
     const double cpuBefore = threadSeconds();
     clock.start();
     test::ForeignClipboardOwner owner(Content { { "UTF8_STRING", text } });
-    ASSERT_TRUE(test::waitForIsland([&] { return service.clips->size() == 1; }, 10));
+    // A wait that sleeps until the loop has work, so the main thread's time is the capture's own.
+    QEventLoop waiting;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!service.clips->empty() || clock.elapsed() > 10000) waiting.quit();
+    });
+    look.start(20);
+    waiting.exec();
+    ASSERT_EQ(service.clips->size(), 1u);
     const double wall = clock.elapsed() / 1000.0, cpu = threadSeconds() - cpuBefore;
     EXPECT_EQ(service.clips->front().payload.at(std::string(pbt::string)).size(), text.size());
     std::printf("4 MiB text: %.3f s from the copy to the clip (poll included), main thread %.3f s of CPU\n", wall, cpu);
@@ -159,8 +171,9 @@ TEST_F(ClipboardOnTheDesktopTest, ARestoreIsNotCapturedAndFilesGoOutUnderBothTar
 }
 
 TEST_F(ClipboardOnTheDesktopTest, AnOwnerThatNeverSendsCostsTheMainLoopNothingAndGivesNothingAfterOneSecond) {
+    const auto before = pasteboard().changeCount();
     test::ForeignClipboardOwner owner(Content {}, { "UTF8_STRING" });
-    ASSERT_TRUE(test::waitForIsland([&] { return pasteboard().changeCount() > 0; }));
+    ASSERT_TRUE(test::waitForIsland([&] { return pasteboard().changeCount() > before; }));
     QElapsedTimer clock;
     clock.start();
     std::optional<std::optional<Bytes>> answer;
