@@ -91,8 +91,7 @@ bool isImageFileName(const Uuid& id, const std::string& name) {
 }
 
 // UTF-8 with each malformed sequence replaced by U+FFFD.
-std::string lossyUtf8(const Bytes& bytes) {
-    const std::string raw = stringOf(bytes);
+std::string lossyUtf8(std::string raw) {
     if (text::isValidUtf8(raw)) return raw;
     std::string out;
     for (std::size_t i = 0; i < raw.size();) {
@@ -270,6 +269,8 @@ void writeHistoryFiles(const fs::path& dir, std::vector<ClipboardHistoryService:
             }
         }
     }
+    for (auto& record : records)
+        if (record.text) record.text = lossyUtf8(std::move(*record.text));
     const auto json = encodeJson(records);
     if (!json) return;
     const fs::path history = dir / ClipboardHistoryService::historyFileName;
@@ -304,7 +305,8 @@ void ClipboardHistoryService::saveHistory() {
         case Clip::Kind::color: {
             const auto it = clip.payload.find(pbt::string);
             if (it == clip.payload.end()) continue;
-            r.text = lossyUtf8(it->second);
+            // Made valid UTF-8 on the work queue: a text may be megabytes.
+            r.text = stringOf(it->second);
             break;
         }
         case Clip::Kind::file: break;

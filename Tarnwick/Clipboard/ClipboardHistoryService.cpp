@@ -149,9 +149,9 @@ SerialQueue& ClipboardHistoryService::thumbnailsQueue() {
 }
 
 void ClipboardHistoryService::start() {
-    if (m_timer.isValid()) return;
+    // Without a pasteboard or a main loop (a model built in a test of its own) there is nothing to watch.
+    if (m_timer.isValid() || !m_pasteboard || !RunLoop::hasMain()) return;
     loadHistory();
-    if (!m_pasteboard) return;
     // The first look runs as the captures do, after the stored list is in.
     const std::int64_t count = m_pasteboard->changeCount();
     m_lastChangeCount = count;
@@ -236,16 +236,18 @@ Task<> ClipboardHistoryService::capture(std::weak_ptr<bool> weak, std::int64_t c
         textBytes = co_await textReading;
         if (stale()) co_return;
     }
-    // A text of megabytes is trimmed and looked at off the main thread.
-    auto classifying = onQueue(decodeQueue(), [textBytes = std::move(textBytes), source, bundle, date] {
-        std::optional<std::string> string;
-        if (textBytes) string = stringOf(*textBytes);
-        const std::string trimmed = string ? text::trimmingWhitespaceAndNewlines(*string) : std::string();
-        std::optional<Clip> clip = makeTextClip(string, trimmed, source, bundle, date);
-        return TextReading { std::move(clip), trimmed.empty(), !trimmed.empty() && isClipLink(trimmed) };
-    });
-    TextReading reading = co_await classifying;
-    if (stale()) co_return;
+    TextReading reading;
+    if (textBytes) {
+        // A text of megabytes is trimmed and looked at off the main thread.
+        auto classifying = onQueue(decodeQueue(), [textBytes = std::move(textBytes), source, bundle, date] {
+            const std::optional<std::string> string = stringOf(*textBytes);
+            const std::string trimmed = text::trimmingWhitespaceAndNewlines(*string);
+            std::optional<Clip> clip = makeTextClip(string, trimmed, source, bundle, date);
+            return TextReading { std::move(clip), trimmed.empty(), !trimmed.empty() && isClipLink(trimmed) };
+        });
+        reading = co_await classifying;
+        if (stale()) co_return;
+    }
     std::optional<Clip> textClip = std::move(reading.clip);
 
     std::vector<std::string> imageTypes;

@@ -53,7 +53,8 @@ private:
 
 // Another application that owns the CLIPBOARD selection on a connection and thread of its own, offering
 // `content` (target name to bytes) and recording every target it is asked for. The targets in `silent` are
-// offered in its list but never sent: a request for one gets no answer at all, as from a hung owner.
+// offered in its list but never sent: a request for one gets no answer at all, as from a hung owner. Content
+// past 256 KiB is sent in parts (INCR).
 class ForeignClipboardOwner {
 public:
     explicit ForeignClipboardOwner(std::map<std::string, std::string> content, std::set<std::string> silent = {});

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "Foundation/FileSystem.hpp"
@@ -102,28 +103,60 @@ double threadSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// Not a bound (the machine may be busy): the figures of one capture of the largest text kept.
-TEST_F(ClipboardOnTheDesktopTest, AFourMebibyteTextIsCapturedOffTheMainThread) {
+// Noise, which does not compress: a PNG of about `mebibytes`.
+std::string noisePng(int mebibytes) {
+    const int side = int(std::sqrt(mebibytes * 1048576.0 / 4));
+    QImage image(side, side, QImage::Format_RGBA8888);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) row[x] = seed = seed * 1664525u + 1013904223u;
+    }
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 100);
+    return out.toStdString();
+}
+
+// Not a bound (the machine may be busy): the figures of one capture of the largest text and of a large
+// picture copied by another client, sent in parts, from the copy to the clip.
+TEST_F(ClipboardOnTheDesktopTest, LargeCopiesArriveInPartsAndAreCapturedOffTheMainThread) {
     ClipboardHistoryService service;
     service.start();
     run(0.5);
+    auto measure = [&](const char* what, Content content, std::size_t clips) {
+        QElapsedTimer clock;
+        const double cpuBefore = threadSeconds();
+        clock.start();
+        test::ForeignClipboardOwner owner(std::move(content));
+        // A wait that sleeps until the loop has work, so the main thread's time is the capture's own.
+        QEventLoop waiting;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (service.clips->size() == clips || clock.elapsed() > 20000) waiting.quit();
+        });
+        look.start(20);
+        waiting.exec();
+        const double wall = clock.elapsed() / 1000.0, cpu = threadSeconds() - cpuBefore;
+        std::printf("%s: %.3f s from the copy to the clip (a poll of up to 0.7 s included), main thread %.3f s of CPU\n", what, wall, cpu);
+        ASSERT_EQ(service.clips->size(), clips);
+    };
     const std::string text(ClipboardHistoryService::textByteLimit, 'x');
-    QElapsedTimer clock;
-    const double cpuBefore = threadSeconds();
-    clock.start();
-    test::ForeignClipboardOwner owner(Content { { "UTF8_STRING", text } });
-    // A wait that sleeps until the loop has work, so the main thread's time is the capture's own.
-    QEventLoop waiting;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (!service.clips->empty() || clock.elapsed() > 10000) waiting.quit();
-    });
-    look.start(20);
-    waiting.exec();
-    ASSERT_EQ(service.clips->size(), 1u);
-    const double wall = clock.elapsed() / 1000.0, cpu = threadSeconds() - cpuBefore;
+    measure("4 MiB text", Content { { "UTF8_STRING", text } }, 1);
     EXPECT_EQ(service.clips->front().payload.at(std::string(pbt::string)).size(), text.size());
-    std::printf("4 MiB text: %.3f s from the copy to the clip (poll included), main thread %.3f s of CPU\n", wall, cpu);
+
+    const std::string png = noisePng(20);
+    measure("PNG", Content { { "image/png", png } }, 2);
+    const Clip& image = service.clips->front();
+    EXPECT_EQ(image.kind, Clip::Kind::image);
+    EXPECT_EQ(image.payload.begin()->second.size(), png.size());
+    QElapsedTimer decode;
+    decode.start();
+    const auto decoded = ClipboardHistoryService::decodeImageData(*platform::Services::current().imageCodec, image.payload.begin()->second);
+    ASSERT_TRUE(decoded && decoded->thumbnail);
+    std::printf("PNG of %.1f MiB (%d × %d): decoded to its %d-pixel thumbnail in %.3f s\n", png.size() / 1048576.0,
+                decoded->pixelWidth, decoded->pixelHeight, decoded->thumbnail->width(), decode.elapsed() / 1000.0);
 }
 
 TEST_F(ClipboardOnTheDesktopTest, APasswordManagersCopyIsSkippedWithoutReadingIt) {
