@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,13 @@
 #include "Platform/Canvas.hpp"
 
 namespace tarnwick::platform {
+
+// A picture's size in pixels, as its header gives it.
+struct PixelSize {
+    int width { 0 };
+    int height { 0 };
+    bool operator==(const PixelSize&) const = default;
+};
 
 // Encoded images to pixels and back, and surfaces to draw new pictures on. Application code cannot build
 // the platform's canvas itself, so every picture it makes starts here. Every member may be called from any
@@ -38,6 +46,11 @@ public:
     // A document of one page whose media box is `mediaBox` points; `draw` paints it on a canvas in points,
     // origin top left, y down. None when the platform cannot make the document.
     virtual std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const = 0;
+
+    // The first picture's size from its header alone, nothing decoded; none when the bytes hold no image or
+    // one without a positive width and height.
+    virtual std::optional<PixelSize> pixelSize(const Bytes& data) const = 0;
+    bool holdsImage(const Bytes& data) const { return pixelSize(data).has_value(); }
 };
 
 // The image resampled to width × height by averaging, for each target pixel, the source area it covers

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Foundation/RunLoop.hpp"
+
 namespace tarnwick::platform {
 
 std::vector<std::string> PasteboardItem::types() const {
@@ -47,6 +49,50 @@ bool Pasteboard::setString(std::string_view text, std::string_view type) {
     PasteboardItem item;
     item.setString(type, text);
     return writeObjects({ item });
+}
+
+std::optional<Bytes> dataOfItems(const std::vector<PasteboardItem>& items, std::string_view type) {
+    if (type == pasteboardType::fileURL) {
+        std::vector<std::string> uris;
+        for (const auto& item : items)
+            if (auto text = item.stringForType(type))
+                for (auto& uri : uriListEntries(*text)) uris.push_back(std::move(uri));
+        if (uris.empty()) return std::nullopt;
+        return bytesOf(uriList(uris));
+    }
+    for (const auto& item : items)
+        if (auto bytes = item.dataForType(type)) return bytes;
+    return std::nullopt;
+}
+
+void Pasteboard::readTypes(std::function<void(std::vector<std::string>)> completion) const {
+    MainQueue::shared().async([types = types(), completion = std::move(completion)]() mutable { completion(std::move(types)); });
+}
+
+void Pasteboard::readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const {
+    MainQueue::shared().async([bytes = dataOfItems(pasteboardItems(), type), completion = std::move(completion)]() mutable {
+        completion(std::move(bytes));
+    });
+}
+
+std::vector<std::string> uriListEntries(std::string_view list) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t end = list.find('\n', at);
+        if (end == std::string_view::npos) end = list.size();
+        std::string_view line = list.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() != '#') out.emplace_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string uriList(const std::vector<std::string>& uris) {
+    std::string out;
+    for (const auto& uri : uris) out += uri + "\r\n";
+    return out;
 }
 
 }

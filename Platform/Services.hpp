@@ -34,6 +34,7 @@ class MediaKeyTap;
 class ProcessList;
 class WeatherSource;
 class Geocoder;
+class Thumbnails;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -82,6 +83,8 @@ struct Services {
     // Weather for a place, and places for a name or a coordinate.
     std::shared_ptr<WeatherSource> weather;
     std::shared_ptr<Geocoder> geocoder;
+    // Pictures of files' contents.
+    std::shared_ptr<Thumbnails> thumbnails;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

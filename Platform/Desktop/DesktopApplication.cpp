@@ -35,6 +35,7 @@
 #include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopPasteboard.hpp"
+#include "Platform/Desktop/DesktopThumbnails.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/DesktopWiFi.hpp"
@@ -103,6 +104,7 @@ Services makeServices(QtRunLoop& loop) {
     // Brightness controls: the built-in panel's backlight; the screens it reads go with it.
     s.mediaKeyTap = std::make_shared<DesktopMediaKeyTap>();
     s.processList = std::make_shared<DesktopProcessList>();
+    s.thumbnails = std::make_shared<DesktopThumbnails>(s.imageCodec);
     auto* layoutOf = screens.get();
     s.displayBrightness = std::shared_ptr<DesktopDisplayBrightness>(
         new DesktopDisplayBrightness(*screens, [layoutOf](const Rect& frame) { return layoutOf->layout().toX(frame).xScreen; }),

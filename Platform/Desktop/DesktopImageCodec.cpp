@@ -17,6 +17,20 @@
 namespace tarnwick::platform::desktop {
 
 namespace {
+
+// A reader over the caller's bytes (not copied), guessing the format from the content.
+struct Reading {
+    QBuffer buffer;
+    QImageReader reader;
+
+    explicit Reading(const Bytes& data, std::size_t allocationLimit = ImageCodec::defaultAllocationLimit) {
+        buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setAllocationLimit(int(std::max<std::size_t>(1, allocationLimit >> 20)));
+    }
+};
+
 Bitmap bitmapOf(const QImage& image) {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     std::vector<std::uint8_t> px(std::size_t(rgba.width()) * rgba.height() * 4);
@@ -24,43 +38,41 @@ Bitmap bitmapOf(const QImage& image) {
         std::copy_n(rgba.constScanLine(y), std::size_t(rgba.width()) * 4, px.data() + std::size_t(y) * rgba.width() * 4);
     return Bitmap(rgba.width(), rgba.height(), std::move(px));
 }
+
 }
 
 std::optional<Bitmap> DesktopImageCodec::decode(const Bytes& data) const {
     if (data.empty()) return std::nullopt;
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-    // The reader guesses the format from the content; its allocation limit refuses a header that claims a huge picture.
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
+    Reading r(data);
+    r.reader.setAutoTransform(false);
     QImage image;
-    if (!reader.read(&image) || image.isNull()) return std::nullopt;
+    if (!r.reader.read(&image) || image.isNull()) return std::nullopt;
     return bitmapOf(image);
+}
+
+std::optional<PixelSize> DesktopImageCodec::pixelSize(const Bytes& data) const {
+    if (data.empty()) return std::nullopt;
+    Reading r(data);
+    if (!r.reader.canRead()) return std::nullopt;
+    const QSize size = r.reader.size();
+    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    return PixelSize { size.width(), size.height() };
 }
 
 std::optional<Bitmap> DesktopImageCodec::thumbnail(const Bytes& data, int maxPixelSize, std::size_t allocationLimitBytes) const {
     if (data.empty() || maxPixelSize <= 0) return std::nullopt;
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-    // The limit is the reader's, process-wide, in whole megabytes; every thumbnail asks for its own.
-    QImageReader::setAllocationLimit(int(std::max<std::size_t>(1, allocationLimitBytes >> 20)));
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty()) return std::nullopt;
-    if (std::size_t(full.width()) * std::size_t(full.height()) * 4 > allocationLimitBytes) return std::nullopt;
-    const int longer = std::max(full.width(), full.height());
-    if (longer > maxPixelSize) {
-        const double scale = double(maxPixelSize) / longer;
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(full.width() * scale))),
-                                   std::max(1, int(std::lround(full.height() * scale)))));
-    }
+    Reading r(data, allocationLimitBytes);
+    r.reader.setAutoTransform(true);
+    const QSize size = r.reader.size();
+    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    // A reader that scales while it reads never allocates the whole picture; the limit still holds for it.
+    if (std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4 > allocationLimitBytes) return std::nullopt;
+    const double scale = std::min(1.0, double(maxPixelSize) / std::max(size.width(), size.height()));
+    if (scale < 1)
+        r.reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
+                                     std::max(1, int(std::lround(size.height() * scale)))));
     QImage image;
-    if (!reader.read(&image) || image.isNull()) return std::nullopt;
+    if (!r.reader.read(&image) || image.isNull()) return std::nullopt;
     return bitmapOf(image);
 }
 

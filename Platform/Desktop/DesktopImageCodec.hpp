@@ -4,13 +4,15 @@
 namespace tarnwick::platform::desktop {
 
 // Qt's image readers (every format its plugins read) and writers, the QPainter canvas and Qt's PDF writer.
-// Text needs a QGuiApplication.
+// Every read sets the reader's allocation limit first, so a header that claims a huge picture is refused
+// before anything is allocated. Text needs a QGuiApplication.
 class DesktopImageCodec final : public ImageCodec {
 public:
     std::optional<Bitmap> decode(const Bytes& data) const override;
-    // A scaled read, so a large JPEG is decoded at a fraction of its size, with the orientation tag applied.
+    // A scaled read, so a large picture is decoded at a fraction of its size, with the orientation tag applied.
     std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize,
                                     std::size_t allocationLimitBytes = defaultAllocationLimit) const override;
+    std::optional<PixelSize> pixelSize(const Bytes& data) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
     std::optional<Bytes> encodePng(const Bitmap& image) const override;
     std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const override;

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#include "Foundation/RunLoop.hpp"
+#include "Platform/Desktop/X11.hpp"
+#include "Platform/Desktop/X11SelectionReader.hpp"
+
 namespace tarnwick::platform::desktop {
 
 namespace {
@@ -32,9 +36,35 @@ QString mimeOf(std::string_view type) {
 std::string typeOf(const QString& mime) {
     for (const auto& t : kTypes)
         if (mime == t.mime) return std::string(t.type);
-    if (mime == "text/plain" || mime == "UTF8_STRING") return std::string(pasteboardType::string);
+    if (mime == "text/plain" || mime == "UTF8_STRING" || mime == "STRING" || mime == "TEXT")
+        return std::string(pasteboardType::string);
     return mime.toStdString();
 }
+
+// The targets of a text, best first; "STRING" is Latin-1.
+const std::vector<std::string> textTargets { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING" };
+// The file managers' copied files: the operation, then one URI a line.
+constexpr const char* copiedFilesTarget = "x-special/gnome-copied-files";
+
+// Targets that say something of the selection rather than holding content.
+bool isMetaTarget(const std::string& target) {
+    return target == "TARGETS" || target == "MULTIPLE" || target == "TIMESTAMP" || target == "SAVE_TARGETS"
+        || target == "DELETE" || target.rfind("INSERT_", 0) == 0;
+}
+
+std::string utf8OfLatin1(const Bytes& bytes) {
+    std::string out;
+    for (const std::uint8_t b : bytes) {
+        if (b < 0x80) out += char(b);
+        else {
+            out += char(0xC0 | (b >> 6));
+            out += char(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
+QByteArray raw(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
 
 const QMimeData* clipboardData() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
@@ -58,6 +88,7 @@ std::optional<Bytes> fetch(const QMimeData& data, std::string_view type) {
 }
 
 DesktopPasteboard::DesktopPasteboard() : m_context(std::make_unique<QObject>()) {
+    m_reader = std::make_unique<X11SelectionReader>(x11::displayName());
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, m_context.get(), [this] {
         if (m_writing) return;
         ++m_changeCount;
@@ -111,14 +142,23 @@ std::int64_t DesktopPasteboard::clearContents() {
 }
 
 bool DesktopPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
-    // The X11 clipboard holds one item: the first written after a clear.
+    // The X11 clipboard holds one item: the first written after a clear, or every file URL of the items.
     if (items.empty()) return false;
     if (!m_written.empty() && QGuiApplication::clipboard()->ownsClipboard()) {
         m_written.insert(m_written.end(), items.begin(), items.end());
         return true;
     }
     auto* data = new QMimeData;
+    const bool files = std::all_of(items.begin(), items.end(), [](const PasteboardItem& i) { return i.data.count(std::string(pasteboardType::fileURL)) > 0; });
+    if (files) {
+        const auto uris = uriListEntries(stringOf(*dataOfItems(items, pasteboardType::fileURL)));
+        data->setData("text/uri-list", raw(uriList(uris)));
+        std::string copied = "copy";
+        for (const auto& uri : uris) copied += "\n" + uri;
+        data->setData(copiedFilesTarget, raw(copied));
+    }
     for (const auto& [type, bytes] : items.front().data) {
+        if (files && type == pasteboardType::fileURL) continue;
         const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
         if (type == pasteboardType::string) data->setText(QString::fromUtf8(raw));
         else data->setData(mimeOf(type), raw);
@@ -128,6 +168,31 @@ bool DesktopPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
     m_writing = false;
     m_written.insert(m_written.end(), items.begin(), items.end());
     return true;
+}
+
+void DesktopPasteboard::readTypes(std::function<void(std::vector<std::string>)> completion) const {
+    if (ownContent()) return Pasteboard::readTypes(std::move(completion));
+    const RunLoop* loop = &RunLoop::main();
+    m_reader->targets([loop, completion = std::move(completion)](std::vector<std::string> targets) mutable {
+        std::vector<std::string> types;
+        for (const auto& target : targets) {
+            if (isMetaTarget(target)) continue;
+            auto type = typeOf(QString::fromStdString(target));
+            if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(std::move(type));
+        }
+        RunLoop::postIfAlive(loop, [completion = std::move(completion), types = std::move(types)]() mutable { completion(std::move(types)); });
+    });
+}
+
+void DesktopPasteboard::readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const {
+    if (ownContent()) return Pasteboard::readData(type, std::move(completion));
+    const RunLoop* loop = &RunLoop::main();
+    const std::vector<std::string> candidates = type == pasteboardType::string ? textTargets
+                                                                               : std::vector<std::string> { mimeOf(type).toStdString() };
+    m_reader->read(candidates, [loop, completion = std::move(completion)](std::string target, std::optional<Bytes> bytes) mutable {
+        if (bytes && target == "STRING") bytes = bytesOf(utf8OfLatin1(*bytes));
+        RunLoop::postIfAlive(loop, [completion = std::move(completion), bytes = std::move(bytes)]() mutable { completion(std::move(bytes)); });
+    });
 }
 
 }

@@ -30,4 +30,10 @@ bool hasProperty(Display* d, WindowId window, const char* name) {
     return actual != None;
 }
 
+std::string displayName() {
+    Display* d = display();
+    const char* name = d ? DisplayString(d) : nullptr;
+    return name ? name : "";
+}
+
 }

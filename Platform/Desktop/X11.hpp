@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Xlib's display, without Xlib's macros (None, Status, Bool) leaking into code that includes this.
 struct _XDisplay;
@@ -15,5 +16,7 @@ Display* display();
 void flush();
 // Whether `window` carries the property named `name` at all, whatever its type.
 bool hasProperty(Display* display, WindowId window, const char* name);
+// The name of the display Qt's connection is on (":1"), for connections of our own; empty off X11.
+std::string displayName();
 
 }

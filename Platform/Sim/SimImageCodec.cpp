@@ -46,6 +46,10 @@ std::unique_ptr<OffscreenCanvas> SimImageCodec::makeCanvas(Size size, double sca
 }
 
 std::optional<Bytes> SimImageCodec::encodePng(const Bitmap& image) const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failEncoding) return std::nullopt;
+    }
     if (m_failsDrawing || image.isNull()) return std::nullopt;
     return plainEncoding(image);
 }
@@ -60,6 +64,26 @@ std::optional<Bytes> SimImageCodec::drawPdfPage(Size mediaBox, const std::functi
 }
 
 void SimImageCodec::failDrawing(bool fails) { m_failsDrawing = fails; }
+
+std::optional<PixelSize> SimImageCodec::pixelSize(const Bytes& data) const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_headers.find(data); it != m_headers.end()) return it->second;
+    }
+    const auto image = decode(data);
+    if (!image || image->isNull()) return std::nullopt;
+    return PixelSize { image->width(), image->height() };
+}
+
+void SimImageCodec::registerHeaderOnly(Bytes data, PixelSize size) {
+    std::lock_guard lock(m_mutex);
+    m_headers[std::move(data)] = size;
+}
+
+void SimImageCodec::failEncoding(bool fail) {
+    std::lock_guard lock(m_mutex);
+    m_failEncoding = fail;
+}
 
 void SimImageCodec::registerImage(Bytes data, Bitmap image) {
     std::lock_guard lock(m_mutex);

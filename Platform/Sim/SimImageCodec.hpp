@@ -10,7 +10,8 @@
 namespace tarnwick::platform::sim {
 
 // Decodes the bytes a test registered for a picture, and its own plain form (below); anything else holds no
-// image. Its canvases record what is drawn and snapshot as transparent pictures of their pixel size.
+// image. Its canvases record what is drawn and snapshot as transparent pictures of their pixel size. Its PNG
+// encoding writes the plain form; thumbnails are the base codec's, the picture area-averaged down.
 class SimImageCodec final : public ImageCodec {
 public:
     std::optional<Bitmap> decode(const Bytes& data) const override;
@@ -19,9 +20,14 @@ public:
     std::optional<Bytes> encodePng(const Bitmap& image) const override;
     // The page is drawn into a recording canvas and written in the plain document form below.
     std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const override;
+    std::optional<PixelSize> pixelSize(const Bytes& data) const override;
 
     // Scripting: these exact bytes decode to `image`.
     void registerImage(Bytes data, Bitmap image);
+    // Scripting: these exact bytes carry a header of that size but decode to nothing (too large to decode).
+    void registerHeaderOnly(Bytes data, PixelSize size);
+    // Scripting: encoding PNGs fails from now on (or works again).
+    void failEncoding(bool fail);
 
     // The plain form: "SIMIMAGE", the width and height as 32-bit little-endian integers, then the pixels as
     // straight RGBA rows, top to bottom.
@@ -38,6 +44,8 @@ private:
     std::atomic<bool> m_failsDrawing { false };
     mutable std::mutex m_mutex;
     std::map<Bytes, Bitmap> m_registered;
+    std::map<Bytes, PixelSize> m_headers;
+    bool m_failEncoding { false };
 };
 
 }

@@ -41,6 +41,7 @@ Services makeServices(RunLoop& loop) {
     s.weather = std::make_shared<SimWeatherSource>(loop);
     s.geocoder = std::make_shared<SimGeocoder>(loop);
     s.processList = std::make_shared<SimProcessList>();
+    s.thumbnails = std::make_shared<SimThumbnails>(loop);
     return s;
 }
 
@@ -81,7 +82,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , mediaKeyTap(as<SimMediaKeyTap>(m_services.mediaKeyTap))
     , processList(as<SimProcessList>(m_services.processList))
     , weather(as<SimWeatherSource>(m_services.weather))
-    , geocoder(as<SimGeocoder>(m_services.geocoder)) {
+    , geocoder(as<SimGeocoder>(m_services.geocoder))
+    , thumbnails(as<SimThumbnails>(m_services.thumbnails)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -26,6 +26,7 @@
 #include "Platform/Sim/SimScreens.hpp"
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
+#include "Platform/Sim/SimThumbnails.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 #include "Platform/Sim/SimWeather.hpp"
 #include "Platform/Sim/SimWiFi.hpp"
@@ -86,6 +87,7 @@ public:
     SimProcessList& processList;
     SimWeatherSource& weather;
     SimGeocoder& geocoder;
+    SimThumbnails& thumbnails;
 };
 
 }

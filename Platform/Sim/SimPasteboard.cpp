@@ -1,5 +1,7 @@
 #include "Platform/Sim/SimPasteboard.hpp"
 
+#include "Foundation/RunLoop.hpp"
+
 namespace tarnwick::platform::sim {
 
 std::int64_t SimPasteboard::clearContents() {
@@ -18,6 +20,28 @@ bool SimPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
 void SimPasteboard::copyFromOtherApplication(const std::vector<PasteboardItem>& items) {
     clearContents();
     writeObjects(items);
+}
+
+void SimPasteboard::answer(std::function<void()> fn) const {
+    if (m_holding) m_held.push_back(std::move(fn));
+    else MainQueue::shared().async(std::move(fn));
+}
+
+void SimPasteboard::readTypes(std::function<void(std::vector<std::string>)> completion) const {
+    ++m_typeReads;
+    // The answer is what was there when asked.
+    answer([completion = std::move(completion), types = types()]() mutable { completion(std::move(types)); });
+}
+
+void SimPasteboard::readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const {
+    ++m_dataReads;
+    answer([completion = std::move(completion), bytes = dataOfItems(m_items, type)]() mutable { completion(std::move(bytes)); });
+}
+
+void SimPasteboard::holdReads(bool hold) {
+    m_holding = hold;
+    if (hold) return;
+    for (auto& fn : std::exchange(m_held, {})) MainQueue::shared().async(std::move(fn));
 }
 
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "Platform/Pasteboard.hpp"
@@ -12,13 +13,29 @@ public:
     std::vector<PasteboardItem> pasteboardItems() const override { return m_items; }
     std::int64_t clearContents() override;
     bool writeObjects(const std::vector<PasteboardItem>& items) override;
+    // Counted; answered on the next main-queue turn with what was there when asked, or held (below).
+    void readTypes(std::function<void(std::vector<std::string>)> completion) const override;
+    void readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const override;
 
     // Another application copies: a clear and a write, as it would do them.
     void copyFromOtherApplication(const std::vector<PasteboardItem>& items);
 
+    // Scripting: how many type lists and how many types' contents were read so far.
+    int typeReads() const { return m_typeReads; }
+    int dataReads() const { return m_dataReads; }
+    // While held, answers wait (an owner slow to send) until released, in the order they were asked.
+    void holdReads(bool hold);
+    std::size_t heldReads() const { return m_held.size(); }
+
 private:
+    void answer(std::function<void()> fn) const;
+
     std::int64_t m_changeCount { 0 };
     std::vector<PasteboardItem> m_items;
+    mutable int m_typeReads { 0 };
+    mutable int m_dataReads { 0 };
+    bool m_holding { false };
+    mutable std::vector<std::function<void()>> m_held;
 };
 
 }

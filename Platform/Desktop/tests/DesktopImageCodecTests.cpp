@@ -3,8 +3,13 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <fstream>
+
+#include "Foundation/FileSystem.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
+#include "Platform/Desktop/DesktopThumbnails.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/Desktop/tests/DesktopFixture.hpp"
 
 namespace tarnwick::platform::desktop {
 namespace {
@@ -54,6 +59,103 @@ TEST_F(DesktopImageCodecTest, BytesThatHoldNoImageDecodeToNothing) {
     const Bytes header(png.begin(), png.begin() + 30);
     for (const Bytes& bytes : { Bytes {}, bytesOf("not a picture"), header })
         EXPECT_FALSE(codec.decode(bytes)) << bytes.size() << " bytes";
+}
+
+// A PNG whose header claims `w` by `h` RGBA pixels, with no pixel data.
+Bytes claimedPng(std::uint32_t w, std::uint32_t h) {
+    auto crc = [](const Bytes& chunk) {
+        std::uint32_t c = 0xFFFFFFFF;
+        for (std::uint8_t b : chunk) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    auto be = [](Bytes& out, std::uint32_t v) {
+        for (int i = 3; i >= 0; --i) out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    Bytes out { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    auto chunk = [&](const char* type, const Bytes& data) {
+        be(out, std::uint32_t(data.size()));
+        Bytes typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        be(out, crc(typed));
+    };
+    Bytes ihdr;
+    be(ihdr, w);
+    be(ihdr, h);
+    ihdr.insert(ihdr.end(), { 8, 6, 0, 0, 0 });
+    chunk("IHDR", ihdr);
+    chunk("IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });  // an empty deflate stream
+    chunk("IEND", {});
+    return out;
+}
+
+TEST_F(DesktopImageCodecTest, PngAndTiffSizesComeFromTheHeader) {
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    EXPECT_EQ(codec.pixelSize(encoded(image, "PNG")), (PixelSize { 300, 200 }));
+    EXPECT_EQ(codec.pixelSize(encoded(image, "TIFF")), (PixelSize { 300, 200 })) << "the TIFF reader is installed";
+    EXPECT_TRUE(codec.holdsImage(encoded(image, "TIFF")));
+    EXPECT_EQ(codec.pixelSize(claimedPng(40000, 30000)), (PixelSize { 40000, 30000 })) << "nothing is decoded for it";
+    for (const Bytes& bytes : { Bytes {}, bytesOf("plain words") }) EXPECT_FALSE(codec.pixelSize(bytes));
+}
+
+TEST_F(DesktopImageCodecTest, ThumbnailsAreScaledReadsWithinTheAllocationLimit) {
+    QImage image(800, 400, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 0));
+    const auto thumb = codec.thumbnail(encoded(image, "PNG"), 320);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->width(), 320);
+    EXPECT_EQ(thumb->height(), 160);
+    EXPECT_NEAR(thumb->pixel(100, 80).red, 1, 0.01);
+    const auto small = codec.thumbnail(encoded(image.scaled(40, 20), "TIFF"), 320);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width(), 40) << "never scaled up";
+    // 40000 × 30000 RGBA is far past the allocation limit: its size reads, its picture does not.
+    EXPECT_FALSE(codec.thumbnail(claimedPng(40000, 30000), 320));
+    const Bytes png = encoded(image, "PNG");
+    EXPECT_FALSE(codec.thumbnail(Bytes(png.begin(), png.begin() + 40), 320)) << "truncated";
+}
+
+TEST_F(DesktopImageCodecTest, APngEncodedDecodesToTheSamePixels) {
+    platform::Bitmap bitmap(2, 1, { 255, 0, 0, 255, 0, 0, 255, 128 });
+    const auto png = codec.encodePng(bitmap);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(codec.pixelSize(*png), (PixelSize { 2, 1 }));
+    const auto back = codec.decode(*png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::vector<std::uint8_t>(back->pixels(), back->pixels() + 8), (std::vector<std::uint8_t> { 255, 0, 0, 255, 0, 0, 255, 128 }));
+    EXPECT_FALSE(codec.encodePng(platform::Bitmap {}));
+}
+
+using DesktopThumbnailsTest = test::DesktopFixture;
+
+TEST_F(DesktopThumbnailsTest, ImageFilesGiveThumbnailsOfAtMostThreeHundredTwentyPixelsAndOthersNone) {
+    const auto dir = std::filesystem::temp_directory_path() / ("thumbs-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    QImage image(1000, 500, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString((dir / "photo.png").string())));
+    std::ofstream(dir / "notes.txt") << "words";
+    std::filesystem::copy_file(dir / "photo.png", dir / "photo-named.txt");
+    DesktopThumbnails thumbnails(std::make_shared<DesktopImageCodec>());
+    std::map<std::string, std::optional<Bitmap>> answers;
+    std::vector<Cancellable> requests;
+    for (const char* name : { "photo.png", "notes.txt", "photo-named.txt", "missing.png" })
+        requests.push_back(thumbnails.generate({ dir / name, { 160, 160 }, 2 }, [&answers, name](std::optional<Bitmap> b) { answers[name] = std::move(b); }));
+    bool cancelledAnswered = false;
+    thumbnails.generate({ dir / "photo.png", { 160, 160 }, 2 }, [&](std::optional<Bitmap>) { cancelledAnswered = true; }).cancel();
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 4; }));
+    ASSERT_TRUE(answers["photo.png"]);
+    EXPECT_EQ(answers["photo.png"]->width(), 320);
+    EXPECT_EQ(answers["photo.png"]->height(), 160);
+    EXPECT_FALSE(answers["notes.txt"]);
+    EXPECT_FALSE(answers["photo-named.txt"]) << "only image files";
+    EXPECT_FALSE(answers["missing.png"]);
+    EXPECT_FALSE(cancelledAnswered);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DesktopImageCodecTest, ACanvasDrawsAtItsScaleAndHandsThePictureBack) {

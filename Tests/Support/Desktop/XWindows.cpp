@@ -118,10 +118,36 @@ bool ForeignWindow::pollPress() {
 
 struct ForeignClipboardOwner::State {
     std::map<std::string, std::string> content;
+    std::set<std::string> silent;
     std::mutex mutex;
     std::vector<std::string> requests;
     std::atomic<bool> stop { false };
     std::thread thread;
+
+    // Content past this size goes in parts (INCR), as owners send large data.
+    static constexpr std::size_t pieceSize = 256 * 1024;
+    struct Transfer {
+        Window requestor;
+        Atom property;
+        Atom type;
+        const std::string* data;
+        std::size_t sent { 0 };
+    };
+    std::vector<Transfer> transfers;
+
+    // The requestor took the last piece: the next one, or an empty one at the end.
+    void propertyDeleted(Display* d, const XPropertyEvent& e) {
+        for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+            if (it->requestor != e.window || it->property != e.atom) continue;
+            const std::size_t n = std::min(pieceSize, it->data->size() - it->sent);
+            XChangeProperty(d, it->requestor, it->property, it->type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(it->data->data() + it->sent), int(n));
+            it->sent += n;
+            if (n == 0) transfers.erase(it);
+            XFlush(d);
+            return;
+        }
+    }
 
     void answer(Display* d, const XSelectionRequestEvent& request) {
         char* name = XGetAtomName(d, request.target);
@@ -131,6 +157,7 @@ struct ForeignClipboardOwner::State {
             std::lock_guard lock(mutex);
             requests.push_back(target);
         }
+        if (silent.count(target)) return;
         XSelectionEvent reply {};
         reply.type = SelectionNotify;
         reply.display = d;
@@ -142,9 +169,16 @@ struct ForeignClipboardOwner::State {
         if (target == "TARGETS") {
             std::vector<Atom> atoms { XInternAtom(d, "TARGETS", False) };
             for (const auto& [t, bytes] : content) atoms.push_back(XInternAtom(d, t.c_str(), False));
+            for (const auto& t : silent) atoms.push_back(XInternAtom(d, t.c_str(), False));
             XChangeProperty(d, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
-        } else if (auto it = content.find(target); it != content.end()) {
+        } else if (auto it = content.find(target); it != content.end() && it->second.size() > pieceSize) {
+            XSelectInput(d, request.requestor, PropertyChangeMask);
+            const long size = long(it->second.size());
+            XChangeProperty(d, request.requestor, reply.property, XInternAtom(d, "INCR", False), 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&size), 1);
+            transfers.push_back({ request.requestor, reply.property, request.target, &it->second });
+        } else if (it != content.end()) {
             XChangeProperty(d, request.requestor, reply.property, request.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(it->second.data()), int(it->second.size()));
         } else {
@@ -155,8 +189,10 @@ struct ForeignClipboardOwner::State {
     }
 };
 
-ForeignClipboardOwner::ForeignClipboardOwner(std::map<std::string, std::string> content) : m_state(std::make_unique<State>()) {
+ForeignClipboardOwner::ForeignClipboardOwner(std::map<std::string, std::string> content, std::set<std::string> silent)
+    : m_state(std::make_unique<State>()) {
     m_state->content = std::move(content);
+    m_state->silent = std::move(silent);
     Display* d = XOpenDisplay(privateDisplayName().c_str());
     const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), window, CurrentTime);
@@ -169,6 +205,7 @@ ForeignClipboardOwner::ForeignClipboardOwner(std::map<std::string, std::string> 
                 XEvent e;
                 XNextEvent(d, &e);
                 if (e.type == SelectionRequest) state->answer(d, e.xselectionrequest);
+                if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) state->propertyDeleted(d, e.xproperty);
             }
         }
         XDestroyWindow(d, window);

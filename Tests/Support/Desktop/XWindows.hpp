@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,12 @@ private:
 };
 
 // Another application that owns the CLIPBOARD selection on a connection and thread of its own, offering
-// `content` (target name to bytes) and recording every target it is asked for.
+// `content` (target name to bytes) and recording every target it is asked for. The targets in `silent` are
+// offered in its list but never sent: a request for one gets no answer at all, as from a hung owner. Content
+// past 256 KiB is sent in parts (INCR).
 class ForeignClipboardOwner {
 public:
-    explicit ForeignClipboardOwner(std::map<std::string, std::string> content);
+    explicit ForeignClipboardOwner(std::map<std::string, std::string> content, std::set<std::string> silent = {});
     ~ForeignClipboardOwner();
     // The targets asked for since the last call, TARGETS included.
     std::vector<std::string> takeRequests();
