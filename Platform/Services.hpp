@@ -32,6 +32,7 @@ class EventStore;
 class DisplayBrightness;
 class MediaKeyTap;
 class ProcessList;
+class Bluetooth;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -77,6 +78,8 @@ struct Services {
     std::shared_ptr<MediaKeyTap> mediaKeyTap;
     // The running processes (`processes` runs tools).
     std::shared_ptr<ProcessList> processList;
+    // The Bluetooth controller and its devices.
+    std::shared_ptr<Bluetooth> bluetooth;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

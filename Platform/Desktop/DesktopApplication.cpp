@@ -35,6 +35,7 @@
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/DesktopWiFi.hpp"
+#include "Platform/Desktop/DesktopBluetooth.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -83,6 +84,7 @@ Services makeServices(QtRunLoop& loop) {
     // Nothing here is read through accessibility yet: the Sim's, empty, answers no element.
     s.accessibility = std::make_shared<sim::SimAccessibility>();
     s.wifi = std::make_shared<DesktopWiFi>();
+    s.bluetooth = std::make_shared<DesktopBluetooth>();
     s.location = std::make_shared<DesktopLocation>();
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.

@@ -165,7 +165,8 @@ private:
     const DesktopEvents& m_events;
     std::map<std::string, Daemon> m_daemons;
     bool m_accessibility { false };
-    bool m_bluetooth { false };
+    // Not determined until BlueZ answers, and while it is not on the bus.
+    BluetoothAuthorization m_bluetooth { BluetoothAuthorization::notDetermined };
     std::unique_ptr<DBusSignal> m_accessibilityChanges;
     std::unique_ptr<QObject> m_bluetoothWatcher;
     Cancellable m_bluetoothConnect;

@@ -39,6 +39,7 @@ Services makeServices(RunLoop& loop) {
     s.displayBrightness = std::make_shared<SimDisplayBrightness>(loop);
     s.mediaKeyTap = std::make_shared<SimMediaKeyTap>();
     s.processList = std::make_shared<SimProcessList>();
+    s.bluetooth = std::make_shared<SimBluetooth>();
     return s;
 }
 
@@ -77,7 +78,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , eventStore(as<SimEventStore>(m_services.eventStore))
     , displayBrightness(as<SimDisplayBrightness>(m_services.displayBrightness))
     , mediaKeyTap(as<SimMediaKeyTap>(m_services.mediaKeyTap))
-    , processList(as<SimProcessList>(m_services.processList)) {
+    , processList(as<SimProcessList>(m_services.processList))
+    , bluetooth(as<SimBluetooth>(m_services.bluetooth)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 
