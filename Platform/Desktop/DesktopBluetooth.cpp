@@ -61,6 +61,11 @@ QVariantMap unwrapped(const QVariantMap& map) {
     return out;
 }
 
+// Calls a copy: the handler may end the object that holds it.
+template <class F, class... A> void notify(const F& handler, A... args) {
+    if (auto copy = handler) copy(args...);
+}
+
 std::string normalized(std::string_view address) {
     std::string out(address);
     for (char& c : out) c = c == '-' ? ':' : char(std::tolower(static_cast<unsigned char>(c)));
@@ -458,7 +463,7 @@ private:
         if (m_ended) return;
         m_ended = true;
         m_inquiry.invalidate();
-        if (m_handlers.finished) m_handlers.finished(code, aborted);
+        notify(m_handlers.finished, code, aborted);
     }
 
     void onChange(const QString& path, const QString& interface, const QVariantMap& changed, bool added) {
@@ -471,7 +476,7 @@ private:
         const auto record = m_core->recordAt(path);
         if (!record || record->address.empty()) return;
         const bool found = added ? !record->paired : m_running && (changed.contains("RSSI") || changed.contains("Name") || changed.contains("Alias"));
-        if (found && m_handlers.found) m_handlers.found(*record);
+        if (found) notify(m_handlers.found, *record);
     }
 
     std::shared_ptr<DesktopBluetooth::Core> m_core;
@@ -505,7 +510,7 @@ public:
         if (!m_core->recordAt(m_device)) return status::notFound;
         m_use = m_core->use();
         m_listener = m_core->listen([this](const QString& path, const QString& interface, const QVariantMap& changed, bool) {
-            if (path == m_device && interface == kDevice && changed.value("Connected").toBool() && m_handlers.connected) m_handlers.connected();
+            if (path == m_device && interface == kDevice && changed.value("Connected").toBool()) notify(m_handlers.connected);
         });
         auto owner = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner");
         owner << kBlueZ;
@@ -513,7 +518,10 @@ public:
             if (reply.type() == QDBusMessage::ErrorMessage) return finish(statusOf(reply));
             m_owner = reply.arguments().value(0).toString();
             m_agent = std::make_unique<PairingAgent>();
-            m_agent->handler = [this](const QDBusMessage& m) { return agentCall(m); };
+            m_agent->handler = [this, alive = std::weak_ptr<bool>(m_alive)](const QDBusMessage& m) {
+                if (!alive.lock()) return false;
+                return agentCall(m);
+            };
             QDBusConnection bus = connection(Bus::system);
             if (!bus.registerVirtualObject(m_agentPath, m_agent.get())) return finish(status::error);
             auto reg = QDBusMessage::createMethodCall(kBlueZ, "/org/bluez", kAgentManager, "RegisterAgent");
@@ -521,7 +529,7 @@ public:
             m_call = callAsync(Bus::system, reg, [this](const QDBusMessage& reply) {
                 if (const std::int32_t code = statusOf(reply)) return finish(code);
                 m_registered = true;
-                if (m_handlers.started) m_handlers.started();
+                notify(m_handlers.started);
                 auto pair = QDBusMessage::createMethodCall(kBlueZ, m_device, kDevice, "Pair");
                 m_pairing = true;
                 m_call = callAsync(
@@ -576,16 +584,16 @@ private:
         }
         if (member == "RequestPinCode") {
             m_pendingPIN = m;
-            if (m_handlers.pinRequested) m_handlers.pinRequested();
+            notify(m_handlers.pinRequested);
         } else if (member == "RequestConfirmation" && a.size() >= 2) {
             m_pendingConfirmation = m;
-            if (m_handlers.confirmationRequested) m_handlers.confirmationRequested(a[1].toUInt());
+            notify(m_handlers.confirmationRequested, a[1].toUInt());
         } else if (member == "DisplayPasskey" && a.size() >= 2) {
             bus.send(m.createReply());
-            if (m_handlers.passkeyShown) m_handlers.passkeyShown(a[1].toUInt());
+            notify(m_handlers.passkeyShown, a[1].toUInt());
         } else if (member == "DisplayPinCode" && a.size() >= 2) {
             bus.send(m.createReply());
-            if (m_handlers.passkeyShown) m_handlers.passkeyShown(a[1].toString().toUInt());
+            notify(m_handlers.passkeyShown, a[1].toString().toUInt());
         } else if (member == "RequestAuthorization") {
             bus.send(m.createReply());
         } else {
@@ -620,8 +628,11 @@ private:
             unreg << QVariant::fromValue(QDBusObjectPath(m_agentPath));
             m_core->fireAndForget(unreg);
         }
-        if (m_agent) connection(Bus::system).unregisterObject(m_agentPath);
-        m_agent.reset();
+        if (m_agent) {
+            connection(Bus::system).unregisterObject(m_agentPath);
+            // It may be answering a call right now.
+            m_agent.release()->deleteLater();
+        }
         if (m_listener >= 0) m_core->listeners.erase(m_listener);
         m_listener = -1;
         // The core keeps the calls just sent while something else uses it.
@@ -637,6 +648,7 @@ private:
     Cancellable m_use, m_call;
     int m_listener { -1 };
     bool m_registered { false }, m_pairing { false }, m_ended { false };
+    std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };
 
 }

@@ -104,7 +104,7 @@ void SimBluetooth::setPower(bool on, std::function<void()> done) {
 void SimBluetooth::openConnection(const std::string& address, std::function<void(std::int32_t)> done) {
     calls.push_back("open " + address);
     const ConnectionAnswer answer = connectionAnswers.count(address) ? connectionAnswers[address] : ConnectionAnswer {};
-    RunLoop::main().post([this, address, answer, done = std::move(done)] {
+    this->answer([this, address, answer, done = std::move(done)] {
         if (answer.follows) setConnected(address, true);
         done(answer.code);
     });
@@ -113,10 +113,20 @@ void SimBluetooth::openConnection(const std::string& address, std::function<void
 void SimBluetooth::closeConnection(const std::string& address, std::function<void(std::int32_t)> done) {
     calls.push_back("close " + address);
     const ConnectionAnswer answer = connectionAnswers.count(address) ? connectionAnswers[address] : ConnectionAnswer {};
-    RunLoop::main().post([this, address, answer, done = std::move(done)] {
+    this->answer([this, address, answer, done = std::move(done)] {
         if (answer.follows) setConnected(address, false);
         done(answer.code);
     });
+}
+
+void SimBluetooth::answer(std::function<void()> fn) {
+    if (holdsConnectionAnswers) m_heldAnswers.push_back(std::move(fn));
+    else RunLoop::main().post(std::move(fn));
+}
+
+void SimBluetooth::releaseConnectionAnswers() {
+    holdsConnectionAnswers = false;
+    for (auto& fn : std::exchange(m_heldAnswers, {})) RunLoop::main().post(std::move(fn));
 }
 
 Cancellable SimBluetooth::observeConnections(std::function<void(const std::string&)> connected) {

@@ -95,6 +95,9 @@ public:
         bool follows { true };
     };
     std::map<std::string, ConnectionAnswer> connectionAnswers;
+    // While set, opens and closes wait for `releaseConnectionAnswers`.
+    bool holdsConnectionAnswers { false };
+    void releaseConnectionAnswers();
     std::int32_t searchStartCode { 0 }, searchStopCode { 0 }, pairingStartCode { 0 };
     // Addresses that pair (makePairing answers none for the others unless they are known).
     bool pairingAvailable { true };
@@ -106,6 +109,8 @@ public:
     SimBluetoothPairing* lastPairing { nullptr };
 
 private:
+    void answer(std::function<void()> fn);
+    std::vector<std::function<void()>> m_heldAnswers;
     struct Observers;
     std::shared_ptr<Observers> m_observers;
     Observers& observers();

@@ -31,6 +31,11 @@ void sortByName(std::vector<BluetoothDeviceInfo>& list) {
 
 std::string sixDigits(std::uint32_t value) { return fmt::format("{:06}", value); }
 
+// A session may be ended from inside its own event; it is released on a later turn of the main loop.
+template <class T> void releaseLater(std::unique_ptr<T> session) {
+    if (session) RunLoop::main().post([held = std::shared_ptr<T>(std::move(session))] {});
+}
+
 bool disconnectCodeSucceeds(std::int32_t code) { return code == 0 || code == status::unknownConnection || code == status::notOpen; }
 
 constexpr const char* searchDidNotFinish = "The search didn't finish. Put your device in pairing mode and search again.";
@@ -475,6 +480,7 @@ void BluetoothService::stopDiscoverySession() {
     m_discovery.reset();
     publish(isDiscovering, false);
     if (session) session->stop();
+    releaseLater(std::move(session));
 }
 
 void BluetoothService::handleDiscoveryEvent(int generation, const BluetoothDiscoveryEvent& event) {
@@ -575,6 +581,7 @@ void BluetoothService::handlePairingEvent(int generation, const BluetoothPairing
         auto session = std::move(m_pairing);
         m_pairing.reset();
         session->invalidate();
+        releaseLater(std::move(session));
         pairingPrompt.set(BluetoothPairingPrompt::verifying());
         m_pairingVerification = verify(m_pairingGeneration, f->paired, f->connected);
     } else if (const auto* s = std::get_if<E::Signal>(&event.value)) {
@@ -645,6 +652,7 @@ void BluetoothService::finishPairing(const std::optional<std::string>& message) 
     auto session = std::move(m_pairing);
     m_pairing.reset();
     if (session) session->cancel();
+    releaseLater(std::move(session));
     stopDiscoverySession();
     publish(isPairing, false);
     publish(pairingDevice, std::optional<BluetoothDeviceInfo> {});

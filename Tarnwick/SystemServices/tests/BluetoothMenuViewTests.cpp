@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
@@ -63,7 +65,7 @@ protected:
             loop.runUntilIdle();
             if (view) view->root().update();
         }
-        for (double t = 0; t < seconds; t += 0.05) {
+        for (long step = 0, steps = std::lround(seconds / 0.05); step < steps; ++step) {
             loop.advance(0.05);
             loop.runUntilIdle();
         }
@@ -100,11 +102,12 @@ TEST_F(BluetoothMenuTest, ATapOnAPairedRowTogglesItsConnection) {
 
     // While the power changes every row is disabled.
     bt.powerFollows = false;
-    service->setPower(true);
+    service->setPower(false);
     settle();
+    ASSERT_TRUE(service->isChangingPower.get());
     view->click(testing::text("Keyboard"));
-    settle();
-    EXPECT_EQ(bt.calls.size(), 2u) << "only the power call";
+    settle(3.2);
+    EXPECT_EQ(bt.calls, (std::vector<std::string> { "open AA-00-00-00-00-03", "power off" })) << "the row took no tap";
     view.reset();
     settle();
     EXPECT_FALSE(service->isActiveRefreshing()) << "hidden, the menu ends its refresh";
@@ -188,9 +191,10 @@ TEST_F(BluetoothMenuTest, TheNearbyListAndItsFooter) {
     EXPECT_TRUE(service->showsNearbyDevices.get());
     EXPECT_TRUE(view->find(testing::text("Looking for devices…")));
     EXPECT_TRUE(view->find(testing::text("Searching…")));
+    const auto* search = bt.lastSearch;
     view->click(testing::text("Search again"));
     settle();
-    EXPECT_TRUE(service->isDiscovering.get()) << "disabled while searching";
+    EXPECT_EQ(bt.lastSearch, search) << "disabled while searching";
     bt.lastSearch->finish(0, false);
     settle();
     EXPECT_TRUE(view->find(testing::text("No new devices found")));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
@@ -33,7 +35,7 @@ protected:
 
     void settle(double seconds = 0) {
         loop.runUntilIdle();
-        for (double t = 0; t < seconds; t += 0.05) {
+        for (long step = 0, steps = std::lround(seconds / 0.05); step < steps; ++step) {
             loop.advance(0.05);
             loop.runUntilIdle();
         }
@@ -220,6 +222,7 @@ TEST_F(BluetoothServiceTest, ConnectingAndItsRefusals) {
     settle();
     const BluetoothDeviceInfo sp = service->devices->back();
     ASSERT_EQ(sp.name, "Speaker");
+    bt.holdsConnectionAnswers = true;
     auto first = service->toggleConnection(sp);
     loop.runUntilIdle();
     EXPECT_EQ(service->operations->at("aa:00:00:00:00:03"), Op::connecting);
@@ -227,6 +230,8 @@ TEST_F(BluetoothServiceTest, ConnectingAndItsRefusals) {
     auto second = service->toggleConnection(sp);
     settle(0.1);
     EXPECT_TRUE(second.isFinished()) << "refused while the first runs";
+    EXPECT_FALSE(service->canChangePower());
+    bt.releaseConnectionAnswers();
     settle(1);
     EXPECT_TRUE(first.isFinished());
     EXPECT_TRUE(service->operations->empty());
@@ -273,13 +278,17 @@ TEST_F(BluetoothServiceTest, ConnectionOutcomesAndTheirSentences) {
     EXPECT_EQ(service->deviceErrors->at("aa:00:00:00:00:01"),
               "macOS still reports keyboard connected. Try disconnecting it in Bluetooth Settings.");
 
-    // A connect during which only a disconnect notification arrives, answered connected.
-    bt.inputs.clear();
-    bt.connectionAnswers["AA-00-00-00-00-03"] = { 0, true };
-    auto op = service->toggleConnection(find("Speaker"));
+    // A connect during which only a disconnect notification arrives, answered connected (its input device
+    // appears; the system sends no connect notification).
+    bt.inputs = { { "AA-00-00-00-00-03", "Speaker", false } };
+    bt.connectionAnswers["AA-00-00-00-00-03"] = { 0, false };
+    bt.holdsConnectionAnswers = true;
+    (void)service->toggleConnection(find("Speaker"));
     loop.runUntilIdle();
     service->handleConnectionEvent(service->connectionGeneration(), "AA-00-00-00-00-03", false);
+    bt.releaseConnectionAnswers();
     settle(2);
+    bt.inputs.clear();
     EXPECT_EQ(service->deviceErrors->at("aa:00:00:00:00:03"), "Speaker changed connection state before the request finished. Try again.");
 
     // A disconnect answered with code 2 and not connected succeeds.
