@@ -31,8 +31,6 @@ bool counts(const std::optional<BluetoothDeviceMetadata>& entry, const std::stri
 // A platform call answering a status through its callback, awaited.
 BluetoothCallAwaiter<std::int32_t> statusOf(std::function<void(std::function<void(std::int32_t)>)> call) { return { std::move(call) }; }
 
-constexpr double pollStep = 0.15;
-
 }
 
 BluetoothDeviceInfo mergedBluetoothDevice(const BluetoothDeviceInfo& device, const std::optional<BluetoothDeviceMetadata>& profiler,
@@ -146,6 +144,85 @@ BluetoothMetadataMap bluetoothInputMetadata(const std::vector<platform::Bluetoot
     return out;
 }
 
+namespace {
+
+constexpr double pollStep = 0.15;
+
+using Platform = std::shared_ptr<platform::Bluetooth>;
+
+bool connectedNow(const Platform& bt, const std::string& key, const std::string& address) {
+    if (bluetoothInputMetadata(bt->inputDevices()).count(key)) return true;
+    const auto d = bt->device(address);
+    return d && d->connected;
+}
+
+// Polls until the controller reports the wanted power, for at most 20 steps.
+Task<std::optional<bool>> changePowerOf(Platform bt, bool on) {
+    if (!bt || !bt->powerState()) co_return std::nullopt;
+    // Awaiters are named: temporaries inside a co_await expression are not destroyed reliably by every compiler.
+    auto switching = statusOf([bt, on](std::function<void(std::int32_t)> done) { bt->setPower(on, [done] { done(0); }); });
+    co_await switching;
+    if (bt->powerState() == on) co_return on;
+    for (int sleeps = 0; sleeps < 20; ++sleeps) {
+        co_await sleep(pollStep);
+        if (bt->powerState() == on) co_return on;
+    }
+    co_return bt->powerState() == true;
+}
+
+// Opens or closes, then checks until the device shows the goal: a connect at once, a disconnect on three
+// checks in a row; at most twelve sleeps.
+Task<BluetoothConnectionResult> changeConnectionOf(Platform bt, std::string address, bool connect) {
+    if (!bt || !bt->device(address)) co_return BluetoothConnectionResult { status::notFound, false };
+    const std::string key = normalizedBluetoothAddress(address);
+    if (connect && connectedNow(bt, key, address)) co_return BluetoothConnectionResult { 0, true };
+    auto changing = statusOf([bt, address, connect](std::function<void(std::int32_t)> done) {
+        if (connect) bt->openConnection(address, done);
+        else bt->closeConnection(address, done);
+    });
+    const std::int32_t code = co_await changing;
+    int checks = 0;
+    int gone = 0;
+    while (true) {
+        bool goalReached = false;
+        if (bluetoothInputMetadata(bt->inputDevices()).count(key)) {
+            if (connect) goalReached = true;
+            gone = 0;
+        } else {
+            const auto d = bt->device(address);
+            const bool connected = d && d->connected;
+            if (connected == connect) {
+                if (connect) goalReached = true;
+                else if (++gone >= 3) break;
+            } else {
+                gone = 0;
+            }
+        }
+        if (goalReached) co_return BluetoothConnectionResult { code, true };
+        if (code != 0) co_return BluetoothConnectionResult { code, connectedNow(bt, key, address) };
+        co_await sleep(pollStep);
+        if (++checks >= 12) co_return BluetoothConnectionResult { code, connectedNow(bt, key, address) };
+    }
+    co_return BluetoothConnectionResult { code, false };
+}
+
+Task<BluetoothMetadataMap> metadataOf(Platform bt) {
+    if (!bt) co_return BluetoothMetadataMap {};
+    auto facts = std::make_shared<std::vector<platform::BluetoothDeviceFacts>>();
+    auto reading = statusOf([bt, facts](std::function<void(std::int32_t)> done) {
+        bt->deviceFacts([facts, done](std::vector<platform::BluetoothDeviceFacts> f) {
+            *facts = std::move(f);
+            done(0);
+        });
+    });
+    co_await reading;
+    co_return bluetoothFactsMetadata(*facts);
+}
+
+Task<BluetoothForgetResult> forgetNothing() { co_return BluetoothForgetResult { status::unsupported, false }; }
+
+}
+
 std::string bluetoothHexCode(std::int32_t code) { return fmt::format("0x{:08X}", static_cast<std::uint32_t>(code)); }
 
 std::string bluetoothConnectionErrorMessage(const std::string& name, bool connecting, std::int32_t code) {
@@ -189,50 +266,8 @@ BluetoothHardware BluetoothHardware::over(std::shared_ptr<platform::Bluetooth> b
     h.authorization = [permissions] {
         return permissions ? permissions->bluetoothAuthorization() : platform::BluetoothAuthorization::notDetermined;
     };
-    h.changePower = [bt](bool on) -> Task<std::optional<bool>> {
-        if (!bt || !bt->powerState()) co_return std::nullopt;
-        co_await statusOf([bt, on](std::function<void(std::int32_t)> done) { bt->setPower(on, [done] { done(0); }); });
-        if (bt->powerState() == on) co_return on;
-        for (int sleeps = 0; sleeps < 20; ++sleeps) {
-            co_await sleep(pollStep);
-            if (sleeps < 19 && bt->powerState() == on) co_return on;
-        }
-        co_return bt->powerState() == true;
-    };
-    h.changeConnection = [bt, hid](std::string address, bool connect) -> Task<BluetoothConnectionResult> {
-        if (!bt || !bt->device(address)) co_return BluetoothConnectionResult { status::notFound, false };
-        const std::string key = normalizedBluetoothAddress(address);
-        const auto connectedNow = [bt, hid, key, address] {
-            if (hid().count(key)) return true;
-            const auto d = bt->device(address);
-            return d && d->connected;
-        };
-        if (connect && connectedNow()) co_return BluetoothConnectionResult { 0, true };
-        const std::int32_t code = co_await statusOf([bt, address, connect](std::function<void(std::int32_t)> done) {
-            if (connect) bt->openConnection(address, done);
-            else bt->closeConnection(address, done);
-        });
-        int checks = 0;
-        int gone = 0;
-        while (true) {
-            if (hid().count(key)) {
-                if (connect) co_return BluetoothConnectionResult { code, true };
-                gone = 0;
-            } else {
-                const auto d = bt->device(address);
-                const bool connected = d && d->connected;
-                if (connected == connect) {
-                    if (connect) co_return BluetoothConnectionResult { code, true };
-                    if (++gone >= 3) co_return BluetoothConnectionResult { code, false };
-                } else {
-                    gone = 0;
-                }
-            }
-            if (code != 0) co_return BluetoothConnectionResult { code, connectedNow() };
-            co_await sleep(pollStep);
-            if (++checks >= 12) co_return BluetoothConnectionResult { code, connectedNow() };
-        }
-    };
+    h.changePower = [bt](bool on) { return changePowerOf(bt, on); };
+    h.changeConnection = [bt](std::string address, bool connect) { return changeConnectionOf(bt, std::move(address), connect); };
     h.makeDiscovery = [bt](DiscoveryHandler handler) -> std::unique_ptr<BluetoothDiscoverySession> {
         return std::make_unique<BluetoothNativeDiscovery>(bt, std::move(handler));
     };
@@ -240,18 +275,8 @@ BluetoothHardware BluetoothHardware::over(std::shared_ptr<platform::Bluetooth> b
         return BluetoothNativePairing::make(bt, address, std::move(handler));
     };
     h.liveHIDDevices = hid;
-    h.refreshMetadata = [bt]() -> Task<BluetoothMetadataMap> {
-        if (!bt) co_return BluetoothMetadataMap {};
-        auto facts = std::make_shared<std::vector<platform::BluetoothDeviceFacts>>();
-        co_await statusOf([bt, facts](std::function<void(std::int32_t)> done) {
-            bt->deviceFacts([facts, done](std::vector<platform::BluetoothDeviceFacts> f) {
-                *facts = std::move(f);
-                done(0);
-            });
-        });
-        co_return bluetoothFactsMetadata(*facts);
-    };
-    h.forgetDevice = [](std::string) -> Task<BluetoothForgetResult> { co_return BluetoothForgetResult { status::unsupported, false }; };
+    h.refreshMetadata = [bt] { return metadataOf(bt); };
+    h.forgetDevice = [](std::string) { return forgetNothing(); };
     UserDefaults* store = &defaults;
     h.explicitlySelectedAddresses = [store] {
         std::set<std::string> out;

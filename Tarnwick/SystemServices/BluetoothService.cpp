@@ -312,7 +312,8 @@ void BluetoothService::refreshMetadataIfDue() {
     m_nextMetadataRefresh = Clock::uptime() + metadataInterval;
     m_metadataRunning = true;
     m_metadataRefresh = [](std::weak_ptr<BluetoothService*> weak, BluetoothHardware hw) -> Task<> {
-        BluetoothMetadataMap result = co_await hw.refreshMetadata();
+        Task<BluetoothMetadataMap> reading = hw.refreshMetadata();
+        BluetoothMetadataMap result = co_await reading;
         auto alive = weak.lock();
         if (!alive) co_return;
         BluetoothService& self = **alive;
@@ -336,7 +337,11 @@ void BluetoothService::setPower(bool on) {
     isChangingPower.set(true);
     publish(lastError, std::optional<std::string> {});
     [](std::weak_ptr<BluetoothService*> weak, BluetoothHardware hw, bool on) -> Task<> {
-        const std::optional<bool> result = hw.changePower ? co_await hw.changePower(on) : std::nullopt;
+        std::optional<bool> result;
+        if (hw.changePower) {
+            Task<std::optional<bool>> changing = hw.changePower(on);
+            result = co_await changing;
+        }
         auto alive = weak.lock();
         if (!alive) co_return;
         BluetoothService& self = **alive;
@@ -370,8 +375,11 @@ Task<> BluetoothService::toggleConnection(BluetoothDeviceInfo requested) {
 
     std::weak_ptr<BluetoothService*> weak = m_alive;
     const BluetoothHardware hw = hardware;
-    const BluetoothConnectionResult result =
-        hw.changeConnection ? co_await hw.changeConnection(device.address, connecting) : BluetoothConnectionResult { status::unsupported, formerlyConnected };
+    BluetoothConnectionResult result { status::unsupported, formerlyConnected };
+    if (hw.changeConnection) {
+        Task<BluetoothConnectionResult> changing = hw.changeConnection(device.address, connecting);
+        result = co_await changing;
+    }
     auto alive = weak.lock();
     if (!alive) co_return;
 
@@ -440,7 +448,8 @@ void BluetoothService::showNearbyDevices() {
 
 Task<> BluetoothService::timeout(double seconds, std::function<void(BluetoothService&)> expire) {
     std::weak_ptr<BluetoothService*> weak = m_alive;
-    if (!co_await sleep(seconds)) co_return;
+    const bool slept = co_await sleep(seconds);
+    if (!slept) co_return;
     if (auto alive = weak.lock()) expire(**alive);
 }
 
@@ -599,7 +608,10 @@ void BluetoothService::handlePairingEvent(int generation, const BluetoothPairing
 Task<> BluetoothService::verify(int generation, bool paired, bool connected) {
     std::weak_ptr<BluetoothService*> weak = m_alive;
     for (int check = 0;; ++check) {
-        if (check > 0 && !co_await sleep(verificationStep)) co_return;
+        if (check > 0) {
+            const bool slept = co_await sleep(verificationStep);
+            if (!slept) co_return;
+        }
         auto alive = weak.lock();
         if (!alive) co_return;
         if (generation != m_pairingGeneration || !pairingDevice.get()) co_return;

@@ -70,14 +70,14 @@ TEST(BluetoothMetadata, TheMergeRuleAsATable) {
 }
 
 TEST(BluetoothMetadata, TheProfilerReadingOnItsShapes) {
-    const auto m = bluetoothProfilerMetadata(R"({"SPBluetoothDataType":[{
+    const auto m = bluetoothProfilerMetadata(R"json({"SPBluetoothDataType":[{
         "device_not_connected":[{"Studio":{"device_address":"AC-DE-48-00-11-22","device_minorType":"Headphones"}},
                                 {"Mouse":{"device_address":"00:11:22:33:44:55","device_minorType":"Mouse"}},
                                 {"":{"device_address":"00:00:00:00:00:09"}},
                                 {"NoAddress":{"device_minorType":"Keyboard"}},
                                 {"Empty":{}},
                                 {"Odd":{"device_address":"00:00:00:00:00:07","device_minorType":"Toaster"}}],
-        "device_connected":[{"Mouse (connected)":{"device_address":"00:11:22:33:44:55","device_minorType":"trackpad"}}]}]})");
+        "device_connected":[{"Mouse (connected)":{"device_address":"00:11:22:33:44:55","device_minorType":"trackpad"}}]}]})json");
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m.at("ac:de:48:00:11:22"), (BluetoothDeviceMetadata { "AC-DE-48-00-11-22", "Studio", 4, 6 }));
     EXPECT_EQ(m.at("00:11:22:33:44:55").name, "Mouse (connected)") << "the connected entry wins";
