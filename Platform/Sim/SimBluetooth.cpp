@@ -15,7 +15,7 @@ void later(const std::shared_ptr<bool>& alive, std::function<void()> fn) {
 }
 
 SimBluetoothSearch::~SimBluetoothSearch() {
-    if (owner && owner->lastSearch == this) owner->lastSearch = nullptr;
+    if (ownerLife.lock() && owner->lastSearch == this) owner->lastSearch = nullptr;
 }
 
 std::int32_t SimBluetoothSearch::start() {
@@ -43,7 +43,7 @@ void SimBluetoothSearch::finish(std::int32_t code, bool aborted) {
 }
 
 SimBluetoothPairing::~SimBluetoothPairing() {
-    if (owner && owner->lastPairing == this) owner->lastPairing = nullptr;
+    if (ownerLife.lock() && owner->lastPairing == this) owner->lastPairing = nullptr;
 }
 
 std::int32_t SimBluetoothPairing::start() {
@@ -174,6 +174,7 @@ void SimBluetooth::deviceFacts(std::function<void(std::vector<BluetoothDeviceFac
 std::unique_ptr<BluetoothSearch> SimBluetooth::makeSearch(BluetoothSearch::Handlers handlers) {
     auto s = std::make_unique<SimBluetoothSearch>(std::move(handlers), searchStartCode, searchStopCode);
     s->owner = this;
+    s->ownerLife = life;
     lastSearch = s.get();
     return s;
 }
@@ -182,6 +183,7 @@ std::unique_ptr<BluetoothPairingAttempt> SimBluetooth::makePairing(const std::st
     if (!pairingAvailable) return nullptr;
     auto p = std::make_unique<SimBluetoothPairing>(address, std::move(handlers), pairingStartCode);
     p->owner = this;
+    p->ownerLife = life;
     lastPairing = p.get();
     return p;
 }

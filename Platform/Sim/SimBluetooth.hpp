@@ -29,6 +29,7 @@ public:
     bool started { false }, stopRequested { false }, stopped { false };
     std::shared_ptr<bool> alive { std::make_shared<bool>(true) };
     SimBluetooth* owner { nullptr };
+    std::weak_ptr<bool> ownerLife;
 };
 
 // A pairing attempt a test drives.
@@ -56,6 +57,7 @@ public:
     std::vector<bool> confirmations;
     std::shared_ptr<bool> alive { std::make_shared<bool>(true) };
     SimBluetooth* owner { nullptr };
+    std::weak_ptr<bool> ownerLife;
 };
 
 // The Bluetooth controller a test scripts. With nothing scripted there is no controller: power unknown,
@@ -107,6 +109,8 @@ public:
     int factsReads { 0 };
     SimBluetoothSearch* lastSearch { nullptr };
     SimBluetoothPairing* lastPairing { nullptr };
+    // The sessions may outlive the machine (released from the loop); they look at this first.
+    std::shared_ptr<bool> life { std::make_shared<bool>(true) };
 
 private:
     void answer(std::function<void()> fn);

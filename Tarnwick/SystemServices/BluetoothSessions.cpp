@@ -139,7 +139,7 @@ void BluetoothNativePairing::submitPIN(const std::string& pin) {
 
 void BluetoothNativePairing::confirm(bool accept) {
     using E = BluetoothPairingEvent;
-    if (!m_confirmationRequest) {
+    if (!m_confirmationRequest || !m_pair) {
         if (m_handler) m_handler({ E::Signal::confirmationReplyUnavailable });
         return;
     }
@@ -154,13 +154,14 @@ void BluetoothNativePairing::confirm(bool accept) {
 void BluetoothNativePairing::invalidate() {
     m_confirmationRequest.reset();
     m_proxy = false;
-    m_pair.reset();
+    // Kept, detached, until the session goes: the attempt may be delivering the event that ended it.
+    if (m_pair) m_retired = std::move(m_pair);
 }
 
 void BluetoothNativePairing::cancel() {
-    auto pair = std::move(m_pair);
+    const bool attached = m_pair != nullptr;
     invalidate();
-    if (pair) pair->stop();
+    if (attached) m_retired->stop();
 }
 
 }

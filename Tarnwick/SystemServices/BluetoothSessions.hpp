@@ -75,6 +75,7 @@ private:
     void handle(const BluetoothPairingEvent& event);
 
     std::unique_ptr<platform::BluetoothPairingAttempt> m_pair;
+    std::unique_ptr<platform::BluetoothPairingAttempt> m_retired;
     bool m_proxy { false };
     std::unique_ptr<BluetoothPairingConfirmation::Request> m_confirmationRequest;
     std::function<void(const BluetoothPairingEvent&)> m_handler;

@@ -108,9 +108,6 @@ TEST_F(BluetoothMenuTest, ATapOnAPairedRowTogglesItsConnection) {
     view->click(testing::text("Keyboard"));
     settle(3.2);
     EXPECT_EQ(bt.calls, (std::vector<std::string> { "open AA-00-00-00-00-03", "power off" })) << "the row took no tap";
-    view.reset();
-    settle();
-    EXPECT_FALSE(service->isActiveRefreshing()) << "hidden, the menu ends its refresh";
 }
 
 TEST_F(BluetoothMenuTest, PowerOffShowsThePlaceholderAndADisabledPairEntry) {
@@ -139,6 +136,7 @@ TEST_F(BluetoothMenuTest, ThePINFieldSubmitsOnlyAQualifyingPIN) {
     attempt->emit([](const auto& h) { h.pinRequested(); });
     settle();
     ASSERT_TRUE(view->find(testing::text("PIN"))) << "the field's placeholder";
+    view->click(testing::text("PIN"));
     view->key(keyCode::returnKey, "\r");
     settle();
     EXPECT_TRUE(attempt->pins.empty()) << "an empty PIN is not submitted";

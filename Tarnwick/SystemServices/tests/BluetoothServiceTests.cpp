@@ -188,7 +188,7 @@ TEST_F(BluetoothServiceTest, MetadataIsReadAtMostEveryThirtySeconds) {
     settle();
     EXPECT_EQ(bt.factsReads, 1) << "throttled";
     service->endActiveRefresh();
-    settle(30);
+    settle(30.1);
     service->beginActiveRefresh();
     settle();
     EXPECT_EQ(bt.factsReads, 2);
@@ -280,11 +280,12 @@ TEST_F(BluetoothServiceTest, ConnectionOutcomesAndTheirSentences) {
 
     // A connect during which only a disconnect notification arrives, answered connected (its input device
     // appears; the system sends no connect notification).
-    bt.inputs = { { "AA-00-00-00-00-03", "Speaker", false } };
     bt.connectionAnswers["AA-00-00-00-00-03"] = { 0, false };
     bt.holdsConnectionAnswers = true;
     (void)service->toggleConnection(find("Speaker"));
     loop.runUntilIdle();
+    ASSERT_EQ(service->operations->at("aa:00:00:00:00:03"), BluetoothService::ConnectionOperation::connecting);
+    bt.inputs = { { "AA-00-00-00-00-03", "Speaker", false } };
     service->handleConnectionEvent(service->connectionGeneration(), "AA-00-00-00-00-03", false);
     bt.releaseConnectionAnswers();
     settle(2);
