@@ -51,9 +51,10 @@ TEST(BluetoothMenuPictures, TheMenuInItsStatesAtBothFactorsWithGlassOnAndOff) {
     platform::desktop::QtTextShaper shaper;
     const std::vector<State> states {
         { "devices", [](BluetoothService& s) {
-             s.operations = { { "aa:00:00:00:00:02", Op::connecting } };
-             s.deviceErrors = { { "aa:00:00:00:00:03",
-                                  "Living Room Speaker didn't respond. Make sure it's on, nearby, and available to connect, then try again." } };
+             s.operations = std::map<std::string, Op> { { "aa:00:00:00:00:02", Op::connecting } };
+             s.deviceErrors = std::map<std::string, std::string> {
+                 { "aa:00:00:00:00:03", "Living Room Speaker didn't respond. Make sure it's on, nearby, and available to connect, then try again." }
+             };
          } },
         { "searching", [](BluetoothService& s) {
              s.showsNearbyDevices = true;
