@@ -140,6 +140,11 @@ TEST_F(BluetoothMenuTest, ThePINFieldSubmitsOnlyAQualifyingPIN) {
     view->key(keyCode::returnKey, "\r");
     settle();
     EXPECT_TRUE(attempt->pins.empty()) << "an empty PIN is not submitted";
+    EXPECT_TRUE(view->type("12")) << "DEBUG typed";
+    settle();
+    EXPECT_TRUE(view->find(testing::text("12"))) << "DEBUG shows";
+    view->key(keyCode::deleteBackward);
+    view->key(keyCode::deleteBackward);
     view->type("12345678901234567");
     view->key(keyCode::returnKey, "\r");
     settle();

@@ -94,9 +94,9 @@ TEST(BluetoothMenuPictures, TheMenuInItsStatesAtBothFactorsWithGlassOnAndOff) {
     };
     for (const bool glass : { true, false }) {
         for (const double f : { 1.0, 1.25 }) {
-            std::vector<std::unique_ptr<BluetoothService>> services;
-            Views rows;
+            // Four states a picture.
             for (std::size_t first = 0; first < states.size(); first += 4) {
+                std::vector<std::unique_ptr<BluetoothService>> services;
                 Views cells;
                 for (std::size_t i = first; i < std::min(states.size(), first + 4); ++i) {
                     services.push_back(serviceIn(states[i]));
@@ -104,21 +104,21 @@ TEST(BluetoothMenuPictures, TheMenuInItsStatesAtBothFactorsWithGlassOnAndOff) {
                                         .frame(ui::width(360 * f), ui::Alignment::top)
                                         .background(Color::black));
                 }
-                rows.push_back(HStack(VerticalAlignment::top, 12, cells));
+                const Environment env = Environment {}
+                                            .with<ColorSchemeKey>(ColorScheme::dark)
+                                            .with<GlassEffectEnabledEnvironmentKey>(glass)
+                                            .with<IslandLayoutScaleKey>(IslandLayoutScale { f, 2 });
+                testing::LaidOutView view(HStack(VerticalAlignment::top, 12, cells).padding(12), {}, env, &shaper, &loop.main());
+                for (int i = 0; i < 6; ++i) {
+                    loop.runUntilIdle();
+                    view.root().update();
+                }
+                platform::desktop::QPainterCanvas canvas(view.size(), 2, { 0.16, 0.17, 0.2, 1 });
+                view.draw(canvas);
+                const std::string name = std::string("bluetooth-menu-") + (glass ? "glass" : "plain") + (f == 1 ? "-1x" : "-1.25x") +
+                                         (first == 0 ? "-a" : "-b") + ".png";
+                EXPECT_TRUE(canvas.writePng(test::buildFolder() / name));
             }
-            const Environment env = Environment {}
-                                        .with<ColorSchemeKey>(ColorScheme::dark)
-                                        .with<GlassEffectEnabledEnvironmentKey>(glass)
-                                        .with<IslandLayoutScaleKey>(IslandLayoutScale { f, 2 });
-            testing::LaidOutView view(VStack(HorizontalAlignment::leading, 12, rows).padding(12), {}, env, &shaper, &loop.main());
-            for (int i = 0; i < 6; ++i) {
-                loop.runUntilIdle();
-                view.root().update();
-            }
-            platform::desktop::QPainterCanvas canvas(view.size(), 2, { 0.16, 0.17, 0.2, 1 });
-            view.draw(canvas);
-            const std::string name = std::string("bluetooth-menu-") + (glass ? "glass" : "plain") + (f == 1 ? "-1x" : "-1.25x") + ".png";
-            EXPECT_TRUE(canvas.writePng(test::buildFolder() / name));
         }
     }
 }
