@@ -153,22 +153,20 @@ ui::View BluetoothPairingPromptView::body(const ui::Environment& env) const {
         part.push_back(buttonRow({ ui::Button("Cancel", cancelAction) }, f));
         break;
     case K::pin: {
-        const auto text = pin;
         const auto submit = submitPIN;
         const bool qualifies = bluetoothPINBytes(pin.get()).has_value();
-        const auto focus = pinFocused;
-        ui::TextField field { "PIN", pin.binding() };
+        // The field writes and the submission reads through one binding.
+        const auto text = pin.binding();
+        ui::TextField field { "PIN", text };
         field.onSubmit = [text, submit] {
-            if (submit && bluetoothPINBytes(text.get())) submit(text.get());
+            const std::string typed = text.get();
+            if (submit && bluetoothPINBytes(typed)) submit(typed);
         };
-        field.focus = ui::FocusBinding { [focus] { return focus.get(); }, [focus](bool v) { focus.set(v); } };
-        part.push_back(secondaryText("Enter your device’s PIN, or choose one and enter the same PIN on the device.", 12 * f, true));
         part.push_back(ui::View(std::move(field))
                            .font(ui::Font::system(13 * f))
                            .padding(8 * f)
                            .background(ui::RoundedRectangle(7 * f, ui::CornerStyle::continuous).fill(ui::primary.opacity(0.1)))
-                           .accessibilityLabel("Bluetooth pairing PIN")
-                           .onAppear([focus] { focus.set(true); }));
+                           .accessibilityLabel("Bluetooth pairing PIN"));
         part.push_back(buttonRow({ ui::Button("Cancel", cancelAction), ui::Spacer(),
                                    ui::Button("Pair", [text, submit] { if (submit) submit(text.get()); }).disabled(!qualifies) },
                                  f));

@@ -48,7 +48,6 @@ struct BluetoothPairingPromptView {
     std::function<void(const std::string&)> submitPIN {};
     std::function<void(bool)> confirm {};
     ui::State<std::string> pin { std::string() };
-    ui::State<bool> pinFocused { false };
 
     // "Pairing code " and the code's characters spaced.
     static std::string codeAccessibilityLabel(const std::string& code);
