@@ -241,6 +241,8 @@ std::string bluetoothConnectionErrorMessage(const std::string& name, bool connec
 }
 
 BluetoothHardware BluetoothHardware::live() {
+    // Without installed services there is no controller: power unknown, no devices.
+    if (!platform::Services::isInstalled()) return over(nullptr, nullptr, UserDefaults::standard(), true);
     auto& s = platform::Services::current();
     return over(s.bluetooth, s.permissions, UserDefaults::standard(), true);
 }
