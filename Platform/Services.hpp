@@ -35,6 +35,7 @@ class ProcessList;
 class WeatherSource;
 class Geocoder;
 class Thumbnails;
+class Bluetooth;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -85,6 +86,8 @@ struct Services {
     std::shared_ptr<Geocoder> geocoder;
     // Pictures of files' contents.
     std::shared_ptr<Thumbnails> thumbnails;
+    // The Bluetooth controller and its devices.
+    std::shared_ptr<Bluetooth> bluetooth;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

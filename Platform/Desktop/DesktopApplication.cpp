@@ -39,6 +39,7 @@
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/DesktopWiFi.hpp"
+#include "Platform/Desktop/DesktopBluetooth.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -95,6 +96,7 @@ Services makeServices(QtRunLoop& loop) {
     else s.weather = std::make_shared<sim::SimWeatherSource>(loop);
     s.geocoder = std::make_shared<HttpGeocoder>(s.http, forecastURL ? placeSearchURL : std::nullopt, loop);
     s.location = std::make_shared<DesktopLocation>(forecastURL.has_value());
+    s.bluetooth = std::make_shared<DesktopBluetooth>();
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
     s.scriptRunner = std::make_shared<sim::SimScriptRunner>();

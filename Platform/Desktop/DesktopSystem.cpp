@@ -419,7 +419,8 @@ DesktopPermissions::DesktopPermissions(const DesktopEvents& events) : m_events(e
         QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, watcher,
                          [this](const QString&, const QString&, const QString& owner) {
                              m_bluetoothRead.cancel();
-                             m_bluetooth = !owner.isEmpty();
+                             m_bluetooth = BluetoothAuthorization::notDetermined;
+                             if (!owner.isEmpty()) readBluetooth();
                          });
     });
     readAccessibility();
@@ -434,9 +435,13 @@ void DesktopPermissions::readAccessibility() {
 }
 
 void DesktopPermissions::readBluetooth() {
-    auto call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
-    call << kBlueZ;
-    m_bluetoothRead = callAsync(Bus::system, call, [this](const QDBusMessage& reply) { m_bluetooth = firstArgument(reply).toBool(); });
+    // Allowed when BlueZ answers; denied only when the bus refuses us; not determined while it is absent.
+    auto call = QDBusMessage::createMethodCall(kBlueZ, "/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
+    m_bluetoothRead = callAsync(Bus::system, call, [this](const QDBusMessage& reply) {
+        if (reply.type() != QDBusMessage::ErrorMessage) m_bluetooth = BluetoothAuthorization::allowedAlways;
+        else if (reply.errorName() == "org.freedesktop.DBus.Error.AccessDenied") m_bluetooth = BluetoothAuthorization::denied;
+        else m_bluetooth = BluetoothAuthorization::notDetermined;
+    });
 }
 
 bool DesktopPermissions::preflightScreenCaptureAccess() const { return x11::display() != nullptr; }
@@ -461,7 +466,7 @@ void DesktopPermissions::requestCameraAccess(std::function<void(bool)> completio
 }
 
 BluetoothAuthorization DesktopPermissions::bluetoothAuthorization() const {
-    return m_bluetooth ? BluetoothAuthorization::allowedAlways : BluetoothAuthorization::denied;
+    return m_bluetooth;
 }
 
 namespace {

@@ -125,7 +125,8 @@ private:
 
 // What each permission means here, decided once: accessibility is the AT-SPI bus being enabled; screen
 // capture is granted on X11; input monitoring is XInput2 being available; the camera is a readable video
-// device; Bluetooth is BlueZ answering on the system bus. The login item is an XDG autostart entry. A daemon
+// device; Bluetooth is allowed when BlueZ answers on the system bus, denied only when the bus refuses us, and
+// not determined while BlueZ is absent (so a machine without it shows Bluetooth off). The login item is an XDG autostart entry. A daemon
 // is a per-user process of the application's own executable: registering it leaves a record (nothing asks
 // for approval here) and starts it when its socket does not answer; unregistering removes the record and
 // ends the daemon that listens. A Mach look-up is a connection attempt to the service's socket.
@@ -165,7 +166,8 @@ private:
     const DesktopEvents& m_events;
     std::map<std::string, Daemon> m_daemons;
     bool m_accessibility { false };
-    bool m_bluetooth { false };
+    // Not determined until BlueZ answers, and while it is not on the bus.
+    BluetoothAuthorization m_bluetooth { BluetoothAuthorization::notDetermined };
     std::unique_ptr<DBusSignal> m_accessibilityChanges;
     std::unique_ptr<QObject> m_bluetoothWatcher;
     Cancellable m_bluetoothConnect;

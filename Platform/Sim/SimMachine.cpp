@@ -42,6 +42,7 @@ Services makeServices(RunLoop& loop) {
     s.geocoder = std::make_shared<SimGeocoder>(loop);
     s.processList = std::make_shared<SimProcessList>();
     s.thumbnails = std::make_shared<SimThumbnails>(loop);
+    s.bluetooth = std::make_shared<SimBluetooth>();
     return s;
 }
 
@@ -83,7 +84,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , processList(as<SimProcessList>(m_services.processList))
     , weather(as<SimWeatherSource>(m_services.weather))
     , geocoder(as<SimGeocoder>(m_services.geocoder))
-    , thumbnails(as<SimThumbnails>(m_services.thumbnails)) {
+    , thumbnails(as<SimThumbnails>(m_services.thumbnails))
+    , bluetooth(as<SimBluetooth>(m_services.bluetooth)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Sim/SimAudioOutputs.hpp"
+#include "Platform/Sim/SimBluetooth.hpp"
 #include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimDisplayBrightness.hpp"
@@ -88,6 +89,7 @@ public:
     SimWeatherSource& weather;
     SimGeocoder& geocoder;
     SimThumbnails& thumbnails;
+    SimBluetooth& bluetooth;
 };
 
 }

@@ -40,7 +40,7 @@ platform::Power* power() {
 IslandViewModelServices::IslandViewModelServices(ObservableObject* model)
     : IslandViewModelArea(model), systemStats(std::make_unique<SystemStatsService>()),
       wifi(std::make_unique<WiFiService>()),
-      bluetooth(std::make_unique<BluetoothService>(BluetoothHardware::system())),
+      bluetooth(std::make_unique<BluetoothService>(BluetoothHardware::live())),
       accessoryConnections(std::make_unique<AccessoryConnectionService>()),
       weather(std::make_unique<WeatherGlanceService>()), calendarGlance(std::make_unique<CalendarGlanceService>()),
       clipboard(std::make_unique<ClipboardHistoryService>()),

@@ -60,3 +60,21 @@ AccessoryIdentity AccessoryIdentity::classify(std::string_view name, int majorCl
 }
 
 }
+
+namespace tarnwick {
+
+std::string AccessoryConnectionService::displayName(const platform::BluetoothDeviceRecord& device, platform::Bluetooth* bluetooth) {
+    std::vector<platform::BluetoothDeviceRecord> candidates;
+    if (!device.address.empty() && bluetooth)
+        if (auto fresh = bluetooth->device(device.address)) candidates.push_back(*fresh);
+    candidates.push_back(device);
+    for (const auto& candidate : candidates) {
+        const std::string shown = text::trimmingWhitespaceAndNewlines(candidate.displayName);
+        if (!shown.empty()) return shown;
+        if (!candidate.name.empty()) return candidate.name;
+    }
+    if (!device.address.empty()) return device.address;
+    return "Bluetooth Device";
+}
+
+}

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Bluetooth.hpp"
 #include "Tarnwick/SystemServices/AccessoryConnectionSnapshot.hpp"
 
 namespace tarnwick {
@@ -36,6 +37,10 @@ public:
 
     // Equal after folding diacritics, widths and case, with ’ read as ' and surrounding white space trimmed.
     static bool namesMatch(std::string_view a, std::string_view b);
+
+    // The name to show for a device: the display name of a fresh look-up, then of the device itself
+    // (trimmed), else its own name, else its address, else "Bluetooth Device".
+    static std::string displayName(const platform::BluetoothDeviceRecord& device, platform::Bluetooth* bluetooth);
 
 private:
     bool m_running { false };
