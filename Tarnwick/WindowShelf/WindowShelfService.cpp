@@ -56,7 +56,7 @@ void WindowShelfService::loadWindows(const std::string& bundleIdentifier) {
 
 void WindowShelfService::clearSelection() {
     if (selectedBundleIdentifier.get()) selectedBundleIdentifier = std::nullopt;
-    if (!windows->empty()) windows = {};
+    if (!windows->empty()) windows = std::vector<WindowShelfItem> {};
     if (isActionInFlight.get()) isActionInFlight = false;
 }
 

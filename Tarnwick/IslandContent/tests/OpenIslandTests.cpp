@@ -6,6 +6,7 @@
 #include "Platform/Sim/SimWorkspace.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsService.hpp"
+#include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "Tarnwick/Learning/IslandLearning.hpp"
@@ -49,7 +50,9 @@ protected:
         presentation->geometry = g;
     }
     void startPractice() {
-        model->practice = IslandPracticeSession { IslandLearningTopic::apps };
+        IslandPracticeSession session;
+        session.topic = IslandLearningTopic::apps;
+        model->practice = session;
         IslandFeaturePractice practice;
         practice.topic = IslandLearningTopic::apps;
         practice.tasks = { { Signal::recentAppOpened, "Open" }, { Signal::windowChosen, "Choose" }, { Signal::windowClosed, "Close" } };
@@ -247,7 +250,7 @@ TEST_F(OpenIslandTest, DuringAPracticeOnlyTheTilesThePracticeAllowsRun) {
         { K::openFiles, [] {}, [&] { return presentation->isFilesOpen.get(); } },
         { K::openPasswords, [] {}, [&] { return presentation->isPasswordsOpen.get(); } },
         { K::openWindowSwitcher, [] {}, [&] { return presentation->activeWindowShelfTile->has_value(); } },
-        { K::toggleMute, [] {}, [&] { return model->isMuted.get(); } },
+        { K::startTimer, [] {}, [&] { return model->hasTimerActivity(); } },
         { K::togglePin, [] {}, [&] { return !presentation->isPinned.get(); } },
     };
     for (const auto& c : cases) {
@@ -275,7 +278,7 @@ TEST_F(OpenIslandTest, APracticeWithItsSampleDataLetsFilesPasswordsAndTheWindowS
     shelf->showSampleWindows({ { 1, "com.example.notes", "Sample" } }, {}, {});
     v.performTile(actionTile(K::openWindowSwitcher));
     ASSERT_TRUE(presentation->activeWindowShelfTile.get());
-    EXPECT_EQ(presentation->activeWindowShelfTile->action.payload, "com.example.notes");
+    EXPECT_EQ(presentation->activeWindowShelfTile.get()->action.payload, "com.example.notes");
 }
 
 TEST_F(OpenIslandTest, TilesRunInsideTheIslandOrThroughTheViewModel) {
@@ -301,11 +304,11 @@ TEST_F(OpenIslandTest, APressClearsTheActiveWindowShelfTileFirstWithItsReaction)
     presentation->activeWindowShelfTile = appTile("com.example.notes");
     presentation->windowShelfFittedPaneWidth = 400.0;
     countShelfTileChanges();
-    v.performTile(actionTile(K::toggleMute));
+    v.performTile(actionTile(K::openWiFiPanel));
     EXPECT_FALSE(presentation->activeWindowShelfTile.get());
     EXPECT_FALSE(presentation->windowShelfFittedPaneWidth.get()) << "the reaction ran";
-    EXPECT_TRUE(model->isMuted.get()) << "then the tile ran";
-    v.performTile(actionTile(K::toggleMute));
+    EXPECT_EQ(presentation->activeCrownSlot.get(), EarSlot::wifi) << "then the tile ran";
+    v.performTile(actionTile(K::openWiFiPanel));
     EXPECT_EQ(shelfTileChanges(), 1) << "nothing is written while no tile is active";
 }
 
@@ -321,7 +324,7 @@ TEST_F(OpenIslandTest, TheWindowSwitcherOpensTheShelfOfTheFrontmostApplicationOn
     sim.workspace.launch(platform::sim::AppSpec::named("Notes", "com.example.notes", { platform::sim::SimWindow::titled("Draft", { 0, 0, 300, 200 }) }), true);
     v.performTile(actionTile(K::openWindowSwitcher));
     ASSERT_TRUE(presentation->activeWindowShelfTile.get());
-    EXPECT_EQ(presentation->activeWindowShelfTile->action.payload, "com.example.notes");
+    EXPECT_EQ(presentation->activeWindowShelfTile.get()->action.payload, "com.example.notes");
     EXPECT_EQ(shelf->selectedBundleIdentifier.get(), "com.example.notes");
     ASSERT_EQ(shelf->windows->size(), 1u);
     EXPECT_EQ(shelf->windows->front().title, "Draft");
@@ -379,7 +382,7 @@ TEST_F(OpenIslandTest, ChoosingASampleWindowTellsThePracticeAndClosesTheShelfAft
     presentation->activeWindowShelfTile = other;
     loop.advance(0.7);
     ASSERT_TRUE(presentation->activeWindowShelfTile.get());
-    EXPECT_EQ(presentation->activeWindowShelfTile->id, other.id);
+    EXPECT_EQ(presentation->activeWindowShelfTile.get()->id, other.id);
 }
 
 TEST_F(OpenIslandTest, ALiveSampleOrAFailedActivationLeavesTheShelfAndThePracticeAlone) {
@@ -528,7 +531,8 @@ TEST_F(OpenIslandTest, HiddenQuickActionsShowOnlyWhileTheFullFormIsEdited) {
     expand();
     Tile tile = appTile("com.example.notes");
     tile.hiddenQuickActions = { "quit" };
-    const std::vector<ContentView::QuickActionItem> actions { { "open", "Open", "arrow.up.forward.app" }, { "quit", "Quit", "xmark.circle" } };
+    const std::vector<ContentView::QuickActionItem> actions { { "open", "Open", "arrow.up.forward.app", Color::white, nullptr },
+                                                                  { "quit", "Quit", "xmark.circle", Color::white, nullptr } };
     EXPECT_EQ(ContentView::shownQuickActions(actions, tile, false).size(), 1u);
     EXPECT_EQ(ContentView::shownQuickActions(actions, tile, true).size(), 2u);
 
@@ -590,9 +594,9 @@ TEST_F(OpenIslandTest, DuringALessonTheHomeContentGetsTheRoomLeftAndNeverLessTha
     presentation->navigationLesson = IslandNavigationLesson {};
     ASSERT_DOUBLE_EQ(presentation->learningPanelHeight(), 230);
     EXPECT_DOUBLE_EQ(v.learningHomeHeight(), 110);
-    g.expandedSize.height = 300;
+    g.expandedSize.height = 250;
     presentation->geometry = g;
-    EXPECT_DOUBLE_EQ(v.learningHomeHeight(), 0);
+    EXPECT_DOUBLE_EQ(v.learningHomeHeight(), 0) << "250 leaves -40";
     g.expandedSize.height = 900;
     presentation->geometry = g;
     EXPECT_DOUBLE_EQ(v.learningHomeHeight(), v.estimatedPrimaryHeight(presentation->expandedPage.get())) << "at most the page's height";
