@@ -52,7 +52,8 @@ struct XcodeMenuLabel {
                                 .font(ui::Font::system(size, ui::Weight::regular))
                                 .foregroundStyle(ui::primary.opacity(0.9))
                                 .lineLimit(1)
-                                .truncation(ui::Truncation::tail),
+                                .truncation(ui::Truncation::tail)
+                                .layoutPriority(0.5),  // the spacers give way to the value before it truncates
                             ui::Spacer(1 * f),
                             ui::Image::system("chevron.up.chevron.down")
                                 .font(ui::Font::system(9 * f, ui::Weight::semibold))

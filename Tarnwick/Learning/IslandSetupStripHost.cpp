@@ -27,7 +27,7 @@ ui::View IslandSetupStripHost::body(const ui::Environment& env) const {
     }
     const char* action = p.navigationLesson.get() ? "Skip" : "Done";
     return ui::HStack(10 * f, { ui::Text(ui::verbatim, line).font(ui::Font::system(12 * f, ui::Weight::medium)).lineLimit(1), ui::Spacer(),
-                                ui::View(ui::Button(ui::View(ui::Text(ui::verbatim, action).font(ui::Font::system(12 * f, ui::Weight::semibold))),
+                                ui::View(ui::Button(ui::Text(ui::verbatim, action).font(ui::Font::system(12 * f, ui::Weight::semibold)).foregroundStyle(ui::primary),
                                                     close)) })
         .padding(ui::Edge::horizontal, 14 * f)
         .frame(ui::height(44 * f))

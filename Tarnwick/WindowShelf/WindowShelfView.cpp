@@ -9,7 +9,7 @@ namespace tarnwick {
 namespace {
 
 ui::View textButton(const std::string& title, const std::function<void()>& action) {
-    return ui::View(ui::Button(ui::View(ui::Text(ui::verbatim, title).font(ui::Font::system(12, ui::Weight::medium))), [action] {
+    return ui::View(ui::Button(ui::Text(ui::verbatim, title).font(ui::Font::system(12, ui::Weight::medium)).foregroundStyle(ui::primary), [action] {
         if (action) action();
     }));
 }

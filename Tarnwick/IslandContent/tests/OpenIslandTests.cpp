@@ -212,7 +212,12 @@ TEST_F(OpenIslandTest, TheLessonPanelAndTheShelfMessageShowOnlyWhileTheirStateHo
     presentation->activeWindowShelfTile = appTile("com.example.notes", "Notes");
     loop.runUntilIdle();
     laid->root().update();
-    EXPECT_TRUE(laid->find(testing::text("Done"))) << "the practice's strip";
+    ASSERT_TRUE(laid->find(testing::text("Done"))) << "the practice's strip";
+    loop.advance(0.5);
+    laid->root().update();
+    EXPECT_GT(laid->get(testing::text("Done")).opacity(), 0.9) << "drawn once it has faded in";
+    const Rect strip = laid->frameOf(testing::text("Done"));
+    EXPECT_GT(strip.minY(), laid->frameOf(testing::text("No open windows")).maxY()) << "at the bottom";
     EXPECT_TRUE(laid->find(testing::text("No open windows"))) << "the shelf lists none for an app without windows";
 }
 

@@ -73,18 +73,14 @@ protected:
         XTestFakeButtonEvent(pointer, 1, False, CurrentTime);
         XSync(pointer, False);
     }
-    // Pixels of the open shell's content area brighter than its black surface: text and pane plates.
-    int brightPixelsInShell() const {
-        const Rect shell = shellInWindow();
+    // The content area of a shell rectangle, sampled on a coarse grid of the window's pixels.
+    std::vector<std::uint32_t> shellPixels(const Rect& shell) const {
         const double f = presentation->effectiveScale();
-        int bright = 0;
-        for (double y = shell.minY() + 40 * f; y < shell.maxY() - 8; y += 2)
-            for (double x = shell.minX() + 24 * f; x < shell.maxX() - 24 * f; x += 3)
-                if (const auto p = test::pixelAt(panel->xWindow(), int(x), int(y))) {
-                    const int r = (*p >> 16) & 0xff, g = (*p >> 8) & 0xff, b = *p & 0xff;
-                    if (r + g + b > 3 * 110) ++bright;
-                }
-        return bright;
+        std::vector<std::uint32_t> pixels;
+        for (double y = shell.minY() + 40 * f; y < shell.maxY() - 8; y += 6)
+            for (double x = shell.minX() + 24 * f; x < shell.maxX() - 24 * f; x += 8)
+                pixels.push_back(test::pixelAt(panel->xWindow(), int(x), int(y)).value_or(0));
+        return pixels;
     }
     Point away() const { return { presentation->geometry->screenFrame.minX() + 30, presentation->geometry->screenFrame.midY() }; }
     // The island's shell on screen: its magnified rectangle, in the panel window's own pixels.
@@ -111,15 +107,21 @@ TEST_F(OpenIslandOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAnd
     moveTo(islandRect(*presentation).center());
     ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
     waitFor([] { return false; }, 0.8);
-    const int home = brightPixelsInShell();
+    const Rect shell = shellInWindow();
+    const auto home = shellPixels(shell);
 
     IslandController::shared().openFiles();
     ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get(); }));
     waitFor([] { return false; }, 0.8);
     ASSERT_TRUE(presentation->isExpanded());
-    const int files = brightPixelsInShell();
-    std::printf("bright pixels in the open shell: home %d, Files %d\n", home, files);
-    EXPECT_GT(files, home + 20) << "the X screen shows the Files pane inside the shell";
+    // The same place: the Files pane may make the island taller.
+    const auto files = shellPixels(shell);
+    ASSERT_EQ(files.size(), home.size());
+    int changed = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) changed += files[i] != home[i];
+    std::printf("pixels of the open shell that changed when Files opened: %d of %zu\n", changed, files.size());
+    // The empty home page becomes the pane's plate with its title, count and close button.
+    EXPECT_GT(changed, int(files.size() / 4)) << "the X screen shows the Files pane inside the shell";
 
     click(away());
     EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 5)) << "a click beside the island closes it";

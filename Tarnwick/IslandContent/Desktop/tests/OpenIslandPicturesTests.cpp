@@ -13,6 +13,7 @@
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "Tarnwick/Learning/IslandLearning.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
@@ -39,10 +40,11 @@ protected:
     QtTextShaper shaper;
     ContentView v = view();
 
+    NotchGeometry base = test::notchedGeometry();
     void setScale(double scale) {
-        NotchGeometry g = test::notchedGeometry();
-        g.expandedScale = scale;
-        presentation->geometry = g;
+        base = test::notchedGeometry();
+        base.expandedScale = scale;
+        presentation->geometry = base;
     }
     void reset() {
         test::closeEveryPane(*presentation);
@@ -51,11 +53,17 @@ protected:
     // The root in a panel around the open island, at 2 pixels a point.
     bool drawRoot(const std::string& file) {
         loop.runUntilIdle();
+        // Sized for what it shows, as the controller sizes it.
+        presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
+        loop.runUntilIdle();
         const double f = presentation->effectiveScale();
         const Size island = presentation->islandSize();
         const Size panel { island.width * f + 80, island.height * f + 40 };
         testing::LaidOutView laid(View(v), ProposedSize { panel.width, panel.height }, {}, &shaper, &loop.main());
         loop.runUntilIdle();
+        laid.root().update();
+        // Past the panes' entrance, so they are drawn as they stay.
+        loop.advance(0.5);
         laid.root().update();
         QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
         laid.draw(canvas);
@@ -106,6 +114,7 @@ TEST_F(OpenIslandPictures, TheContainerWithEachPane) {
 }
 
 TEST_F(OpenIslandPictures, TheWindowShelfWithWindowsAndTheLessonPanel) {
+    setScale(1);
     expand();
     v.windowShelf.get()->source.windows = [](const std::string& app) {
         return std::vector<WindowShelfItem> { { 1, app, "Meeting notes" }, { 2, app, "Shopping list" } };
@@ -123,6 +132,7 @@ TEST_F(OpenIslandPictures, TheWindowShelfWithWindowsAndTheLessonPanel) {
 }
 
 TEST_F(OpenIslandPictures, QuickActionsAndXcodeMenusInBothForms) {
+    setScale(1);
     expand();
     model->xcodeWorkspaces = { "Tarnwick.xcodeproj", "Tools.xcworkspace" };
     model->xcodeSchemes = { "Tarnwick", "Tests" };
