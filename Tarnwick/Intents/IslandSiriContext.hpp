@@ -54,3 +54,18 @@ struct IslandNowPlayingEntity {
 };
 
 }
+
+namespace tarnwick {
+
+// Entity identifiers of the Xcode context menus' current values: the prefix, then the name as Xcode gives it.
+struct XcodeWorkspaceEntity {
+    static constexpr const char* prefix = "xcode.workspace.";
+};
+struct XcodeSchemeEntity {
+    static constexpr const char* prefix = "xcode.scheme.";
+};
+struct XcodeRunDestinationEntity {
+    static constexpr const char* prefix = "xcode.destination.";
+};
+
+}

@@ -48,14 +48,13 @@ ui::View ContentView::body(const ui::Environment& env) const {
     return content.animation(scaling, f).observe(*model).observe(*presentation);
 }
 
-ui::View ContentView::selectedContent() const {
+ui::View ContentView::selectedContent(bool reduceMotion) const {
     const IslandPresentation& p = *presentation;
     switch (rootContent()) {
     case RootContent::communicationCard:
         return communicationCard(*model->communicationActivity.get()).id(*communicationKey()).transition(scaledIn(0.96));
     case RootContent::openIsland:
-        // The open island container fills this frame once it lands; until then the open shell is empty.
-        return ui::Color::clear.frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), ui::Alignment::top).transition(scaledIn(0.985));
+        return expandedContent(reduceMotion).transition(scaledIn(0.985));
     case RootContent::accessoryCard: {
         std::weak_ptr<IslandViewModel> weak = model;
         const auto dismiss = [weak] {
@@ -96,7 +95,7 @@ ui::View ContentView::islandContent(const ui::Environment& env) const {
     const auto c = std::optional(animationC());
     const auto unlessReduced = reduceMotion ? std::nullopt : c;
 
-    ui::View island = ui::ZStack({ selectedContent() })
+    ui::View island = ui::ZStack({ selectedContent(env.get<ui::ReduceMotionKey>()) })
                           .frame(ui::size(size.width * f, size.height * f), p.isExpanded() ? ui::Alignment::top : ui::Alignment::center)
                           .clipShape(shell)
                           .background(background(inherited))

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,9 +14,11 @@
 #include "Tarnwick/Model/IslandEvent.hpp"
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
+#include "Tarnwick/Pages/Tile.hpp"
 #include "Tarnwick/Presentation/IslandSurfacePreferences.hpp"
 #include "Tarnwick/Shell/IslandClock.hpp"
 #include "UI/Animation.hpp"
+#include "UI/Presentation.hpp"
 #include "UI/State.hpp"
 #include "UI/Style.hpp"
 #include "UI/View.hpp"
@@ -26,6 +29,7 @@ class CrownEarDragState;
 class IslandPresentation;
 class IslandViewModel;
 class WindowShelfService;
+struct WindowShelfItem;
 struct AccessoryConnectionSnapshot;
 struct IslandEvent;
 struct NowPlayingState;
@@ -125,6 +129,131 @@ struct ContentView {
     // Stores a measured message height above 1 that differs from the stored one.
     void storeExpandedMessageHeight(double height) const;
 
+    // The open island (ContentView+Open.cpp): the pane or page inside insets that keep it clear of the
+    // notch and the lesson panel, with the lesson panel, the header and the window-shelf message over it.
+    ui::View expandedContent(bool reduceMotion) const;
+    // Scaled insets of the content inside the open island.
+    struct ExpandedInsets {
+        double horizontal { 0 };
+        double top { 0 };
+        double bottom { 0 };
+        bool operator==(const ExpandedInsets&) const = default;
+    };
+    ExpandedInsets expandedContentInsets() const;
+    // The lesson's spotlight is on while it points at the island and the home content shows.
+    bool showsSpotlightBackdrop() const;
+    // The two ends of a section drag: arranging turned off, or another page shown.
+    void sectionArrangingChanged(bool arranging) const;
+    void expandedPageChanged(ExpandedPage page) const;
+    ui::View lessonStripOverlay() const;
+    ui::View windowShelfMessageOverlay() const;
+    // The header laid over the top of the open island; the header's own views fill it.
+    ui::View expandedHeader() const;
+
+    // The home content of the current page: the page pager in a frame of the page's estimated height.
+    ui::View homePages() const;
+    // Unscaled: the distance from one page to the next, at least 300.
+    double homePagesPitch() const;
+    // Unscaled: how far the home content may draw beyond its frame at the sides and above and below.
+    struct HomePagesOverdraw {
+        double horizontal { 0 };
+        double vertical { 0 };
+        bool operator==(const HomePagesOverdraw&) const = default;
+    };
+    HomePagesOverdraw homePagesOverdraw(ui::ColorScheme scheme) const;
+    // Unscaled: the home content's height while a lesson or practice runs, never below 0.
+    double learningHomeHeight() const;
+    // The pages' own parts; an empty page of 150 with no sections until the home sections draw them.
+    std::vector<IslandPageSection> primarySections(ExpandedPage page) const;
+    double estimatedPrimaryHeight(ExpandedPage page) const;
+    ui::View pagePager(double height, ExpandedPage currentPage, double pitch) const;
+
+    // The pane that fills the open island (ContentView+Panes.cpp): the first of these whose flag is set.
+    enum class ExpandedPane {
+        files, passwords, settings, pageEditor, notificationCenter, crownEditor, earPanel, windowShelf,
+        quickActions, learningHome, home
+    };
+    ExpandedPane expandedPane() const;
+    // Panes where App Intents must not take the island's current item as context.
+    static bool paneTurnsSiriContextOff(ExpandedPane pane);
+    ui::View expandedPaneContent(bool reduceMotion) const;
+    // Opens the application a notification of the history belongs to; nothing for a sample or where none is
+    // installed.
+    void openNotificationApp(const AppNotificationState& notification) const;
+
+    // The window-shelf pane of an application tile (ContentView+WindowShelf.cpp), and what its callbacks do.
+    ui::View windowShelfPane(const Tile& tile) const;
+    // Unscaled: the notch width plus 324, and the notch height plus 14.
+    double windowShelfMinimumPaneWidth() const;
+    double windowShelfTopContentInset() const;
+    void chooseShelfWindow(const WindowShelfItem& item, const Tile& tile) const;
+    void windowActivationDidFinish(bool success, const WindowShelfItem& item, const Tile& tile) const;
+    void closeWindowShelfIfShowing(const Tile& tile) const;
+    void closeShelfWindow(const WindowShelfItem& item) const;
+    void launchFromWindowShelf(const Tile& tile) const;
+    void withShelfApp(const Tile& tile, const std::function<void(WindowShelfService&, const std::string&)>& perform) const;
+    void loadShelfWindowsTask(const Tile& tile) const;
+    void clearShelfSelection(const Tile& tile) const;
+    // Seconds after a sample window was chosen before its shelf closes.
+    static constexpr double sampleWindowCloseDelay = 0.6;
+
+    // Tiles pressed in the island (ContentView+Tiles.cpp). performTile runs one inside the island or through
+    // the view model; during a practice only the tiles the practice allows run.
+    void performTile(const Tile& tile) const;
+    void runTile(const Tile& tile) const { performTile(tile); }
+    void runTileOrCloseWindowShelf(const Tile& tile) const;
+    // performTile without its first step: the practice gate, then the dispatch.
+    void runTileFromPracticeGate(const Tile& tile) const;
+    void closeWindowShelf() const;
+    // The recent apps without the launcher, with `tile` in front when it is not among them.
+    std::vector<Tile> recentAppTilesForDock(const Tile& tile) const;
+
+    // The quick actions of a tile as a grid: the full form in the open island, the compact one in the
+    // recent-apps dock's menu.
+    struct QuickActionItem {
+        std::string key;
+        std::string label;
+        std::string systemImage;
+        ui::Color tint { ui::Color::white };
+        std::function<void()> action;
+    };
+    std::vector<QuickActionItem> quickActions(const Tile& tile) const;
+    ui::View quickActionsView(const Tile& tile, bool compact) const;
+    ui::View quickActionsView(const Tile& tile, bool compact, const std::vector<QuickActionItem>& actions) const;
+    ui::View quickActionsContent(const Tile& tile, bool isMenu) const { return quickActionsView(tile, isMenu); }
+    // The actions shown: all while editing the full form, else those the tile does not hide.
+    static std::vector<QuickActionItem> shownQuickActions(const std::vector<QuickActionItem>& actions, const Tile& tile, bool editing);
+    struct QuickActionGridMetrics {
+        int columns { 1 };
+        double itemWidth { 104 };
+        double gridWidth { 104 };  // unscaled
+        bool operator==(const QuickActionGridMetrics&) const = default;
+    };
+    static QuickActionGridMetrics quickActionGridMetrics(int count, bool compact, bool oneRowLayout, double expandedWidth);
+    bool showsXcodeSection(const Tile& tile) const;
+
+    // The Xcode context menus (ContentView+Xcode.cpp): project, scheme and run destination.
+    static constexpr const char* xcodeBundleIdentifier = "com.apple.dt.Xcode";
+    struct XcodeMenu {
+        std::string symbol;
+        std::string titleWord;
+        std::string value;
+        std::optional<std::string> entity;
+        std::vector<ui::MenuEntry> entries;
+        std::string help() const { return titleWord + ": " + value; }
+    };
+    std::vector<XcodeMenu> xcodeMenus() const;
+    ui::View xcodeHeaderMenu(bool compact) const;
+    ui::View xcodeContextRow(bool compact) const;
+    std::string xcodeProjectTitle() const;
+    std::vector<ui::MenuEntry> xcodeProjectEntries() const;
+    std::vector<ui::MenuEntry> xcodeSchemeEntries() const;
+    std::vector<ui::MenuEntry> xcodeDestinationEntries() const;
+    ui::View xcodeMenuLabel(const std::string& symbol, const std::string& value, bool compact) const;
+    static std::string xcodeDisplayName(const std::string& name);
+    // The label's outline: 0.8 pt at scale 1, else rounded to whole pixels of the display, at least one.
+    static double xcodeHairlineWidth(double scale, double pixelScale);
+
     TARNWICK_VIEW_MODIFIERS
 
     // Timing curve (0.33, 1) (0.68, 1) over 0.34 s: most changes of the island animate with it.
@@ -171,7 +300,7 @@ private:
     struct Subscriptions;
     ui::State<std::shared_ptr<std::shared_ptr<Subscriptions>>> subscriptions { std::make_shared<std::shared_ptr<Subscriptions>>() };
 
-    ui::View selectedContent() const;
+    ui::View selectedContent(bool reduceMotion) const;
     ui::View background(ui::ColorScheme inherited) const;
     void presentationStyleChanged(bool expanded) const;
     void subscribe() const;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -8,7 +9,15 @@
 
 #include "Foundation/JsonEnum.hpp"
 
+namespace tarnwick::ui {
+class Environment;
+class View;
+}
+
 namespace tarnwick {
+
+class IslandPresentation;
+class IslandViewModel;
 
 // The header readout kinds, in this order.
 enum class EarSlot {
@@ -68,7 +77,12 @@ struct CrownLayout {
     bool operator==(const CrownLayout&) const = default;
 };
 
+// The header readout editor pane. Until its rows arrive it names the lane being edited.
 struct CrownEditorPane {
+    std::shared_ptr<IslandViewModel> model;
+    std::shared_ptr<IslandPresentation> presentation;
+    ui::View body(const ui::Environment& env) const;
+
     // The editor's rows: five fixed rows, then the other placed slots two to a row.
     static std::vector<std::vector<EarSlot>> slotCatalog(const std::vector<EarSlot>& left,
                                                          const std::vector<EarSlot>& right);

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -404,6 +405,11 @@ public:
     void previewAccessoryCard(const std::shared_ptr<IslandPresentation>& from);
     void showAccessoryCardPreview(std::optional<Uuid> request, std::weak_ptr<IslandPresentation> from);
     void showSampleAccessoryCard();
+
+    // The notification centre's rows (IslandViewModel+NotificationApps.cpp): the application a notification
+    // belongs to, and taking one notification out of the history and the queue for good.
+    std::optional<std::filesystem::path> notificationAppURL(const AppNotificationState& notification) const;
+    void removeNotificationFromHistory(const AppNotificationState& notification);
 
     // Tile actions (IslandViewModel+TileActions.cpp): runs the tile's action once; nothing is reported.
     // During practice a tile only tells the lesson it was used.

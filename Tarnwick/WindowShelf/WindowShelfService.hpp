@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,8 +48,40 @@ public:
     std::set<std::string> sampleLiveBundleIdentifiers;
     Thumbnails sampleThumbnails;
 
+    // Where the windows come from, for tests to script. Without one the service lists the window server's
+    // windows of the application's running instances and brings a window forward by activating its
+    // application; no platform interface closes another application's window, so closing one fails and the
+    // list is read again.
+    struct WindowSource {
+        std::function<std::vector<WindowShelfItem>(const std::string& bundleIdentifier)> windows;
+        // Answers through the completion; a source may answer later, on the main queue.
+        std::function<void(const WindowShelfItem&, std::function<void(bool)>)> activate;
+        std::function<bool(const WindowShelfItem&)> close;
+        std::function<void(const std::string& bundleIdentifier)> requestAccessibility;
+    };
+    WindowSource source;
+
+    // The selected application's windows; none until one is loaded.
+    Published<std::vector<WindowShelfItem>> windows { this, {} };
+    // A window being brought forward or closed.
+    Published<bool> isActionInFlight { this, false };
+    // The sample window a practice last brought forward.
+    Published<std::optional<std::uint32_t>> currentSampleWindowID { this, std::nullopt };
+
     // Selects an application and (re)loads its windows.
     void loadWindows(const std::string& bundleIdentifier);
+    // Ends the selection: the windows and thumbnails are dropped.
+    void clearSelection();
+    // Brings a window forward and tells `completion` whether it came. In sample mode a sample window is only
+    // marked current; while another action is in flight nothing happens and `completion` is not called.
+    void activate(const WindowShelfItem& item, std::function<void(bool)> completion);
+    // Closes a window: removed at once, the list reloaded when closing fails; in sample mode a sample window
+    // is only removed.
+    void close(const WindowShelfItem& item);
+    // Asks for the accessibility permission for the selected application (in sample mode a live one only).
+    void requestAccessibility(const std::string& bundleIdentifier);
+    // A window of a sample application that is not live.
+    bool isSampleWindow(const WindowShelfItem& item) const;
     // Applies another instance's change; its own changes and any change in sample mode are ignored.
     void handleInventoryChange(const WindowShelfInventoryChange& change);
     void showSampleWindows(std::vector<WindowShelfItem> windows, Thumbnails thumbnails, std::set<std::string> liveBundleIdentifiers);
@@ -58,6 +92,7 @@ public:
 
 private:
     std::optional<WindowShelfInventoryChange> m_lastApplied;
+    std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };
 
 // The drawn sample windows a practice shows, and their images; none until the window shelf draws them.

@@ -24,6 +24,32 @@ inline NotchGeometry plainGeometry() {
     return NotchGeometry(&screen);
 }
 
+// Glass on or off, native or merged, in both appearances.
+inline void useGlass(IslandViewModel& model, bool glass, bool native) {
+    auto prefs = model.surfacePreferences.get();
+    for (bool dark : { false, true }) {
+        auto s = prefs.settingsForMode(dark);
+        s.glassEffectEnabled = glass;
+        s.usesNativeGlass = native;
+        prefs.updateSettings(s, dark);
+    }
+    model.surfacePreferences = prefs;
+}
+
+// Every pane of the open island closed, and no practice.
+inline void closeEveryPane(IslandPresentation& p) {
+    p.isFilesOpen = false;
+    p.isPasswordsOpen = false;
+    p.settingsSection = std::nullopt;
+    p.isPageEditorOpen = false;
+    p.isNotificationCenterOpen = false;
+    p.crownEditorLane = std::nullopt;
+    p.activeCrownSlot = std::nullopt;
+    p.activeWindowShelfTile = std::nullopt;
+    p.activeQuickActionTile = std::nullopt;
+    p.featurePractice = std::nullopt;
+}
+
 // The Sim machine, a view model of the test's own and one island on a notched display, with its root view.
 struct ContentViewFixture : testing::Test {
     VirtualRunLoop loop;

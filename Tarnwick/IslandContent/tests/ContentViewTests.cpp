@@ -50,16 +50,7 @@ protected:
         n.title = "Mail";
         return n;
     }
-    void setGlass(bool glass, bool native) {
-        auto prefs = model->surfacePreferences.get();
-        for (bool dark : { false, true }) {
-            auto s = prefs.settingsForMode(dark);
-            s.glassEffectEnabled = glass;
-            s.usesNativeGlass = native;
-            prefs.updateSettings(s, dark);
-        }
-        model->surfacePreferences = prefs;
-    }
+    void setGlass(bool glass, bool native) { test::useGlass(*model, glass, native); }
 };
 
 TEST_F(RootContentTest, TheFirstRuleThatHoldsChoosesTheOneContent) {

@@ -1,0 +1,132 @@
+// The open island on the Desktop bundle and a private Xvfb: an XTEST pointer resting on the island opens it,
+// the controller's Files command (what the application menu calls) shows the Files pane in it on the X
+// screen, and an XTEST click beside the island closes it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdio>
+
+#include "Foundation/UserDefaults.hpp"
+#include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopPanels.hpp"
+#include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/Desktop/X11.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Shell/TarnwickApp.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/IslandDesktop.hpp"
+#include "Tests/Support/Desktop/XWindows.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace tarnwick {
+namespace {
+
+using platform::desktop::DesktopPanel;
+using platform::desktop::DesktopScreens;
+
+test::IslandDesktop& desktop() { return test::islandDesktop(); }
+bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForIsland(done, limit); }
+
+class OpenIslandOnTheDesktopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        desktop();
+        UserDefaults::standard().set(setupKeys::completed, true);
+        app = std::make_unique<TarnwickApp>(*desktop().loop, [] {});
+        ASSERT_TRUE(waitFor([] { return IslandController::hasShared() && IslandController::shared().hasStarted(); }));
+        const auto& sp = IslandController::shared().screenPanels().front();
+        presentation = sp.presentation.get();
+        panel = &static_cast<DesktopPanel&>(sp.panel->window());
+        xScreen = test::geometryOf(panel->xWindow()).screen;
+        pointer = XOpenDisplay(test::privateDisplayName().c_str());
+        ASSERT_TRUE(pointer);
+        ASSERT_TRUE(waitFor([&] { return test::geometryOf(panel->xWindow()).viewable && test::boundingShape(panel->xWindow()).size() >= 2; }));
+    }
+    void TearDown() override {
+        if (pointer) XCloseDisplay(pointer);
+        if (app) app->applicationWillTerminate();
+    }
+    const DesktopScreens& screens() const { return static_cast<const DesktopScreens&>(*desktop().services->screens); }
+    // A global point in the panel's X screen, through XTEST on a connection of its own.
+    Point toX(Point global) const { return screens().layout().toX(xScreen, Rect { global, {} }).bounds.origin; }
+    void moveTo(Point global) {
+        const Point x = toX(global);
+        XTestFakeMotionEvent(pointer, xScreen, int(std::lround(x.x)), int(std::lround(x.y)), CurrentTime);
+        XSync(pointer, False);
+    }
+    void click(Point global) {
+        moveTo(global);
+        XTestFakeButtonEvent(pointer, 1, True, CurrentTime);
+        XTestFakeButtonEvent(pointer, 1, False, CurrentTime);
+        XSync(pointer, False);
+    }
+    // The content area of a shell rectangle, sampled on a coarse grid of the window's pixels.
+    std::vector<std::uint32_t> shellPixels(const Rect& shell) const {
+        const double f = presentation->effectiveScale();
+        std::vector<std::uint32_t> pixels;
+        for (double y = shell.minY() + 40 * f; y < shell.maxY() - 8; y += 6)
+            for (double x = shell.minX() + 24 * f; x < shell.maxX() - 24 * f; x += 8)
+                pixels.push_back(test::pixelAt(panel->xWindow(), int(x), int(y)).value_or(0));
+        return pixels;
+    }
+    Point away() const { return { presentation->geometry->screenFrame.minX() + 30, presentation->geometry->screenFrame.midY() }; }
+    // The island's shell on screen: its magnified rectangle, in the panel window's own pixels.
+    Rect shellInWindow() const {
+        const Rect R = islandRect(*presentation);
+        const Point anchor = presentation->geometry->scaleAnchor();
+        const double s = presentation->effectiveScale();
+        const Rect magnified { anchor.x + (R.minX() - anchor.x) * s, anchor.y + (R.minY() - anchor.y) * s, R.width() * s, R.height() * s };
+        const Rect x = screens().layout().toX(xScreen, magnified).bounds;
+        const auto g = test::geometryOf(panel->xWindow());
+        return { x.minX() - g.x, x.minY() - g.y, x.width(), x.height() };
+    }
+
+    std::unique_ptr<TarnwickApp> app;
+    IslandPresentation* presentation { nullptr };
+    DesktopPanel* panel { nullptr };
+    int xScreen { 0 };
+    Display* pointer { nullptr };
+};
+
+TEST_F(OpenIslandOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAndAClickBesideClosesIt) {
+    moveTo(away());
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+    moveTo(islandRect(*presentation).center());
+    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
+    waitFor([] { return false; }, 0.8);
+    const Rect shell = shellInWindow();
+    const auto home = shellPixels(shell);
+
+    IslandController::shared().openFiles();
+    ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get(); }));
+    waitFor([] { return false; }, 0.8);
+    ASSERT_TRUE(presentation->isExpanded());
+    // The same place: the Files pane may make the island taller.
+    const auto files = shellPixels(shell);
+    ASSERT_EQ(files.size(), home.size());
+    int changed = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) changed += files[i] != home[i];
+    std::printf("pixels of the open shell that changed when Files opened: %d of %zu\n", changed, files.size());
+    // The empty home page becomes the pane's plate with its title, count and close button.
+    EXPECT_GT(changed, int(files.size() / 4)) << "the X screen shows the Files pane inside the shell";
+
+    click(away());
+    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 5)) << "a click beside the island closes it";
+    EXPECT_FALSE(presentation->isFilesOpen.get());
+}
+
+}
+}

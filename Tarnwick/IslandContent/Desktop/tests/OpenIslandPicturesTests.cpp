@@ -1,0 +1,157 @@
+// The open island drawn through the Qt canvas on a 1512 × 982 notched display at island scales 1 and 1.25,
+// written to the build folder to be looked at: the container with each pane, the window shelf with its
+// message, the lesson panel, the quick actions in both forms and the Xcode menus against a scripted context.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tarnwick/WindowShelf/WindowShelfService.hpp"
+#include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
+#include "UI/UI.hpp"
+
+namespace tarnwick {
+namespace {
+
+using namespace ui;
+using platform::desktop::QPainterCanvas;
+using platform::desktop::QtTextShaper;
+
+Tile appTile(const std::string& bundleID, const std::string& label) {
+    Tile t;
+    t.id = Uuid::random();
+    t.label = label;
+    t.action = TileAction::openApp(bundleID);
+    return t;
+}
+
+class OpenIslandPictures : public test::ContentViewFixture {
+protected:
+    OpenIslandPictures() { QtTextShaper::ensureApplication(); }
+    QtTextShaper shaper;
+    ContentView v = view();
+
+    NotchGeometry base = test::notchedGeometry();
+    void setScale(double scale) {
+        base = test::notchedGeometry();
+        base.expandedScale = scale;
+        presentation->geometry = base;
+    }
+    void reset() {
+        test::closeEveryPane(*presentation);
+        loop.runUntilIdle();
+    }
+    // The root in a panel around the open island, at 2 pixels a point.
+    bool drawRoot(const std::string& file) {
+        loop.runUntilIdle();
+        // Sized for what it shows, as the controller sizes it.
+        presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
+        loop.runUntilIdle();
+        const double f = presentation->effectiveScale();
+        const Size island = presentation->islandSize();
+        const Size panel { island.width * f + 80, island.height * f + 40 };
+        testing::LaidOutView laid(View(v), ProposedSize { panel.width, panel.height }, {}, &shaper, &loop.main());
+        loop.runUntilIdle();
+        laid.root().update();
+        // Past the panes' entrance, so they are drawn as they stay.
+        loop.advance(0.5);
+        laid.root().update();
+        QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
+        laid.draw(canvas);
+        return canvas.writePng(test::buildFolder() / file);
+    }
+    // One view on a dark island-coloured plate.
+    bool drawView(View content, Size area, const std::string& file, ColorScheme scheme = ColorScheme::dark) {
+        const double f = presentation->effectiveScale();
+        View shown = content.padding(12 * f)
+                         .frame(ui::size(area.width, area.height))
+                         .background(scheme == ColorScheme::dark ? Color::black : Color::white)
+                         .environment<IslandLayoutScaleKey>({ f, 2 })
+                         .colorScheme(scheme);
+        testing::LaidOutView laid(shown, ProposedSize { area.width, area.height }, {}, &shaper, &loop.main());
+        loop.runUntilIdle();
+        laid.root().update();
+        QPainterCanvas canvas(area, 2, { 0.16, 0.17, 0.2, 1 });
+        laid.draw(canvas);
+        return canvas.writePng(test::buildFolder() / file);
+    }
+};
+
+TEST_F(OpenIslandPictures, TheContainerWithEachPane) {
+    const Tile notes = appTile("com.example.notes", "Notes");
+    const struct {
+        const char* name;
+        std::function<void(IslandPresentation&)> open;
+    } panes[] = {
+        { "files", [](IslandPresentation& p) { p.isFilesOpen = true; } },
+        { "passwords", [](IslandPresentation& p) { p.isPasswordsOpen = true; } },
+        { "settings", [](IslandPresentation& p) { p.settingsSection = SettingsSection::general; } },
+        { "page-editor", [](IslandPresentation& p) { p.isPageEditorOpen = true; } },
+        { "notifications", [](IslandPresentation& p) { p.isNotificationCenterOpen = true; } },
+        { "crown-editor", [](IslandPresentation& p) { p.crownEditorLane = EarPosition::left; } },
+        { "ear-panel", [](IslandPresentation& p) { p.activeCrownSlot = EarSlot::battery; } },
+        { "window-shelf", [&](IslandPresentation& p) { p.activeWindowShelfTile = notes; } },
+        { "home", [](IslandPresentation&) {} },
+    };
+    for (double scale : { 1.0, 1.25 }) {
+        setScale(scale);
+        if (!presentation->isExpanded()) expand();
+        for (const auto& pane : panes) {
+            reset();
+            pane.open(*presentation);
+            EXPECT_TRUE(drawRoot(std::string("open-island-") + pane.name + (scale == 1 ? "-1x" : "-125") + ".png")) << pane.name;
+        }
+    }
+}
+
+TEST_F(OpenIslandPictures, TheWindowShelfWithWindowsAndTheLessonPanel) {
+    setScale(1);
+    expand();
+    v.windowShelf.get()->source.windows = [](const std::string& app) {
+        return std::vector<WindowShelfItem> { { 1, app, "Meeting notes" }, { 2, app, "Shopping list" } };
+    };
+    presentation->activeWindowShelfTile = appTile("com.example.notes", "Notes");
+    EXPECT_TRUE(drawRoot("open-island-window-shelf-windows.png"));
+    IslandFeaturePractice practice;
+    practice.topic = IslandLearningTopic::apps;
+    practice.tasks = { { IslandPracticeSignal::windowChosen, "Choose a window" }, { IslandPracticeSignal::windowClosed, "Close a window" } };
+    presentation->featurePractice = practice;
+    EXPECT_TRUE(drawRoot("open-island-window-shelf-lesson.png"));
+    reset();
+    presentation->featurePractice = practice;
+    EXPECT_TRUE(drawRoot("open-island-lesson.png"));
+}
+
+TEST_F(OpenIslandPictures, QuickActionsAndXcodeMenusInBothForms) {
+    setScale(1);
+    expand();
+    model->xcodeWorkspaces = { "Tarnwick.xcodeproj", "Tools.xcworkspace" };
+    model->xcodeSchemes = { "Tarnwick", "Tests" };
+    model->activeXcodeScheme = "Tarnwick";
+    model->xcodeRunDestinations = { "My Mac" };
+    model->selectedXcodeRunDestination = "My Mac";
+    const Tile xcode = appTile(ContentView::xcodeBundleIdentifier, "Xcode");
+    for (double scale : { 1.0, 1.25 }) {
+        setScale(scale);
+        const std::string s = scale == 1 ? "-1x" : "-125";
+        EXPECT_TRUE(drawView(v.quickActionsView(xcode, false), { 640 * scale, 200 * scale }, "open-island-quick-actions-full" + s + ".png"));
+        EXPECT_TRUE(drawView(v.quickActionsView(xcode, true), { 360 * scale, 160 * scale }, "open-island-quick-actions-compact" + s + ".png"));
+        EXPECT_TRUE(drawView(v.xcodeHeaderMenu(false), { 640 * scale, 70 * scale }, "open-island-xcode-menus-full" + s + ".png"));
+        EXPECT_TRUE(drawView(v.xcodeHeaderMenu(true), { 420 * scale, 60 * scale }, "open-island-xcode-menus-compact" + s + ".png"));
+    }
+    EXPECT_TRUE(drawView(v.xcodeHeaderMenu(false), { 640, 70 }, "open-island-xcode-menus-light.png", ColorScheme::light));
+    presentation->activeQuickActionTile = xcode;
+    EXPECT_TRUE(drawRoot("open-island-quick-actions-pane.png"));
+}
+
+}
+}
