@@ -1,6 +1,7 @@
 // The island's shell on the Desktop bundle and a private Xvfb: an XTEST pointer resting on the compact
 // island opens it, the panel's shape and the screen's pixels follow the open shell's outline, and it closes
-// once the pointer has been away for the collapse delay; with hover expansion off a click opens it.
+// once the pointer has been away for the collapse delay; with hover expansion off a click opens it; the
+// Files command shows its pane inside the open shell.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -72,6 +73,15 @@ protected:
         XTestFakeButtonEvent(pointer, 1, True, CurrentTime);
         XTestFakeButtonEvent(pointer, 1, False, CurrentTime);
         XSync(pointer, False);
+    }
+    // The content area of a shell rectangle, sampled on a coarse grid of the window's pixels.
+    std::vector<std::uint32_t> shellPixels(const Rect& shell) const {
+        const double f = presentation->effectiveScale();
+        std::vector<std::uint32_t> pixels;
+        for (double y = shell.minY() + 40 * f; y < shell.maxY() - 8; y += 6)
+            for (double x = shell.minX() + 24 * f; x < shell.maxX() - 24 * f; x += 8)
+                pixels.push_back(test::pixelAt(panel->xWindow(), int(x), int(y)).value_or(0));
+        return pixels;
     }
     Point away() const { return { presentation->geometry->screenFrame.minX() + 30, presentation->geometry->screenFrame.midY() }; }
     // The island's shell on screen: its magnified rectangle, in the panel window's own pixels.
@@ -148,6 +158,35 @@ TEST_F(IslandShellOnTheDesktopTest, AtRestThePanelPaintsOnlyWhenSomethingChanges
     const auto paints = panel->contentDraws() - before;
     std::printf("panel paints over 60 s at rest: %ld\n", long(paints));
     EXPECT_LE(paints, 2) << "at most the minute changing";
+}
+
+// The controller's Files command (what the application menu calls) shows the Files pane in the open
+// island on the X screen, and a click beside the island closes it.
+TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAndAClickBesideClosesIt) {
+    moveTo(away());
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+    moveTo(islandRect(*presentation).center());
+    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
+    waitFor([] { return false; }, 0.8);
+    const Rect shell = shellInWindow();
+    const auto home = shellPixels(shell);
+
+    IslandController::shared().openFiles();
+    ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get(); }));
+    waitFor([] { return false; }, 0.8);
+    ASSERT_TRUE(presentation->isExpanded());
+    // The same place: the Files pane may make the island taller.
+    const auto files = shellPixels(shell);
+    ASSERT_EQ(files.size(), home.size());
+    int changed = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) changed += files[i] != home[i];
+    std::printf("pixels of the open shell that changed when Files opened: %d of %zu\n", changed, files.size());
+    // The empty home page becomes the pane's plate with its title, count and close button.
+    EXPECT_GT(changed, int(files.size() / 4)) << "the X screen shows the Files pane inside the shell";
+
+    click(away());
+    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 5)) << "a click beside the island closes it";
+    EXPECT_FALSE(presentation->isFilesOpen.get());
 }
 
 }
