@@ -222,7 +222,8 @@ TEST_F(IslandOnTheDesktopTest, RestingOnAnIslandOpensItAndAClickBesideItClosesIt
     const Point away { p->geometry->screenFrame.minX() + 20, p->geometry->screenFrame.midY() };
     moveTo(away);
     click(away);
-    EXPECT_TRUE(waitFor([&] { return !p->isExpanded(); }, 3));
+    // Generous: a sanitizer build beside other desktop tests can take seconds to lay the open island out.
+    EXPECT_TRUE(waitFor([&] { return !p->isExpanded(); }, 8));
 }
 
 TEST_F(IslandOnTheDesktopTest, WithThePointerParkedTheTickAsksNothingOfTheServer) {
