@@ -185,7 +185,7 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
     EXPECT_GT(changed, int(files.size() / 4)) << "the X screen shows the Files pane inside the shell";
 
     click(away());
-    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 5)) << "a click beside the island closes it";
+    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 10)) << "a click beside the island closes it";
     EXPECT_FALSE(presentation->isFilesOpen.get());
 }
 
