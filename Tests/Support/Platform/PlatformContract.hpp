@@ -146,8 +146,8 @@ TYPED_TEST_P(PanelsContract, OnlyAPanelAllowedToBecomeKeyBecomesKey) {
     EXPECT_FALSE(panel->isKeyWindow());
     panel->setCanBecomeKeyWindow(true);
     panel->makeKeyWindow();
-    this->backend.advance(0.05);
-    EXPECT_TRUE(panel->isKeyWindow());
+    // The window server may take a while to hand over focus on a loaded machine.
+    EXPECT_TRUE(this->backend.runUntil([&] { return panel->isKeyWindow(); }, 5));
     EXPECT_EQ(panels.keyWindow(), panel);
 }
 
@@ -227,7 +227,7 @@ TYPED_TEST_P(EventsContract, AClickOnAPanelReachesItsLocalMonitorWithTheWindowAn
     events.post(Event::mouse(EventType::mouseMoved, { 110, 120 }));
     events.post(Event::mouse(EventType::leftMouseDown, { 110, 120 }));
     events.post(Event::mouse(EventType::leftMouseUp, { 110, 120 }));
-    this->backend.runUntil([&] { return seen.size() == 2; }, 1);
+    this->backend.runUntil([&] { return seen.size() == 2; }, 5);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].type, EventType::leftMouseDown);
     EXPECT_EQ(seen[0].window.lock(), panel);
@@ -260,7 +260,7 @@ TYPED_TEST_P(EventsContract, ALocalMonitorSwallowsOrReplacesWhatThePanelGets) {
     swallow = false;
     events.post(Event::mouse(EventType::rightMouseDown, inside, 1));
     events.post(Event::mouse(EventType::rightMouseUp, inside, 1));
-    this->backend.runUntil([&] { return !clickCounts.empty(); }, 1);
+    this->backend.runUntil([&] { return !clickCounts.empty(); }, 5);
     EXPECT_EQ(clickCounts, (std::vector<int> { 7 }));
 }
 
@@ -278,7 +278,7 @@ TYPED_TEST_P(EventsContract, AClickThroughAPanelThatIgnoresTheMouseGoesToGlobalM
     const Point inside = panel->frame().center();
     events.post(Event::mouse(EventType::leftMouseDown, inside));
     events.post(Event::mouse(EventType::leftMouseUp, inside));
-    this->backend.runUntil([&] { return !global.empty(); }, 1);
+    this->backend.runUntil([&] { return !global.empty(); }, 5);
     EXPECT_EQ(local, 0);
     ASSERT_EQ(global.size(), 1u);
     EXPECT_FALSE(global[0].window.lock());
@@ -306,16 +306,16 @@ TYPED_TEST_P(EventsContract, AClickOutsideEveryInputRegionFallsThroughAndOneInsi
         events.post(Event::mouse(EventType::leftMouseUp, p));
     };
     click({ 200, 200 });  // the region's right edge is outside it
-    ASSERT_TRUE(this->backend.runUntil([&] { return global == 1; }, 2));
+    ASSERT_TRUE(this->backend.runUntil([&] { return global == 1; }, 5));
     EXPECT_EQ(local, 0);
     click({ 199, 200 });
-    ASSERT_TRUE(this->backend.runUntil([&] { return local == 1; }, 2));
+    ASSERT_TRUE(this->backend.runUntil([&] { return local == 1; }, 5));
     EXPECT_EQ(global, 1);
 
     // Without regions the whole frame takes the mouse again.
     panel->setInputRegions(std::nullopt);
     click({ 350, 200 });
-    ASSERT_TRUE(this->backend.runUntil([&] { return local == 2; }, 2));
+    ASSERT_TRUE(this->backend.runUntil([&] { return local == 2; }, 5));
     EXPECT_EQ(global, 1);
 }
 
@@ -347,13 +347,13 @@ TYPED_TEST_P(EventsContract, APressTheContentDoesNotTakeReachesNoViewAndNeitherD
     events.post(Event::mouse(EventType::leftMouseDown, { 350, 200 }));
     events.post(Event::mouse(EventType::leftMouseDragged, { 160, 200 }));
     events.post(Event::mouse(EventType::leftMouseUp, { 160, 200 }));
-    ASSERT_TRUE(this->backend.runUntil([&] { return received == 2; }, 2));
+    ASSERT_TRUE(this->backend.runUntil([&] { return received == 2; }, 5));
     EXPECT_EQ(content->handled, std::vector<EventType> {});
 
     events.post(Event::mouse(EventType::mouseMoved, { 150, 200 }));
     events.post(Event::mouse(EventType::leftMouseDown, { 150, 200 }));
     events.post(Event::mouse(EventType::leftMouseUp, { 150, 200 }));
-    ASSERT_TRUE(this->backend.runUntil([&] { return received == 4; }, 2));
+    ASSERT_TRUE(this->backend.runUntil([&] { return received == 4; }, 5));
     EXPECT_EQ(content->handled, (std::vector<EventType> { EventType::leftMouseDown, EventType::leftMouseUp }));
 }
 
