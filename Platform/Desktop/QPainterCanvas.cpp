@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Desktop/ImageBlur.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
 namespace tarnwick::platform::desktop {
@@ -88,38 +89,6 @@ QPainter::CompositionMode qmode(BlendMode m) {
     case BlendMode::destinationOut: return QPainter::CompositionMode_DestinationOut;
     }
     return QPainter::CompositionMode_SourceOver;
-}
-
-// Three box passes approximate a gaussian of deviation `sigma` pixels; premultiplied ARGB in place.
-void blur(QImage& image, double sigma) {
-    if (sigma < 0.3) return;
-    const int w = image.width(), h = image.height();
-    const int box = std::max(1, int(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) - 1) / 2));
-    std::vector<std::uint32_t> line(std::max(w, h));
-    auto pass = [&](auto get, auto set, int count, int length) {
-        for (int i = 0; i < count; ++i) {
-            for (int j = 0; j < length; ++j) line[j] = get(i, j);
-            int sum[4] = { 0, 0, 0, 0 };
-            auto add = [&](int j, int sign) {
-                const std::uint32_t px = (j >= 0 && j < length) ? line[j] : 0;
-                for (int c = 0; c < 4; ++c) sum[c] += sign * int((px >> (8 * c)) & 0xFF);
-            };
-            for (int j = -box; j < box; ++j) add(j, 1);
-            const int span = 2 * box + 1;
-            for (int j = 0; j < length; ++j) {
-                add(j + box, 1);
-                std::uint32_t out = 0;
-                for (int c = 0; c < 4; ++c) out |= std::uint32_t(std::clamp(sum[c] / span, 0, 255)) << (8 * c);
-                set(i, j, out);
-                add(j - box, -1);
-            }
-        }
-    };
-    auto px = [&](int x, int y) -> std::uint32_t& { return reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x]; };
-    for (int k = 0; k < 3; ++k) {
-        pass([&](int y, int x) { return px(x, y); }, [&](int y, int x, std::uint32_t v) { px(x, y) = v; }, h, w);
-        pass([&](int x, int y) { return px(x, y); }, [&](int x, int y, std::uint32_t v) { px(x, y) = v; }, w, h);
-    }
 }
 
 void brighten(QImage& image, double amount) {
@@ -345,7 +314,7 @@ void QPainterCanvas::endLayer() {
     const LayerStyle& s = layer->style;
     // Radii are twice the gaussian deviation, in points.
     if (s.blurRadius > 0) {
-        blur(image, s.blurRadius * m_scale / 2);
+        blurImage(image, s.blurRadius * m_scale / 2);
         if (s.blurIsOpaque) {
             QPainter op(&image);
             op.setCompositionMode(QPainter::CompositionMode_DestinationOver);
@@ -364,7 +333,7 @@ void QPainterCanvas::endLayer() {
             sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
             sp.fillRect(shadow.rect(), qcolor(s.shadow->color));
         }
-        blur(shadow, s.shadow->radius * m_scale / 2);
+        blurImage(shadow, s.shadow->radius * m_scale / 2);
         p.drawImage(QPointF(layer->origin.x() + s.shadow->offset.x * m_scale, layer->origin.y() + s.shadow->offset.y * m_scale),
                     shadow);
     }

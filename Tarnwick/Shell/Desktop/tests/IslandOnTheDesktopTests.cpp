@@ -266,29 +266,31 @@ std::string drawPanel(platform::Panel& panel, const std::string& name) {
     return path;
 }
 
-// Off: it passed once the panel's frame stopped drifting, and fails again since the open island draws its
-// container; cause not found yet.
-TEST_F(IslandOnTheDesktopTest, DISABLED_DwellingAtTheIslandsEdgeRevealsThePageDockAndAClickAwayClosesIt) {
+// A sanitizer build draws the open island for seconds at a time on a loaded machine, and the pointer is
+// only read between draws: the waits allow for that.
+TEST_F(IslandOnTheDesktopTest, DwellingAtTheIslandsEdgeRevealsThePageDockAndAClickAwayClosesIt) {
     const auto& [id, p, panel] = islands.front();
     moveTo({ 10, 10 });
     ASSERT_TRUE(waitFor([&] { return !p->isExpanded(); }));
     moveTo(islandRect(*p).center());
-    ASSERT_TRUE(waitFor([&] { return p->isExpanded(); }, 3));
+    ASSERT_TRUE(waitFor([&] { return p->isExpanded(); }, 10));
     ASSERT_TRUE(p->canShowPrimaryDocks());
+    // Settled at its open size before the pointer moves on.
+    ASSERT_TRUE(waitFor([&] { return panel->frame() == IslandController::shared().panelTargetEnvelopes().at(id); }, 20));
     const Rect R = islandRect(*p);
     const Point anchor = p->geometry->scaleAnchor();
     const double scale = p->effectiveScale();
     const Point edge { anchor.x + (R.minX() + 12 - anchor.x) * scale, anchor.y + (R.midY() - anchor.y) * scale };
     moveTo(edge);
-    ASSERT_TRUE(waitFor([&] { return p->activePrimaryDock.get() == PrimaryDock::pages; }, 8)) << "the dwell reveals it";
+    ASSERT_TRUE(waitFor([&] { return p->activePrimaryDock.get() == PrimaryDock::pages; }, 20)) << "the dwell reveals it";
     EXPECT_EQ(p->islandSize(), p->geometry->expandedSize) << "laid out at the expanded size";
-    ASSERT_TRUE(waitFor([&] { return panel->frame() == IslandController::shared().panelTargetEnvelopes().at(id); }));
+    ASSERT_TRUE(waitFor([&] { return panel->frame() == IslandController::shared().panelTargetEnvelopes().at(id); }, 20));
     std::printf("drawn: %s\n", drawPanel(*panel, "island-page-dock.png").c_str());
 
     const Point away { p->geometry->screenFrame.minX() + 20, p->geometry->screenFrame.midY() };
     moveTo(away);
     click(away);
-    EXPECT_TRUE(waitFor([&] { return !p->isExpanded() && !p->activePrimaryDock.get(); }, 8)) << "nothing left open";
+    EXPECT_TRUE(waitFor([&] { return !p->isExpanded() && !p->activePrimaryDock.get(); }, 20)) << "nothing left open";
     waitFor([] { return false; }, 0.5);
     std::printf("drawn: %s\n", drawPanel(*panel, "island-after-click-away.png").c_str());
 }

@@ -1,0 +1,68 @@
+// The canvas's blur against the gaussian it stands for, on the fast path and on the reduced copy.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+
+#include "Platform/Desktop/ImageBlur.hpp"
+
+namespace tarnwick::platform::desktop {
+namespace {
+
+// A red square of side `side` centred in a transparent `size` × `size` image.
+QImage square(int size, int side) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const int from = (size - side) / 2;
+    for (int y = from; y < from + side; ++y)
+        for (int x = from; x < from + side; ++x) image.setPixel(x, y, qRgba(255, 0, 0, 255));
+    return image;
+}
+
+// The share of a gaussian of deviation `sigma` that falls in [a, b) when centred at `x`.
+double coverage(double x, double a, double b, double sigma) {
+    const double r = sigma * std::sqrt(2.0);
+    return 0.5 * (std::erf((b - x) / r) - std::erf((a - x) / r));
+}
+
+TEST(ImageBlur, FollowsTheGaussianItStandsForAndKeepsItsMassAndPremultipliedColour) {
+    struct Case {
+        double sigma;
+        int size, side;
+    };
+    // 3 runs at full size; 12 and 30 on a smaller copy.
+    for (const Case c : { Case { 3, 120, 30 }, Case { 12, 320, 80 }, Case { 30, 600, 160 } }) {
+        SCOPED_TRACE(c.sigma);
+        QImage image = square(c.size, c.side);
+        blurImage(image, c.sigma);
+        ASSERT_EQ(image.size(), QSize(c.size, c.size));
+        const double a = (c.size - c.side) / 2.0, b = a + c.side;
+        double mass = 0, worst = 0;
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x) {
+                const QRgb px = image.pixel(x, y);
+                EXPECT_LE(qRed(px), qAlpha(px) + 1);
+                ASSERT_LE(qGreen(px), 1);
+                mass += qAlpha(px) / 255.0;
+                const double expected = coverage(x + 0.5, a, b, c.sigma) * coverage(y + 0.5, a, b, c.sigma);
+                worst = std::max(worst, std::abs(qAlpha(px) / 255.0 - expected));
+            }
+        EXPECT_NEAR(mass, double(c.side) * c.side, 0.03 * c.side * c.side);
+        EXPECT_LT(worst, 0.06);
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "nothing reaches a far corner";
+    }
+}
+
+TEST(ImageBlur, ASmallDeviationOrAnEmptyImageChangesNothing) {
+    QImage image = square(20, 6);
+    const QImage before = image;
+    blurImage(image, 0.2);
+    EXPECT_EQ(image, before);
+    QImage empty;
+    blurImage(empty, 5);
+    EXPECT_TRUE(empty.isNull());
+}
+
+}
+}
