@@ -412,8 +412,7 @@ protected:
     std::unique_ptr<Process> busy;
 };
 
-// Off: the calm window was chosen against the plain shell; over the drawn root the score stays near 0.59.
-TEST_F(AdaptiveOpacityOnTheDesktopTest, DISABLED_APinnedIslandSamplesABusyWindowBelowItAndFallsBackOverACalmOne) {
+TEST_F(AdaptiveOpacityOnTheDesktopTest, APinnedIslandSamplesABusyWindowBelowItAndFallsBackOverACalmOne) {
     IslandPresentation& island = mainIsland();
     auto manager = startSampling(island);
     ASSERT_TRUE(manager);
@@ -426,7 +425,8 @@ TEST_F(AdaptiveOpacityOnTheDesktopTest, DISABLED_APinnedIslandSamplesABusyWindow
     // A plain window over it in the island's own tone (light here, as the desktop's appearance is): calm,
     // so the opacity falls back to the user's own after its hold.
     ASSERT_EQ(sampler.target()->isDark, false);
-    auto calm = start("/usr/bin/xlogo", { "-bg", "white", "-fg", "white", "-geometry", busyGeometry });
+    // Without a border: its black top line would cross the sampled area and read as busy.
+    auto calm = start("/usr/bin/xlogo", { "-bw", "0", "-bg", "white", "-fg", "white", "-geometry", busyGeometry });
     ASSERT_TRUE(waitFor([&] { return sampler.progress.get() < 0.45; }, 30)) << sampler.progress.get();
     EXPECT_EQ(sampler.availability.get(), AdaptiveIslandOpacity::Availability::sampling);
     EXPECT_GE(sampler.progress.get(), 0.4);
