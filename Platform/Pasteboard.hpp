@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.hpp"
+#include "Foundation/Signal.hpp"
 
 namespace tarnwick::platform {
 
@@ -46,6 +47,10 @@ public:
 
     // Goes up by one with every clear, by any application.
     virtual std::int64_t changeCount() const = 0;
+    // Where the backend hears of every change it fires this on the main thread after the count moved, and
+    // a watcher may rest instead of polling; elsewhere only a poll sees changes.
+    virtual bool announcesChanges() const { return false; }
+    Signal<> changeCountDidChange;
     virtual std::vector<PasteboardItem> pasteboardItems() const = 0;
     // Empties the pasteboard and takes ownership; returns the new change count.
     virtual std::int64_t clearContents() = 0;

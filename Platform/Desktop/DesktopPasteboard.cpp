@@ -93,6 +93,7 @@ DesktopPasteboard::DesktopPasteboard() : m_context(std::make_unique<QObject>()) 
         if (m_writing) return;
         ++m_changeCount;
         m_written.clear();
+        changeCountDidChange.emit();
     });
 }
 
@@ -138,7 +139,9 @@ std::int64_t DesktopPasteboard::clearContents() {
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
     m_writing = false;
     m_written.clear();
-    return ++m_changeCount;
+    ++m_changeCount;
+    changeCountDidChange.emit();
+    return m_changeCount;
 }
 
 bool DesktopPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {

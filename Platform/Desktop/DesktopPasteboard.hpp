@@ -26,6 +26,8 @@ public:
     DesktopPasteboard();
     ~DesktopPasteboard() override;
     std::int64_t changeCount() const override { return m_changeCount; }
+    // Qt hears of every owner change through XFixes.
+    bool announcesChanges() const override { return true; }
     std::vector<PasteboardItem> pasteboardItems() const override;
     std::int64_t clearContents() override;
     bool writeObjects(const std::vector<PasteboardItem>& items) override;

@@ -6,7 +6,9 @@ namespace tarnwick::platform::sim {
 
 std::int64_t SimPasteboard::clearContents() {
     m_items.clear();
-    return ++m_changeCount;
+    ++m_changeCount;
+    changeCountDidChange.emit();
+    return m_changeCount;
 }
 
 bool SimPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {

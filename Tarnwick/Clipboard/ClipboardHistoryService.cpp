@@ -150,18 +150,31 @@ SerialQueue& ClipboardHistoryService::thumbnailsQueue() {
 
 void ClipboardHistoryService::start() {
     // Without a pasteboard or a main loop (a model built in a test of its own) there is nothing to watch.
-    if (m_timer.isValid() || !m_pasteboard || !RunLoop::hasMain()) return;
+    if (isPolling() || !m_pasteboard || !RunLoop::hasMain()) return;
     loadHistory();
     // The first look runs as the captures do, after the stored list is in.
     const std::int64_t count = m_pasteboard->changeCount();
     m_lastChangeCount = count;
     capture(alive(), count, m_clearCount, true);
-    m_timer = Timer::scheduled(pollInterval, true, pollTolerance, [weak = alive(), this] {
-        if (weak.lock()) pollPasteboard();
+    if (!m_pasteboard->announcesChanges()) {
+        m_timer = Timer::scheduled(pollInterval, true, pollTolerance, [weak = alive(), this] {
+            if (weak.lock()) pollPasteboard();
+        });
+        return;
+    }
+    m_changeObserver = m_pasteboard->changeCountDidChange.connect([weak = alive(), this] {
+        if (weak.lock()) m_schedule.resume();
+    });
+    m_schedule.start(pollInterval, pollTolerance, [weak = alive(), this] {
+        if (weak.lock() && !pollPasteboard()) m_schedule.restAfterTick();
     });
 }
 
-void ClipboardHistoryService::stop() { m_timer.invalidate(); }
+void ClipboardHistoryService::stop() {
+    m_timer.invalidate();
+    m_schedule.stop();
+    m_changeObserver.cancel();
+}
 
 std::optional<Clip> ClipboardHistoryService::latestClip() const {
     if (clips->empty()) return std::nullopt;
@@ -173,11 +186,12 @@ std::vector<Clip> ClipboardHistoryService::olderClips() const {
     return { clips->begin() + 1, clips->end() };
 }
 
-void ClipboardHistoryService::pollPasteboard() {
+bool ClipboardHistoryService::pollPasteboard() {
     const std::int64_t count = m_pasteboard->changeCount();
-    if (count == m_lastChangeCount) return;
+    if (count == m_lastChangeCount) return false;
     m_lastChangeCount = count;
     capture(alive(), count, m_clearCount, false);
+    return true;
 }
 
 // One look at the pasteboard, read through answers that come on later turns. Each answer is dropped once

@@ -12,6 +12,7 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Task.hpp"
+#include "Foundation/TickSchedule.hpp"
 #include "Tarnwick/Clipboard/Clip.hpp"
 
 namespace tarnwick {
@@ -59,7 +60,7 @@ public:
     void start();
     // Stops the poll; the history and work under way are kept.
     void stop();
-    bool isPolling() const { return m_timer.isValid(); }
+    bool isPolling() const { return m_timer.isValid() || m_schedule.isStarted(); }
 
     Published<std::vector<Clip>> clips { this, {} };
     std::optional<Clip> latestClip() const;
@@ -106,7 +107,8 @@ private:
         std::optional<Clip> fallback;
     };
 
-    void pollPasteboard();
+    // True when the count moved and a look began.
+    bool pollPasteboard();
     Task<> capture(std::weak_ptr<bool> weak, std::int64_t changeCount, std::int64_t clearCount, bool initial);
     // What the text of one look gives: its clip, if any, and whether it is blank or a link.
     struct TextReading {
@@ -133,7 +135,11 @@ private:
     std::shared_ptr<platform::Thumbnails> m_thumbnails;
     std::filesystem::path m_storageDirectory;
 
+    // The poll: a plain timer, or where the pasteboard announces its changes, a tick on the same grid that
+    // rests from the first look that finds nothing new until the next announcement.
     Timer m_timer;
+    TickSchedule m_schedule;
+    Cancellable m_changeObserver;
     std::int64_t m_lastChangeCount { 0 };
     std::int64_t m_clearCount { 0 };
     Task<> m_saveTask;

@@ -218,6 +218,24 @@ TEST_F(ClipboardCaptureTest, IdleTicksReadNothingButTheChangeCount) {
     EXPECT_EQ(service->clips->size(), 1u);
 }
 
+TEST_F(ClipboardCaptureTest, ThePollRestsUntilThePasteboardAnnouncesAChangeOrPollsWhereItCannot) {
+    for (const bool announces : { true, false }) {
+        SCOPED_TRACE(announces);
+        service = std::make_unique<ClipboardHistoryService>();
+        sim.pasteboard.setAnnouncesChanges(announces);
+        startService();
+        copy({ textItem(announces ? "announced" : "polled") });
+        const int reads = sim.pasteboard.changeCountReads();
+        for (int i = 0; i < 20; ++i) tick();
+        if (announces) EXPECT_LE(sim.pasteboard.changeCountReads(), reads + 1) << "asleep at rest";
+        else EXPECT_GE(sim.pasteboard.changeCountReads(), reads + 20);
+        // The next copy is still seen on the next grid point.
+        copy({ textItem("next") });
+        EXPECT_EQ(previews().front(), "next");
+        service->stop();
+    }
+}
+
 TEST_F(ClipboardCaptureTest, ARepeatedCopyMovesTheFirstClipToTheFrontKeepingItsIdentity) {
     startService();
     copy({ textItem("alpha") });
