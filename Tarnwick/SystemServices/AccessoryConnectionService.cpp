@@ -130,7 +130,7 @@ AccessoryBattery AccessoryConnectionService::readBattery(const platform::Bluetoo
 std::string AccessoryConnectionService::deviceKey(const platform::BluetoothDeviceRecord& device) {
     if (!device.address.empty()) return device.address;
     if (!device.name.empty()) return device.name;
-    return Uuid::random().string();
+    return Uuid::random().uuidString();
 }
 
 std::vector<AccessoryConnectionService::LiveAccessory> AccessoryConnectionService::batteryAccessories() {
@@ -247,8 +247,9 @@ void AccessoryConnectionService::announce(const platform::BluetoothDeviceRecord&
     const Date now = Date::now();
     if (!isAnnouncedFamily(identity.family) && device.classMajor != 4) return;
     if (const auto last = m_lastAnnounced.find(announcementKey); last != m_lastAnnounced.end()) {
+        // Also when the clock went back; a hair below 5 s is the clock's rounding, not an earlier event.
         const double since = now.secondsSince1970 - last->second.secondsSince1970;
-        if (since < repeatInterval) return;  // also when the clock went back
+        if (since < repeatInterval - 1e-6) return;
     }
     m_lastAnnounced[announcementKey] = now;
     AccessoryConnectionSnapshot snapshot;

@@ -135,7 +135,7 @@ void PhoneBatteryMonitor::apply(const State& s, Kind kind) {
 void PhoneBatteryMonitor::sortReadings(std::vector<Reading>& list) {
     std::stable_sort(list.begin(), list.end(), [](const Reading& a, const Reading& b) {
         if (a.kind != b.kind) return int(a.kind) < int(b.kind);
-        if (const int c = localizedStandardCompare(a.name, b.name); c != 0) return c < 0;
+        if (const int c = text::localizedStandardCompare(a.name, b.name); c != 0) return c < 0;
         return a.deviceID < b.deviceID;
     });
 }

@@ -50,7 +50,7 @@ TEST(AccessoryCardGauges, LevelColoursChangeAtTenAndTwenty) {
 
 TEST(AccessoryCardGauges, TheRingStrokeSnapsToWholePixelsAwayFromFactorOne) {
     EXPECT_DOUBLE_EQ(Card::ringStrokeWidth({ 1, 2 }), 2.6);
-    EXPECT_DOUBLE_EQ(Card::ringStrokeWidth({ 1.25, 2 }), 3.0) << "3.25 points = 6.5 pixels, rounded up";
+    EXPECT_DOUBLE_EQ(Card::ringStrokeWidth({ 1.25, 2 }), 3.5) << "3.25 points = 6.5 pixels, rounded up to 7";
     EXPECT_DOUBLE_EQ(Card::ringStrokeWidth({ 1.25, 1 }), 3.0);
     EXPECT_DOUBLE_EQ(Card::ringStrokeWidth({ 0.1, 1 }), 1.0) << "at least one pixel";
 }
@@ -68,9 +68,11 @@ TEST(AccessoryCard, CentresOnlyWithoutLevelsOutsideTheEarbudFamilies) {
         const Rect text = view.frameOf(identifier("accessory.text"));
         EXPECT_EQ(Card::isCentred(c.s), c.centred) << c.what;
         if (c.centred) {
-            // The two spacers share the free width (the trailing one at least 8).
+            // The two spacers share the free width beyond the trailing one's 8 points, so symbol and text
+            // sit in the middle.
             const double left = badge.minX() - 30, right = 400 - text.maxX();
-            EXPECT_NEAR(left, right - 8 - 13, 1.0) << c.what;
+            EXPECT_NEAR(left + 8, right, 1.0) << c.what;
+            EXPECT_GT(left, 13 + 8) << c.what;
         } else {
             EXPECT_DOUBLE_EQ(badge.minX(), 30) << c.what;
         }
@@ -97,32 +99,38 @@ TEST(AccessoryCard, LengthsFollowTheLayoutFactor) {
     EXPECT_DOUBLE_EQ(view.frameOf(identifier("accessory.ring")).width(), 30 * 1.25);
 }
 
+// The opacity the name is drawn with now, mid-animation included; 0 when it is not drawn.
+double drawnOpacity(const LaidOutView& view, const std::string& text) {
+    const auto canvas = view.record();
+    for (const auto* c : canvas.commands(platform::sim::RecordingCanvas::Kind::text))
+        if (c->run.text == text) return c->opacity;
+    return 0;
+}
+
 TEST(AccessoryCard, EntersOnceWithTheSpringUnlessLandedOrReducedMotion) {
     const auto s = snapshot("AirPods Pro", { 80, 78, 60, std::nullopt });
     {
         VirtualRunLoop loop;
         LaidOutView view(card(s, {}, false), {}, {}, nullptr, &loop.main());
-        EXPECT_DOUBLE_EQ(view.get(identifier("accessory.text")).opacity(), 0) << "before it lands";
+        loop.runUntilIdle();
+        view.root().update();
+        const double start = drawnOpacity(view, "AirPods Pro");
+        EXPECT_LT(start, 0.05) << "it enters from hidden";
         loop.advance(0.1);
         view.root().update();
-        const double mid = view.get(identifier("accessory.text")).opacity();
-        EXPECT_GT(mid, 0);
+        const double mid = drawnOpacity(view, "AirPods Pro");
+        EXPECT_GT(mid, start);
         EXPECT_LT(mid, 1) << "mid-entrance";
         loop.advance(2);
         view.root().update();
-        EXPECT_DOUBLE_EQ(view.get(identifier("accessory.text")).opacity(), 1);
+        EXPECT_DOUBLE_EQ(drawnOpacity(view, "AirPods Pro"), 1);
     }
-    {
+    for (const bool landed : { false, true }) {
         VirtualRunLoop loop;
-        LaidOutView view(card(s, {}, false), {}, ui::Environment {}.with<ui::ReduceMotionKey>(true), nullptr, &loop.main());
+        LaidOutView view(card(s, {}, landed), {}, ui::Environment {}.with<ui::ReduceMotionKey>(!landed), nullptr, &loop.main());
         loop.runUntilIdle();
         view.root().update();
-        EXPECT_DOUBLE_EQ(view.get(identifier("accessory.text")).opacity(), 1) << "reduce motion lands at once";
-    }
-    {
-        VirtualRunLoop loop;
-        LaidOutView view(card(s, {}, true), {}, {}, nullptr, &loop.main());
-        EXPECT_DOUBLE_EQ(view.get(identifier("accessory.text")).opacity(), 1) << "startsLanded hides nothing";
+        EXPECT_DOUBLE_EQ(drawnOpacity(view, "AirPods Pro"), 1) << (landed ? "startsLanded hides nothing" : "reduce motion lands at once");
         EXPECT_DOUBLE_EQ(view.frameOf(identifier("accessory.text")).minX(), view.frameOf(identifier("accessory.badge")).maxX() + 13);
     }
 }

@@ -20,10 +20,10 @@ struct Accessories : ::testing::Test {
     std::vector<AccessoryConnectionSnapshot> events, updates;
 
     Accessories() {
-        sim.bluetooth.devices = { { pods, "AirPods Pro", "Office’s AirPods Pro", 4, 6, true, false,
+        sim.bluetooth.devices = { { pods, "AirPods Pro", "Office’s AirPods Pro", 4, 6, false, true,
                                     { { key::left, 80 }, { key::right, 78 }, { key::enclosure, 60 } } },
-                                  { "AA-00-00-00-00-02", "Keyboard", "", 5, 16, true, false, {} },
-                                  { "AA-00-00-00-00-03", "Studio", "", 4, 6, true, false, {} } };
+                                  { "AA-00-00-00-00-02", "Keyboard", "", 5, 16, false, true, {} },
+                                  { "AA-00-00-00-00-03", "Studio", "", 4, 6, false, true, {} } };
         service.onEvent = [this](const AccessoryConnectionSnapshot& s) { events.push_back(s); };
         service.onBatteryUpdate = [this](const AccessoryConnectionSnapshot& s) { updates.push_back(s); };
     }

@@ -172,8 +172,8 @@ TEST_F(Monitor, IPadAndWatchReadingsGoTheirOwnWays) {
 
 TEST_F(Monitor, ReadingsSortByKindThenNameByNumberValueThenID) {
     start();
-    for (const auto& r : { reading("p", Kind::ipad, 0.5, "A iPad"), reading("b", Kind::iphone, 0.5, "iPhone 10"),
-                           reading("a", Kind::iphone, 0.5, "iPhone 2"), reading("d", Kind::iphone, 0.5, "Same"),
+    for (const auto& r : { reading("p", Kind::ipad, 0.5, "A iPad"), reading("b", Kind::iphone, 0.5, "Kim 10"),
+                           reading("a", Kind::iphone, 0.5, "Kim 2"), reading("d", Kind::iphone, 0.5, "Same"),
                            reading("c", Kind::iphone, 0.5, "Same") })
         monitor->handle(Update::read(r));
     std::vector<std::string> order;
