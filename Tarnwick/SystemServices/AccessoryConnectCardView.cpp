@@ -103,6 +103,9 @@ ui::View AccessoryConnectCardView::body(const ui::Environment& env) const {
                          .lineLimit(1) })
             .opacity(shown ? 1 : 0)
             .offset(shown ? 0 : -5 * f, 0)
+            // The name is offered the row before the spacers share what is left, so it truncates only
+            // when the card is full.
+            .layoutPriority(1)
             .accessibilityIdentifier("accessory.text");
 
     ui::Views row;
