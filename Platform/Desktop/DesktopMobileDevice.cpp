@@ -6,8 +6,14 @@
 #include <plist/plist.h>
 #include <usbmuxd.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tarnwick::platform::desktop {
 
@@ -155,10 +161,19 @@ void freePlistNode(void* node) {
 }
 
 DesktopMobileDevice::~DesktopMobileDevice() {
+    if (m_waiter.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+        m_waiter.join();
+    }
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
     bool subscribed = false;
     {
         std::lock_guard lock(subscriberMutex());
         if (subscriber() == this) subscriber() = nullptr;
+    }
+    {
+        std::lock_guard lock(m_mutex);
         subscribed = m_subscribed;
     }
     if (subscribed) idevice_event_unsubscribe();
@@ -172,6 +187,14 @@ bool DesktopMobileDevice::provides(std::string_view function) const {
     return function != "AMDeviceNotificationSubscribeWithOptions";
 }
 
+std::optional<std::string> DesktopMobileDevice::socketPath() {
+    const char* address = std::getenv("USBMUXD_SOCKET_ADDRESS");
+    if (!address || !*address) return std::string("/var/run/usbmuxd");
+    const std::string_view a = address;
+    if (a.rfind("UNIX:", 0) == 0) return std::string(a.substr(5));
+    return std::nullopt;
+}
+
 std::int32_t DesktopMobileDevice::subscribe(Callback callback, std::uint32_t, std::uint32_t, void* context, Notification* out) {
     {
         std::lock_guard lock(m_mutex);
@@ -182,15 +205,48 @@ std::int32_t DesktopMobileDevice::subscribe(Callback callback, std::uint32_t, st
         std::lock_guard lock(subscriberMutex());
         subscriber() = this;
     }
-    // Returns at once: libusbmuxd listens (and keeps trying to reach usbmuxd) on a thread of its own.
-    const idevice_error_t status = idevice_event_subscribe(&trampoline, nullptr);
-    if (status != IDEVICE_E_SUCCESS) {
-        if (out) *out = nullptr;
-        return std::int32_t(status);
-    }
-    m_subscribed = true;
     if (out) *out = this;
+    const auto path = socketPath();
+    std::error_code error;
+    if (!path || std::filesystem::exists(*path, error)) {
+        subscribeNow();
+        return 0;
+    }
+    // Nobody answers yet: subscribe once the socket appears, and spend nothing until then.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    m_wakeFd = eventfd(0, EFD_CLOEXEC);
+    const std::filesystem::path socket(*path);
+    if (watch < 0 || m_wakeFd < 0 || inotify_add_watch(watch, socket.parent_path().c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        if (watch >= 0) ::close(watch);
+        subscribeNow();
+        return 0;
+    }
+    m_waiter = std::thread([this, watch, socket] {
+        while (true) {
+            std::error_code e;
+            if (std::filesystem::exists(socket, e)) {
+                subscribeNow();
+                break;
+            }
+            pollfd fds[2] = { { watch, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+            if (fds[1].revents) break;
+            if (fds[0].revents) {
+                char buffer[4096];
+                (void)!::read(watch, buffer, sizeof buffer);
+            }
+        }
+        ::close(watch);
+    });
     return 0;
+}
+
+void DesktopMobileDevice::subscribeNow() {
+    // Returns at once: libusbmuxd listens on a thread of its own.
+    if (idevice_event_subscribe(&trampoline, nullptr) == IDEVICE_E_SUCCESS) {
+        std::lock_guard lock(m_mutex);
+        m_subscribed = true;
+    }
 }
 
 std::int32_t DesktopMobileDevice::subscribeWithOptions(Callback callback, std::uint32_t a, std::uint32_t b, void* context, Notification* out,

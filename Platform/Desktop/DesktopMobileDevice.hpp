@@ -1,5 +1,8 @@
 #pragma once
 #include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "Platform/MobileDevice.hpp"
 
@@ -41,11 +44,19 @@ public:
     // What libimobiledevice hands over, for the subscription's trampoline.
     void deliver(const char* udid, int connectionType, int event);
 
+    // usbmuxd's socket as libusbmuxd finds it; none for a network address.
+    static std::optional<std::string> socketPath();
+
 private:
+    void subscribeNow();
     std::mutex m_mutex;
     Callback m_callback { nullptr };
     void* m_context { nullptr };
     bool m_subscribed { false };
+    // While usbmuxd's socket does not exist yet, a thread of ours waits for it on inotify (libusbmuxd
+    // itself would retry every second).
+    std::thread m_waiter;
+    int m_wakeFd { -1 };
 };
 
 // Property-list nodes of libplist and our values, both ways.

@@ -1,8 +1,13 @@
 // The phone battery monitor on libimobiledevice with usbmuxd's socket at a private path where nothing
-// listens: the binding loads, the subscription returns at once and no device is ever reported.
+// listens: the binding loads, the subscription returns at once, no device is ever reported, and once
+// something listens there the subscription reaches it.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -50,7 +55,8 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
     const double cpuBefore = cpuSeconds();
     const char* measure = std::getenv("TARNWICK_PHONE_IDLE_SECONDS");
     const double idle = measure ? std::atof(measure) : 1.5;
-    loop.runUntil([] { return false; }, idle);
+    // The main thread sleeps, so what is counted is the library's thread and the worker's queue.
+    std::this_thread::sleep_for(std::chrono::duration<double>(idle));
     const double cpu = cpuSeconds() - cpuBefore;
     if (measure) std::printf("CPU of the started monitor over %.0f s at rest: %.3f s (%.3f %% of one core)\n", idle, cpu, cpu / idle * 100);
     loop.advance(8);
@@ -60,6 +66,22 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
     EXPECT_EQ(monitor.stateFor(PhoneBatteryMonitor::Kind::iphone), State::searching());
     EXPECT_EQ(monitor.stateFor(PhoneBatteryMonitor::Kind::ipad), State::searching());
     EXPECT_TRUE(monitor.readings.get().empty());
+
+    // Once something listens at the socket, the subscription reaches it.
+    if (std::getenv("TARNWICK_USE_SYSTEM_USBMUXD")) return;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    pollfd fd { listener, POLLIN, 0 };
+    EXPECT_EQ(::poll(&fd, 1, 5000), 1) << "the library connects to the new socket";
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_GE(peer, 0);
+    if (peer >= 0) ::close(peer);
+    ::close(listener);
 }
 
 TEST(PhoneBatteryOnTheDesktop, PropertyListsCrossToLibplistAndBack) {
