@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,8 +46,19 @@ struct BluetoothDeviceRecord {
     std::uint32_t classMinor { 0 };
     bool connected { false };
     bool paired { false };
+    // The battery levels the system kept for it when the record was read, under the `batteryKey` names; a
+    // level the device does not report is absent.
+    std::map<std::string, double> battery {};
     bool operator==(const BluetoothDeviceRecord&) const = default;
 };
+
+// The names a device's battery levels go by.
+namespace batteryKey {
+inline constexpr const char* left = "batteryPercentLeft";
+inline constexpr const char* right = "batteryPercentRight";
+inline constexpr const char* enclosure = "batteryPercentCase";
+inline constexpr const char* single = "batteryPercentSingle";
+}
 
 // An input device of the Bluetooth bus that is present now.
 struct BluetoothInputDevice {

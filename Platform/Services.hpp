@@ -36,6 +36,7 @@ class WeatherSource;
 class Geocoder;
 class Thumbnails;
 class Bluetooth;
+class MobileDevice;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -88,6 +89,8 @@ struct Services {
     std::shared_ptr<Thumbnails> thumbnails;
     // The Bluetooth controller and its devices.
     std::shared_ptr<Bluetooth> bluetooth;
+    // The device library of attached iPhones and iPads.
+    std::shared_ptr<MobileDevice> mobileDevice;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -40,6 +40,7 @@
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/DesktopWiFi.hpp"
 #include "Platform/Desktop/DesktopBluetooth.hpp"
+#include "Platform/Desktop/DesktopMobileDevice.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -97,6 +98,7 @@ Services makeServices(QtRunLoop& loop) {
     s.geocoder = std::make_shared<HttpGeocoder>(s.http, forecastURL ? placeSearchURL : std::nullopt, loop);
     s.location = std::make_shared<DesktopLocation>(forecastURL.has_value());
     s.bluetooth = std::make_shared<DesktopBluetooth>();
+    s.mobileDevice = std::make_shared<DesktopMobileDevice>();
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
     s.scriptRunner = std::make_shared<sim::SimScriptRunner>();

@@ -37,6 +37,10 @@ const QString kDevice = "org.bluez.Device1";
 const QString kAgentManager = "org.bluez.AgentManager1";
 const QString kObjectManager = "org.freedesktop.DBus.ObjectManager";
 const QString kProperties = "org.freedesktop.DBus.Properties";
+const QString kBattery = "org.bluez.Battery1";
+const QString kUPower = "org.freedesktop.UPower";
+const QString kUPowerPath = "/org/freedesktop/UPower";
+const QString kUPowerDevice = "org.freedesktop.UPower.Device";
 constexpr int kPairTimeoutMs = 120000;
 constexpr int kConnectTimeoutMs = 60000;
 constexpr double kInquiryLength = 10;
@@ -222,6 +226,12 @@ struct DesktopBluetooth::Core : std::enable_shared_from_this<Core> {
     int users { 0 };
     std::unique_ptr<BlueZRelay> relay;
     Cancellable connecting, loading;
+    // UPower's devices by path: the normalised serial (a Bluetooth input device's address) and its level.
+    // The kernel reports the batteries of Bluetooth input devices there, where BlueZ has none.
+    std::unique_ptr<BlueZRelay> upowerRelay;
+    std::map<QString, std::pair<std::string, std::optional<double>>> upower;
+    std::map<QString, Cancellable> upowerReads;
+    Cancellable upowerListing;
     std::map<int, std::function<void(const std::string&)>> connectObservers;
     std::map<int, std::pair<std::string, std::function<void(const std::string&)>>> disconnectObservers;
     std::map<int, Listener> listeners;
@@ -258,7 +268,84 @@ struct DesktopBluetooth::Core : std::enable_shared_from_this<Core> {
             b.connect(kBlueZ, "/", kObjectManager, "InterfacesRemoved", core->relay.get(), SLOT(interfacesRemoved(QDBusMessage)));
             b.connect(kBlueZ, QString(), kProperties, "PropertiesChanged", core->relay.get(), SLOT(propertiesChanged(QDBusMessage)));
             core->load();
+            core->followUPower(b);
         });
+    }
+
+    void followUPower(QDBusConnection b) {
+        const auto weak = weak_from_this();
+        upowerRelay = std::make_unique<BlueZRelay>();
+        upowerRelay->added = [weak](const QDBusMessage& m) {
+            if (auto c = weak.lock(); c && !m.arguments().isEmpty()) c->readUPowerDevice(qdbus_cast<QDBusObjectPath>(m.arguments()[0]).path());
+        };
+        upowerRelay->removed = [weak](const QDBusMessage& m) {
+            if (auto c = weak.lock(); c && !m.arguments().isEmpty()) {
+                const QString path = qdbus_cast<QDBusObjectPath>(m.arguments()[0]).path();
+                c->upower.erase(path);
+                c->upowerReads.erase(path);
+            }
+        };
+        upowerRelay->changed = [weak](const QDBusMessage& m) {
+            auto c = weak.lock();
+            const auto a = m.arguments();
+            if (!c || a.size() < 2 || a[0].toString() != kUPowerDevice) return;
+            const QVariantMap changed = unwrapped(qdbus_cast<QVariantMap>(a[1]));
+            auto it = c->upower.find(m.path());
+            if (it == c->upower.end()) return;
+            if (changed.contains("Serial")) it->second.first = normalized(changed.value("Serial").toString().toStdString());
+            if (changed.contains("Percentage")) it->second.second = changed.value("Percentage").toDouble();
+        };
+        b.connect(kUPower, kUPowerPath, kUPower, "DeviceAdded", upowerRelay.get(), SLOT(interfacesAdded(QDBusMessage)));
+        b.connect(kUPower, kUPowerPath, kUPower, "DeviceRemoved", upowerRelay.get(), SLOT(interfacesRemoved(QDBusMessage)));
+        b.connect(kUPower, QString(), kProperties, "PropertiesChanged", upowerRelay.get(), SLOT(propertiesChanged(QDBusMessage)));
+        auto call = QDBusMessage::createMethodCall(kUPower, kUPowerPath, kUPower, "EnumerateDevices");
+        upowerListing = callAsync(Bus::system, call, [weak](const QDBusMessage& reply) {
+            auto c = weak.lock();
+            if (!c || reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) return;
+            for (const auto& path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().first())) c->readUPowerDevice(path.path());
+        });
+    }
+
+    void readUPowerDevice(const QString& path) {
+        auto call = QDBusMessage::createMethodCall(kUPower, path, kProperties, "GetAll");
+        call << kUPowerDevice;
+        upowerReads[path] = callAsync(Bus::system, call, [weak = weak_from_this(), path](const QDBusMessage& reply) {
+            auto c = weak.lock();
+            if (!c || reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) return;
+            const QVariantMap p = unwrapped(qdbus_cast<QVariantMap>(reply.arguments().first()));
+            std::optional<double> level;
+            if (p.contains("Percentage")) level = p.value("Percentage").toDouble();
+            c->upower[path] = { normalized(p.value("Serial").toString().toStdString()), level };
+        });
+    }
+
+    void unfollowUPower() {
+        upowerListing.cancel();
+        upowerReads.clear();
+        upower.clear();
+        if (!upowerRelay) return;
+        QDBusConnection b = connection(Bus::system);
+        b.disconnect(kUPower, kUPowerPath, kUPower, "DeviceAdded", upowerRelay.get(), SLOT(interfacesAdded(QDBusMessage)));
+        b.disconnect(kUPower, kUPowerPath, kUPower, "DeviceRemoved", upowerRelay.get(), SLOT(interfacesRemoved(QDBusMessage)));
+        b.disconnect(kUPower, QString(), kProperties, "PropertiesChanged", upowerRelay.get(), SLOT(propertiesChanged(QDBusMessage)));
+        upowerRelay.reset();
+    }
+
+    // The one level Linux reports for a device: BlueZ's battery on its object, else UPower's device of
+    // its address. Left, right and case levels are never reported here.
+    BluetoothDeviceRecord withBattery(const QString& path, BluetoothDeviceRecord record) const {
+        if (const auto it = tree.find(path); it != tree.end())
+            if (const auto b = it->second.find(kBattery); b != it->second.end() && b->second.contains("Percentage")) {
+                record.battery[batteryKey::single] = b->second.value("Percentage").toDouble();
+                return record;
+            }
+        const std::string key = normalized(record.address);
+        for (const auto& [p, entry] : upower)
+            if (!key.empty() && entry.first == key && entry.second) {
+                record.battery[batteryKey::single] = *entry.second;
+                break;
+            }
+        return record;
     }
 
     void unfollow() {
@@ -271,6 +358,7 @@ struct DesktopBluetooth::Core : std::enable_shared_from_this<Core> {
             b.disconnect(kBlueZ, QString(), kProperties, "PropertiesChanged", relay.get(), SLOT(propertiesChanged(QDBusMessage)));
             relay.reset();
         }
+        unfollowUPower();
         tree.clear();
         loaded = false;
     }
@@ -383,7 +471,7 @@ struct DesktopBluetooth::Core : std::enable_shared_from_this<Core> {
         if (it == tree.end()) return std::nullopt;
         const auto d = it->second.find(kDevice);
         if (d == it->second.end()) return std::nullopt;
-        return recordOf(d->second);
+        return withBattery(path, recordOf(d->second));
     }
 
     void detached(const QDBusMessage& call, std::function<void(const QDBusMessage&)> done, int timeoutMs = kDBusReplyTimeoutMs) {
@@ -669,7 +757,7 @@ std::vector<BluetoothDeviceRecord> DesktopBluetooth::pairedDevices() {
     for (const auto& [path, interfaces] : m_core->tree) {
         const auto d = interfaces.find(kDevice);
         if (d == interfaces.end() || !m_core->belongsToAdapter(path, d->second, *adapter)) continue;
-        if (d->second.value("Paired").toBool()) out.push_back(recordOf(d->second));
+        if (d->second.value("Paired").toBool()) out.push_back(m_core->withBattery(path, recordOf(d->second)));
     }
     return out;
 }

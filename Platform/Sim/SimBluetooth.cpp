@@ -90,8 +90,11 @@ std::vector<BluetoothDeviceRecord> SimBluetooth::pairedDevices() {
 }
 
 std::optional<BluetoothDeviceRecord> SimBluetooth::device(const std::string& address) {
-    for (const auto& d : devices)
-        if (d.address == address) return d;
+    for (auto d : devices)
+        if (d.address == address) {
+            if (const auto fresh = freshBattery.find(address); fresh != freshBattery.end()) d.battery = fresh->second;
+            return d;
+        }
     return std::nullopt;
 }
 

@@ -87,6 +87,9 @@ public:
     std::optional<bool> power;
     // Every known device; the paired ones are listed.
     std::vector<BluetoothDeviceRecord> devices;
+    // Battery levels a fresh look-up of an address reports in place of its record's, as when the system
+    // has read the device again since the record was listed.
+    std::map<std::string, std::map<std::string, double>> freshBattery;
     std::vector<BluetoothInputDevice> inputs;
     std::vector<BluetoothDeviceFacts> facts;
     // Whether a power switch lands.

@@ -43,6 +43,7 @@ Services makeServices(RunLoop& loop) {
     s.processList = std::make_shared<SimProcessList>();
     s.thumbnails = std::make_shared<SimThumbnails>(loop);
     s.bluetooth = std::make_shared<SimBluetooth>();
+    s.mobileDevice = std::make_shared<SimMobileDevice>();
     return s;
 }
 
@@ -85,7 +86,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , weather(as<SimWeatherSource>(m_services.weather))
     , geocoder(as<SimGeocoder>(m_services.geocoder))
     , thumbnails(as<SimThumbnails>(m_services.thumbnails))
-    , bluetooth(as<SimBluetooth>(m_services.bluetooth)) {
+    , bluetooth(as<SimBluetooth>(m_services.bluetooth))
+    , mobileDevice(as<SimMobileDevice>(m_services.mobileDevice)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Sim/SimAudioOutputs.hpp"
 #include "Platform/Sim/SimBluetooth.hpp"
+#include "Platform/Sim/SimMobileDevice.hpp"
 #include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
 #include "Platform/Sim/SimDisplayBrightness.hpp"
@@ -90,6 +91,7 @@ public:
     SimGeocoder& geocoder;
     SimThumbnails& thumbnails;
     SimBluetooth& bluetooth;
+    SimMobileDevice& mobileDevice;
 };
 
 }

@@ -105,10 +105,10 @@ void IslandViewModel::showAccessoryCardPreview(std::optional<Uuid> request, std:
 void IslandViewModel::showSampleAccessoryCard() {
     AccessoryConnectionSnapshot sample;
     bool found = false;
-    for (const auto& [identity, battery] : accessoryConnections->batteryAccessories())
-        if (showsAsSample(identity.family)) {
-            sample.identity = identity;
-            sample.battery = battery;
+    for (const auto& accessory : AccessoryConnectionService::batteryAccessories())
+        if (showsAsSample(accessory.identity.family)) {
+            sample.identity = accessory.identity;
+            sample.battery = accessory.battery;
             found = true;
             break;
         }

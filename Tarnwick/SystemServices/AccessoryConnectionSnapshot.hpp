@@ -1,13 +1,20 @@
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Foundation/Date.hpp"
 
 namespace tarnwick {
 
+// In this order: the first six are the audio families that are announced, the first four wear like earbuds.
 enum class AccessoryFamily { airPods, airPodsPro, airPodsMax, beats, headphones, speaker, car, other };
+
+// The family's case name, and back; any other text names none.
+std::string_view toRaw(AccessoryFamily family);
+std::optional<AccessoryFamily> accessoryFamilyFromRaw(std::string_view raw);
 
 // What an accessory is, as its card draws it.
 struct AccessoryIdentity {
@@ -22,13 +29,14 @@ struct AccessoryIdentity {
     static AccessoryIdentity classify(std::string_view name, int majorClass, int minorClass);
 };
 
-// Whole percentages; absent where the accessory reports none.
+// Whole percentages within 1...100; absent where the accessory reports none.
 struct AccessoryBattery {
     std::optional<int> left;
     std::optional<int> right;
     std::optional<int> enclosure;
     std::optional<int> single;
     bool operator==(const AccessoryBattery&) const = default;
+    bool isEmpty() const { return !left && !right && !enclosure && !single; }
 };
 
 // An audio accessory that just connected or disconnected, shown as a card.

@@ -335,3 +335,39 @@ TEST(BluetoothInputDevices, TheKernelsListOnFixtureText) {
 }
 
 }
+
+namespace {
+
+TEST_F(DesktopBluetoothTest, TheSingleLevelComesFromBlueZElseFromUPower) {
+    ASSERT_TRUE(bluez);
+    namespace key = tarnwick::platform::batteryKey;
+    test::FakeUPower upower(address());
+    // The keyboard has no battery in BlueZ; the kernel reports it to UPower under its address.
+    upower.devices["/org/freedesktop/UPower/devices/keyboard_dev_AA_00_00_00_00_01"] = { { "Serial", "aa:00:00:00:00:01" },
+                                                                                         { "Percentage", 55.0 },
+                                                                                         { "Type", 6u } };
+    bluez->objects[kSpeaker]["org.bluez.Battery1"] = { { "Percentage", QVariant::fromValue(uchar(73)) } };
+    follow();
+    ASSERT_TRUE(waitFor([&] {
+        const auto paired = bluetooth.pairedDevices();
+        return paired.size() == 2 && paired[0].battery.count(key::single);
+    }));
+    const auto paired = bluetooth.pairedDevices();
+    EXPECT_EQ(paired[0].battery, (std::map<std::string, double> { { key::single, 55 } }));
+    EXPECT_EQ(paired[1].battery, (std::map<std::string, double> { { key::single, 73 } }));
+
+    // A fresh look-up reads what changed since.
+    bluez->change(kSpeaker, "org.bluez.Battery1", "Percentage", QVariant::fromValue(uchar(40)));
+    upower.change("/org/freedesktop/UPower/devices/keyboard_dev_AA_00_00_00_00_01", "Percentage", 50.0);
+    ASSERT_TRUE(waitFor([&] {
+        const auto speaker = bluetooth.device("AA:00:00:00:00:02");
+        const auto keyboard = bluetooth.device("aa-00-00-00-00-01");
+        const auto level = [](const std::optional<BluetoothDeviceRecord>& d) {
+            return d && d->battery.count(key::single) ? d->battery.at(key::single) : -1.0;
+        };
+        return level(speaker) == 40 && level(keyboard) == 50;
+    }));
+    EXPECT_FALSE(bluetooth.device("AA:00:00:00:00:02")->battery.count(key::left)) << "left, right and case are never reported";
+}
+
+}

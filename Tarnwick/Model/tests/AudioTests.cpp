@@ -111,7 +111,9 @@ TEST(AccessoryNames, MatchAfterFoldingCaseDiacriticsWidthsAndQuotes) {
     EXPECT_TRUE(AccessoryConnectionService::namesMatch("Sam’s AirPods", "  sam's airpods "));
     EXPECT_TRUE(AccessoryConnectionService::namesMatch("Bösé", "BOSE"));
     EXPECT_TRUE(AccessoryConnectionService::namesMatch("ＡｉｒＰｏｄｓ", "airpods"));
-    EXPECT_FALSE(AccessoryConnectionService::namesMatch("AirPods", "AirPods Max"));
+    EXPECT_TRUE(AccessoryConnectionService::namesMatch("AirPods", "AirPods Max")) << "one contains the other";
+    EXPECT_FALSE(AccessoryConnectionService::namesMatch("AirPods", "Beats"));
+    EXPECT_FALSE(AccessoryConnectionService::namesMatch("", ""));
 }
 
 TEST_F(Fixture, BrightnessEventsNameTheDisplayOnlyWhereThatHelps) {

@@ -124,17 +124,17 @@ TEST_F(AccessoryCards, NothingShowsOverACommunicationCardAndDisconnectionsAnnoun
 }
 
 TEST_F(AccessoryCards, TheSampleUsesAConnectedHeadsetElseAirPodsPro) {
-    const AccessoryIdentity car { "Car", AccessoryFamily::car, "car.fill", std::nullopt, false };
-    const AccessoryIdentity max { "Max", AccessoryFamily::airPodsMax, "airpodsmax", std::nullopt, false };
-    model->accessoryConnections->setBatteryAccessories({ { car, { .single = 80 } }, { max, { .single = 55 } } });
+    // A car kit and headphones of the audio class, both reporting a battery.
+    sim.bluetooth.devices = { { "AA-01", "Car", "", 4, 8, true, true, { { "batteryPercentSingle", 80 } } },
+                              { "AA-02", "AirPods Max", "", 4, 6, true, true, { { "batteryPercentSingle", 55 } } } };
     model->showSampleAccessoryCard();
     ASSERT_TRUE(model->accessoryCard.get());
-    EXPECT_EQ(model->accessoryCard.get()->identity, max);
+    EXPECT_EQ(model->accessoryCard.get()->identity, AccessoryIdentity::classify("AirPods Max", 4, 6));
     EXPECT_EQ(model->accessoryCard.get()->battery.single, 55);
     EXPECT_TRUE(model->accessoryCard.get()->isPreview);
     EXPECT_EQ(model->accessoryCard.get()->address, "tarnwick.accessory.preview");
 
-    model->accessoryConnections->setBatteryAccessories({ { car, { .single = 80 } } });
+    sim.bluetooth.devices.pop_back();
     loop.advance(0.1);
     model->showSampleAccessoryCard();
     const auto& card = *model->accessoryCard.get();

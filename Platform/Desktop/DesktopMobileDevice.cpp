@@ -1,0 +1,407 @@
+#include "Platform/Desktop/DesktopMobileDevice.hpp"
+
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+#include <libimobiledevice/property_list_service.h>
+#include <plist/plist.h>
+#include <usbmuxd.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+namespace tarnwick::platform::desktop {
+
+namespace {
+
+constexpr const char* clientLabel = "tarnwick";
+// Non-zero statuses keep libimobiledevice's own (negative) error numbers; these stand for "no such thing".
+constexpr std::int32_t noDevice = -1;
+constexpr std::int32_t noConnection = -2;
+
+// One device on one connection, with our own reference count; the lockdown client lives while connected.
+struct Handle {
+    std::string udid;
+    int connectionType { CONNECTION_USBMUXD };
+    std::atomic<int> references { 1 };
+    idevice_t device { nullptr };
+    lockdownd_client_t lockdown { nullptr };
+    std::string sessionID;
+};
+
+struct Service {
+    property_list_service_client_t client { nullptr };
+};
+
+Handle* handleOf(MobileDevice::Device d) { return static_cast<Handle*>(d); }
+
+void closeDevice(Handle& h) {
+    if (h.lockdown) {
+        if (!h.sessionID.empty()) lockdownd_stop_session(h.lockdown, h.sessionID.c_str());
+        lockdownd_client_free(h.lockdown);
+    }
+    h.lockdown = nullptr;
+    h.sessionID.clear();
+    if (h.device) idevice_free(h.device);
+    h.device = nullptr;
+}
+
+// The subscription has one receiver per process in libimobiledevice.
+std::mutex& subscriberMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+DesktopMobileDevice*& subscriber() {
+    static DesktopMobileDevice* s = nullptr;
+    return s;
+}
+
+void trampoline(const idevice_event_t* event, void*) {
+    if (!event) return;
+    std::lock_guard lock(subscriberMutex());
+    if (auto* s = subscriber()) s->deliver(event->udid, int(event->conn_type), int(event->event));
+}
+
+std::optional<plist_t> pairRecord(const std::string& udid) {
+    char* data = nullptr;
+    std::uint32_t size = 0;
+    if (usbmuxd_read_pair_record(udid.c_str(), &data, &size) < 0 || !data) return std::nullopt;
+    plist_t record = nullptr;
+    if (plist_is_binary(data, size)) plist_from_bin(data, size, &record);
+    else plist_from_xml(data, size, &record);
+    std::free(data);
+    if (!record) return std::nullopt;
+    return record;
+}
+
+}
+
+PlistValue plistValueOf(const void* n) {
+    auto* node = static_cast<plist_t>(const_cast<void*>(n));
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return PlistValue(b != 0);
+    }
+    case PLIST_UINT: {
+        std::uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        // libplist keeps negative integers as their two's complement.
+        return PlistValue(PlistInteger { static_cast<std::int64_t>(v), false });
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return PlistValue(d);
+    }
+    case PLIST_STRING: {
+        char* s = nullptr;
+        plist_get_string_val(node, &s);
+        std::string out = s ? s : "";
+        std::free(s);
+        return PlistValue(std::move(out));
+    }
+    case PLIST_DATA: {
+        char* d = nullptr;
+        std::uint64_t len = 0;
+        plist_get_data_val(node, &d, &len);
+        Bytes bytes(d, d + len);
+        std::free(d);
+        return PlistValue(std::move(bytes));
+    }
+    case PLIST_ARRAY: {
+        PlistValue::Array a;
+        for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) a.push_back(plistValueOf(plist_array_get_item(node, i)));
+        return PlistValue(std::move(a));
+    }
+    case PLIST_DICT: {
+        PlistValue::Dictionary d;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        while (it) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!key) break;
+            if (item) d[key] = plistValueOf(item);
+            std::free(key);
+        }
+        std::free(it);
+        return PlistValue(std::move(d));
+    }
+    default: return PlistValue(std::string());
+    }
+}
+
+void* plistNodeOf(const PlistValue& v) {
+    if (const auto* b = v.boolean()) return plist_new_bool(*b);
+    if (const auto* i = v.integer()) return plist_new_uint(std::uint64_t(i->bits));
+    if (const auto* r = v.real()) return plist_new_real(*r);
+    if (const auto* s = v.string()) return plist_new_string(s->c_str());
+    if (const auto* d = v.data()) return plist_new_data(reinterpret_cast<const char*>(d->data()), d->size());
+    if (const auto* a = v.array()) {
+        plist_t out = plist_new_array();
+        for (const auto& item : *a) plist_array_append_item(out, plistNodeOf(item));
+        return out;
+    }
+    plist_t out = plist_new_dict();
+    if (const auto* d = v.dictionary())
+        for (const auto& [key, item] : *d) plist_dict_set_item(out, key.c_str(), plistNodeOf(item));
+    return out;
+}
+
+void freePlistNode(void* node) {
+    if (node) plist_free(static_cast<plist_t>(node));
+}
+
+DesktopMobileDevice::~DesktopMobileDevice() {
+    if (m_waiter.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+        m_waiter.join();
+    }
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+    bool subscribed = false;
+    {
+        std::lock_guard lock(subscriberMutex());
+        if (subscriber() == this) subscriber() = nullptr;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        subscribed = m_subscribed;
+    }
+    if (subscribed) idevice_event_unsubscribe();
+}
+
+// The linked library stands in for the framework at any of its paths, with every call.
+bool DesktopMobileDevice::open(const std::string&) { return true; }
+
+bool DesktopMobileDevice::provides(std::string_view function) const {
+    // libimobiledevice has no subscription options.
+    return function != "AMDeviceNotificationSubscribeWithOptions";
+}
+
+std::optional<std::string> DesktopMobileDevice::socketPath() {
+    const char* address = std::getenv("USBMUXD_SOCKET_ADDRESS");
+    if (!address || !*address) return std::string("/var/run/usbmuxd");
+    const std::string_view a = address;
+    if (a.rfind("UNIX:", 0) == 0) return std::string(a.substr(5));
+    return std::nullopt;
+}
+
+std::int32_t DesktopMobileDevice::subscribe(Callback callback, std::uint32_t, std::uint32_t, void* context, Notification* out) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_callback = callback;
+        m_context = context;
+    }
+    {
+        std::lock_guard lock(subscriberMutex());
+        subscriber() = this;
+    }
+    if (out) *out = this;
+    const auto path = socketPath();
+    std::error_code error;
+    if (!path || std::filesystem::exists(*path, error)) {
+        subscribeNow();
+        return 0;
+    }
+    // Nobody answers yet: subscribe once the socket appears, and spend nothing until then.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    m_wakeFd = eventfd(0, EFD_CLOEXEC);
+    const std::filesystem::path socket(*path);
+    if (watch < 0 || m_wakeFd < 0 || inotify_add_watch(watch, socket.parent_path().c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        if (watch >= 0) ::close(watch);
+        subscribeNow();
+        return 0;
+    }
+    m_waiter = std::thread([this, watch, socket] {
+        while (true) {
+            std::error_code e;
+            if (std::filesystem::exists(socket, e)) {
+                subscribeNow();
+                break;
+            }
+            pollfd fds[2] = { { watch, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+            if (fds[1].revents) break;
+            if (fds[0].revents) {
+                char buffer[4096];
+                (void)!::read(watch, buffer, sizeof buffer);
+            }
+        }
+        ::close(watch);
+    });
+    return 0;
+}
+
+void DesktopMobileDevice::subscribeNow() {
+    // Returns at once: libusbmuxd listens on a thread of its own.
+    if (idevice_event_subscribe(&trampoline, nullptr) == IDEVICE_E_SUCCESS) {
+        std::lock_guard lock(m_mutex);
+        m_subscribed = true;
+    }
+}
+
+std::int32_t DesktopMobileDevice::subscribeWithOptions(Callback callback, std::uint32_t a, std::uint32_t b, void* context, Notification* out,
+                                                       const PlistValue&) {
+    return subscribe(callback, a, b, context, out);
+}
+
+void DesktopMobileDevice::deliver(const char* udid, int connectionType, int event) {
+    Callback callback = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        callback = m_callback;
+        context = m_context;
+    }
+    if (!callback || !udid) return;
+    const std::uint32_t message = event == IDEVICE_DEVICE_ADD ? 1 : event == IDEVICE_DEVICE_REMOVE ? 2 : 0;
+    if (message == 0) return;
+    auto* h = new Handle;
+    h->udid = udid;
+    h->connectionType = connectionType;
+    const NotificationRecord record { h, message };
+    callback(&record, context);
+    release(h);
+}
+
+std::int32_t DesktopMobileDevice::connect(Device d) {
+    Handle& h = *handleOf(d);
+    closeDevice(h);
+    const int lookup = h.connectionType == CONNECTION_NETWORK ? IDEVICE_LOOKUP_NETWORK : IDEVICE_LOOKUP_USBMUX;
+    if (const auto e = idevice_new_with_options(&h.device, h.udid.c_str(), idevice_options(lookup)); e != IDEVICE_E_SUCCESS) {
+        h.device = nullptr;
+        return std::int32_t(e);
+    }
+    if (const auto e = lockdownd_client_new(h.device, &h.lockdown, clientLabel); e != LOCKDOWN_E_SUCCESS) {
+        h.lockdown = nullptr;
+        closeDevice(h);
+        return std::int32_t(e);
+    }
+    return 0;
+}
+
+std::int32_t DesktopMobileDevice::disconnect(Device d) {
+    closeDevice(*handleOf(d));
+    return 0;
+}
+
+std::int32_t DesktopMobileDevice::isPaired(Device d) {
+    const auto record = pairRecord(handleOf(d)->udid);
+    if (!record) return 0;
+    plist_free(*record);
+    return 1;
+}
+
+std::int32_t DesktopMobileDevice::validatePairing(Device d) {
+    Handle& h = *handleOf(d);
+    if (!h.lockdown) return noConnection;
+    return std::int32_t(lockdownd_validate_pair(h.lockdown, nullptr));
+}
+
+std::int32_t DesktopMobileDevice::startSession(Device d) {
+    Handle& h = *handleOf(d);
+    if (!h.lockdown) return noConnection;
+    const auto record = pairRecord(h.udid);
+    if (!record) return noDevice;
+    char* hostID = nullptr;
+    if (plist_t id = plist_dict_get_item(*record, "HostID")) plist_get_string_val(id, &hostID);
+    plist_free(*record);
+    if (!hostID) return noDevice;
+    char* session = nullptr;
+    const auto e = lockdownd_start_session(h.lockdown, hostID, &session, nullptr);
+    std::free(hostID);
+    if (e != LOCKDOWN_E_SUCCESS) return std::int32_t(e);
+    h.sessionID = session ? session : "";
+    std::free(session);
+    return 0;
+}
+
+std::int32_t DesktopMobileDevice::stopSession(Device d) {
+    Handle& h = *handleOf(d);
+    if (h.lockdown && !h.sessionID.empty()) lockdownd_stop_session(h.lockdown, h.sessionID.c_str());
+    h.sessionID.clear();
+    return 0;
+}
+
+std::int32_t DesktopMobileDevice::interfaceType(Device d) {
+    // Cable is usbmuxd's own; the rest are network devices.
+    return handleOf(d)->connectionType == CONNECTION_USBMUXD ? cable : 2;
+}
+
+std::optional<PlistValue> DesktopMobileDevice::copyValue(Device d, const std::optional<std::string>& domain, const std::string& key) {
+    Handle& h = *handleOf(d);
+    if (!h.lockdown) return std::nullopt;
+    plist_t node = nullptr;
+    if (lockdownd_get_value(h.lockdown, domain ? domain->c_str() : nullptr, key.c_str(), &node) != LOCKDOWN_E_SUCCESS || !node)
+        return std::nullopt;
+    PlistValue out = plistValueOf(node);
+    plist_free(node);
+    return out;
+}
+
+std::optional<std::string> DesktopMobileDevice::copyIdentifier(Device d) { return handleOf(d)->udid; }
+
+void DesktopMobileDevice::retain(Device d) { ++handleOf(d)->references; }
+
+void DesktopMobileDevice::release(Device d) {
+    Handle* h = handleOf(d);
+    if (--h->references == 0) {
+        closeDevice(*h);
+        delete h;
+    }
+}
+
+std::int32_t DesktopMobileDevice::secureStartService(Device d, const std::string& name, ServiceConnection* out) {
+    if (out) *out = nullptr;
+    Handle& h = *handleOf(d);
+    if (!h.lockdown) return noConnection;
+    lockdownd_service_descriptor_t descriptor = nullptr;
+    if (const auto e = lockdownd_start_service(h.lockdown, name.c_str(), &descriptor); e != LOCKDOWN_E_SUCCESS) return std::int32_t(e);
+    auto* service = new Service;
+    const auto e = property_list_service_client_new(h.device, descriptor, &service->client);
+    lockdownd_service_descriptor_free(descriptor);
+    if (e != PROPERTY_LIST_SERVICE_E_SUCCESS) {
+        delete service;
+        return std::int32_t(e);
+    }
+    if (out) *out = service;
+    return 0;
+}
+
+std::int32_t DesktopMobileDevice::sendMessage(ServiceConnection c, const PlistValue& message, int) {
+    auto* service = static_cast<Service*>(c);
+    plist_t node = static_cast<plist_t>(plistNodeOf(message));
+    const auto e = property_list_service_send_xml_plist(service->client, node);
+    plist_free(node);
+    return std::int32_t(e);
+}
+
+std::int32_t DesktopMobileDevice::receiveMessage(ServiceConnection c, std::optional<PlistValue>* message, int*) {
+    auto* service = static_cast<Service*>(c);
+    plist_t node = nullptr;
+    const auto e = property_list_service_receive_plist(service->client, &node);
+    if (e != PROPERTY_LIST_SERVICE_E_SUCCESS) {
+        if (node) plist_free(node);
+        return std::int32_t(e);
+    }
+    if (message) *message = node ? std::optional(plistValueOf(node)) : std::nullopt;
+    if (node) plist_free(node);
+    return 0;
+}
+
+void DesktopMobileDevice::invalidate(ServiceConnection c) {
+    auto* service = static_cast<Service*>(c);
+    if (service->client) property_list_service_client_free(service->client);
+    delete service;
+}
+
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Platform/MobileDevice.hpp"
+
+namespace tarnwick::platform::desktop {
+
+// The device library on libimobiledevice, linked at build time, so it always opens: devices come from
+// usbmuxd (by cable, or over the network where usbmuxd finds them), the pairing check is the presence of
+// the pair record usbmuxd keeps, the session is lockdown's, and the service is the diagnostics relay over
+// lockdown's service start. Devices always carry their identifier; nothing is relayed through a phone.
+// Its set socket follows USBMUXD_SOCKET_ADDRESS, as libusbmuxd reads it.
+class DesktopMobileDevice final : public MobileDevice {
+public:
+    DesktopMobileDevice() = default;
+    ~DesktopMobileDevice() override;
+    DesktopMobileDevice(const DesktopMobileDevice&) = delete;
+    DesktopMobileDevice& operator=(const DesktopMobileDevice&) = delete;
+
+    bool open(const std::string& path) override;
+    bool provides(std::string_view function) const override;
+    std::int32_t subscribe(Callback callback, std::uint32_t, std::uint32_t, void* context, Notification* out) override;
+    std::int32_t subscribeWithOptions(Callback callback, std::uint32_t, std::uint32_t, void* context, Notification* out,
+                                      const PlistValue& options) override;
+    std::int32_t connect(Device device) override;
+    std::int32_t disconnect(Device device) override;
+    std::int32_t isPaired(Device device) override;
+    std::int32_t validatePairing(Device device) override;
+    std::int32_t startSession(Device device) override;
+    std::int32_t stopSession(Device device) override;
+    std::int32_t interfaceType(Device device) override;
+    std::optional<PlistValue> copyValue(Device device, const std::optional<std::string>& domain, const std::string& key) override;
+    std::optional<std::string> copyIdentifier(Device device) override;
+    void retain(Device device) override;
+    void release(Device device) override;
+    std::int32_t secureStartService(Device device, const std::string& service, ServiceConnection* out) override;
+    std::int32_t sendMessage(ServiceConnection connection, const PlistValue& message, int format) override;
+    std::int32_t receiveMessage(ServiceConnection connection, std::optional<PlistValue>* message, int* format) override;
+    void invalidate(ServiceConnection connection) override;
+
+    // What libimobiledevice hands over, for the subscription's trampoline.
+    void deliver(const char* udid, int connectionType, int event);
+
+    // usbmuxd's socket as libusbmuxd finds it; none for a network address.
+    static std::optional<std::string> socketPath();
+
+private:
+    void subscribeNow();
+    std::mutex m_mutex;
+    Callback m_callback { nullptr };
+    void* m_context { nullptr };
+    bool m_subscribed { false };
+    // While usbmuxd's socket does not exist yet, a thread of ours waits for it on inotify (libusbmuxd
+    // itself would retry every second).
+    std::thread m_waiter;
+    int m_wakeFd { -1 };
+};
+
+// Property-list nodes of libplist and our values, both ways.
+PlistValue plistValueOf(const void* node);
+void* plistNodeOf(const PlistValue& value);
+void freePlistNode(void* node);
+
+}

@@ -1,0 +1,98 @@
+// The phone battery monitor on libimobiledevice with usbmuxd's socket at a private path where nothing
+// listens: the binding loads, the subscription returns at once, no device is ever reported, and once
+// something listens there the subscription reaches it.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Desktop/DesktopMobileDevice.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/SystemServices/PhoneBatteryMonitor.hpp"
+#include "Tarnwick/SystemServices/PhoneBatteryWorker.hpp"
+#include "Tests/Support/TemporaryHome.hpp"
+
+namespace tarnwick {
+namespace {
+
+using State = PhoneBatteryMonitor::State;
+
+double cpuSeconds() {
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearching) {
+    test::TemporaryHome home;
+    const auto socket = home.path() / "usbmuxd-nobody";
+    // Left as set when the run asks to measure against the system's own usbmuxd.
+    if (!std::getenv("TARNWICK_USE_SYSTEM_USBMUXD")) setenv("USBMUXD_SOCKET_ADDRESS", ("UNIX:" + socket.string()).c_str(), 1);
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    SystemActivity activity { sim.workspace, sim.session };
+    auto library = std::make_shared<platform::desktop::DesktopMobileDevice>();
+    ASSERT_TRUE(MobileDeviceAPI::load(library)) << "linked at build time, so it always binds";
+
+    PhoneBatteryMonitor monitor;
+    std::vector<PhoneBatteryMonitor::Reading> seen;
+    monitor.onReading = [&](const PhoneBatteryMonitor::Reading& r) { seen.push_back(r); };
+    const auto before = std::chrono::steady_clock::now();
+    monitor.start(activity, library);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LT(took, 0.5) << "the subscription does not wait for usbmuxd";
+
+    // Real time for the library's own thread to try the socket, then the empty-list check.
+    const double cpuBefore = cpuSeconds();
+    const char* measure = std::getenv("TARNWICK_PHONE_IDLE_SECONDS");
+    const double idle = measure ? std::atof(measure) : 1.5;
+    // The main thread sleeps, so what is counted is the library's thread and the worker's queue.
+    std::this_thread::sleep_for(std::chrono::duration<double>(idle));
+    const double cpu = cpuSeconds() - cpuBefore;
+    if (measure) std::printf("CPU of the started monitor over %.0f s at rest: %.3f s (%.3f %% of one core)\n", idle, cpu, cpu / idle * 100);
+    loop.advance(8);
+    monitor.worker().queue().drain();
+    loop.runUntilIdle();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(monitor.stateFor(PhoneBatteryMonitor::Kind::iphone), State::searching());
+    EXPECT_EQ(monitor.stateFor(PhoneBatteryMonitor::Kind::ipad), State::searching());
+    EXPECT_TRUE(monitor.readings.get().empty());
+
+    // Once something listens at the socket, the subscription reaches it.
+    if (std::getenv("TARNWICK_USE_SYSTEM_USBMUXD")) return;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    pollfd fd { listener, POLLIN, 0 };
+    EXPECT_EQ(::poll(&fd, 1, 5000), 1) << "the library connects to the new socket";
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_GE(peer, 0);
+    if (peer >= 0) ::close(peer);
+    ::close(listener);
+}
+
+TEST(PhoneBatteryOnTheDesktop, PropertyListsCrossToLibplistAndBack) {
+    using Dict = PlistValue::Dictionary;
+    const PlistValue value(Dict { { "Request", "IORegistry" },
+                                  { "Nested", Dict { { "CycleCount", 312 }, { "Negative", -1 }, { "Flag", true }, { "Real", 0.5 } } },
+                                  { "List", PlistValue::Array { "a", 2 } } });
+    void* node = platform::desktop::plistNodeOf(value);
+    EXPECT_EQ(platform::desktop::plistValueOf(node), value);
+    platform::desktop::freePlistNode(node);
+}
+
+}
+}
