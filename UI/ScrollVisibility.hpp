@@ -11,7 +11,8 @@ namespace tarnwick::ui {
 
 // Tells `action` whether at least `threshold` (0 to 1) of the content's area is inside the visible area of
 // its scroll views (a view outside every scroll view is wholly visible): once after it is first laid out,
-// then on every change, after the update that made it.
+// then on every change, after the update that made it. The reader is a view with a state of its own, and its
+// copies adopt states: capture a state's binding() in `action`, never the state.
 struct ScrollVisibilityReader {
     View content;
     double threshold { 0 };

@@ -48,7 +48,7 @@ ui::View FilesThumbnailFace::body(const ui::Environment& env) const {
         Views layers;
         View iconLayer = icon.isNull() ? View(Color::clear)
                                        : View(Image(icon).resizable().interpolation(platform::Interpolation::high).scaledToFit());
-        layers.push_back(iconLayer.padding(4 * f).opacity(hasImage ? 0 : 1).accessibilityIdentifier("FilesThumbnailFace.icon"));
+        layers.push_back(iconLayer.padding(4 * f).accessibilityIdentifier("FilesThumbnailFace.icon").opacity(hasImage ? 0 : 1));
         if (image) {
             const RoundedRectangle outline(6 * f, CornerStyle::continuous);
             layers.push_back(Image(*image).resizable().interpolation(platform::Interpolation::high).scaledToFill()
@@ -70,9 +70,10 @@ ui::View FilesThumbnailFace::body(const ui::Environment& env) const {
         stack = stack.overlay(badge, Alignment::bottomTrailing);
     }
     const std::string taskID = std::string(isVisible.get() ? "true" : "false") + "|" + cache->taskKey(entry);
-    auto visible = isVisible;
+    // A binding, not a copy of the state: the reader is itself a view whose copies adopt states of their own.
+    const Binding<bool> visible = isVisible.binding();
     View face = stack.frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), Alignment::center).accessibilityHidden(true);
-    return onScrollVisibilityChange(std::move(face), visibilityThreshold, [visible](bool now) mutable {
+    return onScrollVisibilityChange(std::move(face), visibilityThreshold, [visible](bool now) {
                if (visible.get() != now) visible.set(now);
            })
         .task(taskID, [cache = cache, store = store, entry = entry, shown = isVisible.get()] {

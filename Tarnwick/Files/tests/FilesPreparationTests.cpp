@@ -1,6 +1,7 @@
 // Preparation jobs on the virtual clock: shared jobs, the thumbnail limit, deadlines, cancellation and what
 // a job writes back into the tray; the attempt's cloud paths through the fixture hooks and a scripted
 // coordination; the download identity guard.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -50,6 +51,19 @@ public:
     Status coordinate(platform::FileCoordinator& coordinator, const fs::path& source, Access, const fs::path& destination,
                       Access, const Accessor& accessor) override {
         auto& c = static_cast<Coordinator&>(coordinator);
+        struct InFlight {
+            ScriptedCoordination& self;
+            ~InFlight() {
+                std::lock_guard hold(self.m_mutex);
+                --self.m_inFlight;
+                self.m_wake.notify_all();
+            }
+        };
+        {
+            std::lock_guard hold(m_mutex);
+            ++m_inFlight;
+        }
+        InFlight leaving { *this };
         {
             std::unique_lock hold(m_mutex);
             ++reads;
@@ -73,6 +87,11 @@ public:
         }
         m_wake.notify_all();
     }
+    // Waits (in real time) until no read is inside; the fixture goes only then.
+    bool idle() {
+        std::unique_lock hold(m_mutex);
+        return m_wake.wait_for(hold, std::chrono::seconds(10), [&] { return m_inFlight == 0; });
+    }
     int readsSoFar() {
         std::lock_guard hold(m_mutex);
         return reads;
@@ -87,6 +106,7 @@ private:
     std::condition_variable m_wake;
     bool m_open { true };
     int reads { 0 };
+    int m_inFlight { 0 };
 };
 
 class Preparation : public testing::Test {
@@ -103,6 +123,8 @@ protected:
     ~Preparation() override {
         coordination.open();
         loop.advance(30);
+        settle([&] { return store->preparationJobs.empty(); }, 0.05);
+        EXPECT_TRUE(coordination.idle());
         test::finishFilesWork(loop);
     }
 
@@ -110,11 +132,11 @@ protected:
         EXPECT_TRUE(loop.runUntil([&] { return task.isFinished(); }, 10));
         return *task.result();
     }
-    // Lets real work finish while the virtual clock moves in poll steps.
-    bool settle(const std::function<bool()>& done) {
+    // Lets real work finish; with a step the virtual clock moves too, so polls and deadlines come round.
+    bool settle(const std::function<bool()>& done, double step = 0) {
         for (int i = 0; i < 400 && !done(); ++i) {
-            loop.runUntil(done, 0.02);
-            if (!done()) loop.advance(0.05);
+            loop.runUntil(done, 0.05);
+            if (!done() && step > 0) loop.advance(step);
         }
         return done();
     }
@@ -164,7 +186,9 @@ TEST_F(Preparation, AThirdThumbnailWaitsForASlotWhileAPreviewStartsAtOnce) {
     coordination.close();
     auto ta = store->preparedURL(a, true, in(20));
     auto tb = store->preparedURL(b, true, in(20));
-    ASSERT_TRUE(settle([&] { return coordination.readsSoFar() == 2; }));
+    ASSERT_TRUE(settle([&] { return coordination.readsSoFar() == 2; }))
+        << coordination.readsSoFar() << " reads, " << store->preparationJobs.size() << " jobs, finished " << ta.isFinished()
+        << tb.isFinished() << (ta.isFinished() && !*ta.result() ? ta.result()->error().message : "");
     auto tc = store->preparedURL(c, true, in(20));
     loop.advance(0.2);
     loop.runUntilIdle();
@@ -172,7 +196,7 @@ TEST_F(Preparation, AThirdThumbnailWaitsForASlotWhileAPreviewStartsAtOnce) {
     auto pd = store->preparePreview(d);
     ASSERT_TRUE(settle([&] { return store->preparationJobs.count(d) > 0; })) << "a preview is not limited";
     coordination.open();
-    ASSERT_TRUE(settle([&] { return ta.isFinished() && tb.isFinished() && tc.isFinished() && pd.isFinished(); }));
+    ASSERT_TRUE(settle([&] { return ta.isFinished() && tb.isFinished() && tc.isFinished() && pd.isFinished(); }, 0.01));
     for (const auto* t : { &ta, &tb, &tc, &pd }) EXPECT_TRUE(*t->result());
 }
 
@@ -230,7 +254,8 @@ TEST_F(Preparation, AWaiterCancelledLeavesTheJobToTheOthersAndTheLastOneCancelsI
     coordination.close();
     auto first = store->preparedURL(id, true, in(20));
     auto second = store->preparedURL(id, false, std::nullopt);
-    ASSERT_TRUE(settle([&] { return store->preparationJobs.count(id) && store->preparationJobs[id]->waiters.size() == 2; }));
+    ASSERT_TRUE(settle([&] { return coordination.readsSoFar() == 1 && store->preparationJobs.count(id) &&
+                                    store->preparationJobs[id]->waiters.size() == 2; }));
     first.cancel();
     ASSERT_TRUE(settle([&] { return first.isFinished(); }));
     EXPECT_EQ(first.result()->error(), filesCancellationError());
@@ -271,7 +296,7 @@ TEST_F(Preparation, APlaceholderLeftInPlaceOrAFileReplacedDuringTheDownloadFails
     const auto second = run(store->preparedURL(id, false, std::nullopt, cloud));
     ASSERT_FALSE(second);
     EXPECT_TRUE(FilesBackendError::is(second.error(), FilesBackendError::Case::changed)) << second.error().message;
-    EXPECT_EQ(pinned(id).availability, FilesAvailability::changed) << "the refresh after the failure marks the entry";
+    EXPECT_EQ(pinned(id).availabilityDetail, second.error().message) << "the refresh after the failure says why";
 }
 
 TEST_F(Preparation, AFailedAttemptRefreshesTheEntryWithWhatWentWrong) {
@@ -294,7 +319,7 @@ TEST_F(Preparation, AnOperationOnTheEntryRefusesAPreviewAndHoldsAThumbnailUntilI
     loop.runUntilIdle();
     EXPECT_FALSE(thumbnail.isFinished());
     store->operationIDs.erase(id);
-    ASSERT_TRUE(settle([&] { return thumbnail.isFinished(); }));
+    ASSERT_TRUE(settle([&] { return thumbnail.isFinished(); }, 0.01));
     EXPECT_TRUE(*thumbnail.result()) << "the operation ended before the deadline";
 }
 

@@ -41,11 +41,12 @@ protected:
         test::finishFilesWork(loop);
     }
 
-    bool settle(const std::function<bool()>& done) {
+    // Lets real work finish; with a step the virtual clock moves too, so slot polls and answers come round.
+    bool settle(const std::function<bool()>& done, double step = 0) {
         for (int i = 0; i < 400 && !done(); ++i) {
             cache->disk->queue().drain();
-            loop.runUntil(done, 0.02);
-            if (!done()) loop.advance(0.02);
+            loop.runUntil(done, 0.05);
+            if (!done() && step > 0) loop.advance(step);
         }
         return done();
     }
@@ -69,7 +70,7 @@ protected:
 TEST_F(ThumbnailLoading, ARenderedThumbnailIsAdmittedAndWrittenToDiskAndARestartReadsItBack) {
     const auto e = pin("a.png");
     auto load = cache->loadThumbnail(e, store);
-    ASSERT_TRUE(settle([&] { return load.isFinished(); }));
+    ASSERT_TRUE(settle([&] { return load.isFinished(); }, 0.05));
     EXPECT_EQ(cache->cachedImage(e), picture);
     EXPECT_EQ(cache->activeCount, 0);
     EXPECT_TRUE(cache->requests.empty() && cache->jobs.empty() && cache->states.empty());
@@ -95,8 +96,8 @@ TEST_F(ThumbnailLoading, TwoRenderAtOnceAndAThirdWaitsInSixtyMillisecondSteps) {
     EXPECT_EQ(cache->cachedStatus(c), FilesThumbnailStatus::idle()) << "the third has no slot yet";
     loop.advance(1 - 0.02 * 1);
     turn();
-    ASSERT_TRUE(settle([&] { return sim.thumbnails.requests().size() == 3; }));
-    ASSERT_TRUE(settle([&] { return la.isFinished() && lb.isFinished() && lc.isFinished(); }));
+    ASSERT_TRUE(settle([&] { return sim.thumbnails.requests().size() == 3; }, 0.02));
+    ASSERT_TRUE(settle([&] { return la.isFinished() && lb.isFinished() && lc.isFinished(); }, 0.05));
     for (const auto* e : { &a, &b, &c }) EXPECT_TRUE(cache->cachedImage(*e));
     EXPECT_EQ(cache->activeCount, 0);
 }
@@ -123,7 +124,7 @@ TEST_F(ThumbnailLoading, ASecondLoadSupersedesTheFirstWhoseRenderingIsCancelled)
     auto second = cache->loadThumbnail(e, store);
     ASSERT_TRUE(settle([&] { return first.isFinished(); }));
     EXPECT_EQ(sim.thumbnails.cancels(), 1);
-    ASSERT_TRUE(settle([&] { return second.isFinished(); }));
+    ASSERT_TRUE(settle([&] { return second.isFinished(); }, 0.05));
     EXPECT_TRUE(cache->cachedImage(e));
     EXPECT_EQ(sim.thumbnails.requests().size(), 2u);
     EXPECT_EQ(cache->activeCount, 0);
@@ -133,7 +134,7 @@ TEST_F(ThumbnailLoading, AFailureStaysUntilARetryAndATimeOutIsAFailureToo) {
     const auto e = pin("a.png");
     sim.thumbnails.setError(e.url, "The picture is damaged.");
     auto first = cache->loadThumbnail(e, store);
-    ASSERT_TRUE(settle([&] { return first.isFinished(); }));
+    ASSERT_TRUE(settle([&] { return first.isFinished(); }, 0.05));
     EXPECT_EQ(cache->cachedStatus(e), FilesThumbnailStatus::failed("The picture is damaged."));
     auto again = cache->loadThumbnail(e, store);
     ASSERT_TRUE(settle([&] { return again.isFinished(); }));
@@ -145,7 +146,7 @@ TEST_F(ThumbnailLoading, AFailureStaysUntilARetryAndATimeOutIsAFailureToo) {
     loop.advance(7.5);
     turn();
     EXPECT_FALSE(retried.isFinished());
-    ASSERT_TRUE(settle([&] { return retried.isFinished(); }));
+    ASSERT_TRUE(settle([&] { return retried.isFinished(); }, 0.05));
     EXPECT_EQ(cache->cachedStatus(e), FilesThumbnailStatus::failed("The preview took too long. Try again."));
     EXPECT_EQ(sim.thumbnails.cancels(), 1);
 }
@@ -170,7 +171,7 @@ TEST_F(ThumbnailLoading, ASkippedPreparationMarksTheEntryUntilItChangesOrIsRetri
     cache->retry(cloud);
     EXPECT_FALSE(cache->skippedKeys.count(e.id));
     auto retried = cache->loadThumbnail(cloud, store);
-    ASSERT_TRUE(settle([&] { return retried.isFinished(); }));
+    ASSERT_TRUE(settle([&] { return retried.isFinished(); }, 0.05));
     EXPECT_TRUE(cache->cachedImage(shown(e))) << "prepared as available, then rendered";
 }
 
@@ -180,7 +181,7 @@ TEST_F(ThumbnailLoading, AFileReplacedWhileItRendersRecordsNothing) {
     ASSERT_TRUE(settle([&] { return cache->jobs.count(e.id) > 0; }));
     fs::remove(e.url);
     s.file("Items/a.png", "another picture");
-    ASSERT_TRUE(settle([&] { return load.isFinished(); }));
+    ASSERT_TRUE(settle([&] { return load.isFinished(); }, 0.05));
     EXPECT_FALSE(cache->cachedImage(e));
     EXPECT_EQ(cache->cachedStatus(e), FilesThumbnailStatus::idle());
     EXPECT_FALSE(fs::exists(*cache->disk->fileURL(FilesThumbnailCache::cacheKey(e))));
@@ -253,7 +254,8 @@ TEST_F(ThumbnailFaceView, OnlyFacesAtLeastATenthVisibleLoadAndScrollingAwayCance
 
     view.wheel({ 36, 75 }, 0, -100);
     update(view);
-    ASSERT_TRUE(settle([&] { return requested().size() == 4; }));
+    // The first face's slot comes free at once; the second's when its rendering ends.
+    ASSERT_TRUE(settle([&] { return requested().size() == 4; }, 0.1));
     EXPECT_TRUE(requested().count(entries[2].url) && requested().count(entries[3].url));
     EXPECT_EQ(sim.thumbnails.cancels(), 1) << "the first face scrolled out of view while it rendered";
     EXPECT_FALSE(requested().count(entries[4].url));
@@ -268,7 +270,7 @@ TEST_F(ThumbnailFaceView, AThumbnailFadesInOverTheIconUnlessMotionIsReduced) {
         const auto env = ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 2 }).with<ui::ReduceMotionKey>(reduce);
         ui::testing::LaidOutView view(gallery(), {}, env, nullptr, &loop.main());
         update(view);
-        ASSERT_TRUE(settle([&] { return cache->cachedImage(shown(entries[0])).has_value(); }));
+        ASSERT_TRUE(settle([&] { return cache->cachedImage(shown(entries[0])).has_value(); }, 0.01));
         view.root().update();
         loop.advance(0.07);
         view.root().update();
@@ -285,3 +287,4 @@ TEST_F(ThumbnailFaceView, AThumbnailFadesInOverTheIconUnlessMotionIsReduced) {
 
 }
 }
+

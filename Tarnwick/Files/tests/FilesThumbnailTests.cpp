@@ -1,5 +1,6 @@
 // The thumbnail disk store in a temporary cache folder, the cache's keys, statuses and bookkeeping, and the
 // rendering job on the virtual clock.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -120,7 +121,7 @@ TEST_F(ThumbnailDiskStore, ATrimKeepsThirtyTwoMebibytesByModificationTime) {
 TEST_F(ThumbnailDiskStore, ForeignHiddenAndUpperCaseFilesAreLeftAlone) {
     fs::create_directories(folder / "v1-folder.png");
     const std::string digest(64, 'a');
-    for (const std::string name : { "notes.png", "v1-" + digest + ".PNG", ".v1-" + digest + ".png", "v1-" + digest + ".jpg" }) {
+    for (const std::string& name : std::vector<std::string> { "notes.png", "v1-" + digest + ".PNG", ".v1-" + digest + ".png", "v1-" + digest + ".jpg" }) {
         writeBytes(folder / name, 2'097'152);
         setModified(folder / name, 1);
     }
@@ -339,7 +340,8 @@ TEST_F(ThumbnailCacheTest, TheObservationOfAnIdStaysWhileHeldAndDeadRowsGoPast12
     const Uuid id = Uuid::random();
     auto first = cache->observation(id);
     EXPECT_EQ(cache->observation(id), first);
-    for (int i = 0; i < 129; ++i) (void)cache->observation(Uuid::random());
+    for (int i = 0; i < 128; ++i) (void)cache->observation(Uuid::random());
+    EXPECT_EQ(cache->observations.size(), 129u);
     (void)cache->observation(Uuid::random());
     EXPECT_EQ(cache->observations.size(), 2u) << "dead rows were dropped when a new one was needed";
     EXPECT_EQ(cache->observation(id), first);
