@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* notReadyForPreview = "This file isn't ready for a local preview. Refresh availability or try again.";
-// Linux has no cloud providers; the flag is kept for the stored form of a dataless item.
-constexpr std::uint32_t datalessFlag = 0x40000000;
 
 std::optional<FilesTrayEntry> shownEntry(const FilesTrayStore& store, const Uuid& id) {
     for (const auto& e : store.shownEntries())
@@ -29,7 +27,7 @@ bool thumbnailSourceMatchesIdentity(const fs::path& url, const FilesIdentity& id
     if (url.empty() || !url.is_absolute()) return false;
     const auto st = lstatItem(url);
     if (!st) return false;
-    (void)datalessFlag;  // never set on Linux
+    // Linux has no cloud providers, so no item is dataless (a flag of 0x40000000 elsewhere).
     if (!st->isRegularFile()) return false;
     return st->device == identity.device && st->inode == identity.inode && st->birthSeconds == identity.birthSeconds &&
            st->birthNanoseconds == identity.birthNanoseconds;
