@@ -83,7 +83,9 @@ public:
     void run(std::function<void()> fn) {
         std::lock_guard lock(m_mutex);
         m_work.push_back(std::move(fn));
-        if (m_idle > 0) {
+        // A woken thread counts as idle until it takes its work, so only as many items as there are idle
+        // threads are left to them; one more would wait behind work that may block for long.
+        if (m_idle >= m_work.size()) {
             m_wake.notify_one();
             return;
         }

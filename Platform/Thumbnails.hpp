@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "Foundation/Cancellable.hpp"
 #include "Foundation/Geometry.hpp"
@@ -25,6 +26,18 @@ public:
     // once the returned handle is cancelled or destroyed.
     [[nodiscard]] virtual Cancellable generate(const ThumbnailRequest& request,
                                                std::function<void(std::optional<Bitmap>)> completion) = 0;
+
+    // The same request answered with the renderer's sentence when it failed with one; neither picture nor
+    // sentence when it could make nothing of the file. By default the answer of generate(), without a sentence.
+    struct Answer {
+        std::optional<Bitmap> image;
+        std::optional<std::string> error;
+    };
+    [[nodiscard]] virtual Cancellable render(const ThumbnailRequest& request, std::function<void(Answer)> completion) {
+        return generate(request, [completion = std::move(completion)](std::optional<Bitmap> image) {
+            completion(Answer { std::move(image), std::nullopt });
+        });
+    }
 };
 
 }

@@ -13,6 +13,7 @@
 #include "UI/HitTesting.hpp"
 #include "UI/Hosting.hpp"
 #include "UI/Presentation.hpp"
+#include "UI/ScrollVisibility.hpp"
 
 namespace tarnwick::ui {
 
@@ -209,6 +210,7 @@ void Root::update() {
         seen[p.element->identity] = value;
     }
     core.preferenceValues = std::move(seen);
+    std::vector<std::function<void()>> visibility = scrollVisibilityReports(root);
     // Keyed tasks: the view's slot follows it; a slot whose view left is dropped, which cancels its task.
     std::unordered_map<std::uint64_t, std::unique_ptr<TaskSlot>> slots;
     std::vector<std::pair<TaskSlot*, ErasedValue>> starting;
@@ -235,6 +237,7 @@ void Root::update() {
     for (auto& f : appearing) f();
     for (auto& f : changed) f();
     for (auto& f : preferences) f();
+    for (auto& f : visibility) f();
 }
 
 void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropCache* backdrops) const {

@@ -7,6 +7,7 @@
 #include "Platform/Path.hpp"
 #include "UI/HitTesting.hpp"
 #include "UI/Presentation.hpp"
+#include "UI/ScrollVisibility.hpp"
 
 namespace tarnwick::ui {
 
@@ -80,8 +81,9 @@ struct ScrollConfig {
     ScrollView view;
 };
 
-class ScrollElement final : public InteractionElement {
+class ScrollElement final : public InteractionElement, public ScrollViewport {
 public:
+    Rect viewport() const override { return frame; }
     explicit ScrollElement(ScrollView v) : InteractionElement(nullptr), m_view(std::move(v)) {
         auto i = std::make_shared<Interaction>();
         i->scroll = [this](const ScrollWheelEvent& w) { return scrolled(w); };

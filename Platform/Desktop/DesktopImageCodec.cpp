@@ -31,14 +31,14 @@ struct Reading {
     }
 };
 
+}
+
 Bitmap bitmapOf(const QImage& image) {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     std::vector<std::uint8_t> px(std::size_t(rgba.width()) * rgba.height() * 4);
     for (int y = 0; y < rgba.height(); ++y)
         std::copy_n(rgba.constScanLine(y), std::size_t(rgba.width()) * 4, px.data() + std::size_t(y) * rgba.width() * 4);
     return Bitmap(rgba.width(), rgba.height(), std::move(px));
-}
-
 }
 
 std::optional<Bitmap> DesktopImageCodec::decode(const Bytes& data) const {

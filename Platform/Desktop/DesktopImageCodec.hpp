@@ -1,6 +1,8 @@
 #pragma once
 #include "Platform/Images.hpp"
 
+class QImage;
+
 namespace tarnwick::platform::desktop {
 
 // Qt's image readers (every format its plugins read) and writers, the QPainter canvas and Qt's PDF writer.
@@ -17,5 +19,8 @@ public:
     std::optional<Bytes> encodePng(const Bitmap& image) const override;
     std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const override;
 };
+
+// A Qt image as a straight-alpha bitmap.
+Bitmap bitmapOf(const QImage& image);
 
 }

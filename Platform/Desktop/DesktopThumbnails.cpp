@@ -1,34 +1,192 @@
 #include "Platform/Desktop/DesktopThumbnails.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+#include <poppler-qt6.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 
+#include "Foundation/Bytes.hpp"
+#include "Foundation/Crypto.hpp"
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Paths.hpp"
 #include "Foundation/RunLoop.hpp"
-#include "Foundation/SerialQueue.hpp"
 #include "Foundation/TypeIdentifier.hpp"
+#include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Images.hpp"
 
 namespace tarnwick::platform::desktop {
 
-DesktopThumbnails::DesktopThumbnails(std::shared_ptr<const ImageCodec> codec)
-    : m_codec(std::move(codec)), m_queue(std::make_unique<SerialQueue>("tarnwick.thumbnails")) {}
+namespace fs = std::filesystem;
 
-DesktopThumbnails::~DesktopThumbnails() = default;
+namespace {
+
+struct Box {
+    int width;
+    int height;
+};
+
+Box boxOf(const ThumbnailRequest& request) {
+    const auto side = [&](double points) { return std::clamp(int(std::lround(points * request.scale)), 0, DesktopThumbnails::maxPixelSize); };
+    return { side(request.size.width), side(request.size.height) };
+}
+
+// Scales down (never up) so the picture fits the box, keeping its shape.
+std::optional<Bitmap> fitted(std::optional<Bitmap> image, Box box) {
+    if (!image || image->isNull() || box.width <= 0 || box.height <= 0) return std::nullopt;
+    const double scale = std::min({ 1.0, double(box.width) / image->width(), double(box.height) / image->height() });
+    if (scale >= 1) return image;
+    return areaAveraged(*image, std::max(1, int(std::lround(image->width() * scale))), std::max(1, int(std::lround(image->height() * scale))));
+}
+
+// The whole of a regular file of this user's, at most `limit` bytes, read through one descriptor of the item
+// itself (a link is refused, not followed).
+std::optional<Bytes> readOwnFile(const fs::path& path, std::int64_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closing { fd };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || st.st_size < 1 || st.st_size > limit)
+        return std::nullopt;
+    Bytes data(std::size_t(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    if (got != data.size()) return std::nullopt;
+    return data;
+}
+
+bool isPDF(const fs::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".pdf";
+}
+
+std::optional<Bitmap> firstPage(const fs::path& file, Box box) {
+    auto document = Poppler::Document::load(QString::fromStdString(file.string()));
+    if (!document || document->isLocked() || document->numPages() < 1) return std::nullopt;
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    auto page = document->page(0);
+    if (!page) return std::nullopt;
+    const QSizeF points = page->pageSizeF();
+    if (!(points.width() > 0) || !(points.height() > 0)) return std::nullopt;
+    const double pixelsPerPoint = std::min(box.width / points.width(), box.height / points.height());
+    const double dpi = 72 * pixelsPerPoint;
+    QImage image = page->renderToImage(dpi, dpi);
+    if (image.isNull()) return std::nullopt;
+    return fitted(bitmapOf(image), box);
+}
+
+}
+
+std::string DesktopThumbnails::thumbnailURI(const fs::path& file) {
+    // Unreserved characters and the path's own delimiters stay; every other byte is escaped.
+    static const std::string kept = "-._~!$&'()*+,;=:@/";
+    std::string out = "file://";
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : file.string()) {
+        if (std::isalnum(c) || kept.find(char(c)) != std::string::npos) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<Bitmap> DesktopThumbnails::cachedThumbnail(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const std::string uri = thumbnailURI(file);
+    const std::string name = hexString(crypto::insecureMd5(uri)) + ".png";
+    const fs::path root = Paths::caches() / "thumbnails";
+    for (const char* size : { "x-large", "large" }) {
+        const auto bytes = readOwnFile(root / size / name, cachedThumbnailByteLimit);
+        if (!bytes) continue;
+        QImage image;
+        if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()), "PNG") || image.isNull()) continue;
+        if (image.text("Thumb::URI").toStdString() != uri) continue;
+        if (image.text("Thumb::MTime").toStdString() != std::to_string(std::int64_t(st.st_mtim.tv_sec))) continue;
+        return bitmapOf(image);
+    }
+    return std::nullopt;
+}
+
+std::optional<Bitmap> DesktopThumbnails::thumbnail(const ImageCodec& codec, const ThumbnailRequest& request) {
+    const Box box = boxOf(request);
+    if (box.width <= 0 || box.height <= 0) return std::nullopt;
+    const bool image = bool(TypeIdentifier::fromFileName(request.file.filename(), TypeIdentifier::image()));
+    const bool pdf = isPDF(request.file);
+    if (!image && !pdf) return std::nullopt;
+    if (auto cached = fitted(cachedThumbnail(request.file), box)) return cached;
+    if (pdf) return firstPage(request.file, box);
+    auto bytes = files::readFile(request.file);
+    if (!bytes) return std::nullopt;
+    return fitted(codec.thumbnail(bytes.value(), std::max(box.width, box.height)), box);
+}
+
+DesktopThumbnails::DesktopThumbnails(std::shared_ptr<const ImageCodec> codec) : m_codec(std::move(codec)) {
+    for (int i = 0; i < 2; ++i) m_workers.emplace_back([this] { work(); });
+}
+
+DesktopThumbnails::~DesktopThumbnails() {
+    {
+        std::lock_guard hold(m_mutex);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    for (auto& t : m_workers) t.join();
+}
+
+void DesktopThumbnails::work() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock hold(m_mutex);
+            m_wake.wait(hold, [&] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping) return;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        job();
+    }
+}
 
 Cancellable DesktopThumbnails::generate(const ThumbnailRequest& request, std::function<void(std::optional<Bitmap>)> completion) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    const int pixels = std::min(maxPixelSize, int(std::lround(std::max(request.size.width, request.size.height) * request.scale)));
     const RunLoop* loop = &RunLoop::main();
-    m_queue->async([codec = m_codec, file = request.file, pixels, loop, cancelled, completion = std::move(completion)]() mutable {
-        std::optional<Bitmap> thumbnail;
-        if (!*cancelled && pixels > 0 && TypeIdentifier::fromFileName(file.filename(), TypeIdentifier::image()))
-            if (auto bytes = files::readFile(file)) thumbnail = codec->thumbnail(bytes.value(), pixels);
-        RunLoop::postIfAlive(loop, [cancelled, completion = std::move(completion), thumbnail = std::move(thumbnail)]() mutable {
-            if (!*cancelled) completion(std::move(thumbnail));
+    auto job = [codec = m_codec, request, loop, cancelled, completion = std::move(completion)]() mutable {
+        std::optional<Bitmap> picture;
+        if (!*cancelled) picture = thumbnail(*codec, request);
+        if (*cancelled) return;
+        RunLoop::postIfAlive(loop, [cancelled, completion = std::move(completion), picture = std::move(picture)]() mutable {
+            if (!*cancelled) completion(std::move(picture));
         });
-    });
+    };
+    {
+        std::lock_guard hold(m_mutex);
+        m_queue.push_back(std::move(job));
+    }
+    m_wake.notify_one();
     return Cancellable([cancelled] { *cancelled = true; });
 }
 

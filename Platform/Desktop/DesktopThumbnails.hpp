@@ -1,11 +1,16 @@
 #pragma once
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Platform/Thumbnails.hpp"
-
-namespace tarnwick {
-class SerialQueue;
-}
 
 namespace tarnwick::platform {
 class ImageCodec;
@@ -13,19 +18,37 @@ class ImageCodec;
 
 namespace tarnwick::platform::desktop {
 
-// Image files (by their name's type) through the codec's thumbnail, at most 320 pixels on the longer side,
-// made on a thread of its own; every other file has none.
+// Thumbnails of images and PDF documents. A picture another program already made in the freedesktop
+// thumbnail cache (x-large, then large) is taken when it still describes the file; otherwise two worker
+// threads render it: images through the codec's scaled read with their orientation applied, a PDF's first
+// page through poppler. The picture fits the request's box in pixels, at most 320 on its longer side. The
+// freedesktop cache is read, never written. Any other file has none.
 class DesktopThumbnails final : public Thumbnails {
 public:
     static constexpr int maxPixelSize = 320;
+    // Larger cached thumbnails are refused unread.
+    static constexpr std::int64_t cachedThumbnailByteLimit = 2 * 1024 * 1024;
 
     explicit DesktopThumbnails(std::shared_ptr<const ImageCodec> codec);
     ~DesktopThumbnails() override;
     Cancellable generate(const ThumbnailRequest& request, std::function<void(std::optional<Bitmap>)> completion) override;
 
+    // The file's URI as the thumbnail specification names it ("file://" and the escaped path).
+    static std::string thumbnailURI(const std::filesystem::path& file);
+    // The freedesktop cache's picture of the file, when one of this user's describes it as it is now.
+    static std::optional<Bitmap> cachedThumbnail(const std::filesystem::path& file);
+    // What the worker does with one request, on the calling thread.
+    static std::optional<Bitmap> thumbnail(const ImageCodec& codec, const ThumbnailRequest& request);
+
 private:
+    void work();
+
     std::shared_ptr<const ImageCodec> m_codec;
-    std::unique_ptr<SerialQueue> m_queue;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;
+    bool m_stopping { false };
+    std::vector<std::thread> m_workers;
 };
 
 }

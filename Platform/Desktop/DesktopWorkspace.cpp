@@ -8,13 +8,19 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <tuple>
+
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QString>
 
 #include "Platform/Desktop/DBusSignal.hpp"
 #include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Platform/Desktop/DBusRead.hpp"
 #include "Platform/Desktop/X11.hpp"
+#include "Platform/Desktop/XdgFolders.hpp"
 
 // Xlib last: its macros (None, Status, Bool) must not reach the headers above.
 #include <X11/Xatom.h>
@@ -820,8 +826,68 @@ std::string DesktopWorkspace::applicationDisplayName(const fs::path& bundleURL) 
     return name;
 }
 
+namespace {
+
+// A PNG icon file of at most 4 MiB, with its size from the header.
+std::optional<ImageData> readPngIcon(const fs::path& path) {
+    std::error_code ec;
+    if (path.extension() != ".png" || !fs::is_regular_file(path, ec) || fs::file_size(path, ec) > 4 * 1024 * 1024) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The size from the PNG header: width and height, big-endian, after the signature and IHDR's head.
+    if (data.size() < 24 || data[12] != 'I' || data[13] != 'H' || data[14] != 'D' || data[15] != 'R') return std::nullopt;
+    auto be32 = [&](std::size_t at) {
+        return double((std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16)
+                      | (std::uint32_t(data[at + 2]) << 8) | std::uint32_t(data[at + 3]));
+    };
+    return ImageData { "public.png", { be32(16), be32(20) }, std::move(data) };
+}
+
+// The theme's picture for an icon name (Adwaita, then hicolor), read once per name for the process.
+ImageData themeIcon(const std::vector<std::string>& names) {
+    static std::mutex lock;
+    static std::map<std::string, ImageData> cached;
+    std::lock_guard hold(lock);
+    for (const auto& name : names) {
+        if (name.empty()) continue;
+        if (const auto it = cached.find(name); it != cached.end()) {
+            if (!it->second.data.empty()) return it->second;
+            continue;
+        }
+        ImageData found;
+        for (const auto& share : xdgDataFolders()) {
+            for (const char* theme : { "Adwaita", "hicolor" })
+                for (const char* size : { "256x256", "512x512", "96x96", "64x64", "48x48" })
+                    for (const char* context : { "mimetypes", "places" })
+                        if (auto icon = readPngIcon(share / "icons" / theme / size / context / (name + ".png"))) {
+                            found = std::move(*icon);
+                            goto done;
+                        }
+        }
+    done:
+        cached[name] = found;
+        if (!found.data.empty()) return found;
+    }
+    return {};
+}
+
+}
+
+ImageData fileTypeIcon(const fs::path& file) {
+    static const QMimeDatabase database;
+    std::error_code ec;
+    const QMimeType type = fs::is_directory(file, ec) ? database.mimeTypeForName("inode/directory")
+                                                      : database.mimeTypeForFile(QString::fromStdString(file.string()),
+                                                                                 QMimeDatabase::MatchExtension);
+    std::vector<std::string> names { type.iconName().toStdString(), type.genericIconName().toStdString() };
+    if (type.name() == "inode/directory") names.push_back("folder");
+    names.push_back("application-x-generic");
+    names.push_back("text-x-generic");
+    return themeIcon(names);
+}
+
 ImageData DesktopWorkspace::icon(const fs::path& file) const {
-    if (file.extension() != ".desktop") return {};
+    if (file.extension() != ".desktop") return fileTypeIcon(file);
     const auto entry = m_index.entryAt(file);
     if (!entry || entry->icon.empty()) return {};
     std::vector<fs::path> candidates;
@@ -835,19 +901,8 @@ ImageData DesktopWorkspace::icon(const fs::path& file) const {
             candidates.push_back(share / "pixmaps" / (entry->icon + ".png"));
         }
     }
-    for (const auto& path : candidates) {
-        std::error_code ec;
-        if (path.extension() != ".png" || !fs::is_regular_file(path, ec) || fs::file_size(path, ec) > 4 * 1024 * 1024) continue;
-        std::ifstream in(path, std::ios::binary);
-        Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // The size from the PNG header: width and height, big-endian, after the signature and IHDR's head.
-        if (data.size() < 24 || data[12] != 'I' || data[13] != 'H' || data[14] != 'D' || data[15] != 'R') continue;
-        auto be32 = [&](std::size_t at) {
-            return double((std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16)
-                          | (std::uint32_t(data[at + 2]) << 8) | std::uint32_t(data[at + 3]));
-        };
-        return ImageData { "public.png", { be32(16), be32(20) }, std::move(data) };
-    }
+    for (const auto& path : candidates)
+        if (auto icon = readPngIcon(path)) return std::move(*icon);
     return {};
 }
 

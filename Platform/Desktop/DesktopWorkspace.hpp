@@ -171,4 +171,8 @@ private:
     Cancellable m_sessionRead, m_sleepRead;
 };
 
+// Any path's icon by its type from the icon theme: the type from the name alone (so a missing file gets its
+// type's), a folder that exists as a folder; read once per icon name.
+ImageData fileTypeIcon(const std::filesystem::path& file);
+
 }

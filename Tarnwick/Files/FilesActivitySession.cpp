@@ -1,5 +1,7 @@
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 
+#include "Tarnwick/Files/FilesThumbnailCache.hpp"
+
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 
 namespace tarnwick {
@@ -35,6 +37,13 @@ void FilesActivitySession::observeOperations(FileOperationCoordinator& coordinat
     m_conflict = coordinator.conflict.sink([this](const auto& conflict) {
         setIfChanged(hasPendingConflict, conflict.has_value());
     });
+}
+
+const std::shared_ptr<FilesThumbnailCache>& FilesActivitySession::thumbnails() {
+    if (!m_thumbnails)
+        m_thumbnails = std::make_shared<FilesThumbnailCache>(std::make_shared<FilesThumbnailCache::ImageCache>(),
+                                                             FilesThumbnailDiskStore::defaultDirectory());
+    return m_thumbnails;
 }
 
 }

@@ -11,6 +11,7 @@
 namespace tarnwick {
 
 class FileOperationCoordinator;
+class FilesThumbnailCache;
 
 // The Files pane's interaction on one island: selection, filter, menus, sheets and drag state.
 class FilesActivitySession : public ObservableObject {
@@ -39,8 +40,12 @@ public:
     void stopObservingOperations();
     // The coordinator the session follows, if it is still there.
     std::shared_ptr<FileOperationCoordinator> operations() const { return m_operations.lock(); }
+    // The session's one thumbnail cache (made on first use, kept for the session's life), with a new image
+    // cache and the default disk folder.
+    const std::shared_ptr<FilesThumbnailCache>& thumbnails();
 
 private:
+    std::shared_ptr<FilesThumbnailCache> m_thumbnails;
     std::weak_ptr<FileOperationCoordinator> m_operations;
     Cancellable m_conflict;
 };

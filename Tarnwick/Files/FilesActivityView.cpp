@@ -20,4 +20,9 @@ ui::AnyTransition filesActivityTransition(bool) {
     return ui::AnyTransition::asymmetric(ui::AnyTransition::opacity(), ui::AnyTransition::opacity());
 }
 
+const ui::Animation& filesQuickAnimation() {
+    static const ui::Animation quick = ui::Animation::easeOut(0.14);
+    return quick;
+}
+
 }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Animation.hpp"
 #include "UI/Transition.hpp"
 #include "UI/View.hpp"
 
@@ -25,5 +26,8 @@ struct FilesActivityView {
 
 // The pane fades in and out; under Reduce Motion too.
 ui::AnyTransition filesActivityTransition(bool reduceMotion);
+
+// The Files views' shared quick animation: ease-out over 0.14 s, made once.
+const ui::Animation& filesQuickAnimation();
 
 }

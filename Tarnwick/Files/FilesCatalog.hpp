@@ -77,17 +77,46 @@ public:
     std::optional<FilesTrayEntry> verifiedHydration;               // under lock
     FixtureHooks fixtureHooks;
     bool permitsExplicitPreview { false };                         // under lock
+
+    // One attempt, off the main thread: the entry re-read from its bookmark, a cloud file downloaded by a
+    // coordinated read and proven to be the same item. Fails with the cancellation error once `isCancelled`.
+    Result<FilesTrayEntry> prepare(const FilesTrayEntry& entry);
+    // Without an explicit caller only an available file may be prepared; anything else is skipped.
+    Status skipUnlessPermitted(const FilesTrayEntry& entry);
 };
 
 // Thrown when an item is left unprepared for a thumbnail; callers recognise it by its domain.
 struct FilesThumbnailPreparationSkipped {
-    enum class Reason { unsupportedItem };
+    enum class Reason { unsupportedItem, unsupportedCloudType, unknownCloudSize, cloudFileTooLarge };
     static constexpr const char* domain = "FilesThumbnailPreparationSkipped";
 
     Reason reason { Reason::unsupportedItem };
     std::optional<FilesTrayEntry> refreshedEntry;
 
     bool operator==(const FilesThumbnailPreparationSkipped&) const = default;
+
+    // As an error, carrying the refreshed entry in its stored form, and back.
+    Error error() const;
+    static bool is(const Error& e) { return e.domain == domain; }
+    static std::optional<FilesThumbnailPreparationSkipped> from(const Error& e);
+};
+
+// Holds a cloud file open for the length of its download and proves that what arrived is the same item.
+class FilesPreviewHydrationIdentityGuard {
+public:
+    static Result<std::unique_ptr<FilesPreviewHydrationIdentityGuard>> make(const FilesTrayEntry& entry);
+    ~FilesPreviewHydrationIdentityGuard();
+    FilesPreviewHydrationIdentityGuard(const FilesPreviewHydrationIdentityGuard&) = delete;
+    FilesPreviewHydrationIdentityGuard& operator=(const FilesPreviewHydrationIdentityGuard&) = delete;
+
+    Status verify(const FilesTrayEntry& downloaded) const;
+
+    const FilesTrayEntry original;
+    const int descriptor;
+
+private:
+    FilesPreviewHydrationIdentityGuard(FilesTrayEntry original, int descriptor)
+        : original(std::move(original)), descriptor(descriptor) {}
 };
 
 // The identity with its birth time rounded through a date value (seconds since 2001 as a double).

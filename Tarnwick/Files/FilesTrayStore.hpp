@@ -141,6 +141,15 @@ public:
     static std::vector<FilesTrayEntry> rereadEntries(const std::vector<FilesTrayEntry>& candidates);
     Task<Result<std::filesystem::path>> resolveForOpening(Uuid id, bool allowsRetry = true);
 
+    // Preparing files for previews and thumbnails (one job an entry, shared by its callers). The deadline is
+    // an instant of the main loop's clock.
+    static constexpr double preparationPollInterval = 0.05;
+    static constexpr std::size_t thumbnailJobLimit = 2;
+    Task<Result<std::filesystem::path>> preparedURL(Uuid id, bool forThumbnail, std::optional<double> deadline,
+                                                    FilesPreviewPreparation::FixtureHooks fixtureHooks = {});
+    // The file Preview can open: a cloud file downloaded and proven the same item first.
+    Task<Result<std::filesystem::path>> preparePreview(Uuid id);
+
 private:
     static void handleFolderChange(std::weak_ptr<FilesTrayStore> store, std::int32_t descriptor, unsigned events);
     void scheduleFolderSettle();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "UI/ScrollView.hpp"
+#include "UI/ScrollVisibility.hpp"
 #include "UI/UI.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
@@ -134,6 +137,33 @@ TEST_F(Flick, FingersThatRestBeforeLiftingStartNone) {
     in.wheel({ 50, 50 }, 0, 0, true, platform::eventPhase::ended);
     in.loop.advance(1);
     EXPECT_EQ(offset(), 20);
+}
+
+}
+}
+
+namespace tarnwick::ui {
+namespace {
+
+TEST(ScrollVisibility, ViewsReportWhetherATenthOfThemIsInsideTheScrolledArea) {
+    VirtualRunLoop loop;
+    std::map<int, std::vector<bool>> seen;
+    Views rows;
+    for (int i = 0; i < 4; ++i)
+        rows.push_back(onScrollVisibilityChange(View(Color::black).frame(width(72).height(72)), 0.1,
+                                                [&seen, i](bool visible) { seen[i].push_back(visible); }));
+    testing::LaidOutView view(ScrollView { ScrollAxes::vertical, VStack(0, rows) }.frame(width(72).height(150)), {}, {}, nullptr,
+                              &loop.main());
+    loop.runUntilIdle();
+    // The third row shows 6 of its 72 points: less than a tenth.
+    EXPECT_EQ(seen, (std::map<int, std::vector<bool>> { { 0, { true } }, { 1, { true } }, { 2, { false } }, { 3, { false } } }));
+    view.wheel({ 36, 75 }, 0, -100);
+    loop.runUntilIdle();
+    view.root().update();
+    EXPECT_EQ(seen[0], (std::vector<bool> { true, false }));
+    EXPECT_EQ(seen[1], (std::vector<bool> { true })) << "only changes are told";
+    EXPECT_EQ(seen[2], (std::vector<bool> { false, true }));
+    EXPECT_EQ(seen[3], (std::vector<bool> { false, true }));
 }
 
 }

@@ -280,7 +280,21 @@ TEST_F(DesktopWorkspaceTest, AnIconIsThePngTheEntryNames) {
     EXPECT_EQ(icon.size, (Size { 20, 30 }));
     EXPECT_EQ(icon.data.size(), sizeof header);
     EXPECT_TRUE(workspace.icon(editor).data.empty());
-    EXPECT_TRUE(workspace.icon("/etc/hostname").data.empty());
+}
+
+TEST_F(DesktopWorkspaceTest, AnyOtherPathHasTheIconOfItsTypeFromTheTheme) {
+    const fs::path home = std::getenv("HOME");
+    std::ofstream(home / "notes.txt") << "words";
+    fs::create_directories(home / "Projects");
+    const auto text = workspace.icon(home / "notes.txt");
+    ASSERT_FALSE(text.data.empty());
+    EXPECT_EQ(text.type, "public.png");
+    EXPECT_GT(text.size.width, 0);
+    EXPECT_EQ(workspace.icon(home / "missing.txt"), text) << "a missing file has its type's icon, by its name";
+    const auto folder = workspace.icon(home / "Projects");
+    ASSERT_FALSE(folder.data.empty());
+    EXPECT_NE(folder, text);
+    EXPECT_FALSE(workspace.icon("/etc/hostname").data.empty()) << "a file of no known type has the generic icon";
 }
 
 TEST_F(DesktopWorkspaceTest, AnApplicationIsCalledByItsEntrysNameInTheUsersLocale) {

@@ -1,0 +1,72 @@
+#include "UI/ScrollVisibility.hpp"
+
+#include <algorithm>
+#include <atomic>
+
+#include "UI/Element.hpp"
+
+namespace tarnwick::ui {
+
+namespace detail {
+
+namespace {
+
+// Trees without a reader skip the walk.
+std::atomic<int> liveReaders { 0 };
+
+class ScrollVisibilityElement final : public SingleChildElement {
+public:
+    ScrollVisibilityElement(double threshold, std::function<void(bool)> action, std::shared_ptr<std::optional<bool>> reported)
+        : threshold(threshold), action(std::move(action)), reported(std::move(reported)) {
+        ++liveReaders;
+    }
+    ~ScrollVisibilityElement() override { --liveReaders; }
+
+    double threshold;
+    std::function<void(bool)> action;
+    std::shared_ptr<std::optional<bool>> reported;
+};
+
+void walk(Element& e, std::optional<Rect> visible, std::vector<std::function<void()>>& out) {
+    if (auto* reader = dynamic_cast<ScrollVisibilityElement*>(&e)) {
+        const bool now = visibleFraction(e.frame, visible) >= reader->threshold - 1e-12;
+        if (!reader->reported->has_value() || **reader->reported != now) {
+            *reader->reported = now;
+            if (reader->action) out.push_back([action = reader->action, now] { action(now); });
+        }
+    }
+    if (const auto* viewport = dynamic_cast<const ScrollViewport*>(&e)) {
+        const Rect area = viewport->viewport();
+        visible = visible ? visible->intersection(area) : area;
+    }
+    e.forEachChild([&](Element& child) { walk(child, visible, out); });
+}
+
+}
+
+double visibleFraction(const Rect& frame, const std::optional<Rect>& visible) {
+    const double area = frame.width() * frame.height();
+    if (!(area > 0)) return 0;
+    if (!visible) return 1;
+    const double w = std::min(frame.maxX(), visible->maxX()) - std::max(frame.minX(), visible->minX());
+    const double h = std::min(frame.maxY(), visible->maxY()) - std::max(frame.minY(), visible->minY());
+    if (w <= 0 || h <= 0) return 0;
+    return (w * h) / area;
+}
+
+std::vector<std::function<void()>> scrollVisibilityReports(Element& root) {
+    std::vector<std::function<void()>> out;
+    if (liveReaders.load() > 0) walk(root, std::nullopt, out);
+    return out;
+}
+
+}
+
+View ScrollVisibilityReader::body(const Environment&) const {
+    auto cell = reported.get();
+    return detail::wrapped(content, [threshold = threshold, action = action, cell] {
+        return std::make_unique<detail::ScrollVisibilityElement>(threshold, action, cell);
+    });
+}
+
+}

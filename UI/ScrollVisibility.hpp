@@ -1,0 +1,47 @@
+#pragma once
+// What share of a view lies inside the visible area of the scroll views around it.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "UI/State.hpp"
+#include "UI/View.hpp"
+
+namespace tarnwick::ui {
+
+// Tells `action` whether at least `threshold` (0 to 1) of the content's area is inside the visible area of
+// its scroll views (a view outside every scroll view is wholly visible): once after it is first laid out,
+// then on every change, after the update that made it. The reader is a view with a state of its own, and its
+// copies adopt states: capture a state's binding() in `action`, never the state.
+struct ScrollVisibilityReader {
+    View content;
+    double threshold { 0 };
+    std::function<void(bool)> action;
+    State<std::shared_ptr<std::optional<bool>>> reported { std::make_shared<std::optional<bool>>() };
+    View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
+};
+
+inline View onScrollVisibilityChange(View content, double threshold, std::function<void(bool)> action) {
+    return View(ScrollVisibilityReader { std::move(content), threshold, std::move(action) });
+}
+
+namespace detail {
+
+class Element;
+
+// What a scroll view leaves visible of its content, in root coordinates.
+class ScrollViewport {
+public:
+    virtual ~ScrollViewport() = default;
+    virtual Rect viewport() const = 0;
+};
+
+// The share of `frame` inside `visible`; none of an empty frame.
+double visibleFraction(const Rect& frame, const std::optional<Rect>& visible);
+// The reports a laid-out tree owes, to be run after its update.
+std::vector<std::function<void()>> scrollVisibilityReports(Element& root);
+
+}
+
+}
