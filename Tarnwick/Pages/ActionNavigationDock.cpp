@@ -218,8 +218,8 @@ ui::View ActionNavigationDock::tileIcon(const Tile& tile, bool isHovered, ui::Co
 
 ui::View ActionNavigationDock::removeBadge(const Tile& tile) const {
     if (!presentation->isEditingActionDock.get() || draggingTileID.get()) return ui::View();
-    const ActionNavigationDock self = *this;
-    return ui::View(DockRemoveBadge { .help = "Remove \u201C" + tile.label + "\u201D", .action = [self, tile] { self.remove(tile); } })
+    const auto self = std::make_shared<const ActionNavigationDock>(*this);
+    return ui::View(DockRemoveBadge { .help = "Remove \u201C" + tile.label + "\u201D", .action = [self, tile] { self->remove(tile); } })
         .transition(ui::AnyTransition::scale(0.00001).combined(ui::AnyTransition::opacity()));
 }
 
@@ -227,25 +227,25 @@ ui::View ActionNavigationDock::tileRow(const Tile& tile, const ui::Environment& 
     const IslandLayoutScale scale = env.get<IslandLayoutScaleKey>();
     const double f = scale.factor;
     const bool editing = presentation->isEditingActionDock.get();
-    const ActionNavigationDock self = *this;
+    const auto self = std::make_shared<const ActionNavigationDock>(*this);
     ui::View row = ui::View(IslandNavigationDockRow { .title = tile.label,
                                                      .icon = tileIcon(tile, hoveredTileID.get() == tile.id, env.get<ui::ColorSchemeKey>()),
                                                      .isSelected = isSelected(tile),
                                                      .isIconOnly = false,
                                                      .dockState = dockState,
-                                                     .action = [self, tile] { self.run(tile); } })
+                                                     .action = [self, tile] { self->run(tile); } })
                        .overlay(lessonTargetOutline(isLessonTarget(tile), f, scale.displayScale))
-                       .onHover([self, tile](bool inside) { self.hoverChanged(inside, tile); })
+                       .onHover([self, tile](bool inside) { self->hoverChanged(inside, tile); })
                        .opacity(draggingTileID.get() == tile.id ? 0.3 : 1.0);
     row = tileJiggle(std::move(row), editing && !draggingTileID.get(), std::int64_t(std::hash<Uuid> {}(tile.id)), 0, 1.1);
     if (editing) {
         row = row.highPriorityGesture(ui::DragGesture(0, ui::CoordinateSpace::named(coordinateSpaceName))
                                           .updating(isTrackingPress, [editing](const ui::GestureValue&, bool& state) { state = editing; })
-                                          .onChanged([self, tile, f](const ui::GestureValue& v) { self.dragChanged(v, tile, f); })
-                                          .onEnded([self, tile](const ui::GestureValue&) { self.dragEnded(tile); }));
+                                          .onChanged([self, tile, f](const ui::GestureValue& v) { self->dragChanged(v, tile, f); })
+                                          .onEnded([self, tile](const ui::GestureValue&) { self->dragEnded(tile); }));
     }
     const std::weak_ptr<IslandPresentation> weak = presentation;
-    return row.simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, tile] { self.longPressEnded(tile); }))
+    return row.simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, tile] { self->longPressEnded(tile); }))
         .overlay(removeBadge(tile), ui::Alignment::topLeading)
         .popover(editorPresented(tile), ui::ArrowEdge::trailing, ui::View(HomeActionEditorPane { editedTile(tile) }))
         .accessibilityHint(std::string(TileAction::subtitle(tile.action.kind)) + ". Press and hold to rearrange the action dock.")
@@ -253,54 +253,53 @@ ui::View ActionNavigationDock::tileRow(const Tile& tile, const ui::Environment& 
                              [weak] {
                                  if (auto p = weak.lock()) p->beginActionDockEditing();
                              })
-        .contextMenu(tileMenu(tile))
-        .id(std::hash<Uuid> {}(tile.id));
+        .contextMenu(tileMenu(tile));
 }
 
 ui::View ActionNavigationDock::addActionRow() const {
     const bool full = model->actionDockTiles->size() >= std::size_t(maximumTiles);
-    const ActionNavigationDock self = *this;
+    const auto self = std::make_shared<const ActionNavigationDock>(*this);
     return ui::View(IslandNavigationDockRow { .title = "Add Action",
                                               .icon = ui::Image::system("plus"),
                                               .dockState = dockState,
                                               .action = [self] {
-                                                  if (!self.draggingTileID.get()) self.addAction();
-                                              } })
+                                                  if (!self->draggingTileID.get()) self->addAction();
+                                              },
+                                              .help = full ? "The action dock holds up to six buttons" : "Add an action",
+                                              .spokenLabel = "Add action" })
         .opacity(full ? 0.35 : 0.75)
         .disabled(full)
         .transition(rowTransition())
-        .accessibilityHint(full ? "The action dock holds up to six buttons" : "Add an action")
-        .accessibilityLabel("Add action")
         .id("add");
 }
 
 ui::View ActionNavigationDock::doneRow() const {
-    const ActionNavigationDock self = *this;
+    const auto self = std::make_shared<const ActionNavigationDock>(*this);
     return ui::View(IslandNavigationDockRow { .title = "Done",
                                               .icon = ui::Image::system("checkmark"),
                                               .dockState = dockState,
                                               .action = [self] {
-                                                  if (!self.draggingTileID.get()) self.presentation->endActionDockEditing();
-                                              } })
+                                                  if (!self->draggingTileID.get()) self->presentation->endActionDockEditing();
+                                              },
+                                              .help = "Finish rearranging",
+                                              .spokenLabel = "Done rearranging the action dock" })
         .transition(rowTransition())
-        .accessibilityHint("Finish rearranging")
-        .accessibilityLabel("Done rearranging the action dock")
         .id("done");
 }
 
 ui::View ActionNavigationDock::content(const ui::Environment& env) const {
     const auto& tiles = model->actionDockTiles.get();
-    ui::Views rows;
-    for (const auto& tile : tiles) rows.push_back(tileRow(tile, env));
+    // Rows keep their place in the tree by their tile, so a drag goes on while its row moves.
+    ui::Views rows { ui::ForEach(tiles, [](const Tile& t) { return t.id; }, [&](const Tile& t) { return tileRow(t, env); }) };
     if (presentation->isEditingActionDock.get()) {
         rows.push_back(addActionRow());
         rows.push_back(doneRow());
     } else if (tiles.empty()) {
-        const ActionNavigationDock self = *this;
+        const auto self = std::make_shared<const ActionNavigationDock>(*this);
         rows.push_back(ui::View(IslandNavigationDockRow { .title = "Add Action",
                                                           .icon = ui::Image::system("plus"),
                                                           .dockState = dockState,
-                                                          .action = [self] { self.addAction(); } })
+                                                          .action = [self] { self->addAction(); } })
                            .id("add"));
     }
     return ui::VStack(ui::HorizontalAlignment::leading, scaled(3, env.get<IslandLayoutScaleKey>().factor), std::move(rows));
@@ -336,7 +335,7 @@ ui::View ActionNavigationDock::dockSurface(double factor) const {
 ui::View ActionNavigationDock::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const double width = dockState ? dockState->width.get() : 164;
-    const ActionNavigationDock self = *this;
+    const auto self = std::make_shared<const ActionNavigationDock>(*this);
     std::vector<Uuid> ids;
     for (const auto& t : model->actionDockTiles.get()) ids.push_back(t.id);
     const std::weak_ptr<IslandPresentation> weak = presentation;
@@ -348,27 +347,27 @@ ui::View ActionNavigationDock::body(const ui::Environment& env) const {
                         .overlay(draggedTileOverlay(f, env.get<ui::ColorSchemeKey>()), ui::Alignment::topLeading)
                         .clipShape(ui::RoundedRectangle(scaled(21, f), ui::CornerStyle::continuous))
                         .background(dockSurface(f))
-                        .onExitCommand([self] { self.exitCommand(); })
+                        .onExitCommand([self] { self->exitCommand(); })
                         .onAppear([self] {
-                            if (!self.dockState) return;
-                            self.dockState->exitTask.reset();
-                            self.dockState->setExpanded(true, false);
+                            if (!self->dockState) return;
+                            self->dockState->exitTask.reset();
+                            self->dockState->setExpanded(true, false);
                         })
                         .contextMenu({ ui::MenuEntry::item("Rearrange Action Dock",
                                                            [weak] {
                                                                if (auto p = weak.lock()) p->beginActionDockEditing();
                                                            }) })
                         .onChange(isTrackingPress.get(), [self](const bool&, const bool& now) {
-                            if (!now) self.resetPressTracking();
+                            if (!now) self->resetPressTracking();
                         })
-                        .onChange(presentation->isEditingActionDock.get(), [self] { self.resetPressTracking(); })
+                        .onChange(presentation->isEditingActionDock.get(), [self] { self->resetPressTracking(); })
                         .onChange(ids, [self](const std::vector<Uuid>&, const std::vector<Uuid>& now) {
                             const auto has = [&](const std::optional<Uuid>& id) { return std::find(now.begin(), now.end(), *id) != now.end(); };
-                            if (self.draggingTileID.get() && !has(self.draggingTileID.get())) self.resetPressTracking();
-                            const auto editing = self.presentation->editingActionDockTileID.get();
-                            if (editing && !has(editing)) self.presentation->editingActionDockTileID = std::nullopt;
+                            if (self->draggingTileID.get() && !has(self->draggingTileID.get())) self->resetPressTracking();
+                            const auto editing = self->presentation->editingActionDockTileID.get();
+                            if (editing && !has(editing)) self->presentation->editingActionDockTileID = std::nullopt;
                         })
-                        .onDisappear([self] { self.disappeared(); })
+                        .onDisappear([self] { self->disappeared(); })
                         .accessibilityElement(ui::AccessibilityChildBehavior::contain)
                         .accessibilityLabel("Action dock")
                         .observe(*model)

@@ -78,10 +78,10 @@ ui::View ActionsPaneView::tileFace(const Tile& tile, double side, const ui::Envi
     const bool timer = tile.action.kind == TileAction::Kind::startTimer;
     if (timer && status && !status(tile).isIdle()) {
         // Only a timer that runs or waits follows the clock; every other tile draws its status once.
-        const ActionsPaneView self = *this;
+        const auto self = std::make_shared<const ActionsPaneView>(*this);
         const std::shared_ptr<IslandClock> clock(model, &model->clock);
         channel = Observing<IslandClock>(clock, [self, tile, side, scale, scheme] {
-            return actionTileStatusChannel(self.adjustedStatus(tile), side, scale, scheme);
+            return actionTileStatusChannel(self->adjustedStatus(tile), side, scale, scheme);
         });
     } else {
         channel = actionTileStatusChannel(adjustedStatus(tile), side, scale, scheme);
@@ -96,14 +96,14 @@ ui::View ActionsPaneView::tileFace(const Tile& tile, double side, const ui::Envi
 ui::View ActionsPaneView::removeBadge(const Tile& tile, double side, const IslandLayoutScale& scale) const {
     const double f = scale.factor;
     const double b = std::clamp(side * 0.3269230769230769, 17.0, 20.0);
-    const ActionsPaneView self = *this;
+    const auto self = std::make_shared<const ActionsPaneView>(*this);
     const ui::View mark = ui::ZStack({
         ui::Circle().fill(ui::primary.opacity(0.18)),
         ui::Circle().strokeBorder(ui::primary.opacity(0.1), islandHairline(0.6, scale)),
         ui::Image::system("xmark").font(ui::Font::system(scaled(0.4411764705882353 * b, f), ui::Weight::bold)).foregroundStyle(ui::primary.opacity(0.8)),
     });
     const double shift = scaled(-0.29411764705882354 * b, f);
-    return ui::View(ui::Button(mark.frame(ui::size(scaled(b, f), scaled(b, f))), [self, tile] { self.removeTileAnimated(tile); }))
+    return ui::View(ui::Button(mark.frame(ui::size(scaled(b, f), scaled(b, f))), [self, tile] { self->removeTileAnimated(tile); }))
         .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
         .offset(shift, shift)
         .accessibilityHint("Remove \u201C" + tile.label + "\u201D")
@@ -115,17 +115,17 @@ ui::View ActionsPaneView::tileCell(const Tile& tile, double side, const ui::Envi
     const double f = scale.factor;
     const bool editing = isEditingHere();
     const bool hovered = hoveredTileID.get() == tile.id;
-    const ActionsPaneView self = *this;
+    const auto self = std::make_shared<const ActionsPaneView>(*this);
     const std::shared_ptr<TileDragState> drag = dragState.get();
-    ui::View cell = tileFace(tile, side, env).frame(ui::size(scaled(side, f), scaled(side, f)));
+    ui::View cell = tileFace(tile, side, env).frame(ui::size(scaled(side, f), scaled(side, f))).accessibilityIdentifier("tile-face-" + tile.id.uuidString());
     cell = islandSiriEntity(std::move(cell), IslandTileEntity(tile.id, tile.label).id, isHostPageShowing() && !editing)
                .contentShape(tileShape(side, f))
                .scaleEffect(pressedTileID.get() == tile.id ? 0.86 : hovered && !editing ? 1.12 : 1.0)
                .brightness(hovered && !editing ? 0.06 : 0)
                .animation(ui::Animation::spring(0.28, 0.7), hoveredTileID.get())
                .animation(ui::Animation::spring(0.18, 0.6), pressedTileID.get())
-               .onHover([self, tile](bool inside) { self.handleHover(inside, tile); })
-               .onTapGesture([self, tile] { self.handleTap(tile); })
+               .onHover([self, tile](bool inside) { self->handleHover(inside, tile); })
+               .onTapGesture([self, tile] { self->handleTap(tile); })
                .overlay(editing ? removeBadge(tile, side, scale) : ui::View(), ui::Alignment::topLeading)
                .opacity(drag->draggingTileID.get() == tile.id ? 0 : 1)
                .animation(ui::Animation::easeOut(0.15), drag->draggingTileID.get());
@@ -134,14 +134,14 @@ ui::View ActionsPaneView::tileCell(const Tile& tile, double side, const ui::Envi
                .background(drag->frameReader(tile.id, scale))
                .gesture(ui::DragGesture(6, ui::CoordinateSpace::named(TileDragState::coordinateSpaceName))
                             .onChanged([self, drag, tile, scale](const ui::GestureValue& v) {
-                                drag->dragChanged(v, tile.id, scale, [self] { self.dragBegan(); },
-                                                  [self](const Uuid& a, const Uuid& b, bool before) { self.reorder(a, b, before); });
+                                drag->dragChanged(v, tile.id, scale, [self] { self->dragBegan(); },
+                                                  [self](const Uuid& a, const Uuid& b, bool before) { self->reorder(a, b, before); });
                             })
                             .onEnded([drag](const ui::GestureValue&) { drag->dragEnded(); }))
-               .simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, tile] { self.handleLongPress(tile); }))
+               .simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, tile] { self->handleLongPress(tile); }))
                .popover(editorPresented(tile), ui::ArrowEdge::top, ui::View(HomeActionEditorPane { editedTile(tile) }))
                .accessibilityHint(editing ? "Click to edit \u201C" + tile.label + "\u201D" : tile.label)
-               .onSecondaryClick([self, tile](Point) { self.handleSecondaryClick(tile); });
+               .onSecondaryClick([self, tile](Point) { self->handleSecondaryClick(tile); });
     return cell;
 }
 
@@ -157,8 +157,8 @@ ui::View ActionsPaneView::addSlot(double side, const IslandLayoutScale& scale) c
                                             .foregroundStyle(ui::primary.opacity(0.55)) })
                                .frame(ui::size(scaled(side, f), scaled(side, f)))
                                .contentShape(shape);
-    const ActionsPaneView self = *this;
-    return ui::View(ui::Button(label, [self] { self.addTileAndEdit(); }))
+    const auto self = std::make_shared<const ActionsPaneView>(*this);
+    return ui::View(ui::Button(label, [self] { self->addTileAndEdit(); }))
         .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
         .accessibilityHint("Add an action")
         .transition(ui::AnyTransition::scale(0.00001).combined(ui::AnyTransition::opacity()));
@@ -174,12 +174,12 @@ ui::View ActionsPaneView::tileGrid(const ui::Environment& env) const {
     ui::Views rowViews;
     int rowIndex = 0;
     for (const auto& row : rows(items, metrics.rowCount)) {
-        ui::Views cells;
-        for (const auto& item : row) {
+        // A tile keeps its cell, and its drag, while it moves within the row.
+        ui::Views cells { ui::ForEach(row, [](const ActionFaceItem& item) { return item.id.hash(); }, [&](const ActionFaceItem& item) {
             ui::View cell = item.tile ? tileCell(*item.tile, metrics.side, env) : addSlot(metrics.side, scale);
             if (combined) cell = cell.frame(ui::width(scaled(combinedLayout->columnWidth, f)));
-            cells.push_back(cell.frame(ui::maxWidth(ui::infinity)).id(item.id.hash()));
-        }
+            return cell.frame(ui::maxWidth(ui::infinity));
+        }) };
         if (combined)
             for (int i = int(row.size()); i < combinedLayout->controlColumns; ++i)
                 cells.push_back(ui::View(ui::Color::clear).frame(ui::width(scaled(combinedLayout->columnWidth, f))).accessibilityHidden().id("filler" + std::to_string(i)));
@@ -216,52 +216,52 @@ ui::View ActionsPaneView::dragGhost(double side, const ui::Environment& env) con
 
 ui::View ActionsPaneView::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
-    const ActionsPaneView self = *this;
+    const auto self = std::make_shared<const ActionsPaneView>(*this);
     const std::shared_ptr<WeatherGlanceService> weather(model, model->weather.get());
     return Observing<WeatherGlanceService>(weather, [self, env, f] {
-        const IslandPresentation& p = *self.presentation;
-        const bool showing = self.isHostPageShowing();
-        const GridMetrics metrics = self.gridMetrics(int(self.faceItems().size()));
+        const IslandPresentation& p = *self->presentation;
+        const bool showing = self->isHostPageShowing();
+        const GridMetrics metrics = self->gridMetrics(int(self->faceItems().size()));
         ui::Views layers;
-        if (!self.embedded) {
-            const auto& reading = self.model->weather->reading.get();
+        if (!self->embedded) {
+            const auto& reading = self->model->weather->reading.get();
             layers.push_back(WeatherAtmosphereView { .weatherCode = reading ? std::optional(reading->weatherCode) : std::nullopt,
                                                      .isDay = reading ? reading->isDay : true,
                                                      .isActive = showing && p.isExpanded() && !p.editingHomeActionTileID.get() });
         }
-        if (!self.combinedLayout) {
-            ui::View card = glanceSurface(self.tileGrid(env).padding(scaled(self.embedded ? 9 : 14, f)).frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity)),
+        if (!self->combinedLayout) {
+            ui::View card = glanceSurface(self->tileGrid(env).padding(scaled(self->embedded ? 9 : 14, f)).frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity)),
                                           14);
-            if (!self.embedded)
-                card = card.padding(EdgeInsets { 0, scaled(16, f), scaled(self.bottomInset, f), scaled(16, f) });
+            if (!self->embedded)
+                card = card.padding(EdgeInsets { 0, scaled(16, f), scaled(self->bottomInset, f), scaled(16, f) });
             layers.push_back(card);
         } else {
-            layers.push_back(self.tileGrid(env));
+            layers.push_back(self->tileGrid(env));
         }
-        const auto drag = self.dragState.get();
+        const auto drag = self->dragState.get();
         return ui::ZStack(std::move(layers))
             .frame(ui::maxWidth(ui::infinity), ui::Alignment::top)
             .coordinateSpace(TileDragState::coordinateSpaceName)
-            .overlay(self.dragGhost(metrics.side, env), ui::Alignment::topLeading)
+            .overlay(self->dragGhost(metrics.side, env), ui::Alignment::topLeading)
             .onChange(drag->draggingTileID.get(), [self](const std::optional<Uuid>&, const std::optional<Uuid>& now) {
-                if (now) self.consumedPressTileID = std::nullopt;
+                if (now) self->consumedPressTileID = std::nullopt;
             })
-            .onChange(self.isEditingHere(), [self, drag](const bool&, const bool& now) {
+            .onChange(self->isEditingHere(), [self, drag](const bool&, const bool& now) {
                 if (now) return;
-                self.consumedPressTileID = std::nullopt;
+                self->consumedPressTileID = std::nullopt;
                 drag->reset();
             })
             .onChange(showing, [self, drag](const bool&, const bool& now) {
                 if (now) return;
                 drag->reset();
-                self.hoveredTileID = std::nullopt;
-                self.pressedTileID = std::nullopt;
-                self.consumedPressTileID = std::nullopt;
+                self->hoveredTileID = std::nullopt;
+                self->pressedTileID = std::nullopt;
+                self->consumedPressTileID = std::nullopt;
             })
             .onDisappear([drag] { drag->reset(); })
             .observe(*drag)
-            .observe(*self.model)
-            .observe(*self.presentation);
+            .observe(*self->model)
+            .observe(*self->presentation);
     });
 }
 

@@ -131,32 +131,32 @@ bool ActionsPaneView::handleSecondaryClick(const Tile& tile) const {
 }
 
 ui::Binding<bool> ActionsPaneView::editorPresented(const Tile& tile) const {
-    const ActionsPaneView self = *this;
+    const auto self = std::make_shared<const ActionsPaneView>(*this);
     const Uuid id = tile.id;
-    return ui::Binding<bool>([self, id] { return self.presentation->editingHomeActionTileID.get() == id && self.isHostPageShowing(); },
+    return ui::Binding<bool>([self, id] { return self->presentation->editingHomeActionTileID.get() == id && self->isHostPageShowing(); },
                              [self, id](bool shown) {
                                  // Assigning the field runs the presentation's change reaction.
-                                 if (!shown && self.isHostPageShowing() && self.presentation->editingHomeActionTileID.get() == id)
-                                     self.presentation->editingHomeActionTileID = std::nullopt;
+                                 if (!shown && self->isHostPageShowing() && self->presentation->editingHomeActionTileID.get() == id)
+                                     self->presentation->editingHomeActionTileID = std::nullopt;
                              });
 }
 
 ui::Binding<Tile> ActionsPaneView::editedTile(const Tile& tile) const {
-    const ActionsPaneView self = *this;
+    const auto self = std::make_shared<const ActionsPaneView>(*this);
     return ui::Binding<Tile>(
         [self, tile] {
-            for (const auto& t : self.model->tiles.get())
+            for (const auto& t : self->model->tiles.get())
                 if (t.id == tile.id) return t;
             return tile;
         },
         [self, id = tile.id](Tile edited) {
-            if (!self.isHostPageShowing()) return;
-            auto tiles = self.model->tiles.get();
+            if (!self->isHostPageShowing()) return;
+            auto tiles = self->model->tiles.get();
             const auto at = std::find_if(tiles.begin(), tiles.end(), [&](const Tile& t) { return t.id == id; });
             if (at == tiles.end()) return;  // removed meanwhile: the edit is dropped
             *at = std::move(edited);
-            self.model->tiles = std::move(tiles);
-            if (self.model->tilesAutosave) self.model->saveTiles();
+            self->model->tiles = std::move(tiles);
+            if (self->model->tilesAutosave) self->model->saveTiles();
         });
 }
 

@@ -46,7 +46,7 @@ ui::View HomeActionEditorPane::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const platform::Color accent = ui::hierarchicalColor(0, env.get<ui::ColorSchemeKey>()).multipliedAlpha(0.68);
     const Tile current = tile.get();
-    const HomeActionEditorPane self = *this;
+    const auto self = std::make_shared<const HomeActionEditorPane>(*this);
     ui::Views rowViews;
     for (const auto& row : rows()) {
         ui::Views cards;
@@ -54,7 +54,7 @@ ui::View HomeActionEditorPane::body(const ui::Environment& env) const {
             cards.push_back(ui::View(ActionCard { .kind = kind,
                                                   .isSelected = current.action.kind == kind,
                                                   .accent = accent,
-                                                  .onTap = [self, kind] { self.select(kind); } })
+                                                  .onTap = [self, kind] { self->select(kind); } })
                                 .frame(ui::width(scaled(104, f)))
                                 .id(std::size_t(kind)));
         rowViews.push_back(ui::HStack(ui::VerticalAlignment::center, scaled(8, f), std::move(cards)).frame(ui::maxWidth(ui::infinity)));
@@ -63,8 +63,8 @@ ui::View HomeActionEditorPane::body(const ui::Environment& env) const {
         .frame(ui::width(scaled(440, f)))
         .padding(scaled(10, f))
         .frame(ui::width(scaled(width, f)))
-        .onAppear([self] { self.syncLabelAndSymbol(self.tile.get().action); })
-        .onChange(current.action, [self](const TileAction&, const TileAction& now) { self.syncLabelAndSymbol(now); });
+        .onAppear([self] { self->syncLabelAndSymbol(self->tile.get().action); })
+        .onChange(current.action, [self](const TileAction&, const TileAction& now) { self->syncLabelAndSymbol(now); });
 }
 
 }

@@ -139,13 +139,13 @@ void IslandPageEditor::deleteConfirmed(std::int64_t page) const {
 }
 
 ui::View IslandPageEditor::mainArea(bool wide, double f) const {
-    const IslandPageEditor self = *this;
-    const ui::View icons = ui::View(IslandPageIconRow { ui::Binding<std::string>([self] { return self.symbol.get(); },
-                                                                                 [self](std::string v) { self.setSymbol(v); }) })
+    const auto self = std::make_shared<const IslandPageEditor>(*this);
+    const ui::View icons = ui::View(IslandPageIconRow { ui::Binding<std::string>([self] { return self->symbol.get(); },
+                                                                                 [self](std::string v) { self->setSymbol(v); }) })
                                .frame(ui::width(scaled(116, f)), ui::Alignment::leading);
     const ui::View contents = ui::View(IslandPageContentPicker {
-        ui::Binding<std::vector<IslandPageSection>>([self] { return self.sections.get(); },
-                                                    [self](std::vector<IslandPageSection> v) { self.setSections(v); }),
+        ui::Binding<std::vector<IslandPageSection>>([self] { return self->sections.get(); },
+                                                    [self](std::vector<IslandPageSection> v) { self->setSections(v); }),
         contentChoices() });
     if (wide)
         return ui::HStack(ui::VerticalAlignment::top, 0,
@@ -158,7 +158,7 @@ ui::View IslandPageEditor::mainArea(bool wide, double f) const {
 
 ui::View IslandPageEditor::footer(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
-    const IslandPageEditor self = *this;
+    const auto self = std::make_shared<const IslandPageEditor>(*this);
     const auto edited = presentation->editingPage.get();
     const bool empty = sections->empty();
     ui::Views items;
@@ -168,15 +168,15 @@ ui::View IslandPageEditor::footer(const ui::Environment& env) const {
         const ui::View label = ui::HStack(ui::VerticalAlignment::center, scaled(4, f), { ui::Image::system("trash"), ui::Text("Delete") })
                                    .font(ui::Font::system(scaled(12, f), ui::Weight::medium))
                                    .foregroundStyle(islandAlertRed(env.get<ui::ColorSchemeKey>()));
-        const ui::Binding<bool> confirming([self] { return self.presentation->isConfirmingPageDeletion.get(); },
+        const ui::Binding<bool> confirming([self] { return self->presentation->isConfirmingPageDeletion.get(); },
                                            [self](bool shown) {
-                                               if (!shown) self.setConfirmingDeletion(false);
+                                               if (!shown) self->setConfirmingDeletion(false);
                                            });
         const ui::View question = IslandPageDeleteConfirmation { .pageName = islandPageTitle(*model, page),
                                                                  .canDelete = canDelete,
-                                                                 .cancel = [self] { self.setConfirmingDeletion(false); },
-                                                                 .remove = [self, page] { self.deleteConfirmed(page); } };
-        items.push_back(ui::View(ui::Button(label, [self] { self.setConfirmingDeletion(true); }, ui::ButtonRole::destructive))
+                                                                 .cancel = [self] { self->setConfirmingDeletion(false); },
+                                                                 .remove = [self, page] { self->deleteConfirmed(page); } };
+        items.push_back(ui::View(ui::Button(label, [self] { self->setConfirmingDeletion(true); }, ui::ButtonRole::destructive))
                             .environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle())
                             .disabled(!canDelete)
                             .popover(confirming, ui::ArrowEdge::bottom, question)
@@ -186,9 +186,9 @@ ui::View IslandPageEditor::footer(const ui::Environment& env) const {
     if (empty)
         items.push_back(ui::Text("Select a section.").font(ui::Font::system(scaled(11, f))).foregroundStyle(ui::secondary).lineLimit(1));
     items.push_back(ui::Spacer());
-    items.push_back(ui::keyboardShortcut(ui::View(ui::Button("Cancel", [self] { self.cancel(); })).environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle()),
-                                         ui::KeyboardShortcut::cancelAction, [self] { self.handleExitCommand(); }));
-    const auto save = [self] { self.save(); };
+    items.push_back(ui::keyboardShortcut(ui::View(ui::Button("Cancel", [self] { self->cancel(); })).environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle()),
+                                         ui::KeyboardShortcut::cancelAction, [self] { self->handleExitCommand(); }));
+    const auto save = [self] { self->save(); };
     items.push_back(ui::keyboardShortcut(ui::View(ui::Button(edited ? "Save" : "Create", save))
                                              .environment<ui::ButtonStyleKey>(IslandPageEditorPrimaryButtonStyle::style())
                                              .disabled(empty),
@@ -198,17 +198,20 @@ ui::View IslandPageEditor::footer(const ui::Environment& env) const {
 
 ui::View IslandPageEditor::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
-    const IslandPageEditor self = *this;
+    const auto self = std::make_shared<const IslandPageEditor>(*this);
     const ui::View foot = footer(env);
-    return ui::GeometryReader([self, f, foot](const ui::GeometryProxy& proxy) {
+    // Both arrangements are made here: the reader builds its content later, where copying the editor would
+    // not reach its state.
+    const ui::View wide = mainArea(true, f), narrow = mainArea(false, f);
+    return ui::GeometryReader([f, wide, narrow, foot](const ui::GeometryProxy& proxy) {
                return ui::VStack(ui::HorizontalAlignment::leading, 0,
-                                 { self.mainArea(isWide(proxy.size().width, f), f).offset(0, scaled(-4, f)), ui::Spacer(scaled(10, f)), foot })
+                                 { (isWide(proxy.size().width, f) ? wide : narrow).offset(0, scaled(-4, f)), ui::Spacer(scaled(10, f)), foot })
                    .padding(EdgeInsets { scaled(10, f), scaled(20, f), scaled(10, f), scaled(20, f) })
                    .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), ui::Alignment::topLeading);
            })
         .accessibilityLabel(presentation->editingPage.get() ? "Page settings" : "New page")
-        .onAppear([self] { self.restoreEditingState(); })
-        .onExitCommand([self] { self.handleExitCommand(); })
+        .onAppear([self] { self->restoreEditingState(); })
+        .onExitCommand([self] { self->handleExitCommand(); })
         .observe(*model)
         .observe(*presentation);
 }

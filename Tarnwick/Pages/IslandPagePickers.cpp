@@ -13,11 +13,6 @@ double scaled(double value, double factor) { return factor == 1 ? value : value 
 constexpr double keySide = 36;
 }
 
-void IslandPageIconKey::click(bool reduceMotion) const {
-    if (!isSelected && !reduceMotion) bounce = bounce.get() + 1;
-    if (select) select();
-}
-
 ui::View IslandPageIconKey::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const bool reduceMotion = env.get<ui::ReduceMotionKey>();
@@ -32,9 +27,16 @@ ui::View IslandPageIconKey::body(const ui::Environment& env) const {
                                .frame(ui::size(scaled(keySide, f), scaled(keySide, f)))
                                .background(background)
                                .contentShape(ui::RoundedRectangle(scaled(10, f), ui::CornerStyle::continuous));
-    const IslandPageIconKey self = *this;
-    const auto hovered = isHovered;
-    ui::View key = ui::Button(label, [self, reduceMotion] { self.click(reduceMotion); })
+    // Bindings, not copies of the key: the grid builds its keys late, where a copy would not reach their state.
+    const auto bounceCount = bounce.binding();
+    const auto hovered = isHovered.binding();
+    const bool chosen = isSelected;
+    const auto choose = select;
+    ui::View key = ui::Button(label,
+                              [bounceCount, chosen, choose, reduceMotion] {
+                                  if (!chosen && !reduceMotion) bounceCount.set(bounceCount.get() + 1);
+                                  if (choose) choose();
+                              })
                        .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
                        .onHover([hovered](bool inside) { hovered.set(inside); })
                        .accessibilityHint(name)

@@ -20,7 +20,6 @@ struct IslandPageIconKey {
     ui::State<bool> isHovered { false };
 
     // A click on a key not yet chosen bounces it (unless motion is reduced), then chooses it.
-    void click(bool reduceMotion) const;
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 };

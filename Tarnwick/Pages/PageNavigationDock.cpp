@@ -165,14 +165,14 @@ ui::View PageNavigationDock::pageRow(std::int64_t page, const std::vector<std::i
     const bool rearranging = p.isEditingPages.get();
     const std::string title = islandPageTitle(*model, page);
     const std::string glyph = symbol(page);
-    const PageNavigationDock self = *this;
+    const auto self = std::make_shared<const PageNavigationDock>(*this);
     const bool selected = p.expandedPage.get() == IslandExpandedPage(page) && !isNewPageRowShown();
     ui::View row = ui::View(IslandNavigationDockRow { .title = title,
                                                      .icon = ui::Image::system(glyph),
                                                      .isSelected = selected,
                                                      .isIconOnly = true,
                                                      .dockState = &p.pageNavigationDock,
-                                                     .action = [self, page] { self.click(page); } })
+                                                     .action = [self, page] { self->click(page); } })
                        .animation(symbolSpring(reduceMotion), glyph)
                        .opacity(draggingPage.get() == page ? 0.3 : 1.0);
     row = tileJiggle(std::move(row), rearranging && !draggingPage.get(), std::int64_t(std::hash<std::int64_t> {}(page)), 0, 2.4);
@@ -180,15 +180,15 @@ ui::View PageNavigationDock::pageRow(std::int64_t page, const std::vector<std::i
         const auto tracking = isTrackingPress;
         row = row.highPriorityGesture(ui::DragGesture(0, ui::CoordinateSpace::named(coordinateSpaceName))
                                           .updating(tracking, [rearranging](const ui::GestureValue&, bool& state) { state = rearranging; })
-                                          .onChanged([self, page, f](const ui::GestureValue& v) { self.dragChanged(v, page, f); })
-                                          .onEnded([self, page](const ui::GestureValue&) { self.dragEnded(page); }));
+                                          .onChanged([self, page, f](const ui::GestureValue& v) { self->dragChanged(v, page, f); })
+                                          .onEnded([self, page](const ui::GestureValue&) { self->dragEnded(page); }));
     }
-    row = row.simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self] { self.longPressEnded(); }))
+    row = row.simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self] { self->longPressEnded(); }))
               .accessibilityHint(title + "\n" + (rearranging ? "Drag to reorder, click to edit" : "Press and hold to rearrange"))
-              .accessibilityAction("Edit Page", [self, page] { self.presentation->openPageEditor(IslandExpandedPage(page), false); });
-    if (!ids.empty() && ids.front() != page) row = row.accessibilityAction("Move Up", [self, page] { self.model->movePage(page, -1); });
-    if (!ids.empty() && ids.back() != page) row = row.accessibilityAction("Move Down", [self, page] { self.model->movePage(page, 1); });
-    return row.contextMenu(menu(page)).id(std::size_t(page));
+              .accessibilityAction("Edit Page", [self, page] { self->presentation->openPageEditor(IslandExpandedPage(page), false); });
+    if (!ids.empty() && ids.front() != page) row = row.accessibilityAction("Move Up", [self, page] { self->model->movePage(page, -1); });
+    if (!ids.empty() && ids.back() != page) row = row.accessibilityAction("Move Down", [self, page] { self->model->movePage(page, 1); });
+    return row.contextMenu(menu(page));
 }
 
 ui::View PageNavigationDock::newPageRow(bool reduceMotion) const {
@@ -226,11 +226,11 @@ ui::View PageNavigationDock::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const IslandPresentation& p = *presentation;
     const auto ids = model->pageIDs();
-    ui::Views rows;
-    for (const auto page : ids) rows.push_back(pageRow(page, ids, env));
+    // Rows keep their place in the tree by their page, so a drag goes on while its row moves.
+    ui::Views rows { ui::ForEach(ids, [](std::int64_t page) { return page; }, [&](std::int64_t page) { return pageRow(page, ids, env); }) };
     if (isNewPageRowShown()) rows.push_back(newPageRow(env.get<ui::ReduceMotionKey>()));
     const ui::RoundedRectangle outline(scaled(21, f), ui::CornerStyle::continuous);
-    const PageNavigationDock self = *this;
+    const auto self = std::make_shared<const PageNavigationDock>(*this);
     const bool dragged = draggingPage.get() && std::find(ids.begin(), ids.end(), *draggingPage.get()) != ids.end();
     return ui::VStack(ui::HorizontalAlignment::leading, scaled(9, f), std::move(rows))
         .padding(scaled(11, f))
@@ -246,22 +246,22 @@ ui::View PageNavigationDock::body(const ui::Environment& env) const {
                                                          .falloffLength = height }))
         .accessibilityElement(ui::AccessibilityChildBehavior::contain)
         .accessibilityLabel("Pages")
-        .onExitCommand([self] { self.exitCommand(); })
+        .onExitCommand([self] { self->exitCommand(); })
         .onAppear([self] {
-            auto& dock = self.presentation->pageNavigationDock;
+            auto& dock = self->presentation->pageNavigationDock;
             dock.exitTask.reset();
             dock.setExpanded(true, false);
         })
-        .onDisappear([self] { self.disappeared(); })
+        .onDisappear([self] { self->disappeared(); })
         .onChange(isTrackingPress.get(), [self](const bool&, const bool& now) {
-            if (!now) self.resetDrag();
+            if (!now) self->resetDrag();
         })
-        .onChange(p.isPageEditorOpen.get(), [self] { self.resetDrag(); })
-        .onChange(p.isEditingPages.get(), [self] { self.resetDrag(); })
-        .onChange(p.editingPage.get(), [self] { self.resetDrag(); })
+        .onChange(p.isPageEditorOpen.get(), [self] { self->resetDrag(); })
+        .onChange(p.isEditingPages.get(), [self] { self->resetDrag(); })
+        .onChange(p.editingPage.get(), [self] { self->resetDrag(); })
         .onChange(ids, [self](const std::vector<std::int64_t>&, const std::vector<std::int64_t>& now) {
-            const auto dragging = self.draggingPage.get();
-            if (dragging && std::find(now.begin(), now.end(), *dragging) == now.end()) self.resetDrag();
+            const auto dragging = self->draggingPage.get();
+            if (dragging && std::find(now.begin(), now.end(), *dragging) == now.end()) self->resetDrag();
         })
         .observe(*model)
         .observe(*presentation);
