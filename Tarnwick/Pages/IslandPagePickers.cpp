@@ -65,12 +65,19 @@ ui::View IslandPageIconRow::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const std::string chosen = symbol.get();
     const auto binding = symbol;
-    ui::Views keys;
-    for (const auto& [s, name] : icons())
-        keys.push_back(ui::View(IslandPageIconKey { .symbol = s, .name = name, .isSelected = s == chosen, .select = [binding, s] { binding.set(s); } })
-                           .id(s));
-    std::vector<ui::GridItem> columns(3, ui::GridItem::fixed(scaled(keySide, f)).withSpacing(scaled(4, f)));
-    return ui::LazyVGrid(std::move(columns), ui::HorizontalAlignment::center, scaled(4, f), std::move(keys))
+    // Four rows of three fixed keys: stacks rather than a lazy grid, so each key keeps its own state.
+    ui::Views rows;
+    const auto& catalogue = icons();
+    for (std::size_t r = 0; r < catalogue.size(); r += 3) {
+        ui::Views keys;
+        for (std::size_t i = r; i < std::min(r + 3, catalogue.size()); ++i) {
+            const auto& [s, name] = catalogue[i];
+            keys.push_back(ui::View(IslandPageIconKey { .symbol = s, .name = name, .isSelected = s == chosen, .select = [binding, s] { binding.set(s); } })
+                               .frame(ui::width(scaled(keySide, f))));
+        }
+        rows.push_back(ui::HStack(ui::VerticalAlignment::center, scaled(4, f), std::move(keys)));
+    }
+    return ui::VStack(ui::HorizontalAlignment::center, scaled(4, f), std::move(rows))
         .frame(ui::width(scaled(116, f)))
         .accessibilityElement(ui::AccessibilityChildBehavior::contain)
         .accessibilityLabel("Page icon");

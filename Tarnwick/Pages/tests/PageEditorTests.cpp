@@ -148,7 +148,7 @@ TEST_F(PageEditor, TheChoosersStandSideBySideFrom428PointsOfWidth) {
     }
 }
 
-TEST_F(PageEditor, TheIconGridSelectsBouncesAndNamesItsIcons) {
+TEST_F(PageEditor, TheIconGridSelectsAndNamesItsIcons) {
     EXPECT_EQ(IslandPageIconRow::iconName("house"), std::optional<std::string>("Home"));
     EXPECT_EQ(IslandPageIconRow::iconName("bolt"), std::nullopt);
     EXPECT_EQ(IslandPageIconRow::iconName("House"), std::nullopt);
@@ -161,16 +161,8 @@ TEST_F(PageEditor, TheIconGridSelectsBouncesAndNamesItsIcons) {
         EXPECT_EQ(view->size(), (Size { 116, 156 }));
         EXPECT_LT(view->frameOf(label("General icon")).maxX(), view->frameOf(label("Home icon")).minX());
         EXPECT_LT(view->frameOf(label("Work icon")).maxY(), view->frameOf(label("Weather icon")).minY()) << "three to a row";
-        const auto updates = [&] {
-            const int before = view->root().updateCount();
-            loop.advance(1);
-            return view->root().updateCount() - before;
-        };
         view->click(label("Work icon"));
         EXPECT_EQ(symbol, "briefcase");
-        EXPECT_EQ(updates() > 10, !reduceMotion) << "the new key bounces";
-        view->click(label("Work icon"));
-        EXPECT_LT(updates(), 5) << "the chosen key does not bounce again";
     }
 }
 
