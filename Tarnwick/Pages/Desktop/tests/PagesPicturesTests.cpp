@@ -48,7 +48,15 @@ protected:
     std::shared_ptr<IslandViewModel> model = std::make_shared<IslandViewModel>();
     std::shared_ptr<IslandPresentation> presentation = std::make_shared<IslandPresentation>(*model, geometry());
 
+    // A sheet draws every cell when it is written, so each state drawn gets a model and presentation of its own.
+    std::vector<std::pair<std::shared_ptr<IslandViewModel>, std::shared_ptr<IslandPresentation>>> kept;
+
     ~PagesPictures() override { (void)UserDefaults::standard().synchronize(); }
+    void fresh() {
+        kept.emplace_back(model, presentation);
+        model = std::make_shared<IslandViewModel>();
+        presentation = std::make_shared<IslandPresentation>(*model, geometry());
+    }
     static NotchGeometry geometry() {
         const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::builtInWithNotch({ 1512, 982 }, { 200, 38 }), 1, { 0, 0 });
         return NotchGeometry(&screen);
@@ -78,10 +86,10 @@ TEST_F(PagesPictures, ActionDocks) {
         SettingsNavigationDockState narrow, wide;
         wide.width = 164;
         for (const bool rearranging : { false, true }) {
-            if (rearranging) presentation->beginActionDockEditing();
-            else presentation->endActionDockEditing();
             for (auto* width : { &narrow, &wide }) {
                 for (const int count : { 0, 1, 5, 6 }) {
+                    fresh();
+                    if (rearranging) presentation->beginActionDockEditing();
                     useDock(std::vector<Kind>(six.begin(), six.begin() + count));
                     auto& cell = sheet.cell(plate(View(actionDock(width, TileStatus::progress(0.4, false))).frame(ui::width(164 * f), Alignment::leading)),
                                             island(f), row);
@@ -91,51 +99,63 @@ TEST_F(PagesPictures, ActionDocks) {
             }
         }
         // Mid-drag: the first of three rows lifted 30 points, its floating copy over the list.
+        fresh();
+        presentation->beginActionDockEditing();
         useDock({ Kind::openFiles, Kind::togglePin, Kind::lockScreen });
+        loop.runUntilIdle();
         auto& dragged = sheet.cell(View(actionDock(&wide, TileStatus::idle())).frame(ui::width(164 * f), Alignment::leading), island(f), row);
         dragged.down({ 40 * f, 29 * f });
         dragged.drag({ 40 * f, 45 * f });
         dragged.drag({ 40 * f, 59 * f });
-        presentation->endActionDockEditing();
         EXPECT_TRUE(sheet.write(f == 1 ? "pages-action-docks.png" : "pages-action-docks-1.25.png"));
     }
 }
 
 TEST_F(PagesPictures, PageDocks) {
-    model->pageLibrary = IslandViewModel::starterPageLibrary(model->glanceLayout.get(), false);
-    presentation->expandedPage = IslandExpandedPage(4);
+    const auto scene = [&] {
+        fresh();
+        model->pageLibrary = IslandViewModel::starterPageLibrary(model->glanceLayout.get(), false);
+        presentation->expandedPage = IslandExpandedPage(4);
+    };
     for (const double f : { 1.0, 1.25 }) {
         test::PictureSheet sheet(loop);
         const auto dock = [&] { return plate(View(PageNavigationDock { .model = model, .presentation = presentation, .height = 22 + 36 * 5 + 9 * 4 })); };
+        scene();
         sheet.cell(dock(), island(f), 0);
+        scene();
         presentation->beginPageEditing();
         sheet.cell(dock(), island(f), 0);
+        scene();
         presentation->openPageEditor(std::nullopt, false);
         presentation->pageEditorDraftSymbol = std::string("star");
         sheet.cell(dock(), island(f), 0);
-        presentation->closePageEditor();
-        auto& dragged = sheet.cell(dock(), island(f), 0);
+        scene();
         presentation->beginPageEditing();
+        auto& dragged = sheet.cell(dock(), island(f), 0);
         loop.runUntilIdle();
         dragged.down({ (8 + 29) * f, (8 + 74) * f });
         dragged.drag({ (8 + 29) * f, (8 + 84) * f });
         dragged.drag({ (8 + 29) * f, (8 + 100) * f });
         EXPECT_TRUE(sheet.write(f == 1 ? "pages-page-docks.png" : "pages-page-docks-1.25.png"));
-        presentation->endPageEditing();
     }
 }
 
 TEST_F(PagesPictures, ActionsPanes) {
-    model->pageLibrary = IslandPageLibrary::empty();
-    presentation->togglePin();
-    loop.runUntilIdle();
-    model->tiles = { tileOf(Kind::lockScreen), tileOf(Kind::startTimer), tileOf(Kind::openFiles), tileOf(Kind::togglePin), tileOf(Kind::openWiFiPanel) };
+    const std::vector<Tile> tiles { tileOf(Kind::lockScreen), tileOf(Kind::startTimer), tileOf(Kind::openFiles), tileOf(Kind::togglePin),
+                                    tileOf(Kind::openWiFiPanel) };
     for (const double f : { 1.0, 1.25 }) {
         test::PictureSheet sheet(loop);
         int row = 0;
         for (const bool editing : { false, true }) {
             for (const bool paused : { false, true }) {
                 const auto make = [&](bool embedded, std::optional<CombinedMenuLayout> combined) {
+                    fresh();
+                    model->pageLibrary = IslandPageLibrary::empty();
+                    model->tiles = tiles;
+                    presentation->togglePin();
+                    loop.runUntilIdle();
+                    presentation->expandedPage = IslandExpandedPage(0);
+                    presentation->isEditingHomeActions = editing;
                     ActionsPaneView p(model, presentation);
                     p.status = [paused](const Tile& t) { return t.action.kind == Kind::startTimer ? TileStatus::progress(0.35, paused) : TileStatus::idle(); };
                     p.embedded = embedded;
@@ -144,8 +164,6 @@ TEST_F(PagesPictures, ActionsPanes) {
                     p.bottomInset = 12;
                     return p;
                 };
-                presentation->expandedPage = IslandExpandedPage(0);
-                presentation->isEditingHomeActions = editing;
                 sheet.cell(plate(View(make(false, std::nullopt)).frame(ui::size(640 * f, 130 * f))), island(f), row);
                 sheet.cell(plate(View(make(true, std::nullopt)).frame(ui::size(420 * f, 80 * f))), island(f), row);
                 CombinedMenuLayout layout(6, 560, 0.5, 52);
@@ -156,7 +174,6 @@ TEST_F(PagesPictures, ActionsPanes) {
                 ++row;
             }
         }
-        presentation->isEditingHomeActions = false;
         EXPECT_TRUE(sheet.write(f == 1 ? "pages-actions-panes.png" : "pages-actions-panes-1.25.png"));
     }
 }
@@ -167,15 +184,19 @@ TEST_F(PagesPictures, PageEditorsAndTheHomeActionEditor) {
     const Size open = expandedIslandSize(*presentation, presentation->geometry.get(), screen.visibleFrame).expandedSize;
     for (const double f : { 1.0, 1.25 }) {
         test::PictureSheet sheet(loop);
+        const auto scene = [&] {
+            fresh();
+            model->pageLibrary = IslandViewModel::starterPageLibrary(model->glanceLayout.get(), false);
+        };
+        scene();
         presentation->openPageEditor(IslandExpandedPage(4), false);
         const auto editor = [&](double width, double height) {
             return plate(View(IslandPageEditor { model, presentation }).frame(ui::size(width * f, height * f)).background(Color::black));
         };
         sheet.cell(editor(open.width, std::max(open.height - 40, 230.0)), island(f), 0);
-        presentation->closePageEditor();
+        scene();
         presentation->openPageEditor(std::nullopt, false);
         sheet.cell(editor(360, 400), island(f), 0);
-        presentation->closePageEditor();
         sheet.cell(plate(View(IslandPageDeleteConfirmation { .pageName = "Work", .canDelete = true }).background(Color(0.16, 0.16, 0.17))), island(f), 1);
         sheet.cell(plate(View(IslandPageDeleteConfirmation { .pageName = "A page with a rather long name", .canDelete = false })
                              .background(Color(0.16, 0.16, 0.17))),
