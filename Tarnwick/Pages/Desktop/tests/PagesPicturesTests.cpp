@@ -84,6 +84,7 @@ TEST_F(PagesPictures, ActionDocks) {
         test::PictureSheet sheet(loop);
         int row = 0;
         SettingsNavigationDockState narrow, wide;
+        narrow.width = 58;
         wide.width = 164;
         for (const bool rearranging : { false, true }) {
             for (auto* width : { &narrow, &wide }) {
@@ -91,9 +92,14 @@ TEST_F(PagesPictures, ActionDocks) {
                     fresh();
                     if (rearranging) presentation->beginActionDockEditing();
                     useDock(std::vector<Kind>(six.begin(), six.begin() + count));
-                    auto& cell = sheet.cell(plate(View(actionDock(width, TileStatus::progress(0.4, false))).frame(ui::width(164 * f), Alignment::leading)),
+                    auto& cell = sheet.cell(plate(View(actionDock(width, TileStatus::progress(0.4, false))).frame(ui::width((width == &narrow ? 58 : 164) * f), Alignment::leading)),
                                             island(f), row);
                     (void)cell;
+                }
+                // A dock widens as it appears; the narrow row shows it collapsed again, as after the pointer left.
+                if (width == &narrow) {
+                    loop.runUntilIdle();
+                    narrow.setExpanded(false, true);
                 }
                 ++row;
             }
@@ -107,6 +113,8 @@ TEST_F(PagesPictures, ActionDocks) {
         dragged.down({ 40 * f, 29 * f });
         dragged.drag({ 40 * f, 45 * f });
         dragged.drag({ 40 * f, 59 * f });
+        loop.advance(1);
+        dragged.root().update();
         EXPECT_TRUE(sheet.write(f == 1 ? "pages-action-docks.png" : "pages-action-docks-1.25.png"));
     }
 }
