@@ -33,6 +33,8 @@ struct MenuItem {
     std::string identifier;
     std::shared_ptr<Menu> submenu;
     std::function<void()> action;
+    // Removes or deletes something: drawn in the destructive colour.
+    bool isDestructive { false };
 
     static MenuItem separator() {
         MenuItem m;

@@ -267,4 +267,13 @@ View ProgressView::body(const Environment& env) const {
         .accessibilityLabel(std::to_string(int(std::round(f * 100))) + " percent");
 }
 
+View keyboardShortcut(View button, KeyboardShortcut shortcut, std::function<void()> action, bool isEnabled) {
+    const std::uint16_t code = shortcut == KeyboardShortcut::defaultAction ? keyCode::returnKey : keyCode::escape;
+    return button.onKeyPress([code, action = std::move(action), isEnabled](const KeyPress& press) {
+        if (press.keyCode != code || !isEnabled || !action) return KeyPressResult::ignored;
+        if (press.phase == KeyPress::Phase::down) action();
+        return KeyPressResult::handled;
+    });
+}
+
 }

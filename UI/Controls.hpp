@@ -136,4 +136,9 @@ struct ProgressView {
     TARNWICK_VIEW_MODIFIERS
 };
 
+// Return (the default action) or Escape (the cancel action) pressing a button from anywhere in its window,
+// as a window's default and cancel buttons take them; nothing while `isEnabled` is false.
+enum class KeyboardShortcut { defaultAction, cancelAction };
+View keyboardShortcut(View button, KeyboardShortcut shortcut, std::function<void()> action, bool isEnabled = true);
+
 }

@@ -41,6 +41,7 @@ std::shared_ptr<platform::Menu> makeMenu(const std::vector<MenuEntry>& entries, 
         item.symbolName = e.symbolName;
         item.state = e.checked ? platform::MenuItem::State::on : platform::MenuItem::State::off;
         item.isEnabled = !e.disabled;
+        item.isDestructive = e.destructive;
         if (e.kind == MenuEntry::Kind::submenu) item.submenu = makeMenu(e.children, e.title);
         menu->addItem(std::move(item));
     }

@@ -25,12 +25,19 @@ struct MenuEntry {
     bool disabled { false };
     std::function<void()> action;
     std::vector<MenuEntry> children;  // a submenu's entries
+    // An item that removes or deletes something; the platform draws it in its destructive colour.
+    bool destructive { false };
 
     static MenuEntry item(std::string title, std::function<void()> action, std::string symbolName = {}) {
         MenuEntry e;
         e.title = std::move(title);
         e.action = std::move(action);
         e.symbolName = std::move(symbolName);
+        return e;
+    }
+    static MenuEntry destructiveItem(std::string title, std::function<void()> action) {
+        MenuEntry e = item(std::move(title), std::move(action));
+        e.destructive = true;
         return e;
     }
     static MenuEntry divider() {

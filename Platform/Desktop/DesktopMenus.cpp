@@ -121,7 +121,10 @@ protected:
                 continue;
             }
             if (int(i) == m_hovered && item.isEnabled) p.fillRect(QRect(4, y, width() - 8, rowHeight(item)), QColor(10, 100, 220));
-            p.setPen(item.isEnabled ? Qt::white : QColor(120, 120, 124));
+            // A destructive item is red, dimmed when disabled, and white while highlighted.
+            const bool highlighted = int(i) == m_hovered && item.isEnabled;
+            if (item.isDestructive) p.setPen(highlighted ? QColor(Qt::white) : item.isEnabled ? QColor(255, 105, 97) : QColor(140, 80, 78));
+            else p.setPen(item.isEnabled ? Qt::white : QColor(120, 120, 124));
             if (item.state == MenuItem::State::on) p.drawText(QRect(6, y, 16, kRowHeight), Qt::AlignCenter, QStringLiteral("✓"));
             const int textLeft = 24 + symbolRoom(item);
             if (symbolRoom(item)) drawSymbol(p, item, QRect(24, y + (kRowHeight - kSymbolSide) / 2, kSymbolSide, kSymbolSide));

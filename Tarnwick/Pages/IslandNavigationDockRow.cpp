@@ -63,8 +63,8 @@ ui::View IslandNavigationDockRow::body(const ui::Environment& env) const {
                               if (inside && !hovered.get() && bounces) trigger.set(trigger.get() + 1);
                               hovered.set(inside);
                           })
-                          .accessibilityLabel(title)
-                          .accessibilityHint(title);
+                          .accessibilityLabel(spokenLabel.empty() ? title : spokenLabel)
+                          .accessibilityHint(help.empty() ? title : help);
     if (isSelected) button = button.accessibilityAddTraits(ui::AccessibilityTraits::isSelected());
     if (dockState) button = button.observe(*dockState);
     return button;

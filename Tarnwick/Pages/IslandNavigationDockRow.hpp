@@ -27,6 +27,9 @@ struct IslandNavigationDockRow {
     bool isIconOnly { false };
     const SettingsNavigationDockState* dockState { nullptr };
     std::function<void()> action {};
+    // What a dock says of the row in place of its title, where it says more.
+    std::string help {};
+    std::string spokenLabel {};
     ui::State<int> hoverBounceTrigger { 0 };
     ui::State<bool> isHovered { false };
 
