@@ -37,4 +37,13 @@ void FilesActivitySession::observeOperations(FileOperationCoordinator& coordinat
     });
 }
 
+bool FilesActivitySession::handleEscape() {
+    for (Published<bool>* open : { &showsMore, &showsSources, &isFilterEditing }) {
+        if (!open->get()) continue;
+        *open = false;
+        return true;
+    }
+    return false;
+}
+
 }

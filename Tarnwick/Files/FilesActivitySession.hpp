@@ -39,6 +39,9 @@ public:
     void stopObservingOperations();
     // The coordinator the session follows, if it is still there.
     std::shared_ptr<FileOperationCoordinator> operations() const { return m_operations.lock(); }
+    // Closes the topmost transient element (the more menu, the sources, the filter field); false when none
+    // was open.
+    bool handleEscape();
 
 private:
     std::weak_ptr<FileOperationCoordinator> m_operations;
