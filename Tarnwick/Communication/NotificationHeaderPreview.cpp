@@ -25,7 +25,7 @@ ui::View NotificationHeaderPreview::body(const ui::Environment& env) const {
                      islandFont(ui::Text(title()), headerTitleFont()).foregroundStyle(ui::primary).lineLimit(1) };
     if (!detail().empty())
         line.push_back(islandFont(ui::Text(detail()), headerTitleFont()).foregroundStyle(ui::primary.opacity(0.6)).lineLimit(1).layoutPriority(-1));
-    auto hovering = isHovering;
+    const auto hovering = isHovering.binding();
     auto hover = onHovering;
     auto open = onOpen;
     return ui::HStack(6 * f, std::move(line))

@@ -120,13 +120,13 @@ ui::View ContentView::expandedHeader(bool reduceMotion) const {
     const double f = p.effectiveScale();
     const NotchGeometry& g = p.geometry.get();
     const Size notch { g.notchRect.width() / g.expandedScale, g.notchRect.height() / g.expandedScale };
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     const auto& drag = crownEarDragState.get();
     const auto& session = p.filesSession;
 
     ui::View filesObserver = ui::View(ui::Color::clear)
                                  .allowsHitTesting(false)
-                                 .onChange(session->isFilterEditing.get(), [self](const bool&, const bool&) { self.syncHeaderInteraction(); })
+                                 .onChange(session->isFilterEditing.get(), [self](const bool&, const bool&) { self->syncHeaderInteraction(); })
                                  .observe(*session);
     ui::View outline = p.currentNavigationLessonStep() == 3 && p.navigationLesson.get()
         ? ui::View(IslandNotchLearningOutline { notch })
@@ -144,12 +144,12 @@ ui::View ContentView::expandedHeader(bool reduceMotion) const {
     const std::optional<ui::Animation> previewAnimation = reduceMotion ? std::nullopt : std::optional(ui::Animation::easeOut(0.2));
     return header
         .onChange(p.crownEditorLane.get(),
-                  [self](const std::optional<EarPosition>&, const std::optional<EarPosition>& now) { self.headerCrownEditorLaneChanged(now.has_value()); })
+                  [self](const std::optional<EarPosition>&, const std::optional<EarPosition>& now) { self->headerCrownEditorLaneChanged(now.has_value()); })
         .onChange(drag ? drag->draggingSlot.get() : std::nullopt,
-                  [self](const std::optional<EarSlot>&, const std::optional<EarSlot>&) { self.syncHeaderInteraction(); })
-        .onChange(p.isExpanded(), [self](const bool&, const bool& now) { self.headerPresentationStyleChanged(now); })
-        .onAppear([self] { self.syncHeaderInteraction(); })
-        .onDisappear([self] { self.headerDisappeared(); })
+                  [self](const std::optional<EarSlot>&, const std::optional<EarSlot>&) { self->syncHeaderInteraction(); })
+        .onChange(p.isExpanded(), [self](const bool&, const bool& now) { self->headerPresentationStyleChanged(now); })
+        .onAppear([self] { self->syncHeaderInteraction(); })
+        .onDisappear([self] { self->headerDisappeared(); })
         .overlay(ghost)
         .animation(previewAnimation, headerPreviewIdentity());
 }
@@ -222,10 +222,10 @@ ui::View ContentView::earLane(EarPosition side) const {
         return ui::HStack(5 * f, std::move(buttons)).frame(ui::minHeight(34 * f)).observe(*model);
     }
     const auto clock = std::shared_ptr<IslandClock>(model, &model->clock);
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     const auto button = [&](EarSlot slot, bool icon) -> ui::View {
         // The date follows the clock; the other readouts follow their own models.
-        if (slot == EarSlot::date) return Observing<IslandClock>(clock, [self, icon] { return self.earSlotButton(EarSlot::date, icon); });
+        if (slot == EarSlot::date) return Observing<IslandClock>(clock, [self, icon] { return self->earSlotButton(EarSlot::date, icon); });
         return earSlotButton(slot, icon);
     };
     ui::Views readouts;
@@ -328,7 +328,7 @@ ui::View ContentView::primaryDockToggle(EarPosition side) const {
     std::string name = dock == PrimaryDock::pages ? "Pages" : "Actions";
     std::ranges::transform(name, name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     std::weak_ptr<IslandPresentation> weak = presentation;
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     return ui::Button(EarLaneGlyph { primaryDockToggleSymbol(dock), 1 }.foregroundStyle(ui::primary.opacity(0.85)),
                       [weak, dock] {
                           if (auto q = weak.lock()) q->togglePrimaryDock(dock);
@@ -339,12 +339,12 @@ ui::View ContentView::primaryDockToggle(EarPosition side) const {
         .accessibilityLabel(primaryDockToggleAccessibilityLabel(dock))
         .accessibilityValue(open ? "Expanded" : "Collapsed")
         .accessibilityHint("Show " + name)
-        .onHover([self, dock](bool inside) { self.primaryDockToggleHovered(dock, inside); })
+        .onHover([self, dock](bool inside) { self->primaryDockToggleHovered(dock, inside); })
         .background(ui::GeometryReader([self, dock](const ui::GeometryProxy& proxy) {
-            self.primaryDockToggleFrameChanged(dock, proxy.frame(ui::CoordinateSpace::global()));
+            self->primaryDockToggleFrameChanged(dock, proxy.frame(ui::CoordinateSpace::global()));
             return ui::View(ui::Color::clear);
         }))
-        .onDisappear([self, dock] { self.primaryDockToggleDisappeared(dock); });
+        .onDisappear([self, dock] { self->primaryDockToggleDisappeared(dock); });
 }
 
 ui::View ContentView::previewSide(const CommunicationActivity& activity) const {

@@ -28,10 +28,10 @@ ui::View headerButton(ui::View label, std::function<void()> action, const std::s
         .accessibilityHint(help);
 }
 
-Task<void> disarmAfterDelay(ContentView view) {
+Task<void> disarmAfterDelay(std::shared_ptr<const ContentView> view) {
     const bool slept = co_await sleep(disarmDelay);
     if (!slept) co_return;
-    ui::withAnimation(ui::Animation::defaultAnimation(), [&] { view.armedToClearNotifications.set(false); });
+    ui::withAnimation(ui::Animation::defaultAnimation(), [&] { view->armedToClearNotifications.set(false); });
 }
 
 }
@@ -46,7 +46,7 @@ ui::View ContentView::addButtonLabel() const {
 }
 
 ui::View ContentView::widgetPickerPopover() const {
-    auto showing = showingGlanceWidgetPicker;
+    const auto showing = showingGlanceWidgetPicker.binding();
     return GlanceWidgetAddPicker { .model = model,
                                    .presentation = presentation,
                                    .page = presentation->expandedPage->rawValue,
@@ -54,7 +54,7 @@ ui::View ContentView::widgetPickerPopover() const {
 }
 
 ui::View ContentView::addWidgetButton() const {
-    auto showing = showingGlanceWidgetPicker;
+    const auto showing = showingGlanceWidgetPicker.binding();
     return headerButton(addButtonLabel(), [showing] { showing.set(true); }, "Add a widget", "Add Widget")
         .popover(showingGlanceWidgetPicker.binding(), ui::ArrowEdge::top, widgetPickerPopover());
 }
@@ -68,8 +68,8 @@ ui::View ContentView::addPageButton() const {
 
 ui::View ContentView::widgetEditingActions() const {
     const double f = presentation->effectiveScale();
-    const ContentView self = *this;
-    return ui::HStack(5 * f, { addWidgetButton(), headerDoneButton("Finish arranging sections", [self] { self.finishArrangingSections(); }) });
+    const auto self = sharedCopy();
+    return ui::HStack(5 * f, { addWidgetButton(), headerDoneButton("Finish arranging sections", [self] { self->finishArrangingSections(); }) });
 }
 
 ui::View ContentView::pageEditingActions() const {
@@ -109,10 +109,10 @@ int ContentView::headerNotificationCount() const {
 }
 
 ui::View ContentView::notificationHeaderActions() const {
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     return ui::HStack({ clearNotificationsButton(headerNotificationCount()) })
-        .onChange(headerNotificationCount(), [self](const int&, const int&) { self.disarmClearNotifications(); })
-        .onDisappear([self] { self.disarmClearNotifications(); })
+        .onChange(headerNotificationCount(), [self](const int&, const int&) { self->disarmClearNotifications(); })
+        .onDisappear([self] { self->disarmClearNotifications(); })
         .observe(*model);
 }
 
@@ -125,8 +125,8 @@ ui::View ContentView::clearNotificationsLabel() const {
 ui::View ContentView::clearNotificationsButton(int count) const {
     if (count < 1) return ui::View();
     const bool armed = armedToClearNotifications.get();
-    const ContentView self = *this;
-    return headerButton(clearNotificationsLabel(), [self] { self.armOrClearNotifications(); },
+    const auto self = sharedCopy();
+    return headerButton(clearNotificationsLabel(), [self] { self->armOrClearNotifications(); },
                         armed ? "Click again to remove all notifications" : "Clear all notifications",
                         armed ? "Confirm removing " + std::to_string(count) + " notifications" : "Clear all notifications")
         .fixedSize(true, false)
@@ -141,7 +141,7 @@ void ContentView::armOrClearNotifications() const {
     }
     armedToClearNotifications.set(true);
     if (const auto& pending = disarmClearTask.get()) pending->cancel();
-    disarmClearTask.set(disarmAfterDelay(*this));
+    disarmClearTask.set(disarmAfterDelay(sharedCopy()));
 }
 
 void ContentView::disarmClearNotifications() const {
@@ -160,8 +160,8 @@ ui::View ContentView::quickActionEditLabel() const {
 
 ui::View ContentView::quickActionEditToggle() const {
     const std::string help = presentation->isEditingQuickActions.get() ? "Done" : "Choose which buttons appear";
-    const ContentView self = *this;
-    return headerButton(quickActionEditLabel(), [self] { self.toggleQuickActionEditing(); }, help, help);
+    const auto self = sharedCopy();
+    return headerButton(quickActionEditLabel(), [self] { self->toggleQuickActionEditing(); }, help, help);
 }
 
 void ContentView::toggleQuickActionEditing() const {
@@ -181,7 +181,7 @@ ui::View ContentView::headerTimerButton() const {
     const double f = presentation->effectiveScale();
     const CrownReadoutMode mode = model->crownReadoutMode.get();
     const ui::View symbol = ui::Image::system("timer").font(ui::Font::system(13 * f, ui::Weight::semibold)).foregroundStyle(islandTimerAmber());
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     if (model->timerRinging.get()) {
         ui::Views members;
         if (mode != CrownReadoutMode::text) members.push_back(symbol);
@@ -192,7 +192,7 @@ ui::View ContentView::headerTimerButton() const {
             .padding(ui::Edge::horizontal, 7 * f)
             .frame(ui::minHeight(34 * f))
             .contentShape(ui::Rectangle())
-            .onTapGesture(1, [self] { self.dismissFinishedTimer(); })
+            .onTapGesture(1, [self] { self->dismissFinishedTimer(); })
             .accessibilityElement()
             .accessibilityLabel("Dismiss timer")
             .accessibilityHint("Dismiss timer")
@@ -204,8 +204,8 @@ ui::View ContentView::headerTimerButton() const {
     std::weak_ptr<IslandPresentation> weak = presentation;
     // Only this chip follows the clock's tick, and only while it shows.
     return Observing<IslandClock>(clock, [self, f, mode, symbol, weak] {
-               const auto timer = self.model->primaryTimerActivity();
-               const std::string remaining = timer ? timerRemainingText(*timer, self.model->clock.now.get()) : "";
+               const auto timer = self->model->primaryTimerActivity();
+               const std::string remaining = timer ? timerRemainingText(*timer, self->model->clock.now.get()) : "";
                ui::Views members;
                if (mode != CrownReadoutMode::text) members.push_back(symbol);
                if (mode != CrownReadoutMode::icons)
@@ -220,7 +220,7 @@ ui::View ContentView::headerTimerButton() const {
                        if (auto p = weak.lock()) p->toggleCrownSlot(EarSlot::timer);
                    })
                    .accessibilityElement()
-                   .accessibilityLabel(self.headerTimerAccessibilityLabel())
+                   .accessibilityLabel(self->headerTimerAccessibilityLabel())
                    .accessibilityHint("Show the timer widget")
                    .accessibilityAddTraits(ui::AccessibilityTraits::isButton());
            })
@@ -250,7 +250,7 @@ bool ContentView::earSlotButtonHasFixedWidth(EarSlot slot, bool usesIconFallback
 }
 
 ui::View ContentView::earSlotButton(EarSlot slot, bool usesIconFallback) const {
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     return ui::Button(EarSlotView { .model = model,
                                     .slot = slot,
                                     .style = EarSlotStyle::compact,
@@ -258,10 +258,10 @@ ui::View ContentView::earSlotButton(EarSlot slot, bool usesIconFallback) const {
                                     .scale = 1.0,
                                     .isPinned = presentation->isPinned.get(),
                                     .usesIconFallback = usesIconFallback },
-                      [self, slot] { self.earSlotTapped(slot); })
+                      [self, slot] { self->earSlotTapped(slot); })
         .environment<ui::ButtonStyleKey>(EarLaneButtonStyle(isEarSlotOpen(slot)))
         .fixedSize(earSlotButtonHasFixedWidth(slot, usesIconFallback), true)
-        .simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, slot] { self.earSlotLongPressed(slot); }))
+        .simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, slot] { self->earSlotLongPressed(slot); }))
         .accessibilityHint(earSlotHelp(slot));
 }
 

@@ -86,10 +86,10 @@ void ContentView::leaveFilesFromHeader() const {
 
 FilesHeaderIdentity ContentView::filesHeaderIdentity() const {
     const IslandPresentation& p = *presentation;
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     return FilesHeaderIdentity { .store = p.filesStore(),
                                  .dragTitle = p.isFilesDragTargeted.get() ? std::optional<std::string>("Add files") : std::nullopt,
-                                 .onEscape = [self] { self.leaveFilesFromHeader(); } };
+                                 .onEscape = [self] { self->leaveFilesFromHeader(); } };
 }
 
 FilesHeaderActions ContentView::filesHeaderActions() const {
@@ -112,9 +112,9 @@ void ContentView::filesBack() const {
 }
 
 ui::View ContentView::filesBackButton() const {
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     const auto store = presentation->filesStore();
-    ui::View button = IslandHeaderNavigationButton { "chevron.left", filesBackButtonLabel(), [self] { self.filesBack(); } };
+    ui::View button = IslandHeaderNavigationButton { "chevron.left", filesBackButtonLabel(), [self] { self->filesBack(); } };
     return store ? button.observe(*store) : button;
 }
 
@@ -143,13 +143,13 @@ ui::View ContentView::faceUnlockSetupCloseButton() const {
 ui::View ContentView::headerLeadingItem(const ExpandedHeaderContext& context) const {
     const IslandPresentation& p = *presentation;
     const double f = p.effectiveScale();
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     switch (context.kind) {
     case Kind::setup: return ui::View();
-    case Kind::crownPanel: return IslandHeaderNavigationButton { "chevron.left", "Back", [self] { self.closeCrownPanelFromHeader(); } };
+    case Kind::crownPanel: return IslandHeaderNavigationButton { "chevron.left", "Back", [self] { self->closeCrownPanelFromHeader(); } };
     case Kind::quickActions: {
         const Tile& tile = *context.tile;
-        ui::Views members { IslandHeaderNavigationButton { "chevron.left", "Back to tiles", [self] { self.closeQuickActionsFromHeader(); } } };
+        ui::Views members { IslandHeaderNavigationButton { "chevron.left", "Back to tiles", [self] { self->closeQuickActionsFromHeader(); } } };
         if (headerLaneWidth() >= tileIconLaneWidth)
             members.push_back(ui::View(TileIconView { .tile = tile,
                                                       .isPinned = p.isPinned.get(),
@@ -168,13 +168,13 @@ ui::View ContentView::headerLeadingItem(const ExpandedHeaderContext& context) co
         return ui::HStack(ui::VerticalAlignment::firstTextBaseline, 8 * f,
                           { filesHeaderIdentity(), FilesHeaderSourcePicker { p.filesSession, p.filesStore() } });
     case Kind::passwords:
-        return IslandHeaderNavigationButton { "xmark", "Close Passwords", [self] { self.closePasswordsFromHeader(); } };
+        return IslandHeaderNavigationButton { "xmark", "Close Passwords", [self] { self->closePasswordsFromHeader(); } };
     case Kind::settings: return settingsHeaderLeadingButton();
     case Kind::notifications:
-        return IslandHeaderNavigationButton { "xmark", "Close Notification Center", [self] { self.closeNotificationCenterFromHeader(); } };
+        return IslandHeaderNavigationButton { "xmark", "Close Notification Center", [self] { self->closeNotificationCenterFromHeader(); } };
     case Kind::windowShelf: {
         const auto& tile = p.activeWindowShelfTile.get();
-        return paired(f, IslandHeaderNavigationButton { "chevron.left", "Back to Recent Apps", [self] { self.closeWindowShelfFromHeader(); } },
+        return paired(f, IslandHeaderNavigationButton { "chevron.left", "Back to Recent Apps", [self] { self->closeWindowShelfFromHeader(); } },
                       tile ? tile->label : "Windows");
     }
     case Kind::widgets: return title(f, "Edit widgets");
@@ -189,7 +189,7 @@ ui::View ContentView::headerLeadingItem(const ExpandedHeaderContext& context) co
 ui::View ContentView::headerTrailingItem(const ExpandedHeaderContext& context) const {
     const IslandPresentation& p = *presentation;
     const double f = p.effectiveScale();
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     switch (context.kind) {
     case Kind::setup: return ui::View();
     case Kind::crownPanel: {
@@ -207,8 +207,8 @@ ui::View ContentView::headerTrailingItem(const ExpandedHeaderContext& context) c
     case Kind::notifications: return notificationHeaderActions();
     case Kind::windowShelf: return windowShelfHeaderActions();
     case Kind::widgets: return widgetEditingActions();
-    case Kind::arrange: return headerDoneButton("Finish arranging sections", [self] { self.finishArrangingSections(); });
-    case Kind::actions: return headerDoneButton("Finish editing actions", [self] { self.finishEditingHomeActions(); });
+    case Kind::arrange: return headerDoneButton("Finish arranging sections", [self] { self->finishArrangingSections(); });
+    case Kind::actions: return headerDoneButton("Finish editing actions", [self] { self->finishEditingHomeActions(); });
     case Kind::pages: return pageEditingActions();
     case Kind::pageEditor: return p.editingPage.get() ? pageEditingActions() : emptyHeaderPlaceholder();
     }
@@ -216,17 +216,17 @@ ui::View ContentView::headerTrailingItem(const ExpandedHeaderContext& context) c
 }
 
 ui::View ContentView::headerPreviewNavigationButton(const ExpandedHeaderContext& context) const {
-    const ContentView self = *this;
+    const auto self = sharedCopy();
     switch (context.kind) {
-    case Kind::crownPanel: return IslandHeaderNavigationButton { "chevron.left", "Back", [self] { self.closeCrownPanelFromHeader(); } };
-    case Kind::quickActions: return IslandHeaderNavigationButton { "chevron.left", "Back to tiles", [self] { self.closeQuickActionsFromHeader(); } };
+    case Kind::crownPanel: return IslandHeaderNavigationButton { "chevron.left", "Back", [self] { self->closeCrownPanelFromHeader(); } };
+    case Kind::quickActions: return IslandHeaderNavigationButton { "chevron.left", "Back to tiles", [self] { self->closeQuickActionsFromHeader(); } };
     case Kind::files: return filesBackButton();
-    case Kind::passwords: return IslandHeaderNavigationButton { "xmark", "Close Passwords", [self] { self.closePasswordsFromHeader(); } };
+    case Kind::passwords: return IslandHeaderNavigationButton { "xmark", "Close Passwords", [self] { self->closePasswordsFromHeader(); } };
     case Kind::settings: return faceUnlockSetupCloseButton();
     case Kind::notifications:
-        return IslandHeaderNavigationButton { "xmark", "Close Notification Center", [self] { self.closeNotificationCenterFromHeader(); } };
+        return IslandHeaderNavigationButton { "xmark", "Close Notification Center", [self] { self->closeNotificationCenterFromHeader(); } };
     case Kind::windowShelf:
-        return IslandHeaderNavigationButton { "chevron.left", "Back to Recent Apps", [self] { self.closeWindowShelfFromHeader(); } };
+        return IslandHeaderNavigationButton { "chevron.left", "Back to Recent Apps", [self] { self->closeWindowShelfFromHeader(); } };
     default: return ui::View();
     }
 }
@@ -253,8 +253,8 @@ void ContentView::arrangeSectionsButtonAction() const {
 
 ui::View ContentView::arrangeSectionsButton() const {
     const IslandPresentation& p = *presentation;
-    const ContentView self = *this;
-    return ui::Button(arrangeSectionsButtonLabel(), [self] { self.arrangeSectionsButtonAction(); })
+    const auto self = sharedCopy();
+    return ui::Button(arrangeSectionsButtonLabel(), [self] { self->arrangeSectionsButtonAction(); })
         .environment<ui::ButtonStyleKey>(EarLaneButtonStyle(p.isArrangingSections.get()))
         .disabled(p.isEditingHomeActions.get() || p.isArrangingSections.get())
         .accessibilityLabel("Arrange sections")

@@ -299,6 +299,10 @@ struct ContentView {
     // Takes the glow tint away: faded at once while the island shows, else dropped 0.34 s later.
     void pulseGlow() const;
 
+    // A copy for the closures that custom views hold: it keeps this view's state, where a copy taken into a
+    // custom view as that view is placed would get state of its own.
+    std::shared_ptr<const ContentView> sharedCopy() const { return std::make_shared<const ContentView>(*this); }
+
     // The expanded header (ContentView+Header.cpp): its context, derived on every draw and never stored.
     struct ExpandedHeaderContext {
         enum class Kind {

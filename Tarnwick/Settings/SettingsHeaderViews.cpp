@@ -7,7 +7,7 @@
 namespace tarnwick {
 
 ui::View SettingsUtilitiesButton::body(const ui::Environment&) const {
-    auto showing = isShowing;
+    const auto showing = isShowing.binding();
     return IslandHeaderNavigationButton { "ellipsis.circle", "Settings actions", [showing] { showing.set(!showing.get()); } };
 }
 

@@ -54,6 +54,14 @@ AppNotificationState note(const std::string& id) {
     return n;
 }
 
+// Builds the fixture's header afresh on every update, as the root view does, with the fixture's view state.
+struct HeaderHost {
+    const ContentView* view;
+    ui::View body(const Environment&) const {
+        return view->expandedHeader(false).frame(ui::width(640), Alignment::top).observe(*view->model).observe(*view->presentation);
+    }
+};
+
 class HeaderTest : public test::ContentViewFixture {
 protected:
     ContentView v = view();
@@ -80,8 +88,8 @@ protected:
     }
     std::unique_ptr<testing::LaidOutView> header() {
         loop.runUntilIdle();
-        auto laid = std::make_unique<testing::LaidOutView>(v.expandedHeader(false).frame(ui::width(640), Alignment::top),
-                                                           ProposedSize { 640, 80 }, Environment {}, nullptr, &loop.main());
+        auto laid = std::make_unique<testing::LaidOutView>(View(HeaderHost { &v }), ProposedSize { 640, 80 }, Environment {}, nullptr,
+                                                           &loop.main());
         loop.runUntilIdle();
         laid->root().update();
         return laid;
@@ -130,6 +138,7 @@ TEST_F(HeaderTest, TheContextIsTheFirstRuleThatHoldsAndTheEditorLaneHidesEveryLa
         { "actions", [](IslandPresentation& p) { p.isEditingHomeActions = true; }, Kind::actions },
         { "pages", [](IslandPresentation& p) { p.isEditingPages = true; }, Kind::pages },
     };
+    expand();
     for (const auto& c : cases) {
         test::closeEveryPane(*presentation);
         presentation->isEditingGlanceLayout = false;
@@ -280,23 +289,31 @@ TEST_F(HeaderTest, TheTogglesOpenTheirDocksAndReportTheirFrames) {
 
 TEST_F(HeaderTest, TheInteractionFlagFollowsTheEditorLaneADragAndFilesFilterEditing) {
     expand();
-    int evaluations = 0;
-    auto sink = presentation->headerCommunicationPolicy.sink([&](const NotificationHeaderPreviewPolicy&) { ++evaluations; });
-    evaluations = 0;
+    previewInHeader();
+    const auto previewed = presentation->headerCommunicationPolicy.get();
     const auto& drag = v.crownEarDragState.get();
+    using Route = NotificationHeaderPreviewPolicy::Route;
 
     v.syncHeaderInteraction();
     EXPECT_FALSE(presentation->headerInteractionIsActive);
-    EXPECT_EQ(evaluations, 0) << "unchanged: nothing re-evaluated";
+    EXPECT_EQ(presentation->headerCommunicationPolicy->route, Route::header);
 
     drag->draggingSlot = EarSlot::time;
     v.syncHeaderInteraction();
     EXPECT_TRUE(presentation->headerInteractionIsActive);
-    const int once = evaluations;
-    EXPECT_GE(once, 1);
+    EXPECT_EQ(presentation->headerCommunicationPolicy->route, Route::deferredHeader) << "the policy was re-evaluated";
+    presentation->headerCommunicationPolicy = previewed;
     v.syncHeaderInteraction();
-    EXPECT_EQ(evaluations, once) << "a second sync with the same value does nothing";
+    EXPECT_EQ(presentation->headerCommunicationPolicy->route, Route::header) << "an unchanged flag re-evaluates nothing";
     drag->reset();
+    v.syncHeaderInteraction();
+    EXPECT_FALSE(presentation->headerInteractionIsActive);
+
+    presentation->crownEditorLane = EarPosition::right;
+    v.syncHeaderInteraction();
+    EXPECT_TRUE(presentation->headerInteractionIsActive) << "the editor lane";
+    presentation->crownEditorLane = std::nullopt;
+    v.syncHeaderInteraction();
 
     presentation->filesSession->isFilterEditing = true;
     v.syncHeaderInteraction();
@@ -510,9 +527,13 @@ TEST_F(HeaderTest, TheDoneAndAddButtonsEndTheirModesAndTheWidgetPickerClosesWith
 
 TEST_F(HeaderTest, TheArrangeButtonNeedsTwoSectionsAndStartsArrangingOnce) {
     expand();
-    const auto sections = v.primarySections(presentation->expandedPage.get());
-    EXPECT_EQ(v.showsArrangeSectionsButton(), sections.size() >= 2);
-    if (!v.showsArrangeSectionsButton()) GTEST_SKIP() << "the default page shows fewer than two sections";
+    presentation->expandedPage = 2;
+    EXPECT_EQ(v.showsArrangeSectionsButton(), v.primarySections(2).size() >= 2);
+    NowPlayingState track;
+    track.title = "Song";
+    model->nowPlaying = track;
+    ASSERT_GE(v.primarySections(2).size(), 2u);
+    ASSERT_TRUE(v.showsArrangeSectionsButton());
     auto laid = header();
     ASSERT_EQ(laid->findAll(testing::label("Arrange sections")).size(), 1u) << "on the right lane only";
     v.arrangeSectionsButtonAction();
@@ -695,9 +716,15 @@ TEST_F(HeaderTest, AReadoutOpensItsPanelAndAHeldPressOpensItsLaneWithoutAlsoOpen
     EXPECT_EQ(v.crownEditorEntrySlot.get(), EarSlot::battery);
     laid->up(battery);
     EXPECT_FALSE(presentation->activeCrownSlot.get()) << "the release opens nothing";
-    EXPECT_FALSE(v.crownEditorEntrySlot.get());
     v.earSlotTapped(EarSlot::battery);
-    EXPECT_EQ(presentation->activeCrownSlot.get(), EarSlot::battery) << "the next tap does";
+    EXPECT_FALSE(presentation->activeCrownSlot.get()) << "a release that reaches the button only clears the entry slot";
+    EXPECT_FALSE(v.crownEditorEntrySlot.get());
+    v.crownEditorEntrySlot.set(EarSlot::battery);
+    presentation->crownEditorLane = std::nullopt;
+    redraw(*laid);
+    EXPECT_FALSE(v.crownEditorEntrySlot.get()) << "closing the editor clears it";
+    v.earSlotTapped(EarSlot::battery);
+    EXPECT_EQ(presentation->activeCrownSlot.get(), EarSlot::battery) << "the next tap opens the panel";
 
     v.earSlotLongPressed(EarSlot::wifi);
     EXPECT_EQ(presentation->crownEditorLane.get(), EarPosition::left) << "a slot in no lane opens the left lane";
