@@ -21,9 +21,11 @@ constexpr double disarmDelay = 4;
 // The launcher's tile never opens a window shelf.
 constexpr const char* launcherBundleIdentifier = "com.apple.apps.launcher";
 
+// Header buttons keep their one-line width; the lane around them gives way.
 ui::View headerButton(ui::View label, std::function<void()> action, const std::string& help, const std::string& accessibilityLabel) {
-    return ui::Button(std::move(label), std::move(action))
+    return ui::Button(ui::View(std::move(label)).lineLimit(1), std::move(action))
         .environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle())
+        .fixedSize(true, false)
         .accessibilityLabel(accessibilityLabel)
         .accessibilityHint(help);
 }
@@ -129,7 +131,6 @@ ui::View ContentView::clearNotificationsButton(int count) const {
     return headerButton(clearNotificationsLabel(), [self] { self->armOrClearNotifications(); },
                         armed ? "Click again to remove all notifications" : "Clear all notifications",
                         armed ? "Confirm removing " + std::to_string(count) + " notifications" : "Clear all notifications")
-        .fixedSize(true, false)
         .animation(std::optional(ui::Animation::spring(0.26, 0.86)), armed);
 }
 

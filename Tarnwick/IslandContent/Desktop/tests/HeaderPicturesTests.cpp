@@ -15,6 +15,7 @@
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "Tarnwick/Learning/IslandLearning.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
@@ -51,10 +52,11 @@ protected:
     QtTextShaper shaper;
     ContentView v = view();
 
+    NotchGeometry base = test::notchedGeometry();
     void setScale(double scale) {
-        NotchGeometry g = test::notchedGeometry();
-        g.expandedScale = scale;
-        presentation->geometry = g;
+        base = test::notchedGeometry();
+        base.expandedScale = scale;
+        presentation->geometry = base;
     }
     void reset() {
         test::closeEveryPane(*presentation);
@@ -63,7 +65,7 @@ protected:
         presentation->isEditingHomeActions = false;
         presentation->isEditingPages = false;
         presentation->isWeatherSettingsPopoverOpen = false;
-        presentation->headerCommunicationPolicy = {};
+        presentation->headerCommunicationPolicy = NotificationHeaderPreviewPolicy {};
         model->communicationActivity = std::nullopt;
         v.armedToClearNotifications.set(false);
         v.showingGlanceWidgetPicker.set(false);
@@ -71,6 +73,9 @@ protected:
     }
     // The header across the open island's width on a black plate, with the notch drawn in, 2 pixels a point.
     bool drawHeader(const std::string& name) {
+        loop.runUntilIdle();
+        // Sized for what it shows, as the controller sizes it.
+        presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
         loop.runUntilIdle();
         const double f = presentation->effectiveScale();
         const NotchGeometry& g = presentation->geometry.get();
@@ -124,8 +129,17 @@ TEST_F(HeaderPictures, AtRestInEachContextWithTheEditorLanesAndAPreview) {
               p.isWeatherSettingsPopoverOpen = true;
               m.crownLayout = CrownLayout {};
           } },
+        { "rest-arrange",
+          [](IslandPresentation& p, IslandViewModel& m, ContentView&) {
+              p.isWeatherSettingsPopoverOpen = true;
+              p.expandedPage = 2;
+              NowPlayingState track;
+              track.title = "Song";
+              m.nowPlaying = track;
+          } },
         { "rest-timer-chip",
           [](IslandPresentation&, IslandViewModel& m, ContentView&) {
+              m.nowPlaying = std::nullopt;
               m.crownLayout = CrownLayout::defaultLayout();
               m.crownReadoutMode = CrownReadoutMode::automatic;
               m.startTimer(25);
@@ -198,6 +212,16 @@ TEST_F(HeaderPictures, AtRestInEachContextWithTheEditorLanesAndAPreview) {
             state.set(*presentation, *model, v);
             EXPECT_TRUE(drawHeader(state.name)) << state.name;
         }
+        // The picker the Add Widget button's popover holds, as a child panel shows it.
+        reset();
+        presentation->isEditingGlanceLayout = true;
+        const double f = presentation->effectiveScale();
+        View picker = v.widgetPickerPopover().background(Color(0.11, 0.11, 0.13)).environment<IslandLayoutScaleKey>({ f, 2 }).colorScheme(ColorScheme::dark);
+        testing::LaidOutView laid(picker, ProposedSize {}, {}, &shaper, &loop.main());
+        laid.root().update();
+        QPainterCanvas canvas(laid.size(), 2, { 0.16, 0.17, 0.2, 1 });
+        laid.draw(canvas);
+        EXPECT_TRUE(canvas.writePng(test::buildFolder() / (std::string("header-widget-picker") + (scale == 1 ? "-1x" : "-125") + ".png")));
         model->timerRinging = false;
         model->cancelTimer();
     }

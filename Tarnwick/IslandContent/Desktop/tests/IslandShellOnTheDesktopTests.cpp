@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Tests/Support/UI/ViewHarness.hpp"
+#include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
@@ -29,8 +31,6 @@
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 #include "Tests/Support/Desktop/XWindows.hpp"
-#include "Tests/Support/UI/ViewHarness.hpp"
-#include "Tarnwick/Shell/IslandHitTargetView.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
