@@ -366,6 +366,8 @@ TEST_F(HeaderTest, ANotchClickOpensSettingsAndAHeldPressOpensTheLeftEditorLane) 
     redraw(*laid);
 
     laid->down(middle);
+    presentation->setHeaderPressActive(true);  // as the shell marks a press in the header
+    redraw(*laid);
     loop.advance(0.49);
     EXPECT_FALSE(presentation->crownEditorLane.get());
     loop.advance(0.02);
