@@ -46,4 +46,13 @@ const std::shared_ptr<FilesThumbnailCache>& FilesActivitySession::thumbnails() {
     return m_thumbnails;
 }
 
+bool FilesActivitySession::handleEscape() {
+    for (Published<bool>* open : { &showsMore, &showsSources, &isFilterEditing }) {
+        if (!open->get()) continue;
+        *open = false;
+        return true;
+    }
+    return false;
+}
+
 }

@@ -43,6 +43,9 @@ public:
     // The session's one thumbnail cache (made on first use, kept for the session's life), with a new image
     // cache and the default disk folder.
     const std::shared_ptr<FilesThumbnailCache>& thumbnails();
+    // Closes the topmost transient element (the more menu, the sources, the filter field); false when none
+    // was open.
+    bool handleEscape();
 
 private:
     std::shared_ptr<FilesThumbnailCache> m_thumbnails;

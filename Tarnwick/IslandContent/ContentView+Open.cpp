@@ -55,7 +55,7 @@ ui::View ContentView::expandedContent(bool reduceMotion) const {
                            .padding(ui::Edge::bottom, insets.bottom)
                            .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), ui::Alignment::top);
     if (p.isLearningActive()) content = content.overlay(lessonStripOverlay(), ui::Alignment::bottom);
-    return content.overlay(expandedHeader(), ui::Alignment::top)
+    return content.overlay(expandedHeader(reduceMotion), ui::Alignment::top)
         .overlay(windowShelfMessageOverlay(), ui::Alignment::topTrailing)
         .animation(c, p.activeCrownSlot.get())
         .animation(c, p.expandedPage.get())
@@ -75,8 +75,6 @@ ui::View ContentView::expandedContent(bool reduceMotion) const {
         .onChange(p.isArrangingSections.get(), [self](const bool&, const bool& now) { self.sectionArrangingChanged(now); })
         .onChange(p.expandedPage.get(), [self](const ExpandedPage&, const ExpandedPage& now) { self.expandedPageChanged(now); });
 }
-
-ui::View ContentView::expandedHeader() const { return ui::View(ui::Color::clear).frame(ui::size(0, 0)); }
 
 ui::View ContentView::lessonStripOverlay() const {
     const IslandPresentation& p = *presentation;

@@ -5,6 +5,7 @@
 
 #include "Tarnwick/IslandContent/CompactDisplayReadout.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/IslandColors.hpp"
 #include "Tarnwick/IslandContent/EqualizerBars.hpp"
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
@@ -15,10 +16,7 @@
 namespace tarnwick {
 
 namespace {
-const ui::Color& amber() {
-    static const ui::Color color(1.00, 0.78, 0.35);
-    return color;
-}
+const ui::Color& amber() { return islandTimerAmber(); }
 
 std::shared_ptr<IslandClock> clockOf(const std::shared_ptr<IslandViewModel>& model) {
     return std::shared_ptr<IslandClock>(model, &model->clock);

@@ -16,6 +16,7 @@
 #include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
 #include "Tarnwick/Pages/Tile.hpp"
 #include "Tarnwick/Presentation/IslandSurfacePreferences.hpp"
+#include "Tarnwick/Settings/IslandSetupStep.hpp"
 #include "Tarnwick/Shell/IslandClock.hpp"
 #include "UI/Animation.hpp"
 #include "UI/Presentation.hpp"
@@ -37,6 +38,8 @@ struct TimerActivityState;
 struct MessageCommunicationView;
 struct AppNotificationView;
 struct CallCommunicationView;
+struct FilesHeaderIdentity;
+struct FilesHeaderActions;
 
 // The root view of one island panel: the shell with its glass and shadow, the one content the state selects,
 // and the environment every island view reads. It owns only its view state, one window-shelf service and
@@ -147,8 +150,8 @@ struct ContentView {
     void expandedPageChanged(ExpandedPage page) const;
     ui::View lessonStripOverlay() const;
     ui::View windowShelfMessageOverlay() const;
-    // The header laid over the top of the open island; the header's own views fill it.
-    ui::View expandedHeader() const;
+    // The header laid over the top of the open island (ContentView+Header.cpp).
+    ui::View expandedHeader(bool reduceMotion = false) const;
 
     // The home content of the current page: the page pager in a frame of the page's estimated height.
     ui::View homePages() const;
@@ -295,6 +298,121 @@ struct ContentView {
     void handleIslandTap() const;
     // Takes the glow tint away: faded at once while the island shows, else dropped 0.34 s later.
     void pulseGlow() const;
+
+    // A copy for the closures that custom views hold: it keeps this view's state, where a copy taken into a
+    // custom view as that view is placed would get state of its own.
+    std::shared_ptr<const ContentView> sharedCopy() const { return std::make_shared<const ContentView>(*this); }
+
+    // The expanded header (ContentView+Header.cpp): its context, derived on every draw and never stored.
+    struct ExpandedHeaderContext {
+        enum class Kind {
+            setup, crownPanel, quickActions, files, passwords, settings, notifications, windowShelf, widgets, arrange,
+            actions, pages, pageEditor
+        };
+        Kind kind { Kind::files };
+        std::optional<IslandSetupStep> setupStep;  // setup
+        std::optional<EarSlot> slot;               // crownPanel
+        std::optional<Tile> tile;                  // quickActions
+        bool operator==(const ExpandedHeaderContext&) const = default;
+    };
+    std::optional<ExpandedHeaderContext> expandedHeaderContext() const;
+    // Unscaled widths of each side lane: capped at 200 where the context allows, and without the cap beside a
+    // previewed communication; never below 0.
+    double headerLaneWidth() const;
+    double headerPreviewLaneWidth() const;
+
+    // What stands on each side of the notch zone, the first that applies.
+    enum class HeaderSide { preview, context, editorLane, dockSide, timerChip, earLane };
+    HeaderSide headerLeftSide() const;
+    HeaderSide headerRightSide() const;
+    // Unscaled: the row's horizontal padding and the notch zone's least width.
+    double headerRowPadding() const;
+    double headerNotchZoneMinimumWidth() const;
+    // A running timer whose readout is in neither lane takes the left lane's place.
+    bool showsHeaderTimerChip() const;
+    // The key of the previewed communication's animation; none while nothing is previewed.
+    std::optional<std::string> headerPreviewIdentity() const;
+    ui::View expandedHeaderRow() const;
+    ui::View headerNotchZone() const;
+    std::string headerNotchZoneHelp() const;
+    ui::View earLane(EarPosition side) const;
+    ui::View dockSide(EarPosition side) const;
+    ui::View previewSide(const CommunicationActivity& activity) const;
+    // The lesson's dimming of the lanes beside the dock toggles, and of the toggles themselves.
+    double dockSideLaneOpacity() const;
+    double primaryDockToggleOpacity(PrimaryDock dock) const;
+    bool primaryDockToggleHighlighted(PrimaryDock dock) const;
+    std::string primaryDockToggleSymbol(PrimaryDock dock) const;
+    std::string primaryDockToggleAccessibilityLabel(PrimaryDock dock) const;
+    ui::View primaryDockToggle(EarPosition side) const;
+    void primaryDockToggleHovered(PrimaryDock dock, bool inside) const;
+    void primaryDockToggleFrameChanged(PrimaryDock dock, const Rect& frame) const;
+    void primaryDockToggleDisappeared(PrimaryDock dock) const;
+    // Stores whether the header is being used (editor lane, readout drag, Files filter) and re-evaluates the
+    // header policy only when that changed.
+    void syncHeaderInteraction() const;
+    void headerCrownEditorLaneChanged(bool open) const;
+    void headerPresentationStyleChanged(bool expanded) const;
+    void headerDisappeared() const;
+
+    // The navigation and editing items of the lanes (ContentView+HeaderButtons.cpp).
+    ui::View headerLeadingItem(const ExpandedHeaderContext& context) const;
+    ui::View headerTrailingItem(const ExpandedHeaderContext& context) const;
+    ui::View headerPreviewNavigationButton(const ExpandedHeaderContext& context) const;
+    // A clear lane filler that takes no hits and is hidden from accessibility.
+    static ui::View emptyHeaderPlaceholder();
+    void closeCrownPanelFromHeader() const;
+    void closeQuickActionsFromHeader() const;
+    void closePasswordsFromHeader() const;
+    void closeNotificationCenterFromHeader() const;
+    void closeWindowShelfFromHeader() const;
+    // Files leaves unless its session handled the Escape itself.
+    void leaveFilesFromHeader() const;
+    FilesHeaderIdentity filesHeaderIdentity() const;
+    FilesHeaderActions filesHeaderActions() const;
+    std::string filesBackButtonLabel() const;
+    void filesBack() const;
+    ui::View filesBackButton() const;
+    ui::View settingsHeaderLeadingButton() const;
+    ui::View faceUnlockSetupCloseButton() const;
+    ui::View addHeaderWidgetsButton(EarPosition side) const;
+    bool showsArrangeSectionsButton() const;
+    ui::View arrangeSectionsButtonLabel() const;
+    void arrangeSectionsButtonAction() const;
+    ui::View arrangeSectionsButton() const;
+
+    // The action buttons of the editing contexts and the header timer (ContentView+HeaderActions.cpp).
+    ui::View headerDoneButton(const std::string& help, std::function<void()> action) const;
+    ui::View addButtonLabel() const;
+    ui::View addWidgetButton() const;
+    ui::View widgetPickerPopover() const;
+    ui::View addPageButton() const;
+    ui::View widgetEditingActions() const;
+    ui::View pageEditingActions() const;
+    ui::View windowShelfHeaderActions() const;
+    ui::View quitAppButton() const;
+    void finishArrangingSections() const;
+    void finishEditingHomeActions() const;
+    // The notifications the clear button removes: the practice's while one runs.
+    int headerNotificationCount() const;
+    ui::View notificationHeaderActions() const;
+    ui::View clearNotificationsButton(int count) const;
+    ui::View clearNotificationsLabel() const;
+    void armOrClearNotifications() const;
+    void disarmClearNotifications() const;
+    ui::View quickActionEditLabel() const;
+    ui::View quickActionEditToggle() const;
+    void toggleQuickActionEditing() const;
+    std::string headerTimerAccessibilityLabel() const;
+    ui::View headerTimerButton() const;
+
+    // The readout buttons of the lanes (ContentView+HeaderActions.cpp).
+    bool isEarSlotOpen(EarSlot slot) const;
+    std::string earSlotHelp(EarSlot slot) const;
+    bool earSlotButtonHasFixedWidth(EarSlot slot, bool usesIconFallback) const;
+    ui::View earSlotButton(EarSlot slot, bool usesIconFallback) const;
+    void earSlotTapped(EarSlot slot) const;
+    void earSlotLongPressed(EarSlot slot) const;
 
 private:
     struct Subscriptions;

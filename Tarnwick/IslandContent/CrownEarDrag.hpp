@@ -18,6 +18,12 @@ class CrownEarDragState : public ObservableObject {
 public:
     Published<std::optional<EarSlot>> draggingSlot { this, std::nullopt };
     Published<std::optional<CrownDragPlacement>> target { this, std::nullopt };
+
+    // Ends a drag: nothing dragged, no target.
+    void reset() {
+        if (draggingSlot.get()) draggingSlot = std::nullopt;
+        if (target.get()) target = std::nullopt;
+    }
 };
 
 }

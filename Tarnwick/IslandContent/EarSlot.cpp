@@ -73,6 +73,12 @@ void CrownLayout::remove(EarSlot slot) {
     std::erase(right, slot);
 }
 
+std::optional<EarPosition> CrownLayout::position(EarSlot slot) const {
+    if (std::ranges::find(left, slot) != left.end()) return EarPosition::left;
+    if (std::ranges::find(right, slot) != right.end()) return EarPosition::right;
+    return std::nullopt;
+}
+
 std::vector<std::vector<EarSlot>> CrownEditorPane::slotCatalog(const std::vector<EarSlot>& left,
                                                                const std::vector<EarSlot>& right) {
     std::vector<std::vector<EarSlot>> rows {

@@ -69,6 +69,8 @@ struct CrownLayout {
     // Moves the slot into the lane before `before` (at the end when absent); refuses none and a full lane.
     bool insert(EarSlot slot, EarPosition lane, std::optional<EarSlot> before);
     void remove(EarSlot slot);
+    // The lane that holds the slot, the left one looked at first; none when neither does.
+    std::optional<EarPosition> position(EarSlot slot) const;
 
     template <class Self, class V> static void jsonFields(Self& self, V& field) {
         field("left", self.left);

@@ -37,4 +37,9 @@ ObservableObject& islandAccentChanges() {
     return *changes;
 }
 
+const ui::Color& islandTimerAmber() {
+    static const ui::Color color(1.00, 0.78, 0.35);
+    return color;
+}
+
 }

@@ -8,6 +8,9 @@ namespace tarnwick {
 // in the colour scheme it is drawn in.
 ui::Color islandAlertRed(ui::ColorScheme scheme);
 
+// The timer's amber, on its pop-ups, readouts and the header's timer button.
+const ui::Color& islandTimerAmber();
+
 // The system's control accent colour, read each time it is drawn.
 ui::Color islandAccent();
 // Announces a change of the accent colour; views that draw `islandAccent` observe it.

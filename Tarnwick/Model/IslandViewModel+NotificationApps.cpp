@@ -32,4 +32,25 @@ void IslandViewModel::removeNotificationFromHistory(const AppNotificationState& 
     if (card && card->stateID() == id) dismissCommunicationActivity();
 }
 
+void IslandViewModel::markNotificationsSeen() {
+    const Date now = clock.now.get();
+    if (practiceNotifications.get()) practiceNotificationsSeenAt = now;
+    else notificationsLastSeenAt = now;
+}
+
+void IslandViewModel::clearNotificationHistory() {
+    if (practiceNotifications.get()) {
+        practiceNotifications = std::vector<AppNotificationState> {};
+    } else {
+        // What was delivered before now stays out, should its receipt arrive again.
+        notificationHistoryClearedBefore = clock.now.get();
+        removedNotificationHistoryIDs.clear();
+        notificationQueue.clear();
+        notificationHistory = std::vector<AppNotificationState> {};
+        saveNotificationHistory();
+    }
+    const auto& shown = communicationActivity.get();
+    if (shown && std::holds_alternative<AppNotificationState>(*shown)) dismissCommunicationActivity();
+}
+
 }

@@ -444,6 +444,12 @@ private:
     // The handlers and listeners of the services are installed, and those services started, once.
     bool m_servicesBound { false };
     int m_batteryRefreshes { 0 };
+
+public:
+    // The header's notification actions (IslandViewModel+NotificationApps.cpp). During a practice both act on
+    // the practice's samples, never on the real history.
+    void markNotificationsSeen();
+    void clearNotificationHistory();
 };
 
 }

@@ -17,7 +17,7 @@ void IslandPresentation::refreshGlanceServices(bool weatherOnly) {
 }
 
 // The view model's last-seen date of notifications.
-void IslandPresentation::markNotificationsSeen() {}
+void IslandPresentation::markNotificationsSeen() { m_model.markNotificationsSeen(); }
 
 // The first settings section that applies.
 SettingsSection IslandPresentation::firstSettingsSection() const { return SettingsSection::general; }

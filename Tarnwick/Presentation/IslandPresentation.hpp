@@ -294,6 +294,10 @@ private:
 
     IslandViewModel& m_model;
     std::shared_ptr<IslandPresentation*> m_self;
+
+public:
+    // The header's lanes dim while the lesson's current step spotlights the island.
+    bool lessonDimsHeaderLanes() const { return isNavigationLessonStepHighlighted(); }
 };
 
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Foundation/Logger.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
@@ -135,6 +136,30 @@ const std::vector<WindowShelfItem>& practiceSampleWindows() {
 const WindowShelfService::Thumbnails& practiceSampleWindowImages() {
     static const WindowShelfService::Thumbnails none;
     return none;
+}
+
+namespace {
+
+std::vector<platform::RunningApplicationRef> runningInstances(const std::string& bundleIdentifier) {
+    std::vector<platform::RunningApplicationRef> running;
+    if (!platform::Services::isInstalled() || !platform::Services::current().workspace) return running;
+    for (const auto& app : platform::Services::current().workspace->runningApplications(bundleIdentifier))
+        if (app && !app->isTerminated()) running.push_back(app);
+    return running;
+}
+
+}
+
+bool WindowShelfService::canQuitApplication(const std::string& bundleIdentifier) const {
+    return selectedBundleIdentifier.get() == bundleIdentifier && !isActionInFlight.get() && !runningInstances(bundleIdentifier).empty();
+}
+
+void WindowShelfService::quitApplication(const std::string& bundleIdentifier) {
+    if (!canQuitApplication(bundleIdentifier)) return;
+    bool asked = false;
+    for (const auto& app : runningInstances(bundleIdentifier)) asked = app->terminate() || asked;
+    static const Logger log("com.tarnwick.island", "windowshelf");
+    if (!asked) log.error("could not quit {}", publicValue(bundleIdentifier));
 }
 
 }

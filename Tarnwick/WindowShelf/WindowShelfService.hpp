@@ -90,6 +90,11 @@ public:
     // The last change this instance applied, for tests of the channel.
     const std::optional<WindowShelfInventoryChange>& lastAppliedChange() const { return m_lastApplied; }
 
+    // The selected application, while no action is in flight and an instance of it runs.
+    bool canQuitApplication(const std::string& bundleIdentifier) const;
+    // Asks every running instance to quit; nothing while it cannot quit.
+    void quitApplication(const std::string& bundleIdentifier);
+
 private:
     std::optional<WindowShelfInventoryChange> m_lastApplied;
     std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };

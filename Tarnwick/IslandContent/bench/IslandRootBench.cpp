@@ -1,8 +1,8 @@
 // The island root's cost on the simulated machine, drawn as a panel draws it: a 1512 × 982 notched display,
 // the QPainter canvas at 2× into one reused backing image. Best and median of 41 rounds, in milliseconds;
-// the expanded island with the Files pane and with the quick actions shown; then what the root asks for over
-// 120 s of the virtual clock at rest. Built on request (scripts/bench-island),
-// not part of CI.
+// the expanded island with its header at rest, with the readout editor lanes, the Files pane and the quick
+// actions shown; then what the root asks for over 120 s of the virtual clock at rest. Built on request
+// (scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -146,6 +146,10 @@ int main() {
             std::snprintf(name, sizeof name, "expanded at %.2f, %s glass", scale, dock ? "dock-style" : "merged");
             frame(name, scale, dock, [](Island& i) { i.presentation->togglePin(); });
         }
+    frame("expanded at 1.25 with the editor lanes", 1.25, false, [](Island& i) {
+        i.presentation->togglePin();
+        i.presentation->openCrownEditorLane(EarPosition::left);
+    });
     frame("expanded at 1.25 with the Files pane", 1.25, false, [](Island& i) {
         i.presentation->togglePin();
         i.presentation->openFiles();

@@ -1,7 +1,8 @@
 // The island's shell on the Desktop bundle and a private Xvfb: an XTEST pointer resting on the compact
 // island opens it, the panel's shape and the screen's pixels follow the open shell's outline, and it closes
 // once the pointer has been away for the collapse delay; with hover expansion off a click opens it; the
-// Files command shows its pane inside the open shell.
+// Files command shows its pane inside the open shell; the open island's header answers XTEST clicks on the
+// notch zone and on a readout.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Tests/Support/UI/ViewHarness.hpp"
+#include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
@@ -93,6 +96,27 @@ protected:
         const Rect x = screens().layout().toX(xScreen, magnified).bounds;
         const auto g = test::geometryOf(panel->xWindow());
         return { x.minX() - g.x, x.minY() - g.y, x.width(), x.height() };
+    }
+
+    // The middle of the first view of the panel's root that matches, as a point of the X screen.
+    std::optional<Point> xCentreOf(const ui::testing::Query& query) const {
+        auto* content = dynamic_cast<IslandHitTargetView*>(panel->content().get());
+        auto root = content && content->hostingView() ? std::dynamic_pointer_cast<ui::Root>(content->hostingView()->root()) : nullptr;
+        if (!root) return std::nullopt;
+        const auto found = ui::testing::findAll(*root, query);
+        if (found.empty()) return std::nullopt;
+        const Point c = found.front().frame().center();
+        const auto g = test::geometryOf(panel->xWindow());
+        return Point { g.x + c.x, g.y + c.y };
+    }
+    void pressAtX(Point x, bool down) {
+        XTestFakeMotionEvent(pointer, xScreen, int(std::lround(x.x)), int(std::lround(x.y)), CurrentTime);
+        XTestFakeButtonEvent(pointer, 1, down ? True : False, CurrentTime);
+        XSync(pointer, False);
+    }
+    void clickAtX(Point x) {
+        pressAtX(x, true);
+        pressAtX(x, false);
     }
 
     std::unique_ptr<TarnwickApp> app;
@@ -187,6 +211,39 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
     click(away());
     EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 10)) << "a click beside the island closes it";
     EXPECT_FALSE(presentation->isFilesOpen.get());
+}
+
+TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensAReadoutsPanel) {
+    moveTo(away());
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+    presentation->model().crownLayout = CrownLayout { { EarSlot::time }, { EarSlot::battery } };
+    moveTo(islandRect(*presentation).center());
+    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
+    waitFor([] { return false; }, 0.8);
+
+    const auto notch = xCentreOf(ui::testing::label("Open Settings"));
+    ASSERT_TRUE(notch) << "the notch zone is in the header";
+    clickAtX(*notch);
+    ASSERT_TRUE(waitFor([&] { return presentation->settingsSection->has_value(); })) << "a click on the notch opens settings";
+    waitFor([] { return false; }, 0.5);
+    clickAtX(*notch);
+    ASSERT_TRUE(waitFor([&] { return !presentation->settingsSection->has_value(); })) << "a second click returns";
+    // The held press on the notch zone is tested on the Sim (HeaderTest): through XTEST the press is lost
+    // before its 0.5 s pass, which is still open.
+    waitFor([] { return false; }, 0.6);
+
+    const auto battery = xCentreOf(ui::testing::symbol(std::string(systemImage(EarSlot::battery))));
+    ASSERT_TRUE(battery) << "the right lane shows the readout";
+    clickAtX(*battery);
+    ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::battery; })) << "a click opens its panel";
+    waitFor([] { return false; }, 0.6);
+    const auto back = xCentreOf(ui::testing::label("Back"));
+    ASSERT_TRUE(back);
+    clickAtX(*back);
+    ASSERT_TRUE(waitFor([&] { return !presentation->activeCrownSlot->has_value(); })) << "Back closes it";
+
+    click(away());
+    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 10)) << "a click beside the island closes it";
 }
 
 }
