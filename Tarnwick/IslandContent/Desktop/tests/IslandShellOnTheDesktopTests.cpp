@@ -98,6 +98,11 @@ protected:
         return { x.minX() - g.x, x.minY() - g.y, x.width(), x.height() };
     }
 
+    // The panel at the frame the controller last asked for: the open island has finished moving.
+    bool settled() const {
+        const auto& sp = IslandController::shared().screenPanels().front();
+        return panel->frame() == IslandController::shared().panelTargetEnvelopes().at(sp.displayID);
+    }
     // The middle of the first view of the panel's root that matches, as a point of the X screen.
     std::optional<Point> xCentreOf(const ui::testing::Query& query) const {
         auto* content = dynamic_cast<IslandHitTargetView*>(panel->content().get());
@@ -186,17 +191,19 @@ TEST_F(IslandShellOnTheDesktopTest, AtRestThePanelPaintsOnlyWhenSomethingChanges
 
 // The controller's Files command (what the application menu calls) shows the Files pane in the open
 // island on the X screen, and a click beside the island closes it.
+// A sanitizer build beside other desktop tests can draw the open island for seconds at a time; the waits
+// below allow for it.
 TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAndAClickBesideClosesIt) {
     moveTo(away());
     ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
     moveTo(islandRect(*presentation).center());
-    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
+    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
     waitFor([] { return false; }, 0.8);
     const Rect shell = shellInWindow();
     const auto home = shellPixels(shell);
 
     IslandController::shared().openFiles();
-    ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get(); }));
+    ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get(); }, 20));
     waitFor([] { return false; }, 0.8);
     ASSERT_TRUE(presentation->isExpanded());
     // The same place: the Files pane may make the island taller.
@@ -209,7 +216,7 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
     EXPECT_GT(changed, int(files.size() / 4)) << "the X screen shows the Files pane inside the shell";
 
     click(away());
-    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 10)) << "a click beside the island closes it";
+    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "a click beside the island closes it";
     EXPECT_FALSE(presentation->isFilesOpen.get());
 }
 
@@ -218,32 +225,34 @@ TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensARead
     ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
     presentation->model().crownLayout = CrownLayout { { EarSlot::time }, { EarSlot::battery } };
     moveTo(islandRect(*presentation).center());
-    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
+    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
+    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
     waitFor([] { return false; }, 0.8);
 
     const auto notch = xCentreOf(ui::testing::label("Open Settings"));
     ASSERT_TRUE(notch) << "the notch zone is in the header";
     clickAtX(*notch);
-    ASSERT_TRUE(waitFor([&] { return presentation->settingsSection->has_value(); })) << "a click on the notch opens settings";
+    ASSERT_TRUE(waitFor([&] { return presentation->settingsSection->has_value(); }, 20)) << "a click on the notch opens settings";
     waitFor([] { return false; }, 0.5);
     clickAtX(*notch);
-    ASSERT_TRUE(waitFor([&] { return !presentation->settingsSection->has_value(); })) << "a second click returns";
+    ASSERT_TRUE(waitFor([&] { return !presentation->settingsSection->has_value(); }, 20)) << "a second click returns";
     // The held press on the notch zone is tested on the Sim (HeaderTest): through XTEST the press is lost
     // before its 0.5 s pass, which is still open.
+    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
     waitFor([] { return false; }, 0.6);
 
     const auto battery = xCentreOf(ui::testing::symbol(std::string(systemImage(EarSlot::battery))));
     ASSERT_TRUE(battery) << "the right lane shows the readout";
     clickAtX(*battery);
-    ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::battery; })) << "a click opens its panel";
+    ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::battery; }, 20)) << "a click opens its panel";
     waitFor([] { return false; }, 0.6);
     const auto back = xCentreOf(ui::testing::label("Back"));
     ASSERT_TRUE(back);
     clickAtX(*back);
-    ASSERT_TRUE(waitFor([&] { return !presentation->activeCrownSlot->has_value(); })) << "Back closes it";
+    ASSERT_TRUE(waitFor([&] { return !presentation->activeCrownSlot->has_value(); }, 20)) << "Back closes it";
 
     click(away());
-    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 10)) << "a click beside the island closes it";
+    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "a click beside the island closes it";
 }
 
 }

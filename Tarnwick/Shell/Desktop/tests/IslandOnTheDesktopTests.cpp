@@ -216,14 +216,16 @@ TEST_F(IslandOnTheDesktopTest, RestingOnAnIslandOpensItAndAClickBesideItClosesIt
     ASSERT_TRUE(waitFor([&] { return !p->isExpanded(); }));
     const Point onIsland = islandRect(*p).center();
     moveTo(onIsland);
-    ASSERT_TRUE(waitFor([&] { return p->isExpanded(); }, 3)) << "the hover dwell opens it";
+    ASSERT_TRUE(waitFor([&] { return p->isExpanded(); }, 10)) << "the hover dwell opens it";
     EXPECT_FALSE(panel->ignoresMouseEvents());
+    // A sanitizer build beside other desktop tests can draw the open island for seconds at a time: it
+    // settles at its open frame first, and the waits allow for it.
+    ASSERT_TRUE(waitFor([&] { return panel->frame() == IslandController::shared().panelTargetEnvelopes().at(id); }, 20));
     // Beside the island, outside what the open panel takes: the click reaches the desktop and closes it.
     const Point away { p->geometry->screenFrame.minX() + 20, p->geometry->screenFrame.midY() };
     moveTo(away);
     click(away);
-    // Generous: a sanitizer build beside other desktop tests can take seconds to lay the open island out.
-    EXPECT_TRUE(waitFor([&] { return !p->isExpanded(); }, 8));
+    EXPECT_TRUE(waitFor([&] { return !p->isExpanded(); }, 20));
 }
 
 TEST_F(IslandOnTheDesktopTest, WithThePointerParkedTheTickAsksNothingOfTheServer) {
