@@ -20,6 +20,7 @@
 #include "Foundation/Paths.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/TypeIdentifier.hpp"
+#include "Foundation/Url.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Images.hpp"
 
@@ -97,19 +98,7 @@ std::optional<Bitmap> firstPage(const fs::path& file, Box box) {
 
 std::string DesktopThumbnails::thumbnailURI(const fs::path& file) {
     // Unreserved characters and the path's own delimiters stay; every other byte is escaped.
-    static const std::string kept = "-._~!$&'()*+,;=:@/";
-    std::string out = "file://";
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : file.string()) {
-        if (std::isalnum(c) || kept.find(char(c)) != std::string::npos) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return "file://" + Url::percentEncode(file.string(), "!$&'()*+,;=:@/");
 }
 
 std::optional<Bitmap> DesktopThumbnails::cachedThumbnail(const fs::path& file) {
