@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/UserDefaults.hpp"
+#include "Foundation/Uuid.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Platform/Sim/SimScreens.hpp"
@@ -14,6 +15,15 @@
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick::test {
+
+// A tile that opens an application.
+inline Tile appTile(const std::string& bundleID, const std::string& label = "App") {
+    Tile t;
+    t.id = Uuid::random();
+    t.label = label;
+    t.action = TileAction::openApp(bundleID);
+    return t;
+}
 
 inline NotchGeometry notchedGeometry() {
     const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::builtInWithNotch({ 1512, 982 }, { 200, 38 }), 1, { 0, 0 });

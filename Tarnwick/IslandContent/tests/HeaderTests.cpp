@@ -27,13 +27,7 @@ using Context = ContentView::ExpandedHeaderContext;
 using Kind = Context::Kind;
 using Side = ContentView::HeaderSide;
 
-Tile appTile(const std::string& bundleID, const std::string& label = "Notes") {
-    Tile t;
-    t.id = Uuid::random();
-    t.label = label;
-    t.action = TileAction::openApp(bundleID);
-    return t;
-}
+Tile appTile(const std::string& bundleID, const std::string& label = "Notes") { return test::appTile(bundleID, label); }
 
 Tile muteTile() {
     Tile t;

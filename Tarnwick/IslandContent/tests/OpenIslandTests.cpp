@@ -21,13 +21,7 @@ using Pane = ContentView::ExpandedPane;
 using K = TileAction::Kind;
 using Signal = IslandPracticeSignal;
 
-Tile appTile(const std::string& bundleID, const std::string& label = "App") {
-    Tile t;
-    t.id = Uuid::random();
-    t.label = label;
-    t.action = TileAction::openApp(bundleID);
-    return t;
-}
+using test::appTile;
 
 Tile actionTile(K kind) {
     Tile t;

@@ -28,13 +28,7 @@ using namespace ui;
 using platform::desktop::QPainterCanvas;
 using platform::desktop::QtTextShaper;
 
-Tile appTile(const std::string& bundleID, const std::string& label) {
-    Tile t;
-    t.id = Uuid::random();
-    t.label = label;
-    t.action = TileAction::openApp(bundleID);
-    return t;
-}
+using test::appTile;
 
 AppNotificationState note(const std::string& id, const std::string& title, const std::string& body) {
     AppNotificationState n;

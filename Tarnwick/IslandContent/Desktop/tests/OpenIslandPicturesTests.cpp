@@ -28,13 +28,7 @@ using namespace ui;
 using platform::desktop::QPainterCanvas;
 using platform::desktop::QtTextShaper;
 
-Tile appTile(const std::string& bundleID, const std::string& label) {
-    Tile t;
-    t.id = Uuid::random();
-    t.label = label;
-    t.action = TileAction::openApp(bundleID);
-    return t;
-}
+using test::appTile;
 
 class OpenIslandPictures : public test::ContentViewFixture {
 protected:
