@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <vector>
 
 #include "Foundation/PosixRunLoop.hpp"
@@ -127,4 +129,33 @@ TEST(PosixRunLoop, RunsTimersAndStopsOnRequest) {
     });
     loop.run();
     EXPECT_EQ(ticks, 3);
+}
+
+namespace tarnwick {
+namespace {
+
+// The last owner let go inside the queue's own work: nothing waits for itself, and what was queued
+// behind that item is dropped, not run on a queue that is gone.
+TEST(SerialQueue, DestroyedByItsOwnWorkItEndsWithoutWaitingForItself) {
+    auto queue = std::make_shared<SerialQueue>("tarnwick.test.self");
+    std::atomic<int> ran { 0 };
+    std::promise<void> testLetGo, released;
+    auto letGo = testLetGo.get_future();
+    auto done = released.get_future();
+    const std::weak_ptr<SerialQueue> watch = queue;
+    queue->async([&, owner = queue]() mutable {
+        ++ran;
+        letGo.wait();
+        owner.reset();
+        released.set_value();
+    });
+    queue->async([&ran] { ran += 10; });
+    queue->async([&ran] { ran += 100; });
+    queue.reset();
+    testLetGo.set_value();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(ran.load(), 1);
+}
+}
 }
