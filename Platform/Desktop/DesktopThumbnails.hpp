@@ -33,7 +33,7 @@ public:
     ~DesktopThumbnails() override;
     Cancellable generate(const ThumbnailRequest& request, std::function<void(std::optional<Bitmap>)> completion) override;
 
-    // The file's URI as the thumbnail specification names it ("file://" and the escaped path).
+    // The file's URI as the shared thumbnail cache keys it ("file://" and the escaped path).
     static std::string thumbnailURI(const std::filesystem::path& file);
     // The freedesktop cache's picture of the file, when one of this user's describes it as it is now.
     static std::optional<Bitmap> cachedThumbnail(const std::filesystem::path& file);

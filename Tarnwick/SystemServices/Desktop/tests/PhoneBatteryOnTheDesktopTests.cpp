@@ -51,14 +51,16 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     EXPECT_LT(took, 0.5) << "the subscription does not wait for usbmuxd";
 
-    // Real time for the library's own thread to try the socket, then the empty-list check.
-    const double cpuBefore = cpuSeconds();
-    const char* measure = std::getenv("TARNWICK_PHONE_IDLE_SECONDS");
-    const double idle = measure ? std::atof(measure) : 1.5;
-    // The main thread sleeps, so what is counted is the library's thread and the worker's queue.
-    std::this_thread::sleep_for(std::chrono::duration<double>(idle));
-    const double cpu = cpuSeconds() - cpuBefore;
-    if (measure) std::printf("CPU of the started monitor over %.0f s at rest: %.3f s (%.3f %% of one core)\n", idle, cpu, cpu / idle * 100);
+    // Only when asked to measure: real time for the library's own thread at rest, with the main thread
+    // asleep so that what is counted is the library's thread and the worker's queue.
+    if (const char* measure = std::getenv("TARNWICK_PHONE_IDLE_SECONDS")) {
+        const double cpuBefore = cpuSeconds();
+        const double idle = std::atof(measure);
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle));
+        const double cpu = cpuSeconds() - cpuBefore;
+        std::printf("CPU of the started monitor over %.0f s at rest: %.3f s (%.3f %% of one core)\n", idle, cpu, cpu / idle * 100);
+    }
+    // The empty-list check, on the virtual clock.
     loop.advance(8);
     monitor.worker().queue().drain();
     loop.runUntilIdle();
