@@ -233,6 +233,9 @@ bool EventRouter::pointerDown(Tree& tree, const platform::Event& e, Point p) {
             for (const auto& u : spec.updating) u(s.value);
             if (m_main)
                 s.timer = m_main->after(spec.minimumDuration, [this, &s] {
+                    // A turn held up by a slow draw fires the timer late, perhaps after the button went up
+                    // with its release still queued: that release ends the press as a click.
+                    if (primaryButtonIsDown && !primaryButtonIsDown()) return;
                     if (s.phase == Session::Phase::possible && activate(s)) finish(s);
                 });
             break;

@@ -65,6 +65,9 @@ public:
     void treeChanged(Tree& tree);
     std::optional<Cursor> cursor() const { return m_cursor; }
     std::function<void(Cursor)> cursorChanged;
+    // Whether the primary button is down now, past any event still waiting to be handled; unset, a
+    // long press trusts its timer alone.
+    std::function<bool()> primaryButtonIsDown;
 
 private:
     struct Session;

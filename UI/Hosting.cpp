@@ -12,6 +12,7 @@ Environment withPlatformServices(Environment environment, const platform::Servic
     environment.set<PanelsKey>(services.panels);
     environment.set<ScreensKey>(services.screens);
     environment.set<CursorsKey>(services.cursors);
+    environment.set<EventsKey>(services.events);
     return environment;
 }
 

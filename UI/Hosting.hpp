@@ -6,6 +6,7 @@
 
 namespace tarnwick::platform {
 class Cursors;
+class Events;
 struct Services;
 }
 
@@ -14,6 +15,12 @@ namespace tarnwick::ui {
 // The platform's cursors; the root sets the shape the region under the pointer asks for.
 struct CursorsKey {
     using Value = std::shared_ptr<platform::Cursors>;
+    static Value defaultValue() { return nullptr; }
+};
+
+// The platform's pointer and keyboard; gestures ask it whether a button is still held.
+struct EventsKey {
+    using Value = std::shared_ptr<platform::Events>;
     static Value defaultValue() { return nullptr; }
 };
 

@@ -9,6 +9,7 @@
 #include "UI/Damage.hpp"
 #include "Platform/Cursors.hpp"
 #include "Platform/Event.hpp"
+#include "Platform/Events.hpp"
 #include "UI/Element.hpp"
 #include "UI/HitTesting.hpp"
 #include "UI/Hosting.hpp"
@@ -80,6 +81,10 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
     m_router->cursorChanged = [this](Cursor c) {
         if (auto cursors = m_env.get<CursorsKey>()) cursors->set(platformCursor(c), m_host.lock());
         if (cursorChanged) cursorChanged(c);
+    };
+    m_router->primaryButtonIsDown = [this] {
+        const auto events = m_env.get<EventsKey>();
+        return !events || (events->pressedMouseButtons() & 1u) != 0;
     };
 }
 

@@ -166,8 +166,12 @@ Point DesktopEvents::mouseLocation() const { return queryPointer().location; }
 
 unsigned DesktopEvents::pressedMouseButtons() const {
     if (m_deliveringButtons) return *m_deliveringButtons;
-    // Raw input follows every button from the state seeded when it started.
-    if (startRawInput()) return m_raw->pressed;
+    // Raw input follows every button from the state seeded when it started. Its events may wait unread
+    // behind a busy turn: catch up first, so a button that went up is not reported held.
+    if (startRawInput()) {
+        if (XEventsQueued(m_raw->display, QueuedAfterReading) > 0) const_cast<DesktopEvents*>(this)->readRawInput();
+        return m_raw->pressed;
+    }
     return queryPointer().buttons;
 }
 
@@ -263,7 +267,8 @@ bool DesktopEvents::startRawInput() const {
     // A connection of our own, so raw input never waits behind Qt's event handling.
     Display* d = XOpenDisplay(DisplayString(qt));
     if (!d) return false;
-    int event = 0, error = 0, major = 2, minor = 0;
+    // 2.1: raw events come during grabs too, so a release on a panel that grabbed the pointer is seen.
+    int event = 0, error = 0, major = 2, minor = 1;
     if (!XQueryExtension(d, "XInputExtension", &raw.opcode, &event, &error) || XIQueryVersion(d, &major, &minor) != Success) {
         XCloseDisplay(d);
         return false;

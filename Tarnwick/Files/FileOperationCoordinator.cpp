@@ -24,7 +24,8 @@ Task<> launchScan(std::weak_ptr<FileOperationCoordinator> weak) {
     auto self = weak.lock();
     if (!self) co_return;
     const fs::path dir = self->directory();
-    auto cleaning = onQueue(filesScanQueue(), [dir] { return removeTemporaryRecordFiles(dir); });
+    // On the queue that writes records: a half-written record's temporary file is never taken for a stale one.
+    auto cleaning = onQueue(filesOperationQueue(), [dir] { return removeTemporaryRecordFiles(dir); });
     (void)co_await cleaning;
     auto refreshing = self->refreshInterruptedOperations();
     co_await refreshing;

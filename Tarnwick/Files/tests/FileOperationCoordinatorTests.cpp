@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,8 @@ protected:
     }
     // Runs the loop until the operation ends (or a conflict waits) and its rescan is in.
     void settle() {
-        ASSERT_TRUE(loop.runUntil([&] { return !coordinator->isBusy() || coordinator->conflict.get(); }, 20));
+        // Wall-clock seconds for the queues: generous, for a loaded machine.
+        ASSERT_TRUE(loop.runUntil([&] { return !coordinator->isBusy() || coordinator->conflict.get(); }, 60));
         filesOperationQueue().drain();
         filesScanQueue().drain();
         loop.runUntilIdle();
@@ -324,7 +327,7 @@ TEST_F(FileOperations, RenamesAndUndoesTheRename) {
     const auto ids = pinFiles({ "notes.txt" });
     ASSERT_TRUE(coordinator->rename(ids[0], "Notes.txt", store));
     settle();
-    EXPECT_EQ(op().phase, Phase::completed);
+    EXPECT_EQ(op().phase, Phase::completed) << coordinator->lastError.get().value_or("");
     EXPECT_TRUE(fs::exists(s.root / "From/Notes.txt"));
     EXPECT_FALSE(fs::exists(s.root / "From/notes.txt"));
     EXPECT_EQ(store->entries.get()[0].name, "Notes.txt");
@@ -334,6 +337,30 @@ TEST_F(FileOperations, RenamesAndUndoesTheRename) {
     EXPECT_TRUE(fs::exists(s.root / "From/notes.txt"));
     EXPECT_EQ(store->entries.get()[0].name, "notes.txt");
     EXPECT_FALSE(coordinator->canUndo.get());
+}
+
+// A coordinator made while another one writes a record: its launch cleanup must not take the record's
+// temporary file for a leftover of an earlier run.
+TEST_F(FileOperations, TheLaunchCleanupLeavesARecordBeingWritten) {
+    test::finishFilesWork(loop);
+    const auto id = Uuid::random();
+    const auto folder = s.folder("Files/" + std::string(filesRecoveryFolderName));
+    const auto temp = folder / ("." + id.uuidString() + ".json.a1B2c3");
+    std::promise<void> launched;
+    std::shared_future<void> made = launched.get_future().share();
+    std::atomic<bool> renamed { false };
+    // The write in flight: its temporary file is there, its rename still to come on the operations queue.
+    std::ofstream(temp, std::ios::binary) << "{}";
+    filesOperationQueue().async([&, made] {
+        made.wait();
+        filesScanQueue().drain();
+        renamed = ::rename(temp.c_str(), (folder / (id.uuidString() + ".json")).c_str()) == 0;
+    });
+    auto another = FileOperationCoordinator::create(s.root / "Files");
+    loop.runUntilIdle();  // its launch task starts and hands the cleanup to a queue
+    launched.set_value();
+    test::finishFilesWork(loop);
+    EXPECT_TRUE(renamed);
 }
 
 TEST_F(FileOperations, UndoingACopyRetainsTheCopiesForTheSweep) {
@@ -510,11 +537,7 @@ TEST_F(FileOperations, PublishesByteProgressWithinTheItemsShare) {
 }
 
 TEST_F(FileOperations, OnlyTheNewestScanPublishes) {
-    for (int i = 0; i < 2; ++i) {  // the launch scan first
-        loop.runUntilIdle();
-        filesScanQueue().drain();
-    }
-    loop.runUntilIdle();
+    test::finishFilesWork(loop);  // the launch scan first
     std::vector<std::size_t> published;
     auto watching = coordinator->interruptedOperations.sink(
         [&](const std::vector<FilesRecoveryRecord>& records) { published.push_back(records.size()); });

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
@@ -236,8 +237,16 @@ TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensARead
     waitFor([] { return false; }, 0.5);
     clickAtX(*notch);
     ASSERT_TRUE(waitFor([&] { return !presentation->settingsSection->has_value(); }, 20)) << "a second click returns";
-    // The held press on the notch zone is tested on the Sim (HeaderTest): through XTEST the press is lost
-    // before its 0.5 s pass, which is still open.
+    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
+    waitFor([] { return false; }, 0.6);
+    pressAtX(*notch, true);
+    const bool held = waitFor([&] { return presentation->crownEditorLane->has_value(); }, 20);
+    pressAtX(*notch, false);
+    ASSERT_TRUE(held) << "a held press on the notch opens the editor lane";
+    EXPECT_EQ(presentation->crownEditorLane.get(), EarPosition::left);
+    waitFor([] { return false; }, 0.5);
+    EXPECT_FALSE(presentation->settingsSection->has_value()) << "its release opens nothing";
+    presentation->closeEditors();
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
     waitFor([] { return false; }, 0.6);
 
@@ -253,6 +262,28 @@ TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensARead
 
     click(away());
     EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "a click beside the island closes it";
+}
+
+// A click stays a click however long the main thread is held between its press and its release: a slow
+// draw that keeps the loop past a long press's duration must not turn the click into a long press.
+TEST_F(IslandShellOnTheDesktopTest, AClickWhoseReleaseWaitsBehindASlowDrawStaysAClick) {
+    moveTo(away());
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+    presentation->model().crownLayout = CrownLayout { { EarSlot::time }, { EarSlot::battery } };
+    moveTo(islandRect(*presentation).center());
+    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
+    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
+    waitFor([] { return false; }, 0.8);
+
+    const auto battery = xCentreOf(ui::testing::symbol(std::string(systemImage(EarSlot::battery))));
+    ASSERT_TRUE(battery) << "the right lane shows the readout";
+    pressAtX(*battery, true);
+    waitFor([] { return false; }, 0.2);  // the press is handled and the long press's timer runs
+    pressAtX(*battery, false);
+    // The loop is held as a long draw would hold it: the release waits in the queue past the timer's time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::battery; }, 20)) << "the click opens its panel";
+    EXPECT_FALSE(presentation->crownEditorLane->has_value()) << "no long press";
 }
 
 }
