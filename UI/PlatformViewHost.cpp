@@ -1,11 +1,23 @@
 #include "UI/PlatformViewHost.hpp"
+#include "UI/PlatformViewEvents.hpp"
 
+#include "Platform/Event.hpp"
+#include "Platform/Panels.hpp"
 #include "Platform/Path.hpp"
 #include "UI/Containers.hpp"
 #include "UI/Stacks.hpp"
 #include "UI/Presentation.hpp"
 
 namespace tarnwick::ui {
+
+bool platformViewContainsEvent(const PlatformView& view, const platform::Event& event) {
+    const auto own = view.window();
+    const auto eventWindow = event.window.lock();
+    if (!own || !eventWindow || own != eventWindow) return false;
+    if (!own->isVisible() || view.isHiddenOrHasHiddenAncestor()) return false;
+    const Point p = view.convertFromWindow(event.locationInWindow, own->frame().height());
+    return view.bounds().contains(p) && view.visibleRect().contains(p);
+}
 
 View PlatformViewHost::body(const Environment& env) const {
     auto h = hosted.get();

@@ -120,6 +120,8 @@ ui::View ContentView::islandContent(const ui::Environment& env) const {
                            [self](const IslandPresentation::PresentationStyle&, const IslandPresentation::PresentationStyle& now) {
                                self.presentationStyleChanged(now == IslandPresentation::PresentationStyle::expanded);
                            })
+                 // A new message, notification or call takes the glow of the one before away.
+                 .onChange(communicationKey(), [self] { self.pulseGlow(); })
                  .onAppear([self] { self.subscribe(); })
                  .onDisappear([self] { self.subscriptions.get()->reset(); });
     return islandSiriContextScope(std::move(island), isSiriContextEnabled());

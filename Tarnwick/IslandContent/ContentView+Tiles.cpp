@@ -5,6 +5,7 @@
 #include "Tarnwick/Apps/RecentAppsService.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
+#include "Tarnwick/IslandContent/TileSwoopIn.hpp"
 #include "Tarnwick/Learning/IslandLearning.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
@@ -89,11 +90,6 @@ std::vector<Tile> ContentView::recentAppTilesForDock(const Tile& tile) const {
     return tiles;
 }
 
-std::vector<ContentView::QuickActionItem> ContentView::quickActions(const Tile&) const {
-    // The tile's actions are built with the quick-action tiles; until then a tile offers none here.
-    return {};
-}
-
 std::vector<ContentView::QuickActionItem> ContentView::shownQuickActions(const std::vector<QuickActionItem>& actions, const Tile& tile, bool editing) {
     if (editing) return actions;
     std::vector<QuickActionItem> shown;
@@ -122,26 +118,13 @@ ui::View ContentView::quickActionsView(const Tile& tile, bool compact, const std
     const QuickActionGridMetrics metrics = quickActionGridMetrics(int(shown.size()), compact, oneRow, presentation->geometry->expandedSize.width);
     std::vector<ui::GridItem> columns(std::size_t(metrics.columns), ui::GridItem::flexible(10).withSpacing(8 * f));
     ui::Views items;
-    for (const auto& a : shown) {
-        const bool hidden = tile.hiddenQuickActions.contains(a.key);
-        const auto run = a.action;
-        // The item's own face comes with the quick-action tiles; this one shows its symbol and label.
-        items.push_back(ui::VStack(4 * f, { ui::Image::system(a.systemImage).font(ui::Font::system(15 * f, ui::Weight::medium)).foregroundStyle(a.tint),
-                                            ui::Text(ui::verbatim, a.label).font(ui::Font::system((compact ? 10 : 11) * f, ui::Weight::medium)).lineLimit(1) })
-                            .frame(ui::maxWidth(ui::infinity).height((compact ? 56 : 64) * f))
-                            .background(ui::RoundedRectangle(14 * f, ui::CornerStyle::continuous).fill(ui::primary.opacity(0.08)))
-                            .opacity(hidden ? 0.45 : 1)
-                            .contentShape(ui::Rectangle())
-                            .onTapGesture([run] {
-                                if (run) run();
-                            })
-                            .accessibilityLabel(a.label)
-                            .id(a.key));
-    }
+    int offset = 0;
+    for (const auto& a : shown) items.push_back(quickActionGridItem(offset++, a, tile, compact, editing));
     ui::Views stack;
     stack.push_back(ui::LazyVGrid(std::move(columns), ui::HorizontalAlignment::center, 8 * f, std::move(items))
                         .frame(ui::maxWidth(metrics.gridWidth * f)));
-    if (showsXcodeSection(tile)) stack.push_back(xcodeContextRow(compact));
+    if (showsXcodeSection(tile))
+        stack.push_back(TileSwoopIn { .content = xcodeQuickActionsFooter(compact), .index = 2, .isActive = true, .isEnabled = !compact });
     return ui::VStack(ui::HorizontalAlignment::center, 10 * f, std::move(stack))
         .padding(ui::Edge::horizontal, compact ? 0 : 10 * f)
         .animation(std::optional(animationC()), editing);

@@ -11,6 +11,8 @@
 #include "Tarnwick/Communication/CommunicationActivity.hpp"
 #include "Tarnwick/IslandContent/EarSlot.hpp"
 #include "Tarnwick/IslandContent/IslandShellShape.hpp"
+#include "Tarnwick/IslandContent/QuickActionItem.hpp"
+#include "Tarnwick/IslandContent/TileStatus.hpp"
 #include "Tarnwick/Model/IslandEvent.hpp"
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
@@ -23,6 +25,10 @@
 #include "UI/State.hpp"
 #include "UI/Style.hpp"
 #include "UI/View.hpp"
+
+namespace tarnwick::platform {
+class Event;
+}
 
 namespace tarnwick {
 
@@ -213,13 +219,7 @@ struct ContentView {
 
     // The quick actions of a tile as a grid: the full form in the open island, the compact one in the
     // recent-apps dock's menu.
-    struct QuickActionItem {
-        std::string key;
-        std::string label;
-        std::string systemImage;
-        ui::Color tint { ui::Color::white };
-        std::function<void()> action;
-    };
+    using QuickActionItem = tarnwick::QuickActionItem;
     std::vector<QuickActionItem> quickActions(const Tile& tile) const;
     ui::View quickActionsView(const Tile& tile, bool compact) const;
     ui::View quickActionsView(const Tile& tile, bool compact, const std::vector<QuickActionItem>& actions) const;
@@ -413,6 +413,48 @@ struct ContentView {
     ui::View earSlotButton(EarSlot slot, bool usesIconFallback) const;
     void earSlotTapped(EarSlot slot) const;
     void earSlotLongPressed(EarSlot slot) const;
+
+    // A tile's quick actions (ContentView+QuickActions.cpp): the view model's keys with their labels, symbols,
+    // tints and actions, built anew each time so they show the state of the moment.
+    std::vector<QuickActionItem> buildTileActions(const Tile& tile) const;
+    std::optional<QuickActionItem> tileActionEntry(const Tile& tile, const std::string& key) const;
+    void showAppWindows(const Tile& tile) const;
+    QuickActionItem pinAppQuickAction(const Tile& tile, const std::string& bundleID) const;
+    void toggleAppPin(const std::string& bundleID, bool wasPinned) const;
+    std::vector<QuickActionItem> xcodeQuickActions() const;
+    static void copyLinkToPasteboard(const std::string& text);
+    // "shortcuts://open-shortcut?name=" and the name escaped as one query value.
+    static std::string shortcutURL(const std::string& name);
+    static void openShortcut(const std::string& name);
+    void cancelTimer() const;
+    void sendMediaCommand(const std::string& command, const std::string& script) const;
+    void toggleLowPowerMode() const;
+    // The grid's items: hiding one, and running one from the recent-apps dock's menu.
+    void toggleQuickActionHidden(const std::string& key, const Tile& tile) const;
+    void runDockMenuAction(const QuickActionItem& item, const Tile& tile) const;
+    ui::View quickActionGridItem(int offset, const QuickActionItem& item, const Tile& tile, bool isMenu, bool isEditing) const;
+    ui::View xcodeQuickActionsFooter(bool isMenu) const { return xcodeContextRow(isMenu); }
+
+    // Tile status and the app tile with its extras (ContentView+AppTile.cpp).
+    TileStatus tileStatus(const Tile& tile) const;
+    ui::View appTile(const Tile& tile, ExpandedPage page, std::optional<int> entranceIndex, bool skipsEntrance,
+                     bool acceptsAnyClick, bool usesBalancedMenuAppearance) const;
+    // The application whose window count the tile's task refreshes now; none stops it.
+    std::optional<std::string> appTileTaskKey(const Tile& tile, ExpandedPage page) const;
+    ui::View windowCountBadge(const Tile& tile, const std::optional<std::string>& bundleID, const std::string& name, int count,
+                              bool isPartial, bool hidden) const;
+    static bool showsWindowCountBadge(const Tile& tile, const std::optional<std::string>& bundleID, int count, bool hidden);
+    static std::string windowCountBadgeHelp(const std::string& name, int count, bool isPartial);
+    static std::string windowCountBadgeAccessibilityLabel(const std::string& name, int count, bool isPartial);
+    ui::View windowCountBadgeLabel(int count, bool isPartial, const Tile& tile) const;
+    void openTileQuickActions(const Tile& tile) const;
+    bool openAppCellQuickActions(const Tile& tile, ExpandedPage page) const;
+    // `windowPoint` in the window's coordinates (bottom left origin), `contentHeight` its content view's
+    // height; none when the window has no content view.
+    bool isInsideRecentAppsScroller(Point windowPoint, std::optional<double> contentHeight, bool enabled) const;
+    bool isInsideRecentAppsScroller(const platform::Event& event, bool enabled) const;
+    static constexpr double windowCountRefreshInterval = 10;
+    Task<void> refreshWindowCountLoop(Tile tile, std::optional<std::string> bundleID) const;
 
 private:
     struct Subscriptions;

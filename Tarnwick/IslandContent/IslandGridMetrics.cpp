@@ -63,4 +63,19 @@ double balancedGridHeight(int count, bool adaptive, double width) {
     return 70.0 * rows + 8.0 * (rows - 1);
 }
 
+ActionTileSide actionTileSide(int count, bool compact) {
+    const int rows = count < 10 ? 1 : 2;
+    const int perRow = int(std::ceil(double(std::max(count, 1)) / rows));
+    const double side = std::clamp((608.0 - 10.0 * (perRow - 1)) / perRow, 1.0, compact ? 48.0 : 72.0);
+    return { count, rows, perRow, side };
+}
+
+std::vector<Rect> hitBandRects(const Rect& frame, bool flipped, double gap) {
+    constexpr double bandWidth = 360, bandHeight = 96, menuHeight = 84;
+    const double y = flipped ? frame.maxY() + gap : frame.minY() - gap - bandHeight;
+    const Rect band { frame.midX() - bandWidth / 2, y, bandWidth, bandHeight };
+    const double height = std::min(bandHeight, menuHeight);
+    return { Rect(band.minX(), band.midY() - height / 2, bandWidth, height) };
+}
+
 }

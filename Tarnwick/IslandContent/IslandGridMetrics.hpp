@@ -1,10 +1,25 @@
 #pragma once
 #include <vector>
 
+#include "Foundation/Geometry.hpp"
+
 #include "Tarnwick/Glances/GlanceLayout.hpp"
 #include "Tarnwick/Pages/Tile.hpp"
 
 namespace tarnwick {
+
+// How many square tiles of which side fit the 608-point row of the actions pane.
+struct ActionTileSide {
+    int count { 0 };
+    int rows { 1 };
+    int tilesPerRow { 1 };
+    double side { 72 };  // unscaled
+    bool operator==(const ActionTileSide&) const = default;
+};
+ActionTileSide actionTileSide(int count, bool compact);
+// The hit rectangle of the 360 × 84 menu hanging `gap` below `frame`: a 360 × 96 band trimmed about its
+// centre; `flipped` when y grows downward.
+std::vector<Rect> hitBandRects(const Rect& frame, bool flipped, double gap);
 
 // The heights of the island's grids, shared by the views and the island's size estimate.
 double tallestActionTile(const std::vector<TileAppearance>& appearances, bool singleRow);

@@ -1,4 +1,5 @@
 #pragma once
+#include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -14,20 +15,15 @@ struct TileStatus {
     static TileStatus active() { return { Kind::active }; }
     static TileStatus progress(double fraction, bool isPaused) { return { Kind::progress, fraction, isPaused }; }
     bool isIdle() const { return kind == Kind::idle; }
-    bool operator==(const TileStatus&) const = default;
+    // Exact: only a progress compares its numbers, and a fraction that is not a number equals nothing.
+    bool operator==(const TileStatus& o) const {
+        if (kind != o.kind) return false;
+        return kind != Kind::progress || (fraction == o.fraction && isPaused == o.isPaused);
+    }
 };
 
-// How many square tiles of which side fit the 608-point row of the actions pane.
-struct ActionTileSide {
-    int count { 0 };
-    int rows { 1 };
-    int tilesPerRow { 1 };
-    double side { 72 };  // unscaled
-    bool operator==(const ActionTileSide&) const = default;
-};
-ActionTileSide actionTileSide(int count, bool compact);
-
-// A tile icon composited as one group over a soft drop shadow, or over none when not enabled.
-ui::View tileIconShadow(ui::View icon, bool isEnabled, ui::ColorScheme scheme, double factor);
+// A tile icon composited as one group over a soft drop shadow, or over none when not enabled; the combined
+// menu's quieter tiles cast a fainter, closer one.
+ui::View tileIconShadow(ui::View icon, bool isEnabled, ui::ColorScheme scheme, double factor, bool balanced = false);
 
 }

@@ -6,6 +6,7 @@
 #include "Platform/Events.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Services.hpp"
+#include "UI/PlatformViewEvents.hpp"
 
 namespace tarnwick {
 
@@ -32,14 +33,7 @@ public:
     bool takesClicks() const override { return false; }
 };
 
-bool viewTakes(const ui::PlatformView& view, const Event& event) {
-    const auto window = view.window();
-    const auto eventWindow = event.window.lock();
-    if (!window || !eventWindow || window != eventWindow) return false;
-    if (!window->isVisible() || view.isHiddenOrHasHiddenAncestor()) return false;
-    const Point p = view.convertFromWindow(event.locationInWindow, window->frame().height());
-    return view.bounds().contains(p) && view.visibleRect().contains(p);
-}
+bool viewTakes(const ui::PlatformView& view, const Event& event) { return ui::platformViewContainsEvent(view, event); }
 
 }
 

@@ -71,7 +71,7 @@ IslandDockRects islandDockRects(const IslandPresentation& p, const Rect& R, Vert
         d.actionDock = { R.maxX() - 4, belowTop(R, dir, inset, h), w, h };
     }
     // A 360 × 96 band 7.6 below the island, cut to 84 about its centre.
-    d.windowShelf = { R.midX() - 180, belowBottom(R, dir, 7.6 + 6, 84), 360, 84 };
+    d.windowShelf = hitBandRects(R, dir != VerticalDirection::up, 7.6).front();
     const Size m = recentAppsDockSize.value_or(p.recentAppsDockMenuSize());
     const double H = p.recentAppsDockActionTile.get() ? m.height : 84;
     d.recentAppsDockSize = m;
@@ -163,11 +163,9 @@ double homeHeight(const IslandPresentation& p, double homeWidth) {
 
     const int tileCount = int(model.tiles->size());
     const int n = tileCount + (p.isEditingHomeActions.get() && tileCount < 6 ? 1 : 0);
-    const int rows = n < 10 ? 1 : 2;
+    const int rows = actionTileSide(n, false).rows;
     const double gap = n >= 10 ? 10 : 0;
-    const int perRow = int(std::ceil(double(std::max(n, 1)) / rows));
-    const double t = (608 - 10.0 * (perRow - 1)) / perRow;
-    const double a = t >= 1 ? std::min(t, 48.0) : 1, b = t >= 1 ? std::min(t, 72.0) : 1;
+    const double a = actionTileSide(n, true).side, b = actionTileSide(n, false).side;
     const std::size_t pageCount = model.pageIDs().size();
     const bool oneRow = model.tileGridLayout == TileGridLayout::oneRow;
 

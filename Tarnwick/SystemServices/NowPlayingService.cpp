@@ -1,4 +1,5 @@
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
+#include "Tarnwick/SystemServices/PlayerCommands.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -362,17 +363,11 @@ void NowPlayingService::requestAutomationConsent(platform::ScriptRunner& runner,
     if (yield) MainQueue::shared().async([id = *yield] { SystemPromptYield::finishFromAnyContext(id); });
 }
 
-void NowPlayingService::togglePlayPause() {
-    if (!mediaRemote.send("togglePlayPause")) runPlayerScript("playpause");
-}
+void NowPlayingService::togglePlayPause() { sendPlayerCommand(*this, "togglePlayPause", "playpause"); }
 
-void NowPlayingService::nextTrack() {
-    if (!mediaRemote.send("nextTrack")) runPlayerScript("next track");
-}
+void NowPlayingService::nextTrack() { sendPlayerCommand(*this, "nextTrack", "next track"); }
 
-void NowPlayingService::previousTrack() {
-    if (!mediaRemote.send("previousTrack")) runPlayerScript("previous track");
-}
+void NowPlayingService::previousTrack() { sendPlayerCommand(*this, "previousTrack", "previous track"); }
 
 void NowPlayingService::runPlayerScript(const std::string& command) {
     const std::string source = commandScript(playerTarget(state.get()), command);

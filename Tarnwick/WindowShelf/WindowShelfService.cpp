@@ -55,6 +55,15 @@ void WindowShelfService::loadWindows(const std::string& bundleIdentifier) {
     windows = source.windows ? source.windows(bundleIdentifier) : platformWindows(bundleIdentifier);
 }
 
+void WindowShelfService::refreshWindowCount(const std::string& bundleIdentifier, bool force) {
+    const int count = int((source.windows ? source.windows(bundleIdentifier) : platformWindows(bundleIdentifier)).size());
+    const auto known = counts->find(bundleIdentifier);
+    if (!force && known != counts->end() && known->second == count) return;
+    auto next = counts.get();
+    next[bundleIdentifier] = count;
+    counts = std::move(next);
+}
+
 void WindowShelfService::clearSelection() {
     if (selectedBundleIdentifier.get()) selectedBundleIdentifier = std::nullopt;
     if (!windows->empty()) windows = std::vector<WindowShelfItem> {};

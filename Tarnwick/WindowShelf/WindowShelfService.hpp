@@ -95,6 +95,12 @@ public:
     // Asks every running instance to quit; nothing while it cannot quit.
     void quitApplication(const std::string& bundleIdentifier);
 
+    // Window counts per application for the app cells' badges; a partial count is a lower bound.
+    Published<std::map<std::string, int>> counts { this, {} };
+    Published<std::set<std::string>> partialCountBundleIdentifiers { this, {} };
+    // Counts the application's windows again; a count that did not change is not published.
+    void refreshWindowCount(const std::string& bundleIdentifier, bool force);
+
 private:
     std::optional<WindowShelfInventoryChange> m_lastApplied;
     std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };

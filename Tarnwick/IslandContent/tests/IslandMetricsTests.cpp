@@ -83,3 +83,40 @@ TEST(CrownEditorPane, FixedRowsThenThePlacedOthersInPairs) {
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+TEST(IslandGridMetrics, ActionTileSidesOfTheOneRowStrip) {
+    struct Case {
+        int count;
+        bool compact;
+        int rows;
+        double side;
+    } cases[] = {
+        { 0, false, 1, 72 }, { 0, true, 1, 48 }, { 6, false, 1, 72 }, { 9, false, 1, (608 - 80) / 9.0 },
+        { 10, false, 2, 72 }, { 20, false, 2, 51.8 }, { 40, true, 2, (608 - 190) / 20.0 },
+    };
+    for (const auto& c : cases) {
+        const ActionTileSide s = actionTileSide(c.count, c.compact);
+        EXPECT_EQ(s.count, c.count);
+        EXPECT_EQ(s.rows, c.rows) << c.count;
+        EXPECT_NEAR(s.side, c.side, 1e-9) << c.count << (c.compact ? " compact" : "");
+    }
+}
+
+TEST(IslandGridMetrics, TheMenuBandHangsTheGapBelowTheFrameOnScreen) {
+    const Rect frame(0, 100, 200, 40);
+    const auto flipped = hitBandRects(frame, true, 7.6);
+    ASSERT_EQ(flipped.size(), 1u);
+    EXPECT_NEAR(flipped[0].minY(), 153.6, 1e-9);
+    EXPECT_NEAR(flipped[0].maxY(), 237.6, 1e-9);
+    EXPECT_EQ(flipped[0].minX(), -80);
+    EXPECT_EQ(flipped[0].width(), 360);
+    const auto up = hitBandRects(frame, false, 7.6);
+    EXPECT_NEAR(up[0].minY(), 2.4, 1e-9);
+    EXPECT_NEAR(up[0].maxY(), 86.4, 1e-9);
+}
+
+}
+}

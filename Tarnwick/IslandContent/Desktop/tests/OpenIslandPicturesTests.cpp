@@ -76,6 +76,9 @@ protected:
         testing::LaidOutView laid(shown, ProposedSize { area.width, area.height }, {}, &shaper, &loop.main());
         loop.runUntilIdle();
         laid.root().update();
+        // Past the tiles' entrance.
+        loop.advance(1);
+        laid.root().update();
         QPainterCanvas canvas(area, 2, { 0.16, 0.17, 0.2, 1 });
         laid.draw(canvas);
         return canvas.writePng(test::buildFolder() / file);
