@@ -9,6 +9,7 @@
 #include "Platform/Sim/SimMachine.hpp"
 #include "Platform/Sim/SimScreens.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Pages/tests/SystemTile.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/NotchGeometry.hpp"
@@ -62,15 +63,7 @@ struct PagesViewFixture : testing::Test {
         }
         return out;
     }
-    static Tile tileOf(TileAction::Kind kind) {
-        Tile t;
-        t.id = Uuid::random();
-        t.action = TileAction::make(kind, "");
-        t.label = t.action.defaultLabel();
-        t.systemImage = std::string(TileAction::defaultSystemImage(kind));
-        t.tintHex = "#8E8E93";
-        return t;
-    }
+    static Tile tileOf(TileAction::Kind kind) { return systemTile(kind); }
 };
 
 }

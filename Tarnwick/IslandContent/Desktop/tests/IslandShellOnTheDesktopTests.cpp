@@ -124,6 +124,16 @@ protected:
         pressAtX(x, true);
         pressAtX(x, false);
     }
+    // The time left of the notch, the battery right of it; the island opened by a rest and settled.
+    void openWithTheBatteryOnTheRight() {
+        moveTo(away());
+        ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+        presentation->model().crownLayout = CrownLayout { { EarSlot::time }, { EarSlot::battery } };
+        moveTo(islandRect(*presentation).center());
+        ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
+        ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
+        waitFor([] { return false; }, 0.8);
+    }
 
     std::unique_ptr<TarnwickApp> app;
     IslandPresentation* presentation { nullptr };
@@ -222,13 +232,8 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
 }
 
 TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensAReadoutsPanel) {
-    moveTo(away());
-    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
-    presentation->model().crownLayout = CrownLayout { { EarSlot::time }, { EarSlot::battery } };
-    moveTo(islandRect(*presentation).center());
-    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
-    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    waitFor([] { return false; }, 0.8);
+    openWithTheBatteryOnTheRight();
+    if (HasFatalFailure()) return;
 
     const auto notch = xCentreOf(ui::testing::label("Open Settings"));
     ASSERT_TRUE(notch) << "the notch zone is in the header";
@@ -267,13 +272,8 @@ TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensARead
 // A click stays a click however long the main thread is held between its press and its release: a slow
 // draw that keeps the loop past a long press's duration must not turn the click into a long press.
 TEST_F(IslandShellOnTheDesktopTest, AClickWhoseReleaseWaitsBehindASlowDrawStaysAClick) {
-    moveTo(away());
-    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
-    presentation->model().crownLayout = CrownLayout { { EarSlot::time }, { EarSlot::battery } };
-    moveTo(islandRect(*presentation).center());
-    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
-    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    waitFor([] { return false; }, 0.8);
+    openWithTheBatteryOnTheRight();
+    if (HasFatalFailure()) return;
 
     const auto battery = xCentreOf(ui::testing::symbol(std::string(systemImage(EarSlot::battery))));
     ASSERT_TRUE(battery) << "the right lane shows the readout";

@@ -11,6 +11,7 @@
 #include "Platform/Services.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Pages/ActionNavigationDock.hpp"
+#include "Tarnwick/Pages/tests/SystemTile.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
@@ -30,14 +31,7 @@ using Kind = TileAction::Kind;
 
 bool waitFor(const std::function<bool()>& done, double limit = 20) { return test::waitForIsland(done, limit); }
 
-Tile tileOf(Kind kind) {
-    Tile t;
-    t.id = Uuid::random();
-    t.action = TileAction::make(kind, "");
-    t.label = t.action.defaultLabel();
-    t.systemImage = std::string(TileAction::defaultSystemImage(kind));
-    return t;
-}
+Tile tileOf(Kind kind) { return test::systemTile(kind); }
 
 class ActionDockOnTheDesktopTest : public testing::Test {
 protected:

@@ -15,6 +15,7 @@
 #include "Tarnwick/Pages/HomeActionEditorPane.hpp"
 #include "Tarnwick/Pages/IslandPageEditor.hpp"
 #include "Tarnwick/Pages/PageNavigationDock.hpp"
+#include "Tarnwick/Pages/tests/SystemTile.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/NotchGeometry.hpp"
@@ -30,15 +31,7 @@ Environment island(double factor) {
     return Environment {}.with<IslandLayoutScaleKey>({ factor, 2 }).with<ColorSchemeKey>(ColorScheme::dark);
 }
 
-Tile tileOf(Kind kind) {
-    Tile t;
-    t.id = Uuid::random();
-    t.action = TileAction::make(kind, "");
-    t.label = t.action.defaultLabel();
-    t.systemImage = std::string(TileAction::defaultSystemImage(kind));
-    t.tintHex = "#0A84FF";
-    return t;
-}
+Tile tileOf(Kind kind) { return test::systemTile(kind, "#0A84FF"); }
 
 // The views over a backdrop the colour of a desktop, so the island's black surfaces show their edges.
 class PagesPictures : public ::testing::Test {
