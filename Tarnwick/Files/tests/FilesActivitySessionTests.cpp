@@ -9,26 +9,15 @@
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesTestSupport.hpp"
-#include "Tarnwick/Files/tests/FinishFilesWork.hpp"
+#include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
 
 namespace tarnwick {
 namespace {
 
 using test::FilesScratch;
 
-class FilesSession : public testing::Test {
+class FilesSession : public test::FilesPaneFixture {
 protected:
-    VirtualRunLoop loop;
-    platform::sim::SimMachine sim { loop };
-    FilesScratch s;
-    std::shared_ptr<FilesTrayStore> store {
-        std::make_shared<FilesTrayStore>(FilesTrayStore::Configuration {}, std::make_shared<FilesCatalogPersistence>(s.root / "Catalog", false))
-    };
-    std::shared_ptr<FileOperationCoordinator> coordinator { FileOperationCoordinator::create(s.root / "Operations") };
-    std::shared_ptr<FilesActivitySession> session { std::make_shared<FilesActivitySession>() };
-
-    ~FilesSession() override { test::finishFilesWork(loop); }
-
     // Real files pinned in the tray, in order.
     std::vector<Uuid> pin(std::vector<std::string> names) {
         std::vector<std::filesystem::path> urls;

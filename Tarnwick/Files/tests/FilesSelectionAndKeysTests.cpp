@@ -8,12 +8,13 @@
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
+#include "Tarnwick/Files/FilesFilterField.hpp"
 #include "Tarnwick/Files/FilesLocalDrag.hpp"
 #include "Tarnwick/Files/FilesNativeAnchor.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesTestSupport.hpp"
-#include "Tarnwick/Files/tests/FinishFilesWork.hpp"
+#include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
 #include "UI/Gestures.hpp"
 
 namespace tarnwick {
@@ -22,27 +23,11 @@ namespace {
 using test::FilesScratch;
 namespace mod = ui::modifierFlag;
 
-FilesTrayEntry entryNamed(const std::string& name) {
-    FilesTrayEntry e;
-    e.id = Uuid::random();
-    e.name = name;
-    e.url = "/tmp/" + name;
-    return e;
-}
+using test::entryNamed;
 
-class FilesSelection : public testing::Test {
+class FilesSelection : public test::FilesPaneFixture {
 protected:
-    VirtualRunLoop loop;
-    platform::sim::SimMachine sim { loop };
-    FilesScratch s;
-    std::shared_ptr<FilesTrayStore> store {
-        std::make_shared<FilesTrayStore>(FilesTrayStore::Configuration {}, std::make_shared<FilesCatalogPersistence>(s.root / "Catalog", false))
-    };
-    std::shared_ptr<FileOperationCoordinator> coordinator { FileOperationCoordinator::create(s.root / "Operations") };
-    std::shared_ptr<FilesActivitySession> session { std::make_shared<FilesActivitySession>() };
     std::vector<Uuid> ids;
-
-    ~FilesSelection() override { test::finishFilesWork(loop); }
 
     // A loaded tray of entries named by the letters given (no files behind them).
     void tray(const std::string& letters) {
@@ -207,6 +192,8 @@ protected:
 
     FilesKeys() {
         tray("ABCD");
+        panel->setCanBecomeKeyWindow(true);
+        panel->orderFrontRegardless();
         anchor->setWindow(panel);
         session->native().attach(anchor, store, *coordinator, [this] { ++dismissals; });
     }
@@ -337,6 +324,40 @@ TEST_F(FilesKeys, ASourcesMenuLowersAHighWindowToTheMenuLevelWhileItIsUp) {
     EXPECT_TRUE(heldWhileUp);
     EXPECT_EQ(panel->level(), 1000);
     EXPECT_FALSE(session->showsSources.get());
+}
+
+TEST_F(FilesKeys, TheAnchorTakesTheFocusAndNeverAClick) {
+    EXPECT_FALSE(anchor->takesClicks());
+    EXPECT_TRUE(anchor->acceptsFirstResponder());
+    session->filterQuery = "a";
+    session->isFilterEditing = true;
+    EXPECT_TRUE(press(53));
+    EXPECT_TRUE(anchor->isFirstResponder());
+    EXPECT_TRUE(panel->isKeyWindow());
+    EXPECT_FALSE(session->isFilterEditing.get());
+}
+
+TEST_F(FilesSelection, TheFilterFieldTakesTheFocusOnALaterTurnWithOneAttemptPending) {
+    auto field = std::make_shared<FilesFilterTextField>();
+    std::vector<bool> editing;
+    field->editingChanged = [&](bool e) { editing.push_back(e); };
+    field->requestFocus(true);  // no window yet: remembered
+    loop.runUntilIdle();
+    EXPECT_FALSE(field->hasFocus);
+    EXPECT_TRUE(field->wantsFocus);
+    field->setInWindow(true);
+    field->requestFocus(true);
+    field->requestFocus(true);
+    EXPECT_FALSE(field->hasFocus) << "not inside the update";
+    loop.runUntilIdle();
+    EXPECT_TRUE(field->hasFocus);
+    EXPECT_EQ(field->focusAttempts, 1);
+    EXPECT_EQ(editing, std::vector<bool> { true });
+    field->setFocused(false);
+    field->requestFocus(false);
+    loop.runUntilIdle();
+    EXPECT_FALSE(field->hasFocus);
+    EXPECT_EQ(editing, (std::vector<bool> { true, false }));
 }
 
 }
