@@ -23,6 +23,7 @@ void FilesFilterTextField::applyFocus() {
     if (!wantsFocus || !isInWindow || hasFocus) return;
     ++focusAttempts;
     setFocused(true);
+    if (hasFocus && placeCaretAtEnd) placeCaretAtEnd();
 }
 
 void FilesFilterTextField::setInWindow(bool inWindow) {
@@ -50,10 +51,19 @@ ui::View FilesFilterField::body(const ui::Environment& env) const {
         state->hasFocus = false;
     }
     state->requestFocus(isEditing.get());
-    ui::TextField input { placeholder, text };
-    input.onSubmit = onSubmit;
-    input.onEscape = onCancel;
-    input.focus = ui::FocusBinding { [state] { return state->hasFocus; }, [state](bool focused) { state->setFocused(focused); } };
+    const auto caret = selection.binding();
+    const auto typed = text;
+    state->placeCaretAtEnd = [caret, typed] {
+        const auto n = typed.get().size();
+        caret.set({ n, n });
+    };
+    // The field edits this view's own selection, so the caret can be placed when the focus arrives.
+    ui::TextField input { .prompt = placeholder,
+                          .text = text,
+                          .onSubmit = onSubmit,
+                          .onEscape = onCancel,
+                          .focus = ui::FocusBinding { [state] { return state->hasFocus; }, [state](bool focused) { state->setFocused(focused); } },
+                          .selection = selection };
     return ui::View(input).font(ui::Font::system(12 * f));
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "UI/State.hpp"
+#include "UI/TextEditing.hpp"
 #include "UI/View.hpp"
 #include "UI/ViewModifiers.hpp"
 
@@ -19,6 +20,8 @@ public:
     bool isInWindow { false };
     int focusAttempts { 0 };
     std::function<void(bool)> editingChanged;
+    // Puts the caret after the last character, selecting nothing.
+    std::function<void()> placeCaretAtEnd;
 
     // Remembers the wish; with a window and no focus yet, applies it on a later main-queue turn, once.
     void requestFocus(bool wanted);
@@ -37,6 +40,7 @@ struct FilesFilterField {
     std::function<void()> onSubmit;
     std::function<void()> onCancel;
     ui::State<std::shared_ptr<FilesFilterTextField>> field { std::make_shared<FilesFilterTextField>() };
+    ui::State<ui::TextSelection> selection {};
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS

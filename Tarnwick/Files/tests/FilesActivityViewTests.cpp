@@ -8,6 +8,7 @@
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
+#include "Tarnwick/Files/FilesFilterField.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
 #include "Tarnwick/Files/FilesGalleryItem.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -332,6 +333,27 @@ TEST_F(FilesPane, TilesDescribeThemselvesForAccessibility) {
     EXPECT_EQ(missing->actionNames()[1], "Locate file");
     EXPECT_TRUE(missing->activate());
     EXPECT_EQ(session->selectedIDs.get(), std::set<Uuid> { e[1].id });
+}
+
+TEST_F(FilesPane, TheFilterFieldWritesEveryChangeThroughAndTurnsReturnAndEscapeIntoItsCallbacks) {
+    int submits = 0, cancels = 0;
+    const auto owner = session;
+    FilesFilterField field { ui::Binding<std::string>::to(session->filterQuery), ui::Binding<bool>::to(session->isFilterEditing),
+                             [&] { ++submits; }, [&] { ++cancels; } };
+    ui::Environment env;
+    env.set<IslandLayoutScaleKey>({ 1.25, 2 });
+    q::LaidOutView view(ui::View(field).frame(ui::width(200)), {}, env, nullptr, &loop.main());
+    EXPECT_EQ(view.get(q::text("Filter filenames")).font()->size, 15);
+    view.click({ 100, view.size().height / 2 });
+    EXPECT_TRUE(session->isFilterEditing.get());
+    view.type("ab");
+    EXPECT_EQ(session->filterQuery.get(), "ab");
+    view.key(36, "\r");
+    EXPECT_EQ(submits, 1);
+    EXPECT_EQ(session->filterQuery.get(), "ab");
+    view.key(53);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(session->filterQuery.get(), "ab");
 }
 
 }

@@ -341,6 +341,8 @@ TEST_F(FilesSelection, TheFilterFieldTakesTheFocusOnALaterTurnWithOneAttemptPend
     auto field = std::make_shared<FilesFilterTextField>();
     std::vector<bool> editing;
     field->editingChanged = [&](bool e) { editing.push_back(e); };
+    int carets = 0;
+    field->placeCaretAtEnd = [&] { ++carets; };
     field->requestFocus(true);  // no window yet: remembered
     loop.runUntilIdle();
     EXPECT_FALSE(field->hasFocus);
@@ -352,6 +354,7 @@ TEST_F(FilesSelection, TheFilterFieldTakesTheFocusOnALaterTurnWithOneAttemptPend
     loop.runUntilIdle();
     EXPECT_TRUE(field->hasFocus);
     EXPECT_EQ(field->focusAttempts, 1);
+    EXPECT_EQ(carets, 1);
     EXPECT_EQ(editing, std::vector<bool> { true });
     field->setFocused(false);
     field->requestFocus(false);
