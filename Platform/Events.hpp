@@ -28,6 +28,8 @@ public:
     // Bit n set while button n is down (0 left, 1 right, 2 and up other).
     virtual unsigned pressedMouseButtons() const = 0;
     virtual double secondsSinceLastEventType(EventSourceFilter filter) const = 0;
+    // The modifier keys held now, as an event's modifier flags.
+    virtual std::uint64_t modifierFlags() const = 0;
 
     // The pointer moved or a button went down or up, wherever that happened; at most once per main-loop
     // turn. Lets a sampler of the pointer rest while nothing moves.

@@ -234,8 +234,15 @@ void Animator::beginRemovals(const std::unordered_map<std::uint64_t, Element*>& 
         Removal r { e, key, place.parent, place.index };
         bool transitions = false;
         std::function<void(Element&)> collect = [&](Element& inner) {
-            const std::uint64_t k = keyOf.at(&inner);
-            Track track = m_tracks.at(k);
+            // An element made since the last frame has no track yet; its children may.
+            const auto known = keyOf.find(&inner);
+            const auto tracked = known == keyOf.end() ? m_tracks.end() : m_tracks.find(known->second);
+            if (tracked == m_tracks.end()) {
+                inner.forEachChild(collect);
+                return;
+            }
+            const std::uint64_t k = known->second;
+            Track track = tracked->second;
             if (const auto removed = inner.removalData(); removed && removed->size() + 4 == track.target.size()) {
                 const auto from = track.presented(t);
                 const auto velocity = track.velocityAt(t);

@@ -92,4 +92,13 @@ View View::focusable(std::function<bool()> isFocused, std::function<void(bool)> 
     return attach(*this, std::move(i));
 }
 
+View detail::focusableText(const View& view, std::function<bool()> isFocused, std::function<void(bool)> setFocused) {
+    Interaction i;
+    i.focusable = true;
+    i.editsText = true;
+    i.isFocused = std::move(isFocused);
+    i.setFocused = std::move(setFocused);
+    return attach(view, std::move(i));
+}
+
 }

@@ -341,6 +341,11 @@ void EventRouter::hover(Tree& tree, Point p) {
     }
 }
 
+bool EventRouter::editsText(Tree& tree) const {
+    const Interaction* i = interactionOf(focusedElement(tree));
+    return i && i->editsText && (!i->isFocused || i->isFocused());
+}
+
 Element* EventRouter::focusedElement(Tree& tree) const {
     Element* byBinding = nullptr;
     Element* byIdentity = nullptr;

@@ -33,6 +33,8 @@ struct Interaction {
     std::function<bool()> isFocused;
     std::function<void(bool)> setFocused;
     bool disabled { false };
+    // A text editor: while it holds the focus, typed keys are text.
+    bool editsText { false };
 };
 
 class InteractionElement : public SingleChildElement {
@@ -41,6 +43,9 @@ public:
     std::shared_ptr<const Interaction> interaction;
     bool hitTestingAllowed() const override { return !interaction->disabled; }
 };
+
+// A focusable text editor (see Interaction::editsText).
+View focusableText(const View& view, std::function<bool()> isFocused, std::function<void(bool)> setFocused);
 
 // The elements under `p`, from the root to the front-most deepest one; empty when nothing takes the point.
 std::vector<Element*> hitPath(Element& root, Point p);
@@ -64,6 +69,8 @@ public:
     // After each update: gestures of views that went away are cancelled.
     void treeChanged(Tree& tree);
     std::optional<Cursor> cursor() const { return m_cursor; }
+    // A text editor holds the keyboard focus.
+    bool editsText(Tree& tree) const;
     std::function<void(Cursor)> cursorChanged;
     // Whether the primary button is down now, past any event still waiting to be handled; unset, a
     // long press trusts its timer alone.

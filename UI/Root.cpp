@@ -308,6 +308,8 @@ int Root::elementsKept() const { return m_core->elementsKept; }
 
 int Root::backdropBlurs() const { return m_frames->backdrops.blurs; }
 
+bool Root::isEditingText() const { return m_tree && m_tree->root && m_router->editsText(*m_tree); }
+
 bool Root::hitTest(Point point) const { return m_tree && m_tree->root->hitTest(point); }
 
 bool Root::handle(const platform::Event& event) {

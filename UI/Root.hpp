@@ -68,6 +68,8 @@ public:
     void update();
 
     Size contentSize() const;
+    // A text field or editor of this root holds the keyboard focus, so typed keys are its text.
+    bool isEditingText() const;
     int updateCount() const { return m_updates; }
     // How many custom views' bodies were evaluated, over every update so far.
     int bodyEvaluations() const;

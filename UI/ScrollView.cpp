@@ -17,6 +17,8 @@ namespace {
 
 // Lines of a notched wheel, in points.
 constexpr double lineHeight = 10;
+// A notched wheel's scroll rests this long after its last notch.
+constexpr double wheelRestDelay = 0.15;
 // How far a trackpad may pull past the edge, as a share of the movement.
 constexpr double rubberBand = 0.5;
 
@@ -69,6 +71,7 @@ void scheduleMomentum(const std::shared_ptr<ScrollMomentum>& momentum, MainQueue
         if (pulling.get() != outside) pulling.set(outside);
         if (!(offset.get() == pos)) offset.set(pos);
         if (m->moving()) scheduleMomentum(m, main, offset, pulling);
+        else m->tellPhase(ScrollPhase::idle);
     });
 }
 
@@ -186,6 +189,7 @@ private:
         if (!canX && !canY) return false;
         // Any new touch or wheel movement stops a flick where it is.
         auto& momentum = *m_view.momentum.get();
+        momentum.onPhase = m_view.onScrollPhaseChange;
         const bool lifted = w.phase & platform::eventPhase::ended;
         if (!lifted) momentum.stop();
         // A trackpad pulls past the edges while the fingers move, and springs back when they lift.
@@ -203,9 +207,11 @@ private:
             return std::clamp(v, 0.0, hi);
         };
         if (lifted && main && startFlick(momentum, now, canX, canY)) {
+            momentum.tellPhase(ScrollPhase::decelerating);
             scheduleMomentum(m_view.momentum.get(), *main, m_view.contentOffset, m_view.pulling);
             return true;
         }
+        tellPhase(w, main);
         if (w.phase & (platform::eventPhase::ended | platform::eventPhase::cancelled)) next = clamp(m_offset);
         else next = { settle(next.x, m.width, canX, m_offset.x), settle(next.y, m.height, canY, m_offset.y) };
         m_offset = next;
@@ -215,6 +221,25 @@ private:
         store();
         report();
         return true;
+    }
+
+    // Fingers on the pad interact; the system's own momentum decelerates; a notched wheel's step animates and
+    // rests a moment after the last notch.
+    void tellPhase(const ScrollWheelEvent& w, MainQueue* main) {
+        auto& momentum = *m_view.momentum.get();
+        const auto over = platform::eventPhase::ended | platform::eventPhase::cancelled;
+        if (w.momentumPhase != platform::eventPhase::none)
+            momentum.tellPhase(w.momentumPhase & over ? ScrollPhase::idle : ScrollPhase::decelerating);
+        else if (w.phase != platform::eventPhase::none)
+            momentum.tellPhase(w.phase & over ? ScrollPhase::idle : ScrollPhase::interacting);
+        else {
+            momentum.tellPhase(ScrollPhase::animating);
+            if (!main) return;
+            std::weak_ptr<ScrollMomentum> weak = m_view.momentum.get();
+            momentum.wheelRest = main->after(wheelRestDelay, [weak] {
+                if (auto m = weak.lock()) m->tellPhase(ScrollPhase::idle);
+            });
+        }
     }
 
     // The fingers' speed over their last movements, if they lifted while moving fast enough.

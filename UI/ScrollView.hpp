@@ -14,6 +14,9 @@ namespace tarnwick::ui {
 
 enum class ScrollAxes { vertical = 1, horizontal = 2, both = 3 };
 
+// What moves the content: nothing, the fingers or wheel, a flick's momentum, or a wheel's smooth step.
+enum class ScrollPhase { idle, interacting, decelerating, animating };
+
 struct ScrollGeometry {
     Point contentOffset;
     Size contentSize;
@@ -38,6 +41,15 @@ struct ScrollMomentum {
     Size maxOffset;  // as of the last layout
     double lastTick { 0 };
     WorkItem tick;
+    // The phase last told, and the end of a notched wheel's step.
+    ScrollPhase phase { ScrollPhase::idle };
+    std::function<void(ScrollPhase)> onPhase;
+    WorkItem wheelRest;
+    void tellPhase(ScrollPhase p) {
+        if (p == phase) return;
+        phase = p;
+        if (onPhase) onPhase(p);
+    }
     bool moving() const { return x.moving() || y.moving(); }
     void stop() {
         x = y = {};
@@ -78,6 +90,8 @@ struct ScrollView {
     EdgeInsets contentInsets {};
     // Told the geometry whenever the offset, the content or the container changes.
     std::function<void(const ScrollGeometry&)> onScrollGeometryChange {};
+    // Told each change of phase; it is idle again once the content rests.
+    std::function<void(ScrollPhase)> onScrollPhaseChange {};
     State<Point> contentOffset {};
     State<ScrollGeometry> reported {};
     State<bool> pulling { false };  // past an edge under the fingers or while springing back

@@ -407,7 +407,7 @@ View TextField::body(const Environment& env) const {
                      .accessibilityLabel(prompt);
     if (!enabled) return field.opacity(0.4).disabled();
     // Keys are taken around the focusable view, so they reach the field through its focus chain.
-    return field
+    return detail::focusableText(field
         .gesture(DragGesture(0).updating(pointing, [self, locate](const GestureValue& v, bool& active) {
             const platform::Event* e = detail::currentEvent();
             const int clicks = e ? e->clickCount : 1;
@@ -415,8 +415,8 @@ View TextField::body(const Environment& env) const {
             if (!active) self.point(locate(v.startLocation), true, clicks, extend);
             self.point(locate(v.location), false, clicks, extend);
             active = true;
-        }))
-        .focusable(fb.isFocused,
+        })),
+        fb.isFocused,
                    [fb, self](bool f) {
                        fb.setFocused(f);
                        if (f) {

@@ -164,6 +164,8 @@ DesktopEvents::PointerQuery DesktopEvents::queryPointer() const {
 
 Point DesktopEvents::mouseLocation() const { return queryPointer().location; }
 
+std::uint64_t DesktopEvents::modifierFlags() const { return modifiersOfQt(QGuiApplication::queryKeyboardModifiers()); }
+
 unsigned DesktopEvents::pressedMouseButtons() const {
     if (m_deliveringButtons) return *m_deliveringButtons;
     // Raw input follows every button from the state seeded when it started. Its events may wait unread

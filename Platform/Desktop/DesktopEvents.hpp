@@ -23,6 +23,7 @@ public:
 
     Point mouseLocation() const override;
     unsigned pressedMouseButtons() const override;
+    std::uint64_t modifierFlags() const override;
     double secondsSinceLastEventType(EventSourceFilter filter) const override;
     Cancellable addLocalMonitorForEvents(EventMask mask, LocalHandler handler) override;
     Cancellable addGlobalMonitorForEvents(EventMask mask, GlobalHandler handler) override;

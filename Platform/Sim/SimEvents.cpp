@@ -88,6 +88,7 @@ void SimEvents::post(const Event& input) {
     const double now = m_announcer.loop().uptime();
     event.timestamp = now;
     if (event.eventNumber == 0) event.eventNumber = m_nextEventNumber++;
+    m_modifiers = event.modifierFlags;
 
     if (isKey(event.type)) {
         event.screenLocation = m_location;

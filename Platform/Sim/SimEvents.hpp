@@ -58,6 +58,8 @@ public:
 
     Point mouseLocation() const override { return m_location; }
     unsigned pressedMouseButtons() const override { return m_pressed; }
+    // Those of the last event posted.
+    std::uint64_t modifierFlags() const override { return m_modifiers; }
     double secondsSinceLastEventType(EventSourceFilter filter) const override;
     Cancellable addLocalMonitorForEvents(EventMask mask, LocalHandler handler) override;
     Cancellable addGlobalMonitorForEvents(EventMask mask, GlobalHandler handler) override;
@@ -86,6 +88,7 @@ private:
     const platform::Permissions& m_permissions;
     Point m_location;
     unsigned m_pressed { 0 };
+    std::uint64_t m_modifiers { 0 };
     std::map<int, std::weak_ptr<SimPanel>> m_grabs;
     EventMonitors m_monitors;
     std::int64_t m_nextEventNumber { 1 };

@@ -2,6 +2,8 @@
 
 #include "Foundation/Task.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
+#include "Tarnwick/Files/FilesActivitySession.hpp"
+#include "Tarnwick/Files/FilesLocalDrag.hpp"
 #include "Tarnwick/Files/FilesPracticeSandbox.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Shell/FilesHooks.hpp"
@@ -34,6 +36,14 @@ void installFilesHooks() {
     FilesHooks::scheduleRetentionSweep = [] { FileOperationCoordinator::shared().scheduleRetentionSweep(); };
     FilesHooks::addDroppedFiles = [](FilesActivitySession* session, const std::vector<fs::path>& files,
                                      std::function<void()> done) { addDroppedFiles(session, files, std::move(done)); };
+    FilesHooks::sessionLayout = [](const FilesActivitySession* session) {
+        if (!session) return FilesHooks::SessionLayout {};
+        return FilesHooks::SessionLayout { session->isScrolledForMoreFiles.get(), session->fittedContentHeight.get() };
+    };
+    FilesHooks::setErrorMessage = [](FilesActivitySession* session, const std::string& message) {
+        if (session) session->errorMessage = std::optional<std::string>(message);
+    };
+    FilesHooks::localDragInProgress = [] { return !FilesLocalDrag::current().isEmpty(); };
 }
 
 }

@@ -109,9 +109,9 @@ TEST_F(OpenIslandTest, TheOpenIslandShowsTheOpenPaneInPlaceOfTheHomeContent) {
     auto laid = laidOut({}, { 700, 400 });
     loop.runUntilIdle();
     laid->root().update();
-    EXPECT_TRUE(laid->find(testing::text("Files")));
+    EXPECT_TRUE(laid->find(testing::label("Files tray")));
     EXPECT_FALSE(laid->find(testing::text("Passwords")));
-    const Rect files = laid->frameOf(testing::text("Files"));
+    const Rect files = laid->frameOf(testing::label("Files tray"));
     EXPECT_GT(files.minY(), presentation->geometry->notchRect.height()) << "clear of the notch";
 }
 
@@ -124,14 +124,14 @@ TEST_F(OpenIslandTest, TheFilesPaneWorksOnThePracticeSandboxWhileOneIsSet) {
     EXPECT_EQ(&presentation->filesOperations(), &*sandbox->operations);
 }
 
-TEST_F(OpenIslandTest, TheFilesPaneClosesThroughItsOwnCloseButton) {
+TEST_F(OpenIslandTest, TheFilesPaneClosesOnEscapeWhenNothingInItIsOpen) {
     expand();
     presentation->openFiles();
     loop.runUntilIdle();
     auto laid = laidOut({}, { 700, 400 });
     loop.runUntilIdle();
     laid->root().update();
-    ASSERT_TRUE(laid->click(testing::label("Close Files")));
+    laid->key(53);
     loop.runUntilIdle();
     EXPECT_FALSE(presentation->isFilesOpen.get());
 }

@@ -1,0 +1,128 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+#include <filesystem>
+
+#include "Foundation/Cancellable.hpp"
+#include "Foundation/Task.hpp"
+#include "Foundation/Uuid.hpp"
+#include "Platform/Event.hpp"
+
+namespace tarnwick::platform {
+class Menu;
+class Panel;
+}
+
+namespace tarnwick {
+
+class FileOperationCoordinator;
+class FilesActivitySession;
+class FilesNativeAnchorView;
+class FilesTrayStore;
+struct FilesTrayEntry;
+// Brought by the open panel, sharing and preview work; held here so their state has its place.
+struct FilesOpenPanelPresentation;
+struct FilesSharingPicker;
+struct FilesPreviewWindow;
+struct FilesPreviewPreparation;
+
+// Remembers a window's level while something of the pane lowered it, and puts it back only when nobody
+// changed it meanwhile.
+struct FilesNativeWindowLevel {
+    std::weak_ptr<platform::Panel> window;
+    std::optional<int> formerLevel;
+    int loweredTo { 0 };
+    // Lowers the window to `level` when it stands above it.
+    void lower(const std::shared_ptr<platform::Panel>& panel, int level);
+    void restore();
+};
+
+// The platform side of one Files activity: the key monitor, menus at the pointer, the preparation token, and
+// the places of the panels, sharing and previews. Holds the session, store, coordinator and anchor weakly.
+class FilesNativeInteraction : public std::enable_shared_from_this<FilesNativeInteraction> {
+public:
+    // The level the island's window drops to while a menu of the pane is up, so the menu shows above it.
+    static constexpr int menuHostLevel = 100;
+
+    explicit FilesNativeInteraction(std::weak_ptr<FilesActivitySession> session);
+    ~FilesNativeInteraction();
+    FilesNativeInteraction(const FilesNativeInteraction&) = delete;
+    FilesNativeInteraction& operator=(const FilesNativeInteraction&) = delete;
+
+    std::weak_ptr<FilesActivitySession> session;
+    std::weak_ptr<FilesNativeAnchorView> anchor;
+    std::shared_ptr<FilesOpenPanelPresentation> filePanel;
+    std::shared_ptr<FilesSharingPicker> sharingPicker;
+    FilesNativeWindowLevel sharingWindowLevel;
+    bool shareInProgress { false };
+    std::vector<std::filesystem::path> shareScopes;
+    std::vector<std::filesystem::path> previewScopes;
+    std::shared_ptr<FilesPreviewWindow> previewWindow;
+    std::weak_ptr<void> priorResponder;
+    bool isClosing { false };
+    Uuid generation { Uuid::random() };
+    std::optional<Task<>> preparationTask;
+    Cancellable keyMonitor;
+    std::weak_ptr<FilesTrayStore> store;
+    std::weak_ptr<FileOperationCoordinator> operations;
+    std::function<void()> onDismiss;
+    std::shared_ptr<FilesPreviewPreparation> previewPreparation;
+    Cancellable selectionObservation;
+    std::optional<std::string> focusReturnApp;
+    Uuid focusReturnToken { Uuid::random() };
+
+    // Binding to the anchor view, and the key monitor it installs.
+    void attach(const std::shared_ptr<FilesNativeAnchorView>& view, const std::shared_ptr<FilesTrayStore>& store,
+                FileOperationCoordinator& coordinator, std::function<void()> dismiss);
+    void detach(const FilesNativeAnchorView& view);
+    void tearDown();
+    bool hasKeyMonitor() const { return keyMonitor.isActive(); }
+
+    // Keys.
+    std::optional<platform::Event> handleKeyDown(const platform::Event& event);
+    bool handleTyping(const platform::Event& event, const FilesTrayStore& store);
+    bool handleArrowKey(std::uint16_t keyCode, std::uint64_t modifiers);
+    bool dismissTransientUI();
+    // Keyboard focus to the pane itself (off the filter field).
+    void focusAnchor();
+
+    // Menus at the pointer.
+    void showMoreMenu(const std::shared_ptr<FilesTrayStore>& store, FileOperationCoordinator& coordinator);
+    void showSourcesMenu(const std::shared_ptr<platform::Menu>& menu);
+    // The tile's file menu; until that menu exists only the selection for it.
+    void showContextMenu(const Uuid& id, const FilesTrayStore& store);
+
+    // Preparations and the native flag.
+    void cancelPreparation();
+    void updateNativeFlag();
+    void restoreIslandFocus();
+
+    // Filled by the work that brings them: opening, revealing, sharing, Quick Look and the open panel.
+    void openSelection(const FilesTrayStore& store);
+    void openSelectionWith(const FilesTrayStore& store);
+    void revealSelection(const FilesTrayStore& store);
+    void copySelectionPaths(const FilesTrayStore& store);
+    void shareSelection(const FilesTrayStore& store);
+    void toggleQuickLook(const FilesTrayStore& store);
+    void locateMissing(const FilesTrayEntry& entry, const FilesTrayStore& store);
+    void presentOpenPanel(const std::string& title, bool foldersOnly, bool allowsMultiple,
+                          std::function<void(std::vector<std::filesystem::path>)> completion);
+    void closePreview();
+    void finishSharing();
+    void selectionDidChange(const std::set<Uuid>& selection);
+
+private:
+    // Closes the menus: the context menu's tile, then the More flag.
+    void closeMenus();
+    void observeSelection();
+    // The window of the anchor while it has one.
+    std::shared_ptr<platform::Panel> anchorWindow() const;
+    // Lowers the host to the menu level while `show` runs, then puts it back unless someone changed it.
+    void popUpAtPointer(const std::shared_ptr<platform::Menu>& menu);
+};
+
+}
