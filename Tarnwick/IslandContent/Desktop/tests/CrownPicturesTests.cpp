@@ -125,31 +125,34 @@ TEST_F(CrownPictures, TheBatteryGlyphAndItsTransparentHalo) {
             }
     EXPECT_TRUE(write(rows, "crown-battery.png"));
 
-    // The halo erases the body under it to the backdrop, and nothing beyond the glyph.
-    const auto countProbe = [&](const BatteryGlyphView& glyph, int& outside) {
+    // The halo erases the full body under it to the backdrop, and nothing beyond the glyph: counted in the
+    // body away from its rounded corners (beside: 1.65 h by 0.84 h, then 0.08 h and the 0.1 h nub).
+    const auto probes = [&](const BatteryGlyphView& glyph, int& outside) {
+        const double h = 22, pad = 10;
         Size size;
-        const auto image = draw(ui::View(glyph).padding(10), env(1), probe, &size);
-        const int w = image.width(), h = image.height();
+        const auto image = draw(ui::View(glyph).padding(pad), env(1), probe, &size);
+        const double right = size.width - pad - 0.18 * h;
+        const Rect body(right - 1.65 * h + 0.3 * 0.84 * h, size.height / 2 - 0.3 * h, 1.65 * h - 0.6 * 0.84 * h, 0.6 * h);
         int inside = 0;
         outside = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* p = image.pixels() + 4 * (y * w + x);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const std::uint8_t* p = image.pixels() + 4 * (y * image.width() + x);
                 const bool isProbe = std::abs(p[0] - 51) <= 1 && std::abs(p[1] - 115) <= 1 && std::abs(p[2] - 217) <= 1;
-                const bool inGlyph = x >= 20 && x < w - 20 && y >= 20 && y < h - 20;
-                if (inGlyph) inside += isProbe;
-                else outside += !isProbe;
+                const Point at { (x + 0.5) / 2, (y + 0.5) / 2 };
+                if (body.contains(at)) inside += isProbe;
+                // Two points clear of the laid-out glyph, which the bolt's drawing may pass by a hair.
+                else if (at.x < pad - 2 || at.y < pad - 2 || at.x > size.width - pad + 2 || at.y > size.height - pad + 2)
+                    outside += !isProbe;
             }
         return inside;
     };
     int outside = 0;
-    const BatteryGlyphView plain { 100, false, false, 22, IslandBatteryPercentagePlacement::beside };
-    const BatteryGlyphView plugged { 100, false, true, 22, IslandBatteryPercentagePlacement::beside };
-    const int plainProbe = countProbe(plain, outside);
+    EXPECT_EQ(probes({ 100, false, false, 22, IslandBatteryPercentagePlacement::beside }, outside), 0);
     EXPECT_EQ(outside, 0);
-    const int haloProbe = countProbe(plugged, outside);
+    EXPECT_GT(probes({ 100, false, true, 22, IslandBatteryPercentagePlacement::beside }, outside), 40)
+        << "the halo is transparent inside the glyph";
     EXPECT_EQ(outside, 0) << "nothing around the glyph changed";
-    EXPECT_GT(haloProbe, plainProbe + 40) << "the halo is transparent inside the glyph";
 }
 
 // Off in the test run: each open island at 2x takes tens of seconds in a sanitizer build.
