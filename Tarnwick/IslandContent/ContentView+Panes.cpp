@@ -3,6 +3,7 @@
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Communication/NotificationHistoryView.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
+#include "Tarnwick/IslandContent/CrownEditorPane.hpp"
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/EarPanelView.hpp"

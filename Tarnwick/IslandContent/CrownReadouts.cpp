@@ -44,28 +44,4 @@ CrownReadoutMode readCrownReadoutMode(const UserDefaults& defaults) {
     return (raw ? fromRaw<CrownReadoutMode>(*raw) : std::nullopt).value_or(CrownReadoutMode::automatic);
 }
 
-ImpliedCrownConfiguration impliedCrownDateFormat(const std::optional<CrownLayout>& layout,
-                                                 const std::optional<std::string>& storedFormatName) {
-    const CrownLayout& source = layout ? *layout : CrownLayout::defaultLayout();
-    std::optional<CrownDateFormat> implied;
-    // Only a given layout implies a format; the default one does not.
-    const auto dated = [&](std::vector<EarSlot> lane) {
-        for (auto& s : lane) {
-            if (!layout) break;
-            if (s == EarSlot::date) implied = CrownDateFormat::date;
-            else if (s == EarSlot::weekday) implied = CrownDateFormat::day;
-            else if (s == EarSlot::weekdayAndDate) implied = CrownDateFormat::dayAndDate;
-            if (s == EarSlot::weekday || s == EarSlot::weekdayAndDate) s = EarSlot::date;
-        }
-        return lane;
-    };
-    std::set<EarSlot> seen;
-    ImpliedCrownConfiguration result;
-    result.left = CrownLayout::sanitizedLane(dated(source.left), seen);
-    result.right = CrownLayout::sanitizedLane(dated(source.right), seen);
-    const auto stored = storedFormatName ? fromRaw<CrownDateFormat>(*storedFormatName) : std::nullopt;
-    result.dateFormat = stored ? *stored : implied.value_or(CrownDateFormat::dayAndDate);
-    return result;
-}
-
 }

@@ -1,6 +1,10 @@
 #include "Tarnwick/IslandContent/EarSlot.hpp"
 
 #include <algorithm>
+#include <cmath>
+
+#include "Foundation/Text.hpp"
+#include "Foundation/TextFormat.hpp"
 
 namespace tarnwick {
 
@@ -8,34 +12,38 @@ namespace {
 struct SlotNames {
     EarSlot slot;
     std::string_view title;
+    std::string_view shortTitle;
     std::string_view systemImage;
+    bool hasTextReadout;
 };
 // In the order of the cases.
 constexpr SlotNames slotNames[] = {
-    { EarSlot::none, "Empty", "minus.circle" },
-    { EarSlot::notifications, "Notifications", "bell.fill" },
-    { EarSlot::windows, "Windows", "rectangle.3.group" },
-    { EarSlot::time, "Clock", "clock.fill" },
-    { EarSlot::date, "Date", "calendar" },
-    { EarSlot::weekday, "Day of Week", "calendar.day.timeline.left" },
-    { EarSlot::weekdayAndDate, "Day + Date", "calendar.badge.clock" },
-    { EarSlot::battery, "Battery", "battery.100" },
-    { EarSlot::weather, "Weather", "cloud.sun.fill" },
-    { EarSlot::timer, "Timer", "timer" },
-    { EarSlot::volume, "Volume", "speaker.wave.2.fill" },
-    { EarSlot::wifi, "Wi-Fi", "wifi" },
-    { EarSlot::bluetooth, "Bluetooth", "wave.3.forward" },
-    { EarSlot::cpu, "CPU", "cpu" },
-    { EarSlot::gpu, "GPU", "display" },
-    { EarSlot::memory, "Memory", "memorychip" },
-    { EarSlot::network, "Network", "network" },
-    { EarSlot::systemStats, "Overview", "gauge.with.dots.needle.bottom.50percent" },
-    { EarSlot::pin, "Pin Island", "pin.fill" },
+    { EarSlot::none, "Empty", "Empty", "minus.circle", false },
+    { EarSlot::notifications, "Notifications", "Alerts", "bell.fill", false },
+    { EarSlot::windows, "Windows", "Windows", "rectangle.3.group", false },
+    { EarSlot::time, "Clock", "Clock", "clock.fill", true },
+    { EarSlot::date, "Date", "Date", "calendar", true },
+    { EarSlot::weekday, "Day of Week", "Day", "calendar.day.timeline.left", true },
+    { EarSlot::weekdayAndDate, "Day + Date", "Day + Date", "calendar.badge.clock", true },
+    { EarSlot::battery, "Battery", "Battery", "battery.100", true },
+    { EarSlot::weather, "Weather", "Weather", "cloud.sun.fill", true },
+    { EarSlot::timer, "Timer", "Timer", "timer", true },
+    { EarSlot::volume, "Volume", "Volume", "speaker.wave.2.fill", true },
+    { EarSlot::wifi, "Wi-Fi", "Wi-Fi", "wifi", false },
+    { EarSlot::bluetooth, "Bluetooth", "Bluetooth", "wave.3.forward", false },
+    { EarSlot::cpu, "CPU", "CPU", "cpu", true },
+    { EarSlot::gpu, "GPU", "GPU", "display", true },
+    { EarSlot::memory, "Memory", "Memory", "memorychip", true },
+    { EarSlot::network, "Network", "Network", "network", true },
+    { EarSlot::systemStats, "Overview", "Stats", "gauge.with.dots.needle.bottom.50percent", true },
+    { EarSlot::pin, "Pin Island", "Pin", "pin.fill", false },
 };
 }
 
 std::string_view title(EarSlot slot) { return slotNames[static_cast<std::size_t>(slot)].title; }
+std::string_view shortTitle(EarSlot slot) { return slotNames[static_cast<std::size_t>(slot)].shortTitle; }
 std::string_view systemImage(EarSlot slot) { return slotNames[static_cast<std::size_t>(slot)].systemImage; }
+bool hasTextReadout(EarSlot slot) { return slotNames[static_cast<std::size_t>(slot)].hasTextReadout; }
 
 const CrownLayout& CrownLayout::defaultLayout() {
     static const CrownLayout layout = [] {
@@ -79,25 +87,49 @@ std::optional<EarPosition> CrownLayout::position(EarSlot slot) const {
     return std::nullopt;
 }
 
-std::vector<std::vector<EarSlot>> CrownEditorPane::slotCatalog(const std::vector<EarSlot>& left,
-                                                               const std::vector<EarSlot>& right) {
-    std::vector<std::vector<EarSlot>> rows {
-        { EarSlot::time, EarSlot::notifications }, { EarSlot::date, EarSlot::wifi },
-        { EarSlot::battery, EarSlot::bluetooth }, { EarSlot::weather, EarSlot::windows },
-        { EarSlot::timer, EarSlot::pin },
+ImpliedCrownConfiguration CrownLayout::impliedDateFormat(const std::optional<CrownLayout>& layout,
+                                                         const std::optional<std::string>& storedFormatName) {
+    const CrownLayout& source = layout ? *layout : defaultLayout();
+    std::optional<CrownDateFormat> implied;
+    const auto dated = [&](std::vector<EarSlot> lane) {
+        for (auto& s : lane) {
+            // Only a given layout implies a format, and its first date readout decides.
+            if (layout && !implied) {
+                if (s == EarSlot::date) implied = CrownDateFormat::date;
+                else if (s == EarSlot::weekday) implied = CrownDateFormat::day;
+                else if (s == EarSlot::weekdayAndDate) implied = CrownDateFormat::dayAndDate;
+            }
+            if (s == EarSlot::weekday || s == EarSlot::weekdayAndDate) s = EarSlot::date;
+        }
+        return lane;
     };
-    const auto fixed = [&](EarSlot s) {
-        return std::any_of(rows.begin(), rows.begin() + 5, [&](const auto& row) {
-            return std::find(row.begin(), row.end(), s) != row.end();
-        });
+    std::set<EarSlot> seen;
+    ImpliedCrownConfiguration result;
+    result.left = sanitizedLane(dated(source.left), seen);
+    result.right = sanitizedLane(dated(source.right), seen);
+    const auto stored = storedFormatName ? fromRaw<CrownDateFormat>(*storedFormatName) : std::nullopt;
+    result.dateFormat = stored ? *stored : implied.value_or(CrownDateFormat::dayAndDate);
+    return result;
+}
+
+std::string crownClockText(Date date, std::string_view locale, std::string_view timeZone, bool showsSeconds,
+                           CrownDateFormat format) {
+    const auto field = [&](std::string_view skeleton) {
+        return text::DateFormatter::withTemplate(skeleton, locale, timeZone).string(date);
     };
-    std::vector<EarSlot> kept;
-    for (const auto* lane : { &left, &right })
-        for (EarSlot s : *lane)
-            if (!fixed(s)) kept.push_back(s);
-    for (std::size_t i = 0; i < kept.size(); i += 2)
-        rows.push_back(i + 1 < kept.size() ? std::vector { kept[i], kept[i + 1] } : std::vector { kept[i] });
-    return rows;
+    switch (format) {
+    case CrownDateFormat::date: return field("MMMd");
+    case CrownDateFormat::dayAndDate: return field("EEE") + " " + field("MMMd");
+    case CrownDateFormat::day: return field("EEEE");
+    case CrownDateFormat::dateAndTime: return field("MMMd") + " \u00b7 " + field(showsSeconds ? "jms" : "jm");
+    }
+    return field("MMMd");
+}
+
+std::string earNetworkRateText(double bytesPerSecond) {
+    if (!std::isfinite(bytesPerSecond) || bytesPerSecond < 1000) return "0 KB/s";
+    if (bytesPerSecond < 1'000'000) return formatted("%.0f KB/s", bytesPerSecond / 1000);
+    return formatted("%.1f MB/s", bytesPerSecond / 1'000'000);
 }
 
 }

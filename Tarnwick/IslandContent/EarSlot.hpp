@@ -3,21 +3,15 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "Foundation/Date.hpp"
 #include "Foundation/JsonEnum.hpp"
 
-namespace tarnwick::ui {
-class Environment;
-class View;
-}
-
 namespace tarnwick {
-
-class IslandPresentation;
-class IslandViewModel;
 
 // The header readout kinds, in this order.
 enum class EarSlot {
@@ -25,7 +19,28 @@ enum class EarSlot {
     bluetooth, cpu, gpu, memory, network, systemStats, pin
 };
 
+// The side of the notch.
 enum class EarPosition { left, right };
+
+// The style of the date readout.
+enum class CrownDateFormat { date, dayAndDate, day, dateAndTime };
+
+template <> struct RawCases<EarPosition> {
+    static constexpr std::string_view typeName = "EarPosition";
+    static constexpr std::array values {
+        std::pair { EarPosition::left, std::string_view("left") },
+        std::pair { EarPosition::right, std::string_view("right") },
+    };
+};
+template <> struct RawCases<CrownDateFormat> {
+    static constexpr std::string_view typeName = "CrownDateFormat";
+    static constexpr std::array values {
+        std::pair { CrownDateFormat::date, std::string_view("date") },
+        std::pair { CrownDateFormat::dayAndDate, std::string_view("dayAndDate") },
+        std::pair { CrownDateFormat::day, std::string_view("day") },
+        std::pair { CrownDateFormat::dateAndTime, std::string_view("dateAndTime") },
+    };
+};
 
 template <> struct RawCases<EarSlot> {
     static constexpr std::string_view typeName = "EarSlot";
@@ -52,9 +67,15 @@ template <> struct RawCases<EarSlot> {
     };
 };
 
-// The slot's display name ("Clock" for time) and the system symbol that stands for it.
+// The slot's display name ("Clock" for time), the shorter one of a settings page, and the system symbol
+// that stands for it.
 std::string_view title(EarSlot slot);
+std::string_view shortTitle(EarSlot slot);
 std::string_view systemImage(EarSlot slot);
+// The slots whose readout is a value (a time, a percentage, a rate): the icons mode draws them as one symbol.
+bool hasTextReadout(EarSlot slot);
+
+struct ImpliedCrownConfiguration;
 
 // The readouts placed left and right of the notch.
 struct CrownLayout {
@@ -71,6 +92,10 @@ struct CrownLayout {
     void remove(EarSlot slot);
     // The lane that holds the slot, the left one looked at first; none when neither does.
     std::optional<EarPosition> position(EarSlot slot) const;
+    // Clean lanes from a stored layout (the default one when none), weekday readouts turned into date; the
+    // stored format name when it parses, else the one the layout's first date readout implies.
+    static ImpliedCrownConfiguration impliedDateFormat(const std::optional<CrownLayout>& layout,
+                                                       const std::optional<std::string>& storedFormatName);
 
     template <class Self, class V> static void jsonFields(Self& self, V& field) {
         field("left", self.left);
@@ -79,15 +104,18 @@ struct CrownLayout {
     bool operator==(const CrownLayout&) const = default;
 };
 
-// The header readout editor pane. Until its rows arrive it names the lane being edited.
-struct CrownEditorPane {
-    std::shared_ptr<IslandViewModel> model;
-    std::shared_ptr<IslandPresentation> presentation;
-    ui::View body(const ui::Environment& env) const;
-
-    // The editor's rows: five fixed rows, then the other placed slots two to a row.
-    static std::vector<std::vector<EarSlot>> slotCatalog(const std::vector<EarSlot>& left,
-                                                         const std::vector<EarSlot>& right);
+struct ImpliedCrownConfiguration {
+    std::vector<EarSlot> left;
+    std::vector<EarSlot> right;
+    CrownDateFormat dateFormat { CrownDateFormat::dayAndDate };
 };
+
+// The date readout's text in the locale and time zone (empty: the current ones), from the locale's own
+// patterns for each field.
+std::string crownClockText(Date date, std::string_view locale, std::string_view timeZone, bool showsSeconds,
+                           CrownDateFormat format);
+// A rate in bytes per second in decimal units: "0 KB/s" below 1 KB/s, "12 KB/s", "1.5 MB/s".
+std::string earNetworkRateText(double bytesPerSecond);
+
 
 }

@@ -26,14 +26,7 @@ const std::vector<EarSlot>& IslandViewModel::crownLaneSlots(bool right) const {
 }
 
 std::string IslandViewModel::crownDateText() const {
-    std::string skeleton;
-    switch (crownDateFormat.get()) {
-    case CrownDateFormat::date: skeleton = "MMMd"; break;
-    case CrownDateFormat::dayAndDate: skeleton = "EEEMMMd"; break;
-    case CrownDateFormat::day: skeleton = "EEEE"; break;
-    case CrownDateFormat::dateAndTime: skeleton = crownClockShowsSeconds.get() ? "MMMdjmmss" : "MMMdjmm"; break;
-    }
-    return text::DateFormatter::withTemplate(skeleton, clockLocale.get()).string(clock.now.get());
+    return crownClockText(clock.now.get(), clockLocale.get(), {}, crownClockShowsSeconds.get(), crownDateFormat.get());
 }
 
 std::string IslandViewModel::crownTimeText() const { return formattedClockTime(crownClockShowsSeconds); }

@@ -136,7 +136,7 @@ void IslandViewModel::loadPageLibrary() {
 
 void IslandViewModel::applyCrownConfiguration(const std::optional<CrownLayout>& layout,
                                               const std::optional<std::string>& formatName) {
-    auto implied = impliedCrownDateFormat(layout, formatName);
+    auto implied = CrownLayout::impliedDateFormat(layout, formatName);
     crownDateFormat = implied.dateFormat;
     crownLayout = CrownLayout { std::move(implied.left), std::move(implied.right) };
     if (slotsAutosave) saveCrownLayout();

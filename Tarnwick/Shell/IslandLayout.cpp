@@ -6,6 +6,7 @@
 #include "Platform/Screens.hpp"
 #include "Platform/Services.hpp"
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
+#include "Tarnwick/IslandContent/CrownEditorPane.hpp"
 #include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/FilesHooks.hpp"

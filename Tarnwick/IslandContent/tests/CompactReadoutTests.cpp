@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/Text.hpp"
+#include "Tarnwick/IslandContent/BatteryGlyphView.hpp"
 #include "Tarnwick/IslandContent/CompactDisplayLayout.hpp"
 #include "Tarnwick/IslandContent/CompactDisplayReadout.hpp"
 #include "Tarnwick/IslandContent/tests/IslandContentFixture.hpp"
@@ -120,7 +121,8 @@ TEST_F(CompactContent, TheSlotLayoutSitsInTheNotchBandAndTheExternalRowShowsTheT
     const auto slots = compact(view.compactSlotContent());
     const double notchHeight = presentation->geometry->notchRect.height();
     // The battery ear's glyph, level with the notch at the island's bottom.
-    const Rect battery = slots->frameOf(ui::testing::label("100%"));
+    const auto& b = model->battery.get();
+    const Rect battery = slots->frameOf(ui::testing::label(BatteryGlyphView { b.percentage, b.isCharging, b.isPluggedIn }.accessibilityLabel()));
     EXPECT_GT(battery.minY(), 42 - notchHeight - 0.001);
     EXPECT_GT(battery.minX(), 83 + 200);
 

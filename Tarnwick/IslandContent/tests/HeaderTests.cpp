@@ -13,6 +13,7 @@
 #include "Tarnwick/Files/FilesPracticeSandbox.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/BatteryGlyphView.hpp"
 #include "Tarnwick/IslandContent/CrownEarDrag.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "Tarnwick/Learning/IslandLearning.hpp"
@@ -698,7 +699,8 @@ TEST_F(HeaderTest, AReadoutOpensItsPanelAndAHeldPressOpensItsLaneWithoutAlsoOpen
     model->crownLayout = CrownLayout { { EarSlot::time }, { EarSlot::battery } };
     presentation->isWeatherSettingsPopoverOpen = true;  // the ear lanes alone, without docks
     auto laid = header();
-    const Point battery = laid->frameOf(testing::symbol(std::string(systemImage(EarSlot::battery)))).center();
+    const auto& b = model->battery.get();
+    const Point battery = laid->frameOf(testing::label(BatteryGlyphView { b.percentage, b.isCharging, b.isPluggedIn }.accessibilityLabel())).center();
     laid->click(battery);
     EXPECT_EQ(presentation->activeCrownSlot.get(), EarSlot::battery);
     v.earSlotTapped(EarSlot::battery);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
+#include "Tarnwick/IslandContent/CrownEditorPane.hpp"
 #include "Tarnwick/IslandContent/EarSlot.hpp"
 #include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
 

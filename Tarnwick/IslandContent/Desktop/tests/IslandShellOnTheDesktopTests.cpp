@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Tests/Support/UI/ViewHarness.hpp"
+#include "Tarnwick/IslandContent/BatteryGlyphView.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
@@ -255,7 +256,8 @@ TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensARead
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
     waitFor([] { return false; }, 0.6);
 
-    const auto battery = xCentreOf(ui::testing::symbol(std::string(systemImage(EarSlot::battery))));
+    const auto& level = IslandController::shared().model().battery.get();
+    const auto battery = xCentreOf(ui::testing::label(BatteryGlyphView { level.percentage, level.isCharging, level.isPluggedIn }.accessibilityLabel()));
     ASSERT_TRUE(battery) << "the right lane shows the readout";
     clickAtX(*battery);
     ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::battery; }, 20)) << "a click opens its panel";
