@@ -125,6 +125,11 @@ protected:
         pressAtX(x, true);
         pressAtX(x, false);
     }
+    // The battery readout's glyph, found by its spoken label.
+    std::optional<Point> batteryInX() const {
+        const auto& level = IslandController::shared().model().battery.get();
+        return xCentreOf(ui::testing::label(BatteryGlyphView { level.percentage, level.isCharging, level.isPluggedIn }.accessibilityLabel()));
+    }
     // The time left of the notch, the battery right of it; the island opened by a rest and settled.
     void openWithTheBatteryOnTheRight() {
         moveTo(away());
@@ -256,8 +261,7 @@ TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensARead
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
     waitFor([] { return false; }, 0.6);
 
-    const auto& level = IslandController::shared().model().battery.get();
-    const auto battery = xCentreOf(ui::testing::label(BatteryGlyphView { level.percentage, level.isCharging, level.isPluggedIn }.accessibilityLabel()));
+    const auto battery = batteryInX();
     ASSERT_TRUE(battery) << "the right lane shows the readout";
     clickAtX(*battery);
     ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::battery; }, 20)) << "a click opens its panel";
@@ -277,7 +281,7 @@ TEST_F(IslandShellOnTheDesktopTest, AClickWhoseReleaseWaitsBehindASlowDrawStaysA
     openWithTheBatteryOnTheRight();
     if (HasFatalFailure()) return;
 
-    const auto battery = xCentreOf(ui::testing::symbol(std::string(systemImage(EarSlot::battery))));
+    const auto battery = batteryInX();
     ASSERT_TRUE(battery) << "the right lane shows the readout";
     pressAtX(*battery, true);
     waitFor([] { return false; }, 0.2);  // the press is handled and the long press's timer runs
