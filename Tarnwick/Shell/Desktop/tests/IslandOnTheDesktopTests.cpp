@@ -429,7 +429,8 @@ TEST_F(AdaptiveOpacityOnTheDesktopTest, APinnedIslandSamplesABusyWindowBelowItAn
     ASSERT_EQ(sampler.target()->isDark, false);
     // Without a border: its black top line would cross the sampled area and read as busy.
     auto calm = start("/usr/bin/xlogo", { "-bw", "0", "-bg", "white", "-fg", "white", "-geometry", busyGeometry });
-    ASSERT_TRUE(waitFor([&] { return sampler.progress.get() < 0.45; }, 30)) << sampler.progress.get();
+    // The fall follows the samples, each counting for at most 2 s: a loaded machine samples less often.
+    ASSERT_TRUE(waitFor([&] { return sampler.progress.get() < 0.45; }, 90)) << sampler.progress.get();
     EXPECT_EQ(sampler.availability.get(), AdaptiveIslandOpacity::Availability::sampling);
     EXPECT_GE(sampler.progress.get(), 0.4);
     stopSampling(island, *manager);
