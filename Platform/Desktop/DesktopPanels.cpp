@@ -10,6 +10,7 @@
 #include <QRasterWindow>
 #include <QWheelEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,22 @@
 #include <X11/extensions/shape.h>
 
 namespace tarnwick::platform::desktop {
+
+namespace {
+
+// Layer images are kept from frame to frame while panels draw, and freed once drawing pauses.
+void releaseLayersWhenIdle() {
+    static QTimer* timer = [] {
+        auto* t = new QTimer();
+        t->setSingleShot(true);
+        t->setInterval(2000);
+        QObject::connect(t, &QTimer::timeout, [] { QPainterCanvas::releaseLayerBuffers(); });
+        return t;
+    }();
+    timer->start();
+}
+
+}
 
 class PanelWindow final : public QRasterWindow {
 public:
@@ -83,6 +100,7 @@ public:
                 ++m_panel.m_contentDraws;
                 canvas.finish();
             }
+            releaseLayersWhenIdle();
             outlineChanged(QRectF(region.minX() * scale, region.minY() * scale, region.width() * scale, region.height() * scale).toAlignedRect());
         }
         shape();

@@ -1,13 +1,19 @@
 #include "Platform/Desktop/QPainterCanvas.hpp"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
 
 #include "Platform/Desktop/ImageBlur.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
@@ -91,11 +97,12 @@ QPainter::CompositionMode qmode(BlendMode m) {
     return QPainter::CompositionMode_SourceOver;
 }
 
-void brighten(QImage& image, double amount) {
+void brighten(QImage& image, const QRect& area, double amount) {
     if (amount == 0) return;
-    for (int y = 0; y < image.height(); ++y) {
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = r.left(); x <= r.right(); ++x) {
             const std::uint32_t p = row[x];
             const int a = int(p >> 24);
             if (a == 0) continue;
@@ -106,17 +113,189 @@ void brighten(QImage& image, double amount) {
     }
 }
 
+void clear(QImage& image, const QRect& area) {
+    const QRect r = area.intersected(image.rect());
+    if (r.isEmpty()) return;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memset(image.scanLine(y) + std::size_t(r.left()) * 4, 0, std::size_t(r.width()) * 4);
+}
+
+// Only the main thread, where panels draw and where the kept images are freed once drawing pauses, keeps
+// images between canvases; a canvas on a worker thread frees its own.
+bool keepsImages() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// A layer image and the part of it that may hold pixels.
+struct LayerBuffer {
+    std::unique_ptr<QImage> image;
+    QRect dirty;
+};
+
+// Layer images outlive their frame: a fresh image of a panel's size costs more to fault in and clear than
+// the layer costs to draw, and a panel draws the same layers frame after frame.
+class LayerPool {
+public:
+    LayerBuffer take(QSize size) {
+        // Sizes are rounded up so a layer that grows a little through an animation still finds its image.
+        const QSize want((size.width() + 63) / 64 * 64, (size.height() + 31) / 32 * 32);
+        auto best = m_free.end();
+        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+            const QSize have = it->image->size();
+            if (have.width() < size.width() || have.height() < size.height()) continue;
+            // An image much larger than asked for would be cleared and held for nothing.
+            if (double(have.width()) * have.height() > 4.0 * want.width() * want.height()) continue;
+            if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
+        }
+        if (best == m_free.end()) {
+            LayerBuffer fresh { std::make_unique<QImage>(want, QImage::Format_ARGB32_Premultiplied), {} };
+            fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
+            fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
+            fresh.image->fill(Qt::transparent);
+            return fresh;
+        }
+        LayerBuffer buffer = std::move(*best);
+        m_bytes -= buffer.image->sizeInBytes();
+        m_free.erase(best);
+        clear(*buffer.image, buffer.dirty);
+        buffer.dirty = {};
+        return buffer;
+    }
+
+    void give(LayerBuffer buffer) {
+        if (!buffer.image || !keepsImages()) return;
+        m_bytes += buffer.image->sizeInBytes();
+        m_free.push_back(std::move(buffer));
+        while (m_bytes > kept && !m_free.empty()) {
+            m_bytes -= m_free.front().image->sizeInBytes();
+            m_free.erase(m_free.begin());
+        }
+    }
+
+    void release() {
+        m_free.clear();
+        m_free.shrink_to_fit();
+        m_bytes = 0;
+    }
+
+private:
+    // Enough for the open island's nested layers at 2× on a large display.
+    static constexpr qsizetype kept = qsizetype(96) << 20;
+    std::vector<LayerBuffer> m_free;
+    qsizetype m_bytes { 0 };
+};
+
+LayerPool& layerPool() {
+    thread_local LayerPool pool;
+    return pool;
+}
+
+// A 128-bit digest of an image's pixels in `area`, mixed with `seed`: four lanes so the loop is not one
+// long chain of multiplies.
+struct Digest {
+    std::uint64_t a { 0 }, b { 0 };
+    bool operator==(const Digest&) const = default;
+};
+
+Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed) {
+    constexpr std::uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full, k2 = 0x165667B19E3779F9ull, k3 = 0xD6E8FEB86659FD93ull;
+    std::uint64_t h[4] = { k0, k1, k2, k3 };
+    auto mix = [](std::uint64_t x, std::uint64_t w, std::uint64_t k) {
+        x ^= w;
+        x *= k;
+        return x ^ (x >> 31);
+    };
+    for (double v : seed) {
+        std::uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        h[0] = mix(h[0], w, k1);
+    }
+    h[1] = mix(h[1], std::uint64_t(area.width()) << 32 | std::uint32_t(area.height()), k2);
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* row = image.constScanLine(y) + std::size_t(r.left()) * 4;
+        const std::size_t bytes = std::size_t(r.width()) * 4;
+        std::size_t i = 0;
+        for (; i + 32 <= bytes; i += 32) {
+            std::uint64_t w[4];
+            std::memcpy(w, row + i, sizeof w);
+            h[0] = mix(h[0], w[0], k0);
+            h[1] = mix(h[1], w[1], k1);
+            h[2] = mix(h[2], w[2], k2);
+            h[3] = mix(h[3], w[3], k3);
+        }
+        for (; i + 4 <= bytes; i += 4) {
+            std::uint32_t w;
+            std::memcpy(&w, row + i, sizeof w);
+            h[3] = mix(h[3], w, k0);
+        }
+        h[2] = mix(h[2], std::uint64_t(y), k1);
+    }
+    return { mix(h[0], h[1], k2) ^ h[2], mix(h[3], h[2], k3) ^ h[0] };
+}
+
+// The same pixels blurred the same way give the same pixels: shadows and glass under content that did not
+// change between frames are blurred once.
+class BlurCache {
+public:
+    std::optional<QImage> find(const Digest& key) {
+        for (auto& e : m_entries)
+            if (e.key == key) {
+                e.used = ++m_clock;
+                return e.image;
+            }
+        return std::nullopt;
+    }
+    void add(const Digest& key, const QImage& image) {
+        if (!keepsImages()) return;
+        m_entries.push_back({ key, image, ++m_clock });
+        m_bytes += image.sizeInBytes();
+        while (m_bytes > kept && m_entries.size() > 1) {
+            auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.used < y.used; });
+            m_bytes -= oldest->image.sizeInBytes();
+            m_entries.erase(oldest);
+        }
+    }
+    void release() {
+        m_entries.clear();
+        m_entries.shrink_to_fit();
+        m_bytes = 0;
+    }
+
+private:
+    struct Entry {
+        Digest key;
+        QImage image;
+        std::uint64_t used;
+    };
+    static constexpr qsizetype kept = qsizetype(48) << 20;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_clock { 0 };
+    qsizetype m_bytes { 0 };
+};
+
+BlurCache& blurCache() {
+    thread_local BlurCache cache;
+    return cache;
+}
+
+// Device pixels a pixel of blur or shadow of deviation `sigma` can reach.
+int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma)) + 2; }
+
 }
 
 struct QPainterCanvas::Surface {
-    std::unique_ptr<QImage> image;  // null for the target
+    LayerBuffer buffer;  // no image for the target
     QPaintDevice* device;
     std::unique_ptr<QPainter> painter;
     LayerStyle style;
     QPoint origin;  // of the layer's image in its parent's device pixels
-    std::unique_ptr<QImage> mask;
+    QRect extent;   // the layer's own pixels within its image, which may be larger
+    LayerBuffer mask;
     std::unique_ptr<QPainter> maskPainter;
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
+    QImage* image() const { return buffer.image.get(); }
 };
 
 QPainterCanvas::QPainterCanvas(Size points, double scale, Color background)
@@ -166,6 +345,21 @@ QPainterCanvas::~QPainterCanvas() {
     while (!m_surfaces.empty()) m_surfaces.pop_back();
 }
 
+void QPainterCanvas::releaseLayerBuffers() {
+    layerPool().release();
+    blurCache().release();
+}
+
+void QPainterCanvas::ink(const QRectF& area, double reach) {
+    Surface& s = *m_surfaces.back();
+    if (!s.image()) return;
+    QPainter& p = s.active();
+    QRect r = p.worldTransform().mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (p.hasClipping()) r &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    LayerBuffer& b = s.maskPainter ? s.mask : s.buffer;
+    b.dirty |= r & b.image->rect();
+}
+
 QRegion regionOf(const Path& path) {
     QRegion region;
     // Each closed subpath is filled on its own; the island's shapes have no holes.
@@ -203,7 +397,9 @@ void QPainterCanvas::multiplyOpacity(double opacity) {
 
 void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) {
     auto& p = painter();
-    if (outsideClip(p, path.boundingRect())) return;
+    const Rect box = path.boundingRect();
+    if (outsideClip(p, box)) return;
+    ink(QRectF(box.minX(), box.minY(), box.width(), box.height()), 0);
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.fillPath(qpath(path), qbrush(paint));
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -227,7 +423,10 @@ void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeSt
     }
     auto& p = painter();
     // A miter reaches at most its limit times half the line width beyond the path.
-    if (outsideClip(p, path.boundingRect(), 1 + style.lineWidth * std::max(1.0, style.miterLimit) / 2)) return;
+    const Rect box = path.boundingRect();
+    const double reach = 1 + style.lineWidth * std::max(1.0, style.miterLimit) / 2;
+    if (outsideClip(p, box, reach)) return;
+    ink(QRectF(box.minX(), box.minY(), box.width(), box.height()), reach);
     p.strokePath(qpath(path), pen);
 }
 
@@ -235,6 +434,7 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
     if (image.isNull()) return;
     const QImage source(image.pixels(), image.width(), image.height(), image.width() * 4, QImage::Format_RGBA8888);
     auto& p = painter();
+    ink(QRectF(d.minX(), d.minY(), d.width(), d.height()), 0);
     p.setRenderHint(QPainter::SmoothPixmapTransform, interpolation != Interpolation::none);
     p.drawImage(QRectF(d.minX(), d.minY(), d.width(), d.height()), source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -242,13 +442,12 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
 
 void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& paint) {
     auto& p = painter();
-    if (p.hasClipping()) {
-        // Text is shaped even where the clip hides it all: skip runs that cannot reach it (at most 1.5 em a byte).
-        const double em = run.font.size;
-        const double bytes = double(run.text.size());
-        const QRectF reach(origin.x - em, origin.y - 1.5 * em, (bytes * 1.5 + 2) * em + std::abs(run.tracking) * bytes, 2.5 * em);
-        if (!p.clipBoundingRect().intersects(reach)) return;
-    }
+    // Text reaches at most 1.5 em a byte: a run that cannot reach the clip is not shaped.
+    const double em = run.font.size;
+    const double bytes = double(run.text.size());
+    const QRectF reach(origin.x - em, origin.y - 1.5 * em, (bytes * 1.5 + 2) * em + std::abs(run.tracking) * bytes, 2.5 * em);
+    if (p.hasClipping() && !p.clipBoundingRect().intersects(reach)) return;
+    ink(reach, 0);
     QPen pen;
     pen.setBrush(qbrush(paint));
     p.setPen(pen);
@@ -271,15 +470,13 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
         pixels = pixels.intersected(clip);
     }
     auto layer = std::make_unique<Surface>();
-    layer->image = std::make_unique<QImage>(std::max(1, pixels.width()), std::max(1, pixels.height()),
-                                            QImage::Format_ARGB32_Premultiplied);
-    layer->image->setDotsPerMeterX(dotsPerMeterAt72);
-    layer->image->setDotsPerMeterY(dotsPerMeterAt72);
-    layer->image->fill(Qt::transparent);
-    layer->device = layer->image.get();
+    const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
+    layer->buffer = layerPool().take(size);
+    layer->device = layer->image();
     layer->style = style;
     layer->origin = pixels.topLeft();
-    layer->painter = std::make_unique<QPainter>(layer->image.get());
+    layer->extent = QRect(QPoint(0, 0), size);
+    layer->painter = std::make_unique<QPainter>(layer->image());
     layer->painter->setRenderHints(pp.renderHints());
     QTransform t = pp.worldTransform();
     t *= QTransform::fromTranslate(-pixels.left(), -pixels.top());
@@ -289,12 +486,9 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
 
 void QPainterCanvas::beginMask() {
     Surface& layer = *m_surfaces.back();
-    if (!layer.image || layer.mask) return;
-    layer.mask = std::make_unique<QImage>(layer.image->size(), QImage::Format_ARGB32_Premultiplied);
-    layer.mask->setDotsPerMeterX(layer.image->dotsPerMeterX());
-    layer.mask->setDotsPerMeterY(layer.image->dotsPerMeterY());
-    layer.mask->fill(Qt::transparent);
-    layer.maskPainter = std::make_unique<QPainter>(layer.mask.get());
+    if (!layer.image() || layer.mask.image) return;
+    layer.mask = layerPool().take(layer.extent.size());
+    layer.maskPainter = std::make_unique<QPainter>(layer.mask.image.get());
     layer.maskPainter->setRenderHints(layer.painter->renderHints());
     layer.maskPainter->setWorldTransform(layer.painter->worldTransform());
 }
@@ -305,41 +499,92 @@ void QPainterCanvas::endLayer() {
     m_surfaces.pop_back();
     layer->maskPainter.reset();
     layer->painter.reset();
-    QImage& image = *layer->image;
-    if (layer->mask) {
-        QPainter mp(&image);
-        mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        mp.drawImage(0, 0, *layer->mask);
-    }
+    QImage& image = *layer->image();
     const LayerStyle& s = layer->style;
-    // Radii are twice the gaussian deviation, in points.
-    if (s.blurRadius > 0) {
-        blurImage(image, s.blurRadius * m_scale / 2);
-        if (s.blurIsOpaque) {
-            QPainter op(&image);
-            op.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-            op.fillRect(image.rect(), Qt::black);
+    // Only the pixels drawing reached are masked, blurred, shadowed and blended: the rest of a layer is
+    // clear, and a layer is often much larger than what it holds.
+    QRect drawn = layer->buffer.dirty & layer->extent;
+    if (layer->mask.image) {
+        if (!drawn.isEmpty()) {
+            QPainter mp(&image);
+            mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            mp.drawImage(drawn.topLeft(), *layer->mask.image, drawn);
         }
+        drawn &= layer->mask.dirty;
+        layerPool().give(std::move(layer->mask));
     }
-    brighten(image, s.brightness);
-    QPainter& p = m_surfaces.back()->active();
+    const bool opaqueBlur = s.blurRadius > 0 && s.blurIsOpaque;
+    if (opaqueBlur) drawn = layer->extent;
+    if (drawn.isEmpty()) return layerPool().give(std::move(layer->buffer));
+
+    // What goes back: `source`'s `from` pixels, which stand at `area` of the layer's image.
+    const QImage* source = &image;
+    QRect area = drawn;
+    QRect from = drawn;
+    QImage blurred;
+    if (s.blurRadius > 0) {
+        // Radii are twice the gaussian deviation, in points.
+        const double sigma = s.blurRadius * m_scale / 2;
+        const int reach = blurReach(sigma);
+        area = opaqueBlur ? layer->extent : drawn.adjusted(-reach, -reach, reach, reach) & layer->extent;
+        const Digest key = digest(image, area, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness });
+        if (auto kept = blurCache().find(key)) {
+            blurred = *kept;
+        } else {
+            blurred = image.copy(area);
+            blurImage(blurred, sigma);
+            if (opaqueBlur) {
+                QPainter op(&blurred);
+                op.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+                op.fillRect(blurred.rect(), Qt::black);
+            }
+            brighten(blurred, blurred.rect(), s.brightness);
+            blurCache().add(key, blurred);
+        }
+        source = &blurred;
+        from = blurred.rect();
+    } else {
+        brighten(image, area, s.brightness);
+    }
+    Surface& parent = *m_surfaces.back();
+    QPainter& p = parent.active();
     p.save();
     p.resetTransform();
     p.setOpacity(p.opacity() * std::clamp(s.opacity, 0.0, 1.0));
     if (s.shadow && s.shadow->color.alpha > 0) {
-        QImage shadow = image;
-        {
-            QPainter sp(&shadow);
-            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            sp.fillRect(shadow.rect(), qcolor(s.shadow->color));
+        const double sigma = s.shadow->radius * m_scale / 2;
+        const int reach = blurReach(sigma);
+        const QRect spread = area.adjusted(-reach, -reach, reach, reach) & layer->extent;
+        const QPoint inset = area.topLeft() - spread.topLeft();
+        const Color& c = s.shadow->color;
+        const Digest key = digest(*source, from, { 2, sigma, c.red, c.green, c.blue, c.alpha, double(spread.width()), double(spread.height()),
+                                                   double(inset.x()), double(inset.y()) });
+        QImage shadow;
+        if (auto kept = blurCache().find(key)) {
+            shadow = *kept;
+        } else {
+            shadow = QImage(spread.size(), QImage::Format_ARGB32_Premultiplied);
+            shadow.fill(Qt::transparent);
+            {
+                QPainter sp(&shadow);
+                sp.setCompositionMode(QPainter::CompositionMode_Source);
+                sp.drawImage(inset, *source, from);
+                sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                sp.fillRect(shadow.rect(), qcolor(c));
+            }
+            blurImage(shadow, sigma);
+            blurCache().add(key, shadow);
         }
-        blurImage(shadow, s.shadow->radius * m_scale / 2);
-        p.drawImage(QPointF(layer->origin.x() + s.shadow->offset.x * m_scale, layer->origin.y() + s.shadow->offset.y * m_scale),
-                    shadow);
+        const QPointF at(layer->origin.x() + spread.left() + s.shadow->offset.x * m_scale,
+                         layer->origin.y() + spread.top() + s.shadow->offset.y * m_scale);
+        p.drawImage(at, shadow);
+        ink(QRectF(at, QSizeF(spread.size())), 0);
     }
     p.setCompositionMode(qmode(s.blendMode));
-    p.drawImage(layer->origin, image);
+    p.drawImage(layer->origin + area.topLeft(), *source, from);
+    ink(QRectF(layer->origin + area.topLeft(), QSizeF(area.size())), 0);
     p.restore();
+    layerPool().give(std::move(layer->buffer));
 }
 
 std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double resolution) {

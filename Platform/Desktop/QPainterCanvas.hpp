@@ -8,6 +8,7 @@
 class QImage;
 class QPaintDevice;
 class QPainter;
+class QRectF;
 class QRegion;
 
 namespace tarnwick::platform::desktop {
@@ -51,12 +52,16 @@ public:
     const QImage& finish();
     Bitmap bitmap();
     bool writePng(const std::filesystem::path& file);
+    // Frees the layer images kept for later frames on this thread, once drawing has paused.
+    static void releaseLayerBuffers();
 
 private:
     struct Surface;
     QPainter& painter();
     void begin(Color background, const Rect* region = nullptr);
     void beginOn(QPaintDevice& device);
+    // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`).
+    void ink(const QRectF& area, double reach);
     std::unique_ptr<QImage> m_ownTarget;
     QImage* m_target;
     std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers

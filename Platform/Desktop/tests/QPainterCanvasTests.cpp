@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
@@ -106,6 +112,85 @@ TEST_F(QPainterCanvasTest, ShadowBlurOpacityAndClip) {
     EXPECT_GT(b.pixel(15, 29).red, 0.9);  // and fading out
     expectColor(b, 45, 15, Color::rgb(0.5, 0.5, 0.5));
     expectColor(b, 35, 15, Color::rgb(1, 1, 1));
+}
+
+// A layer composites only what drawing reached, so each way of drawing must count as reaching its pixels,
+// here in a layer far larger than what it holds, and inside a nested layer.
+TEST_F(QPainterCanvasTest, EveryWayOfDrawingInALargeLayerReachesTheTarget) {
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+    };
+    Path line;
+    line.moveTo({ 50, 50 });
+    line.lineTo({ 60, 50 });
+    const std::vector<Case> cases {
+        { "fill", [](Canvas& c) { c.fill(Path::rect({ 50, 46, 10, 8 }), Color::rgb(1, 1, 1)); } },
+        { "stroke", [&](Canvas& c) { c.stroke(line, Color::rgb(1, 1, 1), StrokeStyle { 8 }); } },
+        { "image", [](Canvas& c) { c.drawImage(Bitmap::filled(4, 4, Color::rgb(1, 1, 1)), { 50, 46, 10, 8 }, Interpolation::none); } },
+        { "text", [](Canvas& c) { c.drawText({ "HHH", Font::system(20, FontWeight::bold), 0 }, { 44, 56 }, Color::rgb(1, 1, 1)); } },
+        { "nested layer", [](Canvas& c) {
+              c.beginLayer({}, { 0, 0, 200, 200 });
+              c.fill(Path::rect({ 50, 46, 10, 8 }), Color::rgb(1, 1, 1));
+              c.endLayer();
+          } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        QPainterCanvas canvas({ 200, 200 }, 2, Color::rgb(0, 0, 0));
+        LayerStyle shadowed;
+        shadowed.shadow = Shadow { Color::rgb(1, 0, 0), 2, { 0, 30 } };
+        canvas.beginLayer(shadowed, { -100, -100, 400, 400 });
+        k.draw(canvas);
+        canvas.endLayer();
+        const Bitmap b = canvas.bitmap();
+        // Device pixels: the drawing about (100…120, 92…108), its shadow 60 lower.
+        double drawing = 0, shadow = 0;
+        for (int y = 70; y < 120; ++y)
+            for (int x = 80; x < 140; ++x) {
+                drawing = std::max(drawing, b.pixel(x, y).green);
+                shadow = std::max(shadow, b.pixel(x, y + 60).red - b.pixel(x, y + 60).green);
+            }
+        EXPECT_GT(drawing, 0.8);
+        EXPECT_GT(shadow, 0.5);
+    }
+}
+
+// Layer images and blurs are kept from frame to frame; a later frame shows nothing of an earlier one.
+TEST_F(QPainterCanvasTest, ALaterFrameShowsNothingOfAnEarlierOnesLayers) {
+    QImage store(100, 100, QImage::Format_ARGB32_Premultiplied);
+    auto frame = [&](double boxX, bool masked) {
+        QPainterCanvas canvas(store, 1, Color::rgb(0, 0, 0));
+        LayerStyle shadowed;
+        shadowed.shadow = Shadow { Color::rgb(0, 0, 1), 4, { 0, 20 } };
+        canvas.beginLayer(shadowed, { 0, 0, 100, 100 });
+        // A clear background reaches the whole layer, the earlier box's pixels too.
+        canvas.fill(Path::rect({ 0, 0, 100, 100 }), Color { 0, 0, 0, 0 });
+        canvas.fill(Path::rect({ boxX, 10, 20, 20 }), Color::rgb(1, 0, 0));
+        if (masked) {
+            canvas.beginMask();
+            canvas.fill(Path::rect({ 0, 0, 50, 100 }), Color::rgb(0, 0, 0));
+        }
+        canvas.endLayer();
+        return canvas.bitmap();
+    };
+    for (bool masked : { false, true }) {
+        SCOPED_TRACE(masked ? "masked" : "plain");
+        const Bitmap first = frame(10, masked);
+        expectColor(first, 20, 20, Color::rgb(1, 0, 0));
+        EXPECT_GT(first.pixel(20, 45).blue, 0.5);
+        // The same layer again, its box moved: neither the box nor its shadow stays behind.
+        const Bitmap second = frame(60, masked);
+        expectColor(second, 20, 20, Color::rgb(0, 0, 0));
+        EXPECT_LT(second.pixel(20, 45).blue, 0.05);
+        if (masked) {
+            expectColor(second, 70, 20, Color::rgb(0, 0, 0));
+        } else {
+            expectColor(second, 70, 20, Color::rgb(1, 0, 0));
+            EXPECT_GT(second.pixel(70, 45).blue, 0.5);
+        }
+        QPainterCanvas::releaseLayerBuffers();
+    }
 }
 
 TEST_F(QPainterCanvasTest, MonospacedDigitsShareOneAdvance) {
