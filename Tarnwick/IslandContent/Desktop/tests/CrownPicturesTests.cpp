@@ -155,8 +155,7 @@ TEST_F(CrownPictures, TheBatteryGlyphAndItsTransparentHalo) {
     EXPECT_EQ(outside, 0) << "nothing around the glyph changed";
 }
 
-// Off in the test run: each open island at 2x takes tens of seconds in a sanitizer build.
-TEST_F(CrownPictures, DISABLED_TheOpenIslandWithTheHeaderEditorAndADrag) {
+TEST_F(CrownPictures, TheOpenIslandWithTheHeaderEditorAndADrag) {
     model->clockLocale = std::string("en_US");
     model->crownLayout = CrownLayout { { S::time, S::battery, S::cpu }, {} };
     for (const double scale : { 1.0, 1.25 }) {

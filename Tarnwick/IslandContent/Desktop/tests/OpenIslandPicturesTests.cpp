@@ -1,8 +1,6 @@
 // The open island drawn through the Qt canvas on a 1512 × 982 notched display at island scales 1 and 1.25,
 // written to the build folder to be looked at: the container with each pane, the window shelf with its
 // message, the lesson panel, the quick actions in both forms and the Xcode menus against a scripted context.
-// Off in the test run: in a sanitizer build each open island drawn at 2x takes tens of seconds, so they run by
-// hand (--gtest_also_run_disabled_tests) when the open island's looks change.
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(OpenIslandPictures, DISABLED_TheContainerWithEachPane) {
+TEST_F(OpenIslandPictures, TheContainerWithEachPane) {
     const Tile notes = appTile("com.example.notes", "Notes");
     const struct {
         const char* name;
@@ -112,7 +110,7 @@ TEST_F(OpenIslandPictures, DISABLED_TheContainerWithEachPane) {
     }
 }
 
-TEST_F(OpenIslandPictures, DISABLED_TheWindowShelfWithWindowsAndTheLessonPanel) {
+TEST_F(OpenIslandPictures, TheWindowShelfWithWindowsAndTheLessonPanel) {
     setScale(1);
     expand();
     v.windowShelf.get()->source.windows = [](const std::string& app) {
@@ -130,7 +128,7 @@ TEST_F(OpenIslandPictures, DISABLED_TheWindowShelfWithWindowsAndTheLessonPanel) 
     EXPECT_TRUE(drawRoot("open-island-lesson.png"));
 }
 
-TEST_F(OpenIslandPictures, DISABLED_QuickActionsAndXcodeMenusInBothForms) {
+TEST_F(OpenIslandPictures, QuickActionsAndXcodeMenusInBothForms) {
     setScale(1);
     expand();
     model->xcodeWorkspaces = { "Tarnwick.xcodeproj", "Tools.xcworkspace" };
