@@ -1,14 +1,9 @@
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
-#include <QDrag>
-#include <QMimeData>
-#include <QRasterWindow>
-#include <QTimer>
-#include <QUrl>
-
 #include <functional>
 
 #include "Platform/Desktop/X11.hpp"
+#include "Tests/Support/Desktop/DragSourceWindow.hpp"
 #include "Tests/Support/Platform/RecordingDragContent.hpp"
 
 #include <X11/Xatom.h>
@@ -18,30 +13,6 @@ using namespace tarnwick;
 using namespace tarnwick::platform;
 
 namespace {
-
-// A plain window of this process that starts a drag of `urls` when pressed and, while the drag runs,
-// plays `steps` one every 80 ms (the drag's own loop runs them).
-class DragSourceWindow final : public QRasterWindow {
-public:
-    QList<QUrl> urls;
-    std::vector<std::function<void()>> steps;
-    std::optional<Qt::DropAction> result;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override {
-        auto* data = new QMimeData;
-        data->setUrls(urls);
-        QDrag drag(this);
-        drag.setMimeData(data);
-        QTimer player;
-        std::size_t next = 0;
-        QObject::connect(&player, &QTimer::timeout, [&] {
-            if (next < steps.size()) steps[next++]();
-        });
-        player.start(80);
-        result = drag.exec(Qt::CopyAction | Qt::MoveAction);
-    }
-};
 
 bool isXdndAware(unsigned long window) { return desktop::x11::hasProperty(desktop::x11::display(), window, "XdndAware"); }
 
@@ -69,7 +40,7 @@ TEST_F(DesktopDragTest, AFileDragFromAnotherWindowReachesThePanelInContentCoordi
     EXPECT_TRUE(isXdndAware(xWindow));
 
     // The source sits at X (100, 300) on the first screen: its centre is (200, 632) in global points.
-    DragSourceWindow source;
+    test::DragSourceWindow source;
     source.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     source.setGeometry(100, 300, 200, 100);
     source.urls = { QUrl::fromLocalFile("/tmp/drop me.txt"), QUrl("https://example.com/page"),

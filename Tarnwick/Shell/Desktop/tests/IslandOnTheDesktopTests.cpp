@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -38,7 +39,11 @@
 #include "Tarnwick/Shell/IslandPanel.hpp"
 #include "Tarnwick/Shell/PanelLayout.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
+#include "Foundation/Paths.hpp"
+#include "Tarnwick/Files/FilesCatalogPersistence.hpp"
+#include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/DragSourceWindow.hpp"
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 #include "Tests/Support/Desktop/XWindows.hpp"
 
@@ -471,6 +476,66 @@ TEST_F(AdaptiveOpacityOnTheDesktopTest, DISABLED_CPUOverThirtySecondsWhileSampli
                 seconds, 100.0 * own / hz / seconds, own, 100.0 * compositor / hz / seconds, compositor, island.adaptiveOpacity.progress.get());
     EXPECT_EQ(island.adaptiveOpacity.availability.get(), AdaptiveIslandOpacity::Availability::sampling);
     stopSampling(island, *manager);
+}
+
+// Files dragged out of another application onto the resting island open its Files pane and are pinned in
+// the shared tray, which a store started afresh on the same catalog (the next launch) lists again.
+TEST_F(IslandOnTheDesktopTest, FilesDroppedOnTheIslandArePinnedAndListedAfterARestart) {
+    namespace fs = std::filesystem;
+    const Island* island = nullptr;
+    for (const auto& i : islands)
+        if (test::geometryOf(i.panel->xWindow()).screen == 0) island = &i;
+    ASSERT_TRUE(island) << "an island on the first X screen, where the drag source opens";
+    const fs::path folder = fs::path(getenv("HOME")) / "Dropped";
+    fs::create_directories(folder);
+    const std::vector<fs::path> files { folder / "notes.txt", folder / "budget 2027.csv" };
+    for (const auto& f : files) std::ofstream(f) << "dropped\n";
+
+    // The source in the middle of the island's display, placed in that X screen's coordinates.
+    const Rect screen = island->presentation->geometry->screenFrame;
+    const Point start { screen.midX(), screen.midY() };
+    const Point x = onX(0, start);
+    test::DragSourceWindow source;
+    source.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    source.setGeometry(int(x.x) - 100, int(x.y) - 50, 200, 100);
+    for (const auto& f : files) source.urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f.string())));
+    source.show();
+    ASSERT_TRUE(waitFor([&] { return source.isExposed(); }));
+    moveTo({ screen.minX() + 10, screen.minY() + 10 });
+    ASSERT_TRUE(waitFor([&] { return !island->presentation->isExpanded(); }));
+    const Point body = islandRect(*island->presentation).center();
+    const auto drag = [&](Point p) { events().post(platform::Event::mouse(platform::EventType::leftMouseDragged, p)); };
+    source.steps = {
+        [&] { drag({ start.x + 20, start.y + 40 }); },
+        [&] { drag({ body.x - 30, body.y - 4 }); },
+        [&] { drag(body); },
+        [&] { drag({ body.x + 4, body.y }); },
+        [&] { events().post(platform::Event::mouse(platform::EventType::leftMouseUp, { body.x + 4, body.y })); },
+    };
+    moveTo(start);
+    events().post(platform::Event::mouse(platform::EventType::leftMouseDown, start));
+    ASSERT_TRUE(waitFor([&] { return source.result.has_value(); }, 20));
+    EXPECT_EQ(*source.result, Qt::CopyAction);
+
+    const auto store = FilesTrayStore::shared();
+    const auto holds = [&](const FilesTrayStore& s) {
+        return std::all_of(files.begin(), files.end(), [&](const fs::path& f) {
+            return std::any_of(s.entries->begin(), s.entries->end(), [&](const FilesTrayEntry& e) { return e.url == f; });
+        });
+    };
+    ASSERT_TRUE(waitFor([&] { return holds(*store); }, 20)) << "both files pinned";
+    EXPECT_TRUE(island->presentation->isFilesOpen.get());
+    EXPECT_TRUE(waitFor([&] { return !store->hasUnsavedChanges.get(); }, 20));
+    store->persistence->queue().drain();
+
+    FilesTrayStore::Configuration c;
+    c.directory = Paths::applicationSupport() / "Tarnwick/Files";
+    c.publishesToFinder = true;
+    c.sharesFinderCatalog = true;
+    auto restarted = std::make_shared<FilesTrayStore>(c);
+    auto loading = restarted->waitUntilLoaded();
+    EXPECT_TRUE(waitFor([&] { return holds(*restarted); }, 20))
+        << "listed again after a restart; " << restarted->entries->size() << " entries, " << restarted->lastError->value_or("no error");
 }
 
 }
