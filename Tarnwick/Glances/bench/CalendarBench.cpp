@@ -63,7 +63,9 @@ int main() {
     const double refresh = medianMilliseconds(9, [&] {
         CalendarGlanceService::fetchSnapshot(store, today, tomorrow, 6, false, nullptr);
     });
-    const ClockCalendarMonth month(now, utc);
+    // The next month whose grid takes six weeks, inside the events' span.
+    ClockCalendarMonth month(now, utc);
+    for (int k = 1; month.days.size() < 42 && k < 12; ++k) month = ClockCalendarMonth(now.addingTimeInterval(k * 30 * 86400.0), utc);
     const double days = medianMilliseconds(9, [&] {
         std::set<Date> marked;
         for (const auto& e : store.events({ month.interval.start, month.interval.end }, nullptr))
