@@ -2,6 +2,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,34 @@ struct ClipImage {
     bool operator==(const ClipImage&) const = default;
 };
 
+// A clip's payload bytes, shared by every copy of the clip and never changed: the history is republished
+// whole on each change and saved from a copy, and one picture's bytes run to tens of MiB, each copy of which
+// would cost the main thread a tenth of a second.
+class ClipBytes {
+public:
+    ClipBytes() : m_bytes(none()) {}
+    ClipBytes(Bytes bytes) : m_bytes(std::make_shared<const Bytes>(std::move(bytes))) {}
+    explicit ClipBytes(std::shared_ptr<const Bytes> bytes) : m_bytes(bytes ? std::move(bytes) : none()) {}
+
+    const Bytes& bytes() const { return *m_bytes; }
+    operator const Bytes&() const { return *m_bytes; }
+    std::size_t size() const { return m_bytes->size(); }
+    bool empty() const { return m_bytes->empty(); }
+    const std::uint8_t* data() const { return m_bytes->data(); }
+    Bytes::const_iterator begin() const { return m_bytes->begin(); }
+    Bytes::const_iterator end() const { return m_bytes->end(); }
+
+    bool operator==(const ClipBytes& o) const { return m_bytes == o.m_bytes || *m_bytes == *o.m_bytes; }
+    bool operator==(const Bytes& o) const { return *m_bytes == o; }
+
+private:
+    static const std::shared_ptr<const Bytes>& none() {
+        static const auto empty = std::make_shared<const Bytes>();
+        return empty;
+    }
+    std::shared_ptr<const Bytes> m_bytes;
+};
+
 // One clipboard history entry.
 struct Clip {
     enum class Kind { text, link, color, file, image };
@@ -42,7 +71,7 @@ struct Clip {
     // When the copy was noticed; renewed when it is copied again or restored.
     Date date;
     // What a restore writes back, by pasteboard type.
-    std::map<std::string, Bytes, std::less<>> payload;
+    std::map<std::string, ClipBytes, std::less<>> payload;
     std::vector<std::filesystem::path> fileURLs;
     std::optional<ClipImage> thumbnail;
     // "#" and six upper-case hexadecimal digits.

@@ -36,7 +36,7 @@ struct ClipboardHistoryService::StoredClip {
 struct ClipboardHistoryService::ImageWrite {
     std::size_t record { 0 };
     std::string file;
-    Bytes data;
+    ClipBytes data;
     std::string thumbnailFile;
     std::optional<platform::Bitmap> thumbnail;
 };
@@ -44,7 +44,7 @@ struct ClipboardHistoryService::ImageWrite {
 struct ClipboardHistoryService::ThumbnailJob {
     Uuid id;
     std::optional<fs::path> thumbnailURL;
-    Bytes payload;
+    ClipBytes payload;
 };
 
 // What the load read on the work queue.

@@ -277,10 +277,12 @@ Task<> ClipboardHistoryService::capture(std::weak_ptr<bool> weak, std::int64_t c
     for (std::size_t next = 0; next < pending.types.size() && codec; ++next) {
         const std::string type = pending.types[next];
         auto imageReading = readData(type);
-        const std::optional<Bytes> bytes = co_await imageReading;
+        std::optional<Bytes> read = co_await imageReading;
         if (stale()) co_return;
-        if (!bytes || bytes->size() > imageByteLimit) continue;
-        auto decoding = onQueue(decodeQueue(), [codec, bytes] { return decodeImageData(*codec, *bytes); });
+        if (!read || read->size() > imageByteLimit) continue;
+        // One buffer for the decode and the clip: a copy of a large picture is a tenth of a second here.
+        const ClipBytes bytes(std::make_shared<const Bytes>(std::move(*read)));
+        auto decoding = onQueue(decodeQueue(), [codec, bytes] { return decodeImageData(*codec, bytes); });
         const std::optional<DecodedImage> decoded = co_await decoding;
         if (stale()) co_return;
         if (!decoded) {
@@ -294,7 +296,7 @@ Task<> ClipboardHistoryService::capture(std::weak_ptr<bool> weak, std::int64_t c
         clip.sourceName = pending.source;
         clip.sourceBundleID = pending.bundle;
         clip.date = pending.date;
-        clip.payload[type] = *bytes;
+        clip.payload[type] = bytes;
         if (decoded->thumbnail) {
             clip.thumbnail = ClipImage::halfSize(*decoded->thumbnail);
             clip.thumbnailBitmap = decoded->thumbnail;

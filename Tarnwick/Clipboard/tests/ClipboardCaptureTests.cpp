@@ -139,11 +139,13 @@ TEST_F(ClipboardCaptureTest, ImagesAndTextTakeTurnsByTheTextBesideTheImage) {
     const Clip& image = service->clips->front();
     EXPECT_EQ(image.kind, Clip::Kind::image);
     EXPECT_EQ(image.preview, "1024 \u00D7 768 image");
-    EXPECT_EQ(image.payload, (std::map<std::string, Bytes, std::less<>> { { std::string(pbt::png), png } }));
+    EXPECT_EQ(image.payload, (std::map<std::string, ClipBytes, std::less<>> { { std::string(pbt::png), png } }));
     ASSERT_TRUE(image.thumbnailBitmap);
     EXPECT_EQ(image.thumbnailBitmap->width(), 320);
     EXPECT_EQ(image.thumbnailBitmap->height(), 240);
     EXPECT_EQ(image.thumbnail->size, (Size { 160, 120 }));
+    // The history is republished whole on every change: a picture's bytes are shared by its copies, not copied.
+    const std::uint8_t* const pictureBytes = image.payload.begin()->second.data();
 
     // With a link and an image that does not decode: the link.
     PasteboardItem broken = imageItem(pbt::png, bytesOf("not a picture"));
@@ -157,6 +159,8 @@ TEST_F(ClipboardCaptureTest, ImagesAndTextTakeTurnsByTheTextBesideTheImage) {
     blank.setString(pbt::string, "   ");
     copy({ blank });
     EXPECT_EQ(service->clips->size(), 3u);
+    ASSERT_EQ(service->clips->at(1).kind, Clip::Kind::image);
+    EXPECT_EQ(service->clips->at(1).payload.begin()->second.data(), pictureBytes);
 }
 
 TEST_F(ClipboardCaptureTest, PngIsTriedBeforeTiffAndTiffOnlyWhenPngCannotBeUsed) {
@@ -285,7 +289,8 @@ TEST_F(ClipboardCaptureTest, ARestoreMovesTheClipToTheFrontAndIsNotCapturedAgain
     EXPECT_EQ(service->clips->front().date, restoredAt);
     const auto items = sim.pasteboard.pasteboardItems();
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].data, older.payload);
+    ASSERT_EQ(items[0].data.size(), older.payload.size());
+    for (const auto& [type, bytes] : older.payload) EXPECT_EQ(items[0].data.at(type), bytes.bytes()) << type;
 
     // Files go back as file URLs, one item each.
     Clip files;
