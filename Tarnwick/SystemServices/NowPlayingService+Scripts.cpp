@@ -47,6 +47,10 @@ void reportAirPlaySwitch(platform::ScriptRunner& runner, const std::string& name
 
 }
 
+bool NowPlayingService::anyPlayerRunning() {
+    return isRunning(info(Player::music).bundleIdentifier) || isRunning(info(Player::spotify).bundleIdentifier);
+}
+
 SerialQueue& NowPlayingService::scriptQueue() {
     static SerialQueue queue(scriptQueueLabel);
     return queue;

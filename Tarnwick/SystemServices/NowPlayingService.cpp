@@ -9,6 +9,7 @@
 #include "Foundation/SerialQueue.hpp"
 #include "Platform/ScriptRunner.hpp"
 #include "Platform/Services.hpp"
+#include "Platform/Workspace.hpp"
 #include "Tarnwick/Shell/SystemPromptYield.hpp"
 
 namespace tarnwick {
@@ -82,17 +83,12 @@ NowPlayingService::~NowPlayingService() = default;
 
 void NowPlayingService::start() {
     std::weak_ptr<int> weak = m_lifetime;
-    auto scheduleRefreshTimer = [this, weak] {
-        if (m_refreshTimer.isValid()) return;
-        m_refreshTimer = Timer::scheduled(refreshInterval, true, refreshTolerance, [this, weak] {
-            if (weak.lock()) refresh();
-        });
-    };
-    mediaRemote.onState = [this, weak, scheduleRefreshTimer](const std::optional<NowPlayingState>& report) {
+    mediaRemote.onState = [this, weak](const std::optional<NowPlayingState>& report) {
         if (!weak.lock()) return;
         if (report) {
             // A poll would do nothing while the helper is live: its timer rests meanwhile.
             m_refreshTimer.invalidate();
+            m_launchObserver.cancel();
             apply(report, true);
             return;
         }
@@ -119,6 +115,31 @@ void NowPlayingService::start() {
 
     refresh();
     scheduleRefreshTimer();
+}
+
+void NowPlayingService::scheduleRefreshTimer() {
+    if (m_refreshTimer.isValid()) return;
+    m_launchObserver.cancel();
+    std::weak_ptr<int> weak = m_lifetime;
+    m_refreshTimer = Timer::scheduled(refreshInterval, true, refreshTolerance, [this, weak] {
+        if (!weak.lock()) return;
+        if (!state.get() && !anyPlayerRunning()) return restUntilAPlayerLaunches();
+        refresh();
+    });
+}
+
+void NowPlayingService::restUntilAPlayerLaunches() {
+    m_refreshTimer.invalidate();
+    if (!platform::Services::isInstalled() || !platform::Services::current().workspace) return;
+    std::weak_ptr<int> weak = m_lifetime;
+    m_launchObserver = platform::Services::current().workspace->didLaunchApplication.connect(
+        [this, weak](const platform::RunningApplicationRef& app) {
+            if (!weak.lock() || !app || mediaRemote.isLive()) return;
+            const auto id = app->bundleIdentifier();
+            if (id != info(Player::music).bundleIdentifier && id != info(Player::spotify).bundleIdentifier) return;
+            refresh();
+            scheduleRefreshTimer();
+        });
 }
 
 

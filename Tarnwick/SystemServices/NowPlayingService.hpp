@@ -184,10 +184,15 @@ public:
 
 private:
     void publish(std::optional<NowPlayingState> next);
+    void scheduleRefreshTimer();
+    // With no track shown and neither player running, a poll would find nothing: it waits for a launch.
+    void restUntilAPlayerLaunches();
+    static bool anyPlayerRunning();
     void mergeKnownArtwork(NowPlayingState& next);
 
     std::vector<Cancellable> m_observers;
     Timer m_refreshTimer;
+    Cancellable m_launchObserver;
     std::optional<Task<void>> m_readPipeline;
     bool m_refreshQueued { false };
     std::shared_ptr<int> m_lifetime { std::make_shared<int>(0) };

@@ -169,6 +169,33 @@ TEST_F(Service, WhileTheHelperIsLiveNotificationsAndPollsLeaveTheStateAlone) {
     EXPECT_TRUE(service.hasRefreshTimer());
 }
 
+TEST_F(Service, ThePollRestsWhileNeitherPlayerRunsAndResumesWhenOneLaunches) {
+    service.start();
+    settle();
+    EXPECT_TRUE(service.hasRefreshTimer());
+    loop.advance(NowPlayingService::refreshInterval + NowPlayingService::refreshTolerance + 0.1);
+    settle();
+    EXPECT_FALSE(service.hasRefreshTimer()) << "no player, no track: nothing to poll";
+    loop.advance(60);
+    EXPECT_FALSE(service.hasRefreshTimer());
+
+    // A player starting: one poll at once, and the timer again.
+    answer(Player::music, "playing\nSong\nA\nB\n200\n1");
+    const auto music = sim.workspace.launch({ .bundleIdentifier = NowPlayingService::info(Player::music).bundleIdentifier,
+                                              .name = NowPlayingService::info(Player::music).applicationName });
+    settle();
+    EXPECT_EQ(title(), "Song");
+    EXPECT_TRUE(service.hasRefreshTimer());
+    // The shown track keeps the poll going, so the player quitting still clears it.
+    sim.workspace.quit(music->processIdentifier());
+    loop.advance(NowPlayingService::refreshInterval + NowPlayingService::refreshTolerance + 0.1);
+    settle();
+    EXPECT_EQ(title(), "<none>");
+    loop.advance(NowPlayingService::refreshInterval + NowPlayingService::refreshTolerance + 0.1);
+    settle();
+    EXPECT_FALSE(service.hasRefreshTimer());
+}
+
 TEST_F(Service, NeitherPlayerAnsweringClearsTheState) {
     running(Player::music);
     answer(Player::music, "playing\nSong\nA\nB\n200\n1");
