@@ -52,6 +52,7 @@ ui::View RecentAppsDock::body(const ui::Environment& env) const {
     const double spacing = std::max(0.0, 8 - spacingReduction) * f;
     const ui::View row = horizontal ? ui::View(ui::HStack(spacing, std::move(cells))) : ui::View(ui::VStack(ui::HorizontalAlignment::center, spacing, std::move(cells)));
     return ui::View(ui::ScrollView { .axes = horizontal ? ui::ScrollAxes::horizontal : ui::ScrollAxes::vertical, .content = row, .showsIndicators = false })
+        .frame(horizontal ? ui::height(side * f) : ui::width(side * f))
         .padding(horizontal ? ui::Edge::horizontal : ui::Edge::vertical, horizontalInset * f)
         .frame(horizontal ? ui::width(length * f) : ui::height(length * f))
         .disabled(isInteractionDisabled)

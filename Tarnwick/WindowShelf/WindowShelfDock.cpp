@@ -29,6 +29,7 @@ ui::View WindowShelfDock::body(const ui::Environment& env) const {
     }
     const ui::Shape outline = ui::RoundedRectangle(21 * f, ui::CornerStyle::continuous);
     return ui::View(ui::ScrollView { .axes = ui::ScrollAxes::horizontal, .content = ui::HStack(8 * f, std::move(cells)), .showsIndicators = false })
+        .frame(ui::height(48 * f))
         .padding(ui::Edge::horizontal, 14 * f)
         .frame(ui::size(width * f, height * f))
         .background(ui::View(DetachedIslandDockSurface { .outline = outline, .renderedHeight = height, .backgroundProgress = backgroundProgress }))

@@ -33,7 +33,15 @@ protected:
     HomePictures() {
         QtTextShaper::ensureApplication();
         std::vector<Tile> tiles;
-        for (const auto* name : { "Mute", "Lock", "Timer", "Focus", "Files", "Notes" }) tiles.push_back(appTile(std::string("com.example.") + name, name));
+        using K = TileAction::Kind;
+        for (const K kind : { K::toggleMute, K::lockScreen, K::openWiFiPanel, K::openBluetoothPanel, K::openFiles, K::togglePin }) {
+            Tile t;
+            t.id = Uuid::random();
+            t.label = std::string(TileAction::shortLabel(kind));
+            t.action = TileAction::of(kind);
+            t.systemImage = std::string(TileAction::defaultSystemImage(kind));
+            tiles.push_back(t);
+        }
         model->tiles = tiles;
         model->recentAppTiles = std::vector<Tile> { appTile("com.example.mail", "Mail"), appTile("com.example.maps", "Maps"),
                                                     appTile("com.example.photos", "Photos"), appTile("com.example.music", "Music"),
