@@ -15,9 +15,6 @@ namespace {
 
 std::optional<Uuid> idOf(const std::optional<Tile>& tile) { return tile ? std::optional(tile->id) : std::nullopt; }
 
-// An empty page's height, while the home sections estimate none of their own.
-constexpr double emptyPageHeight = 150;
-
 }
 
 bool ContentView::showsSpotlightBackdrop() const {
@@ -126,18 +123,6 @@ double ContentView::learningHomeHeight() const {
     const NotchGeometry& g = p.geometry.get();
     const double room = g.expandedSize.height - g.notchRect.height() / g.expandedScale - p.expandedContentInset() - 14 - p.learningPanelHeight();
     return std::min(std::max(room, 0.0), estimatedPrimaryHeight(p.expandedPage.get()));
-}
-
-std::vector<IslandPageSection> ContentView::primarySections(ExpandedPage page) const {
-    auto sections = model->visibleSections(page.rawValue, false);
-    if (std::ranges::find(sections, IslandPageSection::actions) != sections.end()) std::erase(sections, IslandPageSection::recents);
-    return sections;
-}
-
-double ContentView::estimatedPrimaryHeight(ExpandedPage) const { return emptyPageHeight; }
-
-ui::View ContentView::pagePager(double, ExpandedPage, double) const {
-    return ui::View(ui::Color::clear).frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity));
 }
 
 }

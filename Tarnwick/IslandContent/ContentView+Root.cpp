@@ -104,6 +104,7 @@ ui::View ContentView::islandContent(const ui::Environment& env) const {
                           .shadow(ui::Color::black.opacity(outer.onIsland ? outer.opacity : 0), outer.radius, 0, outer.y)
                           .padding(ui::Edge::top, p.isIslandVisible() ? 4 : 0)
                           .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), ui::Alignment::top)
+                          .overlay(dockLayers(reduceMotion), ui::Alignment::topLeading)
                           .animation(c, p.geometry.get())
                           .animation(c, model->tileGridLayout)
                           .animation(c, p.presentationStyle.get())

@@ -4,6 +4,7 @@
 
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/NowPlayingExpandedView.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "UI/UI.hpp"
 
@@ -168,11 +169,6 @@ ui::View ContentView::xcodeContextRow(bool compact) const {
     return ui::VStack(ui::HorizontalAlignment::center, 10 * f, { std::move(separator), xcodeHeaderMenu(compact) });
 }
 
-double ContentView::xcodeHairlineWidth(double scale, double pixelScale) {
-    if (scale == 1) return 0.8;
-    if (!(pixelScale > 0)) pixelScale = 1;
-    const double pixels = std::max(std::round(scale * 0.8 * pixelScale), 1.0);
-    return pixels / pixelScale;
-}
+double ContentView::xcodeHairlineWidth(double scale, double pixelScale) { return NowPlayingExpandedView::pixelAlignedWidth(0.8, scale, pixelScale); }
 
 }

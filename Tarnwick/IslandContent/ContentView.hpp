@@ -29,6 +29,10 @@
 namespace tarnwick::platform {
 class Event;
 }
+namespace tarnwick::ui {
+struct ScrollGeometry;
+class Gesture;
+}
 
 namespace tarnwick {
 
@@ -46,6 +50,9 @@ struct AppNotificationView;
 struct CallCommunicationView;
 struct FilesHeaderIdentity;
 struct FilesHeaderActions;
+struct CombinedMenuLayout;
+class FilesTrayStore;
+class FileOperationCoordinator;
 
 // The root view of one island panel: the shell with its glass and shadow, the one content the state selects,
 // and the environment every island view reads. It owns only its view state, one window-shelf service and
@@ -58,6 +65,8 @@ struct ContentView {
         ExpandedPage page;
         IslandPageSection section { IslandPageSection::nowPlaying };
         auto operator<=>(const PrimarySectionKey&) const = default;
+        // The page's raw value, then the section's raw text.
+        std::size_t hash() const;
     };
     // The frames of the home sections, for dragging them; shared by every copy of the view.
     struct HomeSectionFrameStore {
@@ -172,7 +181,7 @@ struct ContentView {
     HomePagesOverdraw homePagesOverdraw(ui::ColorScheme scheme) const;
     // Unscaled: the home content's height while a lesson or practice runs, never below 0.
     double learningHomeHeight() const;
-    // The pages' own parts; an empty page of 150 with no sections until the home sections draw them.
+    // The pages' own parts (ContentView+Pages.cpp).
     std::vector<IslandPageSection> primarySections(ExpandedPage page) const;
     double estimatedPrimaryHeight(ExpandedPage page) const;
     ui::View pagePager(double height, ExpandedPage currentPage, double pitch) const;
@@ -455,6 +464,129 @@ struct ContentView {
     bool isInsideRecentAppsScroller(const platform::Event& event, bool enabled) const;
     static constexpr double windowCountRefreshInterval = 10;
     Task<void> refreshWindowCountLoop(Tile tile, std::optional<std::string> bundleID) const;
+
+    // The home sections of a page (ContentView+Sections.cpp): what each shows, and arranging them.
+    static std::string sectionTitle(IslandPageSection section);
+    // Stable for the process and different for each section: the jiggle's seed.
+    static std::int64_t sectionJiggleSeed(IslandPageSection section);
+    ui::View homeSection(IslandPageSection section, ExpandedPage page, const std::vector<IslandPageSection>& sections) const;
+    // Unscaled: the height a section's content is framed to; none where the content sizes itself.
+    std::optional<double> homeSectionHeight(IslandPageSection section, ExpandedPage page, const std::vector<IslandPageSection>& sections) const;
+    std::string nowPlayingCardHelp() const;
+    void nowPlayingCardLongPressed(ExpandedPage page) const;
+    ui::View sectionFrameReporter(ExpandedPage page, IslandPageSection section) const;
+    // Stores `measured` (in the page's section space) unscaled; nothing is redrawn.
+    void recordSectionFrame(const PrimarySectionKey& key, const Rect& measured) const;
+    void removeSectionFrame(const PrimarySectionKey& key) const;
+    ui::Gesture sectionDragGesture(ExpandedPage page, IslandPageSection section, const std::vector<IslandPageSection>& sections) const;
+    void sectionDragChanged(ExpandedPage page, IslandPageSection section, const std::vector<IslandPageSection>& sections, double y) const;
+    void sectionDragEnded() const;
+    // The first other section with a stored frame whose middle lies below `y` (unscaled).
+    static std::optional<IslandPageSection> sectionDragTarget(const HomeSectionFrameStore& store, ExpandedPage page,
+                                                              IslandPageSection dragged, const std::vector<IslandPageSection>& sections, double y);
+    // "Move earlier" and "Move later", where they move something.
+    static std::vector<std::string> sectionMoveActionNames(IslandPageSection section, const std::vector<IslandPageSection>& sections);
+    ui::View sectionMoveActions(ui::View row, IslandPageSection section, const std::vector<IslandPageSection>& sections, ExpandedPage page) const;
+    void moveSection(IslandPageSection section, int offset, ExpandedPage page) const;
+    void commitSectionMove(ExpandedPage page, IslandPageSection section, std::optional<IslandPageSection> before,
+                           const std::vector<IslandPageSection>& sections) const;
+    // Response 0.32 s, damping 0.85.
+    static ui::Animation sectionMoveSpring();
+
+    // The pages and their section columns (ContentView+Pages.cpp).
+    ui::View pageLayer(ExpandedPage page, ExpandedPage currentPage, double height, double pitch) const;
+    double pageOffset(ExpandedPage page, ExpandedPage currentPage, double pitch) const;
+    static std::string primarySectionSpaceName(ExpandedPage page);
+    ui::View primarySectionColumn(ExpandedPage page) const;
+    ui::View primarySectionList(const std::vector<IslandPageSection>& sections, ExpandedPage page) const;
+    ui::View emptyPagePlaceholder(ExpandedPage page) const;
+    // How a section's row stands while arranging, and what it says to accessibility.
+    struct PrimarySectionRowState {
+        bool arranging { false };
+        bool movable { false };
+        double opacity { 1 };
+        std::string accessibilityLabel;
+        std::string accessibilityValue;
+        bool operator==(const PrimarySectionRowState&) const = default;
+    };
+    PrimarySectionRowState primarySectionRowState(IslandPageSection section, ExpandedPage page, const std::vector<IslandPageSection>& sections) const;
+    ui::View primarySectionRow(IslandPageSection section, ExpandedPage page, const std::vector<IslandPageSection>& sections) const;
+    void dropVanishedDraggedSection(ExpandedPage page, const std::vector<IslandPageSection>& sections) const;
+
+    // The controls section and the combined menu of controls and apps (ContentView+CombinedMenu.cpp).
+    // The tiles plus the editor's add cell while home actions are edited and fewer than 6 tiles exist.
+    int homeActionCellCount() const;
+    ui::View actionsSectionPane(ExpandedPage page) const;
+    CombinedMenuLayout combinedMenuLayout(double width) const;
+    double firstAppIconWidth() const;
+    static double combinedMenuDividerOffset(double columnWidth, double iconWidth);
+    static std::string combinedMenuSpaceName(ExpandedPage page);
+    ui::View combinedMenuSection(ExpandedPage page) const;
+    ui::View combinedMenu(double width, ExpandedPage page, const std::string& coordinateSpace) const;
+    void setCombinedMenuResizing(bool resizing) const;
+    // The apps grid scrolls and takes the wheel only on the shown page with nothing open over it.
+    bool isAppsScrollerLive(ExpandedPage page, bool resizingCounts) const;
+    std::optional<Uuid> firstRecentAppTileID() const;
+    ui::View combinedAppsGrid(ExpandedPage page, const CombinedMenuLayout& layout) const;
+
+    // Recent apps in the open island (ContentView+Recents.cpp).
+    struct RecentsMode {
+        bool rail { false };
+        std::vector<Tile> tiles;
+        int columns { 6 };
+    };
+    RecentsMode recentsMode(ExpandedPage page) const;
+    // The rail's fixed tiles: the launcher and the pinned apps; only the launcher during a practice.
+    int recentAppsFixedCount() const;
+    ui::View recentsSection(ExpandedPage page) const;
+    ui::View recentsGrid(ExpandedPage page) const;
+    ui::View recentsRailOrGrid(bool rail, const std::vector<Tile>& tiles, ExpandedPage page, int columns, double spacing) const;
+    ui::View recentAppCell(const Tile& tile, ExpandedPage page, std::optional<int> index) const;
+    void recordRecentAppsViewport(const std::optional<Rect>& rect, ExpandedPage page) const;
+    static RecentAppsScrollEdges recentAppsScrollEdges(const ui::ScrollGeometry& geometry);
+    void setRecentAppsScrollEdges(const RecentAppsScrollEdges& edges, ExpandedPage page) const;
+    ui::View recentAppsEdgeMask(const RecentAppsScrollEdges& edges) const;
+    ui::View recentAppsScrollFrameReporter(ExpandedPage page) const;
+
+    // The docks around the open island and the three layers that hold them (ContentView+Docks.cpp).
+    struct DockPlacement {
+        Point origin;       // unscaled, in the panel
+        double height { 0 };  // unscaled
+        bool operator==(const DockPlacement&) const = default;
+    };
+    // The island's unscaled rectangle in a panel `panelWidth` wide (scaled), and how far below its top the
+    // side docks start.
+    Rect dockIslandRect(double panelWidth) const;
+    double dockTopOffset() const;
+    DockPlacement pageNavigationDockPlacement(double panelWidth) const;
+    DockPlacement actionNavigationDockPlacement(double panelWidth) const;
+    DockPlacement settingsNavigationDockPlacement(double panelWidth) const;
+    Point filesActivityDockOrigin(double panelWidth) const;
+    Point recentAppsDockOrigin(double panelWidth) const;
+    Point windowShelfDockOrigin(double panelWidth) const;
+    // The screens that carry a display identifier.
+    static int connectedDisplayCount();
+    // The glass's background opacity where glass is on, else 1.
+    double dockBackgroundProgress() const;
+    ui::View dockLayers(bool reduceMotion) const;
+    ui::View pageNavigationDockOverlay(Size panel) const;
+    ui::View actionNavigationDockOverlay(Size panel) const;
+    ui::View settingsNavigationDockOverlay(Size panel) const;
+    ui::View filesActivityDockOverlay(Size panel) const;
+    // What the Files dock holds, given the store and operations it works on and the background progress.
+    ui::View filesActivityDockContent(const std::shared_ptr<FilesTrayStore>& store, FileOperationCoordinator& operations,
+                                      double backgroundProgress) const;
+    void handleFilesEscape() const;
+    ui::View recentAppsDockOverlay(Size panel, bool reduceMotion = false) const;
+    ui::View recentAppsDockContent(const std::optional<Tile>& actionTile) const;
+    ui::View recentAppsDockMenu(const Tile& tile) const;
+    void openRecentAppFromDock(const Tile& tile) const;
+    bool showRecentAppActions(const Tile& tile) const;
+    void showRecentAppWindows(const Tile& tile) const;
+    ui::View windowShelfDockOverlay(Size panel, const Tile& selectedTile) const;
+    std::vector<Tile> windowShelfDockTiles(const Tile& selectedTile) const;
+    void windowShelfDockOpenApps(const Tile& tile) const;
+    void windowShelfDockSelect(const Tile& tile) const;
 
 private:
     struct Subscriptions;

@@ -78,4 +78,17 @@ std::vector<Rect> hitBandRects(const Rect& frame, bool flipped, double gap) {
     return { Rect(band.minX(), band.midY() - height / 2, bandWidth, height) };
 }
 
+double actionsPaneHeight(int cells, bool compact) {
+    const ActionTileSide t = actionTileSide(cells, compact);
+    return t.side * t.rows + 10.0 * std::max(t.rows - 1, 0) + (compact ? 18 : 28);
+}
+
+double combinedMenuRowHeight(const std::vector<Tile>& appsDockTiles) {
+    double tallest = 0;
+    for (const auto& tile : appsDockTiles) tallest = std::max(tallest, tile.isIconOnly() ? 72.0 : 90.0);
+    return tallest == 0 ? 90 : tallest;
+}
+
+double combinedMenuSectionHeight(int rowCount, double rowHeight) { return rowCount * rowHeight + (rowCount - 1) * 8.0 + 7 + 2.25; }
+
 }

@@ -29,4 +29,12 @@ double glanceLedgerHeight(const std::vector<std::vector<GlanceEntry>>& pages, bo
 int balancedGridColumns(int count, bool adaptive, double width);
 double balancedGridHeight(int count, bool adaptive, double width);
 
+// The controls pane's height for `cells` cells without its bottom inset: the embedded (compact) pane or the
+// large one of the actions page.
+double actionsPaneHeight(int cells, bool compact);
+// The combined menu's rows: 72 tall when every apps-dock tile shows its icon alone, else 90; 90 without tiles.
+double combinedMenuRowHeight(const std::vector<Tile>& appsDockTiles);
+// The combined menu section: its rows with 8 between them, 7 above and 2.25 below.
+double combinedMenuSectionHeight(int rowCount, double rowHeight);
+
 }

@@ -6,24 +6,9 @@
 
 namespace tarnwick {
 
-namespace {
-
-const char* sectionTitle(SettingsSection section) {
-    switch (section) {
-    case SettingsSection::behavior: return "Behavior";
-    case SettingsSection::general: return "General";
-    case SettingsSection::shortcuts: return "Shortcuts";
-    case SettingsSection::communications: return "Communications";
-    case SettingsSection::displays: return "Displays";
-    }
-    return "";
-}
-
-}
-
 ui::View SettingsPane::body(const ui::Environment&) const {
     std::vector<std::string> lines;
-    if (presentation && presentation->settingsSection.get()) lines.emplace_back(sectionTitle(*presentation->settingsSection.get()));
+    if (presentation && presentation->settingsSection.get()) lines.emplace_back(settingsSectionTitle(*presentation->settingsSection.get()));
     return plainPane("gearshape.fill", "Settings", lines);
 }
 

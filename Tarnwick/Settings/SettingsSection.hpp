@@ -10,6 +10,17 @@ namespace tarnwick {
 
 enum class SettingsSection { behavior, general, shortcuts, communications, displays };
 
+inline const char* settingsSectionTitle(SettingsSection section) {
+    switch (section) {
+    case SettingsSection::behavior: return "Behavior";
+    case SettingsSection::general: return "General";
+    case SettingsSection::shortcuts: return "Shortcuts";
+    case SettingsSection::communications: return "Communications";
+    case SettingsSection::displays: return "Displays";
+    }
+    return "";
+}
+
 // The sections of the settings tab dock: displays only with more than one screen.
 inline std::vector<SettingsSection> visibleSettingsSections(int screenCount) {
     std::vector<SettingsSection> sections { SettingsSection::behavior, SettingsSection::general,

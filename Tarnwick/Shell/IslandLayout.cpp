@@ -164,9 +164,6 @@ double homeHeight(const IslandPresentation& p, double homeWidth) {
 
     const int tileCount = int(model.tiles->size());
     const int n = tileCount + (p.isEditingHomeActions.get() && tileCount < 6 ? 1 : 0);
-    const int rows = actionTileSide(n, false).rows;
-    const double gap = n >= 10 ? 10 : 0;
-    const double a = actionTileSide(n, true).side, b = actionTileSide(n, false).side;
     const std::size_t pageCount = model.pageIDs().size();
     const bool oneRow = model.tileGridLayout == TileGridLayout::oneRow;
 
@@ -187,15 +184,13 @@ double homeHeight(const IslandPresentation& p, double homeWidth) {
         }
         case IslandPageSection::actions:
             if (combined) {
-                double widest = 0;
-                for (const auto& tile : model.appsDockTiles()) widest = std::max(widest, tile.isIconOnly() ? 72.0 : 90.0);
-                if (widest == 0) widest = 90;
-                const CombinedMenuLayout menu(n, homeWidth - 36 - 21, model.combinedMenuControlsFraction.get(), widest);
-                height += (menu.rowCount - 1) * 8.0 + menu.rowCount * menu.rowHeight + 7 + 2.25;
+                const CombinedMenuLayout menu(n, homeWidth - 36 - 21, model.combinedMenuControlsFraction.get(),
+                                              combinedMenuRowHeight(model.appsDockTiles()));
+                height += combinedMenuSectionHeight(menu.rowCount, menu.rowHeight);
             } else if (page != 0) {
-                height += a * rows + gap + 18;
+                height += actionsPaneHeight(n, true);
             } else {
-                height += b * rows + gap + 28 + (pageCount > 1 && last ? 6 : 8);
+                height += actionsPaneHeight(n, false) + (pageCount > 1 && last ? 6 : 8);
             }
             break;
         }

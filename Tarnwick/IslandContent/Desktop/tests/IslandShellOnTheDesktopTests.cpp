@@ -292,5 +292,53 @@ TEST_F(IslandShellOnTheDesktopTest, AClickWhoseReleaseWaitsBehindASlowDrawStaysA
     EXPECT_FALSE(presentation->crownEditorLane->has_value()) << "no long press";
 }
 
+
+// The home page on the X screen: with a track set through the view model, a press held on the now-playing
+// card starts arranging, and an XTEST drag moves the card below the controls, which the page library keeps.
+TEST_F(IslandShellOnTheDesktopTest, APressHeldOnTheNowPlayingCardStartsArrangingAndADragMovesIt) {
+    auto& model = IslandController::shared().model();
+    using S = IslandPageSection;
+    IslandPageLibrary library;
+    library.pages = { IslandPage { .id = 0, .name = "Actions", .symbol = "switch.2", .sections = { S::recents } },
+                      IslandPage { .id = 1, .name = "Menu", .symbol = "square.grid.2x2", .sections = { S::widgets } },
+                      IslandPage { .id = 2, .name = "Home", .symbol = "house", .sections = { S::nowPlaying, S::actions, S::widgets } } };
+    model.pageLibrary = library;
+    NowPlayingState track;
+    track.title = "Blue Train";
+    track.duration = 643;
+    openWithTheBatteryOnTheRight();
+    if (HasFatalFailure()) return;
+    model.nowPlaying = track;
+    presentation->expandedPage = IslandExpandedPage(2);
+    ASSERT_TRUE(waitFor([&] { return xCentreOf(ui::testing::text("Blue Train")).has_value(); }, 20)) << "the home page shows the card";
+    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
+    waitFor([] { return false; }, 0.8);
+    const auto card = xCentreOf(ui::testing::text("Blue Train"));
+    ASSERT_TRUE(card);
+    pressAtX(*card, true);
+    const bool arranging = waitFor([&] { return presentation->isArrangingSections.get(); }, 20);
+    pressAtX(*card, false);
+    ASSERT_TRUE(arranging) << "a press held 0.45 s starts arranging";
+    waitFor([] { return false; }, 0.8);
+
+    const auto controls = xCentreOf(ui::testing::label("Controls and apps"));
+    ASSERT_TRUE(controls);
+    const Point from = *xCentreOf(ui::testing::label("Now Playing"));
+    const Point to { from.x, controls->y + 30 };
+    pressAtX(from, true);
+    for (double y = from.y; y < to.y; y += 8) {
+        XTestFakeMotionEvent(pointer, xScreen, int(std::lround(from.x)), int(std::lround(y)), CurrentTime);
+        XSync(pointer, False);
+        waitFor([] { return false; }, 0.03);
+    }
+    const bool moved = waitFor([&] { return model.page(2)->sections.front() == S::actions; }, 20);
+    pressAtX(to, false);
+    ASSERT_TRUE(moved) << "the card moved below the controls";
+    EXPECT_EQ(model.page(2)->sections, (std::vector<S> { S::actions, S::nowPlaying, S::widgets }));
+    presentation->endWidgetAndSectionEditing();
+    click(away());
+    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "a click beside the island closes it";
+}
+
 }
 }

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "UI/UI.hpp"
+
+namespace tarnwick {
+
+class IslandPresentation;
+class IslandViewModel;
+
+// The widgets of one page in the open island. Until the widget pane is built it stands in as the plate each
+// row of the page's widget layout sits on, so the section keeps its place and size.
+struct HomeWidgetPaneView {
+    std::shared_ptr<IslandViewModel> model;
+    std::shared_ptr<IslandPresentation> presentation;
+    std::int64_t page { 2 };
+    bool showsStackedDock { false };
+    bool showsStackedRecents { false };
+
+    ui::View body(const ui::Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
+};
+
+}

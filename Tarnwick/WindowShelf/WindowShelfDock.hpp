@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Tarnwick/Pages/Tile.hpp"
+#include "UI/UI.hpp"
+
+namespace tarnwick {
+
+class DetachedDockActivityState;
+class WindowShelfService;
+
+// The row of apps under a window-shelf pane: the launcher, then the apps whose windows the shelf can show,
+// the shown one marked. A click on another app shows its windows; the launcher leaves the shelf.
+struct WindowShelfDock {
+    static constexpr double width = 360;
+    static constexpr double height = 84;
+
+    DetachedDockActivityState* activityState { nullptr };
+    std::shared_ptr<WindowShelfService> windowShelf;
+    std::vector<Tile> tiles;
+    Tile selectedTile;
+    bool isPinned { false };
+    bool isMuted { false };
+    bool isOneRowLayout { true };
+    double backgroundProgress { 1 };
+    std::function<void(const Tile&)> onOpenApps;
+    std::function<void(const Tile&)> onSelect;
+
+    ui::View body(const ui::Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
+};
+
+}
