@@ -2,8 +2,7 @@
 // and 1.25, written to the build folder to be looked at: the page with now playing, the combined menu and
 // widgets; each section alone; arranging; an empty page; the combined menu at the fraction's limits; the
 // now-playing card with and without a track in both schemes; the docks beside and below the island at
-// factors 1 and 1.1. Off in the test run, like the other open-island pictures: run by hand
-// (--gtest_also_run_disabled_tests) when the home page's looks change.
+// factors 1 and 1.1.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -109,7 +108,7 @@ protected:
     }
 };
 
-TEST_F(HomePictures, DISABLED_TheHomePageItsSectionsArrangingAndAnEmptyPage) {
+TEST_F(HomePictures, TheHomePageItsSectionsArrangingAndAnEmptyPage) {
     for (double scale : { 1.0, 1.25 }) {
         const std::string suffix = scale == 1 ? "-1x.png" : "-125.png";
         setScale(scale);
@@ -134,7 +133,7 @@ TEST_F(HomePictures, DISABLED_TheHomePageItsSectionsArrangingAndAnEmptyPage) {
     }
 }
 
-TEST_F(HomePictures, DISABLED_TheCombinedMenuAtTheFractionsLimits) {
+TEST_F(HomePictures, TheCombinedMenuAtTheFractionsLimits) {
     setScale(1);
     setHome({ S::actions, S::recents });
     expand();
@@ -145,7 +144,7 @@ TEST_F(HomePictures, DISABLED_TheCombinedMenuAtTheFractionsLimits) {
     }
 }
 
-TEST_F(HomePictures, DISABLED_TheNowPlayingCardWithAndWithoutATrack) {
+TEST_F(HomePictures, TheNowPlayingCardWithAndWithoutATrack) {
     play();
     for (const auto scheme : { ColorScheme::dark, ColorScheme::light }) {
         const std::string s = scheme == ColorScheme::dark ? "dark" : "light";
@@ -154,7 +153,7 @@ TEST_F(HomePictures, DISABLED_TheNowPlayingCardWithAndWithoutATrack) {
     }
 }
 
-TEST_F(HomePictures, DISABLED_TheDocksBesideAndBelowTheIsland) {
+TEST_F(HomePictures, TheDocksBesideAndBelowTheIsland) {
     for (double scale : { 1.0, 1.1 }) {
         const std::string suffix = scale == 1 ? "-1x.png" : "-110.png";
         setScale(scale);
