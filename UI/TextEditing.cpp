@@ -405,7 +405,7 @@ View TextField::body(const Environment& env) const {
                      .overlay(RoundedRectangle(5).stroke(ShapeStyle(hasFocus ? env.get<TintKey>() : Color::gray(1, 0.2)), hasFocus ? 2 : 1))
                      .contentShape(Rectangle())
                      .pointerStyle(Cursor::iBeam)
-                     .accessibilityLabel(prompt);
+                     .accessibilityLabel(label.empty() ? prompt : label);
     if (!enabled) return field.opacity(0.4).disabled();
     if (initialSelection && !appliedInitialSelection.get()) {
         MainQueue* main = env.get<PresentationHostKey>().main;

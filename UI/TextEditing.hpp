@@ -87,6 +87,8 @@ struct TextField {
     // this range (byte offsets, clamped to the text); later updates never move the selection again.
     std::optional<TextSelection> initialSelection {};
     State<bool> appliedInitialSelection { false };
+    // Names the field for accessibility in place of its prompt.
+    std::string label {};
 
     View body(const Environment& env) const;
     TARNWICK_VIEW_MODIFIERS

@@ -131,9 +131,10 @@ ui::View FilesOrganizePanel::body(const ui::Environment& env) const {
         ui::Text("Destination").font(ui::Font::system(12 * f, ui::Weight::medium)),
         ui::HStack(ui::VerticalAlignment::center, 8 * f,
                    { ui::Image::system("folder").font(ui::Font::system(22 * f, ui::Weight::light)),
-                     ui::VStack(ui::HorizontalAlignment::leading, 2 * f, std::move(names)), ui::Spacer(4 * f),
+                     ui::VStack(ui::HorizontalAlignment::leading, 2 * f, std::move(names)).layoutPriority(1), ui::Spacer(4 * f),
                      ui::View(ui::Button("Choose Folder\u2026", [self] { self.chooseDestination(); }))
-                         .environment<ui::ControlSizeKey>(ui::ControlSize::small) }),
+                         .environment<ui::ControlSizeKey>(ui::ControlSize::small)
+                         .fixedSize() }),
         filesDivider(),
         ui::Text(explanation()).font(ui::Font::system(11 * f)).foregroundStyle(ui::secondary).fixedSize(false, true),
     };

@@ -179,9 +179,10 @@ ui::View FilesHeaderActions::body(const ui::Environment& env) const {
                                         [weak](bool v) {
                                             if (auto s = weak.lock()) s->isFilterEditing = v;
                                         });
-        ui::View editor = ui::View(FilesFilterField { query, editing, [self] { self.submitFilter(); }, [self] { self.clearFilter(); } })
+        FilesFilterField field { query, editing, [self] { self.submitFilter(); }, [self] { self.clearFilter(); } };
+        field.accessibilityLabel = "Filter filenames in " + place;
+        ui::View editor = ui::View(field)
                               .frame(ui::height(22 * f))
-                              .accessibilityLabel("Filter filenames in " + place)
                               .accessibilityHint(std::to_string(session->visibleEntries(*store).size()) + " matching files. Escape clears the filter.");
         slots.push_back(FilesFilterControl { filterWidth(), std::move(editor), [self] { self.clearFilter(); } });
     } else {

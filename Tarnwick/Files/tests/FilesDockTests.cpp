@@ -35,10 +35,9 @@ TEST(FilesPrimaryActions, TheRowOffersThreeActionsByTrayStateAndWaitsOnlyWithCop
         if (canModify) EXPECT_EQ(pressed, std::vector<A> { A::share }) << "Copy To… and Move To… wait while busy";
         else EXPECT_EQ(pressed, (std::vector<A> { A::share, A::preview, A::open }));
         // The whole cell takes the click, not only its label.
-        const Rect share = row.frameOf(q::text("Share"));
         pressed.clear();
         row.click({ 2, 40 });
-        EXPECT_EQ(pressed, std::vector<A> { A::share }) << share.description();
+        EXPECT_EQ(pressed, std::vector<A> { A::share });
     }
     EXPECT_STREQ(labelOf(A::copy).title, "Copy To\u2026");
     EXPECT_STREQ(labelOf(A::preview).help, "Quick Look the selection (Space)");
@@ -77,7 +76,7 @@ TEST_F(FilesDock, TheDockIsAbsentWithNothingShownAndItsActionsWaitForASelectionA
     store->entries = std::vector { a, b };
     update();
     ASSERT_TRUE(view->find(q::text("Share")));
-    EXPECT_EQ(view->size(), (Size { 334, 42 }));
+    EXPECT_EQ((q::LaidOutView(FilesActivityDock { session, store, coordinator.get(), 1 }).size()), (Size { 334, 42 }));
     EXPECT_TRUE((FilesActivityDock { session, store, coordinator.get() }.isDisabled()));
     view->click(q::text("Copy To\u2026"));
     EXPECT_FALSE(session->showsOrganize.get());
@@ -128,21 +127,23 @@ TEST_F(FilesDock, TheOrganizePanelFollowsTheModeTheCountAndTheDestination) {
 }
 
 TEST_F(FilesDock, ARefusedTransferKeepsThePanelOpenWithTheCoordinatorsSentence) {
-    const auto e = s.file("Desk/a.txt", "a");
-    auto adding = store->addFiles({ e });
+    // A folder together with a file inside it: the coordinator refuses the pair.
+    const auto folder = s.folder("Desk/Sub");
+    auto adding = store->addFiles({ folder, s.file("Desk/Sub/a.txt", "a") });
     ASSERT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 30));
-    const auto entry = store->entries->front();
-    session->applySelection({ { entry.id }, entry.id, entry.id });
+    std::set<Uuid> ids;
+    for (const auto& e : store->entries.get()) ids.insert(e.id);
+    session->applySelection({ ids, std::nullopt, std::nullopt });
     session->beginOrganize(FilesActivitySession::TransferMode::copy, *store, *coordinator);
     ASSERT_TRUE(session->showsOrganize.get());
-    // A destination that is no folder: the coordinator refuses.
-    session->destinationURL = s.root / "missing-folder";
+    session->destinationURL = s.folder("Out");
     show(panel());
     view->key(36, "\r");  // Return: the default action
     update();
     EXPECT_TRUE(session->showsOrganize.get());
-    ASSERT_TRUE(coordinator->lastError->has_value());
+    EXPECT_EQ(coordinator->lastError.get(), "Select the folder or its contained files, rather than both in one operation.");
     EXPECT_TRUE(view->find(q::text(*coordinator->lastError.get())));
+    EXPECT_TRUE(view->find(q::text("Copy 2 Items")));
 }
 
 TEST_F(FilesDock, ConflictRowsNameBothSidesAndEveryChoiceGoesToTheCoordinator) {

@@ -140,7 +140,6 @@ protected:
         n->store = store;
         return n;
     }
-    void SetUp() override { store->loaded = true; }
 };
 
 TEST_F(FilesOpenPanels, OnePanelAtATimeConfiguredForItsPurpose) {
@@ -180,8 +179,8 @@ TEST_F(FilesOpenPanels, EveryCompletionRoutesTheChosenFiles) {
     const auto a = s.file("In/a.txt", "a"), b = s.file("In/b.txt", "b");
     sim.openPanels.answerNextPanel(OpenPanelAnswer::ok({ a, b }));
     native()->presentAddFiles(store);
-    ASSERT_TRUE(loop.runUntil([&] { return store->entries->size() == 2; }, 30));
-    EXPECT_EQ(session->selectedIDs->size(), 2u);
+    ASSERT_TRUE(loop.runUntil([&] { return session->selectedIDs->size() == 2; }, 30)) << "the added files become the selection";
+    EXPECT_EQ(store->entries->size(), 2u);
 
     sim.openPanels.answerNextPanel(OpenPanelAnswer::ok({ s.root / "Out", s.root / "Other" }));
     native()->presentChooseDestination();

@@ -72,7 +72,7 @@ protected:
 TEST_F(FilesRename, TheFieldOpensWithTheStemSelectedAndEditsTheDraftUntilAnUnchangedNameCloses) {
     EXPECT_EQ(view->size().width, 340 * 1.25);
     EXPECT_TRUE(view->find(q::text("Rename File")));
-    EXPECT_EQ(view->get(q::text("Résumé.pdf")).font()->size, 13 * 1.25);
+    EXPECT_EQ(view->get(q::text(".pdf")).font()->size, 13 * 1.25) << "the unselected extension";
     // Typing replaces the selected stem, keystroke by keystroke.
     view->type("CV");
     EXPECT_EQ(session->renameDraft.get(), "CV.pdf");
@@ -106,6 +106,21 @@ TEST_F(FilesRename, ANewNameRenamesTheOriginal) {
     EXPECT_EQ(session->renameID.get(), std::nullopt);
     ASSERT_TRUE(loop.runUntil([&] { return !coordinator->isBusy(); }, 60));
     EXPECT_TRUE(fs::exists(s.root / "Desk/CV.pdf"));
+}
+
+TEST_F(FilesRename, RenameWaitsWhileAnOperationRuns) {
+    // A copy into the file's own folder waits on its name conflict, so an operation is running.
+    ASSERT_TRUE(coordinator->startTransfer(FilesOperationKind::copy, { entry.id }, s.root / "Desk", std::nullopt, store));
+    ASSERT_TRUE(loop.runUntil([&] { return coordinator->conflict->has_value(); }, 60));
+    view->type("CV");
+    update();
+    EXPECT_FALSE((FilesRenameEditor { entry, session, store, coordinator.get() }.canRename()));
+    view->click(q::text("Rename"));
+    view->key(36, "\r");
+    EXPECT_EQ(session->renameID.get(), entry.id) << "the editor stays open";
+    coordinator->cancel();
+    ASSERT_TRUE(loop.runUntil([&] { return !coordinator->isBusy(); }, 60));
+    EXPECT_TRUE(fs::exists(s.root / "Desk/Résumé.pdf"));
 }
 
 class FilesHeader : public test::FilesPaneFixture {
@@ -180,7 +195,7 @@ TEST_F(FilesHeader, TheFilterGetsTheWidthLeftAndReplacesTheFirstSlotWhileActive)
     loop.runUntilIdle();
     actions.root().update();
     EXPECT_FALSE(actions.find(q::symbol("plus")));
-    EXPECT_NEAR(actions.frameOf(q::label("Clear filename filter")).maxX() + 8, actions.size().width, 1);
+    EXPECT_NEAR(actions.frameOf(q::label("Clear filename filter")).maxX() + 8 - (actions.frameOf(q::symbol("magnifyingglass")).minX() - 8), 165, 1);
     const auto tree = ui::accessibilityTree(actions.root());
     ASSERT_TRUE(tree.find("Filter filenames in Pinned")) << tree.description();
     EXPECT_EQ(tree.find("Filter filenames in Pinned")->hint, "0 matching files. Escape clears the filter.");

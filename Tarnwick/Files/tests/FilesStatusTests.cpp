@@ -291,6 +291,7 @@ TEST_F(FilesStatus, ARecordListsItsSixLocationsInOrderBehindTheDisclosureAndReve
 
 TEST_F(FilesStatus, TheRecordsButtonShowsItsSummaryAndOpensThePopover) {
     store->loaded = true;
+    test::finishFilesWork(loop);  // the coordinator's own recovery scan comes first
     coordinator->interruptedOperations = { record("completed"), record("undoOutputRetained") };
     show();
     EXPECT_TRUE(pane->find(q::symbol("archivebox")));
