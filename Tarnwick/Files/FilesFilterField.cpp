@@ -64,7 +64,7 @@ ui::View FilesFilterField::body(const ui::Environment& env) const {
                           .onEscape = onCancel,
                           .focus = ui::FocusBinding { [state] { return state->hasFocus; }, [state](bool focused) { state->setFocused(focused); } },
                           .selection = selection,
-                          .label = accessibilityLabel };
+                          .label = fieldLabel };
     return ui::View(input).font(ui::Font::system(12 * f));
 }
 

@@ -42,7 +42,7 @@ struct FilesFilterField {
     ui::State<std::shared_ptr<FilesFilterTextField>> field { std::make_shared<FilesFilterTextField>() };
     ui::State<ui::TextSelection> selection {};
     // What accessibility calls the field; its placeholder when empty.
-    std::string accessibilityLabel {};
+    std::string fieldLabel {};
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS

@@ -180,7 +180,7 @@ ui::View FilesHeaderActions::body(const ui::Environment& env) const {
                                             if (auto s = weak.lock()) s->isFilterEditing = v;
                                         });
         FilesFilterField field { query, editing, [self] { self.submitFilter(); }, [self] { self.clearFilter(); } };
-        field.accessibilityLabel = "Filter filenames in " + place;
+        field.fieldLabel = "Filter filenames in " + place;
         ui::View editor = ui::View(field)
                               .frame(ui::height(22 * f))
                               .accessibilityHint(std::to_string(session->visibleEntries(*store).size()) + " matching files. Escape clears the filter.");
