@@ -37,6 +37,7 @@ class Geocoder;
 class Thumbnails;
 class Bluetooth;
 class MobileDevice;
+class OpenPanels;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -91,6 +92,7 @@ struct Services {
     std::shared_ptr<Bluetooth> bluetooth;
     // The device library of attached iPhones and iPads.
     std::shared_ptr<MobileDevice> mobileDevice;
+    std::shared_ptr<OpenPanels> openPanels;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

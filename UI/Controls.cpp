@@ -10,6 +10,8 @@
 #include "UI/Shape.hpp"
 #include "UI/Stacks.hpp"
 #include "UI/Text.hpp"
+#include "UI/TextEditing.hpp"
+#include "Platform/Pasteboard.hpp"
 
 namespace tarnwick::ui {
 
@@ -257,6 +259,12 @@ View ProgressView::body(const Environment& env) const {
         return ZStack(std::move(spokes)).frame(size(20, 20)).accessibilityLabel("In progress");
     }
     const double f = std::clamp(*value, 0.0, 1.0);
+    if (circular)
+        return ZStack({ Circle().stroke(ShapeStyle(Color::gray(1, 0.2)), 2.5),
+                        Circle().trim(0, f).stroke(ShapeStyle(tint), 2.5).rotationEffect(Angle::degrees(-90)) })
+            .padding(1.5)
+            .frame(size(16, 16))
+            .accessibilityLabel(std::to_string(int(std::round(f * 100))) + " percent");
     return GeometryReader([=](const GeometryProxy& proxy) {
                return ZStack(Alignment::leading, {
                    Capsule().fill(ShapeStyle(Color::gray(1, 0.2))),
@@ -274,6 +282,30 @@ View keyboardShortcut(View button, KeyboardShortcut shortcut, std::function<void
         if (press.phase == KeyPress::Phase::down) action();
         return KeyPressResult::handled;
     });
+}
+
+View DisclosureGroup::body(const Environment&) const {
+    const Binding<bool> expanded = isExpanded ? *isExpanded : ownExpanded.binding();
+    View header = Button(HStack(4, { Image::system(expanded.get() ? "chevron.down" : "chevron.right").font(Font::system(9, Weight::semibold)),
+                                     Text(verbatim, title) }),
+                         [expanded] { expanded.set(!expanded.get()); });
+    header = header.environment<ButtonStyleKey>(buttonStyle::plain())
+                 .accessibilityLabel(title)
+                 .accessibilityValue(expanded.get() ? "expanded" : "collapsed");
+    if (!expanded.get()) return VStack(HorizontalAlignment::leading, 0, { header });
+    return VStack(HorizontalAlignment::leading, 0, { header, content });
+}
+
+View SelectableText::body(const Environment& env) const {
+    const std::string copied = text;
+    const auto pasteboard = env.get<PasteboardKey>();
+    return Text(verbatim, text)
+        .contextMenu({ MenuEntry::item("Copy", [copied, pasteboard] {
+            if (!pasteboard) return;
+            pasteboard->clearContents();
+            pasteboard->setString(copied);
+        }) })
+        .accessibilityValue(text);
 }
 
 }

@@ -129,9 +129,10 @@ struct Picker {
     TARNWICK_VIEW_MODIFIERS
 };
 
-// A spinner without a value, a bar with one (0...1).
+// A spinner without a value, a bar with one (0...1), or with `circular` a ring filled to the value.
 struct ProgressView {
     std::optional<double> value {};
+    bool circular { false };
     View body(const Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 };
@@ -140,5 +141,22 @@ struct ProgressView {
 // as a window's default and cancel buttons take them; nothing while `isEnabled` is false.
 enum class KeyboardShortcut { defaultAction, cancelAction };
 View keyboardShortcut(View button, KeyboardShortcut shortcut, std::function<void()> action, bool isEnabled = true);
+
+// A title with a chevron that shows or hides its content; collapsed at first unless bound otherwise.
+struct DisclosureGroup {
+    std::string title;
+    View content;
+    std::optional<Binding<bool>> isExpanded {};
+    State<bool> ownExpanded { false };
+    View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
+};
+
+// Text the user can take: a secondary click offers to copy it to the pasteboard.
+struct SelectableText {
+    std::string text;
+    View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
+};
 
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "Foundation/RunLoop.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Pasteboard.hpp"
 #include "UI/Controls.hpp"
@@ -404,8 +405,24 @@ View TextField::body(const Environment& env) const {
                      .overlay(RoundedRectangle(5).stroke(ShapeStyle(hasFocus ? env.get<TintKey>() : Color::gray(1, 0.2)), hasFocus ? 2 : 1))
                      .contentShape(Rectangle())
                      .pointerStyle(Cursor::iBeam)
-                     .accessibilityLabel(prompt);
+                     .accessibilityLabel(label.empty() ? prompt : label);
     if (!enabled) return field.opacity(0.4).disabled();
+    if (initialSelection && !appliedInitialSelection.get()) {
+        MainQueue* main = env.get<PresentationHostKey>().main;
+        field = field.onAppear([self, fb, main] {
+            const auto apply = [self, fb] {
+                if (self.appliedInitialSelection.get()) return;
+                self.appliedInitialSelection.set(true);
+                fb.setFocused(true);
+                const std::size_t n = self.text.get().size();
+                const std::size_t from = std::min(self.initialSelection->start(), n);
+                const std::size_t to = std::min(self.initialSelection->end(), n);
+                self.selection.set({ from, to });
+            };
+            if (main) main->async(apply);
+            else apply();
+        });
+    }
     // Keys are taken around the focusable view, so they reach the field through its focus chain.
     return detail::focusableText(field
         .gesture(DragGesture(0).updating(pointing, [self, locate](const GestureValue& v, bool& active) {

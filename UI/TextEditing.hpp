@@ -83,6 +83,12 @@ struct TextField {
     State<bool> ownFocus { false };
     State<std::shared_ptr<detail::TextEditingMemory>> memory { std::make_shared<detail::TextEditingMemory>() };
     GestureState<bool> pointing { false };
+    // Set once by the host: on a later turn after the field first appears it takes the focus and selects
+    // this range (byte offsets, clamped to the text); later updates never move the selection again.
+    std::optional<TextSelection> initialSelection {};
+    State<bool> appliedInitialSelection { false };
+    // Names the field for accessibility in place of its prompt.
+    std::string label {};
 
     View body(const Environment& env) const;
     TARNWICK_VIEW_MODIFIERS

@@ -41,6 +41,7 @@
 #include "Platform/Desktop/DesktopWiFi.hpp"
 #include "Platform/Desktop/DesktopBluetooth.hpp"
 #include "Platform/Desktop/DesktopMobileDevice.hpp"
+#include "Platform/Desktop/DesktopOpenPanels.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -99,6 +100,7 @@ Services makeServices(QtRunLoop& loop) {
     s.location = std::make_shared<DesktopLocation>(forecastURL.has_value());
     s.bluetooth = std::make_shared<DesktopBluetooth>();
     s.mobileDevice = std::make_shared<DesktopMobileDevice>();
+    s.openPanels = std::make_shared<DesktopOpenPanels>();
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
     s.scriptRunner = std::make_shared<sim::SimScriptRunner>();

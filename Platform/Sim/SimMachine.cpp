@@ -44,6 +44,7 @@ Services makeServices(RunLoop& loop) {
     s.thumbnails = std::make_shared<SimThumbnails>(loop);
     s.bluetooth = std::make_shared<SimBluetooth>();
     s.mobileDevice = std::make_shared<SimMobileDevice>();
+    s.openPanels = std::make_shared<SimOpenPanels>(loop);
     return s;
 }
 
@@ -87,7 +88,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , geocoder(as<SimGeocoder>(m_services.geocoder))
     , thumbnails(as<SimThumbnails>(m_services.thumbnails))
     , bluetooth(as<SimBluetooth>(m_services.bluetooth))
-    , mobileDevice(as<SimMobileDevice>(m_services.mobileDevice)) {
+    , mobileDevice(as<SimMobileDevice>(m_services.mobileDevice))
+    , openPanels(as<SimOpenPanels>(m_services.openPanels)) {
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 

@@ -29,6 +29,7 @@
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
 #include "Platform/Sim/SimThumbnails.hpp"
+#include "Platform/Sim/SimOpenPanels.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 #include "Platform/Sim/SimWeather.hpp"
 #include "Platform/Sim/SimWiFi.hpp"
@@ -92,6 +93,7 @@ public:
     SimThumbnails& thumbnails;
     SimBluetooth& bluetooth;
     SimMobileDevice& mobileDevice;
+    SimOpenPanels& openPanels;
 };
 
 }

@@ -259,12 +259,7 @@ ui::View FilesActivityView::phaseContent(const ui::Environment& env, FilesConten
         return ui::VStack(9 * s, { placeholderSymbol("tray.and.arrow.down", 30, s), placeholderTitle(drop ? *drop : "Drop files here", s),
                                    placeholderDetail("Files stay in their original locations.", s),
                                    smallButton("Add Files\u2026", [weakSession, shown] {
-                                       auto owner = weakSession.lock();
-                                       if (!owner || !shown || shown->isShowingFolder()) return;
-                                       // The panel's chosen files are pinned through the session.
-                                       owner->native().presentOpenPanel("Add Files", false, true, [weakSession, shown](std::vector<std::filesystem::path> urls) {
-                                           if (auto o = weakSession.lock()) o->addFiles(std::move(urls), shown);
-                                       });
+                                       if (auto owner = weakSession.lock()) owner->native().presentAddFiles(shown);
                                    }) })
             .frame(ui::maxWidth(ui::infinity).minHeight(196 * s));
     }
@@ -311,7 +306,7 @@ ui::View FilesActivityView::contentColumn(const ui::Environment& env, const std:
     ui::Views rows;
     if (listed && store->browsingError->has_value()) rows.push_back(notice(*store->browsingError.get()));
     if (listed && store->browsingNotice->has_value()) rows.push_back(notice(*store->browsingNotice.get()));
-    // The interrupted-operations row with its popover comes with the operation records.
+    if (operations && !operations->interruptedOperations->empty()) rows.push_back(recordsButton(env));
     rows.push_back(phaseContent(env, contentPhase(), visible));
     const auto owner = session;
     const auto focusPane = [owner] {
@@ -372,7 +367,7 @@ ui::View FilesActivityView::body(const ui::Environment& env) const {
                .task(geometryContext(env), [settled = settledGeometryContext.binding()](const FilesGeometryContext& c) { return settleGeometry(c, settled); })
                .onChange(store->displayedFolder(), [self, reduceMotion](const auto&, const auto&) { self->folderChanged(reduceMotion); })
                .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), ui::Alignment::topLeading)
-               // The status rows, the transient messages and the operation records float here with their issue.
+               .overlay(statusStack(env), ui::Alignment::bottom)
                .background(ui::View(FilesNativeAnchor { session, store, operations, onDismiss }))
                .contentShape(ui::Rectangle());
     if (session->isDropTarget.get()) {
@@ -407,7 +402,8 @@ ui::View FilesActivityView::body(const ui::Environment& env) const {
         .accessibilityElement(ui::AccessibilityChildBehavior::contain)
         .accessibilityLabel("Files tray")
         .observe(*session)
-        .observe(*store);
+        .observe(*store)
+        .observe(coordinator ? static_cast<const ObservableObject&>(*coordinator) : static_cast<const ObservableObject&>(*session));
 }
 
 ui::AnyTransition filesActivityTransition(bool) {

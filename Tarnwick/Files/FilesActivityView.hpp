@@ -21,6 +21,9 @@ class FileOperationCoordinator;
 class FilesActivitySession;
 class FilesTrayStore;
 struct FilesTrayEntry;
+struct FilesOperationSnapshot;
+struct FilesRecoveryRecord;
+struct FilesTransientStatus;
 
 // What the last scroll geometry says about the pane's edges, in unscaled points.
 struct FilesScrollEdges {
@@ -85,6 +88,26 @@ struct FilesActivityView {
     static void refresh(const std::shared_ptr<FilesTrayStore>& store);
     // The label of the loading phase.
     std::string loadingLabel() const;
+
+    // The status stack: the error shown, the operation and the transient line, and what their buttons do.
+    std::optional<std::string> currentErrorText() const;
+    std::optional<FilesTransientStatus> currentTransientStatus() const;
+    void dismissErrors() const;
+    void undoRemoval() const;
+    void finishArranging() const;
+    ui::View statusStack(const ui::Environment& env) const;
+    std::vector<ui::View> statusRows(const ui::Environment& env) const;
+    ui::View operationStatusRow(const ui::Environment& env, const FilesOperationSnapshot& snapshot) const;
+    static std::string operationStatusLine(const FilesOperationSnapshot& snapshot);
+    static std::string operationTooltip(const FilesOperationSnapshot& snapshot);
+    // The interrupted operation records the coordinator keeps.
+    int recordsNeedingReview() const;
+    std::string recordsSummary() const;
+    static int recordsNeedingReview(const std::vector<FilesRecoveryRecord>& records);
+    static std::string recordsSummary(const std::vector<FilesRecoveryRecord>& records);
+    static std::string recoveryPhaseTitle(const FilesRecoveryRecord& record);
+    ui::View recordsButton(const ui::Environment& env) const;
+    void reveal(const std::filesystem::path& url) const;
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS

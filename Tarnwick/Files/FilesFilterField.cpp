@@ -63,7 +63,8 @@ ui::View FilesFilterField::body(const ui::Environment& env) const {
                           .onSubmit = onSubmit,
                           .onEscape = onCancel,
                           .focus = ui::FocusBinding { [state] { return state->hasFocus; }, [state](bool focused) { state->setFocused(focused); } },
-                          .selection = selection };
+                          .selection = selection,
+                          .label = fieldLabel };
     return ui::View(input).font(ui::Font::system(12 * f));
 }
 

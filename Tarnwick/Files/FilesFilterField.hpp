@@ -41,6 +41,8 @@ struct FilesFilterField {
     std::function<void()> onCancel;
     ui::State<std::shared_ptr<FilesFilterTextField>> field { std::make_shared<FilesFilterTextField>() };
     ui::State<ui::TextSelection> selection {};
+    // What accessibility calls the field; its placeholder when empty.
+    std::string fieldLabel {};
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS

@@ -7,6 +7,7 @@
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
+#include "Tarnwick/Files/FilesRenameEditor.hpp"
 #include "Tarnwick/Files/FilesThumbnailCache.hpp"
 #include "Tarnwick/Files/FilesThumbnailFace.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -210,7 +211,7 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
         tile = tile.overlay(std::move(control), ui::Alignment::bottomLeading);
     }
     // The place of the tile's native view (hover, drag out, reorder), over the whole tile and hidden from
-    // accessibility; the view and the rename popover come with their own work.
+    // accessibility; the view comes with its own work.
     tile = tile.overlay(ui::View(ui::Color::clear).allowsHitTesting(false).accessibilityHidden(true));
     if (session->reorderTargetID.get() == entry.id)
         tile = tile.overlay(ui::View(ui::Capsule(ui::CornerStyle::continuous).fill(ui::ShapeStyle(env.get<ui::TintKey>())))
@@ -229,6 +230,18 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
                             owner->updateIslandHold();
                         });
 
+    {
+        std::weak_ptr<FilesActivitySession> weak = owner;
+        const ui::Binding<bool> renaming([weak, id] { auto s = weak.lock(); return s && s->renameID.get() == id; },
+                                         [weak, id](bool shown) {
+                                             auto s = weak.lock();
+                                             // Only a dismissal from outside changes anything; the session opens the editor.
+                                             if (!s || shown || s->renameID.get() != id) return;
+                                             s->renameID = std::nullopt;
+                                             s->updateIslandHold();
+                                         });
+        item = item.popover(renaming, ui::ArrowEdge::bottom, FilesRenameEditor { entry, session, store, operations });
+    }
     item = item.accessibilityElement(ui::AccessibilityChildBehavior::ignore)
                .accessibilityLabel(entry.name)
                .accessibilityValue(accessibilityValue())

@@ -48,22 +48,6 @@ char shortcutLetter(const platform::Event& e) {
 
 }
 
-void FilesNativeWindowLevel::lower(const std::shared_ptr<platform::Panel>& panel, int level) {
-    restore();
-    if (!panel || panel->level() <= level) return;
-    window = panel;
-    formerLevel = panel->level();
-    loweredTo = level;
-    panel->setLevel(level);
-}
-
-void FilesNativeWindowLevel::restore() {
-    const auto panel = window.lock();
-    if (panel && formerLevel && panel->level() == loweredTo) panel->setLevel(*formerLevel);
-    window.reset();
-    formerLevel.reset();
-}
-
 FilesNativeInteraction::FilesNativeInteraction(std::weak_ptr<FilesActivitySession> s) : session(std::move(s)) {}
 
 FilesNativeInteraction::~FilesNativeInteraction() = default;
@@ -114,6 +98,7 @@ void FilesNativeInteraction::detach(const FilesNativeAnchorView& view) {
     sharingWindowLevel.restore();
     keyMonitor = Cancellable();
     anchor.reset();
+    if (auto panel = filePanel) panel->cancel();
     filePanel.reset();
 }
 
@@ -121,6 +106,7 @@ void FilesNativeInteraction::tearDown() {
     isClosing = true;
     sharingWindowLevel.restore();
     cancelPreparation();
+    if (auto panel = filePanel) panel->cancel();
     filePanel.reset();
     if (!shareInProgress && sharingPicker) finishSharing();
     closePreview();
@@ -211,6 +197,8 @@ bool FilesNativeInteraction::handleArrowKey(std::uint16_t keyCode, std::uint64_t
 
 bool FilesNativeInteraction::dismissTransientUI() {
     if (filePanel) {
+        auto panel = filePanel;
+        panel->cancel();
         filePanel.reset();
         updateNativeFlag();
         return true;
@@ -312,12 +300,10 @@ void FilesNativeInteraction::restoreIslandFocus() {
 void FilesNativeInteraction::openSelection(const FilesTrayStore&) {}
 void FilesNativeInteraction::openSelectionWith(const FilesTrayStore&) {}
 void FilesNativeInteraction::revealSelection(const FilesTrayStore&) {}
+void FilesNativeInteraction::revealInFinder(const std::filesystem::path&) {}
 void FilesNativeInteraction::copySelectionPaths(const FilesTrayStore&) {}
 void FilesNativeInteraction::shareSelection(const FilesTrayStore&) {}
 void FilesNativeInteraction::toggleQuickLook(const FilesTrayStore&) {}
-void FilesNativeInteraction::locateMissing(const FilesTrayEntry&, const FilesTrayStore&) {}
-void FilesNativeInteraction::presentOpenPanel(const std::string&, bool, bool,
-                                              std::function<void(std::vector<std::filesystem::path>)>) {}
 void FilesNativeInteraction::selectionDidChange(const std::set<Uuid>&) {}
 
 void FilesNativeInteraction::closePreview() {

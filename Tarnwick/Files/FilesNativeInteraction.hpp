@@ -11,9 +11,11 @@
 #include "Foundation/Task.hpp"
 #include "Foundation/Uuid.hpp"
 #include "Platform/Event.hpp"
+#include "Tarnwick/Files/FilesOpenPanelPresentation.hpp"
 
 namespace tarnwick::platform {
 class Menu;
+class OpenPanel;
 class Panel;
 }
 
@@ -25,21 +27,9 @@ class FilesNativeAnchorView;
 class FilesTrayStore;
 struct FilesTrayEntry;
 // Brought by the open panel, sharing and preview work; held here so their state has its place.
-struct FilesOpenPanelPresentation;
 struct FilesSharingPicker;
 struct FilesPreviewWindow;
 struct FilesPreviewPreparation;
-
-// Remembers a window's level while something of the pane lowered it, and puts it back only when nobody
-// changed it meanwhile.
-struct FilesNativeWindowLevel {
-    std::weak_ptr<platform::Panel> window;
-    std::optional<int> formerLevel;
-    int loweredTo { 0 };
-    // Lowers the window to `level` when it stands above it.
-    void lower(const std::shared_ptr<platform::Panel>& panel, int level);
-    void restore();
-};
 
 // The platform side of one Files activity: the key monitor, menus at the pointer, the preparation token, and
 // the places of the panels, sharing and previews. Holds the session, store, coordinator and anchor weakly.
@@ -105,12 +95,24 @@ public:
     void openSelection(const FilesTrayStore& store);
     void openSelectionWith(const FilesTrayStore& store);
     void revealSelection(const FilesTrayStore& store);
+    // Selects one file in a file manager window.
+    void revealInFinder(const std::filesystem::path& url);
     void copySelectionPaths(const FilesTrayStore& store);
     void shareSelection(const FilesTrayStore& store);
     void toggleQuickLook(const FilesTrayStore& store);
     void locateMissing(const FilesTrayEntry& entry, const FilesTrayStore& store);
     void presentOpenPanel(const std::string& title, bool foldersOnly, bool allowsMultiple,
-                          std::function<void(std::vector<std::filesystem::path>)> completion);
+                          std::function<void(std::vector<std::filesystem::path>)> completion,
+                          std::function<void(platform::OpenPanel&)> configure = nullptr);
+    // What the pane's panels do with the chosen URLs.
+    void addFilesFromPanel(std::vector<std::filesystem::path> urls, const std::shared_ptr<FilesTrayStore>& store);
+    void addFolderSource(std::vector<std::filesystem::path> urls, const std::shared_ptr<FilesTrayStore>& store);
+    void chooseDestination(std::vector<std::filesystem::path> urls);
+    void relinkEntry(const FilesTrayEntry& entry, std::vector<std::filesystem::path> urls, const std::shared_ptr<FilesTrayStore>& store);
+    // The three uses of the panel, each holding this interaction weakly.
+    void presentAddFiles(const std::shared_ptr<FilesTrayStore>& store);
+    void presentShowFolder(const std::shared_ptr<FilesTrayStore>& store);
+    void presentChooseDestination();
     void closePreview();
     void finishSharing();
     void selectionDidChange(const std::set<Uuid>& selection);

@@ -1,5 +1,7 @@
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 
+#include <atomic>
+
 #include <algorithm>
 #include <mutex>
 
@@ -56,15 +58,22 @@ FilesTrayStore::~FilesTrayStore() {
     if (folderListingTask) folderListingTask->cancel();
 }
 
+namespace {
+std::atomic<FilesTrayStore*> g_sharedStore { nullptr };
+}
+
 std::shared_ptr<FilesTrayStore> FilesTrayStore::shared() {
     static std::once_flag once;
     static std::shared_ptr<FilesTrayStore> store;
     std::call_once(once, [] {
         store = std::make_shared<FilesTrayStore>(Configuration { localFilesFolder(), true, &UserDefaults::standard(), true, true, {} });
+        g_sharedStore = store.get();
         loadAtStart(store);
     });
     return store;
 }
+
+FilesTrayStore* FilesTrayStore::sharedIfMade() { return g_sharedStore.load(); }
 
 std::optional<FilesTrayEntry> FilesTrayStore::existingEntry(const FilesTrayEntry& candidate) const {
     const auto& list = entries.get();

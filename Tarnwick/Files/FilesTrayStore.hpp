@@ -49,6 +49,8 @@ public:
 
     // The application's tray, publishing to the shared Finder catalog; made once and loading at once.
     static std::shared_ptr<FilesTrayStore> shared();
+    // The shared store once something made it; never makes it.
+    static FilesTrayStore* sharedIfMade();
     static Task<Result<FilesFolderListing>> defaultListFolder(std::filesystem::path folder);
 
     Published<std::vector<FilesTrayEntry>> entries { this, {} };

@@ -1,0 +1,207 @@
+// The open panel through the file chooser portal, against a small fake portal on a private session bus:
+// OK with URIs, an answer faster than the call's reply, cancel, the request closed on cancel, the loop
+// turning while the chooser is up, and no portal at all.
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "Platform/Desktop/DesktopEvents.hpp"
+#include "Platform/Desktop/DesktopOpenPanels.hpp"
+#include "Platform/Desktop/DesktopPanels.hpp"
+#include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
+#include "Tests/Support/Desktop/DBusFakes.hpp"
+#include "Tests/Support/Desktop/DisplayFixture.hpp"
+
+using namespace tarnwick;
+using namespace tarnwick::platform;
+
+namespace {
+
+// The FileChooser portal: answers OpenFile as told and records what it was asked.
+class FakeChooser final : public QDBusVirtualObject {
+public:
+    enum class Mode { answer, answerBeforeReply, cancel, hold };
+    static constexpr const char* root = "/org/freedesktop/portal/desktop";
+
+    explicit FakeChooser(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-chooser")) {
+        bus.registerVirtualObject(root, this, QDBusConnection::SubPath);
+        bus.registerService("org.freedesktop.portal.Desktop");
+    }
+    ~FakeChooser() override {
+        bus.unregisterObject(root);
+        QDBusConnection::disconnectFromBus("fake-chooser");
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+        if (m.interface() == "org.freedesktop.portal.Request" && m.member() == "Close") {
+            closed.push_back(m.path());
+            return connection.send(m.createReply());
+        }
+        if (m.member() != "OpenFile") return false;
+        const auto args = m.arguments();
+        parent = args.value(0).toString();
+        title = args.value(1).toString();
+        options = qdbus_cast<QVariantMap>(args.value(2));
+        QString sender = m.service().mid(1);
+        sender.replace('.', '_');
+        requestPath = QString("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, options.value("handle_token").toString());
+        const auto reply = m.createReply(QVariant::fromValue(QDBusObjectPath(requestPath)));
+        if (mode == Mode::answerBeforeReply) respond(0, uris);
+        connection.send(reply);
+        if (mode == Mode::answer) respond(0, uris);
+        if (mode == Mode::cancel) respond(1, {});
+        return true;
+    }
+    void respond(uint code, const QStringList& chosen) {
+        auto s = QDBusMessage::createSignal(requestPath, "org.freedesktop.portal.Request", "Response");
+        QVariantMap results;
+        if (!chosen.isEmpty()) results.insert("uris", chosen);
+        s << code << results;
+        bus.send(s);
+    }
+
+    QDBusConnection bus;
+    Mode mode { Mode::answer };
+    QStringList uris;
+    QString parent, title, requestPath;
+    QVariantMap options;
+    std::vector<QString> closed;
+};
+
+bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+struct Outcome {
+    std::optional<int> response;
+    std::vector<std::filesystem::path> urls;
+};
+
+}
+
+// One process, one session bus: the private one, set before Qt first opens it.
+TEST(DesktopOpenPanel, TheFileChooserPortalAnswersThroughItsResponseWhileTheLoopTurns) {
+    test::PrivateBus privateBus;
+    ASSERT_FALSE(privateBus.address().empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", privateBus.address().c_str(), 1);
+    test::guiApplication();
+    desktop::QtRunLoop loop;
+    desktop::DesktopOpenPanels panels;
+    const auto run = [&](const std::function<void(OpenPanel&)>& configure = nullptr) {
+        auto panel = panels.makeOpenPanel();
+        if (configure) configure(*panel);
+        auto outcome = std::make_shared<Outcome>();
+        panel->begin([outcome, panel](int r) {
+            outcome->response = r;
+            outcome->urls = panel->urls;
+        });
+        return std::pair { panel, outcome };
+    };
+
+    // No portal: the panel ends at once with the cancel response.
+    {
+        auto [panel, outcome] = run();
+        ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
+        EXPECT_EQ(*outcome->response, OpenPanel::cancelResponse);
+    }
+
+    FakeChooser portal(QString::fromStdString(privateBus.address()));
+    ASSERT_TRUE(portal.bus.isConnected());
+    desktop::DesktopScreens screens;
+    desktop::DesktopEvents events { screens };
+    desktop::DesktopPanels windows { screens, events };
+    const auto island = windows.makePanel({});
+
+    // OK with URIs; what the chooser was asked.
+    portal.uris = { "file:///home/me/a%20b.txt", "file:///home/me/c.txt", "https://example.com/x" };
+    {
+        auto [panel, outcome] = run([&](OpenPanel& p) {
+            p.title = "Add Files";
+            p.prompt = "Add";
+            p.allowsMultipleSelection = true;
+            p.allowedFilePatterns = { "*.txt" };
+            p.directoryURL = "/home/me";
+            p.parentWindow = island;
+            p.level = 8;
+        });
+        ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
+        EXPECT_EQ(*outcome->response, OpenPanel::okResponse);
+        EXPECT_EQ(outcome->urls, (std::vector<std::filesystem::path> { "/home/me/a b.txt", "/home/me/c.txt" }));
+        EXPECT_EQ(portal.title, "Add Files");
+        EXPECT_EQ(portal.parent, QString("x11:%1").arg(quint64(island->windowNumber()), 0, 16));
+        EXPECT_EQ(portal.options.value("accept_label").toString(), "Add");
+        EXPECT_EQ(portal.options.value("modal").toBool(), false);
+        EXPECT_EQ(portal.options.value("multiple").toBool(), true);
+        EXPECT_EQ(portal.options.value("directory").toBool(), false);
+        EXPECT_TRUE(portal.options.contains("filters"));
+        EXPECT_EQ(portal.options.value("current_folder").toByteArray(), QByteArray("/home/me", 9));
+        EXPECT_EQ(panel->level, 8) << "kept, not applied to another program's window";
+    }
+
+    // An answer sent before the call's reply is not missed; folders only asks for directories.
+    portal.mode = FakeChooser::Mode::answerBeforeReply;
+    portal.uris = { "file:///srv/Archive" };
+    {
+        auto [panel, outcome] = run([](OpenPanel& p) {
+            p.canChooseFiles = false;
+            p.canChooseDirectories = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
+        EXPECT_EQ(*outcome->response, OpenPanel::okResponse);
+        EXPECT_EQ(outcome->urls, std::vector<std::filesystem::path> { "/srv/Archive" });
+        EXPECT_EQ(portal.options.value("directory").toBool(), true);
+    }
+
+    // The user cancels in the chooser.
+    portal.mode = FakeChooser::Mode::cancel;
+    {
+        auto [panel, outcome] = run();
+        ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
+        EXPECT_EQ(*outcome->response, OpenPanel::cancelResponse);
+        EXPECT_TRUE(outcome->urls.empty());
+    }
+
+    // While the chooser is up the loop turns; a late answer arrives; cancelling another closes its request.
+    portal.mode = FakeChooser::Mode::hold;
+    {
+        auto [panel, outcome] = run();
+        ASSERT_TRUE(waitFor([&] { return !portal.requestPath.isEmpty() && portal.options.contains("handle_token"); }));
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(10);
+        ASSERT_TRUE(waitFor([&] { return ticks >= 5; }));
+        EXPECT_FALSE(outcome->response.has_value());
+        portal.respond(0, { "file:///home/me/late.txt" });
+        ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
+        EXPECT_EQ(outcome->urls, std::vector<std::filesystem::path> { "/home/me/late.txt" });
+    }
+    portal.requestPath.clear();
+    {
+        auto [panel, outcome] = run();
+        ASSERT_TRUE(waitFor([&] { return !portal.requestPath.isEmpty(); }));
+        const QString request = portal.requestPath;
+        panel->cancel();
+        EXPECT_EQ(outcome->response, OpenPanel::cancelResponse);
+        ASSERT_TRUE(waitFor([&] { return !portal.closed.empty(); }));
+        EXPECT_EQ(portal.closed.back(), request);
+        // A Response after the close changes nothing.
+        portal.respond(0, { "file:///home/me/ignored.txt" });
+        waitFor([] { return false; }, 200);
+        EXPECT_TRUE(outcome->urls.empty());
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "Foundation/Result.hpp"
+#include "Foundation/Task.hpp"
+
+namespace tarnwick {
+
+// The Files collection as a lasting location of the file manager. An installation that does not own such
+// a location (every one on this desktop so far) says so.
+class FilesFinderIntegration {
+public:
+    static constexpr const char* notInstalledMessage =
+        "Install Tarnwick in Applications to use its Finder location. Temporary builds cannot own a lasting Finder location.";
+
+    static FilesFinderIntegration& shared();
+    Task<Status> openInFinder();
+};
+
+}
