@@ -8,6 +8,7 @@
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsDockContainer.hpp"
 #include "Tarnwick/Apps/RecentAppsService.hpp"
+#include "Tarnwick/Files/FilesActivityDock.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
@@ -194,9 +195,12 @@ ui::View ContentView::settingsNavigationDockOverlay(Size panel) const {
 
 // Below the island
 
-ui::View ContentView::filesActivityDockContent(const std::shared_ptr<FilesTrayStore>&, FileOperationCoordinator&, double) const {
-    const double f = presentation->effectiveScale();
-    return ui::View(ui::Color::clear).frame(ui::size(filesDockWidth * f, filesDockHeight * f));
+ui::View ContentView::filesActivityDockContent(const std::shared_ptr<FilesTrayStore>& store, FileOperationCoordinator& operations,
+                                               double backgroundProgress) const {
+    return ui::View(FilesActivityDock { .session = presentation->filesSession,
+                                        .store = store,
+                                        .operations = &operations,
+                                        .backgroundProgress = backgroundProgress });
 }
 
 ui::View ContentView::filesActivityDockOverlay(Size panel) const {
