@@ -28,12 +28,13 @@ View labelled(const std::string& title, View control, const Environment& env) {
     return HStack({ Text(verbatim, title), std::move(control) });
 }
 
-View bezel(const ButtonStyleConfiguration& c, const Color& fill) {
-    const double f = c.isPressed ? 0.75 : c.isHovered ? 1.1 : 1.0;
-    View v = c.label.foregroundStyle(ShapeStyle(c.role == ButtonRole::destructive && fill.rgba.alpha < 0.5 ? destructiveRed : Color(1, 1, 1)))
+double bezelBrightness(const ButtonStyleConfiguration& c) { return c.isPressed ? 0.75 : c.isHovered ? 1.1 : 1.0; }
+
+View bezel(const ButtonStyleConfiguration& c, const ShapeStyle& fill, const ShapeStyle& text) {
+    View v = c.label.foregroundStyle(text)
                  .padding(Edge::horizontal, 10)
                  .padding(Edge::vertical, 4)
-                 .background(RoundedRectangle(6).fill(ShapeStyle(fill.opacity(f))));
+                 .background(RoundedRectangle(6).fill(fill));
     if (c.isFocused) v = v.overlay(RoundedRectangle(6).stroke(ShapeStyle(TintKey::defaultValue()), 2));
     return v.opacity(dimmed(c.isEnabled));
 }
@@ -51,11 +52,18 @@ ButtonStyle borderless() {
             .opacity(c.isPressed ? 0.6 : dimmed(c.isEnabled));
     };
 }
+// The scheme's content colour on a faint plate of it: light text on dark, dark text on light.
 ButtonStyle bordered() {
-    return [](const ButtonStyleConfiguration& c) { return bezel(c, Color::gray(1, 0.16)); };
+    return [](const ButtonStyleConfiguration& c) {
+        const ShapeStyle text = c.role == ButtonRole::destructive ? ShapeStyle(destructiveRed) : ShapeStyle(primary);
+        return bezel(c, ShapeStyle(quaternary.opacity(1.6 * bezelBrightness(c))), text);
+    };
 }
 ButtonStyle borderedProminent() {
-    return [](const ButtonStyleConfiguration& c) { return bezel(c, c.role == ButtonRole::destructive ? destructiveRed : TintKey::defaultValue()); };
+    return [](const ButtonStyleConfiguration& c) {
+        const Color fill = c.role == ButtonRole::destructive ? destructiveRed : TintKey::defaultValue();
+        return bezel(c, ShapeStyle(fill.opacity(bezelBrightness(c))), ShapeStyle(Color(1, 1, 1)));
+    };
 }
 }
 
