@@ -125,31 +125,33 @@ ui::View NetworkActivityGraph::body(const ui::Environment& env) const {
         const double h = f == 1 ? proxy.size().height : proxy.size().height / f;
         const double d = divisor(shown);
         const std::size_t n = shown.size();
-        // The paths are drawn in unscaled plot points and scaled to the frame.
-        const auto toFrame = [f](Point p) { return f == 1 ? p : Point { p.x * f, p.y * f }; };
+        // The paths are made in unscaled plot points and placed, scaled, in the shape's rectangle.
+        const auto place = [f](Point p, const Rect& r) {
+            return f == 1 ? Point { r.minX() + p.x, r.minY() + p.y } : Point { r.minX() + p.x * f, r.minY() + p.y * f };
+        };
         const auto line = [=](bool down) {
-            return ui::Shape([=](const Rect&) {
+            return ui::Shape([=](const Rect& r) {
                 ui::Path p;
                 for (std::size_t i = 0; i < n; ++i) {
-                    const Point pt = toFrame(point(i, n, down ? shown[i].down : shown[i].up, d, w, h));
+                    const Point pt = place(point(i, n, down ? shown[i].down : shown[i].up, d, w, h), r);
                     if (i == 0) p.moveTo(pt);
                     else p.lineTo(pt);
                 }
                 return p;
             });
         };
-        const ui::Shape area([=](const Rect&) {
+        const ui::Shape area([=](const Rect& r) {
             ui::Path p;
-            p.moveTo(toFrame({ 0, h }));
-            for (std::size_t i = 0; i < n; ++i) p.lineTo(toFrame(point(i, n, shown[i].down, d, w, h)));
-            p.lineTo(toFrame({ w, h }));
+            p.moveTo(place({ 0, h }, r));
+            for (std::size_t i = 0; i < n; ++i) p.lineTo(place(point(i, n, shown[i].down, d, w, h), r));
+            p.lineTo(place({ w, h }, r));
             p.close();
             return p;
         });
-        const ui::Shape baseline([=](const Rect&) {
+        const ui::Shape baseline([=](const Rect& r) {
             ui::Path p;
-            p.moveTo(toFrame({ 0, h - 1 }));
-            p.lineTo(toFrame({ w, h - 1 }));
+            p.moveTo(place({ 0, h - 1 }, r));
+            p.lineTo(place({ w, h - 1 }, r));
             return p;
         });
         const auto width = [&](double v) { return panelPixelAligned(v, f, scale.displayScale); };

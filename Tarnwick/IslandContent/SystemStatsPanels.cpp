@@ -139,8 +139,7 @@ int SystemStatsCombinedPanelBody::columnCount(IslandViewModelSettings::TileGridL
 }
 
 ui::View SystemStatsCombinedPanelBody::grid(const std::shared_ptr<IslandViewModel>& model, IslandViewModelSettings::TileGridLayout layout,
-                                            const ui::Environment& env) {
-    const double f = env.get<IslandLayoutScaleKey>().factor;
+                                            double f) {
     const auto stats = statsOf(model);
     const int columns = columnCount(layout);
     return Observing<SystemStatsService>(stats, [stats, columns, f] {
@@ -152,6 +151,8 @@ ui::View SystemStatsCombinedPanelBody::grid(const std::shared_ptr<IslandViewMode
     });
 }
 
-ui::View SystemStatsCombinedPanelBody::body(const ui::Environment& env) const { return grid(model, model->tileGridLayout, env); }
+ui::View SystemStatsCombinedPanelBody::body(const ui::Environment& env) const {
+    return grid(model, model->tileGridLayout, env.get<IslandLayoutScaleKey>().factor);
+}
 
 }

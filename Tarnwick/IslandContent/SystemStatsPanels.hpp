@@ -61,8 +61,7 @@ struct SystemStatsCombinedPanelBody {
     static std::vector<SystemMetricDetail> cards(const SystemStatsService& stats);
     static int columnCount(IslandViewModelSettings::TileGridLayout layout);
     // The grid for a layout; the body gives it the view model's.
-    static ui::View grid(const std::shared_ptr<IslandViewModel>& model, IslandViewModelSettings::TileGridLayout layout,
-                         const ui::Environment& env);
+    static ui::View grid(const std::shared_ptr<IslandViewModel>& model, IslandViewModelSettings::TileGridLayout layout, double factor);
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
