@@ -33,15 +33,16 @@ ui::View ClockCalendarPane::body(const ui::Environment& env) const {
     const Calendar calendar = env.get<ClockCalendarKey>();
     const ClockCalendarMonth month = shownMonth(calendar);
     const EventQuery q = query(month);
-    const auto browsed = browsedMonth;
-    const auto days = eventDays;
+    // Handlers hold the state's bindings, never copies of the view.
+    const auto browsed = browsedMonth.binding();
+    const auto days = eventDays.binding();
     const auto service = calendarService;
     ui::View view = ClockCalendarView { time, weekday, dateText, now, month, eventDays.get(),
                                         [browsed, month] { browsed.set(month.monthStart(-1)); },
                                         [browsed, month] { browsed.set(month.monthStart(1)); },
                                         [browsed] { browsed.set(std::nullopt); } };
     return view
-        .task(q, [service, binding = days.binding()](const EventQuery& key) { return loadEventDays(service, key, binding); })
+        .task(q, [service, days](const EventQuery& key) { return loadEventDays(service, key, days); })
         .onAppear([weak = std::weak_ptr<CalendarGlanceService>(service)] {
             if (auto s = weak.lock()) s->refresh(false);
         });

@@ -79,22 +79,29 @@ std::optional<std::string> WiFiPanelBody::statusMessage() const {
     return wifi().lastScanError.get();
 }
 
-void WiFiPanelBody::join(const WiFiNetwork& network) const {
-    if (network.ssid == wifi().ssid.get()) return;
-    if (network.isSecure) (void)joinSecured(model, network, passwordPromptNetwork.binding());
+void WiFiPanelBody::join(const WiFiNetwork& network) const { join(model, network, passwordPromptNetwork.binding()); }
+void WiFiPanelBody::joinWithPassword(const std::string& password) const {
+    joinWithPassword(model, password, passwordPromptNetwork.binding());
+}
+void WiFiPanelBody::cancelPrompt() const { cancelPrompt(model, passwordPromptNetwork.binding()); }
+
+void WiFiPanelBody::join(const std::shared_ptr<IslandViewModel>& model, const WiFiNetwork& network, const PromptBinding& prompt) {
+    if (network.ssid == model->wifi->ssid.get()) return;
+    if (network.isSecure) (void)joinSecured(model, network, prompt);
     else (void)joinOpen(model, network.ssid);
 }
 
-void WiFiPanelBody::joinWithPassword(const std::string& password) const {
-    const auto network = passwordPromptNetwork.get();
+void WiFiPanelBody::joinWithPassword(const std::shared_ptr<IslandViewModel>& model, const std::string& password,
+                                     const PromptBinding& prompt) {
+    const auto network = prompt.get();
     if (!network) return;
-    wifi().lastAssociationError.set(std::nullopt);
-    (void)joinWithPasswordTask(model, network->ssid, password, passwordPromptNetwork.binding());
+    model->wifi->lastAssociationError.set(std::nullopt);
+    (void)joinWithPasswordTask(model, network->ssid, password, prompt);
 }
 
-void WiFiPanelBody::cancelPrompt() const {
-    passwordPromptNetwork.set(std::nullopt);
-    wifi().lastAssociationError.set(std::nullopt);
+void WiFiPanelBody::cancelPrompt(const std::shared_ptr<IslandViewModel>& model, const PromptBinding& prompt) {
+    prompt.set(std::nullopt);
+    model->wifi->lastAssociationError.set(std::nullopt);
 }
 
 ui::View WiFiPanelBody::locationMessage(const std::string& symbol, const std::string& title, const std::string& subtitle,
@@ -133,9 +140,9 @@ ui::View WiFiPanelBody::networkContent(const ui::Environment& env) const {
                                [service] { service->requestLocationAccess(); }, env);
     case Content::networks: {
         auto [known, others] = groups(*service);
-        const WiFiPanelBody self = *this;
         return WiFiNetworkGroups { std::move(known), std::move(others), service->ssid.get(), service->connectingSSID.get(),
-                                   showsOtherNetworks.binding(), [self](const WiFiNetwork& n) { self.join(n); } };
+                                   showsOtherNetworks.binding(),
+                                   [m = model, prompt = passwordPromptNetwork.binding()](const WiFiNetwork& n) { join(m, n, prompt); } };
     }
     case Content::noNetworks:
         return ui::VStack(ui::HorizontalAlignment::center, 6 * f,
@@ -161,11 +168,11 @@ ui::View WiFiPanelBody::networkContent(const ui::Environment& env) const {
 ui::View WiFiPanelBody::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     auto* service = &wifi();
-    const WiFiPanelBody self = *this;
+    const auto prompt = passwordPromptNetwork.binding();
     ui::View inner;
     if (const auto network = passwordPromptNetwork.get())
-        inner = ui::View(WiFiPasswordPrompt { *network, service->lastAssociationError.get(), [self] { self.cancelPrompt(); },
-                                              [self](const std::string& p) { self.joinWithPassword(p); } })
+        inner = ui::View(WiFiPasswordPrompt { *network, service->lastAssociationError.get(), [m = model, prompt] { cancelPrompt(m, prompt); },
+                                              [m = model, prompt](const std::string& p) { joinWithPassword(m, p, prompt); } })
                     .id(network->id());
     else
         inner = networkContent(env);

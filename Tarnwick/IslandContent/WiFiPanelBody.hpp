@@ -48,6 +48,11 @@ struct WiFiPanelBody {
     TARNWICK_VIEW_MODIFIERS
 
 private:
+    using PromptBinding = ui::Binding<std::optional<WiFiNetwork>>;
+    // The handlers work on the bindings of the state, never on copies of the view.
+    static void join(const std::shared_ptr<IslandViewModel>& model, const WiFiNetwork& network, const PromptBinding& prompt);
+    static void joinWithPassword(const std::shared_ptr<IslandViewModel>& model, const std::string& password, const PromptBinding& prompt);
+    static void cancelPrompt(const std::shared_ptr<IslandViewModel>& model, const PromptBinding& prompt);
     WiFiService& wifi() const;
     ui::View networkContent(const ui::Environment& env) const;
     ui::View locationMessage(const std::string& symbol, const std::string& title, const std::string& subtitle,

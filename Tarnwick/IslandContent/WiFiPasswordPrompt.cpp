@@ -8,17 +8,19 @@ namespace tarnwick {
 
 namespace {
 double scaled(double value, double f) { return f == 1 ? value : value * f; }
+void submitIfTyped(const std::string& password, const std::function<void(const std::string&)>& onJoin) {
+    if (!password.empty() && onJoin) onJoin(password);
+}
 }
 
-void WiFiPasswordPrompt::submit() const {
-    if (password.get().empty() || !onJoin) return;
-    onJoin(password.get());
-}
+void WiFiPasswordPrompt::submit() const { submitIfTyped(password.get(), onJoin); }
 
 ui::View WiFiPasswordPrompt::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
-    const WiFiPasswordPrompt self = *this;
-    const auto focused = fieldFocused;
+    const auto typed = password.binding();
+    const auto focused = fieldFocused.binding();
+    // Submits what the field holds now, through the state's binding.
+    const auto submitTyped = [typed, join = onJoin] { submitIfTyped(typed.get(), join); };
 
     const ui::View title = ui::HStack(ui::VerticalAlignment::center, 6 * f,
                                       { ui::Image::system("lock.fill")
@@ -29,7 +31,7 @@ ui::View WiFiPasswordPrompt::body(const ui::Environment& env) const {
                                             .foregroundStyle(ui::primary.opacity(0.92))
                                             .lineLimit(1) });
     ui::TextField field = ui::SecureField("Password", password.binding());
-    field.onSubmit = [self] { self.submit(); };
+    field.onSubmit = submitTyped;
     field.focus = ui::FocusBinding { [focused] { return focused.get(); }, [focused](bool on) { focused.set(on); } };
     const ui::View secure = ui::View(field)
                                 .font(ui::Font::system(scaled(12, f)))
@@ -44,7 +46,7 @@ ui::View WiFiPasswordPrompt::body(const ui::Environment& env) const {
                            .lineLimit(2));
     rows.push_back(ui::HStack(ui::VerticalAlignment::center, 6 * f,
                               { ui::Spacer(), PanelLinkButton { "Cancel", "xmark", onCancel },
-                                PanelLinkButton { "Join", "wifi", [self] { self.submit(); } } }));
+                                PanelLinkButton { "Join", "wifi", submitTyped } }));
     return ui::VStack(ui::HorizontalAlignment::leading, 6 * f, rows).onAppear([focused] { focused.set(true); });
 }
 

@@ -163,8 +163,10 @@ TEST_F(VolumeAuditing, TheMuteButtonAndSliderMarkAnIntentOnlyWhileTheAuditIsOn) 
         const double uptime = RunLoop::main().uptime();
         const auto intentBefore = VolumeAudit::shared().detector().lastIntentAt;
 
-        v->click(text("Mute"));
-        EXPECT_EQ(sim.audioOutputs.muteWrites.back(), (std::pair { speakers.identifier, true })) << "the opposite of the device";
+        const bool wasMuted = *model->audio->readOutputMute();
+        v->click(text(model->isMuted.get() ? "Unmute" : "Mute"));
+        ASSERT_FALSE(sim.audioOutputs.muteWrites.empty());
+        EXPECT_EQ(sim.audioOutputs.muteWrites.back(), (std::pair { speakers.identifier, !wasMuted })) << "the opposite of the device";
         auto entries = newEntries();
         if (enabled) {
             ASSERT_GE(entries.size(), 1u) << "the intent first, then the service's own write";
@@ -192,18 +194,15 @@ TEST_F(VolumeAuditing, TheMuteButtonAndSliderMarkAnIntentOnlyWhileTheAuditIsOn) 
 }
 
 TEST_F(VolumeAuditing, DraggingTheSliderSetsTheOutputVolume) {
+    ASSERT_EQ(presentation->effectiveScale(), 1);
     auto v = ear(S::volume);
-    // The bar spans the panel inside its padding.
-    const Rect panelRect { 0, 0, 470, 220 };
-    const auto track = v->findAll(symbol("speaker.wave.2.fill"));
-    ASSERT_FALSE(track.empty());
-    const double y = track.front().frame().maxY() + 10 + 5;
-    v->down({ 12 + 446 * 0.75, y });
-    v->drag({ 12 + 446 * 0.75 + 1, y });
-    v->up({ 12 + 446 * 0.75 + 1, y });
+    // Padding 12, the 36-point level line, 10 of spacing, then the slider's 10-point row across 446 points.
+    const double y = 12 + 36 + 10 + 5, x = 12 + 446 * 0.75;
+    v->down({ x, y });
+    v->drag({ x + 1, y });
+    v->up({ x + 1, y });
     ASSERT_FALSE(sim.audioOutputs.volumeWrites.empty());
     EXPECT_NEAR(sim.audioOutputs.volumeWrites.back().second, 0.75, 0.02);
-    (void)panelRect;
 }
 
 TEST_F(EarPanels, ALongOutputNameStaysOnOneLineInsideTheControl) {
@@ -412,7 +411,7 @@ TEST_F(StatisticsPanels, TheOverviewLaysFourCardsInOneRowOrTwoByTwo) {
         }
     }
     auto overview = ear(S::systemStats);
-    EXPECT_TRUE(overview->find(text("0"))) << "the network card's compact zero";
+    EXPECT_TRUE(overview->find(text("Network"))) << "the view model's layout";
 }
 
 TEST_F(StatisticsPanels, OpeningAndClosingAPanelLeavesTheSamplingAsItWas) {

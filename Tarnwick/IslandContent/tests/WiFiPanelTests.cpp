@@ -65,8 +65,12 @@ struct WiFiPanel : test::IslandContentFixture {
             for (auto& v : views) v->root().update();
         }
     }
+    // Background work answers from other threads; the views are brought up to date as it lands.
     void waitFor(const std::function<bool()>& done) {
-        ASSERT_TRUE(loop.runUntil(done));
+        ASSERT_TRUE(loop.runUntil([&] {
+            for (auto& v : views) v->root().update();
+            return done();
+        }));
         settle();
     }
     void close(std::size_t i) {
@@ -210,6 +214,9 @@ TEST_F(WiFiPanel, AFailedPasswordJoinKeepsThePromptWithItsErrorAndASuccessfulOne
         s.associationError = "Incorrect password.";
     });
     waitFor([&] { return wifi().hasCompletedScan.get(); });
+    v.click(text("Other Networks"));
+    loop.advance(1);  // past the disclosure's motion
+    settle();
     v.click(text("Cafe"));
     waitFor([&] { return bool(v.find(text("Password for Cafe"))); });
     EXPECT_FALSE(v.find(text("Incorrect password."))) << "no error on opening";
@@ -238,6 +245,9 @@ TEST_F(WiFiPanel, CancelClearsTheErrorAndReopeningStartsEmptyWithTheFocus) {
     auto& v = open();
     device().update([](Script& s) { s.rememberedJoin = false; });
     waitFor([&] { return wifi().hasCompletedScan.get(); });
+    v.click(text("Other Networks"));
+    loop.advance(1);  // past the disclosure's motion
+    settle();
     v.click(text("Cafe"));
     waitFor([&] { return bool(v.find(text("Password for Cafe"))); });
     v.type("abc");
@@ -260,6 +270,9 @@ TEST_F(WiFiPanel, ThePromptStaysWhenWiFiGoesOffAndALongNameStaysOnOneLine) {
     auto& v = open();
     device().update([](Script& s) { s.rememberedJoin = false; });
     waitFor([&] { return wifi().hasCompletedScan.get(); });
+    v.click(text("Other Networks"));
+    loop.advance(1);  // past the disclosure's motion
+    settle();
     v.click(text("Cafe"));
     waitFor([&] { return bool(v.find(text("Password for Cafe"))); });
     wifi().isPoweredOn = false;
