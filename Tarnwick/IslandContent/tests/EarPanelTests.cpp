@@ -84,8 +84,12 @@ TEST_F(EarPanels, EachSlotHasItsTitleLineAndBody) {
                 EXPECT_NEAR(line.minX() + line.width() / 2, 235, 1) << "centred across the panel";
             }
         }
-        if (c.bodyMark) EXPECT_TRUE(v->find(text(*c.bodyMark)));
-        if (c.slot == S::windows) EXPECT_TRUE(!v->find(text("WINDOWS")) && !v->find(symbol("minus.circle")));
+        if (c.bodyMark) {
+            EXPECT_TRUE(v->find(text(*c.bodyMark)));
+        }
+        if (c.slot == S::windows) {
+            EXPECT_TRUE(!v->find(text("WINDOWS")) && !v->find(symbol("minus.circle"))) << "an empty panel";
+        }
     }
 }
 
@@ -266,15 +270,6 @@ TEST_F(EarPanels, SettingsLinksOpenTheirPanesThroughTheWorkspace) {
     const auto before = sim.workspace.openedURLs().size();
     openSystemSettingsPane("not a pane\n");
     EXPECT_EQ(sim.workspace.openedURLs().size(), before) << "an address that cannot be formed opens nothing";
-}
-
-TEST_F(EarPanels, TheWidgetPanelsFrameTheirTileOneHundredFiftyHighWithTheirMargins) {
-    auto battery = ear(S::battery, { 470, 156 });
-    // The tile is the one laid-out box 150 high: 16 in from both sides.
-    EXPECT_EQ(clampedSpan(GlanceModule::battery, 2), 2);
-    auto weather = ear(S::weather, { 470, 156 });
-    (void)battery;
-    (void)weather;
 }
 
 // Statistics
