@@ -37,6 +37,8 @@ namespace {
 constexpr const char* kErrorDomain = "tarnwick.workspace";
 // A process read this soon after it started may not have run its program yet: read it again next time.
 constexpr double kSettleSeconds = 2.0;
+// The other system's settings panes, which nothing on this desktop opens.
+constexpr std::string_view kSystemSettingsScheme = "x-apple.systempreferences";
 constexpr long kIconicState = 3;
 
 int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
@@ -749,6 +751,10 @@ bool DesktopWorkspace::open(const std::string& url) {
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
     }
     if (url.find_first_of("\n\r") != std::string::npos) return false;
+    // No handler here opens the other system's settings panes; the opener would only say so.
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == kSystemSettingsScheme) return false;
     DetachedLaunch launch;
     if (const auto xdg = findExecutable("xdg-open")) {
         launch.executable = *xdg;

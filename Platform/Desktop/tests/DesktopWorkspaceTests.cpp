@@ -247,6 +247,10 @@ TEST_F(DesktopWorkspaceTest, ArgumentsReachTheLaunchedProgramAsTheyAreWithTheLau
     ASSERT_TRUE(runUntil([&] { return bool(result); }));
     EXPECT_FALSE(fs::exists("/tmp/never"));
 
+    // The settings panes of the other system have no opener here: refused without starting one, so the
+    // next record is the address opened after them.
+    EXPECT_FALSE(workspace.open("x-apple.systempreferences:com.apple.wifi-settings-extension"));
+    EXPECT_FALSE(workspace.open("X-Apple.SystemPreferences:com.apple.BluetoothSettings"));
     EXPECT_TRUE(workspace.open("https://example.org/a b?x=1;y=$(id)"));
     const auto opened = recorded();
     ASSERT_TRUE(opened);
