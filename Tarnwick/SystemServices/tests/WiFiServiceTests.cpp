@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -478,9 +479,12 @@ TEST_F(WiFiJoinTest, ARememberedJoinAnswersTrueFalseOrFalseAfterTheLimit) {
             s.ssid = std::nullopt;
         });
         service->refreshState();
+        // Recorded as published: a prompt answer can end the join within the first turns on a busy machine.
+        std::vector<std::optional<std::string>> connecting;
+        const auto watching = service->connectingSSID.sink([&](const std::optional<std::string>& v) { connecting.push_back(v); });
         auto joining = service->joinKnownNetwork("Home");
         loop.runUntilIdle();
-        EXPECT_EQ(service->connectingSSID.get(), "Home");
+        EXPECT_NE(std::find(connecting.begin(), connecting.end(), std::optional<std::string>("Home")), connecting.end());
         if (!c.answer) loop.advance(90);
         settle([&] { return joining.isFinished(); });
         EXPECT_EQ(joining.result(), c.joined);

@@ -36,14 +36,12 @@ using platform::desktop::DesktopScreens;
 bool waitFor(const std::function<bool()>& done, double limit = 20) { return test::waitForIsland(done, limit); }
 
 // Made before anything in this process opens the system bus, and kept for the process: Qt keeps its one
-// connection to it.
+// connection to it. Its daemon ends with the process.
 test::PrivateBus& systemBus() {
-    static test::PrivateBus* bus = [] {
-        auto* b = new test::PrivateBus;
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", b->address().c_str(), 1);
-        return b;
-    }();
-    return *bus;
+    static test::PrivateBus bus;
+    static const bool announced = [] { return setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1) == 0; }();
+    (void)announced;
+    return bus;
 }
 
 class EarPanelsOnTheDesktop : public testing::Test {
