@@ -12,7 +12,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/Communication/NotificationHeaderPreviewPolicy.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/IslandContent/Desktop/tests/IslandPicturesFixture.hpp"
 #include "Tarnwick/Learning/IslandLearning.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
@@ -40,18 +40,8 @@ AppNotificationState note(const std::string& id, const std::string& title, const
     return n;
 }
 
-class HeaderPictures : public test::ContentViewFixture {
+class HeaderPictures : public test::IslandPicturesFixture {
 protected:
-    HeaderPictures() { QtTextShaper::ensureApplication(); }
-    QtTextShaper shaper;
-    ContentView v = view();
-
-    NotchGeometry base = test::notchedGeometry();
-    void setScale(double scale) {
-        base = test::notchedGeometry();
-        base.expandedScale = scale;
-        presentation->geometry = base;
-    }
     void reset() {
         test::closeEveryPane(*presentation);
         presentation->isEditingGlanceLayout = false;

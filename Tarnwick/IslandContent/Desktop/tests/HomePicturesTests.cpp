@@ -11,7 +11,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/NowPlayingExpandedView.hpp"
-#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/IslandContent/Desktop/tests/IslandPicturesFixture.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/BuildFolder.hpp"
@@ -27,10 +27,9 @@ using platform::desktop::QtTextShaper;
 using S = IslandPageSection;
 using test::appTile;
 
-class HomePictures : public test::ContentViewFixture {
+class HomePictures : public test::IslandPicturesFixture {
 protected:
     HomePictures() {
-        QtTextShaper::ensureApplication();
         std::vector<Tile> tiles;
         using K = TileAction::Kind;
         for (const K kind : { K::toggleMute, K::lockScreen, K::openWiFiPanel, K::openBluetoothPanel, K::openFiles, K::togglePin }) {
@@ -45,15 +44,6 @@ protected:
         model->recentAppTiles = std::vector<Tile> { appTile("com.example.mail", "Mail"), appTile("com.example.maps", "Maps"),
                                                     appTile("com.example.photos", "Photos"), appTile("com.example.music", "Music"),
                                                     appTile("com.example.notes", "Notes"), appTile("com.example.news", "News") };
-    }
-    QtTextShaper shaper;
-    ContentView v = view();
-    NotchGeometry base = test::notchedGeometry();
-
-    void setScale(double scale) {
-        base = test::notchedGeometry();
-        base.expandedScale = scale;
-        presentation->geometry = base;
     }
     void setHome(const std::vector<S>& sections) {
         IslandPageLibrary library;
@@ -74,22 +64,9 @@ protected:
         s.bundleIdentifier = "com.apple.Music";
         model->nowPlaying = s;
     }
-    // The panel around the open island with room for the docks beside and below it, at 2 pixels a point.
+    // The panel around the open island with room for the docks beside and below it.
     bool drawPanel(const std::string& file, double extraWidth = 420, double extraHeight = 150) {
-        loop.runUntilIdle();
-        presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
-        loop.runUntilIdle();
-        const double f = presentation->effectiveScale();
-        const Size island = presentation->islandSize();
-        const Size panel { island.width * f + extraWidth, island.height * f + extraHeight };
-        testing::LaidOutView laid(View(v), ProposedSize { panel.width, panel.height }, {}, &shaper, &loop.main());
-        loop.runUntilIdle();
-        laid.root().update();
-        loop.advance(1);
-        laid.root().update();
-        QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
-        laid.draw(canvas);
-        return canvas.writePng(test::buildFolder() / file);
+        return drawRoot(file, { extraWidth, extraHeight }, 1);
     }
     bool drawCard(std::optional<NowPlayingState> track, ColorScheme scheme, const std::string& file) {
         const Size area { 600, 200 };

@@ -10,7 +10,7 @@
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/IslandContent/Desktop/tests/IslandPicturesFixture.hpp"
 #include "Tarnwick/Learning/IslandLearning.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
@@ -28,41 +28,15 @@ using platform::desktop::QtTextShaper;
 
 using test::appTile;
 
-class OpenIslandPictures : public test::ContentViewFixture {
+class OpenIslandPictures : public test::IslandPicturesFixture {
 protected:
-    OpenIslandPictures() { QtTextShaper::ensureApplication(); }
-    QtTextShaper shaper;
-    ContentView v = view();
-
-    NotchGeometry base = test::notchedGeometry();
-    void setScale(double scale) {
-        base = test::notchedGeometry();
-        base.expandedScale = scale;
-        presentation->geometry = base;
-    }
     void reset() {
         test::closeEveryPane(*presentation);
         loop.runUntilIdle();
     }
     // The root in a panel around the open island, at 2 pixels a point.
-    bool drawRoot(const std::string& file) {
-        loop.runUntilIdle();
-        // Sized for what it shows, as the controller sizes it.
-        presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
-        loop.runUntilIdle();
-        const double f = presentation->effectiveScale();
-        const Size island = presentation->islandSize();
-        const Size panel { island.width * f + 80, island.height * f + 40 };
-        testing::LaidOutView laid(View(v), ProposedSize { panel.width, panel.height }, {}, &shaper, &loop.main());
-        loop.runUntilIdle();
-        laid.root().update();
-        // Past the panes' entrance, so they are drawn as they stay.
-        loop.advance(0.5);
-        laid.root().update();
-        QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
-        laid.draw(canvas);
-        return canvas.writePng(test::buildFolder() / file);
-    }
+    // Past the panes' entrance, so they are drawn as they stay.
+    bool drawRoot(const std::string& file) { return IslandPicturesFixture::drawRoot(file, { 80, 40 }, 0.5); }
     // One view on a dark island-coloured plate.
     bool drawView(View content, Size area, const std::string& file, ColorScheme scheme = ColorScheme::dark) {
         const double f = presentation->effectiveScale();

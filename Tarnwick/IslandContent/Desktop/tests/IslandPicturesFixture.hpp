@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
+
+namespace tarnwick::test {
+
+// The root view drawn through the Qt canvas, on the notched display at a chosen island scale.
+class IslandPicturesFixture : public ContentViewFixture {
+protected:
+    IslandPicturesFixture() { platform::desktop::QtTextShaper::ensureApplication(); }
+    platform::desktop::QtTextShaper shaper;
+    ContentView v = view();
+    NotchGeometry base = notchedGeometry();
+
+    void setScale(double scale) {
+        base = notchedGeometry();
+        base.expandedScale = scale;
+        presentation->geometry = base;
+    }
+    // The root in a panel around the open island, sized for what it shows as the controller sizes it, drawn
+    // at 2 pixels a point once `settle` seconds have taken it past its entrance.
+    bool drawRoot(const std::string& file, Size margin, double settle) {
+        loop.runUntilIdle();
+        presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
+        loop.runUntilIdle();
+        const double f = presentation->effectiveScale();
+        const Size island = presentation->islandSize();
+        const Size panel { island.width * f + margin.width, island.height * f + margin.height };
+        ui::testing::LaidOutView laid(ui::View(v), ui::ProposedSize { panel.width, panel.height }, {}, &shaper, &loop.main());
+        loop.runUntilIdle();
+        laid.root().update();
+        loop.advance(settle);
+        laid.root().update();
+        platform::desktop::QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
+        laid.draw(canvas);
+        return canvas.writePng(buildFolder() / file);
+    }
+};
+
+} // namespace tarnwick::test
