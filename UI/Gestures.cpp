@@ -78,6 +78,14 @@ View View::disabled(bool disabled) const {
     return attach(*this, std::move(i));
 }
 
+View View::help(const std::string& text) const {
+    if (text.empty()) return *this;
+    Interaction i;
+    i.help = text;
+    // The tip's text is also what assistive technologies read as the view's hint.
+    return attach(*this, std::move(i)).accessibilityHint(text);
+}
+
 View View::pointerStyle(Cursor cursor) const {
     Interaction i;
     i.cursor = cursor;

@@ -139,6 +139,34 @@ void EventRouter::treeChanged(Tree& tree) {
     m_tree = &tree;
     for (auto& s : m_sessions)
         if (s->live() && !findByIdentity(*tree.root, s->identity)) cancel(*s);
+    if (m_help) {
+        // The view under a tip may go away, or say something else now.
+        const Interaction* i = interactionOf(findByIdentity(*tree.root, m_help->identity));
+        if (!i || i->help.empty()) setHelp(std::nullopt);
+        else if (i->help != m_help->text) setHelp(HelpTarget { m_help->identity, i->help, m_help->point });
+    }
+}
+
+void EventRouter::setHelp(std::optional<HelpTarget> target) {
+    if (!target) {
+        if (!m_help) return;
+        const bool wasShown = !m_helpDismissed;
+        m_help.reset();
+        m_helpDismissed = false;
+        if (wasShown && helpChanged) helpChanged(std::nullopt);
+        return;
+    }
+    const bool same = m_help && m_help->identity == target->identity;
+    if (same && m_help->text == target->text && m_help->point == target->point) return;
+    if (!same) m_helpDismissed = false;
+    m_help = std::move(target);
+    if (!m_helpDismissed && helpChanged) helpChanged(m_help);
+}
+
+void EventRouter::dismissHelp() {
+    if (!m_help || m_helpDismissed) return;
+    m_helpDismissed = true;
+    if (helpChanged) helpChanged(std::nullopt);
 }
 
 namespace {
@@ -155,6 +183,14 @@ bool EventRouter::handle(Tree& tree, const platform::Event& e, Point p) {
         const platform::Event* outer;
         ~Restore() { routing = outer; }
     } restore { outer };
+    switch (e.type) {
+    case EventType::leftMouseDown:
+    case EventType::rightMouseDown:
+    case EventType::otherMouseDown:
+    case EventType::keyDown:
+    case EventType::scrollWheel: dismissHelp(); break;
+    default: break;
+    }
     switch (e.type) {
     case EventType::leftMouseDown:
     case EventType::rightMouseDown: return pointerDown(tree, e, p);
@@ -334,6 +370,10 @@ void EventRouter::hover(Tree& tree, Point p) {
             if (i->continuousHover) i->continuousHover({ false, {} });
         }
     m_hovered = std::move(now);
+    std::optional<HelpTarget> help;
+    for (auto it = path.rbegin(); it != path.rend() && !help; ++it)
+        if (const Interaction* i = interactionOf(*it); i && !i->help.empty()) help = HelpTarget { (*it)->identity, i->help, p };
+    setHelp(std::move(help));
     const Cursor shown = cursor.value_or(Cursor::arrow);
     if (m_cursor != shown) {
         m_cursor = shown;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
@@ -35,6 +36,15 @@ struct Interaction {
     bool disabled { false };
     // A text editor: while it holds the focus, typed keys are text.
     bool editsText { false };
+    // Shown in a tip while the pointer rests on the view.
+    std::string help;
+};
+
+// The help text under the pointer, with where the pointer is in root coordinates.
+struct HelpTarget {
+    std::uint64_t identity { 0 };
+    std::string text;
+    Point point;
 };
 
 class InteractionElement : public SingleChildElement {
@@ -75,6 +85,9 @@ public:
     // Whether the primary button is down now, past any event still waiting to be handled; unset, a
     // long press trusts its timer alone.
     std::function<bool()> primaryButtonIsDown;
+    // The help text the pointer rests on changed, or its tip should go (none): on a press, a key or the
+    // wheel, and while the pointer stays on the view it was dismissed on.
+    std::function<void(const std::optional<HelpTarget>&)> helpChanged;
 
 private:
     struct Session;
@@ -82,6 +95,8 @@ private:
     void pointerMoved(Tree& tree, Point p, double time);
     void pointerUp(Tree& tree, Point p, double time);
     void hover(Tree& tree, Point p);
+    void setHelp(std::optional<HelpTarget> target);
+    void dismissHelp();
     bool key(Tree& tree, const platform::Event& e);
     bool scroll(Tree& tree, const platform::Event& e, Point p);
     bool activate(Session& s);
@@ -97,6 +112,8 @@ private:
     std::optional<Cursor> m_cursor;
     std::uint64_t m_focus { 0 };
     std::set<std::uint16_t> m_keysDown;
+    std::optional<HelpTarget> m_help;
+    bool m_helpDismissed { false };
 };
 
 }

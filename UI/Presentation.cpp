@@ -6,6 +6,9 @@
 #include "Platform/Event.hpp"
 #include "Platform/Menus.hpp"
 #include "UI/HitTesting.hpp"
+#include "UI/Hosting.hpp"
+#include "UI/ToolTips.hpp"
+#include "Platform/Events.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Screens.hpp"
 #include "UI/Containers.hpp"
@@ -354,6 +357,93 @@ View View::alert(const std::string& title, Binding<bool> isPresented, std::vecto
         HStack(std::move(row)),
     }).padding(16);
     return present(*this, isPresented, std::move(content), platform::ChildPanelKind::alert, ArrowEdge::top);
+}
+
+namespace detail {
+
+namespace {
+
+constexpr double toolTipMaximumWidth = 320;
+// How far below the pointer the tip hangs, clear of the cursor's arrow.
+constexpr double toolTipDrop = 20;
+
+View toolTipView(const std::string& text) {
+    return Text(verbatim, text)
+        .font(Font::system(11))
+        .foregroundStyle(ShapeStyle(Color::white))
+        .padding(EdgeInsets { 4, 7, 4, 7 })
+        .background(RoundedRectangle(4).fill(ShapeStyle(bubbleFill)));
+}
+
+}
+
+void ToolTipPresenter::update(const std::optional<HelpTarget>& target, const Environment& env) {
+    if (!target) {
+        m_wait.cancel();
+        m_target.reset();
+        hide();
+        return;
+    }
+    const bool same = m_target && m_target->identity == target->identity;
+    const bool reworded = same && m_target->text != target->text;
+    m_target = target;
+    m_env = env;
+    if (same) {
+        if (reworded && m_root) {
+            m_root->setContent(toolTipView(m_target->text));
+            m_root->layoutFitting({});
+            Rect f = m_panel->frame();
+            const Size s = m_root->contentSize();
+            m_panel->setFrame({ f.minX(), f.maxY() - s.height, s.width, s.height });
+        }
+        return;
+    }
+    hide();
+    MainQueue* main = env.get<PresentationHostKey>().main;
+    if (main) m_wait = main->after(toolTipDelay, [this] { show(); });
+}
+
+void ToolTipPresenter::show() {
+    if (!m_target || m_panel) return;
+    const PresentationHost host = m_env.get<PresentationHostKey>();
+    auto panels = m_env.get<PanelsKey>();
+    auto parent = host.panel.lock();
+    if (!panels || !parent || !host.shaper || !parent->isVisible()) return;
+    const Rect pf = parent->frame();
+    // No leave events reach a panel: a pointer that moved off it before the wait ended gets no tip.
+    if (auto events = m_env.get<EventsKey>(); events && !pf.contains(events->mouseLocation())) return;
+    m_root = std::make_shared<Root>(toolTipView(m_target->text), *host.shaper, host.main, m_env);
+    m_root->layoutFitting({});
+    if (m_root->contentSize().width > toolTipMaximumWidth) m_root->layoutFitting({ toolTipMaximumWidth, std::nullopt });
+    const Size s = m_root->contentSize();
+    const Point at = onScreen(pf, m_target->point);
+    Rect frame { at.x, at.y - toolTipDrop - s.height, s.width, s.height };
+    if (auto visible = visibleFrameFor(m_env.get<ScreensKey>().get(), { at.x, at.y, 1, 1 }, pf)) {
+        // Above the pointer where it would fall off the bottom of the screen.
+        if (frame.minY() < visible->minY()) frame.origin.y = at.y + 4;
+        frame.origin = { slideInto(frame.minX(), s.width, visible->minX(), visible->maxX()),
+                         slideInto(frame.minY(), s.height, visible->minY(), visible->maxY()) };
+    }
+    m_panel = panels->makeChildPanel(*parent, platform::ChildPanelKind::popover, frame);
+    if (!m_panel) {
+        m_root.reset();
+        return;
+    }
+    m_panel->setIgnoresMouseEvents(true);
+    m_panel->setCanBecomeKeyWindow(false);
+    m_root->setHostPanel(m_panel);
+    m_panel->setContent(m_root);
+    m_panel->orderFrontRegardless();
+}
+
+void ToolTipPresenter::hide() {
+    if (!m_panel) return;
+    if (auto parent = m_panel->parentWindow()) parent->removeChildWindow(m_panel);
+    m_panel->orderOut();
+    m_panel.reset();
+    m_root.reset();
+}
+
 }
 
 }

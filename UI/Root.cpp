@@ -1,5 +1,7 @@
 #include "UI/Root.hpp"
 
+#include "UI/ToolTips.hpp"
+
 #include <set>
 
 #include "Foundation/Published.hpp"
@@ -82,6 +84,8 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
         if (auto cursors = m_env.get<CursorsKey>()) cursors->set(platformCursor(c), m_host.lock());
         if (cursorChanged) cursorChanged(c);
     };
+    m_toolTip = std::make_unique<ToolTipPresenter>();
+    m_router->helpChanged = [this](const std::optional<HelpTarget>& target) { m_toolTip->update(target, buildEnvironment()); };
     m_router->primaryButtonIsDown = [this] {
         const auto events = m_env.get<EventsKey>();
         return !events || (events->pressedMouseButtons() & 1u) != 0;
@@ -95,8 +99,14 @@ Root::~Root() {
     m_core->animator->releaseRemovals();
     m_core->tasks.clear();
     m_core->observations.clear();
+    m_toolTip.reset();
     m_router.reset();
     m_tree.reset();
+}
+
+const Environment& Root::buildEnvironment() {
+    if (!m_buildEnv) m_buildEnv = m_env.with<PresentationHostKey>({ &m_shaper, m_main, m_host });
+    return *m_buildEnv;
 }
 
 void Root::scheduleUpdate() {
@@ -141,8 +151,7 @@ void Root::update() {
     // Elements an animation moves show values between their targets: those are built afresh.
     core.keepsElements = m_tree && !core.animator->isAnimating();
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
-    if (!m_buildEnv) m_buildEnv = m_env.with<PresentationHostKey>({ &m_shaper, m_main, m_host });
-    BuildContext ctx { *tree, *m_buildEnv, 0x526f6f74 };
+    BuildContext ctx { *tree, buildEnvironment(), 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);
     // What announced is now read; announcements from here on are for the next update.
     core.changedObjects.clear();

@@ -22,6 +22,7 @@ class RootCore;
 class DamageCanvas;
 struct BackdropCache;
 class Tree;
+class ToolTipPresenter;
 }
 
 // Hosts a view tree in a panel. The tree is built, laid out and drawn again once on the next main-queue
@@ -82,6 +83,8 @@ public:
 private:
     struct Frames;
     void scheduleUpdate();
+    // The environment the views are built in: this root's, with what presented surfaces need of it.
+    const Environment& buildEnvironment();
     // What the tree draws now, recorded once after each change.
     const Frames& recorded();
     void drawTree(platform::Canvas& canvas, detail::DamageCanvas* recording, detail::BackdropCache* backdrops) const;
@@ -93,6 +96,7 @@ private:
     std::shared_ptr<detail::RootCore> m_core;
     std::unique_ptr<detail::Tree> m_tree;
     std::unique_ptr<detail::EventRouter> m_router;
+    std::unique_ptr<detail::ToolTipPresenter> m_toolTip;
     std::weak_ptr<platform::Panel> m_host;
     std::unique_ptr<Frames> m_frames;
     std::optional<Environment> m_buildEnv;  // the environment with the host's services, made once

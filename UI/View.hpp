@@ -332,6 +332,8 @@ public:
     // A disabled view and everything in it takes no input; hits pass through to what lies behind.
     View disabled(bool disabled = true) const;
     View pointerStyle(Cursor cursor) const;
+    // A tip with `text` shows after the pointer rests on the view a moment; it is the view's accessibility hint too.
+    View help(const std::string& text) const;
     // Takes keys while `isFocused` says so; a click on it calls `setFocused(true)`.
     View focusable(std::function<bool()> isFocused, std::function<void(bool)> setFocused) const;
     // Menus the platform presents (UI/Presentation.hpp): on a secondary click, or on a click.

@@ -259,5 +259,36 @@ TEST(Render, APopoverAtTheScreensEdgeSlidesInWithItsArrowClearOfTheCorner) {
     EXPECT_LT(alpha({ frame.width() - 5, 3 }), 0.1) << "no arrow over the rounded corner";
 }
 
+TEST(Render, AToolTipIsAPlateOfSmallLightText) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    VirtualRunLoop loop;
+    platform::sim::SimScreens screens(loop);
+    platform::sim::SimWorkspace workspace(loop);
+    auto panels = std::make_shared<platform::sim::SimPanels>(loop, screens, workspace);
+    platform::PanelConfiguration config;
+    config.contentRect = { 100, 500, 300, 200 };
+    auto host = panels->makePanel(config);
+    host->orderFrontRegardless();
+    Environment env;
+    env.set<PanelsKey>(panels);
+    Root root(Color::red.frame(size(300, 200)).help("Press and hold to arrange sections"), shaper, &loop.main(), env);
+    root.setHostPanel(host);
+    root.layout({ 300, 200 });
+    auto moved = platform::Event::mouse(platform::EventType::mouseMoved, {});
+    moved.locationInWindow = { 40, 150 };
+    root.handle(moved);
+    loop.advance(1.0);
+    ASSERT_EQ(host->childWindows().size(), 1u);
+    auto content = std::dynamic_pointer_cast<Root>(host->childWindows()[0]->content());
+    const Size s = host->childWindows()[0]->frame().size;
+    EXPECT_GT(s.width, 150) << "one line";
+    EXPECT_LT(s.height, 24);
+    QPainterCanvas canvas(s, 2);
+    content->draw(canvas);
+    ASSERT_TRUE(canvas.writePng(pngPath("ui-tooltip.png")));
+    root.cancelGestures();
+}
+
 }
 }
