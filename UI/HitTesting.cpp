@@ -22,10 +22,16 @@ std::vector<Element*> frontToBack(const Element& e) {
     return list;
 }
 
-bool findPath(Element& e, Point p, std::vector<Element*>& path) {
-    if (!e.placed || !e.hitTestingAllowed() || !e.hitRegionContains(p)) return false;
+bool isDisabledInteraction(const Element& e) {
+    auto* i = dynamic_cast<const InteractionElement*>(&e);
+    return i && i->interaction->disabled;
+}
+
+bool findPath(Element& e, Point p, std::vector<Element*>& path, bool throughDisabled) {
+    const bool allowed = e.hitTestingAllowed() || (throughDisabled && isDisabledInteraction(e));
+    if (!e.placed || !allowed || !e.hitRegionContains(p)) return false;
     for (Element* c : frontToBack(e))
-        if (findPath(*c, p, path)) {
+        if (findPath(*c, p, path, throughDisabled)) {
             path.push_back(&e);
             return true;
         }
@@ -41,9 +47,9 @@ const Interaction* interactionOf(const Element* e) {
 
 }
 
-std::vector<Element*> hitPath(Element& root, Point p) {
+std::vector<Element*> hitPath(Element& root, Point p, bool throughDisabled) {
     std::vector<Element*> path;
-    findPath(root, p, path);
+    findPath(root, p, path, throughDisabled);
     std::reverse(path.begin(), path.end());
     return path;
 }
@@ -370,8 +376,10 @@ void EventRouter::hover(Tree& tree, Point p) {
             if (i->continuousHover) i->continuousHover({ false, {} });
         }
     m_hovered = std::move(now);
+    // A disabled control still says why in its tip.
+    const auto helpPath = hitPath(*tree.root, p, true);
     std::optional<HelpTarget> help;
-    for (auto it = path.rbegin(); it != path.rend() && !help; ++it)
+    for (auto it = helpPath.rbegin(); it != helpPath.rend() && !help; ++it)
         if (const Interaction* i = interactionOf(*it); i && !i->help.empty()) help = HelpTarget { (*it)->identity, i->help, p };
     setHelp(std::move(help));
     const Cursor shown = cursor.value_or(Cursor::arrow);

@@ -58,7 +58,8 @@ public:
 View focusableText(const View& view, std::function<bool()> isFocused, std::function<void(bool)> setFocused);
 
 // The elements under `p`, from the root to the front-most deepest one; empty when nothing takes the point.
-std::vector<Element*> hitPath(Element& root, Point p);
+// `throughDisabled` also looks inside disabled views, as their help does.
+std::vector<Element*> hitPath(Element& root, Point p, bool throughDisabled = false);
 Element* findByIdentity(Element& root, std::uint64_t identity);
 void forEachElement(Element& root, const std::function<void(Element&)>& fn);
 // Where the origin of `space` lies in root coordinates, seen from `element`.

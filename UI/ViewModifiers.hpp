@@ -109,7 +109,6 @@ template <class... A, class V> const V& deferred(const V& view) { return view; }
     TARNWICK_VIEW_FORWARD_(onSecondaryClick)                                                                   \
     TARNWICK_VIEW_FORWARD_(disabled)                                                                           \
     TARNWICK_VIEW_FORWARD_(pointerStyle)                                                                       \
-    TARNWICK_VIEW_FORWARD_(help)                                                                               \
     TARNWICK_VIEW_FORWARD_(focusable)                                                                          \
     TARNWICK_VIEW_FORWARD_(popover)                                                                            \
     TARNWICK_VIEW_FORWARD_(sheet)                                                                              \

@@ -106,7 +106,7 @@ ui::View ActionsPaneView::removeBadge(const Tile& tile, double side, const Islan
     return ui::View(ui::Button(mark.frame(ui::size(scaled(b, f), scaled(b, f))), [self, tile] { self->removeTileAnimated(tile); }))
         .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
         .offset(shift, shift)
-        .accessibilityHint("Remove \u201C" + tile.label + "\u201D")
+        .help("Remove \u201C" + tile.label + "\u201D")
         .transition(ui::AnyTransition::scale(0.00001).combined(ui::AnyTransition::opacity()));
 }
 
@@ -140,7 +140,7 @@ ui::View ActionsPaneView::tileCell(const Tile& tile, double side, const ui::Envi
                             .onEnded([drag](const ui::GestureValue&) { drag->dragEnded(); }))
                .simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, tile] { self->handleLongPress(tile); }))
                .popover(editorPresented(tile), ui::ArrowEdge::top, ui::View(HomeActionEditorPane { editedTile(tile) }))
-               .accessibilityHint(editing ? "Click to edit \u201C" + tile.label + "\u201D" : tile.label)
+               .help(editing ? "Click to edit \u201C" + tile.label + "\u201D" : tile.label)
                .onSecondaryClick([self, tile](Point) { self->handleSecondaryClick(tile); });
     return cell;
 }
@@ -160,7 +160,7 @@ ui::View ActionsPaneView::addSlot(double side, const IslandLayoutScale& scale) c
     const auto self = std::make_shared<const ActionsPaneView>(*this);
     return ui::View(ui::Button(label, [self] { self->addTileAndEdit(); }))
         .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
-        .accessibilityHint("Add an action")
+        .help("Add an action")
         .transition(ui::AnyTransition::scale(0.00001).combined(ui::AnyTransition::opacity()));
 }
 

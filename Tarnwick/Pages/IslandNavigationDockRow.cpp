@@ -64,7 +64,7 @@ ui::View IslandNavigationDockRow::body(const ui::Environment& env) const {
                               hovered.set(inside);
                           })
                           .accessibilityLabel(spokenLabel.empty() ? title : spokenLabel)
-                          .accessibilityHint(help.empty() ? title : help);
+                          .help(help.empty() ? title : help);
     if (isSelected) button = button.accessibilityAddTraits(ui::AccessibilityTraits::isSelected());
     if (dockState) button = button.observe(*dockState);
     return button;
@@ -82,7 +82,7 @@ ui::View DockRemoveBadge::body(const ui::Environment& env) const {
         .disabled(!isEnabled)
         .opacity(isEnabled ? 1.0 : 0.35)
         .offset(scaled(-5, f), scaled(-5, f))
-        .accessibilityHint(help);
+        .help(help);
 }
 
 }

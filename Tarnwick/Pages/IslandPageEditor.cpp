@@ -180,7 +180,7 @@ ui::View IslandPageEditor::footer(const ui::Environment& env) const {
                             .environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle())
                             .disabled(!canDelete)
                             .popover(confirming, ui::ArrowEdge::bottom, question)
-                            .accessibilityHint(canDelete ? "Delete this page…" : "Keep at least one page")
+                            .help(canDelete ? "Delete this page…" : "Keep at least one page")
                             .accessibilityLabel("Delete Page"));
     }
     if (empty)

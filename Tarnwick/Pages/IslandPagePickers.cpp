@@ -39,7 +39,7 @@ ui::View IslandPageIconKey::body(const ui::Environment& env) const {
                               })
                        .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
                        .onHover([hovered](bool inside) { hovered.set(inside); })
-                       .accessibilityHint(name)
+                       .help(name)
                        .accessibilityLabel(name + " icon");
     if (isSelected) key = key.accessibilityAddTraits(ui::AccessibilityTraits::isSelected());
     return key;

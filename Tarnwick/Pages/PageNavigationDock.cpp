@@ -184,7 +184,7 @@ ui::View PageNavigationDock::pageRow(std::int64_t page, const std::vector<std::i
                                           .onEnded([self, page](const ui::GestureValue&) { self->dragEnded(page); }));
     }
     row = row.simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self] { self->longPressEnded(); }))
-              .accessibilityHint(title + "\n" + (rearranging ? "Drag to reorder, click to edit" : "Press and hold to rearrange"))
+              .help(title + "\n" + (rearranging ? "Drag to reorder, click to edit" : "Press and hold to rearrange"))
               .accessibilityAction("Edit Page", [self, page] { self->presentation->openPageEditor(IslandExpandedPage(page), false); });
     if (!ids.empty() && ids.front() != page) row = row.accessibilityAction("Move Up", [self, page] { self->model->movePage(page, -1); });
     if (!ids.empty() && ids.back() != page) row = row.accessibilityAction("Move Down", [self, page] { self->model->movePage(page, 1); });

@@ -34,7 +34,7 @@ ui::View BackgroundBlendControl::body(const ui::Environment& env) const {
                                               .environment<ui::TintKey>(tint))
                           .accessibilityLabel("Island background")
                           .accessibilityValue(description(v));
-    return ui::HStack(8 * f, { label("Glass"), slider, label("Solid") }).accessibilityHint(helpText(v));
+    return ui::HStack(8 * f, { label("Glass"), slider, label("Solid") }).help(helpText(v));
 }
 
 }

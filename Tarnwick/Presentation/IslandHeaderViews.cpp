@@ -37,7 +37,7 @@ ui::View IslandHeaderTitle::body(const ui::Environment&) const {
         .lineLimit(1)
         .truncation(ui::Truncation::tail)
         .accessibilityAddTraits(ui::AccessibilityTraits::isHeader())
-        .accessibilityHint(title);
+        .help(title);
 }
 
 ui::View IslandHeaderNavigationButton::body(const ui::Environment& env) const {
@@ -45,7 +45,7 @@ ui::View IslandHeaderNavigationButton::body(const ui::Environment& env) const {
     // The label and help sit on the symbol: the innermost label names the element, the button's own is generic.
     return ui::Button(islandFont(ui::Image::system(systemImage), headerSymbolFont()).frame(ui::width(16 * f))
                           .accessibilityLabel(label)
-                          .accessibilityHint(label),
+                          .help(label),
                       action)
         .environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle());
 }

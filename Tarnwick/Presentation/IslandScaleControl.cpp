@@ -70,7 +70,7 @@ ui::View IslandScaleControl::body(const ui::Environment& env) const {
                            .accessibilityAdjustableAction([self](ui::AccessibilityAdjustmentDirection d) {
                                self->step(d == ui::AccessibilityAdjustmentDirection::increment ? 1 : -1);
                            });
-    return ui::HStack(8 * f, { label("Smaller"), control, label("Larger") }).accessibilityHint(helpText(shown));
+    return ui::HStack(8 * f, { label("Smaller"), control, label("Larger") }).help(helpText(shown));
 }
 
 }

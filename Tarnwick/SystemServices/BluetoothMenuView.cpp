@@ -285,7 +285,7 @@ ui::View BluetoothMenuView::body(const ui::Environment& env) const {
                                             .contentShape(ui::Rectangle()),
                                         [s] { s->showNearbyDevices(); })
                                  .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
-                                 .accessibilityHint("Find nearby devices and pair them in Tarnwick")
+                                 .help("Find nearby devices and pair them in Tarnwick")
                                  .disabled(!s->canPairNewDevice()));
             if (!s->isPoweredOn.get()) status.push_back(secondaryText("Turn on Bluetooth to pair a new device.", 11 * f));
         }

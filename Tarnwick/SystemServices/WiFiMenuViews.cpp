@@ -65,7 +65,7 @@ ui::View WiFiMenuLayout::body(const ui::Environment& env) const {
                                              .labelsHidden()
                                              .environment<ui::ControlSizeKey>(ui::ControlSize::small)
                                              .environment<ui::TintKey>(ui::Color::blue))
-                         .accessibilityHint(title + " power")
+                         .help(title + " power")
                          .disabled(!isPowerControlEnabled);
     ui::View header = ui::HStack(ui::VerticalAlignment::center, std::nullopt,
                                  { ui::Text(title).font(ui::Font::system(14 * f, ui::Weight::medium)), ui::Spacer(12 * f), power })
@@ -104,7 +104,7 @@ ui::View WiFiMenuLayout::body(const ui::Environment& env) const {
                                        .contentShape(ui::Rectangle()),
                                    openSettings)
                             .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
-                            .accessibilityHint("Open " + title + " Settings");
+                            .help("Open " + title + " Settings");
 
     const auto report = onHeightChange;
     return ui::VStack(ui::HorizontalAlignment::leading, 0,

@@ -125,6 +125,16 @@ TEST(ToolTip, FollowsWhatTheViewSaysAndGoesWithIt) {
     EXPECT_FALSE(f.tip()) << "its view lost the help";
 }
 
+TEST(ToolTip, ADisabledControlStillSaysWhyInItsTip) {
+    int deletes = 0;
+    ToolTipFixture f(View(Button("Delete", [&] { ++deletes; })).frame(size(200, 100)).disabled().help("Keep at least one page"));
+    f.rest({ 100, 50 });
+    f.in.loop.advance(detail::toolTipDelay);
+    EXPECT_TRUE(f.shows("Keep at least one page"));
+    f.in.click({ 100, 50 });
+    EXPECT_EQ(deletes, 0);
+}
+
 TEST(ToolTip, APointerThatLeftThePanelBeforeTheWaitEndedGetsNone) {
     ToolTipFixture f(helpRow());
     f.rest({ 20, 20 });
