@@ -30,6 +30,7 @@
 #include "Platform/LinuxProcessRunner.hpp"
 #include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Sim/SimScriptRunner.hpp"
+#include "Platform/Sim/SimSharing.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
@@ -104,6 +105,8 @@ Services makeServices(QtRunLoop& loop) {
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
     s.scriptRunner = std::make_shared<sim::SimScriptRunner>();
+    // No sharing picker on this desktop: the Sim's closes without a choice.
+    Sharing::installed() = std::make_shared<sim::SimSharing>(loop);
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
     s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
                                                         std::make_shared<LinuxFolderWatch>());
