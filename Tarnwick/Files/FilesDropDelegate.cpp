@@ -56,6 +56,17 @@ std::optional<fs::path> FilesDropDelegate::fileURL(const std::string& url) {
     return path;
 }
 
+ui::DropDelegate FilesDropDelegate::viewDelegate() const {
+    const FilesDropDelegate self = *this;
+    ui::DropDelegate d;
+    d.validateDrop = [self](const platform::DraggingInfo& i) { return self.validateDrop(i); };
+    d.dropEntered = [self](const platform::DraggingInfo& i) { self.dropEntered(i); };
+    d.dropUpdated = [self](const platform::DraggingInfo& i) { return self.dropUpdated(i); };
+    d.dropExited = [self](const platform::DraggingInfo& i) { self.dropExited(i); };
+    d.performDrop = [self](const platform::DraggingInfo& i) { return self.performDrop(i); };
+    return d;
+}
+
 bool FilesDropDelegate::validateDrop(const platform::DraggingInfo&) const { return true; }
 
 void FilesDropDelegate::dropEntered(const platform::DraggingInfo& info) const {

@@ -6,6 +6,7 @@
 
 #include "Foundation/Uuid.hpp"
 #include "Platform/DragDestination.hpp"
+#include "UI/DropDestination.hpp"
 
 namespace tarnwick {
 
@@ -25,6 +26,9 @@ struct FilesDropDelegate {
     void dropExited(const platform::DraggingInfo& info) const;
     // False only for a drop without file URLs.
     bool performDrop(const platform::DraggingInfo& info) const;
+
+    // The delegate as the view layer's drop destinations call it.
+    ui::DropDelegate viewDelegate() const;
 
     // One dragged URL as a file; none for another kind of address. A file URL is there at once here.
     static std::optional<std::filesystem::path> fileURL(const std::string& url);
