@@ -104,13 +104,6 @@ public:
     // This application became or stopped being the active one.
     Signal<> applicationDidBecomeActive;
     Signal<> applicationDidResignActive;
-
-    // Opens files with the application of a desktop entry, its file field codes filled, never through a
-    // shell; the completion runs on the main queue with none, or a sentence saying why it could not.
-    virtual void openFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& application,
-                           std::function<void(std::optional<std::string> error)> completion) = 0;
-    // Shows the items selected in the file manager; where none offers that, the first item's folder opens.
-    virtual void revealItems(const std::vector<std::filesystem::path>& items) = 0;
 };
 
 }

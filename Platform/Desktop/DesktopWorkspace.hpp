@@ -104,11 +104,6 @@ public:
     ActivationPolicy activationPolicy() const override { return m_self->m_policy; }
     bool setActivationPolicy(ActivationPolicy policy) override;
 
-    void openFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& application,
-                   std::function<void(std::optional<std::string> error)> completion) override;
-    // Through the file manager's org.freedesktop.FileManager1 on the session bus.
-    void revealItems(const std::vector<std::filesystem::path>& items) override;
-
     // Looks at the process table and the windows now, announcing what changed.
     void refresh();
     bool followsWindows() const { return m_x != nullptr; }
@@ -174,8 +169,6 @@ private:
     std::vector<std::unique_ptr<DBusSignal>> m_busSignals;
     std::vector<Cancellable> m_settingsReads;
     Cancellable m_sessionRead, m_sleepRead;
-    // The last reveal's call; a newer one drops its answer.
-    Cancellable m_reveal;
 };
 
 // Any path's icon by its type from the icon theme: the type from the name alone (so a missing file gets its

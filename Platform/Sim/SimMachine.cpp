@@ -1,5 +1,7 @@
 #include "Platform/Sim/SimMachine.hpp"
 
+#include "Platform/Sim/SimDragSource.hpp"
+#include "Platform/Sim/SimFileOpening.hpp"
 #include "Platform/Sim/SimSharing.hpp"
 
 namespace tarnwick::platform::sim {
@@ -94,6 +96,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , openPanels(as<SimOpenPanels>(m_services.openPanels)) {
     // Sharing stands beside the bundle; the Sim's answers scripted pickers.
     Sharing::installed() = std::make_shared<SimSharing>(loop);
+    FileOpening::installed() = std::make_shared<SimFileOpening>(loop);
+    DragSource::installed() = std::make_shared<SimDragSource>();
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 
@@ -101,6 +105,8 @@ SimMachine::~SimMachine() {
     if (Services::isInstalled() && &Services::current() == &m_services) {
         Services::install(m_previous);
         Sharing::installed().reset();
+        FileOpening::installed().reset();
+        DragSource::installed().reset();
     }
 }
 

@@ -12,7 +12,7 @@ std::int64_t SimPasteboard::clearContents() {
 }
 
 bool SimPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
-    if (items.empty() || m_refusesWrites) return false;
+    if (items.empty()) return false;
     for (auto& item : items)
         if (item.data.empty()) return false;
     m_items.insert(m_items.end(), items.begin(), items.end());

@@ -33,8 +33,6 @@ public:
     // While held, answers wait (an owner slow to send) until released, in the order they were asked.
     void holdReads(bool hold);
     std::size_t heldReads() const { return m_held.size(); }
-    // Writes fail, as to a clipboard another program holds.
-    void setRefusesWrites(bool refuses) { m_refusesWrites = refuses; }
 
 private:
     void answer(std::function<void()> fn) const;
@@ -46,7 +44,6 @@ private:
     mutable int m_changeCountReads { 0 };
     bool m_announces { true };
     bool m_holding { false };
-    bool m_refusesWrites { false };
     mutable std::vector<std::function<void()>> m_held;
 };
 

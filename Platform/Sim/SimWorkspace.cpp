@@ -172,15 +172,6 @@ void SimWorkspace::openApplication(const std::filesystem::path& bundleURL, const
     finish(RunningApplicationRef(launch(*spec, configuration.activates)));
 }
 
-void SimWorkspace::openFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& application,
-                             std::function<void(std::optional<std::string>)> completion) {
-    m_openedWith.push_back({ files, application });
-    std::optional<std::string> error;
-    if (const auto refused = m_refusedApplications.find(application); refused != m_refusedApplications.end())
-        error = refused->second;
-    if (completion) m_announcer.later([completion, error] { completion(error); });
-}
-
 std::optional<std::filesystem::path> SimWorkspace::urlForApplication(const std::string& bundleIdentifier) const {
     for (auto& s : m_installed)
         if (s.bundleIdentifier == bundleIdentifier) return s.bundleURL;

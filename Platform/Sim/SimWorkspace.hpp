@@ -138,20 +138,6 @@ public:
     // An application opens addresses of this scheme (none does until scripted).
     void registerSchemeHandler(std::string scheme) { m_schemeHandlers.push_back(std::move(scheme)); }
     int schemeQueries() const { return m_schemeQueries; }
-    // Files opened with a chosen application, and the items revealed, in the order asked.
-    struct OpenedWith {
-        std::vector<std::filesystem::path> files;
-        std::filesystem::path application;
-    };
-    const std::vector<OpenedWith>& openedWith() const { return m_openedWith; }
-    const std::vector<std::vector<std::filesystem::path>>& revealedItems() const { return m_revealed; }
-    // Opening files with this application fails with the sentence.
-    void refuseOpeningWith(std::filesystem::path application, std::string sentence) {
-        m_refusedApplications[std::move(application)] = std::move(sentence);
-    }
-    void openFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& application,
-                   std::function<void(std::optional<std::string> error)> completion) override;
-    void revealItems(const std::vector<std::filesystem::path>& items) override { m_revealed.push_back(items); }
     // The windows of every running application that is not hidden.
     std::vector<std::pair<std::shared_ptr<SimRunningApplication>, SimWindow>> visibleWindows() const;
 
@@ -168,9 +154,6 @@ private:
     std::vector<std::string> m_openedURLs;
     std::vector<std::string> m_refusedURLs;
     std::vector<std::string> m_schemeHandlers;
-    std::vector<OpenedWith> m_openedWith;
-    std::vector<std::vector<std::filesystem::path>> m_revealed;
-    std::map<std::filesystem::path, std::string> m_refusedApplications;
     mutable int m_schemeQueries { 0 };
     std::int32_t m_nextPID { 500 };
     bool m_reduceMotion { false };

@@ -63,8 +63,6 @@ class FilesActivitySession : public ObservableObject, public std::enable_shared_
 public:
     static constexpr double defaultFittedContentHeight = 214;
     static constexpr double removalUndoLifetime = 6;
-    // How long the count of a finished drop stays shown.
-    static constexpr double dropMessageLifetime = 4;
 
     enum class TransferMode { copy, move };
     static const char* toRaw(TransferMode mode) { return mode == TransferMode::move ? "Move" : "Copy"; }
@@ -116,8 +114,6 @@ public:
     Cancellable conflictObservation;
     // The store the pane shows; set by the view and by the native side's attach.
     std::weak_ptr<FilesTrayStore> presentedStore;
-    // Names this session for as long as it lives; a later session never reuses it, as it may an address.
-    const Uuid identifier { Uuid::random() };
 
     // Lifecycle.
     void updateIslandHold();
@@ -160,9 +156,6 @@ public:
     Task<> undoRemoval(std::shared_ptr<FilesTrayStore> store);
     Task<> addFiles(std::vector<std::filesystem::path> urls, std::shared_ptr<FilesTrayStore> store);
     void moveSelection(int direction, const std::shared_ptr<FilesTrayStore>& store);
-    // The one intake of files into Pinned (drops, the island's own drag, the pin action): pins them, shows
-    // Pinned with the added entries selected and tells the count; the number of entries it selected.
-    Task<std::size_t> addDroppedFiles(std::vector<std::filesystem::path> urls, std::shared_ptr<FilesTrayStore> store);
     void beginArranging(const FilesTrayStore& store);
     void beginRename(const FilesTrayStore& store, const FileOperationCoordinator& coordinator);
     void commitRename(const std::shared_ptr<FilesTrayStore>& store, FileOperationCoordinator& coordinator);

@@ -14,10 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<Uuid, int>& intakes() {
-    static std::map<Uuid, int> table;
+using IntakeTable = std::map<std::weak_ptr<const FilesActivitySession>, int, std::owner_less<std::weak_ptr<const FilesActivitySession>>>;
+
+IntakeTable& intakes() {
+    static IntakeTable table;
+    // Sessions that have gone leave no count behind.
+    std::erase_if(table, [](const auto& item) { return item.first.expired(); });
     return table;
 }
+
+std::weak_ptr<const FilesActivitySession> keyOf(const FilesActivitySession& session) { return session.weak_from_this(); }
 
 std::string counted(std::size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
@@ -26,19 +32,20 @@ std::size_t fileURLCount(const platform::DraggingInfo& info) { return info.urls 
 }
 
 int pendingDropIntakes(const FilesActivitySession& session) {
-    const auto found = intakes().find(session.identifier);
-    return found == intakes().end() ? 0 : found->second;
+    auto& table = intakes();
+    const auto found = table.find(keyOf(session));
+    return found == table.end() ? 0 : found->second;
 }
 
 void beginDropIntake(FilesActivitySession& session) {
-    intakes()[session.identifier] += 1;
+    intakes()[keyOf(session)] += 1;
     session.isDropTarget = true;
     session.updateIslandHold();
 }
 
 void endDropIntake(FilesActivitySession& session) {
     auto& table = intakes();
-    const auto found = table.find(session.identifier);
+    const auto found = table.find(keyOf(session));
     const int remaining = (found == table.end() ? 1 : found->second) - 1;
     if (remaining > 0) found->second = remaining;
     else if (found != table.end()) table.erase(found);
@@ -125,7 +132,7 @@ bool FilesDropDelegate::performDrop(const platform::DraggingInfo& info) const {
             if (auto url = fileURL(provider)) urls.push_back(std::move(*url));
             else ++unsupported;
         }
-        auto adding = delegate.session->addDroppedFiles(std::move(urls), delegate.store);
+        auto adding = addDroppedFiles(delegate.session, std::move(urls), delegate.store);
         co_await adding;
         if (unsupported >= 1)
             delegate.session->errorMessage = std::to_string(unsupported) + " unsupported "
@@ -135,41 +142,42 @@ bool FilesDropDelegate::performDrop(const platform::DraggingInfo& info) const {
     return true;
 }
 
-Task<std::size_t> FilesActivitySession::addDroppedFiles(std::vector<fs::path> urls, std::shared_ptr<FilesTrayStore> store) {
-    if (urls.empty() || !store) co_return 0;
-    const auto keep = shared_from_this();
-    beginDropIntake(*this);
-    errorMessage = std::nullopt;
+Task<std::size_t> addDroppedFiles(std::shared_ptr<FilesActivitySession> session, std::vector<fs::path> urls,
+                                  std::shared_ptr<FilesTrayStore> store) {
+    if (!session || urls.empty() || !store) co_return 0;
+    auto& s = *session;
+    beginDropIntake(s);
+    s.errorMessage = std::nullopt;
     store->lastError = std::nullopt;
-    dropMessage = std::string("Adding to Pinned…");
+    s.dropMessage = std::string("Adding to Pinned…");
     auto adding = store->addFiles(std::move(urls));
     const auto added = co_await adding;
     if (added.empty()) {
-        dropMessage = std::nullopt;
-        endDropIntake(*this);
+        s.dropMessage = std::nullopt;
+        endDropIntake(s);
         co_return 0;
     }
     auto showing = store->showSource(FilesSource::pinned());
     co_await showing;
-    clearFilter(store.get());
-    isArrangingTray = false;
-    updateIslandHold();
+    s.clearFilter(store.get());
+    s.isArrangingTray = false;
+    s.updateIslandHold();
     const std::set<Uuid> wanted(added.begin(), added.end());
     std::vector<Uuid> shown;
-    for (const auto& e : sourceEntries(*store))
+    for (const auto& e : FilesActivitySession::sourceEntries(*store))
         if (wanted.count(e.id)) shown.push_back(e.id);
-    selectedIDs = std::set<Uuid>(shown.begin(), shown.end());
-    anchorID = shown.empty() ? std::nullopt : std::optional<Uuid>(shown.front());
-    focusedID = shown.empty() ? std::nullopt : std::optional<Uuid>(shown.back());
-    requestScroll(anchorID.get(), false);
+    s.selectedIDs = std::set<Uuid>(shown.begin(), shown.end());
+    s.anchorID = shown.empty() ? std::nullopt : std::optional<Uuid>(shown.front());
+    s.focusedID = shown.empty() ? std::nullopt : std::optional<Uuid>(shown.back());
+    s.requestScroll(s.anchorID.get(), false);
     const std::string message = "Added " + counted(shown.size(), "item", "items") + " to Pinned";
-    dropMessage = message;
+    s.dropMessage = message;
     [](std::weak_ptr<FilesActivitySession> weak, std::string message) -> Task<> {
-        auto sleeping = sleep(dropMessageLifetime);
+        auto sleeping = sleep(filesDropMessageLifetime);
         co_await sleeping;
         if (auto self = weak.lock(); self && self->dropMessage.get() == message) self->dropMessage = std::nullopt;
-    }(weak_from_this(), message);
-    endDropIntake(*this);
+    }(session, message);
+    endDropIntake(s);
     co_return shown.size();
 }
 

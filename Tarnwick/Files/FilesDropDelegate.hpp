@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Foundation/Task.hpp"
 #include "Foundation/Uuid.hpp"
 #include "Platform/DragDestination.hpp"
 #include "UI/DropDestination.hpp"
@@ -34,7 +36,16 @@ struct FilesDropDelegate {
     static std::optional<std::filesystem::path> fileURL(const std::string& url);
 };
 
-// The running intakes of a session, keyed by its stable identifier; while one runs, the pane stays a drop target.
+// How long the count of a finished drop stays shown.
+inline constexpr double filesDropMessageLifetime = 4;
+
+// The session's one intake of files into Pinned (drops, the island's own drag, the pin action): pins them,
+// shows Pinned with the added entries selected and tells the count; the number of entries it selected.
+Task<std::size_t> addDroppedFiles(std::shared_ptr<FilesActivitySession> session, std::vector<std::filesystem::path> urls,
+                                  std::shared_ptr<FilesTrayStore> store);
+
+// The running intakes of a session, keyed by the session object's own identity (never its address, which a
+// later session could reuse); while one runs, the pane stays a drop target.
 int pendingDropIntakes(const FilesActivitySession& session);
 void beginDropIntake(FilesActivitySession& session);
 void endDropIntake(FilesActivitySession& session);

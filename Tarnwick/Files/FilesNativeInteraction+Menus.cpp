@@ -6,6 +6,7 @@
 #include "Platform/Services.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
+#include "Tarnwick/Files/FilesDropDelegate.hpp"
 #include "Tarnwick/Files/FilesMenuAction.hpp"
 #include "Tarnwick/Files/FilesNativeAnchor.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
@@ -146,7 +147,7 @@ void FilesNativeInteraction::pinSelection(const FilesTrayStore& shown) {
     for (const auto& e : owner->selectedEntries(shown)) urls.push_back(e.url);
     auto store = std::const_pointer_cast<FilesTrayStore>(shown.shared_from_this());
     RunLoop::main().post([weak = std::weak_ptr<FilesActivitySession>(owner), urls, store] {
-        if (auto s = weak.lock()) s->addDroppedFiles(urls, store);
+        if (auto s = weak.lock()) addDroppedFiles(s, urls, store);
     });
 }
 

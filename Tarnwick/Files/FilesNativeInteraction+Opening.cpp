@@ -2,6 +2,7 @@
 // revealing in the file manager, copying paths and sharing. Each resolution runs as the one preparation
 // under the generation token, and a result lands only while its token is still current.
 #include "Foundation/Url.hpp"
+#include "Platform/FileOpening.hpp"
 #include "Platform/OpenPanels.hpp"
 #include "Platform/Pasteboard.hpp"
 #include "Platform/SecurityScopedAccess.hpp"
@@ -155,7 +156,7 @@ void FilesNativeInteraction::revealSelection(const FilesTrayStore& shown) {
 void FilesNativeInteraction::revealInFinder(const std::vector<fs::path>& urls) {
     if (urls.empty()) return;
     auto scopes = startScopes(urls);
-    if (auto* places = workspace()) places->revealItems(urls);
+    if (const auto opening = platform::FileOpening::installed()) opening->revealItems(urls);
     endScopes(scopes);
 }
 
@@ -193,7 +194,7 @@ void FilesNativeInteraction::openURLsWithApplication(const std::vector<fs::path>
     auto handed = urls;
     handed.push_back(application);
     auto scopes = std::make_shared<std::vector<fs::path>>(startScopes(handed));
-    auto* places = workspace();
+    const auto opening = platform::FileOpening::installed();
     std::weak_ptr<FilesNativeInteraction> weak = weak_from_this();
     auto done = [weak, scopes, application](std::optional<std::string> error) {
         endScopes(*scopes);
@@ -202,8 +203,8 @@ void FilesNativeInteraction::openURLsWithApplication(const std::vector<fs::path>
         if (auto owner = self->session.lock())
             owner->errorMessage = "Couldn’t open the selected files with " + application.stem().string() + ". " + *error;
     };
-    if (!places) return done(std::string("No application could be reached."));
-    places->openFiles(urls, application, std::move(done));
+    if (!opening) return done(std::string("No application could be reached."));
+    opening->openFiles(urls, application, std::move(done));
 }
 
 void FilesNativeInteraction::copySelectionPaths(const FilesTrayStore& shown) {

@@ -3,6 +3,7 @@
 #include "Foundation/Task.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
+#include "Tarnwick/Files/FilesDropDelegate.hpp"
 #include "Tarnwick/Files/FilesLocalDrag.hpp"
 #include "Tarnwick/Files/FilesPracticeSandbox.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -19,8 +20,7 @@ Task<> addDroppedFiles(FilesActivitySession* session, std::vector<fs::path> file
     std::size_t added = 0;
     if (session) {
         // Through the island's session, which selects what it pinned and tells the count.
-        const auto keep = session->shared_from_this();
-        auto adding = keep->addDroppedFiles(std::move(files), store);
+        auto adding = addDroppedFiles(session->shared_from_this(), std::move(files), store);
         added = co_await adding;
     } else {
         store->lastError = std::nullopt;

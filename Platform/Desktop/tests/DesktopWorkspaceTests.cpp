@@ -15,6 +15,7 @@
 
 #include "Foundation/Process.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopFileOpening.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Foundation/Url.hpp"
@@ -539,6 +540,8 @@ TEST_F(DesktopWorkspaceTest, FilesOpenWithAnEntryTheirFieldCodesFilledAndNeverTh
     const std::string path = std::getenv("PATH");
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     setenv("RECORD", record.c_str(), 1);
+    // Opening with an entry needs no workspace.
+    DesktopFileOpening opening(loop, std::weak_ptr<Workspace>());
     const fs::path a = fs::path(std::getenv("HOME")) / "a b;$(id).txt", c = fs::path(std::getenv("HOME")) / "c.txt";
 
     struct Case {
@@ -552,14 +555,14 @@ TEST_F(DesktopWorkspaceTest, FilesOpenWithAnEntryTheirFieldCodesFilledAndNeverTh
     for (const auto& k : cases) {
         const auto entry = writeEntry("org.example.Recorder", std::string("Name=Recorder\nExec=") + k.exec + "\n");
         std::optional<std::optional<std::string>> done;
-        workspace.openFiles({ a, c }, entry, [&](std::optional<std::string> error) { done = error; });
+        opening.openFiles({ a, c }, entry, [&](std::optional<std::string> error) { done = error; });
         EXPECT_EQ(readRecord(record), std::optional<std::vector<std::string>>(k.expected)) << k.exec;
         ASSERT_TRUE(runUntil([&] { return bool(done); }));
         EXPECT_FALSE(done->has_value()) << k.exec;
     }
 
     std::optional<std::optional<std::string>> refused;
-    workspace.openFiles({ a }, fs::path(std::getenv("HOME")) / "Missing.desktop", [&](std::optional<std::string> e) { refused = e; });
+    opening.openFiles({ a }, fs::path(std::getenv("HOME")) / "Missing.desktop", [&](std::optional<std::string> e) { refused = e; });
     ASSERT_TRUE(runUntil([&] { return bool(refused); }));
     EXPECT_EQ(*refused, std::optional<std::string>("The application “Missing” can’t be opened."));
     setenv("PATH", path.c_str(), 1);
@@ -579,14 +582,15 @@ TEST(DesktopWorkspaceReveal, TheFileManagerShowsTheItemsOrTheFirstItemsFolderOpe
     const std::string path = std::getenv("PATH");
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     setenv("RECORD", record.c_str(), 1);
-    DesktopWorkspace workspace(loop, {});
+    auto workspace = std::make_shared<DesktopWorkspace>(loop, std::string {});
+    DesktopFileOpening opening(loop, workspace);
     const fs::path folder = fs::path(std::getenv("HOME")) / "Docs";
     fs::create_directories(folder);
 
     {
         FakeFileManager manager(QString::fromStdString(privateBus.address()));
         ASSERT_TRUE(manager.bus.isConnected());
-        workspace.revealItems({ folder / "a.txt", folder / "b b.txt" });
+        opening.revealItems({ folder / "a.txt", folder / "b b.txt" });
         ASSERT_TRUE(runUntil([&] { return !manager.shown.empty(); }, 20));
         EXPECT_EQ(manager.shown[0], (QStringList { QString::fromStdString(Url::fileUrl(folder / "a.txt").absoluteString()),
                                                   QString::fromStdString(Url::fileUrl(folder / "b b.txt").absoluteString()) }));
@@ -596,7 +600,7 @@ TEST(DesktopWorkspaceReveal, TheFileManagerShowsTheItemsOrTheFirstItemsFolderOpe
     // reveal above opened nothing).
     const fs::path other = fs::path(std::getenv("HOME")) / "Other";
     fs::create_directories(other);
-    workspace.revealItems({ other / "c.txt", folder / "a.txt" });
+    opening.revealItems({ other / "c.txt", folder / "a.txt" });
     EXPECT_EQ(readRecord(record), std::optional<std::vector<std::string>>({ Url::fileUrl(other, true).absoluteString() }));
     setenv("PATH", path.c_str(), 1);
     unsetenv("RECORD");

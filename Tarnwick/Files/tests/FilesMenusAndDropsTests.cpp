@@ -131,7 +131,7 @@ TEST_F(FilesMenus, PinningFromAShownFolderSwitchesToPinnedWithTheFilesSelected) 
     EXPECT_EQ(store->entries->size(), 3u);
     EXPECT_EQ(session->selectedIDs->size(), 2u);
     EXPECT_EQ(session->focusedID.get(), store->entries->back().id);
-    loop.advance(FilesActivitySession::dropMessageLifetime);
+    loop.advance(filesDropMessageLifetime);
     loop.runUntilIdle();
     EXPECT_FALSE(session->dropMessage->has_value());
 }
@@ -200,7 +200,7 @@ TEST_F(FilesDrops, TwoFilesAndATextClipPinTheFilesAndCountTheRest) {
 
     // A later message is left alone by the earlier one's clear.
     session->dropMessage = std::string("Something else");
-    loop.advance(FilesActivitySession::dropMessageLifetime + 1);
+    loop.advance(filesDropMessageLifetime + 1);
     loop.runUntilIdle();
     EXPECT_EQ(session->dropMessage.get(), std::optional<std::string>("Something else"));
 }
@@ -232,7 +232,6 @@ TEST_F(FilesDrops, TheTraysOwnTilesReorderOnlyWhileArrangingAndAShownFolderTakes
 
 TEST_F(FilesDrops, OverlappingIntakesHoldTheHighlightUntilTheLastEnds) {
     const auto a = s.file("In/a.txt"), b = s.file("In/b.txt");
-    const auto identifier = session->identifier;
     EXPECT_TRUE(pane().performDrop(drag({ a })));
     EXPECT_TRUE(pane().performDrop(drag({ b })));
     EXPECT_GE(pendingDropIntakes(*session), 2);
@@ -242,9 +241,11 @@ TEST_F(FilesDrops, OverlappingIntakesHoldTheHighlightUntilTheLastEnds) {
     EXPECT_FALSE(session->isDropTarget.get());
     EXPECT_EQ(store->entries->size(), 2u);
 
-    // A session made later never shares the earlier one's count.
+    // A session made in the place of a gone one never inherits its count.
+    beginDropIntake(*session);
+    session.reset();
     auto other = std::make_shared<FilesActivitySession>();
-    EXPECT_NE(other->identifier, identifier);
+    EXPECT_EQ(pendingDropIntakes(*other), 0);
     endDropIntake(*other);  // an end without a begin leaves nothing behind
     EXPECT_EQ(pendingDropIntakes(*other), 0);
     EXPECT_FALSE(other->isDropTarget.get());

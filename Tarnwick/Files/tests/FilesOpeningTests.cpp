@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "Foundation/Url.hpp"
+#include "Platform/Services.hpp"
 #include "Platform/Sim/SimFileServices.hpp"
+#include "Platform/Sim/SimFileOpening.hpp"
 #include "Platform/Sim/SimSharing.hpp"
 #include "Tarnwick/Files/FilesNativeAnchor.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
@@ -45,6 +47,9 @@ protected:
         session->applySelection({ { ids.begin(), ids.end() }, ids.front(), ids.back() });
     }
     FilesNativeInteraction& native() { return session->native(); }
+    static platform::sim::SimFileOpening& opening() {
+        return static_cast<platform::sim::SimFileOpening&>(*platform::FileOpening::installed());
+    }
     static platform::sim::SimSharing& sharing() { return static_cast<platform::sim::SimSharing&>(*platform::Sharing::installed()); }
     std::string fileURL(const std::string& name) const { return Url::fileUrl(s.root / "Items" / name).absoluteString(); }
     bool settles() {
@@ -77,7 +82,7 @@ TEST_F(FilesOpening, ASecondRunSupersedesTheFirstAndAFailedResolutionHandsOutNot
     native().revealSelection(*store);
     EXPECT_EQ(session->preparationMessage.get(), std::optional<std::string>("Locating files…"));
     ASSERT_TRUE(settles());
-    EXPECT_TRUE(sim.workspace.revealedItems().empty());
+    EXPECT_TRUE(opening().revealed.empty());
     ASSERT_TRUE(session->errorMessage->has_value());
     EXPECT_NE(session->errorMessage->value().find("b.txt"), std::string::npos) << *session->errorMessage.get();
 
@@ -95,11 +100,11 @@ TEST_F(FilesOpening, ASecondRunSupersedesTheFirstAndAFailedResolutionHandsOutNot
 TEST_F(FilesOpening, RevealHandsEveryURLAtOnceAndAnEmptySelectionDoesNothingVisible) {
     native().revealSelection(*store);
     ASSERT_TRUE(settles());
-    ASSERT_EQ(sim.workspace.revealedItems().size(), 1u);
-    EXPECT_EQ(sim.workspace.revealedItems()[0],
+    ASSERT_EQ(opening().revealed.size(), 1u);
+    EXPECT_EQ(opening().revealed[0],
               (std::vector<fs::path> { s.root / "Items/a.txt", s.root / "Items/b.txt", s.root / "Items/c.txt" }));
     native().revealInFinder({});
-    EXPECT_EQ(sim.workspace.revealedItems().size(), 1u);
+    EXPECT_EQ(opening().revealed.size(), 1u);
 
     session->applySelection({ {}, std::nullopt, std::nullopt });
     struct Case {
@@ -132,7 +137,7 @@ TEST_F(FilesOpening, OpenWithAsksForADesktopEntryAndNamesItInItsFailure) {
     const std::string saved = before ? before : "";
     setenv("XDG_DATA_DIRS", ((s.root / "Missing").string() + ":" + (s.root / "Data").string()).c_str(), 1);
     const fs::path editor = apps / "org.example.Editor.desktop";
-    sim.workspace.refuseOpeningWith(editor, "The application “Editor” can’t be opened.");
+    opening().refuse(editor, "The application “Editor” can’t be opened.");
 
     sim.openPanels.answerNextPanel(OpenPanelAnswer::cancel());
     native().openSelectionWith(*store);
@@ -148,14 +153,14 @@ TEST_F(FilesOpening, OpenWithAsksForADesktopEntryAndNamesItInItsFailure) {
     EXPECT_EQ(panel->directoryURL, std::optional<fs::path>(apps));
     loop.runUntilIdle();
     EXPECT_FALSE(session->preparationMessage->has_value()) << "cancelled: no preparation";
-    EXPECT_TRUE(sim.workspace.openedWith().empty());
+    EXPECT_TRUE(opening().openedWith.empty());
 
     sim.openPanels.answerNextPanel(OpenPanelAnswer::ok({ editor }));
     native().openSelectionWith(*store);
     ASSERT_TRUE(loop.runUntil([&] { return session->errorMessage->has_value(); }, 10));
-    ASSERT_EQ(sim.workspace.openedWith().size(), 1u);
-    EXPECT_EQ(sim.workspace.openedWith()[0].application, editor);
-    EXPECT_EQ(sim.workspace.openedWith()[0].files.size(), 3u);
+    ASSERT_EQ(opening().openedWith.size(), 1u);
+    EXPECT_EQ(opening().openedWith[0].application, editor);
+    EXPECT_EQ(opening().openedWith[0].files.size(), 3u);
     EXPECT_EQ(session->errorMessage->value(),
               "Couldn’t open the selected files with org.example.Editor. The application “Editor” can’t be opened.");
     EXPECT_EQ(access.started.load(), access.stopped.load());
@@ -171,12 +176,21 @@ TEST_F(FilesOpening, CopyingPathsWritesOneLineEachAndReportsARefusedWrite) {
     EXPECT_EQ(sim.pasteboard.string(), std::optional<std::string>((s.root / "Items/a.txt").string() + "\n" +
                                                                   (s.root / "Items/b.txt").string() + "\n" +
                                                                   (s.root / "Items/c.txt").string()));
-    sim.pasteboard.setRefusesWrites(true);
+    // A clipboard another program holds refuses the write.
+    struct Refusing final : platform::Pasteboard {
+        std::int64_t changeCount() const override { return 0; }
+        std::vector<platform::PasteboardItem> pasteboardItems() const override { return {}; }
+        std::int64_t clearContents() override { return 0; }
+        bool writeObjects(const std::vector<platform::PasteboardItem>&) override { return false; }
+    };
+    auto& services = platform::Services::current();
+    const auto general = std::exchange(services.pasteboard, std::make_shared<Refusing>());
     native().copySelectionPaths(*store);
     EXPECT_EQ(session->errorMessage.get(), std::optional<std::string>("Couldn’t copy the file paths."));
     session->applySelection({ { ids[0] }, ids[0], ids[0] });
     native().copySelectionPaths(*store);
     EXPECT_EQ(session->errorMessage.get(), std::optional<std::string>("Couldn’t copy the file path."));
+    services.pasteboard = general;
 }
 
 TEST_F(FilesOpening, ThePickerWithNoServicesEndsTheShareAndGivesTheLevelBack) {
