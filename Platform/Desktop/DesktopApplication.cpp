@@ -31,6 +31,7 @@
 #include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Sim/SimScriptRunner.hpp"
 #include "Platform/Sim/SimSharing.hpp"
+#include "Platform/Desktop/DesktopDragSource.hpp"
 #include "Platform/Desktop/DesktopFileOpening.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
@@ -109,6 +110,7 @@ Services makeServices(QtRunLoop& loop) {
     // No sharing picker on this desktop: the Sim's closes without a choice.
     Sharing::installed() = std::make_shared<sim::SimSharing>(loop);
     FileOpening::installed() = std::make_shared<DesktopFileOpening>(loop, s.workspace);
+    DragSource::installed() = std::make_shared<DesktopDragSource>(loop);
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
     s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
                                                         std::make_shared<LinuxFolderWatch>());
