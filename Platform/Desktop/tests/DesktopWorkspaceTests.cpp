@@ -552,8 +552,10 @@ TEST_F(DesktopWorkspaceTest, FilesOpenWithAnEntryTheirFieldCodesFilledAndNeverTh
         { "recorder --files %F", { "--files", a.string(), c.string() } },
         { "recorder %U", { Url::fileUrl(a).absoluteString(), Url::fileUrl(c).absoluteString() } },
     };
+    int n = 0;
     for (const auto& k : cases) {
-        const auto entry = writeEntry("org.example.Recorder", std::string("Name=Recorder\nExec=") + k.exec + "\n");
+        // An entry of its own each time: the index reads a changed file again only when its folder changed.
+        const auto entry = writeEntry("org.example.Recorder" + std::to_string(++n), std::string("Name=Recorder\nExec=") + k.exec + "\n");
         std::optional<std::optional<std::string>> done;
         opening.openFiles({ a, c }, entry, [&](std::optional<std::string> error) { done = error; });
         EXPECT_EQ(readRecord(record), std::optional<std::vector<std::string>>(k.expected)) << k.exec;
