@@ -18,7 +18,7 @@ void SimSharingPicker::show(const Rect& relativeTo, const std::shared_ptr<Panel>
 void SimSharingPicker::choose(std::shared_ptr<SharingService> service) {
     if (ended) return;
     ended = true;
-    if (didChooseService) didChooseService(std::move(service));
+    if (auto report = std::exchange(didChooseService, nullptr)) report(std::move(service));
 }
 
 std::shared_ptr<SharingServicePicker> SimSharing::makePicker(std::vector<std::filesystem::path> items) {

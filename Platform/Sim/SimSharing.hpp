@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,13 @@ class SimSharingService final : public SharingService {
 public:
     explicit SimSharingService(std::string title) : m_title(std::move(title)) {}
     std::string title() const override { return m_title; }
-    void share() { if (didShareItems) didShareItems(); }
-    void fail(const std::string& error) { if (didFailToShareItems) didFailToShareItems(error); }
+    // Each report is taken before it runs, so whatever it ends may let the service go.
+    void share() {
+        if (auto report = std::exchange(didShareItems, nullptr)) report();
+    }
+    void fail(const std::string& error) {
+        if (auto report = std::exchange(didFailToShareItems, nullptr)) report(error);
+    }
 
 private:
     std::string m_title;
