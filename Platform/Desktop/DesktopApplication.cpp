@@ -30,6 +30,9 @@
 #include "Platform/LinuxProcessRunner.hpp"
 #include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Sim/SimScriptRunner.hpp"
+#include "Platform/Sim/SimSharing.hpp"
+#include "Platform/Desktop/DesktopDragSource.hpp"
+#include "Platform/Desktop/DesktopFileOpening.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
@@ -104,6 +107,10 @@ Services makeServices(QtRunLoop& loop) {
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
     s.scriptRunner = std::make_shared<sim::SimScriptRunner>();
+    // No sharing picker on this desktop: the Sim's closes without a choice.
+    Sharing::installed() = std::make_shared<sim::SimSharing>(loop);
+    FileOpening::installed() = std::make_shared<DesktopFileOpening>(loop, s.workspace);
+    DragSource::installed() = std::make_shared<DesktopDragSource>(loop);
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
     s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
                                                         std::make_shared<LinuxFolderWatch>());

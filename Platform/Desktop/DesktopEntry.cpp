@@ -199,17 +199,21 @@ std::string desktopFileId(const fs::path& relativePath) {
     return id;
 }
 
-std::optional<std::vector<std::string>> execArguments(const DesktopEntry& entry, const std::vector<std::string>& targets) {
+std::optional<std::vector<std::string>> execArguments(const DesktopEntry& entry, const std::vector<std::string>& targets,
+                                                      const std::vector<std::string>& uriTargets) {
     auto split = splitExec(entry.exec);
     if (!split) return std::nullopt;
+    const auto& uris = uriTargets.empty() ? targets : uriTargets;
     std::vector<std::string> out;
     for (const auto& arg : *split) {
         if (arg == "%f" || arg == "%u") {
-            if (!targets.empty()) out.push_back(targets.front());
+            const auto& from = arg == "%u" ? uris : targets;
+            if (!from.empty()) out.push_back(from.front());
             continue;
         }
         if (arg == "%F" || arg == "%U") {
-            out.insert(out.end(), targets.begin(), targets.end());
+            const auto& from = arg == "%U" ? uris : targets;
+            out.insert(out.end(), from.begin(), from.end());
             continue;
         }
         if (arg == "%i") {
@@ -230,8 +234,10 @@ std::optional<std::vector<std::string>> execArguments(const DesktopEntry& entry,
             case 'c': expanded += entry.name; break;
             case 'k': expanded += entry.path.string(); break;
             case 'f':
-            case 'u':
                 if (!targets.empty()) expanded += targets.front();
+                break;
+            case 'u':
+                if (!uris.empty()) expanded += uris.front();
                 break;
             default: break;  // deprecated or unknown codes vanish
             }

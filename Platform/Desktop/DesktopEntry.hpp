@@ -44,8 +44,10 @@ std::string desktopFileId(const std::filesystem::path& relativePath);
 // Splits an Exec value into arguments and expands its field codes: %f %F %u %U take `targets` (one or all),
 // %i the icon, %c the name, %k the file, %% a percent sign; deprecated codes are dropped. Nothing when the
 // quoting is broken or no program is left.
+// With `uriTargets`, %u and %U take those instead (the same files as URIs).
 std::optional<std::vector<std::string>> execArguments(const DesktopEntry& entry,
-                                                      const std::vector<std::string>& targets = {});
+                                                      const std::vector<std::string>& targets = {},
+                                                      const std::vector<std::string>& uriTargets = {});
 
 // The program an entry runs, as a window's class often names it: "/usr/bin/gedit --new" gives "gedit".
 // Skips an "env NAME=value" prefix.

@@ -1,5 +1,9 @@
 #include "Platform/Sim/SimMachine.hpp"
 
+#include "Platform/Sim/SimDragSource.hpp"
+#include "Platform/Sim/SimFileOpening.hpp"
+#include "Platform/Sim/SimSharing.hpp"
+
 namespace tarnwick::platform::sim {
 
 namespace {
@@ -90,11 +94,20 @@ SimMachine::SimMachine(RunLoop& loop)
     , bluetooth(as<SimBluetooth>(m_services.bluetooth))
     , mobileDevice(as<SimMobileDevice>(m_services.mobileDevice))
     , openPanels(as<SimOpenPanels>(m_services.openPanels)) {
+    // Sharing stands beside the bundle; the Sim's answers scripted pickers.
+    Sharing::installed() = std::make_shared<SimSharing>(loop);
+    FileOpening::installed() = std::make_shared<SimFileOpening>(loop);
+    DragSource::installed() = std::make_shared<SimDragSource>();
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 
 SimMachine::~SimMachine() {
-    if (Services::isInstalled() && &Services::current() == &m_services) Services::install(m_previous);
+    if (Services::isInstalled() && &Services::current() == &m_services) {
+        Services::install(m_previous);
+        Sharing::installed().reset();
+        FileOpening::installed().reset();
+        DragSource::installed().reset();
+    }
 }
 
 }

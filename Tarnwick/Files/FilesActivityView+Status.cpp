@@ -108,7 +108,7 @@ void FilesActivityView::finishArranging() const {
 }
 
 void FilesActivityView::reveal(const std::filesystem::path& url) const {
-    if (session) session->native().revealInFinder(url);
+    if (session) session->native().revealInFinder({ url });
 }
 
 std::string FilesActivityView::operationStatusLine(const FilesOperationSnapshot& s) {

@@ -7,6 +7,7 @@
 #include "Foundation/TextFormat.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
+#include "Tarnwick/Files/FilesDropDelegate.hpp"
 #include "Tarnwick/Files/FilesGalleryItem.hpp"
 #include "Tarnwick/Files/FilesNativeAnchor.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
@@ -220,9 +221,12 @@ ui::View FilesActivityView::gallery(const ui::Environment& env, const std::vecto
             const auto& entry = visible[k];
             ++built;
             const auto& cache = session->thumbnails();
-            cells.push_back(ui::View(FilesGalleryItem { entry, session, store, operations, cache, cache->observation(entry.id) })
-                                .frame(ui::minWidth(10).maxWidth(ui::infinity), ui::Alignment::topLeading)
-                                .accessibilityIdentifier(entry.id.uuidString()));
+            // Files dropped on a tile are pinned as on the pane; the tray's own tiles reorder in front of it.
+            cells.push_back(ui::dropDestination(
+                ui::View(FilesGalleryItem { entry, session, store, operations, cache, cache->observation(entry.id) })
+                    .frame(ui::minWidth(10).maxWidth(ui::infinity), ui::Alignment::topLeading)
+                    .accessibilityIdentifier(entry.id.uuidString()),
+                { ui::dropType::fileURL }, FilesDropDelegate { session, store, entry.id }.viewDelegate()));
         }
         column.push_back(ui::HStack(ui::VerticalAlignment::top, 10 * s, std::move(cells)).frame(ui::height(rows.heights[r] * s), ui::Alignment::top));
         end = bottom;
@@ -313,11 +317,12 @@ ui::View FilesActivityView::contentColumn(const ui::Environment& env, const std:
         owner->clearSelection();
         if (owner->hasNative()) owner->native().focusAnchor();
     };
-    return ui::VStack(ui::HorizontalAlignment::leading, 10 * s, std::move(rows))
+    auto column = ui::VStack(ui::HorizontalAlignment::leading, 10 * s, std::move(rows))
         .animation(env.get<ui::ReduceMotionKey>() ? std::nullopt : std::optional<ui::Animation>(filesAnimation()), int(contentPhase()))
         .frame(ui::maxWidth(ui::infinity).minHeight(196 * s), ui::Alignment::topLeading)
         .padding(EdgeInsets { 4 * s, 18 * s, 14 * s, 18 * s })
         .background(ui::View(ui::Color::clear).contentShape(ui::Rectangle()).onTapGesture(focusPane));
+    return ui::dropDestination(column, { ui::dropType::item, ui::dropType::fileURL }, FilesDropDelegate { session, store, std::nullopt }.viewDelegate());
 }
 
 ui::View FilesActivityView::body(const ui::Environment& env) const {

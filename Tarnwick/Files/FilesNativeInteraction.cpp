@@ -6,6 +6,7 @@
 #include "Platform/Menus.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Services.hpp"
+#include "Platform/Sharing.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesNativeAnchor.hpp"
@@ -244,13 +245,13 @@ void FilesNativeInteraction::popUpAtPointer(const std::shared_ptr<platform::Menu
     if (window && former && window->level() == menuHostLevel) window->setLevel(*former);
 }
 
-void FilesNativeInteraction::showMoreMenu(const std::shared_ptr<FilesTrayStore>&, FileOperationCoordinator&) {
+void FilesNativeInteraction::showMoreMenu(const std::shared_ptr<FilesTrayStore>& shown, FileOperationCoordinator& coordinator) {
     const auto owner = session.lock();
     if (!owner) return;
     owner->contextMenuID = std::nullopt;
     owner->showsSources = false;
     owner->showsMore = true;
-    // The file menu for the selection pops up here once it exists.
+    popUpAtPointer(makeFileMenu(shown, coordinator));
     if (auto still = session.lock()) still->showsMore = false;
 }
 
@@ -268,8 +269,7 @@ void FilesNativeInteraction::showContextMenu(const Uuid& id, const FilesTrayStor
     const auto owner = session.lock();
     if (!owner) return;
     owner->selectForContextMenu(id, FilesActivitySession::sourceEntries(shown));
-    // The file menu pops up here once it exists; until then it closes at once.
-    if (owner->contextMenuID.get() == id) owner->contextMenuID = std::nullopt;
+    popUpFileMenu(id, std::const_pointer_cast<FilesTrayStore>(shown.shared_from_this()));
 }
 
 void FilesNativeInteraction::cancelPreparation() {
@@ -297,26 +297,12 @@ void FilesNativeInteraction::restoreIslandFocus() {
     priorResponder.reset();
 }
 
-void FilesNativeInteraction::openSelection(const FilesTrayStore&) {}
-void FilesNativeInteraction::openSelectionWith(const FilesTrayStore&) {}
-void FilesNativeInteraction::revealSelection(const FilesTrayStore&) {}
-void FilesNativeInteraction::revealInFinder(const std::filesystem::path&) {}
-void FilesNativeInteraction::copySelectionPaths(const FilesTrayStore&) {}
-void FilesNativeInteraction::shareSelection(const FilesTrayStore&) {}
 void FilesNativeInteraction::toggleQuickLook(const FilesTrayStore&) {}
 void FilesNativeInteraction::selectionDidChange(const std::set<Uuid>&) {}
 
 void FilesNativeInteraction::closePreview() {
     if (!previewWindow) return;
     previewWindow.reset();
-    updateNativeFlag();
-}
-
-void FilesNativeInteraction::finishSharing() {
-    sharingWindowLevel.restore();
-    sharingPicker.reset();
-    shareInProgress = false;
-    shareScopes.clear();
     updateNativeFlag();
 }
 

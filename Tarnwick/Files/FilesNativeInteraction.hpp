@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Foundation/Cancellable.hpp"
+#include "Foundation/Geometry.hpp"
 #include "Foundation/Task.hpp"
 #include "Foundation/Uuid.hpp"
 #include "Platform/Event.hpp"
@@ -17,6 +18,8 @@ namespace tarnwick::platform {
 class Menu;
 class OpenPanel;
 class Panel;
+class SharingService;
+class SharingServicePicker;
 }
 
 namespace tarnwick {
@@ -26,8 +29,15 @@ class FilesActivitySession;
 class FilesNativeAnchorView;
 class FilesTrayStore;
 struct FilesTrayEntry;
-// Brought by the open panel, sharing and preview work; held here so their state has its place.
-struct FilesSharingPicker;
+
+// One item of the file menu.
+struct FileAction {
+    std::string title;
+    std::string symbol;
+    bool isEnabled { false };
+    std::function<void()> perform;
+};
+// Brought by the preview work; held here so its state has its place.
 struct FilesPreviewWindow;
 struct FilesPreviewPreparation;
 
@@ -46,7 +56,9 @@ public:
     std::weak_ptr<FilesActivitySession> session;
     std::weak_ptr<FilesNativeAnchorView> anchor;
     std::shared_ptr<FilesOpenPanelPresentation> filePanel;
-    std::shared_ptr<FilesSharingPicker> sharingPicker;
+    std::shared_ptr<platform::SharingServicePicker> sharingPicker;
+    // The service chosen in the picker until it reports how the sharing ended.
+    std::shared_ptr<platform::SharingService> sharingService;
     FilesNativeWindowLevel sharingWindowLevel;
     bool shareInProgress { false };
     std::vector<std::filesystem::path> shareScopes;
@@ -83,8 +95,18 @@ public:
     // Menus at the pointer.
     void showMoreMenu(const std::shared_ptr<FilesTrayStore>& store, FileOperationCoordinator& coordinator);
     void showSourcesMenu(const std::shared_ptr<platform::Menu>& menu);
-    // The tile's file menu; until that menu exists only the selection for it.
+    // Selects the tile for its file menu and pops the menu up.
     void showContextMenu(const Uuid& id, const FilesTrayStore& store);
+
+    // The file menu of the selection: its actions in groups, the platform menu of them, and its pop-up for
+    // one tile, at a click in the tile's window or at the pointer.
+    std::vector<std::vector<FileAction>> makeFileActions(const std::shared_ptr<FilesTrayStore>& store, FileOperationCoordinator& coordinator);
+    std::shared_ptr<platform::Menu> makeFileMenu(const std::shared_ptr<FilesTrayStore>& store, FileOperationCoordinator& coordinator);
+    void popUpFileMenu(const Uuid& id, const std::shared_ptr<FilesTrayStore>& store, std::optional<Point> clickLocation = std::nullopt,
+                       const std::shared_ptr<platform::Panel>& viewWindow = nullptr);
+    void pinSelection(const FilesTrayStore& store);
+    static void refreshAvailability(std::weak_ptr<FilesActivitySession> session, std::shared_ptr<FilesTrayStore> store);
+    void toggleArranging(const FilesTrayStore& store);
 
     // Preparations and the native flag.
     void cancelPreparation();
@@ -95,8 +117,8 @@ public:
     void openSelection(const FilesTrayStore& store);
     void openSelectionWith(const FilesTrayStore& store);
     void revealSelection(const FilesTrayStore& store);
-    // Selects one file in a file manager window.
-    void revealInFinder(const std::filesystem::path& url);
+    // Selects files at hand in a file manager window; nothing for none.
+    void revealInFinder(const std::vector<std::filesystem::path>& urls);
     void copySelectionPaths(const FilesTrayStore& store);
     void shareSelection(const FilesTrayStore& store);
     void toggleQuickLook(const FilesTrayStore& store);
@@ -115,9 +137,25 @@ public:
     void presentChooseDestination();
     void closePreview();
     void finishSharing();
+    // The one preparation run over the selection: resolves every entry, then hands the URLs to `action`.
+    void prepareFiles(const FilesTrayStore& store, const std::string& message,
+                      std::function<void(std::vector<std::filesystem::path>)> action);
+    // What the preparations' actions do with the resolved URLs.
+    void openURLs(const std::vector<std::filesystem::path>& urls);
+    void openURLsWithApplication(const std::vector<std::filesystem::path>& urls, const std::filesystem::path& application);
+    void presentSharingPicker(const std::vector<std::filesystem::path>& urls);
+    // The picker closed: with the chosen service, or null when none was chosen.
+    void sharingPickerDidChoose(std::shared_ptr<platform::SharingService> service);
+    // Starts security-scoped access on each URL; the ones it started on, to end again.
+    static std::vector<std::filesystem::path> startScopes(const std::vector<std::filesystem::path>& urls);
+    static void endScopes(std::vector<std::filesystem::path>& scopes);
     void selectionDidChange(const std::set<Uuid>& selection);
 
 private:
+    // Closes the menus, then runs the chosen item's action.
+    void performFileAction(const std::function<void()>& action);
+    void runPreparation(std::vector<Uuid> ids, std::shared_ptr<FilesTrayStore> store, const std::string& message,
+                        std::function<void(std::vector<std::filesystem::path>)> action);
     // Closes the menus: the context menu's tile, then the More flag.
     void closeMenus();
     void observeSelection();

@@ -3,6 +3,7 @@
 #include "Foundation/Task.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
+#include "Tarnwick/Files/FilesDropDelegate.hpp"
 #include "Tarnwick/Files/FilesLocalDrag.hpp"
 #include "Tarnwick/Files/FilesPracticeSandbox.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -16,12 +17,21 @@ namespace {
 
 Task<> addDroppedFiles(FilesActivitySession* session, std::vector<fs::path> files, std::function<void()> done) {
     auto store = FilesTrayStore::shared();
-    store->lastError = std::nullopt;
-    auto adding = store->addFiles(std::move(files));
-    const auto ids = co_await adding;
-    // A drop that pinned nothing says why instead of looking like success.
-    std::optional<std::string> problem = store->lastError.get();
-    if (ids.empty() && !problem) problem = "None of the dropped items could be added to the Files tray.";
+    std::size_t added = 0;
+    if (session) {
+        // Through the island's session, which selects what it pinned and tells the count.
+        auto adding = addDroppedFiles(session->shared_from_this(), std::move(files), store);
+        added = co_await adding;
+    } else {
+        store->lastError = std::nullopt;
+        auto adding = store->addFiles(std::move(files));
+        const auto ids = co_await adding;
+        added = ids.size();
+    }
+    // A drop that pinned nothing says why instead of looking like success. The pane shows the store's own
+    // error beside the session's, so only a drop without a session copies it over.
+    std::optional<std::string> problem = session ? std::nullopt : store->lastError.get();
+    if (added == 0 && !store->lastError->has_value()) problem = "None of the dropped items could be added to the Files tray.";
     if (done) done();
     if (problem && FilesHooks::setErrorMessage) FilesHooks::setErrorMessage(session, *problem);
 }

@@ -5,6 +5,8 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandSpace.hpp"
+#include "UI/DropDestination.hpp"
+#include "UI/Root.hpp"
 
 namespace tarnwick {
 
@@ -52,6 +54,17 @@ IslandHostingView::IslandHostingView(std::shared_ptr<platform::PanelContent> roo
                                      std::weak_ptr<IslandPresentation> p)
     : IslandRegionView(true), model(std::move(m)), m_root(std::move(root)), m_takesDrags(true) {
     presentation = std::move(p);
+    // What the island's own intake leaves goes to the drop destinations of the hosted views.
+    if (auto hosted = std::dynamic_pointer_cast<ui::Root>(m_root)) {
+        // The root lives as long as this view, which holds it and the intake.
+        auto drops = std::make_shared<ui::DropDestinations>(*hosted);
+        filesIntake.platform.entered = [drops](const DraggingInfo& d) { return drops->draggingEntered(d); };
+        filesIntake.platform.updated = [drops](const DraggingInfo& d) { return drops->draggingUpdated(d); };
+        filesIntake.platform.exited = [drops](const DraggingInfo& d) { drops->draggingExited(d); };
+        filesIntake.platform.concluded = [drops](const DraggingInfo& d) { drops->concludeDragOperation(d); };
+        filesIntake.platform.prepare = [drops](const DraggingInfo& d) { return drops->prepareForDragOperation(d); };
+        filesIntake.platform.perform = [drops](const DraggingInfo& d) { return drops->performDragOperation(d); };
+    }
 }
 
 IslandHostingView::IslandHostingView(std::shared_ptr<platform::PanelContent> root)

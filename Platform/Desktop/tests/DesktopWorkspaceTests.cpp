@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 
 #include <signal.h>
@@ -12,8 +15,11 @@
 
 #include "Foundation/Process.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopFileOpening.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
+#include "Foundation/Url.hpp"
+#include "Tests/Support/Desktop/DBusFakes.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
 #include <X11/Xatom.h>
@@ -482,6 +488,124 @@ TEST(DesktopServices, TheBundleCarriesTheDesktopWorkspace) {
     QtRunLoop loop;
     const auto services = makeServices(loop);
     EXPECT_TRUE(dynamic_cast<DesktopWorkspace*>(services.workspace.get()));
+}
+
+namespace {
+
+// A program on PATH that writes down its arguments, one a line, into $RECORD.
+void installRecorder(const fs::path& bin, const char* name) {
+    fs::create_directories(bin);
+    std::ofstream(bin / name) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$RECORD.tmp\"\nmv \"$RECORD.tmp\" \"$RECORD\"\n";
+    fs::permissions(bin / name, fs::perms::owner_all);
+}
+
+std::optional<std::vector<std::string>> readRecord(const fs::path& record) {
+    std::optional<std::vector<std::string>> lines;
+    if (!runUntil([&] { return fs::exists(record); }, 20)) return lines;
+    std::ifstream in(record);
+    lines.emplace();
+    for (std::string line; std::getline(in, line);) lines->push_back(line);
+    fs::remove(record);
+    return lines;
+}
+
+// The file manager's ShowItems, recorded.
+class FakeFileManager final : public QDBusVirtualObject {
+public:
+    explicit FakeFileManager(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-file-manager")) {
+        bus.registerVirtualObject("/org/freedesktop/FileManager1", this);
+        bus.registerService("org.freedesktop.FileManager1");
+    }
+    ~FakeFileManager() override {
+        bus.unregisterService("org.freedesktop.FileManager1");
+        bus.unregisterObject("/org/freedesktop/FileManager1");
+        QDBusConnection::disconnectFromBus("fake-file-manager");
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+        if (m.interface() != "org.freedesktop.FileManager1" || m.member() != "ShowItems") return false;
+        shown.push_back(m.arguments().value(0).toStringList());
+        return connection.send(m.createReply());
+    }
+    QDBusConnection bus;
+    std::vector<QStringList> shown;
+};
+
+}
+
+TEST_F(DesktopWorkspaceTest, FilesOpenWithAnEntryTheirFieldCodesFilledAndNeverThroughAShell) {
+    const fs::path bin = fs::path(std::getenv("HOME")) / "bin";
+    const fs::path record = fs::path(std::getenv("HOME")) / "record.txt";
+    installRecorder(bin, "recorder");
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    setenv("RECORD", record.c_str(), 1);
+    // Opening with an entry needs no workspace.
+    DesktopFileOpening opening(loop, std::weak_ptr<Workspace>());
+    const fs::path a = fs::path(std::getenv("HOME")) / "a b;$(id).txt", c = fs::path(std::getenv("HOME")) / "c.txt";
+
+    struct Case {
+        const char* exec;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases {
+        { "recorder --files %F", { "--files", a.string(), c.string() } },
+        { "recorder %U", { Url::fileUrl(a).absoluteString(), Url::fileUrl(c).absoluteString() } },
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        // An entry of its own each time: the index reads a changed file again only when its folder changed.
+        const auto entry = writeEntry("org.example.Recorder" + std::to_string(++n), std::string("Name=Recorder\nExec=") + k.exec + "\n");
+        std::optional<std::optional<std::string>> done;
+        opening.openFiles({ a, c }, entry, [&](std::optional<std::string> error) { done = error; });
+        EXPECT_EQ(readRecord(record), std::optional<std::vector<std::string>>(k.expected)) << k.exec;
+        ASSERT_TRUE(runUntil([&] { return bool(done); }));
+        EXPECT_FALSE(done->has_value()) << k.exec;
+    }
+
+    std::optional<std::optional<std::string>> refused;
+    opening.openFiles({ a }, fs::path(std::getenv("HOME")) / "Missing.desktop", [&](std::optional<std::string> e) { refused = e; });
+    ASSERT_TRUE(runUntil([&] { return bool(refused); }));
+    EXPECT_EQ(*refused, std::optional<std::string>("The application “Missing” can’t be opened."));
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("RECORD");
+}
+
+// One process, one session bus: the private one, set before anything opens it.
+TEST(DesktopWorkspaceReveal, TheFileManagerShowsTheItemsOrTheFirstItemsFolderOpens) {
+    test::PrivateBus privateBus;
+    ASSERT_FALSE(privateBus.address().empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", privateBus.address().c_str(), 1);
+    test::guiApplication();
+    QtRunLoop loop;
+    const fs::path bin = fs::path(std::getenv("HOME")) / "bin";
+    const fs::path record = fs::path(std::getenv("HOME")) / "opened.txt";
+    installRecorder(bin, "xdg-open");
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    setenv("RECORD", record.c_str(), 1);
+    auto workspace = std::make_shared<DesktopWorkspace>(loop, std::string {});
+    DesktopFileOpening opening(loop, workspace);
+    const fs::path folder = fs::path(std::getenv("HOME")) / "Docs";
+    fs::create_directories(folder);
+
+    {
+        FakeFileManager manager(QString::fromStdString(privateBus.address()));
+        ASSERT_TRUE(manager.bus.isConnected());
+        opening.revealItems({ folder / "a.txt", folder / "b b.txt" });
+        ASSERT_TRUE(runUntil([&] { return !manager.shown.empty(); }, 20));
+        EXPECT_EQ(manager.shown[0], (QStringList { QString::fromStdString(Url::fileUrl(folder / "a.txt").absoluteString()),
+                                                  QString::fromStdString(Url::fileUrl(folder / "b b.txt").absoluteString()) }));
+    }
+
+    // Without a file manager on the bus the folder of the first item opens (and only that one: the answered
+    // reveal above opened nothing).
+    const fs::path other = fs::path(std::getenv("HOME")) / "Other";
+    fs::create_directories(other);
+    opening.revealItems({ other / "c.txt", folder / "a.txt" });
+    EXPECT_EQ(readRecord(record), std::optional<std::vector<std::string>>({ Url::fileUrl(other, true).absoluteString() }));
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("RECORD");
 }
 
 }

@@ -1,0 +1,87 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Foundation/Uuid.hpp"
+#include "Platform/DragDestination.hpp"
+#include "Platform/ImageData.hpp"
+#include "Tarnwick/Files/FilesActivitySession.hpp"
+#include "UI/PlatformViewHost.hpp"
+
+namespace tarnwick {
+
+class FilesTrayStore;
+
+// One raw mouse event over a tile: where (the view's own coordinates, top left, y down), how often, which
+// modifier keys.
+struct FilesTileMouse {
+    Point location;
+    int clickCount { 1 };
+    std::uint64_t modifiers { 0 };
+};
+
+// The transparent view over a tile's face that owns its pointer: hover, clicks with their selection rules,
+// the file menu, dragging the selection out as file URLs and moving tiles while the tray is arranged.
+// Everything it changes lives in the session or goes through the store, both held weakly.
+class FilesNativeTileView final : public ui::PlatformView, public std::enable_shared_from_this<FilesNativeTileView> {
+public:
+    // A drag image's size, and each dragged item's frame beside the pointer.
+    static constexpr double dragImageSide = 64;
+    static constexpr Size draggedItemSize { 48, 54 };
+
+    FilesNativeTileView();
+    ~FilesNativeTileView() override;
+
+    std::optional<Uuid> entryID;
+    std::weak_ptr<FilesActivitySession> session;
+    std::weak_ptr<FilesTrayStore> store;
+    Size recoveryArea;
+    std::optional<Point> downPoint;
+    std::optional<FilesTilePointerGesture> pointerGesture;
+    bool isHovered { false };
+    std::function<void(bool)> onHoverChanged;
+    bool internalReordering { false };
+    std::vector<Uuid> reorderIDs;
+    std::optional<Uuid> reorderBeforeID;
+    bool reorderDropAccepted { false };
+    bool dragPreparing { false };
+    std::vector<std::filesystem::path> scopes;
+
+    void configure(const Uuid& id, const std::shared_ptr<FilesActivitySession>& session,
+                   const std::shared_ptr<FilesTrayStore>& store, std::function<void(bool)> hoverChanged);
+    void reset();
+
+    // The pointer rests at this place of the view (none: outside every window) — hover follows it.
+    void refreshHover(std::optional<Point> pointer);
+    void setHovered(bool hovered);
+    void mouseExited();
+
+    // False where a click should reach what lies under the view: the recovery corner, unless it is a right
+    // or Control click, which stays with the tile.
+    bool hitTest(Point p, bool secondaryClick) const;
+    void mouseDown(const FilesTileMouse& event);
+    void rightMouseDown(const FilesTileMouse& event);
+    void mouseDragged(const FilesTileMouse& event);
+    void mouseUp(const FilesTileMouse& event);
+    void finishDrag();
+
+    // The tile views alive in a window, in the order they were made: what a reorder target and the preview's
+    // zoom look through.
+    static std::vector<std::shared_ptr<FilesNativeTileView>> tilesIn(const std::shared_ptr<platform::Panel>& window);
+
+private:
+    void cleanUp();
+    void showContextMenu(const FilesTileMouse& event);
+    void updateReorderTarget(const FilesTileMouse& event);
+    void beginDragOut(std::vector<Uuid> ids, Point pointer);
+    void dragOutResolved(std::vector<std::filesystem::path> urls, std::vector<Uuid> ids, Point pointer);
+    std::optional<Point> m_lastPointer;
+};
+
+// The drag image for some URLs: "doc" for one, "doc.on.doc" with the count in a badge for more.
+platform::ImageData filesDragImage(std::size_t urlCount);
+
+}
