@@ -367,7 +367,7 @@ struct QPainterCanvas::Surface {
     std::uint64_t stamp { 0 };
     QTransform transform;  // its parent's, in the target's device pixels
     QRect valid;
-    KeptLayer* reused { nullptr };
+    std::optional<KeptLayer> reused;
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
     QImage* image() const { return buffer.image.get(); }
     // Where the surface's pixels lie in the target's.
@@ -584,7 +584,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         layer->painter = std::make_unique<QPainter>(m_sink.get());
         layer->style = style;
         layer->offset = parent.offset;
-        layer->reused = kept;
+        layer->reused = *kept;  // its images are shared, not copied
         m_surfaces.push_back(std::move(layer));
         return true;
     }

@@ -131,13 +131,13 @@ TEST(KeptLayers, AChangeInsideAKeptLayerShowsOnTheNextFrame) {
 // (which no view should) still shows its first colour while nothing tells the root it changed.
 TEST(KeptLayers, AnUnchangedLayerIsNotDrawnAgain) {
     QtTextShaper::ensureApplication();
-    auto colour = std::make_shared<Color>(Color::red);
+    auto colour = std::make_shared<Color>(Color { 1, 0, 0 });
     const View view = CanvasView([colour](DrawingContext& dc) { dc.canvas.fill(platform::Path::rect({ {}, dc.size }), *colour); })
                           .frame(size(40, 40))
                           .shadow(Color::black, 4);
     Panel panel(view);
     panel.draw(true);
-    *colour = Color::blue;
+    *colour = Color { 0, 0, 1 };
     panel.draw(true);
     const QColor centre = panel.store.pixelColor(int(panelSize.width), int(panelSize.height));
     EXPECT_GT(centre.redF(), 0.9);

@@ -233,10 +233,15 @@ int main() {
         i.root->handle(pointer(i, spots[std::size_t(n % 2)]));
         return true;
     });
-    changes("after the clock's minute, expanded at 1.25", 1.25, open, [](Island& i, int) {
-        i.loop.advance(60);
-        return true;
-    });
+    changes("after the clock's minute, expanded at 1.25", 1.25,
+            [](Island& i) {
+                i.presentation->togglePin();
+                i.model->start();
+            },
+            [](Island& i, int) {
+                i.loop.advance(60);
+                return true;
+            });
     changes("after a scroll step, the Files pane at 1.25", 1.25,
             [](Island& i) {
                 i.presentation->togglePin();
