@@ -199,7 +199,8 @@ struct Digest {
     bool operator==(const Digest&) const = default;
 };
 
-Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed) {
+// With `alphaOnly`, only the pixels' alpha counts (a shadow's colour is its own).
+Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed, bool alphaOnly = false) {
     constexpr std::uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full, k2 = 0x165667B19E3779F9ull, k3 = 0xD6E8FEB86659FD93ull;
     std::uint64_t h[4] = { k0, k1, k2, k3 };
     auto mix = [](std::uint64_t x, std::uint64_t w, std::uint64_t k) {
@@ -213,6 +214,8 @@ Digest digest(const QImage& image, const QRect& area, std::initializer_list<doub
         h[0] = mix(h[0], w, k1);
     }
     h[1] = mix(h[1], std::uint64_t(area.width()) << 32 | std::uint32_t(area.height()), k2);
+    // Premultiplied ARGB32 keeps alpha in each pixel's top byte.
+    const std::uint64_t keep = alphaOnly ? 0xFF000000FF000000ull : ~0ull;
     const QRect r = area.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto* row = image.constScanLine(y) + std::size_t(r.left()) * 4;
@@ -221,15 +224,15 @@ Digest digest(const QImage& image, const QRect& area, std::initializer_list<doub
         for (; i + 32 <= bytes; i += 32) {
             std::uint64_t w[4];
             std::memcpy(w, row + i, sizeof w);
-            h[0] = mix(h[0], w[0], k0);
-            h[1] = mix(h[1], w[1], k1);
-            h[2] = mix(h[2], w[2], k2);
-            h[3] = mix(h[3], w[3], k3);
+            h[0] = mix(h[0], w[0] & keep, k0);
+            h[1] = mix(h[1], w[1] & keep, k1);
+            h[2] = mix(h[2], w[2] & keep, k2);
+            h[3] = mix(h[3], w[3] & keep, k3);
         }
         for (; i + 4 <= bytes; i += 4) {
             std::uint32_t w;
             std::memcpy(&w, row + i, sizeof w);
-            h[3] = mix(h[3], w, k0);
+            h[3] = mix(h[3], w & std::uint32_t(keep), k0);
         }
         h[2] = mix(h[2], std::uint64_t(y), k1);
     }
@@ -689,7 +692,8 @@ void QPainterCanvas::endLayer() {
         const QPoint inset = area.topLeft() - spread.topLeft();
         const Color& c = s.shadow->color;
         const Digest key = digest(*source, from, { 2, sigma, c.red, c.green, c.blue, c.alpha, double(spread.width()), double(spread.height()),
-                                                   double(inset.x()), double(inset.y()) });
+                                                   double(inset.x()), double(inset.y()) },
+                                  true);
         if (auto kept = blurCache().find(key)) {
             shadow = *kept;
         } else {
