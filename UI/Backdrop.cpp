@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "UI/Damage.hpp"
 #include "UI/Element.hpp"
@@ -27,6 +28,14 @@ void TransformTracker::beginLayer(const platform::LayerStyle& style, const Rect&
     m_states.push_back(m_states.back());
     ++m_layers;
     m_target.beginLayer(style, bounds);
+}
+
+bool TransformTracker::beginKeptLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse) {
+    m_states.push_back(m_states.back());
+    ++m_layers;
+    if (m_keeping) return m_keeping->beginKeptLayer(style, bounds, name, stamp, reuse);
+    m_target.beginLayer(style, bounds);
+    return false;
 }
 
 void TransformTracker::endLayer() {
@@ -87,6 +96,30 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
         out[i + 3] = byte(a);
     }
     return platform::Bitmap(w, h, std::move(out));
+}
+
+bool beginElementLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds) {
+    // Named by its place and how deep it nests, so a layer inside another of the same view has a name of its own.
+    const std::uint64_t name = dc.tracker ? mix(element.identity, std::uint64_t(dc.tracker->openLayers()) + 1) : 0;
+    if (dc.recording && name) dc.recording->nameNextLayer(name);
+    const DrawnLayer* drawn = nullptr;
+    if (dc.frame && name && !dc.recording && !dc.stopAt && dc.backdrops && &dc.canvas == dc.tracker)
+        if (auto it = dc.frame->layers.find(name); it != dc.frame->layers.end()) drawn = &it->second;
+    if (!drawn || !drawn->stamp) {
+        dc.canvas.beginLayer(style, bounds);
+        return false;
+    }
+    BackdropCache& cache = *dc.backdrops;
+    const auto& backdrops = drawn->backdrops;
+    const bool reuse = backdrops.empty() || (!cache.allStale && std::none_of(backdrops.begin(), backdrops.end(), [&](std::uint64_t b) { return cache.stale.count(b); }));
+    // Kept per root: two roots may build the same views.
+    const std::uint64_t kept = mix(name, std::uint64_t(reinterpret_cast<std::uintptr_t>(dc.backdrops)));
+    // The canvas drawn on is the tracker itself (checked above).
+    if (!static_cast<TransformTracker&>(dc.canvas).beginKeptLayer(style, bounds, kept, drawn->stamp, reuse)) return false;
+    // The backdrops inside are not drawn this frame, and stay kept for when the layer is drawn again.
+    for (std::uint64_t b : backdrops)
+        if (auto e = cache.entries.find(b); e != cache.entries.end()) e->second.frame = cache.frame;
+    return true;
 }
 
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Canvas.hpp"
+#include "Platform/KeptLayers.hpp"
 
 namespace tarnwick::ui::detail {
 
@@ -17,7 +18,7 @@ struct DrawContext;
 // it lands in the root's coordinates.
 class TransformTracker final : public platform::Canvas {
 public:
-    explicit TransformTracker(platform::Canvas& target) : m_target(target) {}
+    explicit TransformTracker(platform::Canvas& target) : m_target(target), m_keeping(dynamic_cast<platform::LayerKeeping*>(&target)) {}
 
     const platform::AffineTransform& transform() const { return m_states.back(); }
     // How many layers are open: what is drawn into one can spread (blur, shadow) beyond where it is drawn.
@@ -37,6 +38,8 @@ public:
     }
     void drawText(const platform::TextRun& run, Point origin, const platform::Paint& paint) override { m_target.drawText(run, origin, paint); }
     void beginLayer(const platform::LayerStyle& style, const Rect& bounds) override;
+    // As platform::LayerKeeping's, where the target keeps layers; a plain layer elsewhere.
+    bool beginKeptLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse);
     void beginMask() override { m_target.beginMask(); }
     void endLayer() override;
     std::unique_ptr<platform::OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override {
@@ -45,6 +48,7 @@ public:
 
 private:
     platform::Canvas& m_target;
+    platform::LayerKeeping* m_keeping;
     std::vector<platform::AffineTransform> m_states { platform::AffineTransform {} };
     int m_layers { 0 };
 };
@@ -68,6 +72,11 @@ struct BackdropCache {
     std::uint64_t frame { 0 };
     int blurs { 0 };  // how many were made, for tests
 };
+
+// Begins `element`'s layer. Where the canvas keeps layers and the frame's recording shows the layer unchanged
+// (its content, and what lies behind its backdrops), the canvas may put back what it kept instead: then true,
+// and the caller draws nothing in the layer before it ends it.
+bool beginElementLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds);
 
 // Draws what the root draws behind `element` within `shape` (current coordinates), blurred by `radius` points
 // (twice the deviation) at `opacity`. False where it cannot: a canvas without offscreen surfaces, or a

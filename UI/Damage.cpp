@@ -240,7 +240,7 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     double spread = style.blurRadius * 1.5 + 1;
     if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)) + 1);
     const double scale = std::max(std::hypot(s.transform.a, s.transform.b), std::hypot(s.transform.c, s.transform.d));
-    m_layers.push_back({ h.h, s.transform.apply(bounds), {}, spread * scale });
+    m_layers.push_back({ h.h, s.transform.apply(bounds), {}, spread * scale, std::exchange(m_nextName, 0) });
     save();
     m_states.back().opacity = 1;
 }
@@ -256,8 +256,14 @@ void DamageCanvas::beginMask() {
 void DamageCanvas::endLayer() {
     restore();
     if (m_layers.empty()) return;
-    Layer l = m_layers.back();
+    Layer l = std::move(m_layers.back());
     m_layers.pop_back();
+    if (l.name) {
+        // Two layers of one name in a frame cannot tell their kept results apart: neither is kept.
+        auto [it, fresh] = m_frame.layers.try_emplace(l.name);
+        it->second.stamp = fresh ? (l.hash ? l.hash : 1) : 0;
+        it->second.backdrops = std::move(l.backdrops);
+    }
     if (l.drawn.isEmpty()) return;
     const Rect reach = l.drawn.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
     add(l.hash, reach);
@@ -277,6 +283,14 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
     h.rect(shapeBounds);
     h.number(radius);
     m_frame.items.push_back({ h.h, shapeBounds.insetBy(-1, -1), identity, area });
+    // Layers around it compose what it blurs: they change where it moves and stay only while its behind does.
+    for (Layer& l : m_layers) {
+        Hasher inside;
+        inside.word(l.hash);
+        inside.word(h.h);
+        l.hash = inside.h;
+        l.backdrops.push_back(identity);
+    }
     m_reach = m_reach.united(shapeBounds.insetBy(-1, -1));
     m_uncovered.push_back(shapeBounds.insetBy(-1, -1));
 }

@@ -25,8 +25,16 @@ struct DrawnItem {
     Rect area {};
 };
 
+// What a named layer drew (see `beginElementLayer`): a stamp of its whole content, none where two layers of the
+// frame had its name, and the backdrops inside it, whose behind can change while the stamp stays.
+struct DrawnLayer {
+    std::uint64_t stamp { 0 };
+    std::vector<std::uint64_t> backdrops;
+};
+
 struct DrawnFrame {
     std::vector<DrawnItem> items;
+    std::unordered_map<std::uint64_t, DrawnLayer> layers;
     // Where the frame puts pixels, as the shapes it fills (root coordinates): none when something else is
     // drawn outside them (a shadow, a layer, a stroke or text beyond every filled shape's bounds).
     std::optional<platform::Path> outline;
@@ -51,6 +59,8 @@ public:
     void beginMask() override;
     void endLayer() override;
 
+    // The next layer begun is named `name`: its stamp is recorded in the frame's layers.
+    void nameNextLayer(std::uint64_t name) { m_nextName = name; }
     // A material at `identity` blurs what lies behind `area` (root coordinates) by `radius` into its shape.
     void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
 
@@ -70,6 +80,8 @@ private:
         Rect bounds;      // the layer's surface, in root coordinates
         Rect drawn;       // what its content covers
         double spread;    // how far blur and shadow carry its pixels
+        std::uint64_t name { 0 };
+        std::vector<std::uint64_t> backdrops {};
     };
     void add(std::uint64_t hash, Rect bounds);
     // What the outline must cover besides the filled shapes.
@@ -81,6 +93,7 @@ private:
     std::vector<Layer> m_layers;
     DrawnFrame m_frame;
     Rect m_reach;
+    std::uint64_t m_nextName { 0 };
     platform::Path m_outline;
     std::vector<Rect> m_filled;     // the bounds of each shape in the outline
     std::vector<Rect> m_uncovered;  // other drawing, which must lie in one of them

@@ -32,6 +32,7 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 class TransformTracker;
 class DamageCanvas;
 struct BackdropCache;
+struct DrawnFrame;
 
 struct DrawContext {
     platform::Canvas& canvas;
@@ -47,6 +48,8 @@ struct DrawContext {
     bool stopped { false };
     // What the canvas's clip leaves visible (root coordinates): elements whose drawing lands elsewhere are skipped.
     std::optional<Rect> visible {};
+    // The recording of what this draw draws: which layers are unchanged, so a canvas may put back what it kept.
+    const DrawnFrame* frame { nullptr };
 };
 
 // What queries can learn about an element.

@@ -55,8 +55,7 @@ public:
             platform::LayerStyle layer;
             layer.blurRadius = blur * request.strength;
             layer.blurIsOpaque = true;
-            c.beginLayer(layer, frame);
-            c.fill(shape, base);
+            if (!beginElementLayer(dc, *this, layer, frame)) c.fill(shape, base);
             c.endLayer();
         }
         if (request.tint) c.fill(shape, request.tint->rgba.multipliedAlpha(0.35 * request.strength));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Foundation/Published.hpp"
+#include "UI/Backdrop.hpp"
 #include "UI/Containers.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
@@ -377,48 +378,45 @@ public:
             c.restore();
             return;
         case K::mask:
-            c.beginLayer({}, layerBounds(frame, 0));
-            drawChildren(dc);
-            c.beginMask();
-            if (maskElement) maskElement->draw(dc);
+            if (!beginElementLayer(dc, *this, {}, layerBounds(frame, 0))) {
+                drawChildren(dc);
+                c.beginMask();
+                if (maskElement) maskElement->draw(dc);
+            }
             c.endLayer();
             return;
         case K::shadow: {
             platform::LayerStyle s;
             s.shadow = platform::Shadow { m_effect.color, m_effect.amount, { m_effect.x, m_effect.y } };
-            c.beginLayer(s, layerBounds(frame, 2 * m_effect.amount + std::abs(m_effect.x) + std::abs(m_effect.y)));
-            drawChildren(dc);
-            c.endLayer();
+            drawInLayer(dc, s, layerBounds(frame, 2 * m_effect.amount + std::abs(m_effect.x) + std::abs(m_effect.y)));
             return;
         }
         case K::blur: {
             platform::LayerStyle s;
             s.blurRadius = m_effect.amount;
             s.blurIsOpaque = m_effect.opaque;
-            c.beginLayer(s, m_effect.opaque ? frame : layerBounds(frame, 2 * m_effect.amount));
-            drawChildren(dc);
-            c.endLayer();
+            drawInLayer(dc, s, m_effect.opaque ? frame : layerBounds(frame, 2 * m_effect.amount));
             return;
         }
         case K::brightness: {
             platform::LayerStyle s;
             s.brightness = m_effect.amount;
-            c.beginLayer(s, layerBounds(frame, 0));
-            drawChildren(dc);
-            c.endLayer();
+            drawInLayer(dc, s, layerBounds(frame, 0));
             return;
         }
         case K::group:
         case K::blend: {
             platform::LayerStyle s;
             s.blendMode = m_effect.blend;
-            c.beginLayer(s, layerBounds(frame, 0));
-            drawChildren(dc);
-            c.endLayer();
+            drawInLayer(dc, s, layerBounds(frame, 0));
             return;
         }
         default: drawChildren(dc); return;
         }
+    }
+    void drawInLayer(DrawContext& dc, const platform::LayerStyle& style, const Rect& bounds) const {
+        if (!beginElementLayer(dc, *this, style, bounds)) drawChildren(dc);
+        dc.canvas.endLayer();
     }
     bool hitsSelf(Point p) const override { return m_effect.kind == Effect::Kind::contentShape && (*m_effect.shape)(frame).contains(p); }
     Point toChildren(Point p) const override {

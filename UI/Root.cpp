@@ -262,6 +262,7 @@ void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropC
     dc.root = m_tree->root.get();
     dc.recording = recording;
     dc.backdrops = backdrops;
+    if (!recording && m_frames->current) dc.frame = &*m_frames->current;
     m_tree->root->draw(dc);
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <unordered_map>
 
 #include "Platform/Desktop/ImageBlur.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
@@ -198,7 +199,8 @@ struct Digest {
     bool operator==(const Digest&) const = default;
 };
 
-Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed) {
+// With `alphaOnly`, only the pixels' alpha counts (a shadow's colour is its own).
+Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed, bool alphaOnly = false) {
     constexpr std::uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full, k2 = 0x165667B19E3779F9ull, k3 = 0xD6E8FEB86659FD93ull;
     std::uint64_t h[4] = { k0, k1, k2, k3 };
     auto mix = [](std::uint64_t x, std::uint64_t w, std::uint64_t k) {
@@ -212,6 +214,8 @@ Digest digest(const QImage& image, const QRect& area, std::initializer_list<doub
         h[0] = mix(h[0], w, k1);
     }
     h[1] = mix(h[1], std::uint64_t(area.width()) << 32 | std::uint32_t(area.height()), k2);
+    // Premultiplied ARGB32 keeps alpha in each pixel's top byte.
+    const std::uint64_t keep = alphaOnly ? 0xFF000000FF000000ull : ~0ull;
     const QRect r = area.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto* row = image.constScanLine(y) + std::size_t(r.left()) * 4;
@@ -220,15 +224,15 @@ Digest digest(const QImage& image, const QRect& area, std::initializer_list<doub
         for (; i + 32 <= bytes; i += 32) {
             std::uint64_t w[4];
             std::memcpy(w, row + i, sizeof w);
-            h[0] = mix(h[0], w[0], k0);
-            h[1] = mix(h[1], w[1], k1);
-            h[2] = mix(h[2], w[2], k2);
-            h[3] = mix(h[3], w[3], k3);
+            h[0] = mix(h[0], w[0] & keep, k0);
+            h[1] = mix(h[1], w[1] & keep, k1);
+            h[2] = mix(h[2], w[2] & keep, k2);
+            h[3] = mix(h[3], w[3] & keep, k3);
         }
         for (; i + 4 <= bytes; i += 4) {
             std::uint32_t w;
             std::memcpy(&w, row + i, sizeof w);
-            h[3] = mix(h[3], w, k0);
+            h[3] = mix(h[3], w & std::uint32_t(keep), k0);
         }
         h[2] = mix(h[2], std::uint64_t(y), k1);
     }
@@ -280,6 +284,72 @@ BlurCache& blurCache() {
     return cache;
 }
 
+// What a layer composed, kept by its name while its content stays the same: a frame that draws the same
+// content at the same place puts these pixels back instead of drawing, blurring and shadowing it again.
+struct KeptLayer {
+    std::uint64_t stamp { 0 };
+    LayerStyle style;
+    QTransform transform;  // the layer's parent's, in the target's device pixels
+    QRect valid;           // the target's device pixels the result is right for
+    QImage shadow;
+    QPointF shadowAt;  // in the target's device pixels
+    QImage source;
+    QPoint sourceAt;
+    std::uint64_t used { 0 };
+    qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes(); }
+};
+
+class KeptLayers {
+public:
+    KeptLayer* find(std::uint64_t name) {
+        auto it = m_entries.find(name);
+        if (it == m_entries.end()) return nullptr;
+        it->second.used = ++m_clock;
+        return &it->second;
+    }
+    void forget(std::uint64_t name) {
+        auto it = m_entries.find(name);
+        if (it == m_entries.end()) return;
+        m_bytes -= it->second.bytes();
+        m_entries.erase(it);
+    }
+    void add(std::uint64_t name, KeptLayer layer) {
+        forget(name);
+        if (!keepsImages() || layer.bytes() > kept) return;
+        layer.used = ++m_clock;
+        m_bytes += layer.bytes();
+        m_entries.emplace(name, std::move(layer));
+        while (m_bytes > kept) {
+            auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.second.used < y.second.used; });
+            m_bytes -= oldest->second.bytes();
+            m_entries.erase(oldest);
+        }
+    }
+    void release() {
+        m_entries = {};
+        m_bytes = 0;
+    }
+    qsizetype bytes() const { return m_bytes; }
+
+private:
+    // The open island's layers at 2x on a large display, twice over.
+    static constexpr qsizetype kept = qsizetype(64) << 20;
+    std::unordered_map<std::uint64_t, KeptLayer> m_entries;
+    std::uint64_t m_clock { 0 };
+    qsizetype m_bytes { 0 };
+};
+
+KeptLayers& keptLayers() {
+    thread_local KeptLayers layers;
+    return layers;
+}
+
+bool sameTransform(const QTransform& a, const QTransform& b) {
+    auto near = [](double x, double y) { return std::abs(x - y) < 1e-6; };
+    return near(a.m11(), b.m11()) && near(a.m12(), b.m12()) && near(a.m21(), b.m21()) && near(a.m22(), b.m22()) && near(a.dx(), b.dx())
+        && near(a.dy(), b.dy());
+}
+
 // Device pixels a pixel of blur or shadow of deviation `sigma` can reach.
 int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma)) + 2; }
 
@@ -291,11 +361,20 @@ struct QPainterCanvas::Surface {
     std::unique_ptr<QPainter> painter;
     LayerStyle style;
     QPoint origin;  // of the layer's image in its parent's device pixels
+    QPoint offset;  // of its image in the target's device pixels
     QRect extent;   // the layer's own pixels within its image, which may be larger
     LayerBuffer mask;
     std::unique_ptr<QPainter> maskPainter;
+    // A layer kept by name once it ends, or one whose kept pixels go back in place of its content.
+    std::uint64_t name { 0 };
+    std::uint64_t stamp { 0 };
+    QTransform transform;  // its parent's, in the target's device pixels
+    QRect valid;
+    std::optional<KeptLayer> reused;
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
     QImage* image() const { return buffer.image.get(); }
+    // Where the surface's pixels lie in the target's.
+    QRect bounds() const { return buffer.image ? extent.translated(offset) : QRect(QPoint(0, 0), QSize(device->width(), device->height())); }
 };
 
 QPainterCanvas::QPainterCanvas(Size points, double scale, Color background)
@@ -348,7 +427,10 @@ QPainterCanvas::~QPainterCanvas() {
 void QPainterCanvas::releaseLayerBuffers() {
     layerPool().release();
     blurCache().release();
+    keptLayers().release();
 }
+
+std::size_t QPainterCanvas::keptLayerBytes() { return std::size_t(keptLayers().bytes()); }
 
 void QPainterCanvas::ink(const QRectF& area, double reach) {
     Surface& s = *m_surfaces.back();
@@ -475,6 +557,7 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
     layer->device = layer->image();
     layer->style = style;
     layer->origin = pixels.topLeft();
+    layer->offset = parent.offset + pixels.topLeft();
     layer->extent = QRect(QPoint(0, 0), size);
     layer->painter = std::make_unique<QPainter>(layer->image());
     layer->painter->setRenderHints(pp.renderHints());
@@ -482,6 +565,39 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
     t *= QTransform::fromTranslate(-pixels.left(), -pixels.top());
     layer->painter->setWorldTransform(t);
     m_surfaces.push_back(std::move(layer));
+}
+
+bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse) {
+    Surface& parent = *m_surfaces.back();
+    if (!m_target || !name || !stamp || !keepsImages()) {
+        beginLayer(style, bounds);
+        return false;
+    }
+    QPainter& pp = parent.active();
+    const QTransform transform = pp.worldTransform() * QTransform::fromTranslate(parent.offset.x(), parent.offset.y());
+    // What of the layer can show: its bounds within the clip and within what its parent holds.
+    QRect needed = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).toAlignedRect() & parent.bounds();
+    if (pp.hasClipping()) needed &= transform.mapRect(pp.clipBoundingRect()).toAlignedRect();
+    KeptLayer* kept = keptLayers().find(name);
+    if (kept && reuse && kept->stamp == stamp && kept->style == style && sameTransform(kept->transform, transform)
+        && (needed.isEmpty() || kept->valid.contains(needed))) {
+        auto layer = std::make_unique<Surface>();
+        if (!m_sink) m_sink = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
+        layer->device = m_sink.get();
+        layer->painter = std::make_unique<QPainter>(m_sink.get());
+        layer->style = style;
+        layer->offset = parent.offset;
+        layer->reused = *kept;  // its images are shared, not copied
+        m_surfaces.push_back(std::move(layer));
+        return true;
+    }
+    beginLayer(style, bounds);
+    Surface& layer = *m_surfaces.back();
+    layer.name = name;
+    layer.stamp = stamp;
+    layer.transform = transform;
+    layer.valid = needed;
+    return false;
 }
 
 void QPainterCanvas::beginMask() {
@@ -499,8 +615,26 @@ void QPainterCanvas::endLayer() {
     m_surfaces.pop_back();
     layer->maskPainter.reset();
     layer->painter.reset();
+    Surface& parent = *m_surfaces.back();
+    if (layer->reused) {
+        const KeptLayer& k = *layer->reused;
+        blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt - QPointF(parent.offset), k.source, k.sourceAt - parent.offset,
+                  k.source.rect());
+        return;
+    }
     QImage& image = *layer->image();
     const LayerStyle& s = layer->style;
+    // What is kept of a named layer once it is composed (nothing, when it drew nothing).
+    KeptLayer kept;
+    if (layer->name) {
+        kept.stamp = layer->stamp;
+        kept.style = s;
+        kept.transform = layer->transform;
+        kept.valid = layer->valid;
+    }
+    auto keep = [&] {
+        if (layer->name) keptLayers().add(layer->name, std::move(kept));
+    };
     // Only the pixels drawing reached are masked, blurred, shadowed and blended: the rest of a layer is
     // clear, and a layer is often much larger than what it holds.
     QRect drawn = layer->buffer.dirty & layer->extent;
@@ -515,7 +649,10 @@ void QPainterCanvas::endLayer() {
     }
     const bool opaqueBlur = s.blurRadius > 0 && s.blurIsOpaque;
     if (opaqueBlur) drawn = layer->extent;
-    if (drawn.isEmpty()) return layerPool().give(std::move(layer->buffer));
+    if (drawn.isEmpty()) {
+        keep();
+        return layerPool().give(std::move(layer->buffer));
+    }
 
     // What goes back: `source`'s `from` pixels, which stand at `area` of the layer's image.
     const QImage* source = &image;
@@ -546,11 +683,8 @@ void QPainterCanvas::endLayer() {
     } else {
         brighten(image, area, s.brightness);
     }
-    Surface& parent = *m_surfaces.back();
-    QPainter& p = parent.active();
-    p.save();
-    p.resetTransform();
-    p.setOpacity(p.opacity() * std::clamp(s.opacity, 0.0, 1.0));
+    QImage shadow;
+    QPointF shadowAt;
     if (s.shadow && s.shadow->color.alpha > 0) {
         const double sigma = s.shadow->radius * m_scale / 2;
         const int reach = blurReach(sigma);
@@ -558,8 +692,8 @@ void QPainterCanvas::endLayer() {
         const QPoint inset = area.topLeft() - spread.topLeft();
         const Color& c = s.shadow->color;
         const Digest key = digest(*source, from, { 2, sigma, c.red, c.green, c.blue, c.alpha, double(spread.width()), double(spread.height()),
-                                                   double(inset.x()), double(inset.y()) });
-        QImage shadow;
+                                                   double(inset.x()), double(inset.y()) },
+                                  true);
         if (auto kept = blurCache().find(key)) {
             shadow = *kept;
         } else {
@@ -575,16 +709,36 @@ void QPainterCanvas::endLayer() {
             blurImage(shadow, sigma);
             blurCache().add(key, shadow);
         }
-        const QPointF at(layer->origin.x() + spread.left() + s.shadow->offset.x * m_scale,
-                         layer->origin.y() + spread.top() + s.shadow->offset.y * m_scale);
-        p.drawImage(at, shadow);
-        ink(QRectF(at, QSizeF(spread.size())), 0);
+        shadowAt = QPointF(layer->origin.x() + spread.left() + s.shadow->offset.x * m_scale, layer->origin.y() + spread.top() + s.shadow->offset.y * m_scale);
     }
-    p.setCompositionMode(qmode(s.blendMode));
-    p.drawImage(layer->origin + area.topLeft(), *source, from);
-    ink(QRectF(layer->origin + area.topLeft(), QSizeF(area.size())), 0);
-    p.restore();
+    const QPoint sourceAt = layer->origin + area.topLeft();
+    blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from);
+    if (layer->name) {
+        kept.shadow = shadow;
+        kept.shadowAt = shadowAt + QPointF(parent.offset);
+        // The layer's own image goes back to the pool: what it composed is copied out of it.
+        kept.source = source == &blurred && from == blurred.rect() ? blurred : source->copy(from);
+        kept.sourceAt = sourceAt + parent.offset;
+        keep();
+    }
     layerPool().give(std::move(layer->buffer));
+}
+
+void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from) {
+    QPainter& p = m_surfaces.back()->active();
+    p.save();
+    p.resetTransform();
+    p.setOpacity(p.opacity() * std::clamp(s.opacity, 0.0, 1.0));
+    if (shadow) {
+        p.drawImage(shadowAt, *shadow);
+        ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
+    }
+    if (!source.isNull()) {
+        p.setCompositionMode(qmode(s.blendMode));
+        p.drawImage(at, source, from);
+        ink(QRectF(at, QSizeF(from.size())), 0);
+    }
+    p.restore();
 }
 
 std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double resolution) {

@@ -1,13 +1,19 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "Platform/Canvas.hpp"
+#include "Platform/KeptLayers.hpp"
 
 class QImage;
+class QPoint;
+class QPointF;
 class QPaintDevice;
 class QPainter;
+class QRect;
 class QRectF;
 class QRegion;
 
@@ -17,8 +23,9 @@ namespace tarnwick::platform::desktop {
 QRegion regionOf(const Path& path);
 
 // Draws into an image with QPainter; `scale` is pixels per point. Layers are offscreen images that are
-// masked, blurred, shadowed and blended back when they end. Needs a QGuiApplication for text.
-class QPainterCanvas final : public OffscreenCanvas {
+// masked, blurred, shadowed and blended back when they end; what a named layer composed is kept for later
+// frames. Needs a QGuiApplication for text.
+class QPainterCanvas final : public OffscreenCanvas, public LayerKeeping {
 public:
     QPainterCanvas(Size points, double scale = 1, Color background = { 0, 0, 0, 0 });
     // Draws into a panel's backing image (ARGB32 premultiplied, `scale` pixels per point), cleared first.
@@ -41,6 +48,7 @@ public:
     void drawImage(const Bitmap& image, const Rect& destination, Interpolation interpolation) override;
     void drawText(const TextRun& run, Point baselineOrigin, const Paint& paint) override;
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
+    bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse) override;
     void beginMask() override;
     void endLayer() override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
@@ -52,8 +60,10 @@ public:
     const QImage& finish();
     Bitmap bitmap();
     bool writePng(const std::filesystem::path& file);
-    // Frees the layer images kept for later frames on this thread, once drawing has paused.
+    // Frees the layer images, blurs and layers' results kept for later frames on this thread, once drawing has paused.
     static void releaseLayerBuffers();
+    // What the layers' results kept on this thread hold.
+    static std::size_t keptLayerBytes();
 
 private:
     struct Surface;
@@ -62,7 +72,10 @@ private:
     void beginOn(QPaintDevice& device);
     // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`).
     void ink(const QRectF& area, double reach);
+    // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface.
+    void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from);
     std::unique_ptr<QImage> m_ownTarget;
+    std::unique_ptr<QImage> m_sink;  // what a layer put back from what was kept is drawn into: nothing
     QImage* m_target;
     std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers
     double m_scale;

@@ -3,6 +3,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <functional>
 #include <vector>
 
@@ -191,6 +194,114 @@ TEST_F(QPainterCanvasTest, ALaterFrameShowsNothingOfAnEarlierOnesLayers) {
         }
         QPainterCanvas::releaseLayerBuffers();
     }
+}
+
+// A named layer's result comes back only for the same stamp, style and place, and from a draw whose clip
+// covered what is shown now; the pixels put back are the ones a fresh draw gives.
+TEST_F(QPainterCanvasTest, AKeptLayerComesBackOnlyWhileItsStampStyleAndPlaceStay) {
+    QPainterCanvas::releaseLayerBuffers();
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color::rgb(0, 0, 1), 4, { 0, 3 } };
+    struct Step {
+        const char* name;
+        std::uint64_t stamp;
+        Point at;
+        bool shadow;
+        std::optional<Rect> clip;
+        double scale;
+        bool reuse;
+        bool putBack;
+    };
+    const std::vector<Step> steps {
+        { "first", 1, { 10, 10 }, true, {}, 2, true, false },
+        { "again", 1, { 10, 10 }, true, {}, 2, true, true },
+        { "other content", 2, { 10, 10 }, true, {}, 2, true, false },
+        { "moved", 2, { 14, 10 }, true, {}, 2, true, false },
+        { "other style", 2, { 14, 10 }, false, {}, 2, true, false },
+        { "not to be reused", 2, { 14, 10 }, false, {}, 2, false, false },
+        { "within the clip it was drawn for", 2, { 14, 10 }, false, Rect { 0, 0, 25, 60 }, 2, true, true },
+        { "at another scale", 2, { 14, 10 }, false, {}, 1, true, false },
+        { "drawn under a clip", 3, { 14, 10 }, false, Rect { 0, 0, 25, 60 }, 2, true, false },
+        { "shown beyond that clip", 3, { 14, 10 }, false, {}, 2, true, false },
+        { "whole again", 3, { 14, 10 }, false, {}, 2, true, true },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const Color content = step.stamp == 1 ? Color::rgb(1, 0, 0) : step.stamp == 2 ? Color::rgb(0, 1, 0) : Color::rgb(1, 1, 0);
+        auto draw = [&](bool kept) {
+            QPainterCanvas canvas({ 60, 60 }, step.scale, Color::rgb(0, 0, 0));
+            if (step.clip) canvas.clip(Path::rect(*step.clip));
+            canvas.translate(step.at.x, step.at.y);
+            const LayerStyle style = step.shadow ? shadowed : LayerStyle {};
+            bool back = false;
+            if (kept) back = canvas.beginKeptLayer(style, { 0, 0, 30, 30 }, 7, step.stamp, step.reuse);
+            else canvas.beginLayer(style, { 0, 0, 30, 30 });
+            if (!back) canvas.fill(Path::rect({ 5, 5, 20, 20 }), content);
+            canvas.endLayer();
+            return std::pair { back, canvas.bitmap() };
+        };
+        const auto [back, bitmap] = draw(true);
+        EXPECT_EQ(back, step.putBack);
+        const Bitmap expected = draw(false).second;
+        ASSERT_EQ(bitmap.width(), expected.width());
+        int differing = 0;
+        for (std::size_t i = 0; i < std::size_t(bitmap.width()) * bitmap.height() * 4; ++i)
+            differing += std::abs(int(bitmap.pixels()[i]) - int(expected.pixels()[i])) > 1;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A layer nested in another keeps its result in the target's pixels: a parent drawn under another clip (whose
+// image then starts elsewhere) still puts the child back in place.
+TEST_F(QPainterCanvasTest, AKeptLayerInsideARedrawnLayerComesBackInPlace) {
+    QPainterCanvas::releaseLayerBuffers();
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color::rgb(0, 0, 1), 3, { 0, 2 } };
+    auto draw = [&](std::optional<Rect> clip, bool kept) {
+        QPainterCanvas canvas({ 80, 80 }, 2, Color::rgb(0, 0, 0));
+        if (clip) canvas.clip(Path::rect(*clip));
+        canvas.beginLayer(shadowed, { 0, 0, 80, 80 });
+        canvas.fill(Path::rect({ 2, 2, 10, 10 }), Color::rgb(1, 1, 1));
+        bool back = false;
+        if (kept) back = canvas.beginKeptLayer(shadowed, { 20, 20, 40, 40 }, 9, 1, true);
+        else canvas.beginLayer(shadowed, { 20, 20, 40, 40 });
+        if (!back) canvas.fill(Path::rect({ 30, 30, 20, 20 }), Color::rgb(1, 0, 0));
+        canvas.endLayer();
+        canvas.endLayer();
+        return std::pair { back, canvas.bitmap() };
+    };
+    EXPECT_FALSE(draw(std::nullopt, true).first);
+    for (const auto clip : { std::optional<Rect> {}, std::optional<Rect> { Rect { 25, 25, 40, 40 } } }) {
+        const auto [back, bitmap] = draw(clip, true);
+        EXPECT_TRUE(back);
+        const Bitmap expected = draw(clip, false).second;
+        int differing = 0;
+        for (std::size_t i = 0; i < std::size_t(bitmap.width()) * bitmap.height() * 4; ++i)
+            differing += std::abs(int(bitmap.pixels()[i]) - int(expected.pixels()[i])) > 1;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// What layers keep has a limit, the least recently used going first, and all of it goes with the layer images.
+TEST_F(QPainterCanvasTest, KeptLayersStayWithinTheirLimitAndGoWithTheLayerImages) {
+    QPainterCanvas::releaseLayerBuffers();
+    // Each keeps a 1600 × 1600 image of about 10 MiB.
+    auto draw = [](std::uint64_t name) {
+        QPainterCanvas canvas({ 800, 800 }, 2);
+        const bool back = canvas.beginKeptLayer({}, { 0, 0, 800, 800 }, name, 1, true);
+        if (!back) canvas.fill(Path::rect({ 0, 0, 800, 800 }), Color::rgb(1, 0, 0));
+        canvas.endLayer();
+        return back;
+    };
+    for (std::uint64_t name = 1; name <= 8; ++name) EXPECT_FALSE(draw(name));
+    EXPECT_LE(QPainterCanvas::keptLayerBytes(), std::size_t(64) << 20);
+    EXPECT_GT(QPainterCanvas::keptLayerBytes(), std::size_t(40) << 20);
+    EXPECT_TRUE(draw(8));
+    EXPECT_FALSE(draw(1));
+    QPainterCanvas::releaseLayerBuffers();
+    EXPECT_EQ(QPainterCanvas::keptLayerBytes(), 0u);
+    EXPECT_FALSE(draw(8));
+    QPainterCanvas::releaseLayerBuffers();
 }
 
 TEST_F(QPainterCanvasTest, MonospacedDigitsShareOneAdvance) {

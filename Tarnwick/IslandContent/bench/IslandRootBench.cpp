@@ -1,10 +1,13 @@
 // The island root's cost on the simulated machine, drawn as a panel draws it: a 1512 × 982 notched display,
 // the QPainter canvas at 2× into one reused backing image. Best and median of 41 rounds, in milliseconds;
 // the expanded island with its header at rest, with the readout editor lanes, the Files pane and the quick
-// actions shown; then what the root asks for over 120 s of the virtual clock at rest. Built on request
-// (scripts/bench-island), not part of CI.
+// actions shown, each drawn whole again; frames after one small change (the pointer moving onto another view,
+// the clock's minute, a scroll step), drawn where they changed as a panel draws them and drawn whole; then
+// what the root asks for over 120 s of the virtual clock at rest. Built on request (scripts/bench-island),
+// not part of CI.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "Platform/Event.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Platform/Sim/SimScreens.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
@@ -111,6 +115,62 @@ void frame(const char* name, double scale, bool dockGlass, const std::function<v
     std::printf("%-44s best %6.2f ms, median %6.2f ms a frame; first frame %6.2f ms\n", name, f.best, f.median, first);
 }
 
+// The pointer at `p` (panel points), moved or scrolled.
+platform::Event pointer(const Island& island, Point p, double scroll = 0) {
+    auto e = scroll ? platform::Event::scroll(p, 0, scroll) : platform::Event::mouse(platform::EventType::mouseMoved, p);
+    e.locationInWindow = { p.x, island.panel.height - p.y };
+    return e;
+}
+
+// Frames after one small change each, drawn as a panel draws them (only where they changed) and drawn whole.
+// `change` makes the i-th change and says whether there was one to make.
+void changes(const char* name, double scale, const std::function<void(Island&)>& setUp, const std::function<bool(Island&, int)>& change) {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    Island island(loop, scale, false);
+    setUp(island);
+    loop.runUntilIdle();
+    island.show();
+    loop.runUntilIdle();
+    island.draw(true);
+    for (bool whole : { false, true }) {
+        std::vector<double> times;
+        for (int i = 0; i < rounds; ++i) {
+            if (!change(island, i)) break;
+            loop.runUntilIdle();
+            // Animations the change starts run out first: the frame measured is the settled one.
+            loop.advance(2);
+            loop.runUntilIdle();
+            if (!whole && island.root->damage({ {}, island.panel }).isEmpty()) continue;
+            times.push_back(milliseconds([&] { island.draw(whole); }));
+        }
+        if (times.empty()) {
+            std::printf("%-44s nothing changed\n", name);
+            return;
+        }
+        const auto f = figures(times);
+        std::printf("%-44s best %6.2f ms, median %6.2f ms a frame, %s (%zu frames)\n", name, f.best, f.median, whole ? "drawn whole" : "where it changed",
+                    times.size());
+    }
+}
+
+// Two places in the open island where the pointer changes what is drawn (a tile's hover), found by moving it
+// along a grid.
+std::vector<Point> hoverSpots(Island& island) {
+    std::vector<Point> spots;
+    const Size size = island.panel;
+    for (double y = 40; y < size.height - 40 && spots.size() < 2; y += 12)
+        for (double x = 70; x < size.width - 70 && spots.size() < 2; x += 12) {
+            island.root->handle(pointer(island, { x, y }));
+            island.loop.runUntilIdle();
+            island.loop.advance(2);
+            island.loop.runUntilIdle();
+            if (!island.root->damage({ {}, size }).isEmpty() && (spots.empty() || std::abs(spots[0].x - x) > 60)) spots.push_back({ x, y });
+            island.draw(false);
+        }
+    return spots;
+}
+
 void rest() {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
@@ -165,6 +225,33 @@ int main() {
         xcode.action = TileAction::openApp(ContentView::xcodeBundleIdentifier);
         i.presentation->showQuickActions(xcode);
     });
+    const auto open = [](Island& i) { i.presentation->togglePin(); };
+    std::vector<Point> spots;
+    changes("after a hover, expanded at 1.25", 1.25, open, [&](Island& i, int n) {
+        if (n == 0) spots = hoverSpots(i);
+        if (spots.size() < 2) return false;
+        i.root->handle(pointer(i, spots[std::size_t(n % 2)]));
+        return true;
+    });
+    changes("after the clock's minute, expanded at 1.25", 1.25,
+            [](Island& i) {
+                i.presentation->togglePin();
+                i.model->start();
+            },
+            [](Island& i, int) {
+                i.loop.advance(60);
+                return true;
+            });
+    changes("after a scroll step, the Files pane at 1.25", 1.25,
+            [](Island& i) {
+                i.presentation->togglePin();
+                i.presentation->openFiles();
+            },
+            [](Island& i, int n) {
+                const Size s = i.panel;
+                i.root->handle(pointer(i, { s.width / 2, s.height / 2 }, n % 2 ? 4 : -4));
+                return true;
+            });
     rest();
     return 0;
 }

@@ -1,0 +1,153 @@
+// Layers whose views did not change are put back from what the Qt canvas kept: what a panel shows after a
+// change is what a fresh root draws.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "UI/Root.hpp"
+#include "UI/UI.hpp"
+
+namespace tarnwick::ui {
+namespace {
+
+using platform::desktop::QPainterCanvas;
+using platform::desktop::QtTextShaper;
+
+constexpr Size panelSize { 160, 120 };
+
+// A card with its own shadow inside an outer one, as the island nests its layers.
+struct Card {
+    Color fill = Color::red;
+    Color inner = Color::white;
+    double shadow = 6;
+    Point offset {};
+    Size size { 70, 40 };
+};
+
+View card(const Card& c) {
+    return ZStack({
+               Color::gray(0.3),
+               RoundedRectangle(8)
+                   .fill(c.fill)
+                   .overlay(Circle().fill(c.inner).frame(size(12, 12)).shadow(Color::black, 2, 0, 1))
+                   .frame(size(c.size.width, c.size.height))
+                   .shadow(Color::black.opacity(0.5), c.shadow, 0, 3)
+                   .offset(c.offset.x, c.offset.y),
+           })
+        .shadow(Color::black.opacity(0.3), 4);
+}
+
+// The pixels differing by more than one step between two images of one size.
+int differing(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = a.constScanLine(y);
+        const auto* q = b.constScanLine(y);
+        for (int x = 0; x < a.width() * 4; ++x) n += std::abs(int(p[x]) - int(q[x])) > 1;
+    }
+    return n;
+}
+
+// A panel's root drawing into the image it keeps, as the desktop panels do.
+struct Panel {
+    QtTextShaper shaper;
+    Root root;
+    QImage store { int(panelSize.width * 2), int(panelSize.height * 2), QImage::Format_ARGB32_Premultiplied };
+
+    explicit Panel(View view) : root(std::move(view), shaper, nullptr) {
+        root.layout(panelSize);
+        store.fill(Qt::transparent);
+    }
+    // Only what changed, unless `all`.
+    void draw(bool all) {
+        const Rect bounds { {}, panelSize };
+        const Rect damage = root.damage(bounds);
+        if (!all && damage.isEmpty()) return;
+        QPainterCanvas canvas(store, 2, all ? bounds : damage);
+        root.draw(canvas);
+        canvas.finish();
+    }
+    void show(View view) {
+        root.setContent(std::move(view));
+        root.update();
+    }
+};
+
+QImage fresh(View view) {
+    QtTextShaper shaper;
+    Root root(std::move(view), shaper, nullptr);
+    root.layout(panelSize);
+    QImage image(int(panelSize.width * 2), int(panelSize.height * 2), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainterCanvas canvas(image, 2);
+    root.draw(canvas);
+    canvas.finish();
+    return image;
+}
+
+TEST(KeptLayers, AChangeInsideAKeptLayerShowsOnTheNextFrame) {
+    QtTextShaper::ensureApplication();
+    struct Case {
+        const char* name;
+        std::function<void(Card&)> change;
+    };
+    const std::vector<Case> cases {
+        { "the colour under two shadows", [](Card& c) { c.fill = Color::blue; } },
+        { "only the innermost layer's content", [](Card& c) { c.inner = Color::green; } },
+        { "the layer moved", [](Card& c) { c.offset = { 14, -6 }; } },
+        { "the layer resized", [](Card& c) { c.size = { 96, 56 }; } },
+        { "the shadow itself", [](Card& c) { c.shadow = 12; } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Card before;
+        Panel panel(card(before));
+        panel.draw(true);
+        panel.draw(true);  // put back from what the first frame kept
+        Card after = before;
+        k.change(after);
+        panel.show(card(after));
+        const QImage expected = fresh(card(after));
+        panel.draw(false);
+        EXPECT_EQ(differing(panel.store, expected), 0) << "drawn where it changed";
+        panel.draw(true);
+        EXPECT_EQ(differing(panel.store, expected), 0) << "drawn whole";
+        // Back as it was: the first frame's results are gone, the layers are drawn again.
+        panel.show(card(before));
+        panel.draw(false);
+        EXPECT_EQ(differing(panel.store, fresh(card(before))), 0) << "changed back";
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// What a kept layer holds is put back, not drawn again: a canvas view that draws from outside the views
+// (which no view should) still shows its first colour while nothing tells the root it changed.
+TEST(KeptLayers, AnUnchangedLayerIsNotDrawnAgain) {
+    QtTextShaper::ensureApplication();
+    auto colour = std::make_shared<Color>(Color { 1, 0, 0 });
+    const View view = CanvasView([colour](DrawingContext& dc) { dc.canvas.fill(platform::Path::rect({ {}, dc.size }), *colour); })
+                          .frame(size(40, 40))
+                          .shadow(Color::black, 4);
+    Panel panel(view);
+    panel.draw(true);
+    *colour = Color { 0, 0, 1 };
+    panel.draw(true);
+    const QColor centre = panel.store.pixelColor(int(panelSize.width), int(panelSize.height));
+    EXPECT_GT(centre.redF(), 0.9);
+    EXPECT_LT(centre.blueF(), 0.1);
+    // Once the kept results are freed (the panels do so 2 s after they stop drawing), it is drawn again.
+    QPainterCanvas::releaseLayerBuffers();
+    panel.draw(true);
+    EXPECT_GT(panel.store.pixelColor(int(panelSize.width), int(panelSize.height)).blueF(), 0.9);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+}
+}
