@@ -3,6 +3,7 @@
 #include <ddcutil_c_api.h>
 
 #include <algorithm>
+#include <map>
 
 namespace tarnwick::platform::desktop {
 
@@ -28,6 +29,9 @@ private:
 class LibDdcMonitors final : public DdcMonitors {
 public:
     std::vector<Monitor> detect() override {
+        // A second detection rescans the buses; the references from the first are then void.
+        if (m_detected) ddca_redetect_displays();
+        m_detected = true;
         m_refs.clear();
         DDCA_Display_Info_List* list = nullptr;
         // Monitors that do not answer DDC/CI, or whose bus this user may not open, are left out here.
@@ -36,9 +40,9 @@ public:
         for (int i = 0; i < list->ct; ++i) {
             const auto& info = list->info[i];
             Monitor m;
-            m.handle = int(m_refs.size());
+            m.handle = m_nextHandle++;
             m.edid.assign(std::begin(info.edid_bytes), std::end(info.edid_bytes));
-            m_refs.push_back(info.dref);
+            m_refs[m.handle] = info.dref;
             monitors.push_back(std::move(m));
         }
         ddca_free_display_info_list(list);
@@ -64,10 +68,14 @@ public:
 
 private:
     DDCA_Display_Ref ref(int handle) const {
-        return handle >= 0 && std::size_t(handle) < m_refs.size() ? m_refs[std::size_t(handle)] : nullptr;
+        const auto it = m_refs.find(handle);
+        return it == m_refs.end() ? nullptr : it->second;
     }
-    // The library keeps its display references for the life of the process.
-    std::vector<DDCA_Display_Ref> m_refs;
+    // The library keeps its display references until the next detection; a handle is never given twice, so
+    // one from before a detection reaches no monitor rather than another one.
+    std::map<int, DDCA_Display_Ref> m_refs;
+    int m_nextHandle { 0 };
+    bool m_detected { false };
 };
 
 }

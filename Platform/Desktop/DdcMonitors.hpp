@@ -12,7 +12,7 @@ namespace tarnwick::platform::desktop {
 class DdcMonitors {
 public:
     struct Monitor {
-        // Names the monitor in later calls until the next `detect`.
+        // Names the monitor in later calls until the next `detect`; never given to another monitor.
         int handle { 0 };
         // The EDID's first block, which is what matches a monitor to its screen.
         Bytes edid;

@@ -82,19 +82,26 @@ DesktopDisplayBrightness::DesktopDisplayBrightness(const Screens& screens, std::
     if (m_ddc.loop && m_ddc.monitors && m_ddc.edidOf) {
         m_ddcWrites = std::make_shared<DdcWrites>();
         m_ddcQueue = std::make_unique<SerialQueue>(ddcQueueLabel);
-        m_ddcQueue->async([this, bus = m_ddc.monitors, loop = m_ddc.loop, alive = std::weak_ptr(m_alive)] {
-            std::vector<DdcMonitor> found;
-            for (auto& m : bus->detect()) {
-                // A monitor listed but not answering the brightness feature stays software.
-                const auto value = bus->brightness(m.handle);
-                if (const auto level = fraction(value))
-                    found.push_back({ m.handle, std::move(m.edid), level, value->maximum, 0 });
-            }
-            RunLoop::postIfAlive(loop, [this, alive, found = std::move(found)]() mutable {
-                if (alive.lock()) ddcDidDetect(std::move(found));
-            });
-        });
+        detectDdc();
+        // A monitor plugged in or swapped shows as a screen change.
+        m_screenChanges = m_screens.didChangeScreenParameters.connect([this] { detectDdc(); });
     }
+}
+
+void DesktopDisplayBrightness::detectDdc() {
+    const auto generation = ++m_ddcDetections;
+    m_ddcQueue->async([this, generation, bus = m_ddc.monitors, loop = m_ddc.loop, alive = std::weak_ptr(m_alive)] {
+        std::vector<DdcMonitor> found;
+        for (auto& m : bus->detect()) {
+            // A monitor listed but not answering the brightness feature stays software.
+            const auto value = bus->brightness(m.handle);
+            if (const auto level = fraction(value))
+                found.push_back({ m.handle, std::move(m.edid), level, value->maximum, 0 });
+        }
+        RunLoop::postIfAlive(loop, [this, alive, generation, found = std::move(found)]() mutable {
+            if (alive.lock() && generation == m_ddcDetections) ddcDidDetect(std::move(found));
+        });
+    });
 }
 
 DesktopDisplayBrightness::~DesktopDisplayBrightness() {
@@ -108,6 +115,8 @@ DesktopDisplayBrightness::~DesktopDisplayBrightness() {
 }
 
 void DesktopDisplayBrightness::ddcDidDetect(std::vector<DdcMonitor> monitors) {
+    // Reads still under way name the old handles.
+    m_ddcReads.clear();
     m_ddcMonitors = std::move(monitors);
     m_ddcDetected = true;
     controlsDidChange.emit();
@@ -126,10 +135,12 @@ void DesktopDisplayBrightness::rereadDdc(DdcMonitor& monitor) const {
     if (!m_ddcReads.insert(monitor.handle).second) return;
     const int handle = monitor.handle;
     const auto writes = monitor.writes;
-    m_ddcQueue->async([this, handle, writes, bus = m_ddc.monitors, loop = m_ddc.loop, alive = std::weak_ptr(m_alive)] {
+    const auto generation = m_ddcDetections;
+    m_ddcQueue->async([this, handle, writes, generation, bus = m_ddc.monitors, loop = m_ddc.loop,
+                       alive = std::weak_ptr(m_alive)] {
         const auto value = bus->brightness(handle);
-        RunLoop::postIfAlive(loop, [this, alive, handle, writes, value] {
-            if (!alive.lock()) return;
+        RunLoop::postIfAlive(loop, [this, alive, handle, writes, generation, value] {
+            if (!alive.lock() || generation != m_ddcDetections) return;
             m_ddcReads.erase(handle);
             const auto level = fraction(value);
             for (auto& m : m_ddcMonitors)

@@ -73,6 +73,7 @@ private:
     struct DdcWrites;
     bool controls(std::uint32_t displayID) const;
     DdcMonitor* ddcMonitor(std::uint32_t displayID) const;
+    void detectDdc();
     void ddcDidDetect(std::vector<DdcMonitor> monitors);
     void rereadDdc(DdcMonitor& monitor) const;
     const Screens& m_screens;
@@ -85,6 +86,9 @@ private:
 
     Ddc m_ddc;
     bool m_ddcDetected { false };
+    // Only the latest detection's answer counts.
+    std::uint64_t m_ddcDetections { 0 };
+    Cancellable m_screenChanges;
     mutable std::vector<DdcMonitor> m_ddcMonitors;
     mutable std::set<int> m_ddcReads;
     // The latest level waiting per monitor, shared with the DDC queue so a burst of writes sends only the last.

@@ -1,5 +1,7 @@
 #include "Platform/Desktop/XSettings.hpp"
 
+#include "Platform/Desktop/X11.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -10,7 +12,6 @@
 
 #include <cerrno>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace tarnwick::platform::desktop {
@@ -89,22 +90,6 @@ std::optional<XSettingsTable> decodeXSettings(const Bytes& property) {
     return table;
 }
 
-namespace {
-// Xlib's error handler is the process's: a settings connection's errors (its owner window gone between two
-// requests) are expected and dropped; the rest go to the handler before ours.
-std::mutex g_watchDisplaysMutex;
-std::set<Display*> g_watchDisplays;
-XErrorHandler g_previousHandler = nullptr;
-
-int onXError(Display* display, XErrorEvent* error) {
-    {
-        std::lock_guard lock(g_watchDisplaysMutex);
-        if (g_watchDisplays.count(display)) return 0;
-    }
-    return g_previousHandler ? g_previousHandler(display, error) : 0;
-}
-}
-
 struct XSettingsWatch::Connection {
     Display* display { nullptr };
     int stopFd { -1 };
@@ -174,15 +159,11 @@ struct XSettingsWatch::Connection {
 
 XSettingsWatch::XSettingsWatch(std::string displayName, int screen) : m_connection(std::make_unique<Connection>()) {
     if (displayName.empty()) return;
-    static std::once_flag once;
-    std::call_once(once, [] { g_previousHandler = XSetErrorHandler(&onXError); });
     auto& c = *m_connection;
     c.display = XOpenDisplay(displayName.c_str());
     if (!c.display) return;
-    {
-        std::lock_guard lock(g_watchDisplaysMutex);
-        g_watchDisplays.insert(c.display);
-    }
+    // The owner's window can go between two requests.
+    x11::setQuietErrors(c.display, true);
     if (screen < 0 || screen >= ScreenCount(c.display)) screen = DefaultScreen(c.display);
     c.root = RootWindow(c.display, screen);
     c.selection = XInternAtom(c.display, ("_XSETTINGS_S" + std::to_string(screen)).c_str(), False);
@@ -203,10 +184,7 @@ XSettingsWatch::~XSettingsWatch() {
     }
     if (c.stopFd >= 0) close(c.stopFd);
     if (c.display) {
-        {
-            std::lock_guard lock(g_watchDisplaysMutex);
-            g_watchDisplays.erase(c.display);
-        }
+        x11::setQuietErrors(c.display, false);
         XCloseDisplay(c.display);
     }
 }

@@ -93,6 +93,11 @@ public:
         std::lock_guard lock(mutex);
         values[handle].current = value;
     }
+    void plugIn(Monitor monitor, Value value) {
+        std::lock_guard lock(mutex);
+        values[monitor.handle] = value;
+        monitors.push_back(std::move(monitor));
+    }
     void refuse() {
         std::lock_guard lock(mutex);
         refusesWrites = true;
@@ -216,6 +221,10 @@ protected:
     DdcBrightnessTest() {
         external = screens.screens()[1].displayID;
         edids[external] = edid(7);
+        // The fixture's own screen change is announced first, before any detection runs.
+        bool announced = false;
+        auto watch = screens.didChangeScreenParameters.connect([&] { announced = true; });
+        waitFor([&] { return announced; });
     }
     desktop::DesktopDisplayBrightness make() {
         desktop::DesktopDisplayBrightness::Ddc ddc;
@@ -238,6 +247,13 @@ TEST_F(DdcBrightnessTest, WithoutADdcMonitorTheExternalDisplayStaysSoftware) {
     EXPECT_FALSE(brightness.level(external));
     EXPECT_FALSE(brightness.canChange(external));
     EXPECT_FALSE(brightness.setLevel(external, 0.5f));
+
+    bus->plugIn({ 0, edid(8) }, { 40, 100 });
+    const auto plugged = screens.add(sim::DisplaySpec::external());
+    edids[plugged] = edid(8);
+    ASSERT_TRUE(waitFor([&] { return changes == 2; })) << "a screen change detects again";
+    ASSERT_TRUE(brightness.level(plugged)) << "the monitor plugged in is found";
+    EXPECT_FLOAT_EQ(brightness.level(plugged)->level, 0.4f);
 }
 
 TEST_F(DdcBrightnessTest, AMonitorIsMatchedToItsScreenByEdidOnceDetectionAnswers) {
