@@ -281,6 +281,7 @@ TEST_F(DdcBrightnessTest, AWriteBurstSendsOnlyTheLatestLevelAndAFailureIsAnnounc
     auto brightness = make();
     ASSERT_TRUE(waitFor([&] { return brightness.ddcDetected(); }));
     bus->hold();
+    (void)brightness.level(external);  // a read holds the bus while the burst comes
     EXPECT_EQ(brightness.setLevel(external, 0.2f), 0);
     EXPECT_EQ(brightness.setLevel(external, 0.3f), 0);
     EXPECT_EQ(brightness.setLevel(external, 1.4f), 0);

@@ -12,6 +12,7 @@
 
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/AudioOutputs.hpp"
+#include "Platform/Screens.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
@@ -112,7 +113,7 @@ TEST(VolumeKeysOnTheDesktop, AVolumeUpKeyStepsTheDefaultSinkIsSwallowedAndShowsT
     })) << "the model raised its volume banner";
     // The banner grows out of the island; let it settle before the picture.
     waitFor([] { return false; }, 0.8);
-    const auto& screen = desktop.services->screens->screens().front();
+    const auto screen = desktop.services->screens->screens().front();
     const int width = 640, left = int(screen.frame.midX()) - width / 2;
     EXPECT_TRUE(screenshot(test::buildFolder() / "volume-key-banner.png", std::to_string(width) + "x160+" + std::to_string(left) + "+0"));
     app->applicationWillTerminate();
