@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/X11.hpp"
 #include "Platform/DisplayBrightness.hpp"
@@ -107,9 +109,15 @@ TEST(SoftwareDimmingOnTheDesktop, ADisplayDimmedToThreeTenthsShowsAboutThirtyPer
     XMapRaised(d, backdrop);
     XSync(d, False);
 
+    // picom composites the default screen of the display it is given.
     pid_t picom = 0;
     const std::string screenName = test::privateDisplayName() + "." + std::to_string(placement.xScreen);
-    ASSERT_TRUE(run({ "picom", "--backend", "xrender", "-d", screenName }, &picom)) << "picom is not installed";
+    const std::string ownDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", screenName.c_str(), 1);
+    const bool started = run({ "picom", "--backend", "xrender" }, &picom);
+    if (ownDisplay.empty()) unsetenv("DISPLAY");
+    else setenv("DISPLAY", ownDisplay.c_str(), 1);
+    ASSERT_TRUE(started) << "picom is not installed";
     const bool composited = waitFor([&] { return services().displayBrightness->canDimInSoftware(target->displayID); });
     const auto probe = [&]() -> int {
         XImage* image = XGetImage(d, RootWindow(d, placement.xScreen), 200, 200, 1, 1, AllPlanes, ZPixmap);
