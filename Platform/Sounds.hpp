@@ -26,6 +26,8 @@ public:
     }
     // The desktop's switch for feedback sounds; none where no setting is published.
     virtual std::optional<bool> feedbackSoundsEnabled() const { return std::nullopt; }
+    // Keeps that switch current while something may play feedback sounds, and lets it go after.
+    virtual void followFeedbackSetting(bool follow) { (void)follow; }
 };
 
 }

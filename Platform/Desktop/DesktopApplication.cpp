@@ -1,5 +1,6 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
+#include "Platform/Desktop/DdcMonitors.hpp"
 #include "Platform/Desktop/DesktopDisplayBrightness.hpp"
 #include "Platform/Desktop/DesktopMediaKeyTap.hpp"
 #include "Platform/Desktop/DesktopProcessList.hpp"
@@ -114,13 +115,23 @@ Services makeServices(QtRunLoop& loop) {
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
     s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
                                                         std::make_shared<LinuxFolderWatch>());
-    // Brightness controls: the built-in panel's backlight; the screens it reads go with it.
+    // Brightness controls: the built-in panel's backlight and monitors over DDC/CI; the screens it reads go with it.
     s.mediaKeyTap = std::make_shared<DesktopMediaKeyTap>();
     s.processList = std::make_shared<DesktopProcessList>();
     s.thumbnails = std::make_shared<DesktopThumbnails>(s.imageCodec);
     auto* layoutOf = screens.get();
+    DesktopDisplayBrightness::Ddc ddc;
+    ddc.loop = &loop;
+    ddc.monitors = makeLibDdcMonitors();
+    ddc.edidOf = [layoutOf](std::uint32_t displayID) {
+        const auto& layout = layoutOf->layout();
+        for (std::size_t i = 0; i < layout.screens().size() && i < layout.monitors().size(); ++i)
+            if (layout.screens()[i].displayID == displayID) return layout.monitors()[i].edid;
+        return Bytes {};
+    };
     s.displayBrightness = std::shared_ptr<DesktopDisplayBrightness>(
-        new DesktopDisplayBrightness(*screens, [layoutOf](const Rect& frame) { return layoutOf->layout().toX(frame).xScreen; }),
+        new DesktopDisplayBrightness(*screens, [layoutOf](const Rect& frame) { return layoutOf->layout().toX(frame).xScreen; },
+                                     "/sys/class/backlight", std::move(ddc)),
         [screens](DesktopDisplayBrightness* b) { delete b; });
     return s;
 }

@@ -13,25 +13,13 @@
 
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/ScreenLayout.hpp"
+#include "Platform/Desktop/X11.hpp"
 
 namespace tarnwick::platform::desktop {
 
 namespace {
 
 Error captureError(long code, std::string message) { return Error(screenCaptureErrorDomain, code, std::move(message)); }
-
-// Errors on our own connection (a window that went away mid-capture) are expected and ignored; others go
-// to whoever handled them before. Xlib's handler is one for the process.
-std::mutex handlerLock;
-std::set<Display*> quietDisplays;
-XErrorHandler previousHandler = nullptr;
-int quietErrors(Display* d, XErrorEvent* e) {
-    {
-        std::lock_guard lock(handlerLock);
-        if (quietDisplays.count(d)) return 0;
-    }
-    return previousHandler ? previousHandler(d, e) : 0;
-}
 
 // A premultiplied pixel over an opaque one.
 QRgb over(QRgb source, QRgb below) {
@@ -69,18 +57,13 @@ struct DesktopScreenCapture::Connection {
         if (display || tried) return display;
         tried = true;
         display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
-        if (display) {
-            std::lock_guard lock(handlerLock);
-            quietDisplays.insert(display);
-        }
+        // A window that goes away mid-capture is expected.
+        if (display) x11::setQuietErrors(display, true);
         return display;
     }
     ~Connection() {
         if (!display) return;
-        {
-            std::lock_guard lock(handlerLock);
-            quietDisplays.erase(display);
-        }
+        x11::setQuietErrors(display, false);
         XCloseDisplay(display);
     }
 
@@ -177,8 +160,6 @@ struct DesktopScreenCapture::Connection {
 DesktopScreenCapture::DesktopScreenCapture(const DesktopScreens& screens, std::string displayName)
     : m_screens(screens), m_connection(std::make_shared<Connection>()), m_queue(std::make_shared<SerialQueue>("tarnwick.screencapture")) {
     m_connection->name = std::move(displayName);
-    std::lock_guard lock(handlerLock);
-    if (!previousHandler) previousHandler = XSetErrorHandler(&quietErrors);
 }
 
 DesktopScreenCapture::~DesktopScreenCapture() {

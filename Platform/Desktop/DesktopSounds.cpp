@@ -7,6 +7,10 @@
 #include <functional>
 
 #include "Foundation/SerialQueue.hpp"
+#include "Platform/Desktop/X11.hpp"
+#include "Platform/Desktop/XSettings.hpp"
+
+#include <X11/Xlib.h>
 
 namespace tarnwick::platform::desktop {
 
@@ -79,7 +83,8 @@ struct DesktopSounds::Player {
     SerialQueue queue { "Tarnwick.Sounds" };
 };
 
-DesktopSounds::DesktopSounds(std::vector<fs::path> dataFolders) : m_player(std::make_shared<Player>(std::move(dataFolders))) {}
+DesktopSounds::DesktopSounds(std::vector<fs::path> dataFolders, std::string displayName)
+    : m_player(std::make_shared<Player>(std::move(dataFolders))), m_displayName(std::move(displayName)) {}
 
 DesktopSounds::~DesktopSounds() {
     Player* player = m_player.get();
@@ -125,5 +130,26 @@ std::shared_ptr<Sound> DesktopSounds::load(std::string_view name) {
         });
     });
 }
+
+std::optional<bool> DesktopSounds::feedbackSoundsEnabled() const {
+    if (!m_settings) return std::nullopt;
+    const auto value = m_settings->value(eventSoundsSetting);
+    if (!value || !std::holds_alternative<std::int32_t>(*value)) return std::nullopt;
+    return std::get<std::int32_t>(*value) != 0;
+}
+
+void DesktopSounds::followFeedbackSetting(bool follow) {
+    if (!follow) {
+        m_settings.reset();
+        return;
+    }
+    if (m_settings) return;
+    const std::string name = m_displayName.empty() ? x11::displayName() : m_displayName;
+    // The settings of the screen our panels are on first: Qt's default screen.
+    auto* qt = x11::display();
+    m_settings = std::make_unique<XSettingsWatch>(name, qt ? DefaultScreen(qt) : 0);
+}
+
+std::uint64_t DesktopSounds::feedbackSettingReads() const { return m_settings ? m_settings->reads() : 0; }
 
 }

@@ -2,9 +2,33 @@
 
 #include <QGuiApplication>
 
+#include <mutex>
+#include <set>
+
 #include <X11/Xlib.h>
 
 namespace tarnwick::platform::desktop::x11 {
+
+namespace {
+std::mutex g_quietLock;
+std::set<Display*> g_quietDisplays;
+XErrorHandler g_previousHandler = nullptr;
+int dropQuietErrors(Display* d, XErrorEvent* e) {
+    {
+        std::lock_guard lock(g_quietLock);
+        if (g_quietDisplays.count(d)) return 0;
+    }
+    return g_previousHandler ? g_previousHandler(d, e) : 0;
+}
+}
+
+void setQuietErrors(Display* d, bool quiet) {
+    static std::once_flag once;
+    std::call_once(once, [] { g_previousHandler = XSetErrorHandler(&dropQuietErrors); });
+    std::lock_guard lock(g_quietLock);
+    if (quiet) g_quietDisplays.insert(d);
+    else g_quietDisplays.erase(d);
+}
 
 Display* display() {
     auto* app = qGuiApp;

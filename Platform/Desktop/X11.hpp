@@ -18,5 +18,9 @@ void flush();
 bool hasProperty(Display* display, WindowId window, const char* name);
 // The name of the display Qt's connection is on (":1"), for connections of our own; empty off X11.
 std::string displayName();
+// Xlib's error handler is one for the process. Errors on a connection of our own marked quiet (a window that
+// went away between two requests) are expected and dropped; the rest go to whoever handled them before.
+// Unmark a connection before closing it.
+void setQuietErrors(Display* display, bool quiet);
 
 }

@@ -33,7 +33,7 @@ std::int32_t SimAudioOutputs::setVolume(std::uint32_t device, float level) {
     volumeWrites.emplace_back(device, level);
     if (!holds(device)) return noSuchDevice;
     if (volumeWriteStatus) return volumeWriteStatus;
-    if (appliesVolumeWrites) report(device, level);
+    if (appliesVolumeWrites) report(device, std::clamp(level, 0.0f, 1.0f));
     return 0;
 }
 

@@ -17,11 +17,13 @@ public:
         return std::make_shared<Loaded>(*this, std::string(name));
     }
     std::optional<bool> feedbackSoundsEnabled() const override { return feedbackSetting; }
+    void followFeedbackSetting(bool follow) override { followsFeedbackSetting = follow; }
 
     std::vector<std::string> played;
     // Names `load` finds; "stop" entries of a loaded sound land in `played` too, as "stop <name>".
     std::set<std::string> available;
     std::optional<bool> feedbackSetting;
+    bool followsFeedbackSetting { false };
 
 private:
     class Loaded final : public Sound {

@@ -313,11 +313,14 @@ void SystemHUDSuppressor::applicationWillTerminate() {
     m_keyTap->clearKeys();
     cancelTargetResets();
     m_keyTap->stop();
+    if (auto* sounds = services() ? services()->sounds.get() : nullptr) sounds->followFeedbackSetting(false);
 }
 
 void SystemHUDSuppressor::syncTapState() {
     m_keyTap->setEnabled(isEnabled.get());
     if (!m_started) return;
+    // The feedback switch matters only while the keys are ours.
+    if (auto* sounds = services() ? services()->sounds.get() : nullptr) sounds->followFeedbackSetting(isEnabled.get());
     if (isEnabled.get()) {
         m_keyTap->start();
         return;

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/Desktop/PrivatePulseServer.hpp"
+#include "Tests/Support/Platform/AudioOutputsContract.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
@@ -19,13 +21,82 @@ namespace {
 
 bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
 
+// pactl against the private server, for what the test does to it from outside.
+std::string pactl(const std::string& arguments) {
+    std::string out;
+    if (FILE* p = popen(("pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+}
+
+namespace tarnwick::platform {
+
+// The sound server's sinks through libpulse, on a private pulse server with its two null sinks.
+class PulseAudioBackend {
+public:
+    PulseAudioBackend() {
+        test::guiApplication();
+        if (m_server.address().empty()) return;
+        m_outputs = std::make_unique<desktop::DesktopAudioOutputs>(m_loop);
+        waitFor([&] { return m_outputs->devices().size() == 2; }, 20);
+    }
+    std::string unavailable() const {
+        if (m_server.address().empty()) return m_server.why();
+        if (m_outputs->devices().size() != 2) return "the private pulse server listed no outputs";
+        return {};
+    }
+    AudioOutputs& outputs() { return *m_outputs; }
+    bool runUntil(const std::function<bool()>& done, double limit) { return waitFor(done, limit); }
+    std::uint32_t addOutput(const std::string& name) {
+        const auto module = trimmed(pactl("load-module module-null-sink sink_name=" + name +
+                                          " sink_properties=device.description=" + name));
+        std::uint32_t id = 0;
+        waitFor([&] {
+            for (const auto& d : m_outputs->devices())
+                if (d.name == name) id = d.identifier;
+            return id != 0;
+        }, 20);
+        m_modules[id] = module;
+        return id;
+    }
+    void removeOutput(std::uint32_t device) { pactl("unload-module " + m_modules[device]); }
+    // The sink's index is its identifier less one.
+    void changeVolume(std::uint32_t device, float level) {
+        pactl("set-sink-volume " + std::to_string(device - 1) + " " + std::to_string(std::lround(level * 100)) + "%");
+    }
+
+private:
+    test::PrivatePulseServer m_server;
+    desktop::QtRunLoop m_loop;
+    std::unique_ptr<desktop::DesktopAudioOutputs> m_outputs;
+    std::map<std::uint32_t, std::string> m_modules;
+};
+
+namespace contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, AudioOutputsContract, testing::Types<PulseAudioBackend>);
+}
+
+}
+
+namespace {
+
 class DesktopAudioOutputsTest : public testing::Test {
 protected:
     DesktopAudioOutputsTest() { test::guiApplication(); }
     desktop::QtRunLoop loop;
 };
 
-TEST_F(DesktopAudioOutputsTest, ListsTheServersOutputsAndSwitchesTheDefault) {
+TEST_F(DesktopAudioOutputsTest, ASinksIndexPlusOneIsItsIdentifierAndTheListArrivesWithItsDefault) {
     test::PrivatePulseServer server;
     if (server.address().empty()) GTEST_SKIP() << server.why();
     desktop::DesktopAudioOutputs outputs(loop);
@@ -35,15 +106,8 @@ TEST_F(DesktopAudioOutputsTest, ListsTheServersOutputsAndSwitchesTheDefault) {
     const auto devices = outputs.devices();
     EXPECT_EQ(devices[0].identifier, 1u) << "sink 0 is device 1: 0 means none";
     EXPECT_EQ(devices[1].identifier, 2u);
-    EXPECT_FALSE(devices[0].name.empty());
     EXPECT_EQ(outputs.defaultDevice(), 1u) << "the first null sink loaded plays by default";
     EXPECT_EQ(changes, 1) << "the list and its default arrive together";
-
-    outputs.setDefaultDevice(2);
-    EXPECT_TRUE(waitFor([&] { return outputs.defaultDevice() == 2u; }));
-    outputs.setDefaultDevice(99);  // no such device: nothing asked
-    waitFor([] { return false; }, 0.3);
-    EXPECT_EQ(outputs.defaultDevice(), 2u);
 }
 
 TEST_F(DesktopAudioOutputsTest, WithoutAServerThereAreNoOutputsAndNoneIsStarted) {
@@ -70,63 +134,36 @@ TEST_F(DesktopAudioOutputsTest, AServerThatLeavesTakesItsOutputsWithIt) {
 
 namespace {
 
-// pactl against the private server, for what the test does to it from outside.
-std::string pactl(const std::string& arguments) {
-    std::string out;
-    if (FILE* p = popen(("pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, p)) out += buffer;
-        pclose(p);
-    }
-    return out;
-}
-
-TEST_F(DesktopAudioOutputsTest, VolumeAndMuteAreReadAndWrittenKeepingTheBalance) {
+TEST_F(DesktopAudioOutputsTest, TheVolumeIsTheLoudestChannelAndAWriteKeepsTheBalance) {
     test::PrivatePulseServer server;
     if (server.address().empty()) GTEST_SKIP() << server.why();
     desktop::DesktopAudioOutputs outputs(loop);
     ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 2; }));
-    std::vector<std::uint32_t> volumeChanges, muteChanges;
-    auto v = outputs.volumeDidChange.connect([&](std::uint32_t id) { volumeChanges.push_back(id); });
-    auto m = outputs.muteDidChange.connect([&](std::uint32_t id) { muteChanges.push_back(id); });
-
     pactl("set-sink-volume a 40% 80%");
     ASSERT_TRUE(waitFor([&] { return std::fabs(outputs.volume(1).value - 0.8f) < 0.001f; })) << "the loudest channel";
-    EXPECT_EQ(volumeChanges, std::vector<std::uint32_t> { 1 });
-
     EXPECT_EQ(outputs.setVolume(1, 0.5f), 0);
     ASSERT_TRUE(waitFor([&] { return outputs.volume(1).value == 0.5f; }));
     const std::string channels = pactl("get-sink-volume a");
     EXPECT_NE(channels.find("25%"), std::string::npos) << channels;
     EXPECT_NE(channels.find("50%"), std::string::npos) << channels;
-
-    EXPECT_FALSE(outputs.isMuted(2).value);
     EXPECT_EQ(outputs.setMuted(2, true), 0);
     ASSERT_TRUE(waitFor([&] { return outputs.isMuted(2).value; }));
-    EXPECT_EQ(muteChanges, std::vector<std::uint32_t> { 2 });
-    EXPECT_NE(pactl("get-sink-mute b").find("yes"), std::string::npos);
-
-    EXPECT_EQ(outputs.setVolume(7, 0.5f), AudioOutputs::noSuchDevice);
-    EXPECT_EQ(outputs.volume(7).status, AudioOutputs::noSuchDevice);
+    EXPECT_NE(pactl("get-sink-mute b").find("yes"), std::string::npos) << "the server's sink is muted";
 }
 
-TEST_F(DesktopAudioOutputsTest, SinksAddedAndRemovedAndTheDefaultAreAnnounced) {
+TEST_F(DesktopAudioOutputsTest, TheDefaultFollowsASinkAddedAndLeavesItWhenRemoved) {
     test::PrivatePulseServer server;
     if (server.address().empty()) GTEST_SKIP() << server.why();
     desktop::DesktopAudioOutputs outputs(loop);
     ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 2; }));
-    int lists = 0, defaults = 0;
-    auto l = outputs.deviceListDidChange.connect([&] { ++lists; });
+    int defaults = 0;
     auto d = outputs.defaultDeviceDidChange.connect([&] { ++defaults; });
     const std::string module = pactl("load-module module-null-sink sink_name=c sink_properties=device.description=Third");
     ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 3; }));
-    EXPECT_EQ(outputs.devices().back().name, "Third");
-    EXPECT_TRUE(outputs.devices().back().hasOutputStreams);
     pactl("set-default-sink c");
     ASSERT_TRUE(waitFor([&] { return outputs.defaultDevice() == outputs.devices().back().identifier; }));
     pactl("unload-module " + module);
     ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 2; }));
-    EXPECT_GE(lists, 2);
     EXPECT_GE(defaults, 2) << "the default moved to c and, with c gone, away again";
     EXPECT_NE(outputs.defaultDevice(), std::nullopt);
 }

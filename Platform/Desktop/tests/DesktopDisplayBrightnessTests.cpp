@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Desktop/DdcMonitors.hpp"
 #include "Platform/Desktop/DesktopDisplayBrightness.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Sim/SimScreens.hpp"
@@ -48,6 +51,85 @@ public:
     bool refuses { false };
     std::vector<std::string> calls;
 };
+
+// Monitors on a scripted DDC bus. A test can hold the bus to stand in for a slow transaction.
+class ScriptedDdc final : public desktop::DdcMonitors {
+public:
+    std::vector<Monitor> detect() override {
+        wait();
+        std::lock_guard lock(mutex);
+        log.push_back("detect");
+        return monitors;
+    }
+    std::optional<Value> brightness(int handle) override {
+        wait();
+        std::lock_guard lock(mutex);
+        log.push_back("read " + std::to_string(handle));
+        if (!values.count(handle)) return std::nullopt;
+        return values[handle];
+    }
+    bool setBrightness(int handle, int value) override {
+        wait();
+        std::lock_guard lock(mutex);
+        log.push_back("write " + std::to_string(handle) + " " + std::to_string(value));
+        if (refusesWrites) return false;
+        values[handle].current = value;
+        return true;
+    }
+    void hold() {
+        std::lock_guard lock(mutex);
+        held = true;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        held = false;
+        wake.notify_all();
+    }
+    int current(int handle) {
+        std::lock_guard lock(mutex);
+        return values[handle].current;
+    }
+    void setCurrent(int handle, int value) {
+        std::lock_guard lock(mutex);
+        values[handle].current = value;
+    }
+    void plugIn(Monitor monitor, Value value) {
+        std::lock_guard lock(mutex);
+        values[monitor.handle] = value;
+        monitors.push_back(std::move(monitor));
+    }
+    void refuse() {
+        std::lock_guard lock(mutex);
+        refusesWrites = true;
+    }
+    std::vector<std::string> entries() {
+        std::lock_guard lock(mutex);
+        return log;
+    }
+
+    std::mutex mutex;
+    std::vector<Monitor> monitors;
+    std::map<int, Value> values;
+    bool refusesWrites { false };
+
+private:
+    void wait() {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return !held; });
+    }
+    std::condition_variable wake;
+    bool held { false };
+    std::vector<std::string> log;
+};
+
+Bytes edid(std::uint8_t serial) {
+    Bytes e(256, 0);
+    e[0] = 0;
+    e[1] = 0xff;
+    e[12] = serial;
+    e[200] = 0x55;  // past the first block: not part of the match
+    return e;
+}
 
 class DesktopBrightnessTest : public testing::Test {
 protected:
@@ -128,6 +210,124 @@ TEST_F(DesktopBrightnessTest, SoftwareDimmingWaitsForACompositingManager) {
     waitpid(picom, nullptr, 0);
     if (!composited) GTEST_SKIP() << "picom did not start";
     EXPECT_TRUE(composited);
+}
+
+}
+
+namespace {
+
+class DdcBrightnessTest : public DesktopBrightnessTest {
+protected:
+    DdcBrightnessTest() {
+        external = screens.screens()[1].displayID;
+        edids[external] = edid(7);
+        // The fixture's own screen change is announced first, before any detection runs.
+        bool announced = false;
+        auto watch = screens.didChangeScreenParameters.connect([&] { announced = true; });
+        waitFor([&] { return announced; });
+    }
+    desktop::DesktopDisplayBrightness make() {
+        desktop::DesktopDisplayBrightness::Ddc ddc;
+        ddc.loop = &loop;
+        ddc.monitors = bus;
+        ddc.edidOf = [this](std::uint32_t id) { return edids.count(id) ? edids[id] : Bytes {}; };
+        return desktop::DesktopDisplayBrightness(screens, {}, root, std::move(ddc));
+    }
+    std::shared_ptr<ScriptedDdc> bus = std::make_shared<ScriptedDdc>();
+    std::map<std::uint32_t, Bytes> edids;
+    std::uint32_t external = 0;
+};
+
+TEST_F(DdcBrightnessTest, WithoutADdcMonitorTheExternalDisplayStaysSoftware) {
+    auto brightness = make();
+    int changes = 0;
+    auto watch = brightness.controlsDidChange.connect([&] { ++changes; });
+    ASSERT_TRUE(waitFor([&] { return brightness.ddcDetected(); }));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(brightness.level(external));
+    EXPECT_FALSE(brightness.canChange(external));
+    EXPECT_FALSE(brightness.setLevel(external, 0.5f));
+
+    bus->plugIn({ 0, edid(8) }, { 40, 100 });
+    const auto plugged = screens.add(sim::DisplaySpec::external());
+    edids[plugged] = edid(8);
+    ASSERT_TRUE(waitFor([&] { return changes == 2; })) << "a screen change detects again";
+    ASSERT_TRUE(brightness.level(plugged)) << "the monitor plugged in is found";
+    EXPECT_FLOAT_EQ(brightness.level(plugged)->level, 0.4f);
+}
+
+TEST_F(DdcBrightnessTest, AMonitorIsMatchedToItsScreenByEdidOnceDetectionAnswers) {
+    Bytes sameFirstBlock = edid(7);
+    sameFirstBlock[200] = 0x99;
+    bus->monitors = { { 0, edid(3) }, { 1, sameFirstBlock }, { 2, edid(9) } };
+    bus->values = { { 0, { 10, 100 } }, { 1, { 70, 100 } } };  // 2 lists but never answers the feature
+    edids[internal] = edid(9);
+    bus->hold();
+    auto brightness = make();
+    int changes = 0;
+    auto watch = brightness.controlsDidChange.connect([&] { ++changes; });
+    EXPECT_FALSE(brightness.level(external)) << "software until detection answers";
+    bus->release();
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    ASSERT_TRUE(brightness.level(external));
+    EXPECT_FLOAT_EQ(brightness.level(external)->level, 0.7f);
+    EXPECT_EQ(brightness.canChange(external), true);
+    EXPECT_FALSE(brightness.level(internal)) << "the monitor that does not answer 0x10 is left out";
+}
+
+TEST_F(DdcBrightnessTest, AWriteBurstSendsOnlyTheLatestLevelAndAFailureIsAnnounced) {
+    bus->monitors = { { 4, edid(7) } };
+    bus->values = { { 4, { 30, 200 } } };
+    auto brightness = make();
+    ASSERT_TRUE(waitFor([&] { return brightness.ddcDetected(); }));
+    bus->hold();
+    (void)brightness.level(external);  // a read holds the bus while the burst comes
+    EXPECT_EQ(brightness.setLevel(external, 0.2f), 0);
+    EXPECT_EQ(brightness.setLevel(external, 0.3f), 0);
+    EXPECT_EQ(brightness.setLevel(external, 1.4f), 0);
+    EXPECT_FLOAT_EQ(brightness.level(external)->level, 1.0f) << "answers the level written, not the bus";
+    bus->release();
+    ASSERT_TRUE(waitFor([&] { return bus->current(4) == 200; }));
+    const auto log = bus->entries();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.rfind("write", 0) == 0; }), 1)
+        << "the three levels went as one write";
+
+    std::vector<std::uint32_t> failures;
+    auto watch = brightness.writeDidFail.connect([&](std::uint32_t id) { failures.push_back(id); });
+    bus->refuse();
+    EXPECT_EQ(brightness.setLevel(external, 0.5f), 0);
+    ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<std::uint32_t> { external });
+    EXPECT_EQ(bus->entries().back(), "write 4 100");
+}
+
+TEST_F(DdcBrightnessTest, PollsFasterThanTheBusQueueOneReadAndAStaleReadIsDropped) {
+    bus->monitors = { { 0, edid(7) } };
+    bus->values = { { 0, { 50, 100 } } };
+    auto brightness = make();
+    ASSERT_TRUE(waitFor([&] { return brightness.ddcDetected(); }));
+    const auto readsBefore = bus->entries().size();
+    bus->hold();
+    bus->setCurrent(0, 80);  // the monitor's own buttons
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(brightness.level(external)->level, 0.5f);
+    bus->release();
+    ASSERT_TRUE(waitFor([&] { return brightness.level(external)->level > 0.75f; }));
+    EXPECT_LE(bus->entries().size() - readsBefore, 2u) << "one read per poll at most, not one per call";
+
+    bus->hold();
+    (void)brightness.level(external);   // a read queued before the write
+    EXPECT_EQ(brightness.setLevel(external, 0.25f), 0);
+    bus->release();
+    ASSERT_TRUE(waitFor([&] { return bus->current(0) == 25; }));
+    test::waitForEvents([] { return false; }, 0.2);
+    EXPECT_FLOAT_EQ(brightness.level(external)->level, 0.25f) << "the read from before the write is stale";
+}
+
+TEST(LibDdcMonitors, FindsNoMonitorWithoutAnI2cBus) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/dev", ec))
+        if (e.path().filename().string().rfind("i2c-", 0) == 0) GTEST_SKIP() << "this machine has i2c buses";
+    EXPECT_TRUE(desktop::makeLibDdcMonitors()->detect().empty());
 }
 
 }

@@ -1,6 +1,8 @@
 // The platform contract, run against the simulated machine.
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/SimAudioOutputs.hpp"
 #include "Platform/Sim/SimMachine.hpp"
+#include "Tests/Support/Platform/AudioOutputsContract.hpp"
 #include "Tests/Support/Platform/PlatformContract.hpp"
 
 namespace tarnwick::platform::sim {
@@ -33,7 +35,41 @@ private:
 
 }
 
+namespace tarnwick::platform::sim {
+
+class SimAudioBackend {
+public:
+    SimAudioBackend() {
+        m_outputs.add("A");
+        m_outputs.add("B");
+        m_loop.advance(0);
+    }
+    std::string unavailable() const { return {}; }
+    AudioOutputs& outputs() { return m_outputs; }
+    bool runUntil(const std::function<bool()>& condition, double seconds) {
+        for (double waited = 0; waited <= seconds; waited += 0.01) {
+            m_loop.advance(0.01);
+            if (condition()) return true;
+        }
+        return condition();
+    }
+    std::uint32_t addOutput(const std::string& name) {
+        const auto id = m_outputs.add(name).identifier;
+        m_loop.advance(0);
+        return id;
+    }
+    void removeOutput(std::uint32_t device) { m_outputs.remove(device); }
+    void changeVolume(std::uint32_t device, float level) { m_outputs.report(device, level); }
+
+private:
+    VirtualRunLoop m_loop;
+    SimAudioOutputs m_outputs { m_loop };
+};
+
+}
+
 namespace tarnwick::platform::contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, AudioOutputsContract, testing::Types<sim::SimAudioBackend>);
 using SimBackends = testing::Types<sim::SimBackend>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, ScreensContract, SimBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sim, PanelsContract, SimBackends);

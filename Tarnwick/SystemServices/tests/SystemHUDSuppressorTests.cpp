@@ -248,9 +248,11 @@ TEST_F(SuppressorTest, BrightnessKeysActOnTheDisplayUnderThePointerOrWhereItIsRo
 
 TEST_F(SuppressorTest, SwitchingTheSettingOffStopsTheTapAndClearsItsState) {
     auto& s = start();
+    EXPECT_TRUE(sim.sounds.followsFeedbackSetting);
     key(Key::soundUp);  // held
     s.isEnabled = false;
     EXPECT_EQ(defaults.object(SystemHUDSuppressor::enabledKey), PlistValue(false));
+    EXPECT_FALSE(sim.sounds.followsFeedbackSetting) << "the feedback switch is let go with the keys";
     EXPECT_TRUE(s.keyTap().keys().heldKeys.empty());
     EXPECT_FALSE(s.volumeStep.target);
     EXPECT_TRUE(eventually([&] { return !sim.mediaKeyTap.isTapping(); }));
@@ -307,6 +309,7 @@ TEST_F(SuppressorTest, BeforeTheIslandStartsTheSettingIsKeptButNoTapRuns) {
     s.isEnabled = true;
     EXPECT_EQ(defaults.object(SystemHUDSuppressor::enabledKey), PlistValue(true));
     EXPECT_EQ(sim.mediaKeyTap.installs(), 0);
+    EXPECT_FALSE(sim.sounds.followsFeedbackSetting);
 }
 
 }
