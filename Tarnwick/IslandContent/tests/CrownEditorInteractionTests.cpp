@@ -4,6 +4,7 @@
 
 #include "Tarnwick/IslandContent/CrownEarDrag.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -14,8 +15,9 @@ using S = EarSlot;
 
 struct EditorHost {
     const ContentView* view;
+    double width { 640 };
     ui::View body(const Environment&) const {
-        return view->expandedHeader(false).frame(ui::width(640), Alignment::top).observe(*view->model).observe(*view->presentation);
+        return view->expandedHeader(false).frame(ui::width(width), Alignment::top).observe(*view->model).observe(*view->presentation);
     }
 };
 
@@ -96,6 +98,46 @@ TEST_F(CrownEditorLanes, ADragOntoTheOtherLaneChangesOnlyTheTargetUntilTheDrop) 
     settle();
     EXPECT_EQ(model->crownLayout.get(), (CrownLayout { { S::time }, { S::date, S::cpu } }));
     EXPECT_EQ(presentation->crownEditorLane.get(), EarPosition::right);
+}
+
+// The lanes at the width the controller gives the open editor, in each display mode: where the drag packs
+// each chip is where the chip is drawn, and every chip is inside its lane.
+TEST_F(CrownEditorLanes, AtTheEditorsOwnWidthThePackedChipsAreTheDrawnOnesInEveryMode) {
+    for (const double scale : { 1.0, 1.25 })
+        for (const auto mode : { CrownReadoutMode::automatic, CrownReadoutMode::icons, CrownReadoutMode::text }) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", mode " << toRaw(mode));
+            model->crownLayout = CrownLayout { { S::time, S::battery, S::cpu }, { S::date, S::wifi, S::volume } };
+            model->crownReadoutMode = mode;
+            NotchGeometry base = test::notchedGeometry();
+            base.expandedScale = scale;
+            presentation->geometry = base;
+            if (!presentation->isExpanded()) expand();
+            presentation->openCrownEditorLane(EarPosition::left);
+            loop.runUntilIdle();
+            presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
+            loop.runUntilIdle();
+            const double f = presentation->effectiveScale();
+            const double width = presentation->islandSize().width * f;
+            laid = std::make_unique<testing::LaidOutView>(View(EditorHost { &v, width }), ProposedSize { width, 80 * f }, Environment {},
+                                                          nullptr, &loop.main());
+            settle();
+            const auto& state = *v.crownEarDragState.get();
+            const CrownLayout& layout = model->crownLayout.get();
+            const auto lanes = state.lanes(layout.left, layout.right);
+            ASSERT_EQ(lanes.size(), 2u);
+            for (const auto& lane : lanes) {
+                const auto packed = lane.slotFrames();
+                ASSERT_TRUE(packed);
+                ASSERT_EQ(packed->size(), 3u);
+                for (const auto& [slot, frame] : *packed) {
+                    const Rect drawn = state.geometry.chips.at(slot).frame;
+                    EXPECT_NEAR(frame.minX(), drawn.minX(), 0.5) << toRaw(slot);
+                    EXPECT_GE(drawn.minX(), lane.bounds.minX() - 0.5) << toRaw(slot);
+                    EXPECT_LE(drawn.maxX(), lane.bounds.maxX() + 0.5) << toRaw(slot);
+                }
+            }
+            laid.reset();
+        }
 }
 
 TEST_F(CrownEditorLanes, AnIdleEditorDrawsOnlyOnTheMinuteTicks) {
