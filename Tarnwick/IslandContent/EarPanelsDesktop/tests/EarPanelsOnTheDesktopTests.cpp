@@ -81,10 +81,12 @@ CalendarFolder& calendarFolder() {
     return folder;
 }
 
-// Every label of the accessibility tree under `node`, depth first.
-void collectLabels(const ui::AccessibilityNode& node, std::vector<std::string>& out) {
+// Every label of the accessibility tree under `node`, depth first; the label of a node with `hint`, if any.
+void collectLabels(const ui::AccessibilityNode& node, std::vector<std::string>& out, const std::string& hint,
+                   std::string& hinted) {
     if (!node.label.empty()) out.push_back(node.label);
-    for (const auto& child : node.children) collectLabels(child, out);
+    if (!hint.empty() && node.hint == hint && hinted.empty()) hinted = node.label;
+    for (const auto& child : node.children) collectLabels(child, out, hint, hinted);
 }
 
 class EarPanelsOnTheDesktop : public testing::Test {
@@ -135,12 +137,20 @@ protected:
         if (!root) return {};
         return ui::testing::findAll(*root, query);
     }
-    std::vector<std::string> labels() const {
+    std::vector<std::string> labels(const std::string& hint = {}, std::string* hinted = nullptr) const {
         auto* content = dynamic_cast<IslandHitTargetView*>(panel->content().get());
         auto root = content && content->hostingView() ? std::dynamic_pointer_cast<ui::Root>(content->hostingView()->root()) : nullptr;
         std::vector<std::string> out;
-        if (root) collectLabels(ui::accessibilityTree(*root), out);
+        std::string found;
+        if (root) collectLabels(ui::accessibilityTree(*root), out, hint, found);
+        if (hinted) *hinted = found;
         return out;
+    }
+    // The calendar's month title: the label of its "current month" button.
+    std::string monthTitle() const {
+        std::string title;
+        (void)labels("Show the current month", &title);
+        return title;
     }
     // The frame of the first view that matches, once it has stayed put across two looks (the island
     // resizes to what its content reports, and animates there).
@@ -219,7 +229,7 @@ void writeItem(const std::string& collection, const std::string& name, const std
     const auto folder = calendarFolder().root / collection;
     std::filesystem::create_directories(folder);
     const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//tests//EN\r\n" + body + "END:VCALENDAR\r\n";
-    ASSERT_TRUE(writeAtomically(folder / name, text));
+    ASSERT_TRUE(files::writeAtomically(folder / name, text));
 }
 
 // Noon, local time, `days` after today (or on day `dayOfMonth` of the month `months` on).
@@ -289,21 +299,15 @@ TEST_F(EarPanelsOnTheDesktop, TheClockReadoutOpensTheMonthWithTheCalendarFolders
     // that are marked are the meeting's weeks, at most one a row.
     for (int day = 1; day <= 2 && today + day < shown.end(); ++day) EXPECT_EQ(countWith({ *(today + day) }, ", Has events"), 0u) << *(today + day);
     EXPECT_LE(countWith(shown, ", Has events"), 6u);
-    // The month's title labels the button after "Previous month".
-    const auto title = [&] {
-        const auto all = labels();
-        const auto at = std::find(all.begin(), all.end(), "Previous month");
-        return at != all.end() && at + 1 != all.end() ? *(at + 1) : std::string();
-    };
-    const std::string thisMonth = title();
+    // Next month: another title, and the meeting's weeks there are marked.
+    const std::string thisMonth = monthTitle();
     ASSERT_FALSE(thisMonth.empty());
-
-    // Next month: a new title, and the meeting's weeks there.
     const auto next = steadyCentre([&] { return centreOf(ui::testing::label("Next month")); });
     ASSERT_TRUE(next);
     clickAtX(*next);
-    ASSERT_TRUE(waitFor([&] { return title() != thisMonth && countWith(labels(), ", Has events") >= 3; }))
-        << "next month shows the meeting's weeks";
+    ASSERT_TRUE(waitFor([&] { return monthTitle() != thisMonth && countWith(labels(), ", Has events") >= 3; }))
+        << "next month shows the meeting's weeks; " << countWith(labels(), ", Has events") << " marked under \""
+        << monthTitle() << "\" after \"" << thisMonth << "\"";
     const std::size_t nextMarked = countWith(labels(), ", Has events");
 
     // Another program writes an event on a day of that month without the meeting; the grid marks it.
