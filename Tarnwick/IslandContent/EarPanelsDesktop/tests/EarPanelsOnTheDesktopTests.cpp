@@ -284,8 +284,15 @@ TEST_F(EarPanelsOnTheDesktop, TheClockReadoutOpensTheMonthWithTheCalendarFolders
         return inX(*std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.frame().midY() < b.frame().midY(); }));
     });
     ASSERT_TRUE(clock);
-    clickAtX(*clock);
-    ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::time && settled(); }));
+    // Pressed and released as a hand does, a moment apart.
+    pressAtX(*clock, true);
+    waitFor([] { return false; }, 0.08);
+    pressAtX(*clock, false);
+    ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::time && settled(); }))
+        << "open: " << (presentation->activeCrownSlot.get() ? std::string(toRaw(*presentation->activeCrownSlot.get())) : "none")
+        << ", expanded " << presentation->isExpanded() << ", clicked at " << clock->x << "," << clock->y << " in an island at "
+        << islandRect(*presentation).minX() << "," << islandRect(*presentation).minY() << " " << islandRect(*presentation).width() << "×"
+        << islandRect(*presentation).height();
 
     // Today has the meeting; the declined invitation marks nothing.
     ASSERT_TRUE(waitFor([&] {
