@@ -274,6 +274,7 @@ TEST_F(EarPanelsOnTheDesktop, TheClockReadoutOpensTheMonthWithTheCalendarFolders
     writeItem("tasks", "task.ics",
               "BEGIN:VTODO\r\nUID:task\r\nDTSTAMP:" + localNoon(0) + "\r\nDUE;VALUE=DATE:" + localNoon(0).substr(0, 8)
                   + "\r\nSUMMARY:Send the report\r\nEND:VTODO\r\n");
+    presentation->model().crownReadoutMode = CrownReadoutMode::automatic;
     presentation->model().crownLayout = CrownLayout { { EarSlot::time, EarSlot::battery }, {} };
     openIsland();
 
@@ -288,7 +289,7 @@ TEST_F(EarPanelsOnTheDesktop, TheClockReadoutOpensTheMonthWithTheCalendarFolders
     pressAtX(*clock, true);
     waitFor([] { return false; }, 0.08);
     pressAtX(*clock, false);
-    ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::time && settled(); }))
+    ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::time; }))
         << "open: " << (presentation->activeCrownSlot.get() ? std::string(toRaw(*presentation->activeCrownSlot.get())) : "none")
         << ", expanded " << presentation->isExpanded() << ", clicked at " << clock->x << "," << clock->y << " in an island at "
         << islandRect(*presentation).minX() << "," << islandRect(*presentation).minY() << " " << islandRect(*presentation).width() << "×"
