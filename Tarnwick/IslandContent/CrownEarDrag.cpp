@@ -19,10 +19,6 @@ namespace {
 
 Point unscaled(Point p, double f) { return f == 1 ? p : Point { p.x / f, p.y / f }; }
 
-const std::vector<EarSlot>& laneOf(const CrownLayout& layout, EarPosition lane) {
-    return lane == EarPosition::left ? layout.left : layout.right;
-}
-
 // A hairline of `width` points whole device pixels wide once scaled.
 double pixelExact(double width, double f, double displayScale) {
     if (f == 1) return width;
@@ -35,6 +31,10 @@ Task<> resetAfterOneYield(std::weak_ptr<CrownEarDragState> weak, Uuid session, u
     if (state && !active.get() && state->sessionID == session) state->reset();
 }
 
+}
+
+const std::vector<EarSlot>& laneOf(const CrownLayout& layout, EarPosition lane) {
+    return lane == EarPosition::left ? layout.left : layout.right;
 }
 
 std::map<EarSlot, Rect> CrownEarDragGeometry::chipFrames() const {

@@ -19,6 +19,9 @@ namespace tarnwick {
 class IslandPresentation;
 class IslandViewModel;
 
+// The slots of one lane of `layout`.
+const std::vector<EarSlot>& laneOf(const CrownLayout& layout, EarPosition lane);
+
 // Where a dragged item goes: into `lane`, in front of `before` (none: at the lane's end).
 template <class LaneID = EarPosition, class Item = EarSlot> struct CrownDragPlacement {
     LaneID lane {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tarnwick/IslandContent/CrownEarDrag.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandHeaderViews.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
@@ -17,10 +18,6 @@ constexpr const char* formatNames[] = { "Date", "Day + Date", "Day of Week", "Da
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-const std::vector<EarSlot>& laneOf(const CrownLayout& layout, EarPosition lane) {
-    return lane == EarPosition::left ? layout.left : layout.right;
 }
 
 ui::MenuEntry entry(std::string title, bool checked, std::function<void()> action) {
@@ -177,9 +174,10 @@ ui::View CrownEditorPane::cell(EarSlot slot, const ui::Environment& env) const {
                       .accessibilityValue(word)
                       .accessibilityHint("Place " + name + " on the left, right, or turn it off")
                       .frame(ui::width(64 * f), ui::Alignment::trailing));
+    // No minimum of its own, so the two cells of a row share it evenly whether or not one has options.
     return ui::HStack(8 * f, std::move(row))
         .padding(ui::Edge::horizontal, 6 * f)
-        .frame(ui::maxWidth(ui::infinity).height(32 * f))
+        .frame(ui::minWidth(0).maxWidth(ui::infinity).height(32 * f))
         .id(std::string(toRaw(slot)));
 }
 
@@ -230,7 +228,7 @@ ui::View CrownEditorPane::body(const ui::Environment& env) const {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ui::Views cells;
         for (EarSlot slot : rows[i]) cells.push_back(cell(slot, env));
-        if (cells.size() == 1) cells.push_back(ui::View(ui::Color::clear).frame(ui::maxWidth(ui::infinity).height(0)));
+        if (cells.size() == 1) cells.push_back(ui::View(ui::Color::clear).frame(ui::minWidth(0).maxWidth(ui::infinity).height(0)));
         grid.push_back(ui::HStack(24 * f, std::move(cells)).id(i));
     }
     return ui::VStack(ui::HorizontalAlignment::leading, 14 * f, { header, ui::VStack(ui::HorizontalAlignment::leading, 6 * f, std::move(grid)) })

@@ -4,6 +4,7 @@
 
 #include "Tarnwick/IslandContent/CrownEarDrag.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -14,8 +15,9 @@ using S = EarSlot;
 
 struct EditorHost {
     const ContentView* view;
+    double width { 640 };
     ui::View body(const Environment&) const {
-        return view->expandedHeader(false).frame(ui::width(640), Alignment::top).observe(*view->model).observe(*view->presentation);
+        return view->expandedHeader(false).frame(ui::width(width), Alignment::top).observe(*view->model).observe(*view->presentation);
     }
 };
 
@@ -26,14 +28,23 @@ protected:
     int layoutChanges = 0;
     Cancellable watch;
 
-    void open(CrownLayout layout, EarPosition lane) {
-        // Text readouts, which fit the narrow lanes of this header; icon chips would overflow them.
-        model->crownReadoutMode = CrownReadoutMode::text;
+    // The header at the size the controller gives the open editor, whose lanes hold three chips in any
+    // display mode (the fixture's resting island is narrower, and icon chips would overflow its lanes).
+    void open(CrownLayout layout, EarPosition lane, CrownReadoutMode mode = CrownReadoutMode::automatic, double scale = 1) {
+        model->crownReadoutMode = mode;
         model->crownLayout = std::move(layout);
-        expand();
+        NotchGeometry base = test::notchedGeometry();
+        base.expandedScale = scale;
+        presentation->geometry = base;
+        if (!presentation->isExpanded()) expand();
         presentation->openCrownEditorLane(lane);
         loop.runUntilIdle();
-        laid = std::make_unique<testing::LaidOutView>(View(EditorHost { &v }), ProposedSize { 640, 80 }, Environment {}, nullptr, &loop.main());
+        presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
+        loop.runUntilIdle();
+        const double f = presentation->effectiveScale();
+        const double width = presentation->islandSize().width * f;
+        laid = std::make_unique<testing::LaidOutView>(View(EditorHost { &v, width }), ProposedSize { width, 80 * f }, Environment {}, nullptr,
+                                                      &loop.main());
         settle();
         watch = model->crownLayout.publisher().dropFirst().sink([this](const auto&) { ++layoutChanges; });
     }
@@ -83,19 +94,52 @@ TEST_F(CrownEditorLanes, ADragWithinALaneReordersOncePerInsertionPoint) {
 }
 
 TEST_F(CrownEditorLanes, ADragOntoTheOtherLaneChangesOnlyTheTargetUntilTheDrop) {
-    open(CrownLayout { { S::time, S::cpu }, { S::date } }, EarPosition::left);
-    const Rect cpu = chip("CPU");
-    const Rect right = lane("Right Lane, 1 of 3 modules");
-    laid->down({ cpu.midX(), cpu.midY() });
-    laid->drag({ cpu.midX() + 8, cpu.midY() });
-    laid->drag({ right.maxX() - 6, right.midY() });
-    const auto& state = v.crownEarDragState.get();
-    EXPECT_EQ(state->target.get(), (CrownDragPlacement<> { EarPosition::right, std::nullopt }));
-    EXPECT_EQ(layoutChanges, 0);
-    laid->up({ right.maxX() - 6, right.midY() });
-    settle();
-    EXPECT_EQ(model->crownLayout.get(), (CrownLayout { { S::time }, { S::date, S::cpu } }));
-    EXPECT_EQ(presentation->crownEditorLane.get(), EarPosition::right);
+    for (const auto mode : { CrownReadoutMode::automatic, CrownReadoutMode::icons }) {
+        SCOPED_TRACE(toRaw(mode));
+        layoutChanges = 0;
+        open(CrownLayout { { S::time, S::cpu }, { S::date } }, EarPosition::left, mode);
+        const Rect cpu = chip("CPU");
+        const Rect right = lane("Right Lane, 1 of 3 modules");
+        laid->down({ cpu.midX(), cpu.midY() });
+        laid->drag({ cpu.midX() + 8, cpu.midY() });
+        laid->drag({ right.maxX() - 6, right.midY() });
+        const auto& state = v.crownEarDragState.get();
+        EXPECT_EQ(state->target.get(), (CrownDragPlacement<> { EarPosition::right, std::nullopt }));
+        EXPECT_EQ(layoutChanges, 0);
+        laid->up({ right.maxX() - 6, right.midY() });
+        settle();
+        EXPECT_EQ(model->crownLayout.get(), (CrownLayout { { S::time }, { S::date, S::cpu } }));
+        EXPECT_EQ(presentation->crownEditorLane.get(), EarPosition::right);
+        watch.cancel();
+        laid.reset();
+    }
+}
+
+// The lanes at the width the controller gives the open editor, in each display mode: where the drag packs
+// each chip is where the chip is drawn, and every chip is inside its lane.
+TEST_F(CrownEditorLanes, AtTheEditorsOwnWidthThePackedChipsAreTheDrawnOnesInEveryMode) {
+    for (const double scale : { 1.0, 1.25 })
+        for (const auto mode : { CrownReadoutMode::automatic, CrownReadoutMode::icons, CrownReadoutMode::text }) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", mode " << toRaw(mode));
+            open(CrownLayout { { S::time, S::battery, S::cpu }, { S::date, S::wifi, S::volume } }, EarPosition::left, mode, scale);
+            const auto& state = *v.crownEarDragState.get();
+            const CrownLayout& layout = model->crownLayout.get();
+            const auto lanes = state.lanes(layout.left, layout.right);
+            ASSERT_EQ(lanes.size(), 2u);
+            for (const auto& lane : lanes) {
+                const auto packed = lane.slotFrames();
+                ASSERT_TRUE(packed);
+                ASSERT_EQ(packed->size(), 3u);
+                for (const auto& [slot, frame] : *packed) {
+                    const Rect drawn = state.geometry.chips.at(slot).frame;
+                    EXPECT_NEAR(frame.minX(), drawn.minX(), 0.5) << toRaw(slot);
+                    EXPECT_GE(drawn.minX(), lane.bounds.minX() - 0.5) << toRaw(slot);
+                    EXPECT_LE(drawn.maxX(), lane.bounds.maxX() + 0.5) << toRaw(slot);
+                }
+            }
+            watch.cancel();
+            laid.reset();
+        }
 }
 
 TEST_F(CrownEditorLanes, AnIdleEditorDrawsOnlyOnTheMinuteTicks) {

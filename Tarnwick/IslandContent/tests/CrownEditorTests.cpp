@@ -152,6 +152,22 @@ TEST_F(CrownEditor, TheCatalogueListsFixedRowsThenThePlacedOthers) {
     EXPECT_TRUE(empty.find(label("Done editing header widgets")));
 }
 
+TEST_F(CrownEditor, EveryPlacementControlOfAColumnEndsAtTheColumnsEdgeWithOrWithoutOptions) {
+    // The left column mixes cells with an options control (clock, date, battery) and cells without one
+    // (weather, timer, the kept cpu); both columns are half the pane whatever their cells hold.
+    model->crownLayout = CrownLayout { { S::time, S::cpu }, { S::date, S::gpu } };
+    for (const double factor : { 1.0, 1.25 }) {
+        const CrownEditorPane pane { model, presentation };
+        ui::testing::LaidOutView v(pane, ui::ProposedSize { 595 * factor, 400 * factor },
+                                   island().with<IslandLayoutScaleKey>({ factor, 2 }));
+        const auto edge = [&](const char* name) { return v.frameOf(label(std::string(name) + " placement")).maxX(); };
+        for (const char* left : { "Date", "Battery", "Weather", "Timer", "CPU" }) EXPECT_NEAR(edge(left), edge("Clock"), 0.5) << left;
+        for (const char* right : { "Wi-Fi", "Bluetooth", "Windows", "Pin Island", "GPU" })
+            EXPECT_NEAR(edge(right), edge("Notifications"), 0.5) << right;
+        EXPECT_NEAR(v.frameOf(label("Notifications placement")).maxX(), (595 - 12 - 6) * factor, 1) << factor;
+    }
+}
+
 TEST_F(CrownEditor, PlacementEntriesRefuseAFullLaneAndMoveToTheEnd) {
     model->crownLayout = CrownLayout { { S::time, S::date, S::battery }, { S::wifi } };
     const CrownEditorPane pane { model, presentation };

@@ -10,6 +10,7 @@
 #include "Tarnwick/IslandContent/SystemDashboardCard.hpp"
 #include "Tarnwick/IslandContent/SystemStatsPanels.hpp"
 #include "Tarnwick/IslandContent/VolumePanelBody.hpp"
+#include "Tarnwick/IslandContent/WiFiPanelBody.hpp"
 #include "Tarnwick/IslandContent/WidgetPanelBodies.hpp"
 #include "Tarnwick/IslandContent/tests/IslandContentFixture.hpp"
 #include "Tarnwick/SystemServices/AudioService.hpp"
@@ -270,6 +271,30 @@ TEST_F(EarPanels, SettingsLinksOpenTheirPanesThroughTheWorkspace) {
     const auto before = sim.workspace.openedURLs().size();
     openSystemSettingsPane("not a pane\n");
     EXPECT_EQ(sim.workspace.openedURLs().size(), before) << "an address that cannot be formed opens nothing";
+}
+
+TEST_F(EarPanels, TheSimRecordsEveryPanelsSettingsAddressAsFormed) {
+    // The desktop refuses these addresses (it has no opener for them); the Sim keeps each one, in order,
+    // so what the panels hand over can be read back.
+    const std::pair<const char*, const char*> panes[] = {
+        { VolumePanelBody::soundSettingsPane, "x-apple.systempreferences:com.apple.Sound-Settings.extension" },
+        { WiFiPanelBody::settingsPane, "x-apple.systempreferences:com.apple.wifi-settings-extension" },
+        { WiFiPanelBody::locationPane, "x-apple.systempreferences:com.apple.preference.security?Privacy_LocationServices" },
+        { BluetoothPanelBody::settingsPane, "x-apple.systempreferences:com.apple.BluetoothSettings" },
+        { BluetoothPanelBody::privacyPane, "x-apple.systempreferences:com.apple.preference.security?Privacy_Bluetooth" },
+        { BatteryPanelBody::settingsPane, "x-apple.systempreferences:com.apple.Battery-Settings.extension" },
+    };
+    std::vector<std::string> expected = sim.workspace.openedURLs();
+    for (const auto& [pane, address] : panes) {
+        openSystemSettingsPane(pane);
+        expected.push_back(address);
+    }
+    EXPECT_EQ(sim.workspace.openedURLs(), expected);
+
+    // A workspace that refuses an address keeps no record of it.
+    sim.workspace.refuseOpening(panes[0].second);
+    openSystemSettingsPane(panes[0].first);
+    EXPECT_EQ(sim.workspace.openedURLs(), expected);
 }
 
 // Statistics
