@@ -628,7 +628,8 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_EachSettingChangeLaysEveryIslandOutOnc
         EXPECT_EQ(layouts(), before + 2) << "one layout of each island";
         EXPECT_TRUE(waitFor([&] { return panelsAtTheirTargets(); }, 20));
         for (const auto& i : islands) {
-            if (redraws) EXPECT_TRUE(waitFor([&] { return i.panel->contentDraws() > draws[i.panel]; })) << "drawn again";
+            if (!redraws) break;
+            EXPECT_TRUE(waitFor([&] { return i.panel->contentDraws() > draws[i.panel]; })) << "drawn again";
         }
     }
     for (const auto& i : islands) {
