@@ -598,7 +598,7 @@ protected:
     }
 };
 
-TEST_F(BindingsOnTheDesktopTest, DISABLED_EachSettingChangeLaysEveryIslandOutOnceAndThePanelsFollowIt) {
+TEST_F(BindingsOnTheDesktopTest, EachSettingChangeLaysEveryIslandOutOnceAndThePanelsFollowIt) {
     using Mode = IslandViewModel::CompactIslandMode;
     using Preference = IslandViewModel::AppearancePreference;
     IslandViewModel& model = IslandController::shared().model();
@@ -659,8 +659,9 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTog
     IslandPresentation& a = *islands[0].presentation;
     IslandPresentation& b = *islands[1].presentation;
 
-    a.togglePin();
-    ASSERT_TRUE(waitFor([&] { return a.isExpanded() && b.isExpanded(); }, 20)) << "opening one opens the other";
+    IslandController::shared().togglePin();
+    ASSERT_TRUE(waitFor([&] { return a.isExpanded() && b.isExpanded(); }, 20))
+        << "opening one opens the other: " << a.isExpanded() << b.isExpanded() << a.isPinned.get() << b.isPinned.get();
     a.expandedPage = IslandExpandedPage(2);
     a.activeCrownSlot = EarSlot::wifi;
     EXPECT_TRUE(waitFor([&] { return b.expandedPage.get() == IslandExpandedPage(2) && b.activeCrownSlot.get() == EarSlot::wifi; }));
@@ -669,7 +670,7 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTog
     std::printf("drawn: %s\n", drawPanel(*islands[1].panel, "mirror-second.png").c_str());
 
     a.activeCrownSlot = std::nullopt;
-    a.togglePin();
+    IslandController::shared().togglePin();
     EXPECT_TRUE(waitFor([&] { return allClosed(); }, 20)) << "closing one closes the other";
     EXPECT_FALSE(b.activeCrownSlot.get());
     EXPECT_TRUE(waitFor([&] { return panelsAtTheirTargets(); }, 20));
@@ -693,12 +694,14 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_AClickMakesTheIslandKeyOnlyWhileAPaneT
     const auto typed = [&](int atOther, int atIsland) {
         return waitFor([&] { return other.keysTyped() == atOther && keys == atIsland; });
     };
-    // A click in the open island's header, where no control sits.
-    const auto clickHeader = [&] {
+    // A click in the open island: in its header, or near its bottom left corner, away from the header's
+    // readouts (a click on one closes its panel).
+    const auto clickIsland = [&](bool low) {
         const Rect r = islandRect(p);
         const Point anchor = p.geometry->scaleAnchor();
         const double scale = p.effectiveScale();
-        const Point header { anchor.x + (r.midX() - anchor.x) * scale, anchor.y + (r.maxY() - 6 - anchor.y) * scale };
+        const Point at = low ? Point { r.minX() + 24, r.minY() + 12 } : Point { r.midX(), r.maxY() - 6 };
+        const Point header { anchor.x + (at.x - anchor.x) * scale, anchor.y + (at.y - anchor.y) * scale };
         moveTo(header);
         ASSERT_TRUE(waitFor([&] { return !panel.ignoresMouseEvents(); }, 20));
         const int before = presses;
@@ -708,15 +711,15 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_AClickMakesTheIslandKeyOnlyWhileAPaneT
 
     p.togglePin();
     ASSERT_TRUE(waitFor([&] { return p.isExpanded() && panelsAtTheirTargets(); }, 20));
-    clickHeader();
+    clickIsland(false);
     EXPECT_TRUE(other.hasFocus()) << "no pane takes typing: the click leaves the focus where it was";
     other.type(XK_a);
     EXPECT_TRUE(typed(1, 0));
 
     p.activeCrownSlot = EarSlot::wifi;
-    ASSERT_TRUE(waitFor([&] { return islandPanel(island).allowsKey() && panelsAtTheirTargets(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return islandPanel(island).allowsKey(); }, 20));
     EXPECT_TRUE(other.hasFocus()) << "allowed, not yet key";
-    clickHeader();
+    clickIsland(true);
     ASSERT_TRUE(waitFor([&] { return panel.isKeyWindow(); }, 20));
     ASSERT_EQ(p.activeCrownSlot.get(), EarSlot::wifi);
     other.type(XK_a);
