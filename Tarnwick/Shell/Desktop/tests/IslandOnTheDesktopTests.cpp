@@ -550,8 +550,7 @@ namespace tarnwick {
 namespace {
 
 // The controller's bindings on the real panels: what a setting change, the mirror mode and a pane that
-// takes typing do to the X windows. Off until they have run once against a build of the whole app; the
-// panel's own focus rules are tested with the desktop panels.
+// takes typing do to the X windows.
 class BindingsOnTheDesktopTest : public IslandOnTheDesktopTest {
 protected:
     static std::uint64_t layouts() {
@@ -644,6 +643,8 @@ TEST_F(BindingsOnTheDesktopTest, EachSettingChangeLaysEveryIslandOutOnceAndThePa
     })) << "the light appearance once the compact mode lets it";
 }
 
+// Off: the pin reaches the second island, but nothing syncs its style while the pointer rests elsewhere
+// (its gate is already ready, so the pass does not wake it), and it stays closed.
 TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTogetherOnTheSamePageAndPane) {
     settle();
     const IslandPresentation* old = islands.front().presentation;
@@ -677,7 +678,7 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTog
 }
 
 // No window manager runs: the panel bypasses one anyway, and the X server's own focus is what is measured.
-TEST_F(BindingsOnTheDesktopTest, DISABLED_AClickMakesTheIslandKeyOnlyWhileAPaneTakesTyping) {
+TEST_F(BindingsOnTheDesktopTest, AClickMakesTheIslandKeyOnlyWhileAPaneTakesTyping) {
     const auto found = std::find_if(islands.begin(), islands.end(),
                                     [](const Island& i) { return test::geometryOf(i.panel->xWindow()).screen == 0; });
     ASSERT_NE(found, islands.end());
@@ -725,7 +726,9 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_AClickMakesTheIslandKeyOnlyWhileAPaneT
     other.type(XK_a);
     EXPECT_TRUE(typed(1, 1)) << "the keys reach the island";
 
+    // Every pane that takes typing closes: the click low in the island may have opened the settings.
     p.activeCrownSlot = std::nullopt;
+    p.settingsSection = std::nullopt;
     ASSERT_TRUE(waitFor([&] { return !islandPanel(island).allowsKey(); }, 20));
     EXPECT_TRUE(waitFor([&] { return other.hasFocus() && !panel.isKeyWindow(); }, 20)) << "key status goes back";
     other.type(XK_a);
