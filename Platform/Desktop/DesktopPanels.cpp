@@ -208,12 +208,19 @@ protected:
         if (image.isNull()) p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
         else p.drawImage(QRectF(0, 0, m_panel.m_frame.width(), m_panel.m_frame.height()), image);
     }
-    void mousePressEvent(QMouseEvent* e) override { deliver(e); }
+    void mousePressEvent(QMouseEvent* e) override {
+        // Qt focuses no window that bypasses the window manager on a click: a panel that may take typing
+        // takes it here, before the press is handled.
+        if (m_panel.m_canBecomeKey && !m_panel.isKeyWindow()) m_panel.makeKeyWindow();
+        deliver(e);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override { deliver(e); }
     void mouseMoveEvent(QMouseEvent* e) override { deliver(e); }
     void wheelEvent(QWheelEvent* e) override { deliver(e); }
-    void keyPressEvent(QKeyEvent* e) override { deliver(e); }
-    void keyReleaseEvent(QKeyEvent* e) override { deliver(e); }
+    // With the focus at the pointer root, X hands keys to the window under the pointer: only the key
+    // panel takes them.
+    void keyPressEvent(QKeyEvent* e) override { deliverKey(e); }
+    void keyReleaseEvent(QKeyEvent* e) override { deliverKey(e); }
 
 private:
     static bool compositorRuns() {
@@ -222,6 +229,10 @@ private:
         const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
         const Atom atom = XInternAtom(d, name.c_str(), False);
         return XGetSelectionOwner(d, atom) != None;
+    }
+    void deliverKey(QKeyEvent* e) {
+        if (m_panel.isKeyWindow()) deliver(e);
+        else e->ignore();
     }
     void deliver(QInputEvent* e) {
         e->accept();
@@ -396,6 +407,7 @@ void DesktopPanel::orderFrontRegardless() {
 
 void DesktopPanel::orderOut() {
     if (!m_visible) return;
+    if (m_owner.holdsFocus(*this)) m_owner.giveFocusBack();
     m_visible = false;
     m_window->hide();
     x11::flush();
@@ -406,12 +418,16 @@ void DesktopPanel::setCanBecomeKeyWindow(bool allowed) {
     if (allowed == m_canBecomeKey) return;
     m_canBecomeKey = allowed;
     m_window->setFlag(Qt::WindowDoesNotAcceptFocus, !allowed);
+    // X keeps the focus on a window until someone moves it: a panel that may no longer take typing lets go.
+    if (!allowed && m_owner.holdsFocus(*this)) m_owner.giveFocusBack();
 }
 
 bool DesktopPanel::isKeyWindow() const { return QGuiApplication::focusWindow() == m_window.get(); }
 
 void DesktopPanel::makeKeyWindow() {
     if (!m_canBecomeKey || !m_visible) return;
+    m_owner.noteFocusBeforeUs();
+    // Qt sets the X input focus itself on a window that bypasses the window manager.
     m_window->requestActivate();
 }
 
@@ -519,6 +535,43 @@ void DesktopPanels::restack(bool floatingOnly) {
     auto panels = live();
     std::erase_if(panels, [&](const auto& p) { return !p->isVisible() || (floatingOnly && p->level() <= WindowLevel::normal); });
     for (auto& p : stackingOrder(std::move(panels))) XRaiseWindow(d, p->xWindow());
+    XFlush(d);
+}
+
+namespace {
+
+unsigned long inputFocus(Display* d) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus;
+}
+
+}
+
+bool DesktopPanels::holdsFocus(const DesktopPanel& panel) const {
+    Display* d = x11::display();
+    return d && inputFocus(d) == panel.xWindow();
+}
+
+void DesktopPanels::noteFocusBeforeUs() {
+    Display* d = x11::display();
+    if (!d) return;
+    const unsigned long focus = inputFocus(d);
+    if (focus != None && focus != PointerRoot && !isOurs(focus)) m_focusBeforeUs = focus;
+}
+
+// Another application's window that had the focus before a panel took it gets it back while it shows; else
+// the keys follow the pointer, as on a display nobody focused. Qt ignores X's errors on its connection, so a
+// window gone in between costs nothing.
+void DesktopPanels::giveFocusBack() {
+    Display* d = x11::display();
+    if (!d) return;
+    Window target = PointerRoot;
+    XWindowAttributes a;
+    if (m_focusBeforeUs && XGetWindowAttributes(d, m_focusBeforeUs, &a) && a.map_state == IsViewable)
+        target = m_focusBeforeUs;
+    XSetInputFocus(d, target, RevertToPointerRoot, CurrentTime);
     XFlush(d);
 }
 

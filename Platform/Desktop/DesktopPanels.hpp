@@ -105,6 +105,12 @@ public:
     void restack(bool floatingOnly = false);
     bool isOurs(unsigned long xWindow) const;
 
+    // Whether the X input focus is on the panel's window now (a round trip; Qt learns of it later).
+    bool holdsFocus(const DesktopPanel& panel) const;
+    // Keeps the window outside this application that has the focus, to give it back when a panel lets go.
+    void noteFocusBeforeUs();
+    void giveFocusBack();
+
     DesktopScreens& screens() const { return m_screens; }
     DesktopEvents& events() const { return m_events; }
 
@@ -116,6 +122,7 @@ private:
     DesktopEvents& m_events;
     std::vector<std::weak_ptr<DesktopPanel>> m_panels;
     std::uint64_t m_nextOrderStamp { 1 };
+    unsigned long m_focusBeforeUs { 0 };
     // Qt's focus-window signal, which stands for key status here.
     std::shared_ptr<void> m_focusConnection;
 };

@@ -3,6 +3,10 @@
 #include "Platform/Canvas.hpp"
 #include "Platform/PanelContent.hpp"
 #include "Platform/Path.hpp"
+#include "Platform/Desktop/X11.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
@@ -97,6 +101,74 @@ TEST_F(DesktopPanelsTest, ClicksInsideReachThePanelAndOutsideTheWindowBelow) {
     EXPECT_EQ(below.lastX(), 756);
     waitFor([] { return false; }, 0.1);
     EXPECT_TRUE(received.empty());
+}
+
+// No window manager runs: the panel bypasses one anyway, and X's own focus is what is measured.
+TEST_F(DesktopPanelsTest, AClickMakesAPanelThatMayTakeTypingKeyAndLosingThePermissionGivesTheFocusBack) {
+    test::ForeignWindow other;
+    other.takeFocus();
+    ASSERT_TRUE(other.hasFocus());
+    auto panel = islandPanel();
+    int presses = 0, keys = 0;
+    auto sub = panel->didReceiveEvent.connect([&](const Event& e) {
+        presses += e.type == EventType::leftMouseDown;
+        keys += e.type == EventType::keyDown;
+    });
+    const auto typed = [&](int atOther, int atPanel) {
+        return waitFor([&] { return other.keysTyped() == atOther && keys == atPanel; });
+    };
+
+    click({ 756, 966 });
+    ASSERT_TRUE(waitFor([&] { return presses == 1; }));
+    EXPECT_TRUE(other.hasFocus()) << "a panel that may not become key stays out of the way";
+    other.type(XK_a);
+    EXPECT_TRUE(typed(1, 0));
+
+    panel->setCanBecomeKeyWindow(true);
+    EXPECT_TRUE(other.hasFocus()) << "the permission alone makes nothing key";
+    click({ 756, 966 });
+    ASSERT_TRUE(waitFor([&] { return panel->isKeyWindow(); }));
+    EXPECT_EQ(panels.keyWindow(), panel);
+    other.type(XK_a);
+    EXPECT_TRUE(typed(1, 1));
+
+    panel->setCanBecomeKeyWindow(false);
+    EXPECT_TRUE(other.hasFocus()) << "the window that had the focus has it again";
+    EXPECT_TRUE(waitFor([&] { return !panel->isKeyWindow(); }));
+    other.type(XK_a);
+    EXPECT_TRUE(typed(2, 1));
+
+    // Key again, then hidden: the focus goes back as well.
+    panel->setCanBecomeKeyWindow(true);
+    click({ 756, 966 });
+    ASSERT_TRUE(waitFor([&] { return panel->isKeyWindow(); }));
+    panel->orderOut();
+    EXPECT_TRUE(other.hasFocus());
+    panel->orderFrontRegardless();
+    click({ 756, 966 });
+    ASSERT_TRUE(waitFor([&] { return panel->isKeyWindow(); }));
+}
+
+TEST_F(DesktopPanelsTest, KeysThatReachAPanelUnderThePointerCountOnlyWhileItIsKey) {
+    auto panel = islandPanel();
+    int keys = 0;
+    auto sub = panel->didReceiveEvent.connect([&](const Event& e) { keys += e.type == EventType::keyDown; });
+    Display* d = platform::desktop::x11::display();
+    // The server's own default: keys go to whatever window the pointer is over.
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    events.post(Event::mouse(EventType::mouseMoved, { 756, 966 }));
+    ASSERT_TRUE(waitFor([&] { return events.mouseLocation() == Point { 756, 966 }; }));
+    test::ForeignWindow typist;
+    typist.type(XK_a);
+    waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(keys, 0);
+    panel->setCanBecomeKeyWindow(true);
+    panel->makeKeyWindow();
+    ASSERT_TRUE(waitFor([&] { return panel->isKeyWindow(); }));
+    typist.type(XK_a);
+    EXPECT_TRUE(waitFor([&] { return keys == 1; }));
+    panel->setCanBecomeKeyWindow(false);
+    EXPECT_TRUE(waitFor([&] { return !panel->isKeyWindow(); }));
 }
 
 TEST_F(DesktopPanelsTest, LocalMonitorsSeeThePanelsEventsFirstAndMaySwallowThem) {

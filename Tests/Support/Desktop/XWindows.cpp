@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <X11/extensions/XTest.h>
 #include <X11/Xatom.h>
 
 #include <poll.h>
@@ -100,20 +101,52 @@ ForeignWindow::~ForeignWindow() {
     XCloseDisplay(m_state->display);
 }
 
-bool ForeignWindow::pollPress() {
+void ForeignWindow::drain() {
     Display* d = m_state->display;
     XSync(d, False);
-    bool pressed = false;
     while (XPending(d)) {
         XEvent e;
         XNextEvent(d, &e);
         if (e.type == ButtonPress) {
-            pressed = true;
+            m_pressed = true;
             m_x = e.xbutton.x;
             m_y = e.xbutton.y;
+        } else if (e.type == KeyPress) {
+            ++m_keys;
         }
     }
-    return pressed;
+}
+
+bool ForeignWindow::pollPress() {
+    drain();
+    return std::exchange(m_pressed, false);
+}
+
+void ForeignWindow::takeFocus() {
+    Display* d = m_state->display;
+    XSelectInput(d, m_state->window, ButtonPressMask | StructureNotifyMask | KeyPressMask);
+    XSetInputFocus(d, m_state->window, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+}
+
+bool ForeignWindow::hasFocus() {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_state->display, &focus, &revert);
+    return focus == m_state->window;
+}
+
+int ForeignWindow::keysTyped() {
+    drain();
+    return m_keys;
+}
+
+void ForeignWindow::type(unsigned long keysym) {
+    Display* d = m_state->display;
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XSync(d, False);
 }
 
 struct ForeignClipboardOwner::State {

@@ -45,10 +45,22 @@ public:
     int lastX() const { return m_x; }
     int lastY() const { return m_y; }
 
+    // Takes the X input focus, as the application the user was typing in.
+    void takeFocus();
+    // Whether the X input focus is on this window now.
+    bool hasFocus();
+    // The key presses that reached the window so far.
+    int keysTyped();
+    // Presses and releases the key of `keysym` through XTEST, as the keyboard does.
+    void type(unsigned long keysym);
+
 private:
+    void drain();
     struct State;
     std::unique_ptr<State> m_state;
     int m_x { -1 }, m_y { -1 };
+    bool m_pressed { false };
+    int m_keys { 0 };
 };
 
 // Another application that owns the CLIPBOARD selection on a connection and thread of its own, offering
