@@ -119,6 +119,19 @@ protected:
         const auto g = test::geometryOf(panel->xWindow());
         return Point { g.x + c.x, g.y + c.y };
     }
+    // Where the matching view stands once it has stopped moving: the same place twice, 0.3 s apart.
+    std::optional<Point> steadyCentreOf(const ui::testing::Query& query) const {
+        std::optional<Point> last;
+        std::optional<Point> steady;
+        waitFor([&] {
+            const auto now = xCentreOf(query);
+            if (now && last && std::hypot(now->x - last->x, now->y - last->y) < 0.5) steady = now;
+            last = now;
+            if (!steady) waitFor([] { return false; }, 0.3);
+            return steady.has_value();
+        }, 20);
+        return steady;
+    }
     void pressAtX(Point x, bool down) {
         XTestFakeMotionEvent(pointer, xScreen, int(std::lround(x.x)), int(std::lround(x.y)), CurrentTime);
         XTestFakeButtonEvent(pointer, 1, down ? True : False, CurrentTime);
@@ -189,7 +202,6 @@ protected:
         openWithTheBatteryOnTheRight();
         if (HasFatalFailure()) return;
         presentation->expandedPage = IslandExpandedPage(1);
-        ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
         waitFor([] { return false; }, 0.8);
     }
     void closeBeside() {
@@ -435,7 +447,7 @@ TEST_F(IslandShellOnTheDesktopTest, DraggingTheDividerOfTheCombinedMenuWidensThe
     model.combinedMenuControlsFraction = 0.5;
     openOnPageOfThree({ IslandPageSection::actions, IslandPageSection::recents });
     if (HasFatalFailure()) return;
-    const auto divider = xCentreOf(ui::testing::label(CombinedMenuDivider::accessibilityLabelText));
+    const auto divider = steadyCentreOf(ui::testing::label(CombinedMenuDivider::accessibilityLabelText));
     ASSERT_TRUE(divider) << "the combined menu shows its divider";
     saveScreen("island-divider-before.png");
     dragAtX(*divider, { divider->x + 60 * presentation->effectiveScale(), divider->y });
@@ -462,10 +474,10 @@ TEST_F(IslandShellOnTheDesktopTest, ThePinEntryOfAPinTilesQuickActionsKeepsTheIs
     const auto entry = [&](const char* title) { return xCentreOf(ui::testing::label(title)); };
     presentation->openQuickActionsFromDock(pin);
     ASSERT_TRUE(waitFor([&] { return entry("Pin").has_value(); }, 20)) << "the quick actions show the Pin entry";
-    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    waitFor([] { return false; }, 0.6);
+    const auto pinEntry = steadyCentreOf(ui::testing::label("Pin"));
+    ASSERT_TRUE(pinEntry);
     saveScreen("island-pin-quick-actions.png");
-    clickAtX(*entry("Pin"));
+    clickAtX(*pinEntry);
     ASSERT_TRUE(waitFor([&] { return presentation->isPinned.get(); }, 20)) << "the click pins the island";
 
     moveTo(away());
@@ -477,10 +489,10 @@ TEST_F(IslandShellOnTheDesktopTest, ThePinEntryOfAPinTilesQuickActionsKeepsTheIs
     moveTo(islandRect(*presentation).center());
     if (!waitFor([&] { return entry("Unpin").has_value(); }, 3)) presentation->openQuickActionsFromDock(pin);
     ASSERT_TRUE(waitFor([&] { return entry("Unpin").has_value(); }, 20)) << "the same entry now reads Unpin";
-    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    waitFor([] { return false; }, 0.6);
+    const auto unpinEntry = steadyCentreOf(ui::testing::label("Unpin"));
+    ASSERT_TRUE(unpinEntry);
     saveScreen("island-unpin-quick-actions.png");
-    clickAtX(*entry("Unpin"));
+    clickAtX(*unpinEntry);
     ASSERT_TRUE(waitFor([&] { return !presentation->isPinned.get(); }, 20)) << "the click unpins it";
     moveTo(away());
     EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "unpinned, it closes once the pointer has left";
