@@ -28,7 +28,12 @@ protected:
         presentation->togglePin();
         loop.runUntilIdle();
         arrange(*model, *presentation);
-        auto laid = laidOut({}, { 700, 420 });
+        // The shell makes room for a lesson's panel below the page, as the layout does on screen.
+        NotchGeometry g = presentation->geometry.get();
+        g.expandedSize.height += presentation->learningPanelHeight();
+        presentation->geometry = g;
+        presentation->syncPresentationStyle();
+        auto laid = laidOut({}, { 700, 640 });
         loop.runUntilIdle();
         loop.advance(0.6);
         laid->root().update();
