@@ -8,8 +8,7 @@ namespace tarnwick {
 class IslandPresentation;
 
 // The lesson panel at the bottom of the open island: the navigation lesson's step, else the running
-// practice's tasks with its closing button; nothing otherwise. Until the coach cards arrive it shows their
-// progress as plain lines.
+// practice's tasks with its closing button; nothing otherwise.
 struct IslandSetupStripHost {
     std::shared_ptr<IslandPresentation> presentation;
 

@@ -1,10 +1,10 @@
 // The island root's cost on the simulated machine, drawn as a panel draws it: a 1512 × 982 notched display,
 // the QPainter canvas at 2× into one reused backing image. Best and median of 41 rounds, in milliseconds;
 // the expanded island with its header at rest, with the readout editor lanes, the Files pane and the quick
-// actions shown, each drawn whole again; frames after one small change (the pointer moving onto another view,
-// the clock's minute, a scroll step), drawn where they changed as a panel draws them and drawn whole; then
-// what the root asks for over 120 s of the virtual clock at rest. Built on request (scripts/bench-island),
-// not part of CI.
+// actions shown, each drawn whole again; twelve tiles alone, with their quick actions and on the full home
+// page; frames after one small change (the pointer moving onto another view, the clock's minute, a scroll
+// step), drawn where they changed as a panel draws them and drawn whole; then what the root asks for over
+// 120 s of the virtual clock at rest. Built on request (scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +24,7 @@
 #include "Platform/Sim/SimScreens.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/NotchGeometry.hpp"
 #include "UI/Root.hpp"
@@ -171,6 +172,56 @@ std::vector<Point> hoverSpots(Island& island) {
     return spots;
 }
 
+// Twelve tiles of the built-in kinds on a page of its own: alone, with the first tile's quick actions
+// open, and on the full home page (now playing with a track, the controls beside the apps, widgets).
+void tilesAndHomePage() {
+    const auto twelve = [] {
+        std::vector<Tile> tiles;
+        const auto& kinds = TileAction::systemKinds();
+        for (std::size_t n = 0; n < 12; ++n) {
+            const auto kind = kinds[n % kinds.size()];
+            Tile t;
+            t.id = Uuid::random();
+            t.label = std::string(TileAction::shortLabel(kind));
+            t.systemImage = std::string(TileAction::defaultSystemImage(kind));
+            t.tintHex = "#0A84FF";
+            t.action = TileAction::make(kind, "");
+            tiles.push_back(t);
+        }
+        return tiles;
+    };
+    const auto onPage = [twelve](Island& i, std::vector<IslandPageSection> sections) {
+        IslandPageLibrary library;
+        library.pages = { IslandPage { .id = 0, .name = "Home", .symbol = "house", .sections = std::move(sections) } };
+        i.model->pageLibrary = library;
+        i.model->tiles = twelve();
+        i.presentation->togglePin();
+        i.presentation->expandedPage = IslandExpandedPage(0);
+    };
+    using S = IslandPageSection;
+    for (double scale : { 1.0, 1.25 }) {
+        char name[64];
+        std::snprintf(name, sizeof name, "expanded at %.2f, twelve tiles", scale);
+        frame(name, scale, false, [onPage](Island& i) { onPage(i, { S::actions }); });
+        std::snprintf(name, sizeof name, "expanded at %.2f, twelve tiles, quick actions", scale);
+        frame(name, scale, false, [onPage](Island& i) {
+            onPage(i, { S::actions });
+            i.presentation->showQuickActions(i.model->tiles->front());
+        });
+        std::snprintf(name, sizeof name, "expanded at %.2f, the full home page", scale);
+        frame(name, scale, false, [onPage](Island& i) {
+            onPage(i, { S::nowPlaying, S::actions, S::recents, S::widgets });
+            NowPlayingState track;
+            track.title = "Blue Train";
+            track.artist = "Quintet";
+            track.duration = 643;
+            track.elapsed = 61;
+            track.isPlaying = true;
+            i.model->nowPlaying = track;
+        });
+    }
+}
+
 void rest() {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
@@ -252,6 +303,7 @@ int main() {
                 i.root->handle(pointer(i, { s.width / 2, s.height / 2 }, n % 2 ? 4 : -4));
                 return true;
             });
+    tilesAndHomePage();
     rest();
     return 0;
 }

@@ -111,6 +111,27 @@ TEST(TileButton, AClickRunsTheActionAndALongPressDoesNot) {
     EXPECT_EQ(runs, 1) << "a click beside it";
 }
 
+// Harness frames are laid-out frames, before scale effects: the growth shows in what the tile draws.
+TEST(TileButton, HoverGrowsItBy8PercentThroughASpringAndLeavingShrinksItBack) {
+    testing::Input input(View(TileButton { .tile = tileWith({ true, true, true }), .action = [] {} }), { 120, 200 });
+    const auto drawnScale = [&] {
+        const auto recording = input.record();
+        const auto label = recording.texts("Mute");
+        return label.empty() ? 0.0 : label.front()->transform.a;
+    };
+    EXPECT_DOUBLE_EQ(drawnScale(), 1);
+    input.move(input.frameOf(testing::text("Mute")).center());
+    input.loop.advance(0.04);
+    const double rising = drawnScale();
+    EXPECT_GT(rising, 1.0);
+    EXPECT_LT(rising, 1.08) << "the spring is still on its way";
+    input.loop.advance(2);
+    EXPECT_NEAR(drawnScale(), 1.08, 1e-3);
+    input.move({ 60, 195 });
+    input.loop.advance(2);
+    EXPECT_NEAR(drawnScale(), 1.0, 1e-3) << "back to its size once the pointer leaves";
+}
+
 // Entrance
 
 struct SwoopTest : ::testing::Test {

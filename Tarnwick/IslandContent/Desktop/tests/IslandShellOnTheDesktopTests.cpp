@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "Tarnwick/IslandContent/BatteryGlyphView.hpp"
+#include "Tarnwick/IslandContent/CombinedMenuDivider.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
@@ -35,6 +37,7 @@
 #include "Tests/Support/Desktop/XWindows.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace tarnwick {
@@ -116,6 +119,19 @@ protected:
         const auto g = test::geometryOf(panel->xWindow());
         return Point { g.x + c.x, g.y + c.y };
     }
+    // Where the matching view stands once it has stopped moving: the same place twice, 0.3 s apart.
+    std::optional<Point> steadyCentreOf(const ui::testing::Query& query) const {
+        std::optional<Point> last;
+        std::optional<Point> steady;
+        waitFor([&] {
+            const auto now = xCentreOf(query);
+            if (now && last && std::hypot(now->x - last->x, now->y - last->y) < 0.5) steady = now;
+            last = now;
+            if (!steady) waitFor([] { return false; }, 0.3);
+            return steady.has_value();
+        }, 20);
+        return steady;
+    }
     void pressAtX(Point x, bool down) {
         XTestFakeMotionEvent(pointer, xScreen, int(std::lround(x.x)), int(std::lround(x.y)), CurrentTime);
         XTestFakeButtonEvent(pointer, 1, down ? True : False, CurrentTime);
@@ -139,6 +155,58 @@ protected:
         ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
         ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
         waitFor([] { return false; }, 0.8);
+    }
+
+    // One notch of the wheel: buttons 4 to 7 are up, down, left and right.
+    void wheelAtX(Point x, unsigned button) {
+        XTestFakeMotionEvent(pointer, xScreen, int(std::lround(x.x)), int(std::lround(x.y)), CurrentTime);
+        XTestFakeButtonEvent(pointer, button, True, CurrentTime);
+        XTestFakeButtonEvent(pointer, button, False, CurrentTime);
+        XSync(pointer, False);
+    }
+    // A held left button moved in small steps, so the views see a drag and not a jump.
+    void dragAtX(Point from, Point to, double step = 6) {
+        pressAtX(from, true);
+        const double length = std::hypot(to.x - from.x, to.y - from.y);
+        for (double d = step; d < length; d += step) {
+            const double t = d / length;
+            XTestFakeMotionEvent(pointer, xScreen, int(std::lround(from.x + (to.x - from.x) * t)), int(std::lround(from.y + (to.y - from.y) * t)), CurrentTime);
+            XSync(pointer, False);
+            waitFor([] { return false; }, 0.03);
+        }
+        pressAtX(to, false);
+    }
+    // The whole X screen as the server holds it, written beside the test's other output to look at.
+    void saveScreen(const std::string& name) const {
+        const Window root = RootWindow(pointer, xScreen);
+        XWindowAttributes a {};
+        XGetWindowAttributes(pointer, root, &a);
+        XImage* x = XGetImage(pointer, root, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+        if (!x) return;
+        QImage image(a.width, a.height, QImage::Format_RGB32);
+        for (int y = 0; y < a.height; ++y)
+            for (int i = 0; i < a.width; ++i) image.setPixel(i, y, QRgb(XGetPixel(x, i, y)) | 0xff000000u);
+        XDestroyImage(x);
+        const std::string path = testing::TempDir() + name;
+        image.save(QString::fromStdString(path));
+        std::printf("screen: %s\n", path.c_str());
+    }
+    // Three pages, the island opened on the middle one and settled.
+    void openOnPageOfThree(std::vector<IslandPageSection> middle) {
+        using S = IslandPageSection;
+        IslandPageLibrary library;
+        library.pages = { IslandPage { .id = 0, .name = "Actions", .symbol = "switch.2", .sections = { S::nowPlaying } },
+                          IslandPage { .id = 1, .name = "Menu", .symbol = "square.grid.2x2", .sections = std::move(middle) },
+                          IslandPage { .id = 2, .name = "Home", .symbol = "house", .sections = { S::nowPlaying } } };
+        IslandController::shared().model().pageLibrary = library;
+        openWithTheBatteryOnTheRight();
+        if (HasFatalFailure()) return;
+        presentation->expandedPage = IslandExpandedPage(1);
+        waitFor([] { return false; }, 0.8);
+    }
+    void closeBeside() {
+        click(away());
+        EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "a click beside the island closes it";
     }
 
     std::unique_ptr<TarnwickApp> app;
@@ -338,6 +406,98 @@ TEST_F(IslandShellOnTheDesktopTest, APressHeldOnTheNowPlayingCardStartsArranging
     presentation->endWidgetAndSectionEditing();
     click(away());
     EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "a click beside the island closes it";
+}
+
+// A sideways wheel over the open island pages it: one way to the next page, the other way back, and no
+// further than the last page.
+TEST_F(IslandShellOnTheDesktopTest, AHorizontalWheelOverTheIslandMovesToTheNextPageAndBack) {
+    openOnPageOfThree({ IslandPageSection::nowPlaying });
+    if (HasFatalFailure()) return;
+    const Rect shell = shellInWindow();
+    const auto g = test::geometryOf(panel->xWindow());
+    const Point middle { g.x + shell.midX(), g.y + shell.midY() };
+    const auto pageAfterNotches = [&](unsigned button) {
+        const std::int64_t before = presentation->expandedPage.get().rawValue;
+        waitFor([&] {
+            wheelAtX(middle, button);
+            waitFor([] { return false; }, 0.15);
+            return presentation->expandedPage.get().rawValue != before;
+        }, 20);
+        return presentation->expandedPage.get().rawValue;
+    };
+    EXPECT_EQ(pageAfterNotches(7), 2) << "wheeling right shows the next page";
+    saveScreen("island-wheel-next-page.png");
+    // Past the pager's idle reset, so the next notches start a gesture of their own.
+    waitFor([] { return false; }, 0.6);
+    EXPECT_EQ(pageAfterNotches(6), 1) << "wheeling left goes back";
+    waitFor([] { return false; }, 0.6);
+    EXPECT_EQ(pageAfterNotches(6), 0);
+    waitFor([] { return false; }, 0.6);
+    for (int i = 0; i < 6; ++i) wheelAtX(middle, 6);
+    waitFor([] { return false; }, 0.5);
+    EXPECT_EQ(presentation->expandedPage.get().rawValue, 0) << "the first page is the end";
+    saveScreen("island-wheel-first-page.png");
+    closeBeside();
+}
+
+// The divider between the controls and the apps follows an XTEST drag and the view model keeps the wider
+// share of the controls.
+TEST_F(IslandShellOnTheDesktopTest, DraggingTheDividerOfTheCombinedMenuWidensTheControls) {
+    auto& model = IslandController::shared().model();
+    model.combinedMenuControlsFraction = 0.5;
+    openOnPageOfThree({ IslandPageSection::actions, IslandPageSection::recents });
+    if (HasFatalFailure()) return;
+    const auto divider = steadyCentreOf(ui::testing::label(CombinedMenuDivider::accessibilityLabelText));
+    ASSERT_TRUE(divider) << "the combined menu shows its divider";
+    saveScreen("island-divider-before.png");
+    dragAtX(*divider, { divider->x + 60 * presentation->effectiveScale(), divider->y });
+    ASSERT_TRUE(waitFor([&] { return model.combinedMenuControlsFraction.get() > 0.55; }, 20))
+        << "the controls took more of the row: " << model.combinedMenuControlsFraction.get();
+    EXPECT_LE(model.combinedMenuControlsFraction.get(), 0.72) << "within the divider's limit";
+    EXPECT_TRUE(waitFor([&] { return !presentation->isResizingCombinedMenu.get(); }, 20)) << "the release ends the resizing";
+    waitFor([] { return false; }, 0.6);
+    saveScreen("island-divider-after.png");
+    closeBeside();
+}
+
+// A Pin tile's quick actions: "Pin" keeps the island open when the pointer leaves; "Unpin" lets it close.
+TEST_F(IslandShellOnTheDesktopTest, ThePinEntryOfAPinTilesQuickActionsKeepsTheIslandOpenAndUnpinLetsItClose) {
+    openWithTheBatteryOnTheRight();
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(presentation->isPinned.get());
+    Tile pin;
+    pin.id = Uuid::random();
+    pin.label = "Pin";
+    pin.systemImage = "pin";
+    pin.tintHex = "#FF9500";
+    pin.action = TileAction::of(TileAction::Kind::togglePin);
+    const auto entry = [&](const char* title) { return xCentreOf(ui::testing::label(title)); };
+    presentation->openQuickActionsFromDock(pin);
+    ASSERT_TRUE(waitFor([&] { return entry("Pin").has_value(); }, 20)) << "the quick actions show the Pin entry";
+    const auto pinEntry = steadyCentreOf(ui::testing::label("Pin"));
+    ASSERT_TRUE(pinEntry);
+    saveScreen("island-pin-quick-actions.png");
+    clickAtX(*pinEntry);
+    ASSERT_TRUE(waitFor([&] { return presentation->isPinned.get(); }, 20)) << "the click pins the island";
+
+    moveTo(away());
+    const double delay = IslandViewModel::loadCompactIslandCollapseDelay(UserDefaults::standard());
+    waitFor([] { return false; }, delay + 1.5);
+    EXPECT_TRUE(presentation->isExpanded()) << "pinned, it stays open with the pointer away";
+    saveScreen("island-pinned-pointer-away.png");
+
+    moveTo(islandRect(*presentation).center());
+    if (!waitFor([&] { return entry("Unpin").has_value(); }, 3)) presentation->openQuickActionsFromDock(pin);
+    ASSERT_TRUE(waitFor([&] { return entry("Unpin").has_value(); }, 20)) << "the same entry now reads Unpin";
+    const auto unpinEntry = steadyCentreOf(ui::testing::label("Unpin"));
+    ASSERT_TRUE(unpinEntry);
+    saveScreen("island-unpin-quick-actions.png");
+    clickAtX(*unpinEntry);
+    ASSERT_TRUE(waitFor([&] { return !presentation->isPinned.get(); }, 20)) << "the click unpins it";
+    moveTo(away());
+    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "unpinned, it closes once the pointer has left";
+    waitFor([] { return false; }, 0.6);
+    saveScreen("island-unpinned-closed.png");
 }
 
 }
