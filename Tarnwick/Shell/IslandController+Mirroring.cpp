@@ -183,7 +183,8 @@ void IslandController::applyMirror(IslandPresentation& s) {
         if (s.isExpanded() && s.windowSelectionExpansionGate == WindowSelectionExpansionGate::ready
             && t.windowSelectionExpansionGate != WindowSelectionExpansionGate::ready)
             prepareCommandTarget(t);
-        mirrorInto(t.isPinned, s.isPinned);
+        // A pinned island is an open one: its style follows the pin, as when it is pinned itself.
+        if (mirrorInto(t.isPinned, s.isPinned)) t.syncPresentationStyle();
         mirrorInto(t.activeCrownSlot, s.activeCrownSlot);
         mirrorInto(t.expandedPage, s.expandedPage);
         mirrorInto(t.glanceCarouselPage, s.glanceCarouselPage);

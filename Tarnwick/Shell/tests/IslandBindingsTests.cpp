@@ -432,6 +432,21 @@ TEST_F(MirrorTest, AnExpansionWakesOnlyIslandsThatWaitWhenTheSourceIsReady) {
     }
 }
 
+TEST_F(MirrorTest, APinOpensAndAnUnpinClosesAnIslandThatIsAwakeAlready) {
+    // The target's gate is ready, so the wake passes it by: the pin alone must open it.
+    target().pointerIsActive = false;
+    target().windowSelectionExpansionGate = Gate::ready;
+    target().syncPresentationStyle();
+    ASSERT_FALSE(target().isExpanded());
+    source().togglePin();
+    loop.runUntilIdle();
+    EXPECT_TRUE(target().isPinned.get());
+    EXPECT_TRUE(target().isExpanded());
+    source().togglePin();
+    loop.runUntilIdle();
+    EXPECT_FALSE(target().isExpanded());
+}
+
 TEST_F(MirrorTest, OpeningFilesWakesTheTargetAndClosingDoesNot) {
     expand(source());
     source().isFilesOpen = true;

@@ -643,9 +643,7 @@ TEST_F(BindingsOnTheDesktopTest, EachSettingChangeLaysEveryIslandOutOnceAndThePa
     })) << "the light appearance once the compact mode lets it";
 }
 
-// Off: the pin reaches the second island, but nothing syncs its style while the pointer rests elsewhere
-// (its gate is already ready, so the pass does not wake it), and it stays closed.
-TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTogetherOnTheSamePageAndPane) {
+TEST_F(BindingsOnTheDesktopTest, InMirrorModeBothIslandsOpenAndCloseTogetherOnTheSamePageAndPane) {
     settle();
     const IslandPresentation* old = islands.front().presentation;
     DisplaySettings::shared().expansionMode = DisplaySettings::ExpansionMode::mirror;
