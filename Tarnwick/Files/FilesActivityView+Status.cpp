@@ -183,7 +183,8 @@ ui::View FilesActivityView::operationStatusRow(const ui::Environment& env, const
     return ui::View(FilesStatusCapsule { ui::HStack(ui::VerticalAlignment::center, 8 * f, std::move(row)) })
         .accessibilityElement(ui::AccessibilityChildBehavior::contain)
         .accessibilityLabel("File operation")
-        .accessibilityValue(line);
+        .accessibilityValue(line)
+        .help(operationTooltip(snapshot));
 }
 
 std::vector<ui::View> FilesActivityView::statusRows(const ui::Environment& env) const {
@@ -191,9 +192,10 @@ std::vector<ui::View> FilesActivityView::statusRows(const ui::Environment& env) 
     std::vector<ui::View> rows;
     const auto self = *this;
     if (const auto error = currentErrorText())
-        rows.push_back(FilesStatusCapsule { ui::HStack(8 * f, { ui::Image::system("exclamationmark.circle").foregroundStyle(ui::secondary),
+        rows.push_back(ui::View(FilesStatusCapsule { ui::HStack(8 * f, { ui::Image::system("exclamationmark.circle").foregroundStyle(ui::secondary),
                                                                 ui::Text(*error).lineLimit(2),
-                                                                plainSymbolButton("xmark", "Dismiss file error", [self] { self.dismissErrors(); }) }) });
+                                                                plainSymbolButton("xmark", "Dismiss file error", [self] { self.dismissErrors(); }) }) })
+                           .help(*error));
     if (operations && operations->operation->has_value()) rows.push_back(operationStatusRow(env, *operations->operation.get()));
     if (const auto status = currentTransientStatus()) {
         ui::Views content;

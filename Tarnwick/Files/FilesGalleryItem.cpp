@@ -205,6 +205,7 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
                                .foregroundStyle(ui::Color(0.2, 0.55, 1.0))
                                .padding(ui::Edge::vertical, 3 * f)
                                .contentShape(ui::Rectangle())
+                               .help(recoveryHint())
                                .padding(ui::Edge::leading, 88 * f)
                                .padding(ui::Edge::bottom, 9 * f)
                                .disabled(!isRecoveryEnabled());
@@ -248,7 +249,8 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
                .accessibilityHint(accessibilityHint())
                .accessibilityAddTraits(selected ? ui::AccessibilityTraits::isButton() | ui::AccessibilityTraits::isSelected()
                                                 : ui::AccessibilityTraits::isButton())
-               .accessibilityAction([select] { select(0); });
+               .accessibilityAction([select] { select(0); })
+               .help(tooltip());
     const auto entryCopy = entry;
     const auto selectFirst = [owner, shown, id] {
         if (!owner->selectedIDs->count(id)) owner->selectWithPointer(id, 0, FilesActivitySession::sourceEntries(*shown), false);

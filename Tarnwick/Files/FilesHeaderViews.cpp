@@ -122,7 +122,7 @@ ui::View FilesHeaderSourcePicker::body(const ui::Environment& env) const {
     return ui::View(ui::Button(std::move(label), [self] { self.showMenu(); }))
         .environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle())
         .accessibilityLabel("Source, " + name)
-        .accessibilityHint("Choose what this pane shows")
+        .help("Choose what this pane shows")
         .observe(*store);
 }
 
@@ -161,7 +161,7 @@ ui::View FilesHeaderActions::body(const ui::Environment& env) const {
                                 owner->isArrangingTray = false;
                                 owner->updateIslandHold();
                             }))
-                                .accessibilityHint("Finish rearranging the tray"));
+                                .help("Finish rearranging the tray"));
         else
             slots.push_back(ui::View(ui::Button(headerIcon("plus", f), [self] { self.addFiles(); }))
                                 .disabled(store->isShowingFolder())
@@ -188,7 +188,7 @@ ui::View FilesHeaderActions::body(const ui::Environment& env) const {
     } else {
         slots.push_back(ui::View(ui::Button(headerIcon("magnifyingglass", f), [owner, shown] { owner->handleTypedCharacters(*shown, std::nullopt); }))
                             .accessibilityLabel("Filter filenames")
-                            .accessibilityHint("Filter filenames (\u2318F)"));
+                            .help("Filter filenames (\u2318F)"));
     }
     slots.push_back(ui::View(ui::Button(headerIcon("ellipsis", f), [owner, shown, coordinator] {
                         if (coordinator) owner->native().showMoreMenu(shown, *coordinator);

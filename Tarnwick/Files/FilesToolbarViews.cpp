@@ -62,7 +62,7 @@ ui::View FilesPrimaryActionsRow::body(const ui::Environment& env) const {
                           .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
                           .disabled(!isEnabled(action, isBusy))
                           .accessibilityLabel(label.title)
-                          .accessibilityHint(label.help));
+                          .help(label.help));
     }
     return ui::HStack(ui::VerticalAlignment::center, 0, std::move(row));
 }
@@ -77,7 +77,7 @@ ui::View FilesFilterControl::body(const ui::Environment& env) const {
                                             [clear] { if (clear) clear(); }))
                             .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
                             .accessibilityLabel("Clear filename filter")
-                            .accessibilityHint("Clear filter (Escape)") })
+                            .help("Clear filter (Escape)") })
         .font(ui::Font::system(12 * f))
         .padding(ui::Edge::horizontal, 8 * f)
         .frame(ui::size(width * f, 28 * f))

@@ -28,12 +28,14 @@ struct CalendarHeaderButton {
     std::function<void()> action;
     std::string name;
     std::string hint;
+    std::string tip;  // the name, unless it is set
 
     ui::View body(const ui::Environment&) const {
-        // The innermost label names the element; the button's own is generic.
+        // The innermost label names the element; the button's own is generic. The hint, nearer the content,
+        // wins over the tip's.
         ui::View named = label.accessibilityLabel(name);
         if (!hint.empty()) named = named.accessibilityHint(hint);
-        return ui::Button(named, action).environment<ui::ButtonStyleKey>(ClockCalendarButtonStyle());
+        return ui::Button(named, action).environment<ui::ButtonStyleKey>(ClockCalendarButtonStyle()).help(tip.empty() ? name : tip);
     }
 };
 
@@ -108,7 +110,7 @@ ui::View ClockCalendarView::body(const ui::Environment& env) const {
                                        .minimumScaleFactor(0.75)
                                        .frame(ui::maxWidth(ui::infinity).minHeight(24 * f))
                                        .contentShape(ui::Rectangle()),
-                                   copy.onCurrentMonth, title, "Show the current month" },
+                                   copy.onCurrentMonth, title, "Show the current month", "Return to the current month" },
             CalendarHeaderButton { chevron("chevron.right"), copy.onNextMonth, "Next month", "" },
         });
 

@@ -66,7 +66,7 @@ ui::View CombinedMenuDivider::body(const ui::Environment& env) const {
         .accessibilityLabel(accessibilityLabelText)
         .accessibilityValue(accessibilityValue(value.get()))
         .accessibilityAdjustableAction([value](ui::AccessibilityAdjustmentDirection d) { value.set(adjusted(value.get(), d)); })
-        .accessibilityHint(helpText);
+        .help(helpText);
 }
 
 }

@@ -132,7 +132,7 @@ ui::View ContentView::windowCountBadge(const Tile& tile, const std::optional<std
     return ui::View(ui::Button(windowCountBadgeLabel(count, isPartial, tile), [self, tile] { self->showAppWindows(tile); }))
         .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
         .offset(4 * s, -4 * s)
-        .accessibilityHint(windowCountBadgeHelp(name, count, isPartial))
+        .help(windowCountBadgeHelp(name, count, isPartial))
         .accessibilityLabel(windowCountBadgeAccessibilityLabel(name, count, isPartial))
         .accessibilityAction("Show windows", [self, tile] { self->showAppWindows(tile); });
 }

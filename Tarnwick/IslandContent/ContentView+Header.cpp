@@ -209,7 +209,7 @@ ui::View ContentView::headerNotchZone() const {
         .accessibilityLabel(p.isOnPlainPage() ? "Open Settings" : "Back to island")
         .accessibilityAddTraits(ui::AccessibilityTraits::isButton())
         .accessibilityAction(tap)
-        .accessibilityHint(headerNotchZoneHelp());
+        .help(headerNotchZoneHelp());
 }
 
 ui::View ContentView::earLane(EarPosition side) const {
@@ -339,7 +339,7 @@ ui::View ContentView::primaryDockToggle(EarPosition side) const {
         .opacity(primaryDockToggleOpacity(dock))
         .accessibilityLabel(primaryDockToggleAccessibilityLabel(dock))
         .accessibilityValue(open ? "Expanded" : "Collapsed")
-        .accessibilityHint("Show " + name)
+        .help("Show " + name)
         .onHover([self, dock](bool inside) { self->primaryDockToggleHovered(dock, inside); })
         .background(ui::GeometryReader([self, dock](const ui::GeometryProxy& proxy) {
             self->primaryDockToggleFrameChanged(dock, proxy.frame(ui::CoordinateSpace::global()));

@@ -29,7 +29,7 @@ ui::View headerButton(ui::View label, std::function<void()> action, const std::s
         .environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle())
         .fixedSize(true, false)
         .accessibilityLabel(accessibilityLabel)
-        .accessibilityHint(help);
+        .help(help);
 }
 
 Task<void> disarmAfterDelay(std::shared_ptr<const ContentView> view) {
@@ -198,7 +198,7 @@ ui::View ContentView::headerTimerButton() const {
             .onTapGesture(1, [self] { self->dismissFinishedTimer(); })
             .accessibilityElement()
             .accessibilityLabel("Dismiss timer")
-            .accessibilityHint("Dismiss timer")
+            .help("Dismiss timer")
             .accessibilityAddTraits(ui::AccessibilityTraits::isButton())
             .observe(*model);
     }
@@ -224,7 +224,7 @@ ui::View ContentView::headerTimerButton() const {
                    })
                    .accessibilityElement()
                    .accessibilityLabel(self->headerTimerAccessibilityLabel())
-                   .accessibilityHint("Show the timer widget")
+                   .help("Show the timer widget")
                    .accessibilityAddTraits(ui::AccessibilityTraits::isButton());
            })
         .observe(*model);
@@ -265,7 +265,7 @@ ui::View ContentView::earSlotButton(EarSlot slot, bool usesIconFallback) const {
         .environment<ui::ButtonStyleKey>(EarLaneButtonStyle(isEarSlotOpen(slot)))
         .fixedSize(earSlotButtonHasFixedWidth(slot, usesIconFallback), true)
         .simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, slot] { self->earSlotLongPressed(slot); }))
-        .accessibilityHint(earSlotHelp(slot));
+        .help(earSlotHelp(slot));
 }
 
 void ContentView::earSlotTapped(EarSlot slot) const {

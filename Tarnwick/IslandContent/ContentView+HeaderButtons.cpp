@@ -238,7 +238,7 @@ ui::View ContentView::addHeaderWidgetsButton(EarPosition side) const {
     return ui::Button(EarLaneGlyph { "plus", 1 }, weakly(presentation, [side](IslandPresentation& q) { q.openCrownEditorLane(side); }))
         .environment<ui::ButtonStyleKey>(EarLaneButtonStyle(false))
         .accessibilityLabel("Add header widgets to the " + lane)
-        .accessibilityHint("Add header widgets");
+        .help("Add header widgets");
 }
 
 bool ContentView::showsArrangeSectionsButton() const { return primarySections(presentation->expandedPage.get()).size() >= 2; }
@@ -260,7 +260,7 @@ ui::View ContentView::arrangeSectionsButton() const {
         .environment<ui::ButtonStyleKey>(EarLaneButtonStyle(p.isArrangingSections.get()))
         .disabled(p.isEditingHomeActions.get() || p.isArrangingSections.get())
         .accessibilityLabel("Arrange sections")
-        .accessibilityHint("Arrange sections");
+        .help("Arrange sections");
 }
 
 }

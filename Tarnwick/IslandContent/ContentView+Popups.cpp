@@ -111,7 +111,7 @@ ui::View ContentView::timerDonePopup() const {
                              .frame(ui::maxWidth(ui::infinity)),
                          ui::Button(xmark, dismiss)
                              .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
-                             .accessibilityHint("Dismiss")
+                             .help("Dismiss")
                              .accessibilityLabel("Dismiss timer"),
                      }))
         .contentShape(ui::Rectangle())

@@ -96,7 +96,7 @@ ui::View ContentView::homeSection(IslandPageSection section, ExpandedPage page, 
             .frame(ui::height(height * f))
             .transition(ui::AnyTransition::opacity().combined(ui::AnyTransition::move(ui::Edge::top)))
             .simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, page] { self->nowPlayingCardLongPressed(page); }))
-            .accessibilityHint(nowPlayingCardHelp());
+            .help(nowPlayingCardHelp());
     }
     case IslandPageSection::actions: {
         if (contains(model->visibleSections(page.rawValue, false), IslandPageSection::recents)) return combinedMenuSection(page);

@@ -149,7 +149,7 @@ ui::View ContentView::xcodeHeaderMenu(bool compact) const {
                             .pullDownMenu(std::move(menu.entries))
                             .accessibilityLabel(menu.titleWord)
                             .accessibilityValue(menu.value)
-                            .accessibilityHint(menu.help())
+                            .help(menu.help())
                             .padding(ui::Edge::top, 2 * f)
                             .padding(ui::Edge::bottom, 3 * f);
         if (menu.entity) view = islandSiriEntity(std::move(view), *menu.entity);

@@ -153,7 +153,7 @@ ui::View CrownEditorPane::cell(EarSlot slot, const ui::Environment& env) const {
                                .pullDownMenu(optionsEntries(slot))
                                .accessibilityLabel(name + " display options")
                                .accessibilityValue(summary)
-                               .accessibilityHint(name + " display: " + summary);
+                               .help(name + " display: " + summary);
         // The date samples follow the clock.
         if (slot == EarSlot::date)
             options = Observing<IslandClock>(std::shared_ptr<IslandClock>(model, &model->clock), [options] { return options; });
@@ -172,7 +172,7 @@ ui::View CrownEditorPane::cell(EarSlot slot, const ui::Environment& env) const {
                       .pullDownMenu(placementEntries(slot))
                       .accessibilityLabel(name + " placement")
                       .accessibilityValue(word)
-                      .accessibilityHint("Place " + name + " on the left, right, or turn it off")
+                      .help("Place " + name + " on the left, right, or turn it off")
                       .frame(ui::width(64 * f), ui::Alignment::trailing));
     // No minimum of its own, so the two cells of a row share it evenly whether or not one has options.
     return ui::HStack(8 * f, std::move(row))
@@ -205,14 +205,14 @@ ui::View CrownEditorPane::body(const ui::Environment& env) const {
             .environment<ui::ControlSizeKey>(ui::ControlSize::small)
             .frame(ui::width(156 * f))
             .accessibilityLabel("Header display")
-            .accessibilityHint(modeHelp(model->crownReadoutMode.get())),
+            .help(modeHelp(model->crownReadoutMode.get())),
         ui::View(ui::Button(ui::Text("Done"), [weakPresentation] {
             if (const auto p = weakPresentation.lock()) p->crownEditorLane = std::nullopt;
         }))
             .environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle())
             .fixedSize()
             .accessibilityLabel("Done editing header widgets")
-            .accessibilityHint("Done editing header widgets"),
+            .help("Done editing header widgets"),
     }).frame(ui::height(36 * f));
 
     const auto columnHeader = [&](const char* name) {

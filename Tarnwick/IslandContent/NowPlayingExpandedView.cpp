@@ -121,7 +121,7 @@ ui::View NowPlayingExpandedView::artwork(const ui::Environment& env) const {
         .onTapGesture([weak] {
             if (auto m = weak.lock()) m->openNowPlayingApp();
         })
-        .accessibilityHint(link)
+        .help(link)
         .accessibilityLabel(link)
         .accessibilityAddTraits(ui::AccessibilityTraits::isButton());
 }
@@ -184,7 +184,7 @@ ui::View NowPlayingExpandedView::controlsRow(double f) const {
     const std::string link = playerLinkLabel(track);
     const std::string output = model->outputDeviceName.get();
     return ui::HStack(ui::VerticalAlignment::center, 0, {
-        symbolButton("list.bullet", 16, 30, 0.78, [weak] { if (auto m = weak.lock()) m->openNowPlayingApp(); }, f).accessibilityHint(link).accessibilityLabel(link),
+        symbolButton("list.bullet", 16, 30, 0.78, [weak] { if (auto m = weak.lock()) m->openNowPlayingApp(); }, f).help(link).accessibilityLabel(link),
         ui::Spacer(0),
         ui::HStack(ui::VerticalAlignment::center, 26 * f, {
             transport("backward.fill", 20, 34, "previousTrack", "previous track", track.has_value()),
@@ -193,7 +193,7 @@ ui::View NowPlayingExpandedView::controlsRow(double f) const {
         }),
         ui::Spacer(0),
         symbolButton("airplayaudio", 16, 30, 0.78, [self] { self.showOutputMenu(); }, f)
-            .accessibilityHint(output)
+            .help(output)
             .accessibilityLabel("AirPlay")
             .onAppear([weak] { if (auto m = weak.lock()) m->refreshAirPlayDevices(); }),
     });

@@ -69,7 +69,7 @@ ui::View QuickActionTileButton::body(const ui::Environment& env) const {
         .animation(tileHoverSpring(), hovered)
         .onHover([state = isHovered](bool inside) { state.set(inside); })
         .accessibilityLabel(item.label)
-        .accessibilityHint(help());
+        .help(help());
 }
 
 }

@@ -73,9 +73,9 @@ ui::View VolumePanelBody::body(const ui::Environment& env) const {
     const ui::View output = ui::ZStack({ label, ui::View(SystemAudioRoutePicker { true, ui::Color(ui::hierarchicalColor(1, env.get<ui::ColorSchemeKey>())) })
                                                     .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity)) })
                                 .frame(ui::maxWidth(scaled(210, f)))
-                                .accessibilityHint("Change output device");
+                                .help("Change output device");
     const ui::View settings = ui::View(PanelLinkButton { "Settings", "gearshape", [] { openSystemSettingsPane(soundSettingsPane); } })
-                                  .accessibilityHint("Sound Settings");
+                                  .help("Sound Settings");
     const ui::View deviceRow = ui::HStack(ui::VerticalAlignment::center, 7 * f, { output, ui::Spacer(0), settings })
                                    .frame(ui::maxWidth(ui::infinity));
 

@@ -64,7 +64,7 @@ ui::View IslandPracticeCommunicationButtons::body(const ui::Environment& env) co
                                    if (auto p = weak.lock()) p->openNotificationCenter();
                                }))
         .accessibilityLabel(bellLabel)
-        .accessibilityHint(bellHelp)
+        .help(bellHelp)
         .observe(presentation->model());
 }
 

@@ -110,7 +110,8 @@ ui::View BluetoothDeviceRow::body(const ui::Environment& env) const {
                           .accessibilityLabel(device.name)
                           .accessibilityValue(accessibilityValueText())
                           .accessibilityHint(accessibilityHintText())
-                          .disabled(operation.has_value() || !isEnabled);
+                          .disabled(operation.has_value() || !isEnabled)
+                          .help(helpText());
     if (!error) return button;
     return ui::VStack(ui::HorizontalAlignment::leading, 0,
                       { button, redText(*error, 11 * f).padding(ui::Edge::leading, 38 * f).padding(ui::Edge::bottom, 6 * f) });
