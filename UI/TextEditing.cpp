@@ -6,6 +6,7 @@
 
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Event.hpp"
+#include "Platform/Panels.hpp"
 #include "Platform/Pasteboard.hpp"
 #include "UI/Controls.hpp"
 #include "UI/Element.hpp"
@@ -409,10 +410,13 @@ View TextField::body(const Environment& env) const {
     if (!enabled) return field.opacity(0.4).disabled();
     if (initialSelection && !appliedInitialSelection.get()) {
         MainQueue* main = env.get<PresentationHostKey>().main;
-        field = field.onAppear([self, fb, main] {
-            const auto apply = [self, fb] {
+        const std::weak_ptr<platform::Panel> window = env.get<PresentationHostKey>().panel;
+        field = field.onAppear([self, fb, main, window] {
+            const auto apply = [self, fb, window] {
                 if (self.appliedInitialSelection.get()) return;
                 self.appliedInitialSelection.set(true);
+                // The keys go to the key window: a field in a popover takes them only once its panel is key.
+                if (const auto panel = window.lock(); panel && !panel->isKeyWindow()) panel->makeKeyWindow();
                 fb.setFocused(true);
                 const std::size_t n = self.text.get().size();
                 const std::size_t from = std::min(self.initialSelection->start(), n);
