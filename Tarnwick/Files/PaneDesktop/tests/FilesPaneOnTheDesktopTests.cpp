@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "Foundation/UserDefaults.hpp"
@@ -85,12 +86,6 @@ protected:
         for (const auto& e : store().shownEntries())
             if (e.name == name) return e.id;
         return std::nullopt;
-    }
-    std::set<Uuid> ids(std::initializer_list<const char*> names) const {
-        std::set<Uuid> out;
-        for (const char* n : names)
-            if (const auto id = idOf(n)) out.insert(*id);
-        return out;
     }
 
     // XTEST on a connection of its own.
@@ -211,24 +206,37 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
     EXPECT_EQ(chooser->parent, QString("x11:%1").arg(quint64(panel->xWindow()), 0, 16));
     ASSERT_TRUE(resting(ui::testing::label("delta.txt"))) << "the gallery shows every tile";
 
-    // Clicks: a plain one selects, ctrl toggles, Shift extends the range from the anchor.
-    ASSERT_TRUE(clickOn(ui::testing::label("alpha.txt")));
-    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == ids({ "alpha.txt" }); }));
-    ASSERT_TRUE(clickOn(ui::testing::label("gamma.md"), { XK_Control_L }));
-    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == ids({ "alpha.txt", "gamma.md" }); })) << "ctrl toggles";
-    ASSERT_TRUE(clickOn(ui::testing::label("beta.txt")));
-    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == ids({ "beta.txt" }); }));
-    ASSERT_TRUE(clickOn(ui::testing::label("delta.txt"), { XK_Shift_L }));
-    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == ids({ "beta.txt", "gamma.md", "delta.txt" }); }))
-        << "Shift selects from the anchor to the tile";
+    // Clicks: a plain one selects, ctrl toggles, Shift extends the range from the anchor; in the tray's order.
+    std::vector<std::string> order;
+    for (const auto& e : store().shownEntries()) order.push_back(e.name);
+    const auto tile = [](const std::string& name) { return ui::testing::label(name); };
+    const auto only = [&](std::initializer_list<std::size_t> at) {
+        std::set<Uuid> out;
+        for (auto i : at) out.insert(*idOf(order[i]));
+        return out;
+    };
+    ASSERT_TRUE(clickOn(tile(order[0])));
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 0 }); }));
+    ASSERT_TRUE(clickOn(tile(order[2]), { XK_Control_L }));
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 0, 2 }); })) << "ctrl toggles";
+    ASSERT_TRUE(clickOn(tile(order[1])));
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 1 }); }));
+    ASSERT_TRUE(clickOn(tile(order[3]), { XK_Shift_L }));
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 1, 2, 3 }); })) << "Shift selects from the anchor";
 
-    // The arrow keys move the selection in the gallery's order.
-    ASSERT_TRUE(clickOn(ui::testing::label("alpha.txt")));
-    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == ids({ "alpha.txt" }); }));
+    // The arrow keys move the selection: Right to the next tile, Down a row of three.
+    ASSERT_TRUE(clickOn(tile(order[0])));
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 0 }); }));
     press(XK_Right);
-    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == ids({ "beta.txt" }); })) << "Right moves on";
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 1 }); })) << "Right moves on";
+    press(XK_Left);
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 0 }); })) << "Left moves back";
+    press(XK_Down);
+    EXPECT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 3 }); })) << "Down moves a row of three";
 
     // Typing filters by name; Escape clears the filter, then the selection, then closes the pane.
+    ASSERT_TRUE(clickOn(tile("gamma.md")));
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == std::set<Uuid> { *idOf("gamma.md") }; }));
     type("gam");
     ASSERT_TRUE(waitFor([&] { return session().filterQuery.get() == "gam"; })) << "typing starts the filter";
     ASSERT_TRUE(waitFor([&] { return session().visibleEntries(store()).size() == 1; }));
@@ -246,10 +254,14 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
     IslandController::shared().openFiles();
     ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get() && presentation->isExpanded(); }));
     ASSERT_TRUE(clickOn(ui::testing::label("alpha.txt")));
-    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == ids({ "alpha.txt" }); }));
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == std::set<Uuid> { *idOf("alpha.txt") }; }));
     press(XK_Return);
     ASSERT_TRUE(waitFor([&] { return session().renameID.get() == idOf("alpha.txt"); })) << "Return opens the editor";
     ASSERT_TRUE(resting(ui::testing::label("Filename"))) << "the editor shows in its popover";
+    ASSERT_TRUE(waitFor([&] {
+        const auto children = panel->childWindows();
+        return std::any_of(children.begin(), children.end(), [](const auto& c) { return c->isKeyWindow(); });
+    })) << "the popover takes the keyboard for its field";
     // The name without its extension starts selected, so typing replaces it.
     type("omega");
     ASSERT_TRUE(waitFor([&] { return session().renameDraft.get() == "omega.txt"; })) << "the draft follows the keys";
