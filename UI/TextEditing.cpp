@@ -410,13 +410,10 @@ View TextField::body(const Environment& env) const {
     if (!enabled) return field.opacity(0.4).disabled();
     if (initialSelection && !appliedInitialSelection.get()) {
         MainQueue* main = env.get<PresentationHostKey>().main;
-        const std::weak_ptr<platform::Panel> window = env.get<PresentationHostKey>().panel;
-        field = field.onAppear([self, fb, main, window] {
-            const auto apply = [self, fb, window] {
+        field = field.onAppear([self, fb, main] {
+            const auto apply = [self, fb] {
                 if (self.appliedInitialSelection.get()) return;
                 self.appliedInitialSelection.set(true);
-                // The keys go to the key window: a field in a popover takes them only once its panel is key.
-                if (const auto panel = window.lock(); panel && !panel->isKeyWindow()) panel->makeKeyWindow();
                 fb.setFocused(true);
                 const std::size_t n = self.text.get().size();
                 const std::size_t from = std::min(self.initialSelection->start(), n);
@@ -448,6 +445,11 @@ View TextField::body(const Environment& env) const {
         .onKeyPress([self, pasteboard, fb](const KeyPress& k) {
             if (!fb.isFocused()) return KeyPressResult::ignored;
             return self.apply(k, pasteboard.get()) ? KeyPressResult::handled : KeyPressResult::ignored;
+        })
+        // The keys go to the key window: a field that takes the focus in a popover makes the popover key.
+        .onChange(hasFocus, [window = std::weak_ptr<platform::Panel>(env.get<PresentationHostKey>().panel)](bool, bool focused) {
+            const auto panel = window.lock();
+            if (focused && panel && panel->parentWindow() && !panel->isKeyWindow()) panel->makeKeyWindow();
         });
 }
 

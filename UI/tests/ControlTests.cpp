@@ -316,10 +316,13 @@ TEST(Presentation, AFieldFocusedInAPopoverMakesItsPanelKeyUntilThePopoverCloses)
     ASSERT_EQ(host->childWindows().size(), 1u);
     const auto popover = host->childWindows()[0];
     in.loop.runUntilIdle();
-    EXPECT_TRUE(popover->isKeyWindow()) << "the field's first focus makes its panel key";
     auto popoverRoot = std::dynamic_pointer_cast<Root>(popover->content());
     ASSERT_TRUE(popoverRoot);
     popoverRoot->update();
+    EXPECT_TRUE(popoverRoot->isEditingText());
+    EXPECT_TRUE(popover->canBecomeKeyWindow());
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->isKeyWindow()) << "the field's first focus makes its panel key";
     popoverRoot->handle(platform::Event::key(platform::EventType::keyDown, 0, "n"));
     EXPECT_EQ(name.value, "n.txt") << "typing replaces the first selection";
 

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "Tests/Support/UI/ViewHarness.hpp"
+#include "UI/Element.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
@@ -23,6 +24,7 @@
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandPanel.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 #include "Tests/Support/Desktop/DBusFakes.hpp"
@@ -146,8 +148,21 @@ protected:
         });
         return still ? last : std::nullopt;
     }
+    // Every text the island shows, for a failure's message.
+    std::string shownTexts() const {
+        std::string out;
+        const auto root = rootOf(*panel);
+        std::function<void(const ui::detail::Element&)> walk = [&](const ui::detail::Element& e) {
+            if (!e.facts.text.empty()) out += "\"" + e.facts.text + "\" ";
+            if (!e.facts.label.empty()) out += "[" + e.facts.label + "] ";
+            e.forEachChild([&](ui::detail::Element& c) { walk(c); });
+        };
+        if (root && root->rootElement()) walk(*root->rootElement());
+        return out;
+    }
     bool clickOn(const ui::testing::Query& query, std::initializer_list<KeySym> held = {}) {
         const auto at = resting(query);
+        if (!at) ADD_FAILURE() << "not found: " << query.value << "; the island shows " << shownTexts();
         if (!at) return false;
         clickAtX(*at, held);
         return true;
@@ -191,6 +206,8 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
     fs::create_directories(documents / "Projects" / "Drafts");
     for (const char* name : { "alpha.txt", "beta.txt", "gamma.md", "delta.txt" }) std::ofstream(documents / name) << name;
 
+    // The pointer rests on the island, as a person's would while using it.
+    moveToX(toX(islandRect(*presentation).center()));
     IslandController::shared().openFiles();
     ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get() && presentation->isExpanded(); }));
     ASSERT_TRUE(waitFor([&] { return !store().isLoading.get(); })) << "the tray loads";
@@ -215,6 +232,11 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
         for (auto i : at) out.insert(*idOf(order[i]));
         return out;
     };
+    // The added files come in selected, and a plain click on a selected tile keeps the selection: Escape
+    // clears it first.
+    ASSERT_EQ(session().selectedIDs->size(), 4u);
+    press(XK_Escape);
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs->empty(); })) << "Escape clears the selection";
     ASSERT_TRUE(clickOn(tile(order[0])));
     ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 0 }); }));
     ASSERT_TRUE(clickOn(tile(order[2]), { XK_Control_L }));
