@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,9 +233,9 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
         for (auto i : at) out.insert(*idOf(order[i]));
         return out;
     };
-    // The added files come in selected, and a plain click on a selected tile keeps the selection: Escape
-    // clears it first.
-    ASSERT_EQ(session().selectedIDs->size(), 4u);
+    // The added files come in selected, and a plain click on a selected tile only moves the focus: Escape
+    // clears the selection first.
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs->size() == 4; })) << "the added files are selected";
     press(XK_Escape);
     ASSERT_TRUE(waitFor([&] { return session().selectedIDs->empty(); })) << "Escape clears the selection";
     ASSERT_TRUE(clickOn(tile(order[0])));
