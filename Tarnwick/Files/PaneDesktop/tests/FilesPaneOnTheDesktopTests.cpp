@@ -96,11 +96,15 @@ protected:
         XTestFakeMotionEvent(pointer, xScreen, int(std::lround(x.x)), int(std::lround(x.y)), CurrentTime);
         XSync(pointer, False);
     }
-    void clickAtX(Point x, std::initializer_list<KeySym> held = {}) {
+    // The modifier keys stay down until `answered` holds, as a person's would: the pane may read the
+    // keyboard's state when it acts on the click.
+    void clickAtX(Point x, std::initializer_list<KeySym> held = {}, const std::function<bool()>& answered = nullptr) {
         moveToX(x);
         for (KeySym k : held) XTestFakeKeyEvent(pointer, XKeysymToKeycode(pointer, k), True, CurrentTime);
         XTestFakeButtonEvent(pointer, 1, True, CurrentTime);
         XTestFakeButtonEvent(pointer, 1, False, CurrentTime);
+        XSync(pointer, False);
+        if (answered) waitFor(answered);
         for (KeySym k : held) XTestFakeKeyEvent(pointer, XKeysymToKeycode(pointer, k), False, CurrentTime);
         XSync(pointer, False);
     }
@@ -161,11 +165,12 @@ protected:
         if (root && root->rootElement()) walk(*root->rootElement());
         return out;
     }
-    bool clickOn(const ui::testing::Query& query, std::initializer_list<KeySym> held = {}) {
+    bool clickOn(const ui::testing::Query& query, std::initializer_list<KeySym> held = {},
+                 const std::function<bool()>& answered = nullptr) {
         const auto at = resting(query);
         if (!at) ADD_FAILURE() << "not found: " << query.value << "; the island shows " << shownTexts();
         if (!at) return false;
-        clickAtX(*at, held);
+        clickAtX(*at, held, answered);
         return true;
     }
     // Picks the item titled `title` in the next menu that opens, by an XTEST click on its row once the menu's
@@ -240,12 +245,14 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
     ASSERT_TRUE(waitFor([&] { return session().selectedIDs->empty(); })) << "Escape clears the selection";
     ASSERT_TRUE(clickOn(tile(order[0])));
     ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 0 }); }));
-    ASSERT_TRUE(clickOn(tile(order[2]), { XK_Control_L }));
-    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 0, 2 }); })) << "ctrl toggles";
+    const auto toggled = [&] { return session().selectedIDs.get() == only({ 0, 2 }); };
+    ASSERT_TRUE(clickOn(tile(order[2]), { XK_Control_L }, toggled));
+    ASSERT_TRUE(toggled()) << "ctrl toggles";
     ASSERT_TRUE(clickOn(tile(order[1])));
     ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 1 }); }));
-    ASSERT_TRUE(clickOn(tile(order[3]), { XK_Shift_L }));
-    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 1, 2, 3 }); })) << "Shift selects from the anchor";
+    const auto range = [&] { return session().selectedIDs.get() == only({ 1, 2, 3 }); };
+    ASSERT_TRUE(clickOn(tile(order[3]), { XK_Shift_L }, range));
+    ASSERT_TRUE(range()) << "Shift selects from the anchor";
 
     // The arrow keys move the selection: Right to the next tile, Down a row of three.
     ASSERT_TRUE(clickOn(tile(order[0])));
