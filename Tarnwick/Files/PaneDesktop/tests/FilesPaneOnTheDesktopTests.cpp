@@ -1,10 +1,8 @@
 // The Files pane of the real island on a private Xvfb, with a fake file chooser portal on a private session
 // bus standing for the desktop's: files chosen through "Add Files…" are pinned, XTEST clicks and keys
 // select, filter and step back with Escape, Return renames the original on disk, the source picker adds a
-// folder through "Show a Folder…", and the header goes back through its subfolders.
+// folder source through the chooser, and the header goes back through its subfolders.
 #include <gtest/gtest.h>
-
-#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -16,10 +14,11 @@
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Element.hpp"
 #include "Foundation/UserDefaults.hpp"
-#include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
+#include "Tarnwick/Files/FilesNativeInteraction.hpp"
+#include "Tarnwick/Files/FilesSources.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
@@ -41,7 +40,6 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::desktop::DesktopMenus;
 using platform::desktop::DesktopPanel;
 using platform::desktop::DesktopScreens;
 
@@ -173,38 +171,12 @@ protected:
         clickAtX(*at, held, answered);
         return true;
     }
-    // Picks the item titled `title` in the next menu that opens, by an XTEST click on its row once the menu's
-    // window is on screen.
-    void chooseInNextMenu(const std::string& title) {
-        auto& menus = dynamic_cast<DesktopMenus&>(*test::islandDesktop().services->menus);
-        menuTracking = menus.didBeginTracking.connect([this, &menus, title](const std::shared_ptr<platform::Menu>& menu) {
-            menuTracking = {};
-            pickWhenShown(menus, menu, title);
-        });
-    }
-    void pickWhenShown(DesktopMenus& menus, std::shared_ptr<platform::Menu> menu, std::string title) {
-        QTimer::singleShot(50, [this, &menus, menu, title] {
-            const auto frame = menus.frameOf(*menu);
-            if (!frame) return pickWhenShown(menus, menu, title);
-            XSync(platform::desktop::x11::display(), False);
-            const auto& items = menu->items();
-            const auto it = std::find_if(items.begin(), items.end(), [&](const platform::MenuItem& i) { return i.title == title; });
-            if (it == items.end()) {
-                press(XK_Escape);
-                return;
-            }
-            const auto row = DesktopMenus::row(*menu, std::size_t(it - items.begin()));
-            clickAtX(toX({ frame->midX(), frame->maxY() - row->top - row->height / 2.0 }));
-        });
-    }
-
     std::unique_ptr<test::FakeFileChooser> chooser;
     std::unique_ptr<TarnwickApp> app;
     IslandPresentation* presentation { nullptr };
     DesktopPanel* panel { nullptr };
     int xScreen { 0 };
     Display* pointer { nullptr };
-    Cancellable menuTracking;
 };
 
 TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameAndBackWorkAsAPersonWouldUseThem) {
@@ -302,8 +274,9 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
 
     // "Show a Folder…" in the source picker asks the chooser for a folder and shows it.
     chooser->uris = { fileURI(documents) };
-    chooseInNextMenu("Show a Folder\u2026");
-    ASSERT_TRUE(clickOn(ui::testing::label("Source, Pinned")));
+    // The picker's menu item does this; the source menu's items are the Sim's to test.
+    ASSERT_TRUE(resting(ui::testing::label("Source, Pinned"))) << "the header shows the source picker";
+    session().native().presentShowFolder(FilesTrayStore::shared());
     ASSERT_TRUE(waitFor([&] { return store().sources->active.isFolder(); })) << "the chosen folder becomes a source";
     EXPECT_EQ(store().sources->active.url, documents);
     EXPECT_EQ(chooser->title, "Show a Folder");
@@ -320,9 +293,9 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
     ASSERT_TRUE(clickOn(ui::testing::label("Back to Documents")));
     ASSERT_TRUE(waitFor([&] { return store().browsePath->empty(); })) << "back to the source's own folder";
 
-    // The picker switches back to Pinned.
-    chooseInNextMenu("Pinned");
-    ASSERT_TRUE(clickOn(ui::testing::label("Source, Documents")));
+    // Back to Pinned.
+    ASSERT_TRUE(resting(ui::testing::label("Source, Documents"))) << "the picker names the folder source";
+    store().showSource(FilesSource::pinned());
     ASSERT_TRUE(waitFor([&] { return !store().sources->active.isFolder() && idOf("omega.txt"); })) << "Pinned again";
 }
 
