@@ -284,6 +284,8 @@ struct Presented {
         }
         panel = panels->makeChildPanel(*parent, kind, frame);
         if (!panel) return;
+        // A popover may hold the keyboard for a field of its own, as the system's popovers do.
+        if (popover) panel->setCanBecomeKeyWindow(true);
         root->setHostPanel(panel);
         panel->setContent(root);
         panel->orderFrontRegardless();
@@ -291,8 +293,12 @@ struct Presented {
     void hide() {
         outsideClicks = {};
         if (!panel) return;
-        if (auto parent = panel->parentWindow()) parent->removeChildWindow(panel);
+        const bool wasKey = panel->isKeyWindow();
+        auto parent = panel->parentWindow();
+        if (parent) parent->removeChildWindow(panel);
         panel->orderOut();
+        // The keyboard goes back to the panel the popover came from.
+        if (wasKey && parent) parent->makeKeyWindow();
         panel.reset();
         root.reset();
     }

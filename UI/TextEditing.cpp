@@ -6,6 +6,7 @@
 
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Event.hpp"
+#include "Platform/Panels.hpp"
 #include "Platform/Pasteboard.hpp"
 #include "UI/Controls.hpp"
 #include "UI/Element.hpp"
@@ -444,6 +445,11 @@ View TextField::body(const Environment& env) const {
         .onKeyPress([self, pasteboard, fb](const KeyPress& k) {
             if (!fb.isFocused()) return KeyPressResult::ignored;
             return self.apply(k, pasteboard.get()) ? KeyPressResult::handled : KeyPressResult::ignored;
+        })
+        // The keys go to the key window: a field that takes the focus in a popover makes the popover key.
+        .onChange(hasFocus, [window = std::weak_ptr<platform::Panel>(env.get<PresentationHostKey>().panel)](bool, bool focused) {
+            const auto panel = window.lock();
+            if (focused && panel && panel->parentWindow() && !panel->isKeyWindow()) panel->makeKeyWindow();
         });
 }
 

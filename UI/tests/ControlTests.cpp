@@ -286,6 +286,57 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
 namespace tarnwick::ui {
 namespace {
 
+// Keys go to the key window: a field that takes the focus in a popover makes the popover's panel key, and
+// closing the popover hands the keyboard back to the panel it came from.
+TEST(Presentation, AFieldFocusedInAPopoverMakesItsPanelKeyUntilThePopoverCloses) {
+    Box<bool> shows { false };
+    Box<std::string> name { "draft.txt" };
+    TextField field { "Filename", name.binding() };
+    field.initialSelection = TextSelection { 0, 5 };
+    View view = Color::red.frame(size(40, 20)).popover(shows.binding(), ArrowEdge::top, View(field).frame(width(120)));
+    Input in(view, { 200, 100 });
+    platform::sim::SimScreens screens(in.loop);
+    platform::sim::SimWorkspace workspace(in.loop);
+    auto panels = std::make_shared<platform::sim::SimPanels>(in.loop, screens, workspace);
+    platform::PanelConfiguration config;
+    config.contentRect = { 100, 500, 200, 100 };
+    auto host = panels->makePanel(config);
+    host->setCanBecomeKeyWindow(true);
+    host->orderFrontRegardless();
+    host->makeKeyWindow();
+    in.root().setHostPanel(host);
+    Environment env;
+    env.set<PanelsKey>(panels);
+    in.root().setEnvironment(env);
+    in.loop.runUntilIdle();
+    ASSERT_TRUE(host->isKeyWindow());
+
+    shows.value = true;
+    in.root().update();
+    ASSERT_EQ(host->childWindows().size(), 1u);
+    const auto popover = host->childWindows()[0];
+    in.loop.runUntilIdle();
+    auto popoverRoot = std::dynamic_pointer_cast<Root>(popover->content());
+    ASSERT_TRUE(popoverRoot);
+    popoverRoot->update();
+    EXPECT_TRUE(popoverRoot->isEditingText());
+    EXPECT_TRUE(popover->canBecomeKeyWindow());
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->isKeyWindow()) << "the field's first focus makes its panel key";
+    popoverRoot->handle(platform::Event::key(platform::EventType::keyDown, 0, "n"));
+    EXPECT_EQ(name.value, "n.txt") << "typing replaces the first selection";
+
+    shows.value = false;
+    in.root().update();
+    EXPECT_TRUE(host->isKeyWindow()) << "the keyboard returns to the host";
+}
+
+}
+}
+
+namespace tarnwick::ui {
+namespace {
+
 TEST(Presentation, APopoverStaysInsideTheVisibleFrameOfItsAnchorsScreen) {
     // The anchor spans x 80...120 and y 40...60 of a 200 by 100 panel at `panel`; the popover's content is 60
     // by 60, 68 long across its arrow. The main display is 1920 by 1056 visible, the second 1280 by 776 to its right.

@@ -2,11 +2,7 @@
 // OK with URIs, an answer faster than the call's reply, cancel, the request closed on cancel, the loop
 // turning while the chooser is up, and no portal at all.
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -28,56 +24,7 @@ using namespace tarnwick::platform;
 
 namespace {
 
-// The FileChooser portal: answers OpenFile as told and records what it was asked.
-class FakeChooser final : public QDBusVirtualObject {
-public:
-    enum class Mode { answer, answerBeforeReply, cancel, hold };
-    static constexpr const char* root = "/org/freedesktop/portal/desktop";
-
-    explicit FakeChooser(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-chooser")) {
-        bus.registerVirtualObject(root, this, QDBusConnection::SubPath);
-        bus.registerService("org.freedesktop.portal.Desktop");
-    }
-    ~FakeChooser() override {
-        bus.unregisterObject(root);
-        QDBusConnection::disconnectFromBus("fake-chooser");
-    }
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
-        if (m.interface() == "org.freedesktop.portal.Request" && m.member() == "Close") {
-            closed.push_back(m.path());
-            return connection.send(m.createReply());
-        }
-        if (m.member() != "OpenFile") return false;
-        const auto args = m.arguments();
-        parent = args.value(0).toString();
-        title = args.value(1).toString();
-        options = qdbus_cast<QVariantMap>(args.value(2));
-        QString sender = m.service().mid(1);
-        sender.replace('.', '_');
-        requestPath = QString("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, options.value("handle_token").toString());
-        const auto reply = m.createReply(QVariant::fromValue(QDBusObjectPath(requestPath)));
-        if (mode == Mode::answerBeforeReply) respond(0, uris);
-        connection.send(reply);
-        if (mode == Mode::answer) respond(0, uris);
-        if (mode == Mode::cancel) respond(1, {});
-        return true;
-    }
-    void respond(uint code, const QStringList& chosen) {
-        auto s = QDBusMessage::createSignal(requestPath, "org.freedesktop.portal.Request", "Response");
-        QVariantMap results;
-        if (!chosen.isEmpty()) results.insert("uris", chosen);
-        s << code << results;
-        bus.send(s);
-    }
-
-    QDBusConnection bus;
-    Mode mode { Mode::answer };
-    QStringList uris;
-    QString parent, title, requestPath;
-    QVariantMap options;
-    std::vector<QString> closed;
-};
+using FakeChooser = test::FakeFileChooser;
 
 bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
     QElapsedTimer clock;

@@ -1,5 +1,6 @@
 #include "Tests/Support/Desktop/DBusFakes.hpp"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -127,6 +128,46 @@ bool FakePowerProfiles::handleMessage(const QDBusMessage& m, const QDBusConnecti
 void FakePowerProfiles::setActiveProfile(const QString& profile) {
     activeProfile = profile;
     sendPropertyChange(bus, path, service, "ActiveProfile", profile);
+}
+
+FakeFileChooser::FakeFileChooser(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-file-chooser")) {
+    bus.registerVirtualObject(root, this, QDBusConnection::SubPath);
+    bus.registerService("org.freedesktop.portal.Desktop");
+}
+
+FakeFileChooser::~FakeFileChooser() {
+    bus.unregisterObject(root);
+    QDBusConnection::disconnectFromBus("fake-file-chooser");
+}
+
+bool FakeFileChooser::handleMessage(const QDBusMessage& m, const QDBusConnection& connection) {
+    if (m.interface() == "org.freedesktop.portal.Request" && m.member() == "Close") {
+        closed.push_back(m.path());
+        return connection.send(m.createReply());
+    }
+    if (m.member() != "OpenFile") return false;
+    ++calls;
+    const auto args = m.arguments();
+    parent = args.value(0).toString();
+    title = args.value(1).toString();
+    options = qdbus_cast<QVariantMap>(args.value(2));
+    QString sender = m.service().mid(1);
+    sender.replace('.', '_');
+    requestPath = QString("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, options.value("handle_token").toString());
+    const auto reply = m.createReply(QVariant::fromValue(QDBusObjectPath(requestPath)));
+    if (mode == Mode::answerBeforeReply) respond(0, uris);
+    connection.send(reply);
+    if (mode == Mode::answer) respond(0, uris);
+    if (mode == Mode::cancel) respond(1, {});
+    return true;
+}
+
+void FakeFileChooser::respond(uint code, const QStringList& chosen) {
+    auto s = QDBusMessage::createSignal(requestPath, "org.freedesktop.portal.Request", "Response");
+    QVariantMap results;
+    if (!chosen.isEmpty()) results.insert("uris", chosen);
+    s << code << results;
+    bus.send(s);
 }
 
 }

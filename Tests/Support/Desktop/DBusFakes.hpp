@@ -2,6 +2,7 @@
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <sys/types.h>
@@ -66,6 +67,28 @@ public:
     QDBusConnection bus;
     QString service, path;
     QString activeProfile;
+};
+
+// The desktop's file chooser portal (`org.freedesktop.portal.Desktop`): answers OpenFile as `mode` says,
+// with `uris`, and records what it was asked and which requests were closed.
+class FakeFileChooser final : public QDBusVirtualObject {
+public:
+    enum class Mode { answer, answerBeforeReply, cancel, hold };
+    static constexpr const char* root = "/org/freedesktop/portal/desktop";
+    explicit FakeFileChooser(const QString& address);
+    ~FakeFileChooser() override;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override;
+    // The Response of the last request.
+    void respond(uint code, const QStringList& chosen);
+
+    QDBusConnection bus;
+    Mode mode { Mode::answer };
+    QStringList uris;
+    QString parent, title, requestPath;
+    QVariantMap options;
+    int calls { 0 };
+    std::vector<QString> closed;
 };
 
 }
