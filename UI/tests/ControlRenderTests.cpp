@@ -107,6 +107,25 @@ TEST(Render, ControlsDrawInTheirStates) {
 
 std::filesystem::path pngPath(const char* name) { return testing::pngFolder() / name; }
 
+// A panel of the simulated desktop at `frame`, and the environment its roots present child panels in.
+struct SimHost {
+    VirtualRunLoop loop;
+    platform::sim::SimScreens screens { loop };
+    platform::sim::SimWorkspace workspace { loop };
+    std::shared_ptr<platform::sim::SimPanels> panels { std::make_shared<platform::sim::SimPanels>(loop, screens, workspace) };
+    std::shared_ptr<platform::Panel> host;
+    explicit SimHost(Rect frame) {
+        platform::PanelConfiguration config;
+        config.contentRect = frame;
+        host = panels->makePanel(config);
+    }
+    Environment environment() const {
+        Environment env;
+        env.set<PanelsKey>(panels);
+        return env;
+    }
+};
+
 TEST(Render, EditorsShowTheirSelectionAndCaret) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
@@ -170,17 +189,12 @@ TEST(Render, LongFieldsShowTheirEndScrolledIntoViewAndClippedToTheField) {
 TEST(Render, PopoversDrawTheirArrowTowardsTheAnchor) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
-    VirtualRunLoop loop;
-    platform::sim::SimScreens screens(loop);
-    platform::sim::SimWorkspace workspace(loop);
-    auto panels = std::make_shared<platform::sim::SimPanels>(loop, screens, workspace);
-    platform::PanelConfiguration config;
-    config.contentRect = { 100, 500, 300, 200 };
-    auto host = panels->makePanel(config);
+    SimHost sim({ 100, 500, 300, 200 });
+    auto& loop = sim.loop;
+    auto host = sim.host;
     for (ArrowEdge edge : { ArrowEdge::top, ArrowEdge::bottom, ArrowEdge::leading, ArrowEdge::trailing }) {
         ASSERT_TRUE(host->childWindows().empty()) << "the last root took its popover with it";
-        Environment env;
-        env.set<PanelsKey>(panels);
+        const Environment env = sim.environment();
         Root root(Color::red.frame(size(30, 20)).popover(Binding<bool>::constant(true), edge,
                                                          Text(verbatim, "Popover").padding(10).foregroundStyle(Color::white)),
                   shaper, &loop.main(), env);
@@ -262,17 +276,11 @@ TEST(Render, APopoverAtTheScreensEdgeSlidesInWithItsArrowClearOfTheCorner) {
 TEST(Render, AToolTipIsAPlateOfSmallLightText) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
-    VirtualRunLoop loop;
-    platform::sim::SimScreens screens(loop);
-    platform::sim::SimWorkspace workspace(loop);
-    auto panels = std::make_shared<platform::sim::SimPanels>(loop, screens, workspace);
-    platform::PanelConfiguration config;
-    config.contentRect = { 100, 500, 300, 200 };
-    auto host = panels->makePanel(config);
+    SimHost sim({ 100, 500, 300, 200 });
+    auto& loop = sim.loop;
+    auto host = sim.host;
     host->orderFrontRegardless();
-    Environment env;
-    env.set<PanelsKey>(panels);
-    Root root(Color::red.frame(size(300, 200)).help("Press and hold to arrange sections"), shaper, &loop.main(), env);
+    Root root(Color::red.frame(size(300, 200)).help("Press and hold to arrange sections"), shaper, &loop.main(), sim.environment());
     root.setHostPanel(host);
     root.layout({ 300, 200 });
     auto moved = platform::Event::mouse(platform::EventType::mouseMoved, {});

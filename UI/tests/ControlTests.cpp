@@ -214,6 +214,26 @@ TEST(Presentation, ContextMenuPopsUpFromTheHostPanelWithTrackingAround) {
 namespace tarnwick::ui {
 namespace {
 
+// A panel of the simulated desktop at (100, 500), 200 × 100, hosting the harness's root with the panels to
+// present child panels in.
+struct SimHost {
+    platform::sim::SimScreens screens;
+    platform::sim::SimWorkspace workspace;
+    std::shared_ptr<platform::sim::SimPanels> panels;
+    std::shared_ptr<platform::Panel> host;
+    explicit SimHost(Input& in, const std::function<void(platform::Panel&)>& prepare = {})
+        : screens(in.loop), workspace(in.loop), panels(std::make_shared<platform::sim::SimPanels>(in.loop, screens, workspace)) {
+        platform::PanelConfiguration config;
+        config.contentRect = { 100, 500, 200, 100 };
+        host = panels->makePanel(config);
+        if (prepare) prepare(*host);
+        in.root().setHostPanel(host);
+        Environment env;
+        env.set<PanelsKey>(panels);
+        in.root().setEnvironment(env);
+    }
+};
+
 TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     Box<bool> showsPopover { false }, showsAlert { false };
     int confirmed = 0;
@@ -222,16 +242,8 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
         Color::blue.frame(size(40, 20)).alert("Delete?", showsAlert.binding(), { { "Delete", [&] { ++confirmed; } }, { "Cancel" } }),
     });
     Input in(view, { 200, 100 });
-    platform::sim::SimScreens screens(in.loop);
-    platform::sim::SimWorkspace workspace(in.loop);
-    auto panels = std::make_shared<platform::sim::SimPanels>(in.loop, screens, workspace);
-    platform::PanelConfiguration config;
-    config.contentRect = { 100, 500, 200, 100 };
-    auto host = panels->makePanel(config);
-    in.root().setHostPanel(host);
-    Environment env;
-    env.set<PanelsKey>(panels);
-    in.root().setEnvironment(env);
+    SimHost sim(in);
+    auto host = sim.host;
     in.loop.runUntilIdle();
     EXPECT_TRUE(host->childWindows().empty());
 
@@ -295,19 +307,12 @@ TEST(Presentation, AFieldFocusedInAPopoverMakesItsPanelKeyUntilThePopoverCloses)
     field.initialSelection = TextSelection { 0, 5 };
     View view = Color::red.frame(size(40, 20)).popover(shows.binding(), ArrowEdge::top, View(field).frame(width(120)));
     Input in(view, { 200, 100 });
-    platform::sim::SimScreens screens(in.loop);
-    platform::sim::SimWorkspace workspace(in.loop);
-    auto panels = std::make_shared<platform::sim::SimPanels>(in.loop, screens, workspace);
-    platform::PanelConfiguration config;
-    config.contentRect = { 100, 500, 200, 100 };
-    auto host = panels->makePanel(config);
-    host->setCanBecomeKeyWindow(true);
-    host->orderFrontRegardless();
-    host->makeKeyWindow();
-    in.root().setHostPanel(host);
-    Environment env;
-    env.set<PanelsKey>(panels);
-    in.root().setEnvironment(env);
+    SimHost sim(in, [](platform::Panel& host) {
+        host.setCanBecomeKeyWindow(true);
+        host.orderFrontRegardless();
+        host.makeKeyWindow();
+    });
+    auto host = sim.host;
     in.loop.runUntilIdle();
     ASSERT_TRUE(host->isKeyWindow());
 
