@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "Tarnwick/Model/GlobalHotKeyCenter.hpp"
 #include "Tarnwick/Model/IslandShortcutStore.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Communication/CommunicationActivity.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Presentation/IslandSurfacePreferences.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
@@ -673,6 +675,62 @@ TEST_F(BindingsOnTheDesktopTest, InMirrorModeBothIslandsOpenAndCloseTogetherOnTh
     EXPECT_TRUE(waitFor([&] { return allClosed(); }, 20)) << "closing one closes the other";
     EXPECT_FALSE(b.activeCrownSlot.get());
     EXPECT_TRUE(waitFor([&] { return panelsAtTheirTargets(); }, 20));
+}
+
+TEST_F(BindingsOnTheDesktopTest, InIndependentModeAnArrivingCommunicationShowsOnlyWhereTheRoutingSays) {
+    settle();
+    IslandViewModel& model = IslandController::shared().model();
+    DisplaySettings& settings = DisplaySettings::shared();
+    ASSERT_EQ(settings.expansionMode.get(), DisplaySettings::ExpansionMode::independent);
+    const auto mainID = screens().mainScreen()->displayID;
+    const auto showing = [&] {
+        std::set<std::uint32_t> shown;
+        for (const auto& sp : IslandController::shared().screenPanels())
+            if (sp.presentation->showsPopups.get()) shown.insert(sp.displayID);
+        return shown;
+    };
+    const auto arrive = [&](const char* delivery) {
+        AppNotificationState n;
+        n.rowID = 7;
+        n.identifier = delivery;
+        n.bundleIdentifier = "com.example.mail";
+        n.title = "Lunch";
+        n.body = "At noon";
+        n.liveDeliveryID = delivery;
+        model.communicationActivity = CommunicationActivity(n);
+    };
+    settings.popupRouting = DisplaySettings::PopupRouting::mainOnly;
+    arrive("first");
+    EXPECT_TRUE(waitFor([&] { return showing() == std::set { mainID }; }, 20)) << "the main display's island alone";
+    model.communicationActivity = std::nullopt;
+    settings.popupRouting = DisplaySettings::PopupRouting::allDisplays;
+    arrive("second");
+    EXPECT_TRUE(waitFor([&] { return showing().size() == islands.size(); }, 20)) << "every island";
+    model.communicationActivity = std::nullopt;
+    settings.popupRouting = DisplaySettings::PopupRouting::mainOnly;
+}
+
+TEST_F(BindingsOnTheDesktopTest, RemovingThePageAnOpenIslandShowsMovesItToTheDefaultPage) {
+    settle();
+    IslandViewModel& model = IslandController::shared().model();
+    const IslandPageLibrary saved = model.pageLibrary.get();
+    using S = IslandPageSection;
+    IslandPageLibrary library;
+    library.pages = { IslandPage { .id = 1, .name = "Home", .symbol = "house", .sections = { S::nowPlaying } },
+                      IslandPage { .id = 2, .name = "Work", .symbol = "briefcase", .sections = { S::nowPlaying } },
+                      IslandPage { .id = 3, .name = "Play", .symbol = "gamecontroller", .sections = { S::nowPlaying } } };
+    library.defaultPageID = 1;
+    model.pageLibrary = library;
+    IslandPresentation& p = *islands.front().presentation;
+    p.togglePin();
+    ASSERT_TRUE(waitFor([&] { return p.isExpanded(); }, 20));
+    p.expandedPage = IslandExpandedPage(3);
+    waitFor([] { return false; }, 0.3);
+    model.pageLibrary.modify([](IslandPageLibrary& l) { std::erase_if(l.pages, [](const IslandPage& page) { return page.id == 3; }); });
+    EXPECT_TRUE(waitFor([&] { return p.expandedPage.get() == IslandExpandedPage(1); }, 20)) << "on the default page";
+    EXPECT_TRUE(p.isExpanded()) << "still open";
+    p.togglePin();
+    model.pageLibrary = saved;
 }
 
 // No window manager runs: the panel bypasses one anyway, and the X server's own focus is what is measured.
