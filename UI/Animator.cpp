@@ -66,7 +66,8 @@ bool Animator::keyedValueChanged(std::uint64_t key, const ErasedValue& value) {
     auto [it, fresh] = m_keyed.try_emplace(key, Keyed { value, m_generation });
     bool changed = false;
     if (!fresh) {
-        changed = !value.equal(it->second.value.value.get(), value.value.get());
+        // A place whose view now animates a value of another type has changed; its old value is not compared.
+        changed = it->second.value.equal != value.equal || !value.equal(it->second.value.value.get(), value.value.get());
         it->second.value = value;
         if (changed) it->second.changedAt = now();
     }

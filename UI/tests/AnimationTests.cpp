@@ -342,6 +342,27 @@ TEST_F(AnimationTest, ChainedKeyedAnimationsEachFollowTheirOwnValue) {
     EXPECT_DOUBLE_EQ(view->frameOf(identifier("chained")).width(), 200) << "the first key, without an animation";
 }
 
+// The view at one place animates on a flag, then on a number: the kept flag is never read as a number.
+struct KindChangingKey {
+    Model& model;
+    View body(const Environment&) const {
+        const View box = Color::red.frame(ui::size(100 + model.other.get(), 10)).accessibilityIdentifier("changing");
+        return (model.on.get() ? box.animation(Animation::linear(1), model.other.get()) : box.animation(Animation::linear(1), model.on.get()))
+            .frame(ui::size(400, 50), Alignment::topLeading)
+            .observe(model);
+    }
+};
+
+TEST_F(AnimationTest, AKeyWhoseValueChangesTypeCountsAsChanged) {
+    auto view = show(KindChangingKey { model });
+    model.on = true;
+    model.other = 100;
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    view->root().update();
+    EXPECT_NEAR(view->frameOf(identifier("changing")).width(), 150, 1e-6) << "animated, from a key that held a flag";
+}
+
 // A shape with three animatable lengths, drawn from them.
 Shape notched(double inset, double height, double radius) {
     return Shape({ inset, height, radius }, [](const Rect& r, const std::vector<double>& v) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,14 @@ PrivatePulseServer::PrivatePulseServer() {
         if (answers(socket)) {
             m_address = "unix:" + socket.string();
             setenv("PULSE_SERVER", m_address.c_str(), 1);
+            // A client that loses the server (the sound feedback's, at the end of a test) must not start one
+            // of its own: the fork it would make in a threaded, sanitized process hangs before it runs.
+            const auto config = m_folder / "client.conf";
+            std::ofstream(config) << "autospawn = no\n";
+            setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
+            // Nor may a reconnecting client start a session bus (libdbus's autolaunch forks the same way).
+            // Left set for the rest of the process: the reconnect comes after this fixture is gone.
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
             return;
         }
         if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
@@ -75,7 +84,10 @@ PrivatePulseServer::PrivatePulseServer() {
 }
 
 PrivatePulseServer::~PrivatePulseServer() {
-    if (!m_address.empty()) unsetenv("PULSE_SERVER");
+    if (!m_address.empty()) {
+        unsetenv("PULSE_SERVER");
+        unsetenv("PULSE_CLIENTCONFIG");
+    }
     if (m_pid) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);

@@ -179,7 +179,8 @@ TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
     posix_spawn_file_actions_destroy(&actions);
     const auto socket = localSocket::servicePath(LowPowerHelper::machServiceName);
     Result<int> connected = Error("test", 1, "not yet");
-    for (int i = 0; i < 100 && !connected; ++i) {
+    // A sanitized build starting on a loaded machine can take several seconds: up to 20.
+    for (int i = 0; i < 400 && !connected; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a real child starting up
         connected = localSocket::connectTo(socket, false);
     }
