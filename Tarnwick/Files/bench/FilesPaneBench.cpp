@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tarnwick-files-pane-bench DIR\n");
         return 2;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const fs::path dir = fs::absolute(argv[1]);
     platform::desktop::QtTextShaper::ensureApplication();
     UserDefaults::standard();
