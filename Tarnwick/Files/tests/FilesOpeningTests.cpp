@@ -192,9 +192,9 @@ TEST_F(FilesOpening, CopyingPathsWritesOneLineEachAndReportsARefusedWrite) {
     services.pasteboard = general;
 }
 
-// Off: the Sim's empty picker has ended before the test looks at it while it shows, so the lowered level
-// is never seen; the test needs a picker that waits for it.
-TEST_F(FilesOpening, DISABLED_ThePickerWithNoServicesEndsTheShareAndGivesTheLevelBack) {
+TEST_F(FilesOpening, ThePickerWithNoServicesEndsTheShareAndGivesTheLevelBack) {
+    // Held open first, to see it while it shows; then ended without a choice, as the empty picker ends.
+    sharing().holdsPickers = true;
     native().shareSelection(*store);
     EXPECT_EQ(session->preparationMessage.get(), std::optional<std::string>("Preparing to share…"));
     ASSERT_TRUE(loop.runUntil([&] { return !sharing().pickers.empty(); }, 10));
@@ -206,11 +206,19 @@ TEST_F(FilesOpening, DISABLED_ThePickerWithNoServicesEndsTheShareAndGivesTheLeve
     EXPECT_TRUE(session->hasNativeInteraction.get());
     native().shareSelection(*store);
     EXPECT_FALSE(session->preparationMessage->has_value()) << "a picker is up: nothing";
-
+    picker->choose(nullptr);
     ASSERT_TRUE(loop.runUntil([&] { return !native().sharingPicker; }, 10));
     EXPECT_EQ(panel->level(), 25);
     EXPECT_FALSE(session->hasNativeInteraction.get());
     EXPECT_GE(access.started.load(), 3);
+    EXPECT_EQ(access.stopped.load(), access.started.load());
+
+    // Not held, the picker closes by itself on a later turn and the share ends the same way.
+    sharing().holdsPickers = false;
+    native().shareSelection(*store);
+    ASSERT_TRUE(loop.runUntil([&] { return sharing().pickers.size() == 2 && !native().sharingPicker; }, 10));
+    EXPECT_TRUE(sharing().pickers.back()->ended);
+    EXPECT_EQ(panel->level(), 25);
     EXPECT_EQ(access.stopped.load(), access.started.load());
 }
 
