@@ -12,7 +12,7 @@
 #include "Tarnwick/Files/FilesNativeAnchor.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
-#include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
+#include "Tarnwick/Files/tests/FilesAttachedFixture.hpp"
 
 namespace tarnwick {
 namespace {
@@ -20,41 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using platform::sim::OpenPanelAnswer;
 
-class FilesOpening : public test::FilesPaneFixture {
+class FilesOpening : public test::FilesAttachedFixture {
 protected:
-    platform::sim::SecurityScopedAccess access;
-    ScopedFilesPlatform scoped { [this] {
-        access.grants = true;
-        FilesPlatform p;
-        p.access = &access;
-        return p;
-    }() };
-    std::shared_ptr<platform::Panel> panel { sim.panels.makePanel({}) };
-    std::shared_ptr<FilesNativeAnchorView> anchor { std::make_shared<FilesNativeAnchorView>() };
-    std::vector<Uuid> ids;
-
-    FilesOpening() {
-        panel->orderFrontRegardless();
-        panel->setLevel(25);
-        anchor->setWindow(panel);
-        anchor->setFrame({ { 10, 20 }, { 300, 200 } });
-        session->native().attach(anchor, store, *coordinator, [] {});
-        std::vector<fs::path> urls;
-        for (const char* n : { "a.txt", "b.txt", "c.txt" }) urls.push_back(s.file(std::string("Items/") + n, n));
-        auto adding = store->addFiles(urls);
-        EXPECT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 10));
-        ids = *adding.result();
-        session->applySelection({ { ids.begin(), ids.end() }, ids.front(), ids.back() });
-    }
-    FilesNativeInteraction& native() { return session->native(); }
+    FilesOpening() : FilesAttachedFixture(25) { session->applySelection({ { ids.begin(), ids.end() }, ids.front(), ids.back() }); }
     static platform::sim::SimFileOpening& opening() {
         return static_cast<platform::sim::SimFileOpening&>(*platform::FileOpening::installed());
     }
     static platform::sim::SimSharing& sharing() { return static_cast<platform::sim::SimSharing&>(*platform::Sharing::installed()); }
     std::string fileURL(const std::string& name) const { return Url::fileUrl(s.root / "Items" / name).absoluteString(); }
-    bool settles() {
-        return loop.runUntil([&] { return !native().preparationTask && !session->preparationMessage->has_value(); }, 10);
-    }
 };
 
 TEST_F(FilesOpening, OpeningNamesOnlyTheFilesThatFailedAndBalancesTheScopes) {

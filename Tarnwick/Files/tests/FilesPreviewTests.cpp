@@ -12,7 +12,7 @@
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
 #include "Tarnwick/Files/FilesPreviewWindow.hpp"
-#include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
+#include "Tarnwick/Files/tests/FilesAttachedFixture.hpp"
 
 namespace tarnwick {
 namespace {
@@ -23,39 +23,12 @@ platform::sim::SimPreviewPanel& previewPanel() {
     return static_cast<platform::sim::SimPreviewPanel&>(*platform::PreviewPanel::installed());
 }
 
-class FilesPreview : public test::FilesPaneFixture {
+class FilesPreview : public test::FilesAttachedFixture {
 protected:
-    platform::sim::SecurityScopedAccess access;
-    ScopedFilesPlatform scoped { [this] {
-        access.grants = true;
-        FilesPlatform p;
-        p.access = &access;
-        return p;
-    }() };
-    std::shared_ptr<platform::Panel> panel { sim.panels.makePanel({}) };
-    std::shared_ptr<FilesNativeAnchorView> anchor { std::make_shared<FilesNativeAnchorView>() };
-    std::vector<Uuid> ids;
-
-    FilesPreview() {
-        panel->orderFrontRegardless();
-        panel->setLevel(120);
-        anchor->setWindow(panel);
-        anchor->setFrame({ { 10, 20 }, { 300, 200 } });
-        session->native().attach(anchor, store, *coordinator, [] {});
-        std::vector<fs::path> urls;
-        for (const char* n : { "a.txt", "b.txt", "c.txt" }) urls.push_back(s.file(std::string("Items/") + n, n));
-        auto adding = store->addFiles(urls);
-        EXPECT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 10));
-        ids = *adding.result();
-        select({ ids[0], ids[1], ids[2] }, ids[1]);
-    }
-    FilesNativeInteraction& native() { return session->native(); }
+    FilesPreview() : FilesAttachedFixture(120) { select({ ids[0], ids[1], ids[2] }, ids[1]); }
     void select(const std::set<Uuid>& chosen, Uuid focused) {
         session->applySelection({ chosen, focused, focused });
         loop.runUntilIdle();
-    }
-    bool settles() {
-        return loop.runUntil([&] { return !native().preparationTask && !session->preparationMessage->has_value(); }, 10);
     }
     bool previewing() { return native().previewWindow && native().previewWindow->isOpen; }
     std::vector<std::string> shownNames() {

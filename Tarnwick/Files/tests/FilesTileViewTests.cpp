@@ -23,8 +23,24 @@ namespace {
 namespace fs = std::filesystem;
 namespace mod = ui::modifierFlag;
 
+// The Sim's drags out and its mouse button, for the tile tests.
+class FilesPointerFixture : public test::FilesPaneFixture {
+protected:
+    std::shared_ptr<platform::sim::SimDragSource> drags() const {
+        return std::static_pointer_cast<platform::sim::SimDragSource>(platform::DragSource::installed());
+    }
+    void holdButton(bool down) {
+        auto sequence = platform::sim::InputSequence();
+        if (down) sequence.press();
+        else sequence.release();
+        sim.events.play(sequence);
+        loop.advance(0);
+        loop.runUntilIdle();
+    }
+};
+
 // Five pinned files A to E, each under a tile view 100 points wide in one row of a Sim panel.
-class FilesTiles : public test::FilesPaneFixture {
+class FilesTiles : public FilesPointerFixture {
 protected:
     std::shared_ptr<platform::Panel> panel { sim.panels.makePanel({}) };
     std::shared_ptr<FilesNativeAnchorView> anchor { std::make_shared<FilesNativeAnchorView>() };
@@ -50,17 +66,6 @@ protected:
         }
     }
     static FilesTileMouse at(double x, double y, int clicks = 1, std::uint64_t modifiers = 0) { return { { x, y }, clicks, modifiers }; }
-    std::shared_ptr<platform::sim::SimDragSource> drags() const {
-        return std::static_pointer_cast<platform::sim::SimDragSource>(platform::DragSource::installed());
-    }
-    void holdButton(bool down) {
-        auto sequence = platform::sim::InputSequence();
-        if (down) sequence.press();
-        else sequence.release();
-        sim.events.play(sequence);
-        loop.advance(0);
-        loop.runUntilIdle();
-    }
     std::string order() const {
         std::string out;
         for (const auto& e : store->entries.get()) out += e.name;
@@ -214,7 +219,7 @@ namespace {
 namespace q = ui::testing;
 
 // The pane's gallery with each tile under its tile view, driven through the view layer's hit testing.
-class FilesGalleryTiles : public test::FilesPaneFixture {
+class FilesGalleryTiles : public FilesPointerFixture {
 protected:
     std::shared_ptr<platform::Panel> panel { sim.panels.makePanel({}) };
     std::unique_ptr<q::LaidOutView> pane;
@@ -257,17 +262,6 @@ protected:
         std::string out;
         for (const auto& e : store->entries.get()) out += e.name.substr(0, 1);
         return out;
-    }
-    void holdButton(bool down) {
-        auto sequence = platform::sim::InputSequence();
-        if (down) sequence.press();
-        else sequence.release();
-        sim.events.play(sequence);
-        loop.advance(0);
-        loop.runUntilIdle();
-    }
-    std::shared_ptr<platform::sim::SimDragSource> drags() const {
-        return std::static_pointer_cast<platform::sim::SimDragSource>(platform::DragSource::installed());
     }
 };
 
