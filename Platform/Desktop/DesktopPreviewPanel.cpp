@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <fstream>
 
+#include <QString>
+
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/TextFormat.hpp"
 #include "Foundation/TypeIdentifier.hpp"
+#include "Foundation/Url.hpp"
 #include "Platform/Canvas.hpp"
 #include "Platform/Desktop/DesktopThumbnails.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Path.hpp"
 #include "Platform/Screens.hpp"
+#include "Platform/Workspace.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -40,6 +45,7 @@ std::vector<std::string> firstLines(const fs::path& item) {
     in.read(text.data(), std::streamsize(text.size()));
     text.resize(std::size_t(in.gcount()));
     if (text.size() == PreviewRendering::textByteLimit) dropPartialCharacter(text);
+    text = QString::fromUtf8(text.data(), qsizetype(text.size())).toStdString();
     std::vector<std::string> lines;
     std::string line;
     for (const char c : text) {
@@ -67,6 +73,7 @@ PreviewRendering PreviewRendering::of(const ImageCodec& codec, const fs::path& i
     out.title = item.filename().string();
     std::error_code error;
     if (!fs::is_regular_file(item, error)) return out;
+    if (const auto bytes = fs::file_size(item, error); !error) out.size = bytes;
     out.picture = DesktopThumbnails::rendered(codec, item, pixels, pixels);
     if (!out.picture && isText(item)) out.lines = firstLines(item);
     return out;
@@ -105,8 +112,15 @@ void PreviewPanelContent::draw(Canvas& canvas) {
         canvas.restore();
     }
     if (count > 1)
-        canvas.drawText({ std::to_string(index + 1) + " of " + std::to_string(count), Font { 12 } }, { m_size.width - 64, baseline },
+        canvas.drawText({ std::to_string(index + 1) + " of " + std::to_string(count), Font { 12 } }, { m_size.width - 120, baseline },
                         secondaryColor);
+    if (rendering && rendering->size) {
+        const Rect open = openButtonFrame();
+        Path capsule;
+        capsule.addRoundedRect(open, open.size.height / 2, CornerStyle::continuous);
+        canvas.fill(capsule, Color { 1, 1, 1, 0.14 });
+        canvas.drawText({ "Open", Font { 12, FontWeight::medium } }, { open.minX() + 12, open.minY() + 14 }, titleColor);
+    }
 
     const Rect body { { 16, titleHeight }, { m_size.width - 32, m_size.height - titleHeight - 16 } };
     if (!rendering || body.size.width <= 0 || body.size.height <= 0) return;
@@ -133,14 +147,21 @@ void PreviewPanelContent::draw(Canvas& canvas) {
             y += 16;
         }
     } else {
-        const std::string note = "No preview";
-        canvas.drawText({ note, Font { 15, FontWeight::medium } }, { body.midX() - 38, body.midY() }, secondaryColor);
+        // The name and size, roughly centred (about 8 and 6.5 points a character).
+        const std::string& name = rendering->title;
+        const Font nameFont { 17, FontWeight::semibold };
+        canvas.drawText({ name, nameFont }, { body.midX() - double(name.size()) * 4.5, body.midY() }, titleColor);
+        if (rendering->size) {
+            const std::string size = byteCountString(std::int64_t(*rendering->size), ByteCountStyle::file);
+            canvas.drawText({ size, Font { 13 } }, { body.midX() - double(size.size()) * 3.3, body.midY() + 24 }, secondaryColor);
+        }
     }
     canvas.restore();
 }
 
-DesktopPreviewPanel::DesktopPreviewPanel(std::shared_ptr<Panels> panels, std::shared_ptr<Screens> screens, std::shared_ptr<const ImageCodec> codec)
-    : m_panels(std::move(panels)), m_screens(std::move(screens)), m_codec(std::move(codec)) {}
+DesktopPreviewPanel::DesktopPreviewPanel(std::shared_ptr<Panels> panels, std::shared_ptr<Screens> screens, std::shared_ptr<const ImageCodec> codec,
+                                         std::shared_ptr<Workspace> workspace)
+    : m_panels(std::move(panels)), m_screens(std::move(screens)), m_workspace(std::move(workspace)), m_codec(std::move(codec)) {}
 
 DesktopPreviewPanel::~DesktopPreviewPanel() {
     *m_alive = false;
@@ -178,9 +199,16 @@ void DesktopPreviewPanel::makeKeyAndOrderFront() {
         m_content->onEvent = [this, alive](const Event& event) {
             if (alive.expired()) return false;
             if (event.type == EventType::keyDown) return keyDown(event.keyCode, event.modifierFlags);
-            if (event.type == EventType::leftMouseDown && m_panel
-                && m_content->closeButtonFrame().insetBy(-4, -4).contains(m_panel->convertPointToContent(event.screenLocation))) {
+            if (event.type != EventType::leftMouseDown || !m_panel) return false;
+            const Point at = m_panel->convertPointToContent(event.screenLocation);
+            if (m_content->closeButtonFrame().insetBy(-4, -4).contains(at)) {
                 close();
+                return true;
+            }
+            const auto workspace = m_workspace.lock();
+            const auto item = currentItem();
+            if (workspace && item && m_content->rendering && m_content->rendering->size && m_content->openButtonFrame().contains(at)) {
+                workspace->open(Url::fileUrl(*item).absoluteString());
                 return true;
             }
             return false;

@@ -15,6 +15,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Sim/SimMachine.hpp"
+#include "Platform/Sim/SimWorkspace.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 
@@ -90,21 +91,26 @@ TEST_F(DesktopPreview, ImagesAndPDFsShowTheirPictureTextItsFirstLinesAndOtherFil
     const auto image = PreviewRendering::of(*codec, photo(), 1440);
     ASSERT_TRUE(image.picture);
     EXPECT_EQ(image.picture->width(), 900) << "never scaled up";
-    const auto drawn = picture(image, "preview-image.png", 1, 3);
-    EXPECT_GT(drawn.pixel(360, 200).blue, 0.7) << "the picture's top half in the middle of the panel";
-    EXPECT_GT(drawn.pixel(360, 400).red, 0.7);
+    EXPECT_EQ(image.size, std::optional<std::uintmax_t>(fs::file_size(dir / "Beach.png")));
+    const auto drawn = picture(image, "preview-image-2-of-3.png", 1, 3);
+    EXPECT_GT(drawn.pixel(400, 220).blue, 0.7) << "the picture's top half in the middle of the panel";
+    EXPECT_GT(drawn.pixel(400, 420).red, 0.7);
+    picture(image, "preview-image-alone.png");
 
     const auto page = PreviewRendering::of(*codec, pdf(), 1440);
     ASSERT_TRUE(page.picture);
     EXPECT_EQ(page.picture->height(), 1440);
     const auto drawnPage = picture(page, "preview-pdf.png");
-    EXPECT_GT(drawnPage.pixel(360, 300).red + drawnPage.pixel(360, 300).green, 1.8) << "white paper below the band";
+    EXPECT_GT(drawnPage.pixel(400, 330).red + drawnPage.pixel(400, 330).green, 1.8) << "white paper below the band";
 
     std::string longLine(3000, 'x');
     const auto notes = PreviewRendering::of(*codec, text("Notes.txt", "First line\n\tindented\r\n" + longLine + "\nlast"), 1440);
     EXPECT_FALSE(notes.picture);
     EXPECT_EQ(notes.lines, (std::vector<std::string> { "First line", "    indented", longLine, "last" }));
-    picture(notes, "preview-text.png");
+    picture(notes, "preview-text.png", 0, 3);
+    EXPECT_EQ(PreviewRendering::of(*codec, text("Odd.txt", "a\xff\xfe b\n"), 1440).lines,
+              (std::vector<std::string> { "a\xEF\xBF\xBD\xEF\xBF\xBD b" }))
+        << "invalid bytes read as the replacement character";
 
     // Cut at the read limit inside a two-byte character: the half character goes.
     const auto cut = PreviewRendering::of(*codec, text("Long.txt", std::string(PreviewRendering::textByteLimit - 1, 'a') + "é tail"), 1440);
@@ -118,7 +124,8 @@ TEST_F(DesktopPreview, ImagesAndPDFsShowTheirPictureTextItsFirstLinesAndOtherFil
     EXPECT_FALSE(other.picture);
     EXPECT_TRUE(other.lines.empty());
     EXPECT_EQ(other.title, "Budget.xlsx");
-    picture(other, "preview-none.png");
+    EXPECT_EQ(other.size, std::optional<std::uintmax_t>(4));
+    picture(other, "preview-other.png");
     EXPECT_EQ(PreviewRendering::of(*codec, dir / "gone.png", 1440).title, "gone.png");
     EXPECT_FALSE(PreviewRendering::of(*codec, dir, 1440).picture) << "a folder is not read";
 }
@@ -127,7 +134,8 @@ TEST_F(DesktopPreview, ThePanelShowsEachItemAsItIsReadyAndClosesByKeyOrItsButton
     platform::sim::SimMachine sim { loop };
     const std::shared_ptr<platform::Panels> panels(&sim.panels, [](platform::Panels*) {});
     const std::shared_ptr<platform::Screens> screens(&sim.screens, [](platform::Screens*) {});
-    auto panel = std::make_shared<DesktopPreviewPanel>(panels, screens, codec);
+    const std::shared_ptr<platform::Workspace> workspace(&sim.workspace, [](platform::Workspace*) {});
+    auto panel = std::make_shared<DesktopPreviewPanel>(panels, screens, codec, workspace);
     auto items = std::make_shared<Items>();
     items->files = { photo(), text("Notes.txt", "hello\n") };
     panel->setController(items);
@@ -157,6 +165,13 @@ TEST_F(DesktopPreview, ThePanelShowsEachItemAsItIsReadyAndClosesByKeyOrItsButton
     ASSERT_TRUE(loop.runUntil([&] { return panel->content()->rendering && !panel->content()->rendering->lines.empty(); }, 20));
     EXPECT_EQ(panel->content()->index, 1);
     EXPECT_EQ(panel->content()->rendering->title, "Notes.txt");
+    const auto clickAt = [&](const Rect& button) {
+        const Rect f = sim.panels.windows().back()->frame();
+        return panel->content()->handle(platform::Event::mouse(platform::EventType::leftMouseDown,
+                                                               { f.minX() + button.midX(), f.maxY() - button.midY() }));
+    };
+    EXPECT_TRUE(clickAt(panel->content()->openButtonFrame()));
+    EXPECT_EQ(sim.workspace.openedURLs(), std::vector<std::string> { "file://" + (dir / "Notes.txt").string() }) << "Open opens the shown file";
 
     // Escape through the window's own key event closes it, telling will-close first.
     auto escape = platform::Event::key(platform::EventType::keyDown, 53);
@@ -170,11 +185,7 @@ TEST_F(DesktopPreview, ThePanelShowsEachItemAsItIsReadyAndClosesByKeyOrItsButton
     closing = false;
     panel->makeKeyAndOrderFront();
     ASSERT_TRUE(panel->isVisible());
-    const auto shown = sim.panels.windows().back();
-    const Rect button = panel->content()->closeButtonFrame();
-    const Rect f = shown->frame();
-    const Point onScreen { f.minX() + button.midX(), f.maxY() - button.midY() };
-    EXPECT_TRUE(panel->content()->handle(platform::Event::mouse(platform::EventType::leftMouseDown, onScreen)));
+    EXPECT_TRUE(clickAt(panel->content()->closeButtonFrame()));
     EXPECT_TRUE(closing);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(panel->content()->handle(platform::Event::mouse(platform::EventType::leftMouseDown, { 0, 0 })));
