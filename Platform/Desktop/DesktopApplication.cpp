@@ -46,6 +46,7 @@
 #include "Platform/Desktop/DesktopBluetooth.hpp"
 #include "Platform/Desktop/DesktopMobileDevice.hpp"
 #include "Platform/Desktop/DesktopOpenPanels.hpp"
+#include "Platform/Desktop/DesktopPreviewPanel.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -112,6 +113,7 @@ Services makeServices(QtRunLoop& loop) {
     Sharing::installed() = std::make_shared<sim::SimSharing>(loop);
     FileOpening::installed() = std::make_shared<DesktopFileOpening>(loop, s.workspace);
     DragSource::installed() = std::make_shared<DesktopDragSource>(loop);
+    PreviewPanel::installed() = std::make_shared<DesktopPreviewPanel>(s.panels, s.screens, s.imageCodec, s.workspace);
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
     s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
                                                         std::make_shared<LinuxFolderWatch>());

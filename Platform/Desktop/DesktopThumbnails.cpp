@@ -126,8 +126,15 @@ std::optional<Bitmap> DesktopThumbnails::thumbnail(const ImageCodec& codec, cons
     const bool pdf = isPDF(request.file);
     if (!image && !pdf) return std::nullopt;
     if (auto cached = fitted(cachedThumbnail(request.file), box)) return cached;
-    if (pdf) return firstPage(request.file, box);
-    auto bytes = files::readFile(request.file);
+    return rendered(codec, request.file, box.width, box.height);
+}
+
+std::optional<Bitmap> DesktopThumbnails::rendered(const ImageCodec& codec, const fs::path& file, int width, int height) {
+    const Box box { width, height };
+    if (box.width <= 0 || box.height <= 0) return std::nullopt;
+    if (isPDF(file)) return firstPage(file, box);
+    if (!TypeIdentifier::fromFileName(file.filename(), TypeIdentifier::image())) return std::nullopt;
+    auto bytes = files::readFile(file);
     if (!bytes) return std::nullopt;
     return fitted(codec.thumbnail(bytes.value(), std::max(box.width, box.height)), box);
 }

@@ -39,6 +39,8 @@ public:
     static std::optional<Bitmap> cachedThumbnail(const std::filesystem::path& file);
     // What the worker does with one request, on the calling thread.
     static std::optional<Bitmap> thumbnail(const ImageCodec& codec, const ThumbnailRequest& request);
+    // An image or a PDF's first page drawn to fit `width` by `height` pixels, any size, without the cache.
+    static std::optional<Bitmap> rendered(const ImageCodec& codec, const std::filesystem::path& file, int width, int height);
 
 private:
     void work();

@@ -3,6 +3,7 @@
 #include "Platform/Sim/SimDragSource.hpp"
 #include "Platform/Sim/SimFileOpening.hpp"
 #include "Platform/Sim/SimSharing.hpp"
+#include "Platform/Sim/SimPreviewPanel.hpp"
 
 namespace tarnwick::platform::sim {
 
@@ -98,6 +99,7 @@ SimMachine::SimMachine(RunLoop& loop)
     Sharing::installed() = std::make_shared<SimSharing>(loop);
     FileOpening::installed() = std::make_shared<SimFileOpening>(loop);
     DragSource::installed() = std::make_shared<SimDragSource>();
+    PreviewPanel::installed() = std::make_shared<SimPreviewPanel>();
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 
@@ -107,6 +109,7 @@ SimMachine::~SimMachine() {
         Sharing::installed().reset();
         FileOpening::installed().reset();
         DragSource::installed().reset();
+        PreviewPanel::installed().reset();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
+#include "Tarnwick/Files/FilesNativeTileView.hpp"
 #include "Tarnwick/Files/FilesRenameEditor.hpp"
 #include "Tarnwick/Files/FilesThumbnailCache.hpp"
 #include "Tarnwick/Files/FilesThumbnailFace.hpp"
@@ -21,10 +22,16 @@ namespace tarnwick {
 
 namespace {
 
-std::uint64_t currentModifierFlags() {
+// The flags of the event that activated the tile's button, so a quick click keeps its Shift; the keyboard's
+// state only when no event is being handled (an accessibility press).
+std::uint64_t activatingModifierFlags() {
+    if (const platform::Event* e = ui::detail::currentEvent()) return e->modifierFlags;
     if (!platform::Services::isInstalled() || !platform::Services::current().events) return 0;
     return platform::Services::current().events->modifierFlags();
 }
+
+// The bottom strip's recovery control: 9 points under it, 3 above and below its 10-point line.
+constexpr double recoveryStripHeight = 28;
 
 bool needsAttention(FilesAvailability a) { return a != FilesAvailability::available && a != FilesAvailability::cloudOnly; }
 
@@ -188,13 +195,8 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
         thumbnailView = thumbnailView.overlay(ui::View(ui::ProgressView {}).environment<ui::ControlSizeKey>(ui::ControlSize::mini).padding(5 * f),
                                               ui::Alignment::topTrailing);
     ui::View tile = ui::View(ui::Button(FilesGalleryItemFace { entry, selected, isHovered.get(), reserves, thumbnailView },
-                                        [select] { select(currentModifierFlags()); }))
-                        .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
-                        // Control with a click toggles here, where the view layer would take it for a secondary click.
-                        .onSecondaryClick([select](Point) {
-                            const platform::Event* e = ui::detail::currentEvent();
-                            if (e && e->type == platform::EventType::leftMouseDown) select(e->modifierFlags);
-                        });
+                                        [select] { select(activatingModifierFlags()); }))
+                        .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain());
     if (const auto title = recoveryTitle()) {
         ui::Views label;
         if (const auto symbol = recoverySymbol()) label.push_back(ui::Image::system(*symbol).foregroundStyle(ui::Color(1.0, 0.58, 0.0)));
@@ -211,9 +213,18 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
                                .disabled(!isRecoveryEnabled());
         tile = tile.overlay(std::move(control), ui::Alignment::bottomLeading);
     }
-    // The place of the tile's native view (hover, drag out, reorder), over the whole tile and hidden from
-    // accessibility; the view comes with its own work.
-    tile = tile.overlay(ui::View(ui::Color::clear).allowsHitTesting(false).accessibilityHidden(true));
+    // The tile's native view owns its pointer (hover, clicks, the file menu, drag out, reorder), over the whole
+    // tile and hidden from accessibility. Plain clicks on the recovery control, right of its leading inset in
+    // the bottom strip, pass through to it.
+    {
+        const bool recovers = recoveryTitle().has_value();
+        const auto hovered = isHovered;
+        tile = tile.overlay(ui::View(ui::GeometryReader([=](const ui::GeometryProxy& proxy) -> ui::View {
+                                const Size corner = recovers ? Size { std::max(0.0, proxy.size().width - 88 * f), recoveryStripHeight * f } : Size {};
+                                return FilesNativeTileInteraction { entry, owner, shown, corner, [hovered](bool h) { hovered.set(h); } };
+                            }))
+                                .accessibilityHidden(true));
+    }
     if (session->reorderTargetID.get() == entry.id)
         tile = tile.overlay(ui::View(ui::Capsule(ui::CornerStyle::continuous).fill(ui::ShapeStyle(env.get<ui::TintKey>())))
                                 .frame(ui::width(2))

@@ -297,13 +297,5 @@ void FilesNativeInteraction::restoreIslandFocus() {
     priorResponder.reset();
 }
 
-void FilesNativeInteraction::toggleQuickLook(const FilesTrayStore&) {}
-void FilesNativeInteraction::selectionDidChange(const std::set<Uuid>&) {}
-
-void FilesNativeInteraction::closePreview() {
-    if (!previewWindow) return;
-    previewWindow.reset();
-    updateNativeFlag();
-}
 
 }

@@ -18,6 +18,7 @@ namespace tarnwick::platform {
 class Menu;
 class OpenPanel;
 class Panel;
+class RunningApplication;
 class SharingService;
 class SharingServicePicker;
 }
@@ -37,9 +38,8 @@ struct FileAction {
     bool isEnabled { false };
     std::function<void()> perform;
 };
-// Brought by the preview work; held here so its state has its place.
-struct FilesPreviewWindow;
-struct FilesPreviewPreparation;
+class FilesPreviewWindow;
+struct FilesPreviewItem;
 
 // The platform side of one Files activity: the key monitor, menus at the pointer, the preparation token, and
 // the places of the panels, sharing and previews. Holds the session, store, coordinator and anchor weakly.
@@ -72,9 +72,17 @@ public:
     std::weak_ptr<FilesTrayStore> store;
     std::weak_ptr<FileOperationCoordinator> operations;
     std::function<void()> onDismiss;
-    std::shared_ptr<FilesPreviewPreparation> previewPreparation;
+    // The preview preparation under way: the run's token, the entries, whether it updates an open preview,
+    // the file it is downloading.
+    struct PreviewPreparation {
+        Uuid token;
+        std::vector<Uuid> ids;
+        bool follows { false };
+        std::optional<std::string> downloading;
+    };
+    std::optional<PreviewPreparation> previewPreparation;
     Cancellable selectionObservation;
-    std::optional<std::string> focusReturnApp;
+    std::shared_ptr<platform::RunningApplication> focusReturnApp;
     Uuid focusReturnToken { Uuid::random() };
 
     // Binding to the anchor view, and the key monitor it installs.
@@ -151,7 +159,22 @@ public:
     static void endScopes(std::vector<std::filesystem::path>& scopes);
     void selectionDidChange(const std::set<Uuid>& selection);
 
+    // Quick Look: one preparation of the entries' files, then the preview window shows them; an open preview
+    // follows the selection, and its close hands the focus back.
+    void startPreview(std::vector<Uuid> ids, std::shared_ptr<FilesTrayStore> store, bool follows);
+    // The stored preparation while its run is the current one.
+    std::optional<PreviewPreparation> activePreviewPreparation() const;
+    void presentPreviewItems(std::vector<FilesPreviewItem> items, bool follows);
+    void openPreviewWindow(std::vector<FilesPreviewItem> items, std::optional<Uuid> selectedID);
+    // The entry's tile on the screen (bottom left, y up); empty when it is not shown.
+    Rect previewSourceFrame(const Uuid& id) const;
+    void previewDidClose();
+    void followSelection(const FilesTrayStore& store);
+    // Yields to `application` and calls `completion` once it is active, or after 0.75 s at most.
+    static void returnFocus(const std::shared_ptr<platform::RunningApplication>& application, std::function<void()> completion);
+
 private:
+    void finishPreviewClose(const Uuid& token, bool wasActive, const std::shared_ptr<FilesPreviewWindow>& window);
     // Closes the menus, then runs the chosen item's action.
     void performFileAction(const std::function<void()>& action);
     void runPreparation(std::vector<Uuid> ids, std::shared_ptr<FilesTrayStore> store, const std::string& message,

@@ -303,6 +303,31 @@ void FilesNativeTileView::finishDrag() {
     refreshHover(m_lastPointer);
 }
 
+void FilesNativeTileView::mouseEvent(const ui::RawMouseEvent& event) {
+    using Kind = ui::RawMouseEvent::Kind;
+    const FilesTileMouse mouse { event.location, event.clickCount, event.modifiers };
+    switch (event.kind) {
+    case Kind::down: return mouseDown(mouse);
+    case Kind::rightDown: return rightMouseDown(mouse);
+    case Kind::dragged: return mouseDragged(mouse);
+    case Kind::up: return mouseUp(mouse);
+    case Kind::moved: return refreshHover(event.location);
+    case Kind::exited: return mouseExited();
+    }
+}
+
+ui::PlatformViewHost FilesNativeTileInteraction::host() const {
+    ui::PlatformViewHost h;
+    h.make = [](const std::shared_ptr<void>&) -> std::shared_ptr<ui::PlatformView> { return std::make_shared<FilesNativeTileView>(); };
+    h.update = [value = *this](ui::PlatformView& view, const ui::Environment&) {
+        auto& tile = static_cast<FilesNativeTileView&>(view);
+        tile.configure(value.entry.id, value.session, value.store, value.onHoverChanged);
+        tile.recoveryArea = value.recoveryArea;
+    };
+    h.dismantle = [](ui::PlatformView& view, const std::shared_ptr<void>&) { static_cast<FilesNativeTileView&>(view).reset(); };
+    return h;
+}
+
 platform::ImageData filesDragImage(std::size_t urlCount) {
     platform::ImageData image;
     image.size = { FilesNativeTileView::dragImageSide, FilesNativeTileView::dragImageSide };

@@ -9,7 +9,8 @@
 #include "Platform/DragDestination.hpp"
 #include "Platform/ImageData.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
-#include "UI/PlatformViewHost.hpp"
+#include "Tarnwick/Files/FilesTrayEntry.hpp"
+#include "UI/RawMouse.hpp"
 
 namespace tarnwick {
 
@@ -26,7 +27,7 @@ struct FilesTileMouse {
 // The transparent view over a tile's face that owns its pointer: hover, clicks with their selection rules,
 // the file menu, dragging the selection out as file URLs and moving tiles while the tray is arranged.
 // Everything it changes lives in the session or goes through the store, both held weakly.
-class FilesNativeTileView final : public ui::PlatformView, public std::enable_shared_from_this<FilesNativeTileView> {
+class FilesNativeTileView final : public ui::RawMouseView, public std::enable_shared_from_this<FilesNativeTileView> {
 public:
     // A drag image's size, and each dragged item's frame beside the pointer.
     static constexpr double dragImageSide = 64;
@@ -68,6 +69,10 @@ public:
     void mouseUp(const FilesTileMouse& event);
     void finishDrag();
 
+    // The view layer's raw events, handed to the handlers above; the recovery corner passes through.
+    void mouseEvent(const ui::RawMouseEvent& event) override;
+    bool passesThrough(Point p, bool secondary) const override { return bounds().contains(p) && !hitTest(p, secondary); }
+
     // The tile views alive in a window, in the order they were made: what a reorder target and the preview's
     // zoom look through.
     static std::vector<std::shared_ptr<FilesNativeTileView>> tilesIn(const std::shared_ptr<platform::Panel>& window);
@@ -79,6 +84,20 @@ private:
     void beginDragOut(std::vector<Uuid> ids, Point pointer);
     void dragOutResolved(std::vector<std::filesystem::path> urls, std::vector<Uuid> ids, Point pointer);
     std::optional<Point> m_lastPointer;
+};
+
+// What a gallery tile hands its tile view on every update: the view is made once, configured on each
+// update with the entry, the session, the store and the hover callback, and reset when the tile goes.
+struct FilesNativeTileInteraction {
+    FilesTrayEntry entry;
+    std::shared_ptr<FilesActivitySession> session;
+    std::shared_ptr<FilesTrayStore> store;
+    Size recoveryArea;
+    std::function<void(bool)> onHoverChanged;
+
+    ui::PlatformViewHost host() const;
+    ui::View body(const ui::Environment&) const { return ui::RawMouseHost { host() }; }
+    TARNWICK_VIEW_MODIFIERS
 };
 
 // The drag image for some URLs: "doc" for one, "doc.on.doc" with the count in a badge for more.

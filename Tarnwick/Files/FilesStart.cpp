@@ -1,6 +1,7 @@
 #include "Tarnwick/Files/FilesStart.hpp"
 
 #include "Foundation/Task.hpp"
+#include "Platform/PreviewPanel.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesDropDelegate.hpp"
@@ -54,6 +55,10 @@ void installFilesHooks() {
         if (session) session->errorMessage = std::optional<std::string>(message);
     };
     FilesHooks::localDragInProgress = [] { return !FilesLocalDrag::current().isEmpty(); };
+    FilesHooks::previewPanelIsVisible = [] {
+        const auto panel = platform::PreviewPanel::installed();
+        return panel && panel->isVisible();
+    };
 }
 
 }

@@ -184,20 +184,35 @@ TEST_F(FilesPane, ClicksSelectExtendAndToggleAndEmptySpaceClears) {
         const Rect r = tileFrame(e[std::size_t(i)]);
         return Point { r.midX(), r.minY() + 20 };
     };
+    // Each click carries its own modifier keys; the keyboard's state when the click is handled does not count.
+    const auto click = [&](Point p, std::uint64_t modifiers) {
+        for (const auto type : { platform::EventType::leftMouseDown, platform::EventType::leftMouseUp }) {
+            auto event = pane->at(type, p);
+            event.modifierFlags = modifiers;
+            pane->send(event);
+        }
+    };
     pane->click(centre(1));
     EXPECT_EQ(session->selectedIDs.get(), std::set<Uuid> { e[1].id });
-    sim.events.post(platform::Event::key(platform::EventType::flagsChanged, 56, {}, ui::modifierFlag::shift));
-    pane->click(centre(3));
+    click(centre(3), ui::modifierFlag::shift);
     EXPECT_EQ(session->selectedIDs.get(), (std::set<Uuid> { e[1].id, e[2].id, e[3].id }));
     sim.events.post(platform::Event::key(platform::EventType::flagsChanged, 55, {}, ui::modifierFlag::command));
-    pane->click(centre(2));
+    click(centre(2), ui::modifierFlag::command);
     EXPECT_EQ(session->selectedIDs.get(), (std::set<Uuid> { e[1].id, e[3].id }));
+    pane->click(centre(4));
+    EXPECT_EQ(session->selectedIDs.get(), std::set<Uuid> { e[4].id }) << "Command still held on the keyboard changes nothing";
     sim.events.post(platform::Event::key(platform::EventType::flagsChanged, 59, {}, 0));
-    // Control with the click toggles as Command does.
-    auto down = pane->at(platform::EventType::leftMouseDown, centre(4));
+    // Control with the click asks for the file menu, for the tile alone when it is not selected.
+    const auto panel = sim.panels.makePanel({});
+    pane->root().setHostPanel(panel);
+    pane->root().update();
+    auto down = pane->at(platform::EventType::leftMouseDown, centre(0));
     down.modifierFlags = ui::modifierFlag::control;
     pane->send(down);
-    EXPECT_EQ(session->selectedIDs.get(), (std::set<Uuid> { e[1].id, e[3].id, e[4].id }));
+    EXPECT_EQ(sim.menus.popUps().size(), 1u);
+    EXPECT_EQ(session->selectedIDs.get(), std::set<Uuid> { e[0].id });
+    click(centre(4), ui::modifierFlag::command);
+    EXPECT_EQ(session->selectedIDs.get(), (std::set<Uuid> { e[0].id, e[4].id }));
 
     pane->click({ 300, 208 });  // below the tiles
     EXPECT_TRUE(session->selectedIDs->empty());

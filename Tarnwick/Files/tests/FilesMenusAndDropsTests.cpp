@@ -48,17 +48,17 @@ protected:
         }
         return out;
     }
+    // A folder added as a source and shown, as the sources menu does; showing a folder that is not a source
+    // changes nothing.
     void showFolder(const fs::path& folder) {
-        auto showing = store->showSource(FilesSource::folder(folder));
+        auto showing = store->applySourceChange(FilesSourceList { { folder }, FilesSource::folder(folder) });
         ASSERT_TRUE(loop.runUntil([&] { return showing.isFinished() && !store->isBrowsing.get(); }, 10));
     }
 };
 
 using FilesMenus = FilesTrayFixture;
 
-// Off: on the Sim the shown folder never lists its one file here, so its menu is not reached; the pinned
-// menus above it were seen right.
-TEST_F(FilesMenus, DISABLED_ItemsFollowTheSelectionTheSourceAndARunningOperation) {
+TEST_F(FilesMenus, ItemsFollowTheSelectionTheSourceAndARunningOperation) {
     const auto ids = pin({ "a.txt", "b.txt", "c.txt" });
     EXPECT_EQ(menu(), "(Open) (Open With…) (Quick Look) | (Reveal in Finder) (Copy as File Path) (Share…) (Rename…) | "
                       "(Copy To…) (Move To…) | (Remove from Tray) Refresh Availability Rearrange Tray");
@@ -119,9 +119,7 @@ TEST_F(FilesMenus, AChosenItemClosesTheMenusAndRunsAndTheLevelComesBackOnlyFromA
     EXPECT_EQ(sim.menus.popUps().size(), before);
 }
 
-// Off: no "Added 2 items to Pinned" follows the menu's pin on the Sim; whether the pin or the test is wrong is
-// not known yet.
-TEST_F(FilesMenus, DISABLED_PinningFromAShownFolderSwitchesToPinnedWithTheFilesSelected) {
+TEST_F(FilesMenus, PinningFromAShownFolderSwitchesToPinnedWithTheFilesSelected) {
     pin({ "old.txt" });
     s.file("Shown/x.txt", "x");
     s.file("Shown/y.txt", "y");

@@ -12,7 +12,7 @@
 #include "Tarnwick/Files/FilesNativeAnchor.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
-#include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
+#include "Tarnwick/Files/tests/FilesAttachedFixture.hpp"
 
 namespace tarnwick {
 namespace {
@@ -20,41 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using platform::sim::OpenPanelAnswer;
 
-class FilesOpening : public test::FilesPaneFixture {
+class FilesOpening : public test::FilesAttachedFixture {
 protected:
-    platform::sim::SecurityScopedAccess access;
-    ScopedFilesPlatform scoped { [this] {
-        access.grants = true;
-        FilesPlatform p;
-        p.access = &access;
-        return p;
-    }() };
-    std::shared_ptr<platform::Panel> panel { sim.panels.makePanel({}) };
-    std::shared_ptr<FilesNativeAnchorView> anchor { std::make_shared<FilesNativeAnchorView>() };
-    std::vector<Uuid> ids;
-
-    FilesOpening() {
-        panel->orderFrontRegardless();
-        panel->setLevel(25);
-        anchor->setWindow(panel);
-        anchor->setFrame({ { 10, 20 }, { 300, 200 } });
-        session->native().attach(anchor, store, *coordinator, [] {});
-        std::vector<fs::path> urls;
-        for (const char* n : { "a.txt", "b.txt", "c.txt" }) urls.push_back(s.file(std::string("Items/") + n, n));
-        auto adding = store->addFiles(urls);
-        EXPECT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 10));
-        ids = *adding.result();
-        session->applySelection({ { ids.begin(), ids.end() }, ids.front(), ids.back() });
-    }
-    FilesNativeInteraction& native() { return session->native(); }
+    FilesOpening() : FilesAttachedFixture(25) { session->applySelection({ { ids.begin(), ids.end() }, ids.front(), ids.back() }); }
     static platform::sim::SimFileOpening& opening() {
         return static_cast<platform::sim::SimFileOpening&>(*platform::FileOpening::installed());
     }
     static platform::sim::SimSharing& sharing() { return static_cast<platform::sim::SimSharing&>(*platform::Sharing::installed()); }
     std::string fileURL(const std::string& name) const { return Url::fileUrl(s.root / "Items" / name).absoluteString(); }
-    bool settles() {
-        return loop.runUntil([&] { return !native().preparationTask && !session->preparationMessage->has_value(); }, 10);
-    }
 };
 
 TEST_F(FilesOpening, OpeningNamesOnlyTheFilesThatFailedAndBalancesTheScopes) {
@@ -192,9 +165,9 @@ TEST_F(FilesOpening, CopyingPathsWritesOneLineEachAndReportsARefusedWrite) {
     services.pasteboard = general;
 }
 
-// Off: the Sim's empty picker has ended before the test looks at it while it shows, so the lowered level
-// is never seen; the test needs a picker that waits for it.
-TEST_F(FilesOpening, DISABLED_ThePickerWithNoServicesEndsTheShareAndGivesTheLevelBack) {
+TEST_F(FilesOpening, ThePickerWithNoServicesEndsTheShareAndGivesTheLevelBack) {
+    // Held open first, to see it while it shows; then ended without a choice, as the empty picker ends.
+    sharing().holdsPickers = true;
     native().shareSelection(*store);
     EXPECT_EQ(session->preparationMessage.get(), std::optional<std::string>("Preparing to share…"));
     ASSERT_TRUE(loop.runUntil([&] { return !sharing().pickers.empty(); }, 10));
@@ -206,11 +179,19 @@ TEST_F(FilesOpening, DISABLED_ThePickerWithNoServicesEndsTheShareAndGivesTheLeve
     EXPECT_TRUE(session->hasNativeInteraction.get());
     native().shareSelection(*store);
     EXPECT_FALSE(session->preparationMessage->has_value()) << "a picker is up: nothing";
-
+    picker->choose(nullptr);
     ASSERT_TRUE(loop.runUntil([&] { return !native().sharingPicker; }, 10));
     EXPECT_EQ(panel->level(), 25);
     EXPECT_FALSE(session->hasNativeInteraction.get());
     EXPECT_GE(access.started.load(), 3);
+    EXPECT_EQ(access.stopped.load(), access.started.load());
+
+    // Not held, the picker closes by itself on a later turn and the share ends the same way.
+    sharing().holdsPickers = false;
+    native().shareSelection(*store);
+    ASSERT_TRUE(loop.runUntil([&] { return sharing().pickers.size() == 2 && !native().sharingPicker; }, 10));
+    EXPECT_TRUE(sharing().pickers.back()->ended);
+    EXPECT_EQ(panel->level(), 25);
     EXPECT_EQ(access.stopped.load(), access.started.load());
 }
 

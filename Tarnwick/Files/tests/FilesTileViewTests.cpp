@@ -1,14 +1,20 @@
 // The tile view's pointer handling on the Sim: hover, the recovery corner, clicks, the drag threshold, the
-// drag out with its preparation and the reorder by half tiles while the tray is arranged.
+// drag out with its preparation and the reorder by half tiles while the tray is arranged; then the same
+// over the gallery's tiles through the view layer's hit testing.
 #include <gtest/gtest.h>
 
 #include "Platform/Sim/SimDragSource.hpp"
 #include "Platform/Sim/SimEvents.hpp"
+#include "Platform/Sim/SimMenus.hpp"
+#include "Platform/Sim/SimOpenPanels.hpp"
+#include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/Files/FilesLocalDrag.hpp"
 #include "Tarnwick/Files/FilesNativeAnchor.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesNativeTileView.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
+#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Gestures.hpp"
 
 namespace tarnwick {
@@ -17,8 +23,24 @@ namespace {
 namespace fs = std::filesystem;
 namespace mod = ui::modifierFlag;
 
+// The Sim's drags out and its mouse button, for the tile tests.
+class FilesPointerFixture : public test::FilesPaneFixture {
+protected:
+    std::shared_ptr<platform::sim::SimDragSource> drags() const {
+        return std::static_pointer_cast<platform::sim::SimDragSource>(platform::DragSource::installed());
+    }
+    void holdButton(bool down) {
+        auto sequence = platform::sim::InputSequence();
+        if (down) sequence.press();
+        else sequence.release();
+        sim.events.play(sequence);
+        loop.advance(0);
+        loop.runUntilIdle();
+    }
+};
+
 // Five pinned files A to E, each under a tile view 100 points wide in one row of a Sim panel.
-class FilesTiles : public test::FilesPaneFixture {
+class FilesTiles : public FilesPointerFixture {
 protected:
     std::shared_ptr<platform::Panel> panel { sim.panels.makePanel({}) };
     std::shared_ptr<FilesNativeAnchorView> anchor { std::make_shared<FilesNativeAnchorView>() };
@@ -44,17 +66,6 @@ protected:
         }
     }
     static FilesTileMouse at(double x, double y, int clicks = 1, std::uint64_t modifiers = 0) { return { { x, y }, clicks, modifiers }; }
-    std::shared_ptr<platform::sim::SimDragSource> drags() const {
-        return std::static_pointer_cast<platform::sim::SimDragSource>(platform::DragSource::installed());
-    }
-    void holdButton(bool down) {
-        auto sequence = platform::sim::InputSequence();
-        if (down) sequence.press();
-        else sequence.release();
-        sim.events.play(sequence);
-        loop.advance(0);
-        loop.runUntilIdle();
-    }
     std::string order() const {
         std::string out;
         for (const auto& e : store->entries.get()) out += e.name;
@@ -197,6 +208,134 @@ TEST_F(FilesTiles, ACommandClickThatDeselectsTheOnlyTileStartsNothing) {
     tiles[0]->mouseDragged(at(80, 50));
     EXPECT_FALSE(tiles[0]->dragPreparing);
     EXPECT_FALSE(session->isDragging.get());
+}
+
+}
+}
+
+namespace tarnwick {
+namespace {
+
+namespace q = ui::testing;
+
+// The pane's gallery with each tile under its tile view, driven through the view layer's hit testing.
+class FilesGalleryTiles : public FilesPointerFixture {
+protected:
+    std::shared_ptr<platform::Panel> panel { sim.panels.makePanel({}) };
+    std::unique_ptr<q::LaidOutView> pane;
+    std::vector<FilesTrayEntry> entries;
+
+    ~FilesGalleryTiles() override { pane.reset(); }
+    void show(const std::vector<std::string>& names, const std::vector<std::string>& gone = {}) {
+        std::vector<fs::path> urls;
+        for (const auto& n : names) urls.push_back(s.file("Desk/" + n, n));
+        auto adding = store->addFiles(urls);
+        ASSERT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 10));
+        for (const auto& n : gone) fs::remove(s.root / "Desk" / n);
+        panel->orderFrontRegardless();
+        ui::Environment env;
+        env.set<IslandLayoutScaleKey>({ 1, 2 });
+        pane = std::make_unique<q::LaidOutView>(FilesActivityView { session, store, coordinator.get(), [] {} },
+                                                ui::ProposedSize { 680, 214 }, env, nullptr, &loop.main());
+        pane->root().setHostPanel(panel);
+        loop.runUntilIdle();
+        pane->root().update();
+        entries = store->entries.get();
+    }
+    Rect tile(std::size_t i) { return pane->frameOf(q::identifier(entries[i].id.uuidString())); }
+    Point in(std::size_t i, double dx = 0) { return { tile(i).minX() + 40 + dx, tile(i).minY() + 30 }; }
+    bool send(platform::EventType type, Point p, int clicks = 1, std::uint64_t modifiers = 0) {
+        auto e = pane->at(type, p, clicks);
+        e.modifierFlags = modifiers;
+        return pane->send(e);
+    }
+    void click(Point p, int clicks = 1, std::uint64_t modifiers = 0) {
+        send(platform::EventType::leftMouseDown, p, clicks, modifiers);
+        send(platform::EventType::leftMouseUp, p, clicks, modifiers);
+    }
+    std::set<Uuid> selected(std::initializer_list<std::size_t> at) const {
+        std::set<Uuid> out;
+        for (auto i : at) out.insert(entries[i].id);
+        return out;
+    }
+    std::string order() const {
+        std::string out;
+        for (const auto& e : store->entries.get()) out += e.name.substr(0, 1);
+        return out;
+    }
+};
+
+TEST_F(FilesGalleryTiles, ClicksCarryTheirOwnModifiersADoubleClickOpensAndARightClickShowsTheMenu) {
+    show({ "a.txt", "b.txt", "c.txt", "d.txt" });
+    click(in(0));
+    EXPECT_EQ(session->selectedIDs.get(), selected({ 0 }));
+    click(in(2), 1, mod::shift);
+    EXPECT_EQ(session->selectedIDs.get(), selected({ 0, 1, 2 })) << "Shift rides on the click, never read from the keyboard";
+    click(in(1), 1, mod::command);
+    EXPECT_EQ(session->selectedIDs.get(), selected({ 0, 2 }));
+
+    click(in(3));
+    click(in(3), 2);
+    ASSERT_TRUE(loop.runUntil([&] { return !sim.workspace.openedURLs().empty(); }, 10));
+    EXPECT_NE(sim.workspace.openedURLs()[0].find("/Desk/d.txt"), std::string::npos);
+    EXPECT_EQ(session->selectedIDs.get(), selected({ 3 }));
+
+    pane->rightClick(in(1));
+    ASSERT_EQ(sim.menus.popUps().size(), 1u);
+    EXPECT_EQ(session->selectedIDs.get(), selected({ 1 }));
+}
+
+TEST_F(FilesGalleryTiles, ADragPastFourPointsDragsTheFilesOutAndWhileArrangingMovesTiles) {
+    show({ "a.txt", "b.txt", "c.txt", "d.txt" });
+    click(in(0));
+    click(in(1), 1, mod::shift);
+    holdButton(true);
+    send(platform::EventType::leftMouseDown, in(1));
+    send(platform::EventType::leftMouseDragged, in(1, 3.9));
+    EXPECT_FALSE(session->isDragging.get());
+    send(platform::EventType::leftMouseDragged, in(1, 4.0));
+    EXPECT_TRUE(session->isDragging.get());
+    ASSERT_TRUE(loop.runUntil([&] { return !drags()->drags.empty(); }, 10));
+    const auto& drag = *drags()->drags.back();
+    ASSERT_EQ(drag.items.size(), 2u);
+    EXPECT_NE(drag.items[0].fileURL.find("/Desk/a.txt"), std::string::npos);
+    EXPECT_NE(drag.items[1].fileURL.find("/Desk/b.txt"), std::string::npos);
+    drags()->end(platform::DragOperation::copy);
+    send(platform::EventType::leftMouseUp, in(1, 4.0));
+    EXPECT_FALSE(session->isDragging.get());
+    holdButton(false);
+
+    session->isArrangingTray = true;
+    loop.runUntilIdle();
+    pane->root().update();
+    click(in(3));
+    send(platform::EventType::leftMouseDown, in(0));  // not selected: the press selects it alone
+    EXPECT_EQ(session->selectedIDs.get(), selected({ 0 }));
+    const Point rightOfC { tile(2).maxX() - 10, tile(2).midY() };
+    send(platform::EventType::leftMouseDragged, in(0, 20));
+    send(platform::EventType::leftMouseDragged, rightOfC);
+    EXPECT_TRUE(session->isReordering.get());
+    EXPECT_EQ(session->reorderTargetID.get(), std::optional<Uuid>(entries[3].id)) << "the right half of C: before D";
+    send(platform::EventType::leftMouseUp, rightOfC);
+    ASSERT_TRUE(loop.runUntil([&] { return order() == "bcad"; }, 10)) << order();
+    EXPECT_FALSE(session->isReordering.get());
+    EXPECT_TRUE(drags()->drags.size() == 1u) << "a move inside the tray drags nothing out";
+}
+
+TEST_F(FilesGalleryTiles, TheRecoveryCornerPassesPlainClicksToItsControlAndKeepsRightClicks) {
+    show({ "a.txt", "b.txt" }, { "b.txt" });
+    ASSERT_TRUE(loop.runUntil([&] { return store->entry(entries[1].id)->availability == FilesAvailability::missing; }, 30));
+    loop.runUntilIdle();
+    pane->root().update();
+    const Rect control = pane->frameOf(q::text("Locate file"));
+    const Point corner { control.midX(), control.midY() };
+    click(corner);
+    ASSERT_EQ(sim.openPanels.panels().size(), 1u) << "the recovery control took the click";
+    sim.openPanels.last()->cancel();
+    loop.runUntilIdle();
+    pane->rightClick(corner);
+    EXPECT_EQ(sim.menus.popUps().size(), 1u) << "a right click there stays with the tile";
+    EXPECT_EQ(session->selectedIDs.get(), selected({ 1 }));
 }
 
 }

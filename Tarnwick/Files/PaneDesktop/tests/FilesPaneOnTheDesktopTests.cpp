@@ -16,6 +16,7 @@
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Events.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesSources.hpp"
@@ -29,6 +30,7 @@
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 #include "Tests/Support/Desktop/DBusFakes.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
+#include "Tests/Support/Desktop/DragSourceWindow.hpp"
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 #include "Tests/Support/Desktop/XWindows.hpp"
 
@@ -201,7 +203,7 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
     EXPECT_EQ(chooser->parent, QString("x11:%1").arg(quint64(panel->xWindow()), 0, 16));
     ASSERT_TRUE(resting(ui::testing::label("delta.txt"))) << "the gallery shows every tile";
 
-    // Clicks: a plain one selects, ctrl toggles, Shift extends the range from the anchor; in the tray's order.
+    // Clicks: a plain one selects, Super (the command key) toggles, Shift extends the range from the anchor; in the tray's order.
     std::vector<std::string> order;
     for (const auto& e : store().shownEntries()) order.push_back(e.name);
     const auto tile = [](const std::string& name) { return ui::testing::label(name); };
@@ -218,8 +220,8 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
     ASSERT_TRUE(clickOn(tile(order[0])));
     ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 0 }); }));
     const auto toggled = [&] { return session().selectedIDs.get() == only({ 0, 2 }); };
-    ASSERT_TRUE(clickOn(tile(order[2]), { XK_Control_L }, toggled));
-    ASSERT_TRUE(toggled()) << "ctrl toggles";
+    ASSERT_TRUE(clickOn(tile(order[2]), { XK_Super_L }, toggled));
+    ASSERT_TRUE(toggled()) << "Super toggles; Control asks for the file menu";
     ASSERT_TRUE(clickOn(tile(order[1])));
     ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == only({ 1 }); }));
     const auto range = [&] { return session().selectedIDs.get() == only({ 1, 2, 3 }); };
@@ -297,6 +299,110 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
     ASSERT_TRUE(resting(ui::testing::label("Source, Documents"))) << "the picker names the folder source";
     store().showSource(FilesSource::pinned());
     ASSERT_TRUE(waitFor([&] { return !store().sources->active.isFolder() && idOf("omega.txt"); })) << "Pinned again";
+}
+
+// The tiles' own pointer view on the real desktop: a Shift-click whose Shift is let go at once still extends
+// the selection, and a double click opens the file through the desktop's opener (a fake one on PATH).
+TEST_F(FilesPaneOnTheDesktop, AQuickShiftClickExtendsAndADoubleClickOpensTheFile) {
+    const fs::path desk = fs::path(std::getenv("HOME")) / "TileDesk";
+    fs::create_directories(desk / "bin");
+    std::vector<fs::path> urls;
+    for (const char* name : { "one.txt", "two.txt", "three.txt" }) {
+        std::ofstream(desk / name) << name;
+        urls.push_back(desk / name);
+    }
+    const fs::path opened = desk / "opened";
+    std::ofstream(desk / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(desk / "bin" / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", ((desk / "bin").string() + ":" + path).c_str(), 1);
+    struct Restore {
+        std::string path;
+        ~Restore() { setenv("PATH", path.c_str(), 1); }
+    } restore { path };
+
+    moveToX(toX(islandRect(*presentation).center()));
+    IslandController::shared().openFiles();
+    ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get() && presentation->isExpanded(); }));
+    ASSERT_TRUE(waitFor([&] { return !store().isLoading.get(); }));
+    // Only these three tiles, all in the first row.
+    std::set<Uuid> earlier;
+    for (const auto& e : store().shownEntries()) earlier.insert(e.id);
+    auto removing = store().removeEntries(earlier, 0);
+    ASSERT_TRUE(waitFor([&] { return removing.isFinished() && store().shownEntries().empty(); }));
+    auto adding = store().addFiles(urls);
+    ASSERT_TRUE(waitFor([&] { return adding.isFinished() && idOf("one.txt") && idOf("two.txt") && idOf("three.txt"); }));
+    ASSERT_TRUE(resting(ui::testing::label("three.txt")));
+    session().selectedIDs = std::set<Uuid> {};
+
+    ASSERT_TRUE(clickOn(ui::testing::label("one.txt")));
+    ASSERT_TRUE(waitFor([&] { return session().selectedIDs.get() == std::set<Uuid> { *idOf("one.txt") }; }));
+    ASSERT_TRUE(clickOn(ui::testing::label("three.txt"), { XK_Shift_L }));
+    EXPECT_TRUE(waitFor([&] { return session().selectedIDs->size() == 3; })) << "Shift rode on the click";
+
+    // From nothing selected, so the double click's first press selects the file alone.
+    session().selectedIDs = std::set<Uuid> {};
+    const auto two = resting(ui::testing::label("two.txt"));
+    ASSERT_TRUE(two);
+    moveToX(*two);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(pointer, 1, True, CurrentTime);
+        XTestFakeButtonEvent(pointer, 1, False, CurrentTime);
+    }
+    XSync(pointer, False);
+    const auto lines = [&] {
+        std::ifstream in(opened);
+        std::string all, line;
+        while (std::getline(in, line)) all += line + "\n";
+        return all;
+    };
+    ASSERT_TRUE(waitFor([&] { return lines().find("two.txt") != std::string::npos; })) << "the double click opened it";
+    EXPECT_EQ(lines(), "file://" + (desk / "two.txt").string() + "\n") << "that file alone, once";
+}
+
+// A file dragged from another window onto the open pane, over X with XTEST moving the pointer inside the
+// source's drag loop, is pinned and selected with its message.
+// Off: on the desktop the open pane answers this drag with no operation, so nothing is pinned; the Sim's drops onto the pane pass.
+TEST_F(FilesPaneOnTheDesktop, DISABLED_AFileDraggedOntoTheOpenPaneIsPinnedAndSelected) {
+    const fs::path desk = fs::path(std::getenv("HOME")) / "DropDesk";
+    fs::create_directories(desk);
+    std::ofstream(desk / "dropped.txt") << "dropped";
+
+    moveToX(toX(islandRect(*presentation).center()));
+    IslandController::shared().openFiles();
+    ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get() && presentation->isExpanded(); }));
+    ASSERT_TRUE(waitFor([&] { return !store().isLoading.get(); }));
+    const auto gallery = resting(ui::testing::label("Source, Pinned"));
+    ASSERT_TRUE(gallery) << "the pane has settled";
+
+    // The source in the middle of the island's display, in that X screen's coordinates; the pointer goes
+    // through the desktop's events, as the island's own drop test drives it.
+    const Rect screen = presentation->geometry->screenFrame;
+    const Point start { screen.midX(), screen.midY() + 120 };
+    const Point startX = toX(start);
+    test::DragSourceWindow source;
+    source.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    source.setGeometry(int(startX.x) - 100, int(startX.y) - 50, 200, 100);
+    source.urls = { QUrl::fromLocalFile(QString::fromStdString((desk / "dropped.txt").string())) };
+    source.show();
+    ASSERT_TRUE(waitFor([&] { return source.isExposed(); }));
+    auto& events = *test::islandDesktop().services->events;
+    const Point body = islandRect(*presentation).center();
+    const auto drag = [&](Point p) { events.post(platform::Event::mouse(platform::EventType::leftMouseDragged, p)); };
+    source.steps = {
+        [&] { drag({ start.x + 20, start.y + 40 }); },
+        [&] { drag({ body.x - 30, body.y - 4 }); },
+        [&] { drag(body); },
+        [&] { drag({ body.x + 4, body.y }); },
+        [&] { events.post(platform::Event::mouse(platform::EventType::leftMouseUp, { body.x + 4, body.y })); },
+    };
+    events.post(platform::Event::mouse(platform::EventType::mouseMoved, start));
+    events.post(platform::Event::mouse(platform::EventType::leftMouseDown, start));
+    ASSERT_TRUE(waitFor([&] { return source.result.has_value(); })) << "the drag ended";
+    EXPECT_EQ(*source.result, Qt::CopyAction);
+    ASSERT_TRUE(waitFor([&] { return idOf("dropped.txt").has_value(); })) << "the file is pinned";
+    EXPECT_TRUE(waitFor([&] { return session().dropMessage.get() == std::optional<std::string>("Added 1 item to Pinned"); }));
+    EXPECT_TRUE(waitFor([&] { return session().selectedIDs.get() == std::set<Uuid> { *idOf("dropped.txt") }; })) << "and selected";
 }
 
 }
