@@ -116,6 +116,7 @@ protected:
         XSync(x, False);
     }
     Display* x { XOpenDisplay(test::privateDisplayName().c_str()) };
+    WorkItem m_click;
 };
 
 TEST_F(DesktopMenusOnTheServerTest, AClickChoosesEscapeAndAClickOutsideDismissAndTheKeysChooseToo) {
@@ -142,4 +143,28 @@ TEST_F(DesktopMenusOnTheServerTest, AClickChoosesEscapeAndAClickOutsideDismissAn
     EXPECT_EQ(chosen->title, "Settings");
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(settings, 2);
+}
+
+TEST_F(DesktopMenusOnTheServerTest, AMenuOverAFloatingPanelStaysInFrontAndTakesTheClick) {
+    // The island's kind of panel under where the menu opens: the menu's window mapping makes the panels
+    // restack, and the menu must still be the one clicked.
+    PanelConfiguration c;
+    c.contentRect = { 60, 780, 320, 140 };
+    c.level = WindowLevel::shielding;
+    auto island = std::static_pointer_cast<desktop::DesktopPanel>(panels.makePanel(c));
+    island->orderFrontRegardless();
+    ASSERT_TRUE(waitFor([&] { return test::geometryOf(island->xWindow()).viewable; }));
+    int islandClicks = 0;
+    auto monitor = events.addLocalMonitorForEvents(eventMask::mouseDowns, [&](Event e) -> std::optional<Event> {
+        ++islandClicks;
+        return e;
+    });
+    whenMapped([this](const auto& g) {
+        // After the restack that the map sets off has been read.
+        m_click = loop.main().after(0.3, [this, g] { clickX(g, 40, 5 + 22 + 11); });
+    });
+    const auto chosen = menus.popUp(menu(), { 100, 900 });
+    ASSERT_TRUE(chosen) << "the click reached the menu";
+    EXPECT_EQ(chosen->title, "Settings");
+    EXPECT_EQ(islandClicks, 0);
 }
