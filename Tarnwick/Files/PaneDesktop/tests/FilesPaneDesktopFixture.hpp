@@ -83,6 +83,18 @@ protected:
         ASSERT_TRUE(waitFor([&] { return test::geometryOf(panel->xWindow()).viewable; }));
     }
     void TearDown() override {
+        // The tray, its sources and the coordinator outlive the test in this process: the next test starts
+        // on an empty pinned tray with no operation shown.
+        if (app && FilesTrayStore::shared()) {
+            auto pinned = store().showSource(FilesSource::pinned());
+            waitFor([&] { return !store().sources->active.isFolder() && !store().isLoading.get(); });
+            std::set<Uuid> ids;
+            for (const auto& e : store().shownEntries()) ids.insert(e.id);
+            auto removing = store().removeEntries(ids, 0);
+            waitFor([&] { return store().shownEntries().empty(); });
+            store().clearRemovalUndo();
+            operations().dismissOperation();
+        }
         if (pointer) XCloseDisplay(pointer);
         if (app) app->applicationWillTerminate();
         chooser.reset();
