@@ -179,9 +179,13 @@ TEST_F(FilesPaneOperationsOnTheDesktop, ACopyOntoExistingNamesAsksEachTimeAndKee
     shelved.erase("a.txt");
     shelved.erase("b.txt");
     shelved.erase("c.txt");
-    ASSERT_EQ(shelved.size(), 1u) << "one more file: the kept copy";
+    // The replaced file waits beside the copies, hidden, until the records let it go (checked below).
+    std::erase_if(shelved, [](const auto& kv) { return kv.first.rfind(".tarnwick-backup-", 0) == 0; });
+    std::string names;
+    for (const auto& [name, contents] : shelved) names += name + "=" + contents + "; ";
+    ASSERT_EQ(shelved.size(), 1u) << "one more file: the kept copy; " << names;
     EXPECT_EQ(shelved.begin()->second, "new a.txt");
-    EXPECT_EQ(shelved.begin()->first.rfind("a", 0), 0u) << shelved.begin()->first;
+    EXPECT_EQ(shelved.begin()->first, "a 2.txt");
     EXPECT_EQ(filesUnder(documents).size(), 3u) << "the originals stay";
 
     ASSERT_TRUE(clickOn(ui::testing::text("Details")));
