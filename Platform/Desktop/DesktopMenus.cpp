@@ -96,6 +96,8 @@ public:
     }
     void end() {
         closeSubmenu();
+        if (m_keyboardGrabbed) setKeyboardGrabEnabled(false);
+        m_keyboardGrabbed = false;
         std::erase_if(m_menus.m_open, [&](const auto& o) { return o.menu == m_menu.get(); });
         if (isVisible()) {
             hide();
@@ -172,6 +174,13 @@ protected:
         default: break;
         }
     }
+    // The keyboard stays with whichever window had the focus (the island, or the window under the pointer)
+    // unless the menu takes it: grabbed once the server shows the window, so Escape, the arrows and Return
+    // reach the menu and nothing behind it.
+    void exposeEvent(QExposeEvent* e) override {
+        if (m_depth == 0 && !m_keyboardGrabbed && isExposed()) m_keyboardGrabbed = setKeyboardGrabEnabled(true);
+        QRasterWindow::exposeEvent(e);
+    }
     bool event(QEvent* e) override {
         // Qt closes a pop-up itself when a click lands outside every pop-up.
         if (e->type() == QEvent::Close && !m_tracking.ended && m_depth == 0) finish(nullptr);
@@ -227,6 +236,7 @@ private:
     int m_depth;
     QSize m_size;
     int m_hovered { -1 };
+    bool m_keyboardGrabbed { false };
     std::unique_ptr<MenuWindow> m_submenu;
 };
 

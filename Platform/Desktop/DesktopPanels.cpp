@@ -535,6 +535,10 @@ void DesktopPanels::restack(bool floatingOnly) {
     auto panels = live();
     std::erase_if(panels, [&](const auto& p) { return !p->isVisible() || (floatingOnly && p->level() <= WindowLevel::normal); });
     for (auto& p : stackingOrder(std::move(panels))) XRaiseWindow(d, p->xWindow());
+    // An open menu stays in front of the panels: a window of another application mapping under it restacks
+    // them, and a menu left behind the island would take no clicks.
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && (w->flags() & Qt::Popup) == Qt::Popup) XRaiseWindow(d, w->winId());
     XFlush(d);
 }
 

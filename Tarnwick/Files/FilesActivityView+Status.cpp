@@ -90,26 +90,31 @@ std::optional<FilesTransientStatus> FilesActivityView::currentTransientStatus() 
     return std::nullopt;
 }
 
-void FilesActivityView::dismissErrors() const {
+void FilesActivityView::Actions::dismissErrors() const {
     if (session) session->errorMessage = std::nullopt;
     if (store) store->lastError = std::nullopt;
     if (operations) operations->lastError = std::nullopt;
 }
 
-void FilesActivityView::undoRemoval() const {
+void FilesActivityView::Actions::undoRemoval() const {
     if (!session || !store || store->isShowingFolder()) return;
     session->undoRemoval(store);
 }
 
-void FilesActivityView::finishArranging() const {
+void FilesActivityView::Actions::finishArranging() const {
     if (!session) return;
     session->isArrangingTray = false;
     session->updateIslandHold();
 }
 
-void FilesActivityView::reveal(const std::filesystem::path& url) const {
+void FilesActivityView::Actions::reveal(const std::filesystem::path& url) const {
     if (session) session->native().revealInFinder({ url });
 }
+
+void FilesActivityView::dismissErrors() const { actions().dismissErrors(); }
+void FilesActivityView::undoRemoval() const { actions().undoRemoval(); }
+void FilesActivityView::finishArranging() const { actions().finishArranging(); }
+void FilesActivityView::reveal(const std::filesystem::path& url) const { actions().reveal(url); }
 
 std::string FilesActivityView::operationStatusLine(const FilesOperationSnapshot& s) {
     const std::string D = std::to_string(s.completedCount), T = std::to_string(s.totalCount), S = std::to_string(s.skippedCount);
@@ -167,7 +172,7 @@ ui::View FilesActivityView::operationStatusRow(const ui::Environment& env, const
             row.push_back(filesMiniButton("Undo", [coordinator, shown] { coordinator->undoLast(shown); }));
         if (snapshot.destinationURL) {
             const auto destination = *snapshot.destinationURL;
-            const auto self = *this;
+            const auto self = actions();
             row.push_back(filesMiniButton("Reveal", [self, destination] { self.reveal(destination); }));
         }
         row.push_back(plainSymbolButton("xmark", "Dismiss operation status", [coordinator] {
@@ -190,7 +195,7 @@ ui::View FilesActivityView::operationStatusRow(const ui::Environment& env, const
 std::vector<ui::View> FilesActivityView::statusRows(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     std::vector<ui::View> rows;
-    const auto self = *this;
+    const auto self = actions();
     if (const auto error = currentErrorText())
         rows.push_back(ui::View(FilesStatusCapsule { ui::HStack(8 * f, { ui::Image::system("exclamationmark.circle").foregroundStyle(ui::secondary),
                                                                 ui::Text(*error).lineLimit(2),
@@ -274,7 +279,7 @@ ui::View FilesActivityView::recordsButton(const ui::Environment& env) const {
     if (!operations || operations->interruptedOperations->empty() || !session) return ui::View();
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const auto owner = session;
-    const auto self = *this;
+    const auto self = actions();
     const std::string symbol = recordsNeedingReview() > 0 ? "exclamationmark.triangle" : "archivebox";
     return ui::View(ui::Button(ui::HStack(4 * f, { ui::Image::system(symbol), ui::Text(recordsSummary()) }), [owner] {
                owner->showsRecovery = !owner->showsRecovery.get();

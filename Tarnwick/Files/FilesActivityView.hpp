@@ -95,6 +95,18 @@ struct FilesActivityView {
     void dismissErrors() const;
     void undoRemoval() const;
     void finishArranging() const;
+    // What the status buttons act on. Their handlers capture this, never the view: a copy of the view made
+    // while the tree is built (as a button holding it is copied) takes state slots of the view being built.
+    struct Actions {
+        std::shared_ptr<FilesActivitySession> session;
+        std::shared_ptr<FilesTrayStore> store;
+        FileOperationCoordinator* operations { nullptr };
+        void dismissErrors() const;
+        void undoRemoval() const;
+        void finishArranging() const;
+        void reveal(const std::filesystem::path& url) const;
+    };
+    Actions actions() const { return { session, store, operations }; }
     ui::View statusStack(const ui::Environment& env) const;
     std::vector<ui::View> statusRows(const ui::Environment& env) const;
     ui::View operationStatusRow(const ui::Environment& env, const FilesOperationSnapshot& snapshot) const;

@@ -509,28 +509,6 @@ std::optional<std::vector<std::string>> readRecord(const fs::path& record) {
     return lines;
 }
 
-// The file manager's ShowItems, recorded.
-class FakeFileManager final : public QDBusVirtualObject {
-public:
-    explicit FakeFileManager(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-file-manager")) {
-        bus.registerVirtualObject("/org/freedesktop/FileManager1", this);
-        bus.registerService("org.freedesktop.FileManager1");
-    }
-    ~FakeFileManager() override {
-        bus.unregisterService("org.freedesktop.FileManager1");
-        bus.unregisterObject("/org/freedesktop/FileManager1");
-        QDBusConnection::disconnectFromBus("fake-file-manager");
-    }
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
-        if (m.interface() != "org.freedesktop.FileManager1" || m.member() != "ShowItems") return false;
-        shown.push_back(m.arguments().value(0).toStringList());
-        return connection.send(m.createReply());
-    }
-    QDBusConnection bus;
-    std::vector<QStringList> shown;
-};
-
 }
 
 TEST_F(DesktopWorkspaceTest, FilesOpenWithAnEntryTheirFieldCodesFilledAndNeverThroughAShell) {
@@ -590,7 +568,7 @@ TEST(DesktopWorkspaceReveal, TheFileManagerShowsTheItemsOrTheFirstItemsFolderOpe
     fs::create_directories(folder);
 
     {
-        FakeFileManager manager(QString::fromStdString(privateBus.address()));
+        test::FakeFileManager manager(QString::fromStdString(privateBus.address()));
         ASSERT_TRUE(manager.bus.isConnected());
         opening.revealItems({ folder / "a.txt", folder / "b b.txt" });
         ASSERT_TRUE(runUntil([&] { return !manager.shown.empty(); }, 20));

@@ -304,3 +304,29 @@ TEST_F(FilesStatus, TheRecordsButtonShowsItsSummaryAndOpensThePopover) {
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+TEST_F(FilesStatus, TheRowsButtonsLiveThroughRebuildsWithoutTakingThePanesState) {
+    // Rebuilt with their buttons already in the tree: a handler holding a copy of the pane took the
+    // buttons' own state slots in place of fresh ones.
+    auto finished = snapshot(Kind::copy, Phase::completed, 1, 1);
+    finished.destinationURL = "/home/me/Archive";
+    coordinator->operation = finished;
+    session->errorMessage = "No room left.";
+    show();
+    for (int i = 0; i < 3; ++i) {
+        finished.completedCount = 1 + i % 2;
+        coordinator->operation = finished;
+        update();
+        ASSERT_TRUE(pane->find(q::text("Reveal"))) << i;
+    }
+    pane->click(q::label("Dismiss file error"));
+    update();
+    EXPECT_EQ(session->errorMessage.get(), std::nullopt);
+    EXPECT_FALSE(pane->find(q::text("No room left.")));
+}
+
+}
+}

@@ -170,4 +170,21 @@ void FakeFileChooser::respond(uint code, const QStringList& chosen) {
     bus.send(s);
 }
 
+FakeFileManager::FakeFileManager(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-file-manager")) {
+    bus.registerVirtualObject("/org/freedesktop/FileManager1", this);
+    bus.registerService("org.freedesktop.FileManager1");
+}
+
+FakeFileManager::~FakeFileManager() {
+    bus.unregisterService("org.freedesktop.FileManager1");
+    bus.unregisterObject("/org/freedesktop/FileManager1");
+    QDBusConnection::disconnectFromBus("fake-file-manager");
+}
+
+bool FakeFileManager::handleMessage(const QDBusMessage& m, const QDBusConnection& connection) {
+    if (m.interface() != "org.freedesktop.FileManager1" || m.member() != "ShowItems") return false;
+    shown.push_back(m.arguments().value(0).toStringList());
+    return connection.send(m.createReply());
+}
+
 }

@@ -91,4 +91,17 @@ public:
     std::vector<QString> closed;
 };
 
+// The file manager's org.freedesktop.FileManager1 on the bus at `address`: records the URIs of each
+// ShowItems and answers it.
+class FakeFileManager final : public QDBusVirtualObject {
+public:
+    explicit FakeFileManager(const QString& address);
+    ~FakeFileManager() override;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override;
+
+    QDBusConnection bus;
+    std::vector<QStringList> shown;
+};
+
 }

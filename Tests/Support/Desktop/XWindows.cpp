@@ -1,5 +1,8 @@
 #include "Tests/Support/Desktop/XWindows.hpp"
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include "Platform/Desktop/X11.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
@@ -32,6 +35,14 @@ XWindowGeometry geometryOf(unsigned long window) {
     g.overrideRedirect = a.override_redirect;
     g.viewable = a.map_state == IsViewable;
     return g;
+}
+
+std::optional<XWindowGeometry> viewablePopup() {
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() || !w->isExposed() || (w->flags() & Qt::Popup) != Qt::Popup) continue;
+        if (const auto g = geometryOf(w->winId()); g.viewable) return g;
+    }
+    return std::nullopt;
 }
 
 namespace {

@@ -79,4 +79,8 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// The X window of this process's Qt pop-up (a menu) once the X server has mapped it and Qt has shown it
+// (exposed); none before.
+std::optional<XWindowGeometry> viewablePopup();
+
 }

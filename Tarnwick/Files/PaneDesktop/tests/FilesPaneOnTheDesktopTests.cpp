@@ -2,184 +2,12 @@
 // bus standing for the desktop's: files chosen through "Add Files…" are pinned, XTEST clicks and keys
 // select, filter and step back with Escape, Return renames the original on disk, the source picker adds a
 // folder source through the chooser, and the header goes back through its subfolders.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <set>
-
-#include "Tests/Support/UI/ViewHarness.hpp"
-#include "UI/Element.hpp"
-#include "Foundation/UserDefaults.hpp"
-#include "Platform/Desktop/DesktopPanels.hpp"
-#include "Platform/Desktop/DesktopScreens.hpp"
+#include "Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp"
 #include "Platform/Events.hpp"
-#include "Tarnwick/Files/FilesActivitySession.hpp"
-#include "Tarnwick/Files/FilesNativeInteraction.hpp"
-#include "Tarnwick/Files/FilesSources.hpp"
-#include "Tarnwick/Files/FilesTrayStore.hpp"
-#include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
-#include "Tarnwick/Shell/IslandController.hpp"
-#include "Tarnwick/Shell/IslandHitTargetView.hpp"
-#include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
-#include "Tarnwick/Shell/TarnwickApp.hpp"
-#include "Tests/Support/Desktop/DBusFakes.hpp"
-#include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/Desktop/DragSourceWindow.hpp"
-#include "Tests/Support/Desktop/IslandDesktop.hpp"
-#include "Tests/Support/Desktop/XWindows.hpp"
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace tarnwick {
 namespace {
-
-namespace fs = std::filesystem;
-using platform::desktop::DesktopPanel;
-using platform::desktop::DesktopScreens;
-
-bool waitFor(const std::function<bool()>& done, double limit = 20) { return test::waitForIsland(done, limit); }
-
-// Made before anything in this process opens the session bus, and kept for the process: Qt keeps its one
-// connection to it. Its daemon ends with the process.
-test::PrivateBus& sessionBus() {
-    static test::PrivateBus bus;
-    static const bool announced = [] { return setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1) == 0; }();
-    (void)announced;
-    return bus;
-}
-
-QString fileURI(const fs::path& p) { return QString::fromStdString("file://" + p.string()); }
-
-class FilesPaneOnTheDesktop : public testing::Test {
-protected:
-    void SetUp() override {
-        if (sessionBus().address().empty()) GTEST_SKIP() << "no dbus-daemon";
-        test::islandDesktop();
-        chooser = std::make_unique<test::FakeFileChooser>(QString::fromStdString(sessionBus().address()));
-        ASSERT_TRUE(chooser->bus.isConnected());
-        UserDefaults::standard().set(setupKeys::completed, true);
-        app = std::make_unique<TarnwickApp>(*test::islandDesktop().loop, [] {});
-        ASSERT_TRUE(waitFor([] { return IslandController::hasShared() && IslandController::shared().hasStarted(); }));
-        const auto& sp = IslandController::shared().screenPanels().front();
-        presentation = sp.presentation.get();
-        panel = &static_cast<DesktopPanel&>(sp.panel->window());
-        xScreen = test::geometryOf(panel->xWindow()).screen;
-        pointer = XOpenDisplay(test::privateDisplayName().c_str());
-        ASSERT_TRUE(pointer);
-        ASSERT_TRUE(waitFor([&] { return test::geometryOf(panel->xWindow()).viewable; }));
-    }
-    void TearDown() override {
-        if (pointer) XCloseDisplay(pointer);
-        if (app) app->applicationWillTerminate();
-        chooser.reset();
-    }
-
-    const DesktopScreens& screens() const { return static_cast<const DesktopScreens&>(*test::islandDesktop().services->screens); }
-    FilesActivitySession& session() const { return *presentation->filesSession; }
-    FilesTrayStore& store() const { return *FilesTrayStore::shared(); }
-    std::optional<Uuid> idOf(const std::string& name) const {
-        for (const auto& e : store().shownEntries())
-            if (e.name == name) return e.id;
-        return std::nullopt;
-    }
-
-    // XTEST on a connection of its own.
-    void moveToX(Point x) {
-        XTestFakeMotionEvent(pointer, xScreen, int(std::lround(x.x)), int(std::lround(x.y)), CurrentTime);
-        XSync(pointer, False);
-    }
-    // The modifier keys stay down until `answered` holds, as a person's would: the pane may read the
-    // keyboard's state when it acts on the click.
-    void clickAtX(Point x, std::initializer_list<KeySym> held = {}, const std::function<bool()>& answered = nullptr) {
-        moveToX(x);
-        for (KeySym k : held) XTestFakeKeyEvent(pointer, XKeysymToKeycode(pointer, k), True, CurrentTime);
-        XTestFakeButtonEvent(pointer, 1, True, CurrentTime);
-        XTestFakeButtonEvent(pointer, 1, False, CurrentTime);
-        XSync(pointer, False);
-        if (answered) waitFor(answered);
-        for (KeySym k : held) XTestFakeKeyEvent(pointer, XKeysymToKeycode(pointer, k), False, CurrentTime);
-        XSync(pointer, False);
-    }
-    void press(KeySym key, std::initializer_list<KeySym> held = {}) {
-        for (KeySym k : held) XTestFakeKeyEvent(pointer, XKeysymToKeycode(pointer, k), True, CurrentTime);
-        XTestFakeKeyEvent(pointer, XKeysymToKeycode(pointer, key), True, CurrentTime);
-        XTestFakeKeyEvent(pointer, XKeysymToKeycode(pointer, key), False, CurrentTime);
-        for (KeySym k : held) XTestFakeKeyEvent(pointer, XKeysymToKeycode(pointer, k), False, CurrentTime);
-        XSync(pointer, False);
-    }
-    void type(const std::string& letters) {
-        for (char c : letters) press(KeySym(c));
-    }
-    Point toX(Point global) const { return screens().layout().toX(xScreen, Rect { global, {} }).bounds.origin; }
-
-    static std::shared_ptr<ui::Root> rootOf(const platform::Panel& p) {
-        if (auto* content = dynamic_cast<IslandHitTargetView*>(p.content().get()))
-            return content->hostingView() ? std::dynamic_pointer_cast<ui::Root>(content->hostingView()->root()) : nullptr;
-        return std::dynamic_pointer_cast<ui::Root>(p.content());
-    }
-    // The middle of the first match in the island or one of its child panels (popovers), on the X screen.
-    std::optional<Point> find(const ui::testing::Query& query) const {
-        std::vector<const DesktopPanel*> panels { panel };
-        for (const auto& child : panel->childWindows())
-            if (child->isVisible()) panels.push_back(static_cast<const DesktopPanel*>(child.get()));
-        for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
-            const auto root = rootOf(**it);
-            if (!root) continue;
-            const auto found = ui::testing::findAll(*root, query);
-            if (found.empty()) continue;
-            const Point c = found.front().frame().center();
-            const auto g = test::geometryOf((*it)->xWindow());
-            return Point { g.x + c.x, g.y + c.y };
-        }
-        return std::nullopt;
-    }
-    // Where a match rests once the island and its panes have stopped moving: the same place twice in a row.
-    std::optional<Point> resting(const ui::testing::Query& query) {
-        std::optional<Point> last;
-        const bool still = waitFor([&] {
-            const auto now = find(query);
-            const bool same = now && last && *now == *last;
-            last = now;
-            if (!same) waitFor([] { return false; }, 0.25);
-            return same;
-        });
-        return still ? last : std::nullopt;
-    }
-    // Every text the island shows, for a failure's message.
-    std::string shownTexts() const {
-        std::string out;
-        const auto root = rootOf(*panel);
-        std::function<void(const ui::detail::Element&)> walk = [&](const ui::detail::Element& e) {
-            if (!e.facts.text.empty()) out += "\"" + e.facts.text + "\" ";
-            if (!e.facts.label.empty()) out += "[" + e.facts.label + "] ";
-            e.forEachChild([&](ui::detail::Element& c) { walk(c); });
-        };
-        if (root && root->rootElement()) walk(*root->rootElement());
-        return out;
-    }
-    bool clickOn(const ui::testing::Query& query, std::initializer_list<KeySym> held = {},
-                 const std::function<bool()>& answered = nullptr) {
-        const auto at = resting(query);
-        if (!at) ADD_FAILURE() << "not found: " << query.value << "; the island shows " << shownTexts();
-        if (!at) return false;
-        clickAtX(*at, held, answered);
-        return true;
-    }
-    std::unique_ptr<test::FakeFileChooser> chooser;
-    std::unique_ptr<TarnwickApp> app;
-    IslandPresentation* presentation { nullptr };
-    DesktopPanel* panel { nullptr };
-    int xScreen { 0 };
-    Display* pointer { nullptr };
-};
 
 TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameAndBackWorkAsAPersonWouldUseThem) {
     const fs::path documents = fs::path(std::getenv("HOME")) / "Documents";
@@ -274,11 +102,12 @@ TEST_F(FilesPaneOnTheDesktop, ChosenFilesArePinnedThenClicksKeysTheFilterRenameA
         << "the original is renamed";
     ASSERT_TRUE(waitFor([&] { return !session().renameID.get() && idOf("omega.txt"); })) << "the tile follows the file";
 
-    // "Show a Folder…" in the source picker asks the chooser for a folder and shows it.
+    // "Show a Folder…" in the source picker's menu asks the chooser for a folder and shows it.
     chooser->uris = { fileURI(documents) };
-    // The picker's menu item does this; the source menu's items are the Sim's to test.
-    ASSERT_TRUE(resting(ui::testing::label("Source, Pinned"))) << "the header shows the source picker";
-    session().native().presentShowFolder(FilesTrayStore::shared());
+    chooseInNextMenu("Show a Folder\u2026");
+    ASSERT_TRUE(clickOn(ui::testing::label("Source, Pinned"))) << "the header shows the source picker";
+    ASSERT_TRUE(waitFor([&] { return chooser->title == "Show a Folder"; })) << "the menu's item asks the chooser";
+    EXPECT_TRUE(menuItemFound);
     ASSERT_TRUE(waitFor([&] { return store().sources->active.isFolder(); })) << "the chosen folder becomes a source";
     EXPECT_EQ(store().sources->active.url, documents);
     EXPECT_EQ(chooser->title, "Show a Folder");
