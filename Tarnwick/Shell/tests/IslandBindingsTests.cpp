@@ -405,13 +405,13 @@ TEST_F(MirrorTest, EchoesOfAPassDoNotUndoALaterChangeOnTheSource) {
     MainQueue::shared().async([&] {
         ASSERT_TRUE(target().isPinned.get()) << "the pass ran";
         source().expandedPage = IslandPresentation::ExpandedPage(2);
-        source().activeCrownSlot = EarSlot::wifi;
+        source().activeCrownSlot = EarSlot::battery;
     });
     loop.runUntilIdle();
     EXPECT_EQ(source().expandedPage->rawValue, 2);
     EXPECT_EQ(target().expandedPage->rawValue, 2);
-    EXPECT_EQ(source().activeCrownSlot.get(), EarSlot::wifi);
-    EXPECT_EQ(target().activeCrownSlot.get(), EarSlot::wifi);
+    EXPECT_EQ(source().activeCrownSlot.get(), EarSlot::battery);
+    EXPECT_EQ(target().activeCrownSlot.get(), EarSlot::battery);
 }
 
 TEST_F(MirrorTest, TilesAreComparedByIdentifierOnly) {
