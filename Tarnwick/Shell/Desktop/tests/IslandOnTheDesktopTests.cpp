@@ -700,6 +700,15 @@ TEST_F(BindingsOnTheDesktopTest, InMirrorModeBothIslandsOpenAndCloseTogetherOnTh
     library.defaultPageID = 1;
     model.pageLibrary = library;
     const IslandPresentation* old = islands.front().presentation;
+    // The islands are shared by the tests that follow: they go back to the independent mode, also after a
+    // failure, and are made anew again before the next test starts.
+    struct BackToIndependent {
+        ~BackToIndependent() {
+            const IslandPresentation* mirrored = IslandController::shared().screenPanels().front().presentation.get();
+            DisplaySettings::shared().expansionMode = DisplaySettings::ExpansionMode::independent;
+            waitFor([&] { return IslandController::shared().screenPanels().front().presentation.get() != mirrored; }, 20);
+        }
+    } backToIndependent;
     DisplaySettings::shared().expansionMode = DisplaySettings::ExpansionMode::mirror;
     ASSERT_TRUE(waitFor([&] {
         const auto& panels = IslandController::shared().screenPanels();
