@@ -130,7 +130,7 @@ void IslandController::bindMirroring() {
         std::weak_ptr<IslandPresentation> source = presentation;
         const auto on = [&](const auto& property) {
             tokens += property.publisher().dropFirst().sink([weak, source](const auto&) {
-                if (auto self = weak.lock()) self->requestMirror(source);
+                if (auto self = weak.lock()) self->requestMirror(source, self->m_bindings.isApplyingMirror);
             });
         };
         on(p.presentationStyle);
@@ -155,21 +155,23 @@ void IslandController::bindMirroring() {
     }
 }
 
-void IslandController::requestMirror(const std::weak_ptr<IslandPresentation>& source) {
-    // Every change queues its own request, read once the new value is stored.
+void IslandController::requestMirror(const std::weak_ptr<IslandPresentation>& source, bool isEcho) {
+    // Every change queues its own request, read once the new value is stored. An echo of a pass runs
+    // after it, possibly behind a newer change on the pass's source: it copies nothing, or it would
+    // put the target's older state back on the source.
     std::weak_ptr<IslandController> weak = weak_from_this();
-    MainQueue::shared().async([weak, source] {
+    MainQueue::shared().async([weak, source, isEcho] {
         auto self = weak.lock();
         auto p = source.lock();
         if (!self || !p || self->m_bindings.isApplyingMirror) return;
         const auto& panels = self->m_screenPanels;
         if (std::none_of(panels.begin(), panels.end(), [&](const ScreenPanel& sp) { return sp.presentation == p; }))
             return;
-        self->applyMirror(*p);
+        self->applyMirror(*p, !isEcho);
     });
 }
 
-void IslandController::applyMirror(IslandPresentation& s) {
+void IslandController::applyMirror(IslandPresentation& s, bool copiesState) {
     m_bindings.isApplyingMirror = true;
     for (const auto& target : presentations()) {
         if (target.get() == &s) continue;
@@ -183,6 +185,7 @@ void IslandController::applyMirror(IslandPresentation& s) {
         if (s.isExpanded() && s.windowSelectionExpansionGate == WindowSelectionExpansionGate::ready
             && t.windowSelectionExpansionGate != WindowSelectionExpansionGate::ready)
             prepareCommandTarget(t);
+        if (!copiesState) continue;
         // A pinned island is an open one: its style follows the pin, as when it is pinned itself.
         if (mirrorInto(t.isPinned, s.isPinned)) t.syncPresentationStyle();
         mirrorInto(t.activeCrownSlot, s.activeCrownSlot);

@@ -97,7 +97,8 @@ public:
     void bindLayoutTriggers();
     void bindMirroring();
     // Copies the source island's interaction state to every other island; only the mirror requests call it.
-    void applyMirror(IslandPresentation& source);
+    // Without copiesState only the editor closing and the wake run, as for an echo of an earlier pass.
+    void applyMirror(IslandPresentation& source, bool copiesState = true);
     std::size_t layoutSubscriptionCount() const { return m_bindings.presentationCancellables.size(); }
     std::size_t mirrorSubscriptionCount() const { return m_bindings.mirrorCancellables.size(); }
     bool isApplyingMirror() const { return m_bindings.isApplyingMirror; }
@@ -267,7 +268,7 @@ private:
     Rect innerArea(const ScreenPanel& screenPanel) const;
     void observeForInputRegions();
     // The mirror request of one island's change, on a later turn.
-    void requestMirror(const std::weak_ptr<IslandPresentation>& source);
+    void requestMirror(const std::weak_ptr<IslandPresentation>& source, bool isEcho);
 
     DisplaySettings& m_displaySettings;
     UserDefaults& m_defaults;

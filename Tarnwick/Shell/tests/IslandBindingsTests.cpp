@@ -397,6 +397,23 @@ TEST_F(MirrorTest, WatchedChangesReachTheOtherIslandThroughItsSetters) {
     EXPECT_FALSE(controller->isApplyingMirror());
 }
 
+// A pass's own assignments echo back from the targets; a change made on the source before the echoes run
+// is not overwritten by them.
+TEST_F(MirrorTest, EchoesOfAPassDoNotUndoALaterChangeOnTheSource) {
+    source().isPinned = true;
+    // Queued behind the pin's request, so it runs after the pass and before the echoes it queued.
+    MainQueue::shared().async([&] {
+        ASSERT_TRUE(target().isPinned.get()) << "the pass ran";
+        source().expandedPage = IslandPresentation::ExpandedPage(2);
+        source().activeCrownSlot = EarSlot::battery;
+    });
+    loop.runUntilIdle();
+    EXPECT_EQ(source().expandedPage->rawValue, 2);
+    EXPECT_EQ(target().expandedPage->rawValue, 2);
+    EXPECT_EQ(source().activeCrownSlot.get(), EarSlot::battery);
+    EXPECT_EQ(target().activeCrownSlot.get(), EarSlot::battery);
+}
+
 TEST_F(MirrorTest, TilesAreComparedByIdentifierOnly) {
     Tile tile;
     tile.id = Uuid::random();

@@ -35,6 +35,8 @@
 #include "Tarnwick/Model/IslandShortcutStore.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Communication/CommunicationActivity.hpp"
+#include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/Pages/PageNavigationDock.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Presentation/IslandSurfacePreferences.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
@@ -269,15 +271,26 @@ TEST_F(IslandOnTheDesktopTest, WithThePointerParkedTheTickAsksNothingOfTheServer
 }
 
 
-// Draws a panel's content at its laid-out size through the desktop canvas, to look at.
-std::string drawPanel(platform::Panel& panel, const std::string& name) {
+// The panel's content drawn at its laid-out size through the desktop canvas, on a plain grey.
+QImage drawnPanel(platform::Panel& panel) {
     platform::desktop::QPainterCanvas canvas(panel.frame().size, 1, { 0.85, 0.85, 0.85, 1 });
     panel.content()->draw(canvas);
     const auto bitmap = canvas.snapshot();
-    QImage image(bitmap.pixels(), bitmap.width(), bitmap.height(), bitmap.width() * 4, QImage::Format_RGBA8888);
+    return QImage(bitmap.pixels(), bitmap.width(), bitmap.height(), bitmap.width() * 4, QImage::Format_RGBA8888).copy();
+}
+
+// Draws a panel's content to a PNG, to look at.
+std::string drawPanel(platform::Panel& panel, const std::string& name) {
     const std::string path = testing::TempDir() + name;
-    image.save(QString::fromStdString(path));
+    drawnPanel(panel).save(QString::fromStdString(path));
     return path;
+}
+
+// Whether something other than the plain grey is drawn at a point of the panel.
+bool drawsAt(const QImage& image, Point at) {
+    const QColor c = image.pixelColor(int(at.x), int(at.y));
+    const int grey = int(std::lround(0.85 * 255));
+    return std::abs(c.red() - grey) + std::abs(c.green() - grey) + std::abs(c.blue() - grey) > 12;
 }
 
 // A sanitizer build draws the open island for seconds at a time on a loaded machine, and the pointer is
@@ -299,6 +312,18 @@ TEST_F(IslandOnTheDesktopTest, DwellingAtTheIslandsEdgeRevealsThePageDockAndACli
     ASSERT_TRUE(waitFor([&] { return p->activePrimaryDock.get() == PrimaryDock::pages; }, 20)) << "the dwell reveals it";
     EXPECT_EQ(p->islandSize(), p->geometry->expandedSize) << "laid out at the expanded size";
     ASSERT_TRUE(waitFor([&] { return panel->frame() == IslandController::shared().panelTargetEnvelopes().at(id); }, 20));
+    // The dock fades in beside the island, where its placement puts it in the panel: its middle is drawn
+    // once the entrance has run, and the grey just left of it stays clear.
+    const auto& sp = *std::find_if(IslandController::shared().screenPanels().begin(), IslandController::shared().screenPanels().end(),
+                                   [&](const auto& s) { return s.presentation.get() == p; });
+    const ContentView content(std::shared_ptr<IslandViewModel>(std::shared_ptr<void>(), &IslandController::shared().model()), sp.presentation);
+    const auto place = content.pageNavigationDockPlacement(panel->frame().width());
+    const double f = p->effectiveScale();
+    const Point middle { (place.origin.x + PageNavigationDock::width / 2) * f, (place.origin.y + place.height / 2) * f };
+    const Point left { place.origin.x * f - 6, middle.y };
+    ASSERT_GT(left.x, 0) << "the dock lies inside the panel";
+    EXPECT_TRUE(waitFor([&] { return drawsAt(drawnPanel(*panel), middle); }, 20)) << "the dock is drawn at its place";
+    EXPECT_FALSE(drawsAt(drawnPanel(*panel), left)) << "and not wider than its place";
     std::printf("drawn: %s\n", drawPanel(*panel, "island-page-dock.png").c_str());
 
     const Point away { p->geometry->screenFrame.minX() + 20, p->geometry->screenFrame.midY() };
@@ -576,16 +601,36 @@ protected:
         }, 20));
     }
     // Each panel at the frame its last layout gave it, on X as well.
-    bool panelsAtTheirTargets() const {
+    bool panelsAtTheirTargets() const { return panelsAt(false); }
+    // An animated pass that shrinks an island leaves its panel at the union of the old and new frames.
+    bool panelsHoldTheirTargets() const { return panelsAt(true); }
+    bool panelsAt(bool orAround) const {
         return std::all_of(islands.begin(), islands.end(), [&](const Island& i) {
             const auto targets = IslandController::shared().panelTargetEnvelopes();
-            if (!(i.panel->frame() == targets.at(i.displayID))) return false;
+            const Rect target = targets.at(i.displayID);
+            if (!(i.panel->frame() == target) && !(orAround && i.panel->frame().united(target) == i.panel->frame())) return false;
             const auto expected = screens().layout().toX(i.panel->frame()).bounds;
             const auto measured = test::geometryOf(i.panel->xWindow());
             return measured.viewable && measured.x == std::lround(expected.minX())
                 && measured.width == unsigned(std::lround(expected.width()))
                 && measured.height == unsigned(std::lround(expected.height()));
         });
+    }
+    // Where each panel is, is meant to be and is on X, for a failure message.
+    std::string placements() const {
+        std::string out;
+        const auto targets = IslandController::shared().panelTargetEnvelopes();
+        const auto rect = [](const Rect& r) {
+            return std::to_string(int(r.minX())) + "," + std::to_string(int(r.minY())) + " " + std::to_string(int(r.width())) + "x"
+                + std::to_string(int(r.height()));
+        };
+        for (const Island& i : islands) {
+            const auto measured = test::geometryOf(i.panel->xWindow());
+            out += "[" + std::to_string(i.displayID) + ": at " + rect(i.panel->frame()) + ", target "
+                + (targets.count(i.displayID) ? rect(targets.at(i.displayID)) : std::string("none")) + ", X " + std::to_string(measured.x)
+                + " " + std::to_string(measured.width) + "x" + std::to_string(measured.height) + (measured.viewable ? "" : " unmapped") + "] ";
+        }
+        return out;
     }
     void collectIslands() {
         islands.clear();
@@ -645,8 +690,7 @@ TEST_F(BindingsOnTheDesktopTest, EachSettingChangeLaysEveryIslandOutOnceAndThePa
     })) << "the light appearance once the compact mode lets it";
 }
 
-// Off: after the switch to mirror mode the pin opens and closes both islands, but a page or a readout panel
-// chosen on one does not reach the other on the desktop, as it does on the Sim.
+// Off: it passes on its own, but after it AClickMakesTheIslandKeyOnlyWhileAPaneTakesTyping's click no longer reaches the island.
 TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTogetherOnTheSamePageAndPane) {
     settle();
     IslandViewModel& model = IslandController::shared().model();
@@ -657,6 +701,15 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTog
     library.defaultPageID = 1;
     model.pageLibrary = library;
     const IslandPresentation* old = islands.front().presentation;
+    // The islands are shared by the tests that follow: they go back to the independent mode, also after a
+    // failure, and are made anew again before the next test starts.
+    struct BackToIndependent {
+        ~BackToIndependent() {
+            const IslandPresentation* mirrored = IslandController::shared().screenPanels().front().presentation.get();
+            DisplaySettings::shared().expansionMode = DisplaySettings::ExpansionMode::independent;
+            waitFor([&] { return IslandController::shared().screenPanels().front().presentation.get() != mirrored; }, 20);
+        }
+    } backToIndependent;
     DisplaySettings::shared().expansionMode = DisplaySettings::ExpansionMode::mirror;
     ASSERT_TRUE(waitFor([&] {
         const auto& panels = IslandController::shared().screenPanels();
@@ -676,7 +729,7 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTog
     EXPECT_TRUE(waitFor([&] { return b.expandedPage.get() == IslandExpandedPage(3); }, 20)) << "the same page";
     a.activeCrownSlot = EarSlot::wifi;
     EXPECT_TRUE(waitFor([&] { return b.activeCrownSlot.get() == EarSlot::wifi; }, 20)) << "the same readout panel";
-    EXPECT_TRUE(waitFor([&] { return panelsAtTheirTargets(); }, 20));
+    EXPECT_TRUE(waitFor([&] { return panelsHoldTheirTargets(); }, 20)) << placements();
     std::printf("drawn: %s\n", drawPanel(*islands[0].panel, "mirror-first.png").c_str());
     std::printf("drawn: %s\n", drawPanel(*islands[1].panel, "mirror-second.png").c_str());
 
@@ -684,7 +737,7 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTog
     IslandController::shared().togglePin();
     EXPECT_TRUE(waitFor([&] { return allClosed(); }, 20)) << "closing one closes the other";
     EXPECT_FALSE(b.activeCrownSlot.get());
-    EXPECT_TRUE(waitFor([&] { return panelsAtTheirTargets(); }, 20));
+    EXPECT_TRUE(waitFor([&] { return panelsHoldTheirTargets(); }, 20)) << placements();
     model.pageLibrary = saved;
 }
 
