@@ -31,9 +31,6 @@ public:
     virtual ~PlatformView() = default;
     virtual void setFrame(const Rect& frame) { m_frame = frame; }
     virtual void draw(platform::Canvas&, Size) {}
-    // Whether `draw` draws anything: only then is it drawn again after each update, since what it draws may
-    // change with any update.
-    virtual bool drawsItself() const { return false; }
     virtual std::optional<HostedRoot> hostedRoot() const { return std::nullopt; }
     // In the hosting root's coordinates (the panel's content: top left, y down).
     const Rect& frame() const { return m_frame; }

@@ -2,6 +2,7 @@
 
 #include "Foundation/Published.hpp"
 #include "Platform/Sim/RecordingCanvas.hpp"
+#include "UI/DrawnPlatformView.hpp"
 #include "UI/PlatformViewHost.hpp"
 #include "UI/UI.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
@@ -9,11 +10,10 @@
 namespace tarnwick::ui {
 namespace {
 
-struct Glass : PlatformView {
+struct Glass : PlatformView, DrawnPlatformView {
     std::vector<std::string>* log;
     explicit Glass(std::vector<std::string>* l) : log(l) {}
     void draw(platform::Canvas&, Size s) override { log->push_back("draw " + std::to_string(int(s.width))); }
-    bool drawsItself() const override { return true; }
 };
 
 class Shown : public ObservableObject {
