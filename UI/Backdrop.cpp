@@ -24,15 +24,19 @@ void TransformTracker::concatenate(const platform::AffineTransform& t) {
     m_target.concatenate(t);
 }
 
-void TransformTracker::beginLayer(const platform::LayerStyle& style, const Rect& bounds) {
+void TransformTracker::openLayer(const platform::LayerStyle& style) {
+    m_spreads.push_back(layerSpread() + detail::layerSpread(style, m_states.back()));
     m_states.push_back(m_states.back());
     ++m_layers;
+}
+
+void TransformTracker::beginLayer(const platform::LayerStyle& style, const Rect& bounds) {
+    openLayer(style);
     m_target.beginLayer(style, bounds);
 }
 
 bool TransformTracker::beginKeptLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse) {
-    m_states.push_back(m_states.back());
-    ++m_layers;
+    openLayer(style);
     if (m_keeping) return m_keeping->beginKeptLayer(style, bounds, name, stamp, reuse);
     m_target.beginLayer(style, bounds);
     return false;
@@ -41,6 +45,7 @@ bool TransformTracker::beginKeptLayer(const platform::LayerStyle& style, const R
 void TransformTracker::endLayer() {
     if (m_states.size() > 1) m_states.pop_back();
     if (m_layers > 0) --m_layers;
+    if (!m_spreads.empty()) m_spreads.pop_back();
     m_target.endLayer();
 }
 

@@ -23,6 +23,8 @@ public:
     const platform::AffineTransform& transform() const { return m_states.back(); }
     // How many layers are open: what is drawn into one can spread (blur, shadow) beyond where it is drawn.
     int openLayers() const { return m_layers; }
+    // How far the open layers together carry what is drawn now (root coordinates).
+    double layerSpread() const { return m_spreads.empty() ? 0 : m_spreads.back(); }
 
     void save() override;
     void restore() override;
@@ -51,6 +53,8 @@ private:
     platform::LayerKeeping* m_keeping;
     std::vector<platform::AffineTransform> m_states { platform::AffineTransform {} };
     int m_layers { 0 };
+    std::vector<double> m_spreads;  // of the open layers, each with those around it
+    void openLayer(const platform::LayerStyle& style);
 };
 
 // A gaussian blur of deviation `sigma` pixels (three box passes on premultiplied colour); pixels beyond the

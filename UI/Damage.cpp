@@ -130,12 +130,41 @@ void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     h.number(s.opacity);
     if (!m_layers.empty()) {
         Layer& l = m_layers.back();
-        h.word(l.hash);
-        l.hash = h.h;
         l.drawn = l.drawn.united(bounds);
+        // The layer's stamp: all it holds.
+        Hasher stamp;
+        stamp.word(h.h);
+        stamp.word(l.hash);
+        l.hash = stamp.h;
+    }
+    addItem(h.h, bounds, m_layers.size());
+}
+
+Rect DamageCanvas::throughLayers(Rect bounds, std::size_t depth) const {
+    for (std::size_t i = depth; i-- > 0 && !bounds.isEmpty();) {
+        const Layer& l = m_layers[i];
+        bounds = bounds.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
+        if (l.clip) bounds = bounds.intersection(*l.clip);
+    }
+    return bounds;
+}
+
+void DamageCanvas::addItem(std::uint64_t hash, const Rect& bounds, std::size_t depth) {
+    if (depth == 0) {
+        m_frame.items.push_back({ hash, bounds });
         return;
     }
-    m_frame.items.push_back({ h.h, bounds });
+    // Inside layers an item is recorded on its own, so a change inside damages only where its pixels can
+    // spread, not the whole layer.
+    const Layer& l = m_layers[depth - 1];
+    if (l.hidden) return;
+    const Rect reach = throughLayers(bounds, depth);
+    if (reach.isEmpty()) return;
+    Hasher h;
+    h.word(hash);
+    h.word(l.style);
+    h.word(l.masked ? tagMask : tagLayer);
+    m_frame.items.push_back({ h.h, reach });
 }
 
 namespace {
@@ -222,6 +251,12 @@ void DamageCanvas::drawText(const platform::TextRun& run, Point origin, const pl
     if (visible(paint, m_states.back().opacity)) cover(clipped(bounds));
 }
 
+double layerSpread(const platform::LayerStyle& style, const platform::AffineTransform& t) {
+    double spread = style.blurRadius * 1.5 + 1;
+    if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)) + 1);
+    return spread * std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
+}
+
 void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bounds) {
     const State s = m_states.back();
     Hasher h;
@@ -237,20 +272,31 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     h.word(style.blurIsOpaque);
     h.number(style.brightness);
     h.rect(bounds);
-    double spread = style.blurRadius * 1.5 + 1;
-    if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)) + 1);
-    const double scale = std::max(std::hypot(s.transform.a, s.transform.b), std::hypot(s.transform.c, s.transform.d));
-    m_layers.push_back({ h.h, s.transform.apply(bounds), {}, spread * scale, std::exchange(m_nextName, 0) });
+    Layer l { h.h, s.transform.apply(bounds), {}, layerSpread(style, s.transform), std::exchange(m_nextName, 0) };
+    // How it is composed: its style, and where, under what and at what opacity, inside which layers.
+    Hasher composed;
+    composed.word(h.h);
+    composed.transform(s.transform);
+    composed.word(s.clipHash);
+    if (s.clip) composed.rect(*s.clip);
+    composed.number(s.opacity);
+    if (!m_layers.empty()) composed.word(m_layers.back().style), composed.word(m_layers.back().masked);
+    l.style = composed.h;
+    l.clip = s.clip;
+    l.hidden = s.opacity <= 0 || style.opacity <= 0 || (!m_layers.empty() && m_layers.back().hidden);
+    m_layers.push_back(std::move(l));
     save();
     m_states.back().opacity = 1;
 }
 
 void DamageCanvas::beginMask() {
     if (m_layers.empty()) return;
+    Layer& l = m_layers.back();
     Hasher h;
-    h.word(m_layers.back().hash);
+    h.word(l.hash);
     h.word(tagMask);
-    m_layers.back().hash = h.h;
+    l.hash = h.h;
+    l.masked = true;
 }
 
 void DamageCanvas::endLayer() {
@@ -266,8 +312,29 @@ void DamageCanvas::endLayer() {
     }
     if (l.drawn.isEmpty()) return;
     const Rect reach = l.drawn.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
-    add(l.hash, reach);
-    cover(clipped(reach));
+    const State& s = m_states.back();
+    const Rect shown = s.clip ? reach.intersection(*s.clip) : reach;
+    if (shown.isEmpty() || s.opacity <= 0) return;
+    m_reach = m_reach.united(shown);
+    if (!m_layers.empty()) {
+        Layer& parent = m_layers.back();
+        parent.drawn = parent.drawn.united(shown);
+        Hasher stamp;
+        stamp.word(l.hash);
+        stamp.word(l.style);
+        stamp.word(parent.hash);
+        parent.hash = stamp.h;
+    }
+    // The layer itself as one item besides what it holds: whether it is there, masked or not, shows where
+    // its content alone cannot tell (a mask taken away).
+    if (!l.hidden) {
+        Hasher h;
+        h.word(l.style);
+        h.word(l.masked ? tagMask : tagLayer);
+        const Rect bounds = throughLayers(shown, m_layers.size());
+        if (!bounds.isEmpty()) m_frame.items.push_back({ h.h, bounds });
+    }
+    cover(shown);
 }
 
 Rect DamageCanvas::clipped(const Rect& bounds) const {
@@ -282,7 +349,16 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
     h.rect(area);
     h.rect(shapeBounds);
     h.number(radius);
-    m_frame.items.push_back({ h.h, shapeBounds.insetBy(-1, -1), identity, area });
+    std::uint64_t hash = h.h;
+    Rect bounds = shapeBounds.insetBy(-1, -1);
+    if (!m_layers.empty()) {
+        Hasher in;
+        in.word(hash);
+        in.word(m_layers.back().style);
+        hash = in.h;
+        bounds = throughLayers(bounds, m_layers.size());
+    }
+    m_frame.items.push_back({ hash, bounds, identity, area });
     // Layers around it compose what it blurs: they change where it moves and stay only while its behind does.
     for (Layer& l : m_layers) {
         Hasher inside;

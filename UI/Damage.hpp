@@ -15,8 +15,8 @@ class TextShaper;
 
 namespace tarnwick::ui::detail {
 
-// One visible drawing call (a whole layer counts as one): a hash of everything that decides its pixels, and
-// where they can land, in the root's coordinates.
+// One visible drawing call: a hash of everything that decides its pixels (the layers around it included), and
+// where they can land, in the root's coordinates (widened by the blur and shadow of the layers around it).
 struct DrawnItem {
     std::uint64_t hash { 0 };
     Rect bounds;
@@ -82,8 +82,18 @@ private:
         double spread;    // how far blur and shadow carry its pixels
         std::uint64_t name { 0 };
         std::vector<std::uint64_t> backdrops {};
+        // The layer's style, where it lands and the layers around it: what every item inside depends on besides
+        // its own drawing.
+        std::uint64_t style { 0 };
+        std::optional<Rect> clip {};  // the clip it is composed under
+        bool masked { false };
+        bool hidden { false };  // composed at no opacity
     };
     void add(std::uint64_t hash, Rect bounds);
+    // Where pixels drawn within `bounds` inside the open layers can land once those are composed.
+    Rect throughLayers(Rect bounds, std::size_t depth) const;
+    // An item drawn inside the open layers (or outside them when there are none).
+    void addItem(std::uint64_t hash, const Rect& bounds, std::size_t depth);
     // What the outline must cover besides the filled shapes.
     void cover(const Rect& bounds);
     Rect clipped(const Rect& bounds) const;
@@ -107,5 +117,9 @@ struct Damage {
     bool isEmpty() const { return rect.isEmpty(); }
 };
 Damage compare(const DrawnFrame& before, const DrawnFrame& after);
+
+// How far a layer of `style` drawn under `transform` carries its content's pixels (blur, shadow), in the
+// transform's target units.
+double layerSpread(const platform::LayerStyle& style, const platform::AffineTransform& transform);
 
 }

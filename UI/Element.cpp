@@ -58,8 +58,12 @@ void Element::drawChildren(DrawContext& dc) const {
             dc.recording->exchangeReach(outer.united(e->drawn));
             continue;
         }
-        // The frame is recorded before it is drawn, so `drawn` is where this element's drawing lands now.
-        if (dc.visible && dc.tracker && dc.tracker->openLayers() == 0 && !e->drawn.insetBy(-2, -2).intersects(*dc.visible)) continue;
+        // The frame is recorded before it is drawn, so `drawn` is where this element's drawing lands now; inside
+        // layers it can still reach the clip through their blur and shadow.
+        if (dc.visible && dc.tracker) {
+            const double reach = 2 + dc.tracker->layerSpread();
+            if (!e->drawn.insetBy(-reach, -reach).intersects(*dc.visible)) continue;
+        }
         e->draw(dc);
     }
 }

@@ -1,5 +1,6 @@
 #include "UI/PlatformViewHost.hpp"
 #include "UI/PlatformViewEvents.hpp"
+#include "UI/DrawnPlatformView.hpp"
 
 #include "Platform/Event.hpp"
 #include "Platform/Panels.hpp"
@@ -35,9 +36,12 @@ View PlatformViewHost::body(const Environment& env) const {
                if (h->view) h->view->setFrame(proxy.frame(CoordinateSpace::global()));
                View drawn = CanvasView([h](DrawingContext& dc) {
                    if (!h->view) return;
-                   // The platform draws it; what it draws may change with each update.
-                   if (dc.recording) dc.canvas.fill(platform::Path::rect({ {}, dc.size }), platform::Color { double(h->updates % 997) / 997, 0, 0, 0 });
-                   else h->view->draw(dc.canvas, dc.size);
+                   // The platform draws it; what it draws may change with each update. One that draws nothing
+                   // leaves no mark, so rebuilding it changes nothing drawn.
+                   if (dc.recording) {
+                       if (dynamic_cast<const DrawnPlatformView*>(h->view.get()))
+                           dc.canvas.fill(platform::Path::rect({ {}, dc.size }), platform::Color { double(h->updates % 997) / 997, 0, 0, 0 });
+                   } else h->view->draw(dc.canvas, dc.size);
                });
                if (!h->view) return drawn;
                if (h->view->isHidden()) return View();

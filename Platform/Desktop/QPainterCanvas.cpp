@@ -541,16 +541,15 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
     QPainter& pp = parent.active();
     const QRectF device = pp.worldTransform().mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
     QRect pixels = device.toAlignedRect().intersected(QRect(-4096, -4096, 8192 + parent.device->width(), 8192 + parent.device->height()));
-    if (pp.hasClipping()) {
-        // Only what can reach the clip is drawn: the clip widened by how far blur and shadow carry pixels.
-        double spread = style.blurRadius * 1.5;
-        if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)));
-        const double scale = std::max(std::abs(pp.worldTransform().m11()) + std::abs(pp.worldTransform().m21()),
-                                      std::abs(pp.worldTransform().m12()) + std::abs(pp.worldTransform().m22()));
-        const int reach = int(std::ceil(spread * scale)) + 2;
-        const QRect clip = pp.worldTransform().mapRect(pp.clipBoundingRect()).toAlignedRect().adjusted(-reach, -reach, reach, reach);
-        pixels = pixels.intersected(clip);
-    }
+    // Only what can reach the clip, or the layer this one is drawn into, is drawn: that area widened by how far
+    // blur and shadow carry pixels.
+    double spread = style.blurRadius * 1.5;
+    if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)));
+    const double scale = std::max(std::abs(pp.worldTransform().m11()) + std::abs(pp.worldTransform().m21()),
+                                  std::abs(pp.worldTransform().m12()) + std::abs(pp.worldTransform().m22()));
+    const int reach = int(std::ceil(spread * scale)) + 2;
+    if (pp.hasClipping()) pixels &= pp.worldTransform().mapRect(pp.clipBoundingRect()).toAlignedRect().adjusted(-reach, -reach, reach, reach);
+    if (parent.image()) pixels &= parent.extent.adjusted(-reach, -reach, reach, reach);
     auto layer = std::make_unique<Surface>();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
     layer->buffer = layerPool().take(size);

@@ -29,6 +29,8 @@ struct Card {
     double shadow = 6;
     Point offset {};
     Size size { 70, 40 };
+    Color neighbour = Color::yellow;  // a chip beside the card, inside the outer shadow
+    double blur = 2;                   // the chip's own blur
 };
 
 View card(const Card& c) {
@@ -40,6 +42,7 @@ View card(const Card& c) {
                    .frame(size(c.size.width, c.size.height))
                    .shadow(Color::black.opacity(0.5), c.shadow, 0, 3)
                    .offset(c.offset.x, c.offset.y),
+               Capsule().fill(c.neighbour).frame(size(30, 12)).blur(c.blur).offset(0, 46),
            })
         .shadow(Color::black.opacity(0.3), 4);
 }
@@ -104,6 +107,9 @@ TEST(KeptLayers, AChangeInsideAKeptLayerShowsOnTheNextFrame) {
         { "the layer moved", [](Card& c) { c.offset = { 14, -6 }; } },
         { "the layer resized", [](Card& c) { c.size = { 96, 56 }; } },
         { "the shadow itself", [](Card& c) { c.shadow = 12; } },
+        { "a neighbour under the outer shadow", [](Card& c) { c.neighbour = Color::green; } },
+        { "a neighbour's blur", [](Card& c) { c.blur = 5; } },
+        { "a neighbour's blur taken off", [](Card& c) { c.blur = 0; } },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -146,6 +152,80 @@ TEST(KeptLayers, AnUnchangedLayerIsNotDrawnAgain) {
     QPainterCanvas::releaseLayerBuffers();
     panel.draw(true);
     EXPECT_GT(panel.store.pixelColor(int(panelSize.width), int(panelSize.height)).blueF(), 0.9);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+
+// Two squares far apart inside the same layers: the first's colour changes.
+View apart(Color first, const std::function<View(View)>& layers) {
+    return layers(ZStack(Alignment::topLeading, {
+        Color::clear.frame(size(panelSize.width, panelSize.height)),
+        Rectangle().fill(first).frame(size(20, 20)).offset(10, 10),
+        Rectangle().fill(Color::blue).frame(size(20, 20)).offset(120, 80),
+    }));
+}
+
+TEST(KeptLayers, AChangeInsideALayerDamagesOnlyWhereItsPixelsCanSpread) {
+    QtTextShaper::ensureApplication();
+    struct Case {
+        const char* name;
+        std::function<View(View)> layers;
+        double spread;  // how far the layers carry a pixel, in points
+    };
+    const std::vector<Case> cases {
+        { "a shadow", [](View v) { return v.shadow(Color::black, 4, 0, 3); }, 4 * 1.5 + 3 + 1 },
+        { "a blur", [](View v) { return v.blur(3); }, 3 * 1.5 + 1 },
+        { "a blur inside a shadow", [](View v) { return v.blur(2).shadow(Color::black, 4, 0, 3); }, (2 * 1.5 + 1) + (4 * 1.5 + 3 + 1) },
+        { "a plain group", [](View v) { return v.compositingGroup(); }, 1 },
+    };
+    const Rect first { 10, 10, 20, 20 }, second { 120, 80, 20, 20 };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Panel panel(apart(Color::red, k.layers));
+        panel.draw(true);
+        panel.show(apart(Color::green, k.layers));
+        const Rect damage = panel.root.damage({ {}, panelSize });
+        EXPECT_TRUE(damage.contains(first));
+        EXPECT_FALSE(damage.intersects(second));
+        // The fill's antialiasing adds a point.
+        const double reach = k.spread + 1;
+        EXPECT_TRUE(first.insetBy(-reach - 0.01, -reach - 0.01).contains(damage)) << damage.minX() << "," << damage.minY() << " " << damage.width() << "x" << damage.height();
+        panel.draw(false);
+        EXPECT_EQ(differing(panel.store, fresh(apart(Color::green, k.layers))), 0);
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// Redrawing a layer where it changed draws only what can reach the change through the layer's shadow.
+TEST(KeptLayers, WhatALayerHoldsAwayFromTheChangeIsNotDrawn) {
+    QtTextShaper::ensureApplication();
+    auto near = std::make_shared<int>(0), far = std::make_shared<int>(0);
+    auto counted = [](std::shared_ptr<int> count) {
+        return CanvasView([count](DrawingContext& dc) {
+            ++*count;
+            dc.canvas.fill(platform::Path::rect({ {}, dc.size }), Color::white);
+        });
+    };
+    auto scene = [&](Color changing) {
+        return ZStack(Alignment::topLeading, {
+                   Color::clear.frame(size(panelSize.width, panelSize.height)),
+                   Rectangle().fill(changing).frame(size(20, 20)).offset(10, 10),
+                   counted(near).frame(size(10, 10)).offset(44, 10),
+                   counted(far).frame(size(10, 10)).offset(130, 90),
+               })
+            .shadow(Color::black, 4, 0, 3);
+    };
+    Panel panel(scene(Color::red));
+    panel.draw(true);
+    panel.show(scene(Color::green));
+    const Rect damage = panel.root.damage({ {}, panelSize });  // records the frame, which draws every view
+    *near = *far = 0;
+    QPainterCanvas canvas(panel.store, 2, damage);
+    panel.root.draw(canvas);
+    canvas.finish();
+    EXPECT_EQ(*near, 1) << "within the shadow's reach of the change";
+    EXPECT_EQ(*far, 0);
+    EXPECT_EQ(differing(panel.store, fresh(scene(Color::green))), 0);
     QPainterCanvas::releaseLayerBuffers();
 }
 
