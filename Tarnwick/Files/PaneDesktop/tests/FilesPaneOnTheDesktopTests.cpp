@@ -2,9 +2,10 @@
 // bus standing for the desktop's: files chosen through "Add Files…" are pinned, XTEST clicks and keys
 // select, filter and step back with Escape, Return renames the original on disk, the source picker adds a
 // folder source through the chooser, and the header goes back through its subfolders.
-#include "Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp"
 #include "Platform/Events.hpp"
 #include "Tests/Support/Desktop/DragSourceWindow.hpp"
+// Last: it brings in Xlib, whose macros clash with Qt's headers.
+#include "Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp"
 
 namespace tarnwick {
 namespace {
