@@ -167,8 +167,12 @@ Edge paddingEdge(ArrowEdge edge) {
     return Edge::top;
 }
 
+// The plate is dark whatever the appearance, so what sits on it takes the dark scheme: primary text in a
+// light window would otherwise be black on it.
 View inBubble(const View& content, ArrowEdge edge, double tip) {
-    return content.padding(paddingEdge(edge), arrowLength).background(popoverBubble(edge, tip).fill(ShapeStyle(bubbleFill)));
+    return content.colorScheme(ColorScheme::dark)
+        .padding(paddingEdge(edge), arrowLength)
+        .background(popoverBubble(edge, tip).fill(ShapeStyle(bubbleFill)));
 }
 
 // Screen space (y up). The arrow's tip touches the anchor's edge at its middle.

@@ -237,6 +237,29 @@ TEST(Render, PopoversDrawTheirArrowTowardsTheAnchor) {
     }
 }
 
+TEST(Render, TextWithNoColourOfItsOwnIsLightOnThePopoversDarkPlateInALightWindow) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    SimHost sim({ 100, 500, 300, 200 });
+    Environment env = sim.environment();
+    env.set<ColorSchemeKey>(ColorScheme::light);
+    Root root(Color::red.frame(size(30, 20)).popover(Binding<bool>::constant(true), ArrowEdge::top,
+                                                     Text(verbatim, "MMMM").font(Font::system(20, platform::FontWeight::bold)).padding(10)),
+              shaper, &sim.loop.main(), env);
+    root.setHostPanel(sim.host);
+    root.layout({ 300, 200 });
+    sim.loop.runUntilIdle();
+    ASSERT_EQ(sim.host->childWindows().size(), 1u);
+    auto panel = sim.host->childWindows()[0];
+    QPainterCanvas canvas(panel->frame().size, 2);
+    std::dynamic_pointer_cast<Root>(panel->content())->draw(canvas);
+    const platform::Bitmap b = canvas.bitmap();
+    double brightest = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) brightest = std::max(brightest, double(b.pixel(x, y).red));
+    EXPECT_GT(brightest, 0.8) << "the text stands out light on the dark plate";
+}
+
 TEST(Render, APopoverAtTheScreensEdgeSlidesInWithItsArrowClearOfTheCorner) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
