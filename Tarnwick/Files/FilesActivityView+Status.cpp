@@ -111,11 +111,6 @@ void FilesActivityView::Actions::reveal(const std::filesystem::path& url) const 
     if (session) session->native().revealInFinder({ url });
 }
 
-void FilesActivityView::dismissErrors() const { actions().dismissErrors(); }
-void FilesActivityView::undoRemoval() const { actions().undoRemoval(); }
-void FilesActivityView::finishArranging() const { actions().finishArranging(); }
-void FilesActivityView::reveal(const std::filesystem::path& url) const { actions().reveal(url); }
-
 std::string FilesActivityView::operationStatusLine(const FilesOperationSnapshot& s) {
     const std::string D = std::to_string(s.completedCount), T = std::to_string(s.totalCount), S = std::to_string(s.skippedCount);
     const std::string skipped = s.skippedCount >= 1 ? dot + S + " skipped" : "";

@@ -92,9 +92,6 @@ struct FilesActivityView {
     // The status stack: the error shown, the operation and the transient line, and what their buttons do.
     std::optional<std::string> currentErrorText() const;
     std::optional<FilesTransientStatus> currentTransientStatus() const;
-    void dismissErrors() const;
-    void undoRemoval() const;
-    void finishArranging() const;
     // What the status buttons act on. Their handlers capture this, never the view: a copy of the view made
     // while the tree is built (as a button holding it is copied) takes state slots of the view being built.
     struct Actions {
@@ -119,7 +116,6 @@ struct FilesActivityView {
     static std::string recordsSummary(const std::vector<FilesRecoveryRecord>& records);
     static std::string recoveryPhaseTitle(const FilesRecoveryRecord& record);
     ui::View recordsButton(const ui::Environment& env) const;
-    void reveal(const std::filesystem::path& url) const;
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
