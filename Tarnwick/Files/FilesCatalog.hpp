@@ -69,6 +69,8 @@ public:
     struct FixtureHooks {
         bool treatsLocalFileAsCloud { false };
         std::function<Status(const std::filesystem::path& url, FilesPreviewPreparation& preparation)> afterCoordinatedRead;
+        // Told whether the attempt was permitted, once that is read and before the attempt acts on it.
+        std::function<void(bool permitted)> afterPermissionCheck;
     };
 
     std::mutex lock;

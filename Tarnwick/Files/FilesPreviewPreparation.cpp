@@ -102,6 +102,7 @@ Status FilesPreviewPreparation::skipUnlessPermitted(const FilesTrayEntry& entry)
         std::lock_guard hold(lock);
         permitted = permitsExplicitPreview;
     }
+    if (fixtureHooks.afterPermissionCheck) fixtureHooks.afterPermissionCheck(permitted);
     if (!permitted && !(entry.kind == FilesEntryKind::file && entry.availability == FilesAvailability::available))
         return FilesThumbnailPreparationSkipped { FilesThumbnailPreparationSkipped::Reason::unsupportedItem, entry }.error();
     return {};

@@ -219,17 +219,51 @@ TEST_F(Preparation, APreviewJoiningACloudThumbnailJobMakesTheSecondAttemptWithPr
     const Uuid id = pin("a.png");
     markCloudOnly(id);
     coordination.close();
-    // The thumbnail's attempt refuses the cloud file; the preview that joined it lets the job try again.
-    auto thumbnail = store->preparedURL(id, true, in(20), cloud);
-    ASSERT_TRUE(settle([&] { return store->preparationJobs.count(id) > 0; }));
+    // The thumbnail's attempt refuses the cloud file and is held there until the preview has joined, so the
+    // job ends that attempt with an explicit waiter whatever the threads' timing.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool open { false };
+        int refusals { 0 };
+    };
+    const auto gate = std::make_shared<Gate>();
+    auto hooks = cloud;
+    hooks.afterPermissionCheck = [gate](bool permitted) {
+        if (permitted) return;
+        std::unique_lock hold(gate->mutex);
+        ++gate->refusals;
+        gate->wake.notify_all();
+        gate->wake.wait_for(hold, std::chrono::seconds(20), [&] { return gate->open; });
+    };
+    struct OpenAtExit {
+        std::shared_ptr<Gate> gate;
+        void operator()() {
+            {
+                std::lock_guard hold(gate->mutex);
+                gate->open = true;
+            }
+            gate->wake.notify_all();
+        }
+        ~OpenAtExit() { (*this)(); }
+    } release { gate };
+    auto refusals = [&] {
+        std::lock_guard hold(gate->mutex);
+        return gate->refusals;
+    };
+
+    auto thumbnail = store->preparedURL(id, true, in(20), hooks);
+    ASSERT_TRUE(settle([&] { return refusals() == 1 && store->preparationJobs.count(id) > 0; }));
     auto job = store->preparationJobs[id];
     auto preview = store->preparedURL(id, false, std::nullopt);
     ASSERT_TRUE(settle([&] { return job->waiters.size() == 2; }));
     EXPECT_TRUE(job->hadExplicitCaller);
+    release();
     coordination.open();
     ASSERT_TRUE(settle([&] { return thumbnail.isFinished() && preview.isFinished(); }));
     ASSERT_TRUE(*preview.result()) << preview.result()->error().message;
     ASSERT_TRUE(*thumbnail.result()) << "every waiter gets the second attempt's outcome";
+    EXPECT_EQ(refusals(), 1) << "the second attempt was permitted";
     EXPECT_EQ(pinned(id).availability, FilesAvailability::available) << "the verified download was written to the tray";
     {
         std::lock_guard hold(job->preparation->lock);
