@@ -190,10 +190,13 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
         owner->selectFromGallery(id, modifiers, FilesActivitySession::sourceEntries(*shown));
     };
 
-    ui::View thumbnailView = FilesThumbnailFace { entry, cache, store, thumbnailUpdates };
-    if (cache && cache->cachedStatus(entry).kind == FilesThumbnailStatus::Case::loading)
-        thumbnailView = thumbnailView.overlay(ui::View(ui::ProgressView {}).environment<ui::ControlSizeKey>(ui::ControlSize::mini).padding(5 * f),
-                                              ui::Alignment::topTrailing);
+    // The overlay is always there, empty unless loading: a face that moved in and out of it would be made anew
+    // with each status, lose its visibility and start its load again, for ever when the load fails.
+    const bool loading = cache && cache->cachedStatus(entry).kind == FilesThumbnailStatus::Case::loading;
+    ui::View thumbnailView = ui::View(FilesThumbnailFace { entry, cache, store, thumbnailUpdates })
+                                 .overlay(loading ? ui::View(ui::ProgressView {}).environment<ui::ControlSizeKey>(ui::ControlSize::mini).padding(5 * f)
+                                                  : ui::View(),
+                                          ui::Alignment::topTrailing);
     ui::View tile = ui::View(ui::Button(FilesGalleryItemFace { entry, selected, isHovered.get(), reserves, thumbnailView },
                                         [select] { select(activatingModifierFlags()); }))
                         .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain());

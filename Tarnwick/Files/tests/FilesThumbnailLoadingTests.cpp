@@ -5,11 +5,14 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimImageCodec.hpp"
 #include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
+#include "Tarnwick/Files/FilesGalleryItem.hpp"
 #include "Tarnwick/Files/FilesPreparationJob.hpp"
 #include "Tarnwick/Files/FilesThumbnailCache.hpp"
 #include "Tarnwick/Files/FilesThumbnailFace.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
+#include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
 #include "Tarnwick/Files/tests/FilesTestSupport.hpp"
 #include "Tarnwick/Files/tests/FinishFilesWork.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
@@ -283,6 +286,33 @@ TEST_F(ThumbnailFaceView, AThumbnailFadesInOverTheIconUnlessMotionIsReduced) {
         EXPECT_EQ(view.get(ui::testing::identifier("FilesThumbnailFace.icon")).opacity(), 0);
         EXPECT_TRUE(view.find(ui::testing::identifier("FilesThumbnailFace.thumbnail")));
     }
+}
+
+TEST_F(ThumbnailFaceView, AGalleryTileWhoseThumbnailCannotBePreparedSettlesInsteadOfLoadingAgain) {
+    // No file behind the entry: each attempt shows the loading mark, then fails its preparation.
+    const FilesTrayEntry gone = test::entryNamed("Gone.png");
+    store->loaded = true;
+    store->entries = std::vector<FilesTrayEntry> { gone };
+    const auto session = std::make_shared<FilesActivitySession>();
+    const auto updates = cache->observation(gone.id);
+    int notices = 0;
+    const auto counting = updates->revision.sink([&](std::int64_t) { ++notices; });
+    ui::testing::LaidOutView view(ui::View(FilesGalleryItem { gone, session, store, nullptr, cache, updates }).frame(ui::width(200).height(112)),
+                                  {}, ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 2 }).with<ui::ReduceMotionKey>(true), nullptr,
+                                  &loop.main());
+    for (int i = 0; i < 30; ++i) {
+        turn();
+        loop.advance(0.1);
+        view.root().update();
+    }
+    const int settled = notices;
+    for (int i = 0; i < 30; ++i) {
+        turn();
+        loop.advance(0.1);
+        view.root().update();
+    }
+    EXPECT_EQ(notices, settled) << "the tile keeps starting its load";
+    EXPECT_LT(settled, 10);
 }
 
 }
