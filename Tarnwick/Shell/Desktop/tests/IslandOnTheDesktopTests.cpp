@@ -576,6 +576,17 @@ TEST_F(IslandOnTheDesktopTest, FilesDroppedOnTheIslandArePinnedAndListedAfterARe
 namespace tarnwick {
 namespace {
 
+// The top-level window X would hand a click to at the pointer on an X screen, after a round trip.
+unsigned long windowUnderPointer(int xScreen) {
+    Display* d = platform::desktop::x11::display();
+    XSync(d, False);
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(d, RootWindow(d, xScreen), &root, &child, &rx, &ry, &wx, &wy, &mask)) return 0;
+    return child;
+}
+
 // The controller's bindings on the real panels: what a setting change, the mirror mode and a pane that
 // takes typing do to the X windows.
 class BindingsOnTheDesktopTest : public IslandOnTheDesktopTest {
@@ -690,8 +701,7 @@ TEST_F(BindingsOnTheDesktopTest, EachSettingChangeLaysEveryIslandOutOnceAndThePa
     })) << "the light appearance once the compact mode lets it";
 }
 
-// Off: it passes on its own, but after it AClickMakesTheIslandKeyOnlyWhileAPaneTakesTyping's click no longer reaches the island.
-TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTogetherOnTheSamePageAndPane) {
+TEST_F(BindingsOnTheDesktopTest, InMirrorModeBothIslandsOpenAndCloseTogetherOnTheSamePageAndPane) {
     settle();
     IslandViewModel& model = IslandController::shared().model();
     const IslandPageLibrary saved = model.pageLibrary.get();
@@ -701,15 +711,18 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTog
     library.defaultPageID = 1;
     model.pageLibrary = library;
     const IslandPresentation* old = islands.front().presentation;
-    // The islands are shared by the tests that follow: they go back to the independent mode, also after a
-    // failure, and are made anew again before the next test starts.
+    // The islands are shared by the tests that follow: they go back to the independent mode and the pages
+    // as they were, also after a failure, and are made anew again before the next test starts.
     struct BackToIndependent {
+        IslandViewModel& model;
+        IslandPageLibrary saved;
         ~BackToIndependent() {
             const IslandPresentation* mirrored = IslandController::shared().screenPanels().front().presentation.get();
             DisplaySettings::shared().expansionMode = DisplaySettings::ExpansionMode::independent;
             waitFor([&] { return IslandController::shared().screenPanels().front().presentation.get() != mirrored; }, 20);
+            model.pageLibrary = saved;
         }
-    } backToIndependent;
+    } backToIndependent { model, saved };
     DisplaySettings::shared().expansionMode = DisplaySettings::ExpansionMode::mirror;
     ASSERT_TRUE(waitFor([&] {
         const auto& panels = IslandController::shared().screenPanels();
@@ -738,7 +751,6 @@ TEST_F(BindingsOnTheDesktopTest, DISABLED_InMirrorModeBothIslandsOpenAndCloseTog
     EXPECT_TRUE(waitFor([&] { return allClosed(); }, 20)) << "closing one closes the other";
     EXPECT_FALSE(b.activeCrownSlot.get());
     EXPECT_TRUE(waitFor([&] { return panelsHoldTheirTargets(); }, 20)) << placements();
-    model.pageLibrary = saved;
 }
 
 TEST_F(BindingsOnTheDesktopTest, InIndependentModeAnArrivingCommunicationShowsOnlyWhereTheRoutingSays) {
@@ -825,6 +837,9 @@ TEST_F(BindingsOnTheDesktopTest, AClickMakesTheIslandKeyOnlyWhileAPaneTakesTypin
         const Point header { anchor.x + (at.x - anchor.x) * scale, anchor.y + (at.y - anchor.y) * scale };
         moveTo(header);
         ASSERT_TRUE(waitFor([&] { return !panel.ignoresMouseEvents(); }, 20));
+        // Without a compositor the window is cut to what it has drawn, and a click where the island's new
+        // layout is not drawn yet passes to the window below: click once X has the pointer over the panel.
+        ASSERT_TRUE(waitFor([&] { return windowUnderPointer(0) == panel.xWindow(); }, 20)) << "drawn under the pointer";
         const int before = presses;
         click(header);
         ASSERT_TRUE(waitFor([&] { return presses > before; }, 20));
