@@ -127,6 +127,15 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     return true;
 }
 
+void BackdropCache::trim() {
+    // About ten seconds of frames at the panels' rate, and a few more backdrops than the open island shows.
+    constexpr std::uint64_t unusedFrames = 600;
+    constexpr std::size_t most = 48;
+    std::erase_if(entries, [&](const auto& e) { return e.second.frame + unusedFrames < frame; });
+    while (entries.size() > most)
+        entries.erase(std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.frame < b.second.frame; }));
+}
+
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {
     if (!dc.tracker || !dc.root || dc.stopAt) return false;
     const platform::AffineTransform toRoot = dc.tracker->transform();
@@ -143,11 +152,15 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         dc.recording->noteBackdrop(element.identity, area, toRoot.apply(shape.boundingRect()), radius);
         return true;
     }
+    // What lies behind it now, as the frame's recording fingerprints it; none for a canvas drawn elsewhere.
+    std::uint64_t behind = 0;
+    if (dc.frame)
+        if (auto b = dc.frame->backdrops.find(element.identity); b != dc.frame->backdrops.end()) behind = b->second;
     BackdropCache::Entry* kept = nullptr;
     if (dc.backdrops) {
         auto& cache = *dc.backdrops;
         auto it = cache.entries.find(element.identity);
-        if (it != cache.entries.end() && !cache.allStale && !cache.stale.count(element.identity) && it->second.area == area
+        if (it != cache.entries.end() && !cache.allStale && behind && it->second.behind == behind && it->second.area == area
             && it->second.radius == radius) {
             it->second.frame = cache.frame;
             kept = &it->second;
@@ -177,7 +190,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     platform::Bitmap pixels = surface->snapshot();
     pixels = blurred(pixels, sigma * pixels.width() / area.width());
     if (dc.backdrops) {
-        dc.backdrops->entries[element.identity] = { area, radius, pixels, dc.backdrops->frame };
+        dc.backdrops->entries[element.identity] = { area, radius, behind, pixels, dc.backdrops->frame };
         ++dc.backdrops->blurs;
     }
     auto& c = dc.canvas;

@@ -61,13 +61,15 @@ private:
 // edges repeat the edge.
 platform::Bitmap blurred(const platform::Bitmap& image, double sigma);
 
-// Blurred backdrops by their element's identity, kept while what lies behind them and their area stay the same.
+// Blurred backdrops by their element's identity, each with the fingerprint of what lay behind it. One is put
+// back while that fingerprint stays, also after frames that did not draw it (a hover's plate that comes back).
 struct BackdropCache {
     struct Entry {
         Rect area;
         double radius { 0 };
+        std::uint64_t behind { 0 };
         platform::Bitmap image;
-        std::uint64_t frame { 0 };
+        std::uint64_t frame { 0 };  // the last frame that drew it
     };
     std::unordered_map<std::uint64_t, Entry> entries;
     // Backdrops whose behind changed since the last frame drawn; every one when that is not known.
@@ -75,6 +77,9 @@ struct BackdropCache {
     bool allStale { true };
     std::uint64_t frame { 0 };
     int blurs { 0 };  // how many were made, for tests
+
+    // Forgets those no frame drew for long, and the oldest beyond a few.
+    void trim();
 };
 
 // Begins `element`'s layer. Where the canvas keeps layers and the frame's recording shows the layer unchanged

@@ -343,12 +343,18 @@ Rect DamageCanvas::clipped(const Rect& bounds) const {
 }
 
 void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius) {
+    // What it blurs: everything drawn before it that reaches its area.
+    Hasher behind;
+    behind.word(tagBackdrop);
+    behind.rect(area);
+    behind.number(radius);
+    for (const DrawnItem& item : m_frame.items)
+        if (item.bounds.intersects(area)) behind.word(item.hash);
     Hasher h;
     h.word(tagBackdrop);
     h.word(identity);
-    h.rect(area);
     h.rect(shapeBounds);
-    h.number(radius);
+    h.word(behind.h);
     std::uint64_t hash = h.h;
     Rect bounds = shapeBounds.insetBy(-1, -1);
     if (!m_layers.empty()) {
@@ -358,8 +364,9 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
         hash = in.h;
         bounds = throughLayers(bounds, m_layers.size());
     }
-    m_frame.items.push_back({ hash, bounds, identity, area });
-    // Layers around it compose what it blurs: they change where it moves and stay only while its behind does.
+    m_frame.items.push_back({ hash, bounds, identity, area, behind.h });
+    m_frame.backdrops[identity] = behind.h;
+    // Layers around it compose what it blurs: they change where it moves and where its behind does.
     for (Layer& l : m_layers) {
         Hasher inside;
         inside.word(l.hash);
@@ -405,26 +412,9 @@ Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
     for (std::size_t k : gone) d.rect = d.rect.united(before.items[k].bounds);
     for (std::size_t k : came) d.rect = d.rect.united(after.items[k].bounds);
 
-    // A backdrop is stale when it is new or moved, or when something drawn before it changed within its area.
-    std::unordered_map<std::uint64_t, std::size_t> previous;
-    for (std::size_t k = 0; k < before.items.size(); ++k)
-        if (before.items[k].backdrop) previous[before.items[k].backdrop] = k;
-    for (std::size_t k = 0; k < after.items.size(); ++k) {
-        const DrawnItem& item = after.items[k];
-        if (!item.backdrop) continue;
-        const Rect& area = item.area;
-        bool stale = std::find(came.begin(), came.end(), k) != came.end();
-        for (std::size_t c : came)
-            stale = stale || (c < k && after.items[c].bounds.intersects(area));
-        const auto was = previous.find(item.backdrop);
-        if (was == previous.end()) stale = true;
-        else
-            for (std::size_t g : gone)
-                stale = stale || (g < was->second && before.items[g].bounds.intersects(area));
-        if (!stale) continue;
-        d.staleBackdrops.push_back(item.backdrop);
-        d.rect = d.rect.united(item.bounds);
-    }
+    // A backdrop's item holds what lies behind it: one that came is new, moved or has a new behind.
+    for (std::size_t k : came)
+        if (after.items[k].backdrop) d.staleBackdrops.push_back(after.items[k].backdrop);
     return d;
 }
 

@@ -23,6 +23,9 @@ struct DrawnItem {
     // A material's backdrop (its element's identity): what lies behind `area` is blurred into `bounds`.
     std::uint64_t backdrop { 0 };
     Rect area {};
+    // A backdrop's fingerprint of what lies behind its area (the items drawn before it there), its area and
+    // radius: the same fingerprint blurs to the same pixels, in any later frame.
+    std::uint64_t behind { 0 };
 };
 
 // What a named layer drew (see `beginElementLayer`): a stamp of its whole content, none where two layers of the
@@ -35,6 +38,8 @@ struct DrawnLayer {
 struct DrawnFrame {
     std::vector<DrawnItem> items;
     std::unordered_map<std::uint64_t, DrawnLayer> layers;
+    // Each backdrop's `behind`, by its element's identity.
+    std::unordered_map<std::uint64_t, std::uint64_t> backdrops;
     // Where the frame puts pixels, as the shapes it fills (root coordinates): none when something else is
     // drawn outside them (a shadow, a layer, a stroke or text beyond every filled shape's bounds).
     std::optional<platform::Path> outline;
@@ -110,7 +115,7 @@ private:
 };
 
 // What changed from `before` to `after`: the union of the bounds of every item that one frame has and the
-// other lacks, and the backdrops whose behind changed (their blurred image must be made again).
+// other lacks, and the backdrops that are new or whose behind changed (a backdrop's item holds its behind).
 struct Damage {
     Rect rect;
     std::vector<std::uint64_t> staleBackdrops;

@@ -304,7 +304,7 @@ void Root::draw(platform::Canvas& canvas) {
     cache.stale = { f.damage->staleBackdrops.begin(), f.damage->staleBackdrops.end() };
     ++cache.frame;
     drawTree(canvas, nullptr, &cache);
-    std::erase_if(cache.entries, [&](const auto& e) { return e.second.frame != cache.frame; });
+    cache.trim();
     // What was drawn is now the frame to compare with.
     f.drawn = *f.current;
     f.hasDrawn = true;

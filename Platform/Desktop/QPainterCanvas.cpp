@@ -16,6 +16,10 @@
 #include <optional>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Platform/Desktop/ImageBlur.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
@@ -221,6 +225,19 @@ Digest digest(const QImage& image, const QRect& area, std::initializer_list<doub
         const auto* row = image.constScanLine(y) + std::size_t(r.left()) * 4;
         const std::size_t bytes = std::size_t(r.width()) * 4;
         std::size_t i = 0;
+#if defined(__SSE2__)
+        // A shadow's key reads only alpha: sixteen pixels' alpha bytes packed into two words.
+        if (alphaOnly)
+            for (; i + 64 <= bytes; i += 64) {
+                const auto* p = reinterpret_cast<const __m128i*>(row + i);
+                const __m128i low = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p), 24), _mm_srli_epi32(_mm_loadu_si128(p + 1), 24));
+                const __m128i high = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p + 2), 24), _mm_srli_epi32(_mm_loadu_si128(p + 3), 24));
+                std::uint64_t w[2];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(low, high));
+                h[0] = mix(h[0], w[0], k0);
+                h[1] = mix(h[1], w[1], k1);
+            }
+#endif
         for (; i + 32 <= bytes; i += 32) {
             std::uint64_t w[4];
             std::memcpy(w, row + i, sizeof w);

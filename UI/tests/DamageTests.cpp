@@ -19,6 +19,7 @@ public:
     Published<std::string> label { this, "Ready" };
     Published<double> shift { this, 0 };
     Published<bool> redBehind { this, true };
+    Published<bool> plate { this, true };  // the material shows
 };
 
 // Twenty rows of ten fixed cells (texts, symbols and shapes), one text reading the board's label, and a
@@ -43,7 +44,7 @@ struct Grid {
         return ZStack(Alignment::topTrailing, {
                    Color(board.redBehind.get() ? Color::red : Color::green).frame(ui::size(60, 40)),
                    VStack(HorizontalAlignment::center, 0, rows),
-                   GlassEffectView::material(Material::regular, 8).frame(ui::size(120, 40)),
+                   board.plate.get() ? View(GlassEffectView::material(Material::regular, 8).frame(ui::size(120, 40))) : View(EmptyView()),
                })
             .observe(board);
     }
@@ -128,6 +129,28 @@ TEST_F(DamageTest, AMaterialBlursWhatIsBehindItOnceUntilThatChanges) {
     EXPECT_EQ(again.commands(Kind::offscreen).size(), 1u);
 }
 
+// A material that goes and comes back (a hover's plate) puts back what it blurred while what lies behind it
+// stayed the same, also after frames that did not draw it.
+TEST_F(DamageTest, AMaterialThatComesBackBlursAgainOnlyWhenWhatIsBehindItChanged) {
+    EXPECT_EQ(root->backdropBlurs(), 1);
+    board.plate = false;
+    ASSERT_TRUE(displayed().first);
+    board.label = "Going";  // far from the material
+    ASSERT_TRUE(displayed().first);
+    board.plate = true;
+    ASSERT_TRUE(displayed().first);
+    EXPECT_EQ(root->backdropBlurs(), 1);
+
+    board.plate = false;
+    ASSERT_TRUE(displayed().first);
+    board.redBehind = false;  // changed while the material is away
+    ASSERT_TRUE(displayed().first);
+    board.plate = true;
+    auto [drew, canvas] = displayed();
+    ASSERT_TRUE(drew);
+    EXPECT_EQ(root->backdropBlurs(), 2);
+    EXPECT_EQ(canvas.commands(Kind::offscreen).size(), 1u);
+}
 
 // The outline a panel without a compositor is cut to, from the shapes a frame fills.
 TEST(Outline, IsTheFilledShapesWhileEverythingElseLiesInsideThem) {

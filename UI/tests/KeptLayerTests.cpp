@@ -11,6 +11,7 @@
 
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "UI/Materials.hpp"
 #include "UI/Root.hpp"
 #include "UI/UI.hpp"
 
@@ -226,6 +227,37 @@ TEST(KeptLayers, WhatALayerHoldsAwayFromTheChangeIsNotDrawn) {
     EXPECT_EQ(*near, 1) << "within the shadow's reach of the change";
     EXPECT_EQ(*far, 0);
     EXPECT_EQ(differing(panel.store, fresh(scene(Color::green))), 0);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// A glass plate over a colour that goes and comes back, as a hover's plate does: while the colour behind it
+// stayed, its blur is put back; changed while the plate was away, the plate shows the new colour.
+TEST(KeptLayers, AGlassPlateThatComesBackShowsWhatIsBehindItNow) {
+    QtTextShaper::ensureApplication();
+    const auto scene = [](Color behind, bool plate) {
+        return ZStack({
+                   Color::gray(0.3),
+                   Rectangle().fill(behind).frame(size(60, 40)).offset(-20, 0),
+                   plate ? View(GlassEffectView::material(Material::regular, 12).frame(size(90, 50))) : View(EmptyView()),
+               })
+            .shadow(Color::black.opacity(0.3), 4);
+    };
+    struct Case {
+        const char* name;
+        Color whileAway;
+    };
+    for (const auto& k : { Case { "the same colour behind", Color::red }, Case { "another colour behind", Color::green } }) {
+        SCOPED_TRACE(k.name);
+        Panel panel(scene(Color::red, true));
+        panel.draw(true);
+        panel.show(scene(Color::red, false));
+        panel.draw(false);
+        panel.show(scene(k.whileAway, false));
+        panel.draw(false);
+        panel.show(scene(k.whileAway, true));
+        panel.draw(false);
+        EXPECT_EQ(differing(panel.store, fresh(scene(k.whileAway, true))), 0);
+    }
     QPainterCanvas::releaseLayerBuffers();
 }
 

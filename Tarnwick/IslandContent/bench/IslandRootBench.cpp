@@ -4,13 +4,16 @@
 // actions shown, each drawn whole again; twelve tiles alone, with their quick actions and on the full home
 // page; frames after one small change (the pointer moving onto another view, the clock's minute, a scroll
 // step), drawn where they changed as a panel draws them and drawn whole; then what the root asks for over
-// 120 s of the virtual clock at rest. Built on request (scripts/bench-island), not part of CI.
+// 120 s of the virtual clock at rest. Given a word, only the rows whose name holds it. Built on request
+// (scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QImage>
@@ -35,6 +38,10 @@ namespace {
 
 constexpr int rounds = 41;
 constexpr double pixelsPerPoint = 2;
+// Only the rows whose name holds this, when the bench is given it (to profile one row).
+const char* only = nullptr;
+
+bool chosen(const char* name) { return !only || std::strstr(name, only); }
 
 struct Figures {
     double best { 0 };
@@ -102,6 +109,7 @@ struct Island {
 };
 
 void frame(const char* name, double scale, bool dockGlass, const std::function<void(Island&)>& setUp) {
+    if (!chosen(name)) return;
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     Island island(loop, scale, dockGlass);
@@ -123,9 +131,14 @@ platform::Event pointer(const Island& island, Point p, double scroll = 0) {
     return e;
 }
 
+// A frame after a change, kept out of line so a profiler can count it alone.
+[[gnu::noinline]] void drawChanged(Island& island, bool whole) { island.draw(whole); }
+
 // Frames after one small change each, drawn as a panel draws them (only where they changed) and drawn whole.
 // `change` makes the i-th change and says whether there was one to make.
 void changes(const char* name, double scale, const std::function<void(Island&)>& setUp, const std::function<bool(Island&, int)>& change) {
+    const auto label = [name](bool whole) { return std::string(name) + (whole ? ", drawn whole" : ", where it changed"); };
+    if (!chosen(label(false).c_str()) && !chosen(label(true).c_str())) return;
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     Island island(loop, scale, false);
@@ -135,6 +148,7 @@ void changes(const char* name, double scale, const std::function<void(Island&)>&
     loop.runUntilIdle();
     island.draw(true);
     for (bool whole : { false, true }) {
+        if (!chosen(label(whole).c_str())) continue;
         std::vector<double> times;
         for (int i = 0; i < rounds; ++i) {
             if (!change(island, i)) break;
@@ -143,7 +157,7 @@ void changes(const char* name, double scale, const std::function<void(Island&)>&
             loop.advance(2);
             loop.runUntilIdle();
             if (!whole && island.root->damage({ {}, island.panel }).isEmpty()) continue;
-            times.push_back(milliseconds([&] { island.draw(whole); }));
+            times.push_back(milliseconds([&] { drawChanged(island, whole); }));
         }
         if (times.empty()) {
             std::printf("%-44s nothing changed\n", name);
@@ -223,6 +237,7 @@ void tilesAndHomePage() {
 }
 
 void rest() {
+    if (!chosen("at rest")) return;
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     Island island(loop, 1, false);
@@ -241,7 +256,8 @@ void rest() {
 
 }
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) only = argv[1];
     platform::desktop::QtTextShaper::ensureApplication();
     UserDefaults::standard();
     frame("compact: time and battery", 1, false, [](Island&) {});
