@@ -190,10 +190,14 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
         owner->selectFromGallery(id, modifiers, FilesActivitySession::sourceEntries(*shown));
     };
 
-    ui::View thumbnailView = FilesThumbnailFace { entry, cache, store, thumbnailUpdates };
-    if (cache && cache->cachedStatus(entry).kind == FilesThumbnailStatus::Case::loading)
-        thumbnailView = thumbnailView.overlay(ui::View(ui::ProgressView {}).environment<ui::ControlSizeKey>(ui::ControlSize::mini).padding(5 * f),
-                                              ui::Alignment::topTrailing);
+    // The overlay is there whether or not the thumbnail loads, so the face keeps its place in the tree and its
+    // state: were it moved under an overlay, its visibility would start again as hidden, end the load, lose the
+    // overlay, and so on for as long as the tile is shown.
+    const bool loading = cache && cache->cachedStatus(entry).kind == FilesThumbnailStatus::Case::loading;
+    ui::View thumbnailView = ui::View(FilesThumbnailFace { entry, cache, store, thumbnailUpdates })
+                                 .overlay(loading ? ui::View(ui::ProgressView {}).environment<ui::ControlSizeKey>(ui::ControlSize::mini).padding(5 * f)
+                                                  : ui::View(),
+                                          ui::Alignment::topTrailing);
     ui::View tile = ui::View(ui::Button(FilesGalleryItemFace { entry, selected, isHovered.get(), reserves, thumbnailView },
                                         [select] { select(activatingModifierFlags()); }))
                         .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain());
@@ -299,6 +303,8 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
     }
     (void)entryCopy;
     if (thumbnailUpdates) item = item.observe(*thumbnailUpdates);
+    item = item.observe(*session).observe(*store);
+    if (operations) item = item.observe(*operations);
     return item;
 }
 

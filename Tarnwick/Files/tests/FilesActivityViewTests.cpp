@@ -322,6 +322,31 @@ TEST_F(FilesPane, AThousandEntriesBuildOnlyTheTilesNearTheScreenAndIdleTurnsAnno
     EXPECT_EQ(pane->root().updateCount(), updates);
 }
 
+TEST_F(FilesPane, AScrollStepAmongTheBuiltRowsEvaluatesThePaneAgainOnlyWhenOtherRowsAreNeeded) {
+    tray(1000);
+    show(360);
+    const auto first = store->entries.get().front();
+    scroll(5, false);  // the scroll begins and the top edge fades: the pane is evaluated for that
+    loop.runUntilIdle();
+    pane->root().update();
+    FilesActivityView::lastBuiltTileCount() = 0;
+    const int evaluations = pane->root().bodyEvaluations();
+    for (int i = 0; i < 3; ++i) {
+        scroll(20, false);
+        loop.runUntilIdle();
+        pane->root().update();
+    }
+    EXPECT_EQ(FilesActivityView::lastBuiltTileCount(), 0u) << "the gallery was not built again";
+    // What is still evaluated is what the view layer always evaluates (the tiles' faces), not the tiles.
+    EXPECT_LT(pane->root().bodyEvaluations() - evaluations, 3 * 40) << "the tiles were not evaluated again";
+    EXPECT_LT(tileFrame(first).minY(), 0) << "the gallery moved";
+
+    scroll(900, false);
+    loop.runUntilIdle();
+    pane->root().update();
+    EXPECT_GT(FilesActivityView::lastBuiltTileCount(), 6u) << "farther down the gallery builds the rows it reaches";
+}
+
 TEST_F(FilesPane, TilesDescribeThemselvesForAccessibility) {
     const auto e = pin({ "Projects/", "b.txt" });
     const auto folder = e[0];
