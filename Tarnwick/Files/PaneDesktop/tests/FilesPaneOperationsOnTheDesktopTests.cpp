@@ -71,8 +71,11 @@ struct CopyGate {
         open = true;
         opened.notify_all();
     }
-    // Only once the worker has passed every step, so nothing calls the observer while it is replaced.
-    ~CopyGate() { setFilesStepObserver(nullptr); }
+    // Let go first, so a test that failed early never leaves the worker waiting.
+    ~CopyGate() {
+        release();
+        setFilesStepObserver(nullptr);
+    }
 };
 
 TEST_F(FilesPaneOperationsOnTheDesktop, ACopyShowsItsProgressAndDetailAndCancelLeavesNoPartialFile) {
@@ -94,9 +97,10 @@ TEST_F(FilesPaneOperationsOnTheDesktop, ACopyShowsItsProgressAndDetailAndCancelL
     auto gate = std::make_unique<CopyGate>();
     transferSelection("Copy To\u2026", copies, "Copy 1 Item");
 
-    ASSERT_TRUE(waitFor([&] { return gate->held > 0 && find(ui::testing::text("Copying 1 of 1 items")).has_value(); })) << shownTexts();
+    // Held before its first chunk, the copy has finished none of its one item.
+    ASSERT_TRUE(waitFor([&] { return gate->held > 0 && find(ui::testing::text("Copying 0 of 1 items")).has_value(); })) << shownTexts();
     // The row's tip is the step's detail: the pointer rests on the line.
-    const auto line = find(ui::testing::text("Copying 1 of 1 items"));
+    const auto line = find(ui::testing::text("Copying 0 of 1 items"));
     ASSERT_TRUE(line);
     moveToX(*line);
     EXPECT_TRUE(waitFor([&] { return find(ui::testing::text("Transferring and verifying file contents and metadata.")).has_value(); }))
@@ -111,10 +115,10 @@ TEST_F(FilesPaneOperationsOnTheDesktop, ACopyShowsItsProgressAndDetailAndCancelL
     ASSERT_TRUE(resting(ui::testing::text("Cancelled \u00B7 0 completed"))) << shownTexts();
     EXPECT_EQ(operation()->detail, "Cancelled. Completed items remain completed.");
     EXPECT_TRUE(filesUnder(copies).empty()) << "no partial file in the destination";
-    // Nothing of the half copy stays anywhere under the home folder either: only the original is that large.
+    // Nothing of the copy stays anywhere under the home folder either: only the original is that large.
     std::vector<std::string> large;
-    for (const auto& [name, contents] : filesUnder(home()))
-        if (contents.size() > 1 && contents.front() == '<' && name != "Documents/big.bin") large.push_back(name);
+    for (const auto& entry : fs::recursive_directory_iterator(home()))
+        if (entry.is_regular_file() && entry.file_size() >= (1u << 20) && entry.path() != big) large.push_back(entry.path().string());
     EXPECT_TRUE(large.empty()) << large.front();
     EXPECT_EQ(fs::file_size(big), size) << "the original stays whole";
     snapshot("files-desktop-cancelled");
