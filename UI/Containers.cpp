@@ -25,6 +25,9 @@ public:
 protected:
     Size computeSize(const ProposedSize& p) override { return p.replacingUnspecified({ 10, 10 }); }
     void placeChildren(const Rect& r) override {
+        // Placed again between updates (a scroll step), the content is built afresh; what it replaces stays
+        // until this tree goes, since the animator still holds the elements of the last update.
+        if (child) m_replaced.push_back(std::move(child));
         child = tree->buildLate(m_content(GeometryProxy(this, r.size)), *this, mix(identity, 0x47656f));
         const Size s = child->sizeThatFits(r.size);
         child->place({ r.origin, s });
@@ -32,6 +35,7 @@ protected:
 
 private:
     std::function<View(const GeometryProxy&)> m_content;
+    std::vector<std::unique_ptr<Element>> m_replaced;
 };
 
 class ViewThatFitsElement final : public MultiChildElement {

@@ -35,13 +35,29 @@ bool extendsWith(std::uint64_t modifiers) { return modifiers & ui::modifierFlag:
 
 }
 
+namespace {
+
+// Whether an entry's name holds an already trimmed, non-blank query.
+bool nameMatches(const FilesTrayEntry& e, const std::string& trimmed) { return text::localizedStandardContains(e.name, trimmed); }
+
+}
+
 std::vector<FilesTrayEntry> filterEntries(const std::vector<FilesTrayEntry>& entries, const std::string& query) {
     const std::string trimmed = text::trimmingWhitespaceAndNewlines(query);
     if (trimmed.empty()) return entries;
     std::vector<FilesTrayEntry> kept;
     for (const auto& e : entries)
-        if (text::localizedStandardContains(e.name, trimmed)) kept.push_back(e);
+        if (nameMatches(e, trimmed)) kept.push_back(e);
     return kept;
+}
+
+bool FilesActivitySession::filtersEntries() const { return !text::trimmingWhitespaceAndNewlines(filterQuery.get()).empty(); }
+
+std::size_t FilesActivitySession::visibleEntryCount(const FilesTrayStore& store) const {
+    const auto& source = sourceEntries(store);
+    const std::string trimmed = text::trimmingWhitespaceAndNewlines(filterQuery.get());
+    if (trimmed.empty()) return source.size();
+    return std::size_t(std::count_if(source.begin(), source.end(), [&](const FilesTrayEntry& e) { return nameMatches(e, trimmed); }));
 }
 
 FilesSelectionSnapshot FilesSelectionSnapshot::reconciled(const FilesSelectionSnapshot& snapshot,

@@ -137,6 +137,10 @@ public:
     // Queries.
     static const std::vector<FilesTrayEntry>& sourceEntries(const FilesTrayStore& store);
     std::vector<FilesTrayEntry> visibleEntries(const FilesTrayStore& store) const;
+    // How many entries the filter lets through, counted without copying them.
+    std::size_t visibleEntryCount(const FilesTrayStore& store) const;
+    // The filter holds more than whitespace, so the visible entries are fewer than the source's.
+    bool filtersEntries() const;
     std::vector<FilesTrayEntry> selectedEntries(const FilesTrayStore& store) const;
     bool hasActiveFilter() const;
 

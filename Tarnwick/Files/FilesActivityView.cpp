@@ -99,9 +99,13 @@ double FilesActivityView::hairline(double s, double displayScale) {
 }
 
 FilesGeometryContext FilesActivityView::geometryContext(const ui::Environment& env) const {
+    return geometryContext(env, session && store ? session->visibleEntryCount(*store) : 0);
+}
+
+FilesGeometryContext FilesActivityView::geometryContext(const ui::Environment& env, std::size_t visibleCount) const {
     FilesGeometryContext c;
     if (store) c.folder = store->displayedFolder();
-    if (session && store) c.entryCount = session->visibleEntries(*store).size();
+    c.entryCount = visibleCount;
     if (session) {
         c.isExpanded = session->isScrolledForMoreFiles.get();
         c.contentHeight = session->fittedContentHeight.get();
@@ -112,8 +116,12 @@ FilesGeometryContext FilesActivityView::geometryContext(const ui::Environment& e
 }
 
 FilesContentPhase FilesActivityView::contentPhase() const {
+    return contentPhase(session && store && session->visibleEntryCount(*store) > 0);
+}
+
+FilesContentPhase FilesActivityView::contentPhase(bool anyVisible) const {
     if (!session || !store) return FilesContentPhase::emptyTray;
-    if (!session->visibleEntries(*store).empty()) return FilesContentPhase::cards;
+    if (anyVisible) return FilesContentPhase::cards;
     if (!FilesActivitySession::sourceEntries(*store).empty()) return FilesContentPhase::noMatches;
     if (store->isLoading.get() || store->isBrowsing.get()) return FilesContentPhase::loading;
     if (store->isShowingFolder()) return FilesContentPhase::emptyFolder;
@@ -121,8 +129,11 @@ FilesContentPhase FilesActivityView::contentPhase() const {
 }
 
 FilesScrollEdges FilesActivityView::settledScrollEdges(const ui::Environment& env) const {
-    return settledGeometryContext.get() == std::optional<FilesGeometryContext>(geometryContext(env)) ? scrollEdges.get()
-                                                                                                  : FilesScrollEdges {};
+    return settledScrollEdges(geometryContext(env));
+}
+
+FilesScrollEdges FilesActivityView::settledScrollEdges(const FilesGeometryContext& context) const {
+    return settledGeometryContext.get() == std::optional<FilesGeometryContext>(context) ? scrollEdges.get() : FilesScrollEdges {};
 }
 
 void FilesActivityView::applyScrollEdges(const FilesScrollEdges& edges) const {
@@ -150,7 +161,7 @@ void FilesActivityView::folderChanged(bool reduceMotion) const {
     session->isArrangingTray = false;
     session->updateIslandHold();
     scrollEdges.set({});
-    visibleScrollTarget.set(std::nullopt);
+    visibleScrollTarget.get()->id = std::nullopt;
     scrollTop.set(0);
     session->requestScroll(std::nullopt, false);
     const auto s = session;
@@ -178,9 +189,8 @@ std::string FilesActivityView::loadingLabel() const {
     return "Reading " + folder->filename().string() + "\u2026";
 }
 
-ui::View FilesActivityView::edgeMask(const ui::Environment& env) const {
+ui::View FilesActivityView::edgeMask(const ui::Environment& env, const FilesScrollEdges& settled) const {
     const double s = env.get<IslandLayoutScaleKey>().factor;
-    const auto settled = settledScrollEdges(env);
     const auto black = [](double opacity) { return ui::Color { platform::Color { 0, 0, 0, opacity } }; };
     const auto gradient = [&](double from, double to) {
         return ui::LinearGradient { ui::Gradient::colors({ black(from), black(to) }) };
@@ -311,14 +321,15 @@ ui::View FilesActivityView::contentColumn(const ui::Environment& env, const std:
     if (listed && store->browsingError->has_value()) rows.push_back(notice(*store->browsingError.get()));
     if (listed && store->browsingNotice->has_value()) rows.push_back(notice(*store->browsingNotice.get()));
     if (operations && !operations->interruptedOperations->empty()) rows.push_back(recordsButton(env));
-    rows.push_back(phaseContent(env, contentPhase(), visible));
+    const auto phase = contentPhase(!visible.empty());
+    rows.push_back(phaseContent(env, phase, visible));
     const auto owner = session;
     const auto focusPane = [owner] {
         owner->clearSelection();
         if (owner->hasNative()) owner->native().focusAnchor();
     };
     auto column = ui::VStack(ui::HorizontalAlignment::leading, 10 * s, std::move(rows))
-        .animation(env.get<ui::ReduceMotionKey>() ? std::nullopt : std::optional<ui::Animation>(filesAnimation()), int(contentPhase()))
+        .animation(env.get<ui::ReduceMotionKey>() ? std::nullopt : std::optional<ui::Animation>(filesAnimation()), int(phase))
         .frame(ui::maxWidth(ui::infinity).minHeight(196 * s), ui::Alignment::topLeading)
         .padding(EdgeInsets { 4 * s, 18 * s, 14 * s, 18 * s })
         .background(ui::View(ui::Color::clear).contentShape(ui::Rectangle()).onTapGesture(focusPane));
@@ -330,7 +341,13 @@ ui::View FilesActivityView::body(const ui::Environment& env) const {
     const double s = env.get<IslandLayoutScaleKey>().factor;
     const auto layout = env.get<IslandLayoutScaleKey>();
     const bool reduceMotion = env.get<ui::ReduceMotionKey>();
-    const auto visible = session->visibleEntries(*store);
+    // The shown entries are the store's own while the filter is blank: nothing is copied for a scroll.
+    std::vector<FilesTrayEntry> filtered;
+    const bool blank = !session->filtersEntries();
+    if (!blank) filtered = session->visibleEntries(*store);
+    const auto& visible = blank ? FilesActivitySession::sourceEntries(*store) : filtered;
+    const auto context = geometryContext(env, visible.size());
+    const auto settled = settledScrollEdges(context);
     // One copy made now, while the view's state is this view's own; the callbacks share it, since a copy made
     // later would hold state of its own.
     const auto self = std::make_shared<const FilesActivityView>(*this);
@@ -355,7 +372,7 @@ ui::View FilesActivityView::body(const ui::Environment& env) const {
                 topmost = rowFirst[r].uuidString();
                 break;
             }
-        if (self->visibleScrollTarget.get() != topmost) self->visibleScrollTarget.set(topmost);
+        self->visibleScrollTarget.get()->id = std::move(topmost);
     };
     scroll.onScrollPhaseChange = [self, reduceMotion](ui::ScrollPhase phase) { self->scrollPhaseChanged(phase, reduceMotion); };
 
@@ -366,10 +383,10 @@ ui::View FilesActivityView::body(const ui::Environment& env) const {
                             if (request.id) proxy.scrollTo(request.id->uuidString());
                         });
                     } };
-    pane = pane.mask(edgeMask(env))
+    pane = pane.mask(edgeMask(env, settled))
                .animation(reduceMotion ? std::nullopt : std::optional<ui::Animation>(filesAnimation()),
-                          std::tuple { settledScrollEdges(env).hasAbove, settledScrollEdges(env).hasBelow, scrollEdges->hasBelow })
-               .task(geometryContext(env), [settled = settledGeometryContext.binding()](const FilesGeometryContext& c) { return settleGeometry(c, settled); })
+                          std::tuple { settled.hasAbove, settled.hasBelow, scrollEdges->hasBelow })
+               .task(context, [settled = settledGeometryContext.binding()](const FilesGeometryContext& c) { return settleGeometry(c, settled); })
                .onChange(store->displayedFolder(), [self, reduceMotion](const auto&, const auto&) { self->folderChanged(reduceMotion); })
                .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), ui::Alignment::topLeading)
                .overlay(statusStack(env), ui::Alignment::bottom)

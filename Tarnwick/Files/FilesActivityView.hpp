@@ -61,7 +61,12 @@ struct FilesActivityView {
 
     ui::State<FilesScrollEdges> scrollEdges {};
     ui::State<bool> isScrolling { false };
-    ui::State<std::optional<std::string>> visibleScrollTarget {};
+    // The id of the topmost tile, following the scrolling. Nothing drawn reads it, so it is written quietly:
+    // a scroll past a row lays nothing out again.
+    struct ScrollTarget {
+        std::optional<std::string> id;
+    };
+    ui::State<std::shared_ptr<ScrollTarget>> visibleScrollTarget { std::make_shared<ScrollTarget>() };
     ui::State<std::optional<FilesGeometryContext>> settledGeometryContext {};
     // Where the scroll view stands and how tall it is, unscaled: which gallery rows are built.
     ui::State<double> scrollTop { 0 };
@@ -117,6 +122,13 @@ struct FilesActivityView {
     static std::string recoveryPhaseTitle(const FilesRecoveryRecord& record);
     ui::View recordsButton(const ui::Environment& env) const;
 
+    // The same session, store and coordinator: the body is evaluated again only when one of them announces a
+    // change or the pane's own state changes, not on every update of the island (a scroll step among them).
+    // The dismissal is the host's and the same for the pane's whole life, so only its presence counts.
+    bool operator==(const FilesActivityView& o) const {
+        return session == o.session && store == o.store && operations == o.operations && bool(onDismiss) == bool(o.onDismiss);
+    }
+
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 
@@ -124,7 +136,10 @@ private:
     ui::View contentColumn(const ui::Environment& env, const std::vector<FilesTrayEntry>& visible) const;
     ui::View phaseContent(const ui::Environment& env, FilesContentPhase phase, const std::vector<FilesTrayEntry>& visible) const;
     ui::View gallery(const ui::Environment& env, const std::vector<FilesTrayEntry>& visible) const;
-    ui::View edgeMask(const ui::Environment& env) const;
+    FilesGeometryContext geometryContext(const ui::Environment& env, std::size_t visibleCount) const;
+    FilesContentPhase contentPhase(bool anyVisible) const;
+    FilesScrollEdges settledScrollEdges(const FilesGeometryContext& context) const;
+    ui::View edgeMask(const ui::Environment& env, const FilesScrollEdges& settled) const;
 };
 
 // The pane fades in and out, quicker under Reduce Motion.

@@ -302,6 +302,8 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
     }
     (void)entryCopy;
     if (thumbnailUpdates) item = item.observe(*thumbnailUpdates);
+    item = item.observe(*session).observe(*store);
+    if (operations) item = item.observe(*operations);
     return item;
 }
 

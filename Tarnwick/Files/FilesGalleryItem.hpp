@@ -56,6 +56,13 @@ struct FilesGalleryItem {
     bool isRecoveryEnabled() const;
     void recover() const;
 
+    // The body reads only the entry and what it observes (the session, the store, the coordinator and the
+    // thumbnail updates), so a tile already on screen is not evaluated again while the gallery scrolls.
+    bool operator==(const FilesGalleryItem& o) const {
+        return entry == o.entry && session == o.session && store == o.store && operations == o.operations && cache == o.cache
+            && thumbnailUpdates == o.thumbnailUpdates;
+    }
+
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 };

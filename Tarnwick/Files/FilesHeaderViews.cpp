@@ -183,7 +183,7 @@ ui::View FilesHeaderActions::body(const ui::Environment& env) const {
         field.fieldLabel = "Filter filenames in " + place;
         ui::View editor = ui::View(field)
                               .frame(ui::height(22 * f))
-                              .accessibilityHint(std::to_string(session->visibleEntries(*store).size()) + " matching files. Escape clears the filter.");
+                              .accessibilityHint(std::to_string(session->visibleEntryCount(*store)) + " matching files. Escape clears the filter.");
         slots.push_back(FilesFilterControl { filterWidth(), std::move(editor), [self] { self.clearFilter(); } });
     } else {
         slots.push_back(ui::View(ui::Button(headerIcon("magnifyingglass", f), [owner, shown] { owner->handleTypedCharacters(*shown, std::nullopt); }))

@@ -24,6 +24,10 @@ struct FilesThumbnailFace {
 
     // A whole number of device pixels, at least one; half a point at the design factor.
     static double hairlineWidth(double factor, double displayScale);
+    // What the body reads beyond these comes through `updates`, which it observes.
+    bool operator==(const FilesThumbnailFace& o) const {
+        return entry == o.entry && cache == o.cache && store == o.store && updates == o.updates;
+    }
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 };

@@ -322,6 +322,28 @@ TEST_F(FilesPane, AThousandEntriesBuildOnlyTheTilesNearTheScreenAndIdleTurnsAnno
     EXPECT_EQ(pane->root().updateCount(), updates);
 }
 
+TEST_F(FilesPane, AScrollStepAmongTheBuiltRowsEvaluatesThePaneAgainOnlyWhenOtherRowsAreNeeded) {
+    tray(1000);
+    show(360);
+    const auto first = store->entries.get().front();
+    scroll(5, false);  // the scroll begins and the top edge fades: the pane is evaluated for that
+    loop.runUntilIdle();
+    pane->root().update();
+    FilesActivityView::lastBuiltTileCount() = 0;
+    for (int i = 0; i < 3; ++i) {
+        scroll(20, false);
+        loop.runUntilIdle();
+        pane->root().update();
+    }
+    EXPECT_EQ(FilesActivityView::lastBuiltTileCount(), 0u) << "the pane's body was not evaluated again";
+    EXPECT_LT(tileFrame(first).minY(), 0) << "the gallery moved";
+
+    scroll(900, false);
+    loop.runUntilIdle();
+    pane->root().update();
+    EXPECT_GT(FilesActivityView::lastBuiltTileCount(), 6u) << "farther down the gallery builds the rows it reaches";
+}
+
 TEST_F(FilesPane, TilesDescribeThemselvesForAccessibility) {
     const auto e = pin({ "Projects/", "b.txt" });
     const auto folder = e[0];

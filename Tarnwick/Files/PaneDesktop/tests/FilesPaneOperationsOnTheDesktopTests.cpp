@@ -4,7 +4,12 @@
 // island growing once a scroll rests past the end of many pinned files. Each checked on disk and on screen.
 #include "Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "Tarnwick/Files/FilesActivityView.hpp"
+#include "Tarnwick/Files/FilesPrimitives.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
 
 namespace tarnwick {
@@ -46,27 +51,56 @@ protected:
     std::unique_ptr<test::FakeFileManager> fileManager;
 };
 
-// Off: a 384 MB copy here finishes before the operation row is seen, so it needs a slower source to show.
-TEST_F(FilesPaneOperationsOnTheDesktop, DISABLED_ACopyShowsItsProgressAndDetailAndCancelLeavesNoPartialFile) {
-    // Large enough that hashing and copying it outlast the clicks.
+// Holds the copy engine's worker at each chunk it copies until the test lets it go, so the operation stays
+// in progress for as long as the test looks at it, however fast the disk.
+struct CopyGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open { false };
+    std::atomic<int> held { 0 };
+    CopyGate() {
+        setFilesStepObserver([this](std::string_view step) {
+            if (step != "copy") return;
+            std::unique_lock lock(mutex);
+            ++held;
+            opened.wait(lock, [this] { return open; });
+        });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    // Let go first, so a test that failed early never leaves the worker waiting.
+    ~CopyGate() {
+        release();
+        setFilesStepObserver(nullptr);
+    }
+};
+
+TEST_F(FilesPaneOperationsOnTheDesktop, ACopyShowsItsProgressAndDetailAndCancelLeavesNoPartialFile) {
+    // Several of the engine's chunks, so a cancelled copy stops with part of the file written.
+    constexpr std::uintmax_t size = 24u << 20;
     const fs::path big = home() / "Documents" / "big.bin", copies = home() / "Copies";
     fs::create_directories(big.parent_path());
     fs::create_directories(copies);
     {
         std::ofstream out(big, std::ios::binary);
         std::string block(1 << 20, '\0');
-        for (int mb = 0; mb < 384; ++mb) {
+        for (std::uintmax_t mb = 0; mb < size >> 20; ++mb) {
             for (std::size_t i = 0; i < block.size(); i += 4096) block[i] = char(mb + i / 4096);
             out.write(block.data(), std::streamsize(block.size()));
         }
     }
     openPane();
     pinThroughChooser({ big });
+    auto gate = std::make_unique<CopyGate>();
     transferSelection("Copy To\u2026", copies, "Copy 1 Item");
 
-    ASSERT_TRUE(waitFor([&] { return find(ui::testing::text("Copying 1 of 1 items")).has_value(); })) << shownTexts();
+    // Held before its first chunk, the copy has finished none of its one item.
+    ASSERT_TRUE(waitFor([&] { return gate->held > 0 && find(ui::testing::text("Copying 0 of 1 items")).has_value(); })) << shownTexts();
     // The row's tip is the step's detail: the pointer rests on the line.
-    const auto line = find(ui::testing::text("Copying 1 of 1 items"));
+    const auto line = find(ui::testing::text("Copying 0 of 1 items"));
     ASSERT_TRUE(line);
     moveToX(*line);
     EXPECT_TRUE(waitFor([&] { return find(ui::testing::text("Transferring and verifying file contents and metadata.")).has_value(); }))
@@ -74,18 +108,19 @@ TEST_F(FilesPaneOperationsOnTheDesktop, DISABLED_ACopyShowsItsProgressAndDetailA
     snapshot("files-desktop-copying");
 
     ASSERT_TRUE(clickOn(ui::testing::text("Cancel")));
-    ASSERT_TRUE(waitFor(
-        [&] { return operation() && operation()->phase == FilesOperationPhase::cancelled; }, 60))
-        << "the copy stops";
+    EXPECT_TRUE(waitFor([&] { return find(ui::testing::text("Cancelling\u2026")).has_value(); })) << shownTexts();
+    gate->release();
+    ASSERT_TRUE(waitFor([&] { return operation() && operation()->phase == FilesOperationPhase::cancelled; }, 60)) << "the copy stops";
+    gate.reset();
     ASSERT_TRUE(resting(ui::testing::text("Cancelled \u00B7 0 completed"))) << shownTexts();
     EXPECT_EQ(operation()->detail, "Cancelled. Completed items remain completed.");
     EXPECT_TRUE(filesUnder(copies).empty()) << "no partial file in the destination";
-    // Nothing of the half copy stays anywhere under the home folder either: only the original is that large.
+    // Nothing of the copy stays anywhere under the home folder either: only the original is that large.
     std::vector<std::string> large;
-    for (const auto& [name, contents] : filesUnder(home()))
-        if (contents.size() > 1 && contents.front() == '<' && name != "Documents/big.bin") large.push_back(name);
+    for (const auto& entry : fs::recursive_directory_iterator(home()))
+        if (entry.is_regular_file() && entry.file_size() >= (1u << 20) && entry.path() != big) large.push_back(entry.path().string());
     EXPECT_TRUE(large.empty()) << large.front();
-    EXPECT_EQ(fs::file_size(big), 384u << 20) << "the original stays whole";
+    EXPECT_EQ(fs::file_size(big), size) << "the original stays whole";
     snapshot("files-desktop-cancelled");
 
     ASSERT_TRUE(clickOn(ui::testing::label("Dismiss operation status")));
