@@ -25,9 +25,13 @@ public:
 protected:
     Size computeSize(const ProposedSize& p) override { return p.replacingUnspecified({ 10, 10 }); }
     void placeChildren(const Rect& r) override {
-        // Placed again between updates (a scroll step), the content is built afresh; what it replaces stays
-        // until this tree goes, since the animator still holds the elements of the last update.
-        if (child) m_replaced.push_back(std::move(child));
+        // Placed again between updates (a scroll step), the content is built afresh. The animator holds the
+        // elements of its last update until its next one, so what this replaces stays until then.
+        if (child) {
+            const std::uint64_t now = tree->core ? tree->core->generation : 0;
+            std::erase_if(m_replaced, [&](const Replaced& r) { return r.generation + 1 < now; });
+            m_replaced.push_back({ now, std::move(child) });
+        }
         child = tree->buildLate(m_content(GeometryProxy(this, r.size)), *this, mix(identity, 0x47656f));
         const Size s = child->sizeThatFits(r.size);
         child->place({ r.origin, s });
@@ -35,7 +39,11 @@ protected:
 
 private:
     std::function<View(const GeometryProxy&)> m_content;
-    std::vector<std::unique_ptr<Element>> m_replaced;
+    struct Replaced {
+        std::uint64_t generation;  // the root's update when it was replaced
+        std::unique_ptr<Element> element;
+    };
+    std::vector<Replaced> m_replaced;
 };
 
 class ViewThatFitsElement final : public MultiChildElement {
