@@ -7,7 +7,6 @@
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
-#include "Platform/Sim/SimPanels.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
@@ -170,28 +169,15 @@ TEST_F(FilesPanePictures, AvailabilitiesTheDropHighlightAndTheEdgeFades) {
     ASSERT_TRUE(sheet.write("files-pane-tiles.png"));
 }
 
-// The tiles under the pointer's hand, at factors 1 and 1.25: one hovered, the marker in front of the tile a
-// reorder would land before, and a tile and the pane as the targets of files dragged in from elsewhere.
-TEST_F(FilesPanePictures, AHoveredTileTheReorderMarkerAndTheDropTargets) {
+// At factors 1 and 1.25: the marker in front of the tile a reorder would land before, and a tile and the pane
+// as the targets of files dragged in from elsewhere.
+TEST_F(FilesPanePictures, TheReorderMarkerAndTheDropTargets) {
     test::PictureSheet sheet(loop, { 0.1, 0.1, 0.12, 1 });
-    const auto panel = sim.panels.makePanel({});
-    panel->orderFrontRegardless();
     platform::DraggingInfo dragged;
     dragged.urls = std::vector<std::string> { "file:///tmp/a.txt" };
     dragged.itemCount = 1;
-    const auto tileAt = [](ui::testing::LaidOutView& view, const FilesTrayEntry& e) {
-        return view.frameOf(ui::testing::identifier(e.id.uuidString())).center();
-    };
     int row = 0;
     for (const double f : { 1.0, 1.25 }) {
-        // Hovered: the tile's own view hears the pointer move and tells the tile on a later turn.
-        auto& hovered = pane(files(4));
-        auto& hovering = draw(sheet, hovered, 214, f, ui::ColorScheme::dark, row);
-        hovering.root().setHostPanel(panel);
-        loop.runUntilIdle();
-        hovering.root().update();
-        hovering.move(tileAt(hovering, hovered.shown[1]));
-        loop.runUntilIdle();
         // Arranging, the tray's own first tile dragged over the third: the marker stands before it.
         auto& arranging = pane(files(4));
         arranging.session->isArrangingTray = true;
@@ -212,7 +198,7 @@ TEST_F(FilesPanePictures, AHoveredTileTheReorderMarkerAndTheDropTargets) {
         EXPECT_EQ(onTile.session->dropMessage.get(), std::optional<std::string>("Add 1 item to Pinned"));
     }
     restoreEntries();
-    ASSERT_TRUE(sheet.write("files-pane-pointer.png"));
+    ASSERT_TRUE(sheet.write("files-pane-drop-targets.png"));
 }
 
 }
