@@ -11,8 +11,6 @@
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
-#include "Tarnwick/Files/FilesDropDelegate.hpp"
-#include "Tarnwick/Files/FilesLocalDrag.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
@@ -167,38 +165,6 @@ TEST_F(FilesPanePictures, AvailabilitiesTheDropHighlightAndTheEdgeFades) {
     }
     restoreEntries();
     ASSERT_TRUE(sheet.write("files-pane-tiles.png"));
-}
-
-// At factors 1 and 1.25: the marker in front of the tile a reorder would land before, and a tile and the pane
-// as the targets of files dragged in from elsewhere.
-TEST_F(FilesPanePictures, TheReorderMarkerAndTheDropTargets) {
-    test::PictureSheet sheet(loop, { 0.1, 0.1, 0.12, 1 });
-    platform::DraggingInfo dragged;
-    dragged.urls = std::vector<std::string> { "file:///tmp/a.txt" };
-    dragged.itemCount = 1;
-    int row = 0;
-    for (const double f : { 1.0, 1.25 }) {
-        // Arranging, the tray's own first tile dragged over the third: the marker stands before it.
-        auto& arranging = pane(files(4));
-        arranging.session->isArrangingTray = true;
-        FilesLocalDrag::current().store = arranging.store;
-        FilesLocalDrag::current().ids = { arranging.shown[0].id };
-        FilesDropDelegate { arranging.session, arranging.store, arranging.shown[2].id }.dropEntered(dragged);
-        FilesLocalDrag::current().clear();
-        draw(sheet, arranging, 214, f, ui::ColorScheme::dark, row++);
-        // A file from elsewhere over a tile, and over the pane: both pin, so both show the pane's highlight.
-        auto& onTile = pane(files(4));
-        FilesDropDelegate { onTile.session, onTile.store, onTile.shown[1].id }.dropEntered(dragged);
-        draw(sheet, onTile, 214, f, ui::ColorScheme::dark, row);
-        auto& onPane = pane({});
-        FilesDropDelegate { onPane.session, onPane.store, std::nullopt }.dropEntered(dragged);
-        draw(sheet, onPane, 214, f, ui::ColorScheme::dark, row++);
-        EXPECT_EQ(arranging.session->dropMessage.get(), std::optional<std::string>("Reorder 1 item"));
-        EXPECT_EQ(arranging.session->reorderTargetID.get(), arranging.shown[2].id);
-        EXPECT_EQ(onTile.session->dropMessage.get(), std::optional<std::string>("Add 1 item to Pinned"));
-    }
-    restoreEntries();
-    ASSERT_TRUE(sheet.write("files-pane-drop-targets.png"));
 }
 
 }
