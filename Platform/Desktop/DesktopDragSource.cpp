@@ -21,15 +21,17 @@ void DesktopDragSource::beginDrag(std::vector<DraggedItem> items, ImageData imag
     QList<QUrl> urls;
     for (const auto& item : items) urls << QUrl(QString::fromStdString(item.fileURL));
     mime->setUrls(urls);
-    QDrag drag(qGuiApp);
-    drag.setMimeData(mime);
+    // On the heap, and never deleted here: a program that takes the drop reads the URLs after the drag's loop
+    // has returned, and Qt keeps the drag to answer it until that program says it is finished.
+    auto* drag = new QDrag(qGuiApp);
+    drag->setMimeData(mime);
     QPixmap picture;
     if (!image.data.empty() && picture.loadFromData(image.data.data(), uint(image.data.size()), "PNG")) {
         picture.setDevicePixelRatio(image.size.width > 0 ? picture.width() / image.size.width : 1);
-        drag.setPixmap(picture);
-        drag.setHotSpot(QPoint(int(image.size.width / 2), int(image.size.height / 2)));
+        drag->setPixmap(picture);
+        drag->setHotSpot(QPoint(int(image.size.width / 2), int(image.size.height / 2)));
     }
-    const Qt::DropAction taken = drag.exec(Qt::CopyAction, Qt::CopyAction);
+    const Qt::DropAction taken = drag->exec(Qt::CopyAction, Qt::CopyAction);
     finish(taken == Qt::CopyAction ? DragOperation::copy : DragOperation::none);
 }
 

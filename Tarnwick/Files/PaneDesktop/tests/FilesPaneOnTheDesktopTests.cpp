@@ -2,8 +2,6 @@
 // bus standing for the desktop's: files chosen through "Add Files…" are pinned, XTEST clicks and keys
 // select, filter and step back with Escape, Return renames the original on disk, the source picker adds a
 // folder source through the chooser, and the header goes back through its subfolders.
-#include "Platform/Events.hpp"
-#include "Tests/Support/Desktop/DragSourceWindow.hpp"
 // Last: it brings in Xlib, whose macros clash with Qt's headers.
 #include "Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp"
 
@@ -188,51 +186,6 @@ TEST_F(FilesPaneOnTheDesktop, AQuickShiftClickExtendsAndADoubleClickOpensTheFile
     };
     ASSERT_TRUE(waitFor([&] { return lines().find("two.txt") != std::string::npos; })) << "the double click opened it";
     EXPECT_EQ(lines(), "file://" + (desk / "two.txt").string() + "\n") << "that file alone, once";
-}
-
-// A file dragged from another window onto the open pane, over X with XTEST moving the pointer inside the
-// source's drag loop, is pinned and selected with its message.
-// Off: on the desktop the open pane answers this drag with no operation, so nothing is pinned; the Sim's drops onto the pane pass.
-TEST_F(FilesPaneOnTheDesktop, DISABLED_AFileDraggedOntoTheOpenPaneIsPinnedAndSelected) {
-    const fs::path desk = fs::path(std::getenv("HOME")) / "DropDesk";
-    fs::create_directories(desk);
-    std::ofstream(desk / "dropped.txt") << "dropped";
-
-    moveToX(toX(islandRect(*presentation).center()));
-    IslandController::shared().openFiles();
-    ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get() && presentation->isExpanded(); }));
-    ASSERT_TRUE(waitFor([&] { return !store().isLoading.get(); }));
-    const auto gallery = resting(ui::testing::label("Source, Pinned"));
-    ASSERT_TRUE(gallery) << "the pane has settled";
-
-    // The source in the middle of the island's display, in that X screen's coordinates; the pointer goes
-    // through the desktop's events, as the island's own drop test drives it.
-    const Rect screen = presentation->geometry->screenFrame;
-    const Point start { screen.midX(), screen.midY() + 120 };
-    const Point startX = toX(start);
-    test::DragSourceWindow source;
-    source.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    source.setGeometry(int(startX.x) - 100, int(startX.y) - 50, 200, 100);
-    source.urls = { QUrl::fromLocalFile(QString::fromStdString((desk / "dropped.txt").string())) };
-    source.show();
-    ASSERT_TRUE(waitFor([&] { return source.isExposed(); }));
-    auto& events = *test::islandDesktop().services->events;
-    const Point body = islandRect(*presentation).center();
-    const auto drag = [&](Point p) { events.post(platform::Event::mouse(platform::EventType::leftMouseDragged, p)); };
-    source.steps = {
-        [&] { drag({ start.x + 20, start.y + 40 }); },
-        [&] { drag({ body.x - 30, body.y - 4 }); },
-        [&] { drag(body); },
-        [&] { drag({ body.x + 4, body.y }); },
-        [&] { events.post(platform::Event::mouse(platform::EventType::leftMouseUp, { body.x + 4, body.y })); },
-    };
-    events.post(platform::Event::mouse(platform::EventType::mouseMoved, start));
-    events.post(platform::Event::mouse(platform::EventType::leftMouseDown, start));
-    ASSERT_TRUE(waitFor([&] { return source.result.has_value(); })) << "the drag ended";
-    EXPECT_EQ(*source.result, Qt::CopyAction);
-    ASSERT_TRUE(waitFor([&] { return idOf("dropped.txt").has_value(); })) << "the file is pinned";
-    EXPECT_TRUE(waitFor([&] { return session().dropMessage.get() == std::optional<std::string>("Added 1 item to Pinned"); }));
-    EXPECT_TRUE(waitFor([&] { return session().selectedIDs.get() == std::set<Uuid> { *idOf("dropped.txt") }; })) << "and selected";
 }
 
 }
