@@ -29,18 +29,11 @@ QVariant unwrap(QVariant v) {
 }
 }
 
-namespace {
-
-// Whether the session names its bus. Without an address libdbus would start a bus through dbus-launch,
-// forking this many-threaded process from Qt's connection thread while the others run on; the island
-// uses the session's bus or none.
 bool sessionNamesItsBus() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st {};
     return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 }
 
 QDBusConnection connection(DBusSignal::Bus bus) {

@@ -7,6 +7,7 @@
 #include <list>
 
 #include "Foundation/RunLoop.hpp"
+#include "Platform/Desktop/DBusRead.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -48,8 +49,11 @@ struct DesktopAudioOutputs::Pulse {
         pa_proplist_free(props);
         pa_context_set_state_callback(context, &Pulse::onState, this);
         pa_context_set_subscribe_callback(context, &Pulse::onEvent, this);
-        // Never start a server; keep trying for one that comes later.
-        pa_context_connect(context, nullptr, pa_context_flags_t(PA_CONTEXT_NOAUTOSPAWN | PA_CONTEXT_NOFAIL), nullptr);
+        // Never start a server. Keep trying for one that comes later only where the session names its bus:
+        // libpulse waits for a server to appear on the session bus, and asking libdbus for a bus the session
+        // does not name makes it fork this process to start one, once per retry.
+        const auto flags = PA_CONTEXT_NOAUTOSPAWN | (sessionNamesItsBus() ? PA_CONTEXT_NOFAIL : 0);
+        pa_context_connect(context, nullptr, pa_context_flags_t(flags), nullptr);
     }
 
     bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }

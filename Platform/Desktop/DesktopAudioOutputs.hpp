@@ -15,7 +15,7 @@ namespace tarnwick::platform::desktop {
 
 // The sound server's sinks through libpulse, which PipeWire's pulse server answers too; a device's
 // identifier is its sink index plus one. The client never starts a server of its own: without one there are
-// no devices, and a server that comes later is found. libpulse runs on a thread of its own; what it says
+// no devices, and where the session names its bus a server that comes later is found. libpulse runs on a thread of its own; what it says
 // reaches the main thread whole, one sink list with its default and levels at a time.
 class DesktopAudioOutputs final : public AudioOutputs {
 public:

@@ -3,10 +3,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
@@ -118,6 +123,28 @@ TEST_F(DesktopAudioOutputsTest, WithoutAServerThereAreNoOutputsAndNoneIsStarted)
     EXPECT_TRUE(outputs.devices().empty());
     EXPECT_EQ(outputs.defaultDevice(), std::nullopt);
     unsetenv("PULSE_SERVER");
+}
+
+// Forks made by any thread of this process once counting starts (posix_spawn runs no fork handlers).
+std::atomic<int> forks { 0 };
+void countFork() { ++forks; }
+
+TEST_F(DesktopAudioOutputsTest, WithoutASessionBusNoneIsStartedToWaitForAServer) {
+    // No server and a session that names no bus: no address, and the test's runtime folder holds no socket.
+    static const bool counting = pthread_atfork(&countFork, nullptr, nullptr) == 0;
+    ASSERT_TRUE(counting);
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::optional<std::string> saved = address ? std::optional<std::string>(address) : std::nullopt;
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("PULSE_SERVER");
+    const int before = forks;
+    {
+        desktop::DesktopAudioOutputs outputs(loop);
+        EXPECT_TRUE(outputs.devices().empty());
+    }
+    // libdbus would start the bus through dbus-launch, forking this many-threaded process.
+    EXPECT_EQ(forks - before, 0) << "the client asked libdbus for a session bus the session does not name";
+    if (saved) setenv("DBUS_SESSION_BUS_ADDRESS", saved->c_str(), 1);
 }
 
 TEST_F(DesktopAudioOutputsTest, AServerThatLeavesTakesItsOutputsWithIt) {

@@ -328,9 +328,7 @@ TEST_F(EarPanelsOnTheDesktop, TheClockReadoutOpensTheMonthWithTheCalendarFolders
         << "the file written by another program is marked";
 }
 
-// Off: under ctest with other tests running alongside, its process passed the test and then did not end
-// (two runs in five); alone it passes every time. The cause is not found yet.
-TEST_F(EarPanelsOnTheDesktop, DISABLED_AChipDraggedOntoTheOtherLanePastItsLastChipIsStoredAtThatLanesEnd) {
+TEST_F(EarPanelsOnTheDesktop, AChipDraggedOntoTheOtherLanePastItsLastChipIsStoredAtThatLanesEnd) {
     presentation->model().crownReadoutMode = CrownReadoutMode::text;
     presentation->model().crownLayout = CrownLayout { { EarSlot::time, EarSlot::cpu }, { EarSlot::date } };
     openIsland();
