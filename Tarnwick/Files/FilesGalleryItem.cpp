@@ -221,7 +221,8 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
     // the bottom strip, pass through to it.
     {
         const bool recovers = recoveryTitle().has_value();
-        const auto hovered = isHovered;
+        // A binding, not the state: the state copied into the tile view's record would be that record's own.
+        const auto hovered = isHovered.binding();
         tile = tile.overlay(ui::View(ui::GeometryReader([=](const ui::GeometryProxy& proxy) -> ui::View {
                                 const Size corner = recovers ? Size { std::max(0.0, proxy.size().width - 88 * f), recoveryStripHeight * f } : Size {};
                                 return FilesNativeTileInteraction { entry, owner, shown, corner, [hovered](bool h) { hovered.set(h); } };

@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
-#include "Platform/Images.hpp"
-#include "Platform/Services.hpp"
+#include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Platform/Sim/RecordingCanvas.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
@@ -93,17 +92,21 @@ protected:
         fs::create_directories(desk);
         std::vector<fs::path> urls;
         for (const char* name : { "Beach.png", "Notes.txt", "Budget 2027.xlsx", "Song.m4a" }) urls.push_back(desk / name);
-        if (!fs::exists(urls[0])) {
-            const auto& codec = *platform::Services::current().imageCodec;
+        {
+            // The desktop's own codec: the Sim's canvases draw nothing.
+            const platform::desktop::DesktopImageCodec codec;
             auto canvas = codec.makeCanvas({ 96, 72 }, 1);
             canvas->fill(platform::Path::rect({ 0, 0, 96, 72 }), platform::Color { 0.25, 0.6, 0.9, 1 });
             canvas->fill(platform::Path::rect({ 0, 48, 96, 24 }), platform::Color { 0.93, 0.82, 0.55, 1 });
             platform::Path sun;
             sun.addEllipse({ 62, 10, 18, 18 });
             canvas->fill(sun, platform::Color { 1, 0.85, 0.2, 1 });
-            const auto png = codec.encodePng(canvas->snapshot());
+            const auto beach = canvas->snapshot();
+            const auto png = codec.encodePng(beach);
             std::ofstream(urls[0], std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
             for (std::size_t i = 1; i < urls.size(); ++i) std::ofstream(urls[i]) << "A few words for " << urls[i].filename().string() << ".\n";
+            // The Sim's renderer answers the picture with itself; the other files have no thumbnail.
+            sim.thumbnails.setThumbnail(urls[0], beach);
         }
         auto& p = pane({});
         auto adding = p.store->addFiles(urls);
