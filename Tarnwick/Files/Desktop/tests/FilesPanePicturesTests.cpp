@@ -248,9 +248,18 @@ TEST_F(FilesPanePictures, AHoveredTileAndTheReorderMarkerByHalfTile) {
             if (selected) p.session->applySelection({ { p.shown[1].id }, p.shown[1].id, p.shown[1].id });
             auto& view = draw(sheet, p, 214, f, ui::ColorScheme::dark, row);
             settle(view, p);
-            view.move(tileOf(view, p.shown[1]).center());
+            const Rect tile = tileOf(view, p.shown[1]);
+            const auto fillsOnTheTile = [&] {
+                const auto drawn = view.record();
+                return std::count_if(drawn.commands().begin(), drawn.commands().end(), [&](const auto& c) {
+                    return c.kind == platform::sim::RecordingCanvas::Kind::fill && tile.insetBy(-1, -1).contains(c.bounds);
+                });
+            };
+            const auto unhovered = fillsOnTheTile();
+            view.move(tile.center());
             loop.runUntilIdle();
             EXPECT_EQ(hoveredTiles(p), std::vector<Uuid> { p.shown[1].id });
+            EXPECT_GT(fillsOnTheTile(), unhovered) << "the face shows its hover";
         }
         ++row;
         for (const bool rightHalf : { false, true }) {
