@@ -106,6 +106,8 @@ TEST_F(FilesPaneDrags, FilesDraggedFromAnotherProgramOntoTheOpenPaneOrATileArePi
     dragOverThePaneTo(*source, [&] { return resting(ui::testing::label("dropped.txt")); });
     ASSERT_TRUE(waitFor([&] { return dropMessage() == std::optional<std::string>("Add 2 items to Pinned"); }))
         << "the tile tells what the drop would add; it shows " << shownTexts();
+    // Drawn once the message's capsule has come in at the bottom, over the highlight's lower edge.
+    ASSERT_TRUE(resting(ui::testing::text("Add 2 items to Pinned"))) << shownTexts();
     snapshot("files-tile-drop-target-desktop");
     button(false);
     ASSERT_TRUE(waitFor([&] { return source->hasSaid("ended copy"); })) << source->said();
