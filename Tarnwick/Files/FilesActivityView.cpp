@@ -14,6 +14,7 @@
 #include "Tarnwick/Files/FilesThumbnailCache.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "UI/KeyedIdentity.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -232,11 +233,14 @@ ui::View FilesActivityView::gallery(const ui::Environment& env, const std::vecto
             ++built;
             const auto& cache = session->thumbnails();
             // Files dropped on a tile are pinned as on the pane; the tray's own tiles reorder in front of it.
-            cells.push_back(ui::dropDestination(
-                ui::View(FilesGalleryItem { entry, session, store, operations, cache, cache->observation(entry.id) })
-                    .frame(ui::minWidth(10).maxWidth(ui::infinity), ui::Alignment::topLeading)
-                    .accessibilityIdentifier(entry.id.uuidString()),
-                { ui::dropType::fileURL }, FilesDropDelegate { session, store, entry.id }.viewDelegate()));
+            // A tile is known by its entry, not by its row and column, so one that moves (other rows built as
+            // the gallery scrolls, entries added before it) keeps its state and its pointer view with its drag.
+            cells.push_back(ui::keyedIdentity(
+                ui::dropDestination(ui::View(FilesGalleryItem { entry, session, store, operations, cache, cache->observation(entry.id) })
+                                        .frame(ui::minWidth(10).maxWidth(ui::infinity), ui::Alignment::topLeading)
+                                        .accessibilityIdentifier(entry.id.uuidString()),
+                                    { ui::dropType::fileURL }, FilesDropDelegate { session, store, entry.id }.viewDelegate()),
+                std::hash<Uuid> {}(entry.id) ^ 0x46696c657354696cull));
         }
         column.push_back(ui::HStack(ui::VerticalAlignment::top, 10 * s, std::move(cells)).frame(ui::height(rows.heights[r] * s), ui::Alignment::top));
         end = bottom;
@@ -392,11 +396,14 @@ ui::View FilesActivityView::body(const ui::Environment& env) const {
                .overlay(statusStack(env), ui::Alignment::bottom)
                .background(ui::View(FilesNativeAnchor { session, store, operations, onDismiss }))
                .contentShape(ui::Rectangle());
-    if (session->isDropTarget.get()) {
+    // Always there, empty unless files are dragged over the pane: wrapping the pane only then would make all of
+    // it anew, its scroll position and the tile a drag out of the island started from with it.
+    {
         platform::StrokeStyle dashed { .lineWidth = hairline(s, layout.displayScale), .miterLimit = 10, .dash = { 5 * s, 4 * s } };
-        pane = pane.overlay(ui::View(ui::RoundedRectangle(14 * s, ui::CornerStyle::continuous)
-                                         .strokeBorder(ui::ShapeStyle(env.get<ui::TintKey>().opacity(0.7)), dashed))
-                                .allowsHitTesting(false));
+        pane = pane.overlay(session->isDropTarget.get() ? ui::View(ui::RoundedRectangle(14 * s, ui::CornerStyle::continuous)
+                                                                       .strokeBorder(ui::ShapeStyle(env.get<ui::TintKey>().opacity(0.7)), dashed))
+                                                              .allowsHitTesting(false)
+                                                        : ui::View());
     }
     std::vector<Uuid> ids;
     for (const auto& e : visible) ids.push_back(e.id);

@@ -221,19 +221,23 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
     // the bottom strip, pass through to it.
     {
         const bool recovers = recoveryTitle().has_value();
-        const auto hovered = isHovered;
+        // A binding, not the state: the state copied into the tile view's record would be that record's own.
+        const auto hovered = isHovered.binding();
         tile = tile.overlay(ui::View(ui::GeometryReader([=](const ui::GeometryProxy& proxy) -> ui::View {
                                 const Size corner = recovers ? Size { std::max(0.0, proxy.size().width - 88 * f), recoveryStripHeight * f } : Size {};
                                 return FilesNativeTileInteraction { entry, owner, shown, corner, [hovered](bool h) { hovered.set(h); } };
                             }))
                                 .accessibilityHidden(true));
     }
-    if (session->reorderTargetID.get() == entry.id)
-        tile = tile.overlay(ui::View(ui::Capsule(ui::CornerStyle::continuous).fill(ui::ShapeStyle(env.get<ui::TintKey>())))
-                                .frame(ui::width(2))
-                                .offset(-3, 0)
-                                .allowsHitTesting(false),
-                            ui::Alignment::leading);
+    // The reorder marker's overlay is always there, empty unless this tile is the target: a tile wrapped only
+    // while marked would be another view then, its pointer view and state made anew in the middle of the drag.
+    const bool marked = session->reorderTargetID.get() == entry.id;
+    tile = tile.overlay(marked ? ui::View(ui::Capsule(ui::CornerStyle::continuous).fill(ui::ShapeStyle(env.get<ui::TintKey>())))
+                                     .frame(ui::width(2 * f))
+                                     .offset(-3 * f, 0)
+                                     .allowsHitTesting(false)
+                               : ui::View(),
+                        ui::Alignment::leading);
     const bool dimmed = session->showsOrganize.get()
         && std::find(session->organizeIDs->begin(), session->organizeIDs->end(), entry.id) == session->organizeIDs->end();
     ui::View item = tile.frame(ui::maxWidth(ui::infinity).height(tileHeight(entry) * f))

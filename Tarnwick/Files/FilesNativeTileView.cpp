@@ -48,7 +48,8 @@ std::vector<std::shared_ptr<FilesNativeTileView>> FilesNativeTileView::tilesIn(c
 }
 
 void FilesNativeTileView::cleanUp() {
-    if (internalReordering || dragPreparing || !scopes.empty()) finishDrag();
+    // A drag out that has begun is the platform's until it ends: it finishes then, whatever became of the tile.
+    if (!m_dragRunning && (internalReordering || dragPreparing || !scopes.empty())) finishDrag();
     setHovered(false);
     downPoint.reset();
     pointerGesture.reset();
@@ -243,7 +244,11 @@ void FilesNativeTileView::beginDragOut(std::vector<Uuid> ids, Point pointer) {
     owner->isDragging = true;
     owner->updateIslandHold();
     owner->preparationMessage = std::string("Preparing drag…");
-    [](std::weak_ptr<FilesNativeTileView> weak, std::shared_ptr<FilesTrayStore> shown, std::vector<Uuid> ids, Point pointer) -> Task<> {
+    // A preparation the view has finished meanwhile (torn down, pressed again) neither drags nor finishes the
+    // one that followed it.
+    const std::uint64_t preparation = ++m_preparation;
+    [](std::weak_ptr<FilesNativeTileView> weak, std::shared_ptr<FilesTrayStore> shown, std::vector<Uuid> ids, Point pointer,
+       std::uint64_t preparation) -> Task<> {
         std::vector<fs::path> urls;
         for (const auto& id : ids) {
             auto resolving = shown->resolveForOpening(id, true);
@@ -253,13 +258,14 @@ void FilesNativeTileView::beginDragOut(std::vector<Uuid> ids, Point pointer) {
                 continue;
             }
             auto self = weak.lock();
-            if (!self) co_return;
+            if (!self || self->m_preparation != preparation) co_return;
             if (auto owner = self->session.lock()) owner->errorMessage = resolved.error().localizedDescription();
             self->finishDrag();
             co_return;
         }
-        if (auto self = weak.lock()) self->dragOutResolved(std::move(urls), std::move(ids), pointer);
-    }(weak_from_this(), shown, std::move(ids), pointer);
+        if (auto self = weak.lock(); self && self->m_preparation == preparation)
+            self->dragOutResolved(std::move(urls), std::move(ids), pointer);
+    }(weak_from_this(), shown, std::move(ids), pointer, preparation);
 }
 
 void FilesNativeTileView::dragOutResolved(std::vector<fs::path> urls, std::vector<Uuid> ids, Point pointer) {
@@ -278,12 +284,15 @@ void FilesNativeTileView::dragOutResolved(std::vector<fs::path> urls, std::vecto
         items.push_back({ Url::fileUrl(urls[i]).absoluteString(),
                           { { frame().minX() + pointer.x + 2.0 * double(i), frame().minY() + pointer.y }, draggedItemSize } });
     owner->preparationMessage = std::nullopt;
-    source->beginDrag(std::move(items), filesDragImage(urls.size()), host, [weak = weak_from_this()](platform::DragOperation) {
-        if (auto self = weak.lock()) self->finishDrag();
-    });
+    m_dragRunning = true;
+    m_dragSession = owner;
+    // The drag keeps the view until it ends, so it ends once and on its session even if the tile has gone.
+    source->beginDrag(std::move(items), filesDragImage(urls.size()), host,
+                      [self = shared_from_this()](platform::DragOperation) { self->finishDrag(); });
 }
 
 void FilesNativeTileView::finishDrag() {
+    ++m_preparation;
     internalReordering = false;
     reorderIDs.clear();
     reorderDropAccepted = false;
@@ -293,7 +302,10 @@ void FilesNativeTileView::finishDrag() {
     pointerGesture.reset();
     FilesNativeInteraction::endScopes(scopes);
     FilesLocalDrag::current().clear();
-    if (auto owner = session.lock()) {
+    const auto owner = m_dragRunning ? m_dragSession.lock() : session.lock();
+    m_dragRunning = false;
+    m_dragSession.reset();
+    if (owner) {
         owner->isDragging = false;
         owner->updateIslandHold();
         owner->isReordering = false;

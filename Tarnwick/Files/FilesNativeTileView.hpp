@@ -84,6 +84,11 @@ private:
     void beginDragOut(std::vector<Uuid> ids, Point pointer);
     void dragOutResolved(std::vector<std::filesystem::path> urls, std::vector<Uuid> ids, Point pointer);
     std::optional<Point> m_lastPointer;
+    // Counts the drag-out preparations begun and finished, so a late one knows it is stale.
+    std::uint64_t m_preparation { 0 };
+    // A drag out the platform runs, and the session it holds open until it ends.
+    bool m_dragRunning { false };
+    std::weak_ptr<FilesActivitySession> m_dragSession;
 };
 
 // What a gallery tile hands its tile view on every update: the view is made once, configured on each

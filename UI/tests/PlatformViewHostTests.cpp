@@ -1,8 +1,11 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Foundation/Published.hpp"
 #include "Platform/Sim/RecordingCanvas.hpp"
 #include "UI/DrawnPlatformView.hpp"
+#include "UI/KeyedIdentity.hpp"
 #include "UI/PlatformViewHost.hpp"
 #include "UI/UI.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
@@ -87,6 +90,49 @@ TEST(PlatformViewHost, ARebuildDamagesItOnlyWhenItDrawsItself) {
         tick.value = 1;
         in.loop.runUntilIdle();
         EXPECT_EQ(in.root().damage({ {}, { 100, 100 } }).isEmpty(), !draws);
+    }
+}
+
+// Keyed, a hosted view keeps its platform view while the views around it change: a row comes in above it and
+// a modifier above it comes and goes. Unkeyed, each of those changes makes it anew.
+TEST(PlatformViewHost, AKeyedViewKeepsItsPlatformViewWhereverItIsBuilt) {
+    class Step : public ObservableObject {
+    public:
+        Published<int> value { this, 0 };
+    };
+    for (const bool keyed : { true, false }) {
+        SCOPED_TRACE(keyed ? "keyed" : "by place");
+        std::vector<std::string> log;
+        Step step;
+        struct Screen {
+            Step& step;
+            std::vector<std::string>* log;
+            bool keyed;
+            View body(const Environment&) const {
+                PlatformViewHost host;
+                host.make = [l = log](const std::shared_ptr<void>&) {
+                    l->push_back("make");
+                    return std::make_shared<PlatformView>();
+                };
+                host.dismantle = [l = log](PlatformView&, const std::shared_ptr<void>&) { l->push_back("dismantle"); };
+                const int at = step.value.get();
+                View tile = View(host).frame(size(50, 20));
+                if (keyed) tile = keyedIdentity(tile, 42);
+                if (at == 2) tile = tile.overlay(Color::blue);
+                Views column;
+                if (at >= 1) column.push_back(Color::red.frame(size(10, 10)));
+                if (at < 3) column.push_back(tile);
+                return VStack(std::move(column)).observe(step);
+            }
+        };
+        testing::Input in(Screen { step, &log, keyed }, { 100, 100 });
+        in.root().update();
+        for (int at : { 1, 2, 0, 3 }) {
+            step.value = at;
+            in.loop.runUntilIdle();
+        }
+        if (keyed) EXPECT_EQ(log, (std::vector<std::string> { "make", "dismantle" }));
+        else EXPECT_EQ(std::count(log.begin(), log.end(), "make"), 4);
     }
 }
 

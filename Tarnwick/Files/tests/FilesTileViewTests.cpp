@@ -1,6 +1,8 @@
 // The tile view's pointer handling on the Sim: hover, the recovery corner, clicks, the drag threshold, the
 // drag out with its preparation and the reorder by half tiles while the tray is arranged; then the same
 // over the gallery's tiles through the view layer's hit testing.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Sim/SimDragSource.hpp"
@@ -15,6 +17,7 @@
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
+#include "UI/DropDestination.hpp"
 #include "UI/Gestures.hpp"
 
 namespace tarnwick {
@@ -201,6 +204,43 @@ TEST_F(FilesTiles, ReorderTargetsByHalfTileAndEscapeEndsTheReorderWithoutMoving)
     EXPECT_EQ(order(), "BDACE");
 }
 
+// Torn down while its drag out is being prepared, a tile ends the drag; once the drag runs, only its end does,
+// on the session it holds open, even after the tile has gone.
+TEST_F(FilesTiles, ATileTornDownEndsItsDragOutOnlyBeforeTheDragRuns) {
+    session->applySelection({ { ids[1] }, ids[1], ids[1] });
+    std::vector<bool> dragging;
+    const auto watching = session->isDragging.sink([&](bool d) { dragging.push_back(d); });
+    holdButton(true);
+    tiles[1]->mouseDown(at(50, 50));
+    tiles[1]->mouseDragged(at(60, 50));
+    ASSERT_TRUE(tiles[1]->dragPreparing);
+    tiles[1]->reset();
+    EXPECT_FALSE(session->isDragging.get());
+    loop.runUntilIdle();
+    EXPECT_TRUE(drags()->drags.empty());
+
+    tiles[1]->configure(ids[1], session, store, nullptr);
+    dragging.clear();
+    tiles[1]->mouseDown(at(50, 50));
+    tiles[1]->mouseDragged(at(60, 50));
+    ASSERT_TRUE(loop.runUntil([&] { return !drags()->drags.empty(); }, 10));
+    const std::weak_ptr<FilesNativeTileView> gone = tiles[1];
+    tiles[1]->reset();
+    tiles[1].reset();
+    loop.runUntilIdle();
+    EXPECT_FALSE(gone.expired()) << "the running drag keeps its view";
+    EXPECT_EQ(dragging, std::vector<bool> { true });
+    EXPECT_TRUE(session->keepsIslandOpen.get());
+    EXPECT_TRUE(FilesLocalDrag::current().isFrom(*store));
+    drags()->end(platform::DragOperation::copy);
+    EXPECT_EQ(dragging, (std::vector<bool> { true, false }));
+    EXPECT_FALSE(session->keepsIslandOpen.get());
+    EXPECT_TRUE(FilesLocalDrag::current().isEmpty());
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(drags()->drags.size(), 1u) << "the preparation torn down drags nothing, even once it has resolved";
+    holdButton(false);
+}
+
 TEST_F(FilesTiles, ACommandClickThatDeselectsTheOnlyTileStartsNothing) {
     session->applySelection({ { ids[0] }, ids[0], ids[0] });
     tiles[0]->mouseDown(at(50, 50, 1, mod::command));
@@ -320,6 +360,65 @@ TEST_F(FilesGalleryTiles, ADragPastFourPointsDragsTheFilesOutAndWhileArrangingMo
     ASSERT_TRUE(loop.runUntil([&] { return order() == "bcad"; }, 10)) << order();
     EXPECT_FALSE(session->isReordering.get());
     EXPECT_TRUE(drags()->drags.size() == 1u) << "a move inside the tray drags nothing out";
+}
+
+// A drag out of a tile runs on while the pane is laid out again around it: the drag over the pane's own
+// highlight, a scroll, another tile hovered, the tile moved to another row. The tile keeps its pointer view,
+// the session stays dragging and the island held until the drag ends, and then it ends once.
+TEST_F(FilesGalleryTiles, ADragOutRunsOnWhileThePaneIsLaidOutAgainAroundItsTile) {
+    show({ "a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "g.txt", "h.txt", "i.txt" });
+    const auto viewOf = [&](const Uuid& id) {
+        for (const auto& t : FilesNativeTileView::tilesIn(panel))
+            if (t->entryID == id) return t.get();
+        return static_cast<FilesNativeTileView*>(nullptr);
+    };
+    const Uuid dragged = entries[4].id;
+    FilesNativeTileView* const view = viewOf(dragged);
+    ASSERT_NE(view, nullptr);
+    std::vector<bool> dragging;
+    const auto watching = session->isDragging.sink([&](bool d) { dragging.push_back(d); });
+    click(in(4));
+    holdButton(true);
+    send(platform::EventType::leftMouseDown, in(4));
+    send(platform::EventType::leftMouseDragged, in(4, 10));
+    ASSERT_TRUE(loop.runUntil([&] { return !drags()->drags.empty(); }, 10));
+
+    // The tray's own drag over the pane: "Already in Pinned" under the pane's highlight.
+    ui::DropDestinations over(pane->root());
+    platform::DraggingInfo info;
+    info.location = in(1);
+    info.source = view;
+    info.urls = std::vector<std::string> { drags()->drags.back()->items[0].fileURL };
+    info.itemCount = 1;
+    over.draggingEntered(info);
+    loop.runUntilIdle();
+    ASSERT_TRUE(session->isDropTarget.get());
+    EXPECT_EQ(viewOf(dragged), view) << "the pane's highlight";
+    pane->wheel(in(0), 0, -60);
+    loop.advance(0.5);
+    pane->root().update();
+    EXPECT_EQ(viewOf(dragged), view) << "a scroll";
+    pane->move(in(2));
+    loop.runUntilIdle();
+    EXPECT_EQ(viewOf(dragged), view) << "another tile hovered";
+    std::vector<Uuid> order;
+    for (const auto& e : store->entries.get()) order.push_back(e.id);
+    std::rotate(order.begin(), order.begin() + 2, order.end());
+    auto moving = store->moveEntries(order);
+    ASSERT_TRUE(loop.runUntil([&] { return moving.isFinished(); }, 10));
+    loop.runUntilIdle();
+    pane->root().update();
+    EXPECT_EQ(viewOf(dragged), view) << "moved to the first row";
+    EXPECT_EQ(dragging, (std::vector<bool> { false, true }));
+    EXPECT_TRUE(session->keepsIslandOpen.get());
+
+    over.draggingExited(info);
+    drags()->end(platform::DragOperation::copy);
+    loop.runUntilIdle();
+    EXPECT_EQ(dragging, (std::vector<bool> { false, true, false }));
+    EXPECT_FALSE(session->keepsIslandOpen.get());
+    send(platform::EventType::leftMouseUp, in(2));
+    holdButton(false);
 }
 
 TEST_F(FilesGalleryTiles, TheRecoveryCornerPassesPlainClicksToItsControlAndKeepsRightClicks) {

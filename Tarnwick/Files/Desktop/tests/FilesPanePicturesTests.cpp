@@ -1,16 +1,21 @@
 // The Files pane drawn through the Qt canvas, to be looked at: every phase, the gallery, selection, the tiles
 // of each availability, the drop highlight and the edge fades, at two heights and factors, dark and light.
 #include <deque>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Sim/SimMachine.hpp"
+#include "Platform/Sim/RecordingCanvas.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
+#include "Tarnwick/Files/FilesNativeTileView.hpp"
+#include "Tarnwick/Files/FilesThumbnailCache.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
@@ -80,6 +85,59 @@ protected:
         }
         loop.runUntilIdle();
     }
+    // Files on disk pinned through the store, so the pane's own re-read keeps them as they are: a picture, a
+    // text, a sheet and a song.
+    Pane& pinned() {
+        const fs::path desk = test::TemporaryHome::current()->path() / "Desk";
+        fs::create_directories(desk);
+        std::vector<fs::path> urls;
+        for (const char* name : { "Beach.png", "Notes.txt", "Budget 2027.xlsx", "Song.m4a" }) urls.push_back(desk / name);
+        {
+            // The desktop's own codec: the Sim's canvases draw nothing.
+            const platform::desktop::DesktopImageCodec codec;
+            auto canvas = codec.makeCanvas({ 96, 72 }, 1);
+            canvas->fill(platform::Path::rect({ 0, 0, 96, 72 }), platform::Color { 0.25, 0.6, 0.9, 1 });
+            canvas->fill(platform::Path::rect({ 0, 48, 96, 24 }), platform::Color { 0.93, 0.82, 0.55, 1 });
+            platform::Path sun;
+            sun.addEllipse({ 62, 10, 18, 18 });
+            canvas->fill(sun, platform::Color { 1, 0.85, 0.2, 1 });
+            const auto beach = canvas->snapshot();
+            const auto png = codec.encodePng(beach);
+            std::ofstream(urls[0], std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+            for (std::size_t i = 1; i < urls.size(); ++i) std::ofstream(urls[i]) << "A few words for " << urls[i].filename().string() << ".\n";
+            // The Sim's renderer answers the picture with itself; the other files have no thumbnail.
+            sim.thumbnails.setThumbnail(urls[0], beach);
+        }
+        auto& p = pane({});
+        auto adding = p.store->addFiles(urls);
+        EXPECT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 10));
+        p.shown = p.store->entries.get();
+        return p;
+    }
+    // Shown in a Sim panel of its own, with every thumbnail it asked for made (or failed): nothing changes
+    // under the pointer afterwards but what the pointer does.
+    void settle(ui::testing::LaidOutView& view, Pane& p) {
+        const auto panel = sim.panels.makePanel({});
+        panel->orderFrontRegardless();
+        panels.push_back(panel);
+        view.root().setHostPanel(panel);
+        loop.runUntilIdle();
+        const auto cache = p.session->thumbnails();
+        EXPECT_TRUE(loop.runUntil(
+            [&] {
+                if (cache->activeCount > 0 || !cache->jobs.empty()) return false;
+                for (const auto& e : p.store->entries.get()) {
+                    const auto kind = cache->cachedStatus(e).kind;
+                    if (FilesThumbnailCache::isEligible(e) && kind != FilesThumbnailStatus::Case::ready && kind != FilesThumbnailStatus::Case::failed)
+                        return false;
+                }
+                return true;
+            },
+            30));
+        loop.runUntilIdle();
+        view.root().update();
+    }
+    std::vector<std::shared_ptr<platform::Panel>> panels;
     std::vector<FilesTrayEntry> files(int count) {
         const std::vector<std::string> names { "Quarterly report.pdf", "Beach.png", "Notes.txt", "Budget 2027.xlsx", "Résumé.pdf",
                                                "Keynote draft.key", "Trip photos", "Invoice 118.pdf", "Song.m4a" };
@@ -165,6 +223,69 @@ TEST_F(FilesPanePictures, AvailabilitiesTheDropHighlightAndTheEdgeFades) {
     }
     restoreEntries();
     ASSERT_TRUE(sheet.write("files-pane-tiles.png"));
+}
+
+// At factors 1 and 1.25: a tile hovered, unselected and selected (the tile's own view hears the pointer and
+// tells the tile on a later turn), and the marker of a reorder by half tile: the last tile held over the left
+// half of the first stands before the first, over its right half before the second.
+TEST_F(FilesPanePictures, AHoveredTileAndTheReorderMarkerByHalfTile) {
+    test::PictureSheet sheet(loop, { 0.1, 0.1, 0.12, 1 });
+    const auto tileOf = [](ui::testing::LaidOutView& view, const FilesTrayEntry& e) {
+        return view.frameOf(ui::testing::identifier(e.id.uuidString()));
+    };
+    const auto hoveredTiles = [this](Pane& p) {
+        std::vector<Uuid> out;
+        for (const auto& panel : panels)
+            for (const auto& tile : FilesNativeTileView::tilesIn(panel))
+                if (tile->session.lock() == p.session && tile->isHovered && tile->entryID) out.push_back(*tile->entryID);
+        return out;
+    };
+    int row = 0;
+    for (const double f : { 1.0, 1.25 }) {
+        SCOPED_TRACE(f);
+        for (const bool selected : { false, true }) {
+            auto& p = pinned();
+            if (selected) p.session->applySelection({ { p.shown[1].id }, p.shown[1].id, p.shown[1].id });
+            auto& view = draw(sheet, p, 214, f, ui::ColorScheme::dark, row);
+            settle(view, p);
+            const Rect tile = tileOf(view, p.shown[1]);
+            const auto fillsOnTheTile = [&] {
+                const auto drawn = view.record();
+                return std::count_if(drawn.commands().begin(), drawn.commands().end(), [&](const auto& c) {
+                    return c.kind == platform::sim::RecordingCanvas::Kind::fill && tile.insetBy(-1, -1).contains(c.bounds);
+                });
+            };
+            const auto unhovered = fillsOnTheTile();
+            view.move(tile.center());
+            loop.runUntilIdle();
+            EXPECT_EQ(hoveredTiles(p), std::vector<Uuid> { p.shown[1].id });
+            EXPECT_GT(fillsOnTheTile(), unhovered) << "the face shows its hover";
+        }
+        ++row;
+        for (const bool rightHalf : { false, true }) {
+            auto& p = pinned();
+            p.session->isArrangingTray = true;
+            auto& view = draw(sheet, p, 214, f, ui::ColorScheme::dark, row);
+            settle(view, p);
+            const Rect last = tileOf(view, p.shown[3]), first = tileOf(view, p.shown[0]);
+            view.down(last.center());
+            view.drag({ last.midX() + 10 * f, last.midY() });
+            view.drag({ rightHalf ? first.maxX() - 20 * f : first.minX() + 20 * f, first.midY() });
+            const auto& before = p.shown[rightHalf ? 1 : 0];
+            EXPECT_EQ(p.session->reorderTargetID.get(), std::optional<Uuid>(before.id));
+            // The marker: 2 points wide, as tall as the tile, 3 points out of the tile it stands before.
+            const Rect target = tileOf(view, before);
+            const auto drawn = view.record();
+            const auto markers = std::count_if(drawn.commands().begin(), drawn.commands().end(), [&](const auto& c) {
+                return c.kind == platform::sim::RecordingCanvas::Kind::fill && std::abs(c.bounds.width() - 2 * f) < 0.01
+                    && std::abs(c.bounds.height() - target.height()) < 0.01 && std::abs(c.bounds.minX() - (target.minX() - 3 * f)) < 0.01
+                    && std::abs(c.bounds.minY() - target.minY()) < 0.01;
+            });
+            EXPECT_EQ(markers, 1) << (rightHalf ? "right half" : "left half");
+        }
+        ++row;
+    }
+    ASSERT_TRUE(sheet.write("files-pane-pointer.png"));
 }
 
 }

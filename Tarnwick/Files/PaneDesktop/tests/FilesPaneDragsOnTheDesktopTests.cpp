@@ -106,6 +106,8 @@ TEST_F(FilesPaneDrags, FilesDraggedFromAnotherProgramOntoTheOpenPaneOrATileArePi
     dragOverThePaneTo(*source, [&] { return resting(ui::testing::label("dropped.txt")); });
     ASSERT_TRUE(waitFor([&] { return dropMessage() == std::optional<std::string>("Add 2 items to Pinned"); }))
         << "the tile tells what the drop would add; it shows " << shownTexts();
+    // Drawn once the message's capsule has come in at the bottom, over the highlight's lower edge.
+    ASSERT_TRUE(resting(ui::testing::text("Add 2 items to Pinned"))) << shownTexts();
     snapshot("files-tile-drop-target-desktop");
     button(false);
     ASSERT_TRUE(waitFor([&] { return source->hasSaid("ended copy"); })) << source->said();
@@ -142,6 +144,8 @@ TEST_F(FilesPaneDrags, ATileDraggedOutOntoAnotherProgramGivesItTheFilesURI) {
     const Cancellable preparing = session().preparationMessage.sink([&](const std::optional<std::string>& m) {
         if (m == std::optional<std::string>("Preparing drag\u2026")) prepared = true;
     });
+    // Whether the session still held the drag, and the island, once the drag had crossed the pane to the peer.
+    std::optional<bool> heldOverThePeer;
     const std::vector<Step> steps {
         { always, [&] { moveToX(*tile); } },
         { always, [&] { button(true); } },
@@ -151,7 +155,11 @@ TEST_F(FilesPaneDrags, ATileDraggedOutOntoAnotherProgramGivesItTheFilesURI) {
         { [&] { return prepared && !session().preparationMessage.get(); }, [&] { moveToX({ tile->x + 30, tile->y + 40 }); } },
         { always, [&] { moveToX({ drop.x - 20, drop.y }); } },
         { always, [&] { moveToX(drop); } },
-        { [&] { return target->hasSaid("entered"); }, [&] { moveToX({ drop.x + 4, drop.y }); } },
+        { [&] { return target->hasSaid("entered"); },
+          [&] {
+              heldOverThePeer = session().isDragging.get() && session().keepsIslandOpen.get();
+              moveToX({ drop.x + 4, drop.y });
+          } },
         { always, [&] { button(false); } },
     };
     std::size_t next = 0;
@@ -171,6 +179,7 @@ TEST_F(FilesPaneDrags, ATileDraggedOutOntoAnotherProgramGivesItTheFilesURI) {
     for (auto at = said.find("\nuri "); at != std::string::npos; at = said.find("\nuri ", at + 1)) ++uris;
     EXPECT_EQ(uris, 1u) << "one URI for the one tile: " << target->said();
     EXPECT_TRUE(waitFor([&] { return !session().isDragging.get() && !session().preparationMessage.get(); })) << "the drag is over";
+    EXPECT_EQ(heldOverThePeer, std::optional<bool>(true)) << "the layouts of the pane under the drag do not end it";
     EXPECT_TRUE(store().shownEntries().size() == 1) << "a copy out leaves the tray as it was";
 }
 
