@@ -213,6 +213,9 @@ ui::View FilesActivityView::gallery(const ui::Environment& env, const std::vecto
     if (const auto& target = session->scrollRequest->id)
         for (std::size_t i = 0; i < visible.size(); ++i)
             if (visible[i].id == *target) targetRow = i / columns;
+    // A tile's width at its smallest; the empty cells of a short last row share it, so the stack shares that
+    // row's width as it does a full one's.
+    constexpr double minimumCellWidth = 10;
     ui::Views column;
     std::size_t built = 0;
     double pending = 0;  // unbuilt height above the next built row
@@ -226,7 +229,7 @@ ui::View FilesActivityView::gallery(const ui::Environment& env, const std::vecto
         ui::Views cells;
         for (std::size_t k = r * columns; k < (r + 1) * columns; ++k) {
             if (k >= visible.size()) {
-                cells.push_back(ui::View(ui::Color::clear).frame(ui::maxWidth(ui::infinity).height(1)));
+                cells.push_back(ui::View(ui::Color::clear).frame(ui::minWidth(minimumCellWidth).maxWidth(ui::infinity).height(1)));
                 continue;
             }
             const auto& entry = visible[k];
@@ -237,7 +240,7 @@ ui::View FilesActivityView::gallery(const ui::Environment& env, const std::vecto
             // the gallery scrolls, entries added before it) keeps its state and its pointer view with its drag.
             cells.push_back(ui::keyedIdentity(
                 ui::dropDestination(ui::View(FilesGalleryItem { entry, session, store, operations, cache, cache->observation(entry.id) })
-                                        .frame(ui::minWidth(10).maxWidth(ui::infinity), ui::Alignment::topLeading)
+                                        .frame(ui::minWidth(minimumCellWidth).maxWidth(ui::infinity), ui::Alignment::topLeading)
                                         .accessibilityIdentifier(entry.id.uuidString()),
                                     { ui::dropType::fileURL }, FilesDropDelegate { session, store, entry.id }.viewDelegate()),
                 std::hash<Uuid> {}(entry.id) ^ 0x46696c657354696cull));

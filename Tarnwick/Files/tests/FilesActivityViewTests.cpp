@@ -173,6 +173,7 @@ TEST_F(FilesPane, TheGalleryHasThreeColumnsOfTilesNinetyTwoOrOneHundredTwelveHig
     EXPECT_EQ(tileFrame(c).height(), 112);
     EXPECT_NEAR(tileFrame(d).minY() - tileFrame(a).minY(), 112 + 10, 0.5);  // the row takes its tallest tile
     EXPECT_NEAR(tileFrame(d).minX(), tileFrame(a).minX(), 0.5);
+    EXPECT_NEAR(tileFrame(d).width(), column, 0.5) << "a lone tile in the last row keeps the column's width";
     EXPECT_TRUE(pane->find(q::text("Locate file")));
 }
 
