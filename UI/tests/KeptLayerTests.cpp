@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -227,6 +228,109 @@ TEST(KeptLayers, WhatALayerHoldsAwayFromTheChangeIsNotDrawn) {
     EXPECT_EQ(*near, 1) << "within the shadow's reach of the change";
     EXPECT_EQ(*far, 0);
     EXPECT_EQ(differing(panel.store, fresh(scene(Color::green))), 0);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// Pixels that differ at all between two images of one size.
+int unequal(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const std::uint32_t*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const std::uint32_t*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) n += p[x] != q[x];
+    }
+    return n;
+}
+
+// A card under a shadow, as the island holds its panes: a plate, a label, and a dot that moves (a scroll step),
+// all inside a mask that fades the card's lower edge.
+struct Pane {
+    double dot = 0;      // the dot's offset
+    double fade = 0.4;   // where the mask's fade starts
+    bool masked = true;
+};
+
+View pane(const Pane& p) {
+    View content = ZStack(Alignment::topLeading, {
+        RoundedRectangle(10).fill(Color::gray(0.8)).frame(size(120, 80)),
+        Text("Drop files here").font(Font::system(9)).foregroundStyle(Color::black).offset(8, 6),
+        Circle().fill(Color::blue).frame(size(14, 14)).offset(20 + p.dot, 40),
+    });
+    if (p.masked)
+        content = content.mask(Rectangle().fill(LinearGradient { Gradient::colors({ Color::black, Color::black, Color::clear }), UnitPoint::top(),
+                                                                 UnitPoint { 0.5, 1 + p.fade } }));
+    return ZStack({ Color::clear.frame(size(panelSize.width, panelSize.height)),
+                    ZStack(Alignment::topLeading, { RoundedRectangle(14).fill(Color::white.opacity(0.7)).frame(size(136, 96)), content.offset(8, 8) })
+                        .frame(size(136, 96)) })
+        .shadow(Color::black.opacity(0.4), 8, 0, 4);
+}
+
+// A layer whose content changed in part is drawn again only there, over what it held: frame after frame, the
+// same pixels as that layer drawn again whole for the same damage, with nothing kept from before.
+TEST(KeptLayers, ALayerDrawnAgainWhereItChangedMatchesItDrawnAfresh) {
+    QtTextShaper::ensureApplication();
+    struct Case {
+        const char* name;
+        std::vector<Pane> frames;
+    };
+    const std::vector<Case> cases {
+        { "content moving inside a mask that stays", { { 0 }, { 6 }, { 12 }, { 6 }, { 0 } } },
+        { "the mask changing with the content", { { 0, 0.4 }, { 6, 0.2 }, { 12, 0.4 }, { 6, 0.4 } } },
+        { "content moving under the shadow alone", { { 0, 0.4, false }, { 6, 0.4, false }, { 30, 0.4, false }, { 6, 0.4, false } } },
+        { "a mask that comes and goes", { { 0, 0.4, false }, { 6, 0.4, true }, { 12, 0.4, false }, { 18, 0.4, true } } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Panel kept(pane(k.frames[0])), afresh(pane(k.frames[0]));
+        kept.draw(true);
+        afresh.draw(true);
+        for (std::size_t i = 1; i < k.frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            kept.show(pane(k.frames[i]));
+            afresh.show(pane(k.frames[i]));
+            const Rect damage = kept.root.damage({ {}, panelSize });
+            ASSERT_FALSE(damage.isEmpty());
+            QPainterCanvas drawn(kept.store, 2, damage);
+            kept.root.draw(drawn);
+            drawn.finish();
+            // Not asked what changed first, the root draws its layers afresh.
+            QPainterCanvas reference(afresh.store, 2, damage);
+            afresh.root.draw(reference);
+            reference.finish();
+            EXPECT_EQ(unequal(kept.store, afresh.store), 0);
+            EXPECT_EQ(differing(kept.store, fresh(pane(k.frames[i]))), 0);
+        }
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// What a layer held where its content did not change stands: a canvas view that draws from outside the views
+// (which no view should) keeps its first colour beside a change, within the reach of the layer's shadow.
+TEST(KeptLayers, WhatALayerHeldBesideAChangeIsNotDrawnAgain) {
+    QtTextShaper::ensureApplication();
+    auto colour = std::make_shared<Color>(Color { 1, 0, 0 });
+    const auto scene = [colour](double dot) {
+        return ZStack(Alignment::topLeading, {
+                   Color::clear.frame(size(panelSize.width, panelSize.height)),
+                   CanvasView([colour](DrawingContext& dc) { dc.canvas.fill(platform::Path::rect({ {}, dc.size }), *colour); })
+                       .frame(size(60, 60))
+                       .offset(20, 20),
+                   Circle().fill(Color::white).frame(size(10, 10)).offset(60 + dot, 40),
+               })
+            .shadow(Color::black, 4, 0, 2);
+    };
+    Panel panel(scene(0));
+    panel.draw(true);
+    *colour = Color { 0, 0, 1 };
+    panel.show(scene(4));
+    const Rect damage = panel.root.damage({ {}, panelSize });
+    // Inside the damage, beyond the dot's old and new places.
+    const Point beside { 50, 45 };
+    ASSERT_TRUE(damage.contains(beside));
+    panel.draw(false);
+    const QColor seen = panel.store.pixelColor(int(beside.x * 2), int(beside.y * 2));
+    EXPECT_GT(seen.redF(), 0.9);
+    EXPECT_LT(seen.blueF(), 0.1);
     QPainterCanvas::releaseLayerBuffers();
 }
 
