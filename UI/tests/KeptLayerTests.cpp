@@ -273,11 +273,13 @@ TEST(KeptLayers, ALayerDrawnAgainWhereItChangedMatchesItDrawnAfresh) {
         const char* name;
         std::vector<Pane> frames;
     };
+    // Back and forth, as a scroll step and its return are: the second step's damage is the first's, so the
+    // layers drawn then are drawn again in part.
     const std::vector<Case> cases {
-        { "content moving inside a mask that stays", { { 0 }, { 6 }, { 12 }, { 6 }, { 0 } } },
-        { "the mask changing with the content", { { 0, 0.4 }, { 6, 0.2 }, { 12, 0.4 }, { 6, 0.4 } } },
-        { "content moving under the shadow alone", { { 0, 0.4, false }, { 6, 0.4, false }, { 30, 0.4, false }, { 6, 0.4, false } } },
-        { "a mask that comes and goes", { { 0, 0.4, false }, { 6, 0.4, true }, { 12, 0.4, false }, { 18, 0.4, true } } },
+        { "content moving inside a mask that stays", { { 0 }, { 6 }, { 0 }, { 6 }, { 0 } } },
+        { "the mask changing with the content", { { 0, 0.4 }, { 6, 0.2 }, { 0, 0.4 }, { 6, 0.2 } } },
+        { "content moving under the shadow alone", { { 0, 0.4, false }, { 30, 0.4, false }, { 0, 0.4, false }, { 30, 0.4, false } } },
+        { "a mask that comes and goes", { { 0, 0.4, false }, { 6, 0.4, true }, { 0, 0.4, false }, { 6, 0.4, true } } },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -321,9 +323,13 @@ TEST(KeptLayers, WhatALayerHeldBesideAChangeIsNotDrawnAgain) {
     };
     Panel panel(scene(0));
     panel.draw(true);
-    *colour = Color { 0, 0, 1 };
     panel.show(scene(4));
+    panel.draw(false);
+    // The step back damages what the step did: the layer drawn then is drawn again only around the dot. The
+    // colour changes once the frame is recorded, so nothing tells the root.
+    panel.show(scene(0));
     const Rect damage = panel.root.damage({ {}, panelSize });
+    *colour = Color { 0, 0, 1 };
     // Inside the damage, beyond the dot's old and new places.
     const Point beside { 50, 45 };
     ASSERT_TRUE(damage.contains(beside));
