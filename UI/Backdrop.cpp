@@ -123,9 +123,10 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     const std::uint64_t kept = mix(name, std::uint64_t(reinterpret_cast<std::uintptr_t>(dc.backdrops)));
     // Where its content changed since the frame drawn last, in the layer's coordinates.
     std::optional<platform::LayerChange> change;
-    if (cache.damage && !cache.allStale)
+    const platform::AffineTransform& toRoot = dc.tracker->transform();
+    if (cache.damage && !cache.allStale && std::abs(toRoot.a * toRoot.d - toRoot.b * toRoot.c) > 1e-9)
         if (auto it = cache.damage->layers.find(name); it != cache.damage->layers.end())
-            change = platform::LayerChange { it->second.stamp, dc.tracker->transform().inverted().apply(it->second.area), it->second.maskChanged };
+            change = platform::LayerChange { it->second.stamp, toRoot.inverted().apply(it->second.area), it->second.maskChanged };
     // The canvas drawn on is the tracker itself (checked above).
     if (!static_cast<TransformTracker&>(dc.canvas).beginKeptLayer(style, bounds, kept, drawn->stamp, reuse, change ? &*change : nullptr)) return false;
     // The backdrops inside are not drawn this frame, and stay kept for when the layer is drawn again.
