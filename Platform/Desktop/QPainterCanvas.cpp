@@ -392,6 +392,7 @@ public:
         while (m_bytes > kept) {
             auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.second.used < y.second.used; });
             m_bytes -= oldest->second.bytes();
+            recycle(std::move(oldest->second));
             m_entries.erase(oldest);
         }
     }
@@ -425,6 +426,10 @@ bool sameTransform(const QTransform& a, const QTransform& b) {
     return near(a.m11(), b.m11()) && near(a.m12(), b.m12()) && near(a.m21(), b.m21()) && near(a.m22(), b.m22()) && near(a.dx(), b.dx())
         && near(a.dy(), b.dy());
 }
+
+// From this size on a named layer's image is kept as it is, to be drawn again in part, rather than copied out: a
+// panel's large layers, whose copy and fresh draw cost the most.
+constexpr qsizetype keptImageBytes = qsizetype(1) << 20;
 
 // Device pixels a pixel of blur or shadow of deviation `sigma` can reach.
 int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma)) + 2; }
@@ -885,6 +890,10 @@ void QPainterCanvas::endLayer() {
         kept.sourceAt = sourceAt + parent.offset;
         if (source == &blurred) {
             kept.source = blurred;
+        } else if (image.sizeInBytes() < keptImageBytes) {
+            // A small layer's pixels are copied out, and its image serves the next layer drawn.
+            kept.source = image.copy(from);
+            kept.from = kept.source.rect();
         } else {
             // The layer's image itself is kept, not a copy of it: it goes back to the pool when a later frame
             // draws this layer again.
