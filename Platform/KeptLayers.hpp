@@ -5,6 +5,14 @@
 
 namespace tarnwick::platform {
 
+// How a layer's content differs from what was drawn from `stamp`: only within `area` (current coordinates),
+// and in its mask, if it has one, anywhere or nowhere.
+struct LayerChange {
+    std::uint64_t stamp { 0 };
+    Rect area {};
+    bool maskChanged { false };
+};
+
 // A canvas that can keep what a layer composed and put it back in a later frame, so content that did not
 // change is not drawn, blurred and shadowed again.
 class LayerKeeping {
@@ -15,7 +23,11 @@ public:
     // when the canvas put back what it kept of that layer, drawn from the same stamp at the same place (never
     // unless `reuse`): nothing is drawn in the layer then, and endLayer() ends it as usual. Otherwise the layer's
     // content is drawn and what it composes is kept for a later frame.
-    virtual bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse) = 0;
+    //
+    // With `change`, what is known of how the content differs from what was drawn from `change->stamp`: where it
+    // is the same as then, what the canvas kept of that drawing may stand, and only `change->area` be drawn again.
+    virtual bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
+                                const LayerChange* change = nullptr) = 0;
 };
 
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "UI/Damage.hpp"
 #include "UI/Element.hpp"
@@ -35,9 +36,10 @@ void TransformTracker::beginLayer(const platform::LayerStyle& style, const Rect&
     m_target.beginLayer(style, bounds);
 }
 
-bool TransformTracker::beginKeptLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse) {
+bool TransformTracker::beginKeptLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse,
+                                      const platform::LayerChange* change) {
     openLayer(style);
-    if (m_keeping) return m_keeping->beginKeptLayer(style, bounds, name, stamp, reuse);
+    if (m_keeping) return m_keeping->beginKeptLayer(style, bounds, name, stamp, reuse, change);
     m_target.beginLayer(style, bounds);
     return false;
 }
@@ -119,8 +121,14 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     const bool reuse = backdrops.empty() || (!cache.allStale && std::none_of(backdrops.begin(), backdrops.end(), [&](std::uint64_t b) { return cache.stale.count(b); }));
     // Kept per root: two roots may build the same views.
     const std::uint64_t kept = mix(name, std::uint64_t(reinterpret_cast<std::uintptr_t>(dc.backdrops)));
+    // Where its content changed since the frame drawn last, in the layer's coordinates.
+    std::optional<platform::LayerChange> change;
+    const platform::AffineTransform& toRoot = dc.tracker->transform();
+    if (cache.damage && !cache.allStale && std::abs(toRoot.a * toRoot.d - toRoot.b * toRoot.c) > 1e-9)
+        if (auto it = cache.damage->layers.find(name); it != cache.damage->layers.end())
+            change = platform::LayerChange { it->second.stamp, toRoot.inverted().apply(it->second.area), it->second.maskChanged };
     // The canvas drawn on is the tracker itself (checked above).
-    if (!static_cast<TransformTracker&>(dc.canvas).beginKeptLayer(style, bounds, kept, drawn->stamp, reuse)) return false;
+    if (!static_cast<TransformTracker&>(dc.canvas).beginKeptLayer(style, bounds, kept, drawn->stamp, reuse, change ? &*change : nullptr)) return false;
     // The backdrops inside are not drawn this frame, and stay kept for when the layer is drawn again.
     for (std::uint64_t b : backdrops)
         if (auto e = cache.entries.find(b); e != cache.entries.end()) e->second.frame = cache.frame;

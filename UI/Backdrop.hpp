@@ -13,6 +13,7 @@ namespace tarnwick::ui::detail {
 
 class Element;
 struct DrawContext;
+struct Damage;
 
 // Passes drawing through to another canvas and keeps the transform from where it began, so a view knows where
 // it lands in the root's coordinates.
@@ -41,7 +42,8 @@ public:
     void drawText(const platform::TextRun& run, Point origin, const platform::Paint& paint) override { m_target.drawText(run, origin, paint); }
     void beginLayer(const platform::LayerStyle& style, const Rect& bounds) override;
     // As platform::LayerKeeping's, where the target keeps layers; a plain layer elsewhere.
-    bool beginKeptLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse);
+    bool beginKeptLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse,
+                        const platform::LayerChange* change = nullptr);
     void beginMask() override { m_target.beginMask(); }
     void endLayer() override;
     std::unique_ptr<platform::OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override {
@@ -75,6 +77,8 @@ struct BackdropCache {
     // Backdrops whose behind changed since the last frame drawn; every one when that is not known.
     std::unordered_set<std::uint64_t> stale;
     bool allStale { true };
+    // What changed since the last frame drawn, while a frame is drawn: which named layers changed where.
+    const Damage* damage { nullptr };
     std::uint64_t frame { 0 };
     int blurs { 0 };  // how many were made, for tests
 

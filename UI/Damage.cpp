@@ -158,13 +158,25 @@ void DamageCanvas::addItem(std::uint64_t hash, const Rect& bounds, std::size_t d
     // spread, not the whole layer.
     const Layer& l = m_layers[depth - 1];
     if (l.hidden) return;
-    const Rect reach = throughLayers(bounds, depth);
-    if (reach.isEmpty()) return;
     Hasher h;
     h.word(hash);
     h.word(l.style);
     h.word(l.masked ? tagMask : tagLayer);
+    noteInner(h.h, bounds, depth);
+    const Rect reach = throughLayers(bounds, depth);
+    if (reach.isEmpty()) return;
     m_frame.items.push_back({ h.h, reach });
+}
+
+void DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth) {
+    // As throughLayers, noting the bounds on the way out of each named layer, before its own spread.
+    for (std::size_t i = depth; i-- > 0 && !bounds.isEmpty();) {
+        Layer& l = m_layers[i];
+        bounds = bounds.intersection(l.bounds.insetBy(-1, -1));
+        if (l.name && !bounds.isEmpty()) l.inner.push_back({ hash, bounds, l.masked });
+        bounds = bounds.insetBy(-l.spread, -l.spread);
+        if (l.clip) bounds = bounds.intersection(*l.clip);
+    }
 }
 
 namespace {
@@ -297,6 +309,8 @@ void DamageCanvas::beginMask() {
     h.word(tagMask);
     l.hash = h.h;
     l.masked = true;
+    // That there is a mask at all, even one that draws nothing.
+    if (l.name) l.inner.push_back({ tagMask, {}, true });
 }
 
 void DamageCanvas::endLayer() {
@@ -309,6 +323,7 @@ void DamageCanvas::endLayer() {
         auto [it, fresh] = m_frame.layers.try_emplace(l.name);
         it->second.stamp = fresh ? (l.hash ? l.hash : 1) : 0;
         it->second.backdrops = std::move(l.backdrops);
+        it->second.inner = fresh ? std::move(l.inner) : decltype(l.inner) {};
     }
     if (l.drawn.isEmpty()) return;
     const Rect reach = l.drawn.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
@@ -331,6 +346,7 @@ void DamageCanvas::endLayer() {
         Hasher h;
         h.word(l.style);
         h.word(l.masked ? tagMask : tagLayer);
+        noteInner(h.h, shown, m_layers.size());
         const Rect bounds = throughLayers(shown, m_layers.size());
         if (!bounds.isEmpty()) m_frame.items.push_back({ h.h, bounds });
     }
@@ -362,6 +378,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
         in.word(hash);
         in.word(m_layers.back().style);
         hash = in.h;
+        noteInner(hash, bounds, m_layers.size());
         bounds = throughLayers(bounds, m_layers.size());
     }
     m_frame.items.push_back({ hash, bounds, identity, area, behind.h });
@@ -391,26 +408,46 @@ DrawnFrame DamageCanvas::take() {
     return out;
 }
 
-Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
-    // Items are matched by hash, as many of each as both frames draw; the rest changed.
-    auto order = [](const DrawnFrame& f) {
+namespace {
+// Items are matched by hash, as many of each as both lists hold; `each` is called with the index of each
+// of the rest, and whether it is `before`'s.
+template <class Item, class Unmatched>
+void unmatched(const std::vector<Item>& before, const std::vector<Item>& after, const Unmatched& each) {
+    auto order = [](const std::vector<Item>& items) {
         std::vector<std::pair<std::uint64_t, std::size_t>> v;
-        v.reserve(f.items.size());
-        for (std::size_t i = 0; i < f.items.size(); ++i) v.emplace_back(f.items[i].hash, i);
+        v.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) v.emplace_back(items[i].hash, i);
         std::sort(v.begin(), v.end());
         return v;
     };
     const auto a = order(before), b = order(after);
-    std::vector<std::size_t> gone, came;
     std::size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
-        if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) gone.push_back(a[i++].second);
-        else if (i == a.size() || b[j].first < a[i].first) came.push_back(b[j++].second);
+        if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) each(a[i++].second, true);
+        else if (i == a.size() || b[j].first < a[i].first) each(b[j++].second, false);
         else ++i, ++j;
     }
+}
+}
+
+Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
+    std::vector<std::size_t> gone, came;
+    unmatched(before.items, after.items, [&](std::size_t k, bool wasBefore) { (wasBefore ? gone : came).push_back(k); });
     Damage d;
     for (std::size_t k : gone) d.rect = d.rect.united(before.items[k].bounds);
     for (std::size_t k : came) d.rect = d.rect.united(after.items[k].bounds);
+
+    for (const auto& [name, now] : after.layers) {
+        const auto was = before.layers.find(name);
+        if (!now.stamp || was == before.layers.end() || !was->second.stamp || was->second.stamp == now.stamp) continue;
+        platform::LayerChange change { was->second.stamp };
+        unmatched(was->second.inner, now.inner, [&](std::size_t k, bool wasBefore) {
+            const InnerItem& item = (wasBefore ? was->second.inner : now.inner)[k];
+            if (item.mask) change.maskChanged = true;
+            else change.area = change.area.united(item.bounds);
+        });
+        d.layers[name] = change;
+    }
 
     // A backdrop's item holds what lies behind it: one that came is new, moved or has a new behind.
     for (std::size_t k : came)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Canvas.hpp"
+#include "Platform/KeptLayers.hpp"
 
 namespace tarnwick::platform {
 class TextShaper;
@@ -30,9 +31,19 @@ struct DrawnItem {
 
 // What a named layer drew (see `beginElementLayer`): a stamp of its whole content, none where two layers of the
 // frame had its name, and the backdrops inside it, whose behind can change while the stamp stays.
+// An item as a layer holds it: where it lands in the layer (root coordinates, before the layer's own blur and
+// shadow spread it), and whether it is drawn into the layer's mask.
+struct InnerItem {
+    std::uint64_t hash { 0 };
+    Rect bounds;
+    bool mask { false };
+};
+
 struct DrawnLayer {
     std::uint64_t stamp { 0 };
     std::vector<std::uint64_t> backdrops;
+    // What it holds, item by item: what changed inside it between two frames.
+    std::vector<InnerItem> inner;
 };
 
 struct DrawnFrame {
@@ -93,12 +104,15 @@ private:
         std::optional<Rect> clip {};  // the clip it is composed under
         bool masked { false };
         bool hidden { false };  // composed at no opacity
+        std::vector<InnerItem> inner {};
     };
     void add(std::uint64_t hash, Rect bounds);
     // Where pixels drawn within `bounds` inside the open layers can land once those are composed.
     Rect throughLayers(Rect bounds, std::size_t depth) const;
     // An item drawn inside the open layers (or outside them when there are none).
     void addItem(std::uint64_t hash, const Rect& bounds, std::size_t depth);
+    // Notes an item drawn within `bounds` inside the open layers in each named one it lands in.
+    void noteInner(std::uint64_t hash, Rect bounds, std::size_t depth);
     // What the outline must cover besides the filled shapes.
     void cover(const Rect& bounds);
     Rect clipped(const Rect& bounds) const;
@@ -119,6 +133,9 @@ private:
 struct Damage {
     Rect rect;
     std::vector<std::uint64_t> staleBackdrops;
+    // Named layers in both frames whose content changed: the stamp they had and where inside them (root
+    // coordinates) the items differ.
+    std::unordered_map<std::uint64_t, platform::LayerChange> layers;
     bool isEmpty() const { return rect.isEmpty(); }
 };
 Damage compare(const DrawnFrame& before, const DrawnFrame& after);

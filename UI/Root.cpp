@@ -303,7 +303,9 @@ void Root::draw(platform::Canvas& canvas) {
     cache.allStale = !f.hasDrawn || !f.tracked;
     cache.stale = { f.damage->staleBackdrops.begin(), f.damage->staleBackdrops.end() };
     ++cache.frame;
+    cache.damage = &*f.damage;
     drawTree(canvas, nullptr, &cache);
+    cache.damage = nullptr;
     cache.trim();
     // What was drawn is now the frame to compare with.
     f.drawn = *f.current;

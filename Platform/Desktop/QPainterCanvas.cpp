@@ -196,64 +196,93 @@ LayerPool& layerPool() {
     return pool;
 }
 
-// A 128-bit digest of an image's pixels in `area`, mixed with `seed`: four lanes so the loop is not one
-// long chain of multiplies.
+// A 128-bit digest of an image's pixels in `area`, mixed with `seed`.
 struct Digest {
     std::uint64_t a { 0 }, b { 0 };
     bool operator==(const Digest&) const = default;
 };
 
-// With `alphaOnly`, only the pixels' alpha counts (a shadow's colour is its own).
-Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed, bool alphaOnly = false) {
+// The digests of an area's tiles, so an image drawn again only in part is read again only there.
+struct TileDigests {
+    QRect area;
+    std::vector<Digest> tiles;
+};
+
+// With `alphaOnly`, only the pixels' alpha counts (a shadow's colour is its own). The area is read in tiles; with
+// `before`, the tiles of the same area in an image whose pixels are the same outside `changed` are taken from it.
+// The tiles' digests go to `tiles` when given.
+Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed, bool alphaOnly = false, TileDigests* tiles = nullptr,
+              const TileDigests* before = nullptr, const QRect& changed = {}) {
     constexpr std::uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full, k2 = 0x165667B19E3779F9ull, k3 = 0xD6E8FEB86659FD93ull;
-    std::uint64_t h[4] = { k0, k1, k2, k3 };
     auto mix = [](std::uint64_t x, std::uint64_t w, std::uint64_t k) {
         x ^= w;
         x *= k;
         return x ^ (x >> 31);
     };
+    // Premultiplied ARGB32 keeps alpha in each pixel's top byte.
+    const std::uint64_t keep = alphaOnly ? 0xFF000000FF000000ull : ~0ull;
+    // Four lanes, so the loop is not one long chain of multiplies.
+    auto tile = [&](const QRect& r) {
+        std::uint64_t h[4] = { k0, k1, k2, k3 };
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* row = image.constScanLine(y) + std::size_t(r.left()) * 4;
+            const std::size_t bytes = std::size_t(r.width()) * 4;
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            // A shadow's key reads only alpha: sixteen pixels' alpha bytes packed into two words.
+            if (alphaOnly)
+                for (; i + 64 <= bytes; i += 64) {
+                    const auto* p = reinterpret_cast<const __m128i*>(row + i);
+                    const __m128i low = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p), 24), _mm_srli_epi32(_mm_loadu_si128(p + 1), 24));
+                    const __m128i high = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p + 2), 24), _mm_srli_epi32(_mm_loadu_si128(p + 3), 24));
+                    std::uint64_t w[2];
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(low, high));
+                    h[0] = mix(h[0], w[0], k0);
+                    h[1] = mix(h[1], w[1], k1);
+                }
+#endif
+            for (; i + 32 <= bytes; i += 32) {
+                std::uint64_t w[4];
+                std::memcpy(w, row + i, sizeof w);
+                h[0] = mix(h[0], w[0] & keep, k0);
+                h[1] = mix(h[1], w[1] & keep, k1);
+                h[2] = mix(h[2], w[2] & keep, k2);
+                h[3] = mix(h[3], w[3] & keep, k3);
+            }
+            for (; i + 4 <= bytes; i += 4) {
+                std::uint32_t w;
+                std::memcpy(&w, row + i, sizeof w);
+                h[3] = mix(h[3], w & std::uint32_t(keep), k0);
+            }
+            h[2] = mix(h[2], std::uint64_t(y - r.top()), k1);
+        }
+        return Digest { mix(h[0], h[1], k2) ^ h[2], mix(h[3], h[2], k3) ^ h[0] };
+    };
+    std::uint64_t a = k0, b = k1;
     for (double v : seed) {
         std::uint64_t w;
         std::memcpy(&w, &v, sizeof w);
-        h[0] = mix(h[0], w, k1);
+        a = mix(a, w, k1);
     }
-    h[1] = mix(h[1], std::uint64_t(area.width()) << 32 | std::uint32_t(area.height()), k2);
-    // Premultiplied ARGB32 keeps alpha in each pixel's top byte.
-    const std::uint64_t keep = alphaOnly ? 0xFF000000FF000000ull : ~0ull;
     const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto* row = image.constScanLine(y) + std::size_t(r.left()) * 4;
-        const std::size_t bytes = std::size_t(r.width()) * 4;
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        // A shadow's key reads only alpha: sixteen pixels' alpha bytes packed into two words.
-        if (alphaOnly)
-            for (; i + 64 <= bytes; i += 64) {
-                const auto* p = reinterpret_cast<const __m128i*>(row + i);
-                const __m128i low = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p), 24), _mm_srli_epi32(_mm_loadu_si128(p + 1), 24));
-                const __m128i high = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p + 2), 24), _mm_srli_epi32(_mm_loadu_si128(p + 3), 24));
-                std::uint64_t w[2];
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(low, high));
-                h[0] = mix(h[0], w[0], k0);
-                h[1] = mix(h[1], w[1], k1);
-            }
-#endif
-        for (; i + 32 <= bytes; i += 32) {
-            std::uint64_t w[4];
-            std::memcpy(w, row + i, sizeof w);
-            h[0] = mix(h[0], w[0] & keep, k0);
-            h[1] = mix(h[1], w[1] & keep, k1);
-            h[2] = mix(h[2], w[2] & keep, k2);
-            h[3] = mix(h[3], w[3] & keep, k3);
-        }
-        for (; i + 4 <= bytes; i += 4) {
-            std::uint32_t w;
-            std::memcpy(&w, row + i, sizeof w);
-            h[3] = mix(h[3], w & std::uint32_t(keep), k0);
-        }
-        h[2] = mix(h[2], std::uint64_t(y), k1);
+    b = mix(b, std::uint64_t(area.width()) << 32 | std::uint32_t(area.height()), k2);
+    b = mix(b, std::uint64_t(r.width()) << 32 | std::uint32_t(r.height()), k3);
+    constexpr int tileWidth = 128, tileHeight = 32;
+    const bool reuse = before && before->area == r;
+    if (tiles) {
+        tiles->area = r;
+        tiles->tiles.clear();
     }
-    return { mix(h[0], h[1], k2) ^ h[2], mix(h[3], h[2], k3) ^ h[0] };
+    std::size_t n = 0;
+    for (int y = r.top(); y <= r.bottom(); y += tileHeight)
+        for (int x = r.left(); x <= r.right(); x += tileWidth, ++n) {
+            const QRect t = QRect(x, y, tileWidth, tileHeight) & r;
+            const Digest d = reuse && n < before->tiles.size() && !t.intersects(changed) ? before->tiles[n] : tile(t);
+            if (tiles) tiles->tiles.push_back(d);
+            a = mix(a, d.a, k0);
+            b = mix(b, d.b, k2);
+        }
+    return { mix(a, b, k3), mix(b, a, k1) };
 }
 
 // The same pixels blurred the same way give the same pixels: shadows and glass under content that did not
@@ -311,9 +340,23 @@ struct KeptLayer {
     QImage shadow;
     QPointF shadowAt;  // in the target's device pixels
     QImage source;
+    QRect from;  // the part of `source` composed
     QPoint sourceAt;
+    // `source` is the layer's own image, taken from the pool rather than copied out of it, and `dirty` the part
+    // of it that may hold pixels: it goes back to the pool once the entry is replaced.
+    bool pooled { false };
+    QRect dirty;
+    // `source` holds the layer's content as drawn (nothing brightened or blurred), masked by `mask` where it has
+    // one, over `placed` (the target's device pixels) in a canvas drawing `region` of its target: a later frame
+    // drawing the layer at that place, with the same mask, may draw again only where its content changed.
+    bool drawnContent { false };
+    QImage mask;
+    QRect maskDirty;
+    TileDigests shadowKey;  // the tiles of the digest of what cast the shadow
+    QRect placed;
+    QRect region;
     std::uint64_t used { 0 };
-    qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes(); }
+    qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes() + mask.sizeInBytes(); }
 };
 
 class KeptLayers {
@@ -324,21 +367,32 @@ public:
         it->second.used = ++m_clock;
         return &it->second;
     }
+    // Hands an entry over to be drawn into again.
+    KeptLayer take(std::uint64_t name) {
+        auto it = m_entries.find(name);
+        if (it == m_entries.end()) return {};
+        m_bytes -= it->second.bytes();
+        KeptLayer out = std::move(it->second);
+        m_entries.erase(it);
+        return out;
+    }
     void forget(std::uint64_t name) {
         auto it = m_entries.find(name);
         if (it == m_entries.end()) return;
         m_bytes -= it->second.bytes();
+        recycle(std::move(it->second));
         m_entries.erase(it);
     }
     void add(std::uint64_t name, KeptLayer layer) {
         forget(name);
-        if (!keepsImages() || layer.bytes() > kept) return;
+        if (!keepsImages() || layer.bytes() > kept) return recycle(std::move(layer));
         layer.used = ++m_clock;
         m_bytes += layer.bytes();
         m_entries.emplace(name, std::move(layer));
         while (m_bytes > kept) {
             auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.second.used < y.second.used; });
             m_bytes -= oldest->second.bytes();
+            recycle(std::move(oldest->second));
             m_entries.erase(oldest);
         }
     }
@@ -349,6 +403,12 @@ public:
     qsizetype bytes() const { return m_bytes; }
 
 private:
+    // A layer drawn again under the same name next frame finds the image it had.
+    static void recycle(KeptLayer&& layer) {
+        if (!layer.mask.isNull()) layerPool().give({ std::make_unique<QImage>(std::move(layer.mask)), layer.maskDirty });
+        if (!layer.pooled || layer.source.isNull()) return;
+        layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty });
+    }
     // The open island's layers at 2x on a large display, twice over.
     static constexpr qsizetype kept = qsizetype(64) << 20;
     std::unordered_map<std::uint64_t, KeptLayer> m_entries;
@@ -366,6 +426,10 @@ bool sameTransform(const QTransform& a, const QTransform& b) {
     return near(a.m11(), b.m11()) && near(a.m12(), b.m12()) && near(a.m21(), b.m21()) && near(a.m22(), b.m22()) && near(a.dx(), b.dx())
         && near(a.dy(), b.dy());
 }
+
+// From this size on a named layer's image is kept as it is, to be drawn again in part, rather than copied out: a
+// panel's large layers, whose copy and fresh draw cost the most.
+constexpr qsizetype keptImageBytes = qsizetype(1) << 20;
 
 // Device pixels a pixel of blur or shadow of deviation `sigma` can reach.
 int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma)) + 2; }
@@ -388,6 +452,14 @@ struct QPainterCanvas::Surface {
     QTransform transform;  // its parent's, in the target's device pixels
     QRect valid;
     std::optional<KeptLayer> reused;
+    // What its drawing reached in its image (the mask's aside): what is composed. The buffer's dirty part may be
+    // larger, when the layer was drawn again over what it held.
+    QRect inked;
+    // Drawn again over what it held: only these pixels of its image are drawn, and its mask, when it kept the one
+    // it had, is not drawn again.
+    std::optional<QRect> limit;
+    bool maskKept { false };
+    TileDigests shadowKey;  // of what it held
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
     QImage* image() const { return buffer.image.get(); }
     // Where the surface's pixels lie in the target's.
@@ -424,6 +496,7 @@ void QPainterCanvas::begin(Color background, const Rect* region) {
     if (!region) m_target->fill(qcolor(background));
     beginOn(*m_target);
     Surface* surface = m_surfaces.back().get();
+    m_region = m_target->rect();
     if (region) {
         // Whole pixels, so no edge pixel is half cleared and drawn over.
         const QRect pixels = QRectF(region->minX() * m_scale, region->minY() * m_scale, region->width() * m_scale, region->height() * m_scale)
@@ -433,6 +506,7 @@ void QPainterCanvas::begin(Color background, const Rect* region) {
         surface->painter->fillRect(pixels, Qt::transparent);
         surface->painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
         surface->painter->setClipRect(pixels);
+        m_region = pixels;
     }
     surface->painter->scale(m_scale, m_scale);
 }
@@ -451,12 +525,29 @@ std::size_t QPainterCanvas::keptLayerBytes() { return std::size_t(keptLayers().b
 
 void QPainterCanvas::ink(const QRectF& area, double reach) {
     Surface& s = *m_surfaces.back();
-    if (!s.image()) return;
+    if (!s.image() || (s.maskPainter && s.maskKept)) return;
     QPainter& p = s.active();
     QRect r = p.worldTransform().mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (p.hasClipping()) r &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
     LayerBuffer& b = s.maskPainter ? s.mask : s.buffer;
     b.dirty |= r & b.image->rect();
+    if (!s.maskPainter) s.inked |= r & b.image->rect();
+}
+
+int QPainterCanvas::limited(const QRectF& area, double reach) {
+    Surface& s = *m_surfaces.back();
+    if (s.maskPainter) return s.maskKept ? 0 : 1;
+    if (!s.limit) return 1;
+    QPainter& p = s.active();
+    const QRect r = p.worldTransform().mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!r.intersects(*s.limit)) return 0;
+    if (s.limit->contains(r)) return 1;
+    p.save();
+    const QTransform t = p.worldTransform();
+    p.resetTransform();
+    p.setClipRect(*s.limit, Qt::IntersectClip);
+    p.setWorldTransform(t);
+    return 2;
 }
 
 QRegion regionOf(const Path& path) {
@@ -498,10 +589,14 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
     auto& p = painter();
     const Rect box = path.boundingRect();
     if (outsideClip(p, box)) return;
-    ink(QRectF(box.minX(), box.minY(), box.width(), box.height()), 0);
+    const QRectF area(box.minX(), box.minY(), box.width(), box.height());
+    ink(area, 0);
+    const int limit = limited(area, 0);
+    if (!limit) return;
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.fillPath(qpath(path), qbrush(paint));
     p.setRenderHint(QPainter::Antialiasing, true);
+    if (limit == 2) p.restore();
 }
 
 void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style) {
@@ -525,18 +620,26 @@ void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeSt
     const Rect box = path.boundingRect();
     const double reach = 1 + style.lineWidth * std::max(1.0, style.miterLimit) / 2;
     if (outsideClip(p, box, reach)) return;
-    ink(QRectF(box.minX(), box.minY(), box.width(), box.height()), reach);
+    const QRectF area(box.minX(), box.minY(), box.width(), box.height());
+    ink(area, reach);
+    const int limit = limited(area, reach);
+    if (!limit) return;
     p.strokePath(qpath(path), pen);
+    if (limit == 2) p.restore();
 }
 
 void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation interpolation) {
     if (image.isNull()) return;
     const QImage source(image.pixels(), image.width(), image.height(), image.width() * 4, QImage::Format_RGBA8888);
     auto& p = painter();
-    ink(QRectF(d.minX(), d.minY(), d.width(), d.height()), 0);
+    const QRectF area(d.minX(), d.minY(), d.width(), d.height());
+    ink(area, 0);
+    const int limit = limited(area, 0);
+    if (!limit) return;
     p.setRenderHint(QPainter::SmoothPixmapTransform, interpolation != Interpolation::none);
-    p.drawImage(QRectF(d.minX(), d.minY(), d.width(), d.height()), source);
+    p.drawImage(area, source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (limit == 2) p.restore();
 }
 
 void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& paint) {
@@ -547,13 +650,16 @@ void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& pai
     const QRectF reach(origin.x - em, origin.y - 1.5 * em, (bytes * 1.5 + 2) * em + std::abs(run.tracking) * bytes, 2.5 * em);
     if (p.hasClipping() && !p.clipBoundingRect().intersects(reach)) return;
     ink(reach, 0);
+    const int limit = limited(reach, 0);
+    if (!limit) return;
     QPen pen;
     pen.setBrush(qbrush(paint));
     p.setPen(pen);
     QtTextShaper::drawText(p, run.text, run.font, run.tracking, origin.x, origin.y);
+    if (limit == 2) p.restore();
 }
 
-void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
+QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
     const QRectF device = pp.worldTransform().mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
@@ -567,9 +673,17 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
     const int reach = int(std::ceil(spread * scale)) + 2;
     if (pp.hasClipping()) pixels &= pp.worldTransform().mapRect(pp.clipBoundingRect()).toAlignedRect().adjusted(-reach, -reach, reach, reach);
     if (parent.image()) pixels &= parent.extent.adjusted(-reach, -reach, reach, reach);
+    return pixels;
+}
+
+void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) { openLayer(style, layerPixels(style, bounds), nullptr, {}); }
+
+void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty) {
+    Surface& parent = *m_surfaces.back();
+    QPainter& pp = parent.active();
     auto layer = std::make_unique<Surface>();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
-    layer->buffer = layerPool().take(size);
+    layer->buffer = image ? LayerBuffer { std::move(image), dirty } : layerPool().take(size);
     layer->device = layer->image();
     layer->style = style;
     layer->origin = pixels.topLeft();
@@ -583,7 +697,8 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
     m_surfaces.push_back(std::move(layer));
 }
 
-bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse) {
+bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse,
+                                    const LayerChange* change) {
     Surface& parent = *m_surfaces.back();
     if (!m_target || !name || !stamp || !keepsImages()) {
         beginLayer(style, bounds);
@@ -607,18 +722,49 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         m_surfaces.push_back(std::move(layer));
         return true;
     }
-    beginLayer(style, bounds);
+    const QRect pixels = layerPixels(style, bounds);
+    const QRect placed(pixels.topLeft() + parent.offset, QSize(std::max(1, pixels.width()), std::max(1, pixels.height())));
+    // What it drew last, at the same place, stands where its content did not change: only the rest is cleared
+    // and drawn again. The pixels drawn again are whole, and a pixel beyond the change on each side.
+    std::unique_ptr<QImage> image;
+    QRect dirty;
+    std::optional<QRect> limit;
+    KeptLayer taken;
+    if (kept && change && !change->maskChanged && kept->drawnContent && kept->stamp == change->stamp && kept->style == style
+        && sameTransform(kept->transform, transform) && kept->placed == placed && kept->region == m_region) {
+        const Rect& a = change->area;
+        const QRect area = transform.mapRect(QRectF(a.minX(), a.minY(), a.width(), a.height())).toAlignedRect().adjusted(-1, -1, 1, 1);
+        taken = keptLayers().take(name);
+        image = std::make_unique<QImage>(std::move(taken.source));
+        dirty = taken.dirty;
+        limit = area.translated(-placed.topLeft()) & QRect(QPoint(0, 0), placed.size());
+        clear(*image, *limit);
+    }
+    openLayer(style, pixels, std::move(image), dirty);
     Surface& layer = *m_surfaces.back();
     layer.name = name;
     layer.stamp = stamp;
     layer.transform = transform;
     layer.valid = needed;
+    layer.limit = limit;
+    if (!taken.mask.isNull()) {
+        layer.mask = { std::make_unique<QImage>(std::move(taken.mask)), taken.maskDirty };
+        layer.maskKept = true;
+    }
+    layer.shadowKey = std::move(taken.shadowKey);
     return false;
 }
 
 void QPainterCanvas::beginMask() {
     Surface& layer = *m_surfaces.back();
-    if (!layer.image() || layer.mask.image) return;
+    if (!layer.image() || layer.maskPainter) return;
+    if (layer.maskKept) {
+        // The mask it kept stands: what is drawn for it goes nowhere.
+        if (!m_sink) m_sink = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
+        layer.maskPainter = std::make_unique<QPainter>(m_sink.get());
+        layer.maskPainter->setWorldTransform(layer.painter->worldTransform());
+        return;
+    }
     layer.mask = layerPool().take(layer.extent.size());
     layer.maskPainter = std::make_unique<QPainter>(layer.mask.image.get());
     layer.maskPainter->setRenderHints(layer.painter->renderHints());
@@ -634,8 +780,7 @@ void QPainterCanvas::endLayer() {
     Surface& parent = *m_surfaces.back();
     if (layer->reused) {
         const KeptLayer& k = *layer->reused;
-        blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt - QPointF(parent.offset), k.source, k.sourceAt - parent.offset,
-                  k.source.rect());
+            blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt - QPointF(parent.offset), k.source, k.sourceAt - parent.offset, k.from);
         return;
     }
     QImage& image = *layer->image();
@@ -653,19 +798,26 @@ void QPainterCanvas::endLayer() {
     };
     // Only the pixels drawing reached are masked, blurred, shadowed and blended: the rest of a layer is
     // clear, and a layer is often much larger than what it holds.
-    QRect drawn = layer->buffer.dirty & layer->extent;
+    QRect drawn = layer->inked & layer->extent;
+    const bool masked = layer->mask.image != nullptr;
     if (layer->mask.image) {
-        if (!drawn.isEmpty()) {
+        // Drawn again over what it held with the mask it had: the rest is masked already.
+        const QRect masking = layer->maskKept && layer->limit ? drawn & *layer->limit : drawn;
+        if (!masking.isEmpty()) {
             QPainter mp(&image);
             mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            mp.drawImage(drawn.topLeft(), *layer->mask.image, drawn);
+            mp.drawImage(masking.topLeft(), *layer->mask.image, masking);
         }
         drawn &= layer->mask.dirty;
-        layerPool().give(std::move(layer->mask));
     }
+    // The mask is kept with the layer's content, or goes back to the pool.
+    auto giveMask = [&] {
+        if (layer->mask.image) layerPool().give(std::move(layer->mask));
+    };
     const bool opaqueBlur = s.blurRadius > 0 && s.blurIsOpaque;
     if (opaqueBlur) drawn = layer->extent;
     if (drawn.isEmpty()) {
+        giveMask();
         keep();
         return layerPool().give(std::move(layer->buffer));
     }
@@ -707,9 +859,11 @@ void QPainterCanvas::endLayer() {
         const QRect spread = area.adjusted(-reach, -reach, reach, reach) & layer->extent;
         const QPoint inset = area.topLeft() - spread.topLeft();
         const Color& c = s.shadow->color;
+        // Where the layer was drawn again only in part, the digest reads again only that part.
+        const bool partly = source == &image && layer->limit;
         const Digest key = digest(*source, from, { 2, sigma, c.red, c.green, c.blue, c.alpha, double(spread.width()), double(spread.height()),
                                                    double(inset.x()), double(inset.y()) },
-                                  true);
+                                  true, layer->name ? &kept.shadowKey : nullptr, partly ? &layer->shadowKey : nullptr, partly ? *layer->limit : QRect());
         if (auto kept = blurCache().find(key)) {
             shadow = *kept;
         } else {
@@ -732,27 +886,51 @@ void QPainterCanvas::endLayer() {
     if (layer->name) {
         kept.shadow = shadow;
         kept.shadowAt = shadowAt + QPointF(parent.offset);
-        // The layer's own image goes back to the pool: what it composed is copied out of it.
-        kept.source = source == &blurred && from == blurred.rect() ? blurred : source->copy(from);
+        kept.from = from;
         kept.sourceAt = sourceAt + parent.offset;
+        if (source == &blurred) {
+            kept.source = blurred;
+        } else if (image.sizeInBytes() < keptImageBytes) {
+            // A small layer's pixels are copied out, and its image serves the next layer drawn.
+            kept.source = image.copy(from);
+            kept.from = kept.source.rect();
+        } else {
+            // The layer's image itself is kept, not a copy of it: it goes back to the pool when a later frame
+            // draws this layer again.
+            kept.source = std::move(image);
+            kept.pooled = true;
+            kept.dirty = layer->buffer.dirty;
+            kept.drawnContent = s.brightness == 0;
+            kept.placed = layer->extent.translated(layer->offset);
+            kept.region = m_region;
+            if (masked) {
+                kept.mask = std::move(*layer->mask.image);
+                kept.maskDirty = layer->mask.dirty;
+                layer->mask.image.reset();
+            }
+            layer->buffer.image.reset();
+        }
         keep();
     }
+    giveMask();
     layerPool().give(std::move(layer->buffer));
 }
 
 void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from) {
-    QPainter& p = m_surfaces.back()->active();
+    Surface& surface = *m_surfaces.back();
+    if (surface.maskPainter && surface.maskKept) return;
+    QPainter& p = surface.active();
     p.save();
     p.resetTransform();
     p.setOpacity(p.opacity() * std::clamp(s.opacity, 0.0, 1.0));
-    if (shadow) {
-        p.drawImage(shadowAt, *shadow);
-        ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
-    }
+    // What it reaches is noted before a layer drawn again only where it changed is clipped to that.
+    if (shadow) ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
+    if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
+    if (surface.limit && !surface.maskPainter) p.setClipRect(*surface.limit, Qt::IntersectClip);
+    if (shadow) p.drawImage(shadowAt, *shadow);
     if (!source.isNull()) {
         p.setCompositionMode(qmode(s.blendMode));
         p.drawImage(at, source, from);
-        ink(QRectF(at, QSizeF(from.size())), 0);
     }
     p.restore();
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <QRect>
+
 #include "Platform/Canvas.hpp"
 #include "Platform/KeptLayers.hpp"
 
@@ -13,7 +15,6 @@ class QPoint;
 class QPointF;
 class QPaintDevice;
 class QPainter;
-class QRect;
 class QRectF;
 class QRegion;
 
@@ -48,7 +49,8 @@ public:
     void drawImage(const Bitmap& image, const Rect& destination, Interpolation interpolation) override;
     void drawText(const TextRun& run, Point baselineOrigin, const Paint& paint) override;
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
-    bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse) override;
+    bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
+                        const LayerChange* change = nullptr) override;
     void beginMask() override;
     void endLayer() override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
@@ -72,6 +74,14 @@ private:
     void beginOn(QPaintDevice& device);
     // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`).
     void ink(const QRectF& area, double reach);
+    // Whether drawing within `area` (the painter's coordinates, widened by `reach`) is done, on a layer drawn
+    // again only where it changed: 0 not at all, 2 clipped to that (the caller restores the painter after), 1 as it is.
+    int limited(const QRectF& area, double reach);
+    // The pixels of the open surface a layer of `style` within `bounds` takes.
+    QRect layerPixels(const LayerStyle& style, const Rect& bounds);
+    // Opens a layer over `pixels` of the open surface, drawing into `image` (which holds pixels in `dirty`) or
+    // a cleared image from the pool.
+    void openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty);
     // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface.
     void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from);
     std::unique_ptr<QImage> m_ownTarget;
@@ -79,6 +89,7 @@ private:
     QImage* m_target;
     std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers
     double m_scale;
+    QRect m_region;  // the target's device pixels this canvas draws
 };
 
 }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -63,15 +64,16 @@ int differing(const QImage& a, const QImage& b) {
 struct Panel {
     QtTextShaper shaper;
     Root root;
-    QImage store { int(panelSize.width * 2), int(panelSize.height * 2), QImage::Format_ARGB32_Premultiplied };
+    Size size;
+    QImage store { int(size.width * 2), int(size.height * 2), QImage::Format_ARGB32_Premultiplied };
 
-    explicit Panel(View view) : root(std::move(view), shaper, nullptr) {
-        root.layout(panelSize);
+    explicit Panel(View view, Size s = panelSize) : root(std::move(view), shaper, nullptr), size(s) {
+        root.layout(size);
         store.fill(Qt::transparent);
     }
     // Only what changed, unless `all`.
     void draw(bool all) {
-        const Rect bounds { {}, panelSize };
+        const Rect bounds { {}, size };
         const Rect damage = root.damage(bounds);
         if (!all && damage.isEmpty()) return;
         QPainterCanvas canvas(store, 2, all ? bounds : damage);
@@ -84,11 +86,11 @@ struct Panel {
     }
 };
 
-QImage fresh(View view) {
+QImage fresh(View view, Size size = panelSize) {
     QtTextShaper shaper;
     Root root(std::move(view), shaper, nullptr);
-    root.layout(panelSize);
-    QImage image(int(panelSize.width * 2), int(panelSize.height * 2), QImage::Format_ARGB32_Premultiplied);
+    root.layout(size);
+    QImage image(int(size.width * 2), int(size.height * 2), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainterCanvas canvas(image, 2);
     root.draw(canvas);
@@ -227,6 +229,120 @@ TEST(KeptLayers, WhatALayerHoldsAwayFromTheChangeIsNotDrawn) {
     EXPECT_EQ(*near, 1) << "within the shadow's reach of the change";
     EXPECT_EQ(*far, 0);
     EXPECT_EQ(differing(panel.store, fresh(scene(Color::green))), 0);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// Pixels that differ at all between two images of one size.
+int unequal(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const std::uint32_t*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const std::uint32_t*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) n += p[x] != q[x];
+    }
+    return n;
+}
+
+// Large enough that the canvas keeps its layers' own images, to draw them again in part.
+constexpr Size largePanel { 440, 320 };
+
+// A card under a shadow, as the island holds its panes: a plate with a label and a dot, which a scroll step
+// moves, inside a mask that fades the card's lower edge.
+struct Pane {
+    double dot = 0;      // how far the content moved
+    double fade = 0.4;   // where the mask's fade starts
+    bool masked = true;
+};
+
+View pane(const Pane& p) {
+    View content = ZStack(Alignment::topLeading, {
+                       RoundedRectangle(10).fill(Color::gray(0.8)).frame(size(380, 260)),
+                       Text("Drop files here").font(Font::system(13)).foregroundStyle(Color::black).offset(12, 10),
+                       Circle().fill(Color::blue).frame(size(24, 24)).offset(40, 90),
+                   })
+                       .offset(0, p.dot)
+                       .frame(size(380, 260), Alignment::topLeading)
+                       .clipShape(Rectangle());
+    if (p.masked)
+        content = content.mask(Rectangle().fill(LinearGradient { Gradient::colors({ Color::black, Color::black, Color::clear }), UnitPoint::top(),
+                                                                 UnitPoint { 0.5, 1 + p.fade } }));
+    return ZStack({ Color::clear.frame(size(largePanel.width, largePanel.height)),
+                    ZStack(Alignment::topLeading, { RoundedRectangle(14).fill(Color::white.opacity(0.7)).frame(size(400, 280)), content.offset(10, 10) })
+                        .frame(size(400, 280)) })
+        .shadow(Color::black.opacity(0.4), 8, 0, 4);
+}
+
+// A layer whose content changed in part is drawn again only there, over what it held: frame after frame, the
+// same pixels as that layer drawn again whole for the same damage, with nothing kept from before.
+TEST(KeptLayers, ALayerDrawnAgainWhereItChangedMatchesItDrawnAfresh) {
+    QtTextShaper::ensureApplication();
+    struct Case {
+        const char* name;
+        std::vector<Pane> frames;
+    };
+    // Back and forth, as a scroll step and its return are: the second step's damage is the first's, so the
+    // layers drawn then are drawn again in part.
+    const std::vector<Case> cases {
+        { "content moving inside a mask that stays", { { 0 }, { 6 }, { 0 }, { 6 }, { 0 } } },
+        { "the mask changing with the content", { { 0, 0.4 }, { 6, 0.2 }, { 0, 0.4 }, { 6, 0.2 } } },
+        { "content moving under the shadow alone", { { 0, 0.4, false }, { 30, 0.4, false }, { 0, 0.4, false }, { 30, 0.4, false } } },
+        { "a mask that comes and goes", { { 0, 0.4, false }, { 6, 0.4, true }, { 0, 0.4, false }, { 6, 0.4, true } } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Panel kept(pane(k.frames[0]), largePanel), afresh(pane(k.frames[0]), largePanel);
+        kept.draw(true);
+        afresh.draw(true);
+        for (std::size_t i = 1; i < k.frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            kept.show(pane(k.frames[i]));
+            afresh.show(pane(k.frames[i]));
+            const Rect damage = kept.root.damage({ {}, largePanel });
+            ASSERT_FALSE(damage.isEmpty());
+            QPainterCanvas drawn(kept.store, 2, damage);
+            kept.root.draw(drawn);
+            drawn.finish();
+            // Not asked what changed first, the root draws its layers afresh.
+            QPainterCanvas reference(afresh.store, 2, damage);
+            afresh.root.draw(reference);
+            reference.finish();
+            EXPECT_EQ(unequal(kept.store, afresh.store), 0);
+        }
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// What a layer held where its content did not change stands: a canvas view that draws from outside the views
+// (which no view should) keeps its first colour beside a change, within the reach of the layer's shadow.
+TEST(KeptLayers, WhatALayerHeldBesideAChangeIsNotDrawnAgain) {
+    QtTextShaper::ensureApplication();
+    auto colour = std::make_shared<Color>(Color { 1, 0, 0 });
+    const auto scene = [colour](double dot) {
+        return ZStack(Alignment::topLeading, {
+                   Color::clear.frame(size(largePanel.width, largePanel.height)),
+                   CanvasView([colour](DrawingContext& dc) { dc.canvas.fill(platform::Path::rect({ {}, dc.size }), *colour); })
+                       .frame(size(360, 280))
+                       .offset(20, 10),
+                   Rectangle().fill(Color::white).frame(size(260, 240)).offset(60 + dot, 30),
+               })
+            .shadow(Color::black, 4, 0, 2);
+    };
+    Panel panel(scene(0), largePanel);
+    panel.draw(true);
+    panel.show(scene(4));
+    panel.draw(false);
+    // The step back damages what the step did: the layer drawn then is drawn again only around the square. The
+    // colour changes once the frame is recorded, so nothing tells the root.
+    panel.show(scene(0));
+    const Rect damage = panel.root.damage({ {}, largePanel });
+    *colour = Color { 0, 0, 1 };
+    // Inside the damage, within the shadow's reach of the square's old and new places.
+    const Point beside { 55, 150 };
+    ASSERT_TRUE(damage.contains(beside));
+    panel.draw(false);
+    const QColor seen = panel.store.pixelColor(int(beside.x * 2), int(beside.y * 2));
+    EXPECT_GT(seen.redF(), 0.9);
+    EXPECT_LT(seen.blueF(), 0.1);
     QPainterCanvas::releaseLayerBuffers();
 }
 
