@@ -11,6 +11,7 @@
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/Files/FilesPrimitives.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
 
 namespace tarnwick {
 namespace {
@@ -166,8 +167,16 @@ TEST_F(FilesPaneOperationsOnTheDesktop, AMoveCompletesThenDetailsRevealAndUndoBr
     EXPECT_EQ(filesUnder(documents), (std::map<std::string, std::string> { { "notes.txt", "notes" }, { "plan.md", "plan" } }));
 }
 
-// Off: passes alone, but under ctest the island sometimes folds between two conflicts once a popover closes.
-TEST_F(FilesPaneOperationsOnTheDesktop, DISABLED_ACopyOntoExistingNamesAsksEachTimeAndKeepBothReplaceAndSkipDoWhatTheySay) {
+// Each choice closes its popover with the pointer off the island, which folds unless the next conflict comes
+// first. With no delay before it folds, it always does: the next conflict opens the pane again by itself, its
+// popover by the operation row once the island has grown.
+TEST_F(FilesPaneOperationsOnTheDesktop, ACopyOntoExistingNamesAsksEachTimeAndKeepBothReplaceAndSkipDoWhatTheySay) {
+    struct NoCollapseDelay {
+        IslandViewModel& model { IslandController::shared().model() };
+        const double delay { model.compactIslandCollapseDelay.get() };
+        NoCollapseDelay() { model.compactIslandCollapseDelay = 0; }
+        ~NoCollapseDelay() { model.compactIslandCollapseDelay = delay; }
+    };
     const fs::path documents = home() / "Documents", shelf = home() / "Shelf";
     const std::map<std::string, FilesConflictDecision> choices {
         { "a.txt", FilesConflictDecision::keepBoth }, { "b.txt", FilesConflictDecision::replace }, { "c.txt", FilesConflictDecision::skip }
@@ -178,6 +187,7 @@ TEST_F(FilesPaneOperationsOnTheDesktop, DISABLED_ACopyOntoExistingNamesAsksEachT
     }
     openPane();
     pinThroughChooser({ documents / "a.txt", documents / "b.txt", documents / "c.txt" });
+    const NoCollapseDelay folding;
     transferSelection("Copy To\u2026", shelf, "Copy 3 Items");
 
     std::set<std::string> asked;
