@@ -239,12 +239,19 @@ TEST_F(FilesPaneOperationsOnTheDesktop, ACopyOntoExistingNamesAsksEachTimeAndKee
     press(XK_Escape);
     ASSERT_TRUE(waitFor([&] { return !session().showsResults.get(); }));
 
-    // The replaced file is kept aside, and the records say so.
-    ASSERT_TRUE(waitFor([&] { return !operations().interruptedOperations->empty(); })) << "the replace is recorded";
+    // The replaced file is kept aside, and the records say so (among the records of earlier tests of this
+    // process, whose coordinator this test shares).
+    const auto replaced = [&]() -> const FilesRecoveryRecord* {
+        for (const auto& r : operations().interruptedOperations.get())
+            if (r.destinationURL == shelf / "b.txt") return &r;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return replaced() != nullptr; })) << "the replace is recorded";
     const std::string summary = FilesActivityView::recordsSummary(operations().interruptedOperations.get());
     ASSERT_TRUE(clickOn(ui::testing::text(summary))) << "the records button shows " << summary;
     ASSERT_TRUE(waitFor([&] { return find(ui::testing::text("File Operation Records")).has_value(); })) << "the records popover";
-    const auto& record = operations().interruptedOperations->front();
+    ASSERT_TRUE(replaced());
+    const FilesRecoveryRecord record = *replaced();
     EXPECT_TRUE(find(ui::testing::text(FilesActivityView::recoveryPhaseTitle(record))));
     ASSERT_TRUE(record.backupURL);
     std::ifstream backup(*record.backupURL);
@@ -255,7 +262,8 @@ TEST_F(FilesPaneOperationsOnTheDesktop, ACopyOntoExistingNamesAsksEachTimeAndKee
 TEST_F(FilesPaneOperationsOnTheDesktop, ScrollingPastTheEndOfManyPinnedFilesGrowsTheIsland) {
     const fs::path documents = home() / "Documents";
     std::vector<fs::path> files;
-    for (int i = 0; i < 18; ++i) {
+    // Three rows: more than the pane shows, so a scroll can rest past the point that asks for more room.
+    for (int i = 0; i < 9; ++i) {
         files.push_back(documents / ("note " + std::to_string(10 + i) + ".txt"));
         write(files.back(), std::to_string(i));
     }
@@ -271,14 +279,16 @@ TEST_F(FilesPaneOperationsOnTheDesktop, ScrollingPastTheEndOfManyPinnedFilesGrow
     };
     const int shownBefore = shownHeight();
 
-    // The wheel over the gallery, a notch at a time, until the scroll rests past the threshold.
+    // The wheel over the gallery, three notches at a time, until the scroll rests past the threshold.
     const auto tile = resting(ui::testing::label(files.front().filename().string()));
     ASSERT_TRUE(tile);
     moveToX(*tile);
     ASSERT_TRUE(waitFor([&] {
         if (session().isScrolledForMoreFiles.get()) return true;
-        XTestFakeButtonEvent(pointer, 5, True, CurrentTime);
-        XTestFakeButtonEvent(pointer, 5, False, CurrentTime);
+        for (int notch = 0; notch < 3; ++notch) {
+            XTestFakeButtonEvent(pointer, 5, True, CurrentTime);
+            XTestFakeButtonEvent(pointer, 5, False, CurrentTime);
+        }
         XSync(pointer, False);
         waitFor([] { return false; }, 0.1);
         return false;
