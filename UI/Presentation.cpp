@@ -245,6 +245,12 @@ struct Presented {
     std::shared_ptr<platform::Panel> panel;
     std::shared_ptr<Root> root;
     Cancellable outsideClicks;
+    // What a shown popover was placed from, so it can follow its anchor when the host moves it (a pane that
+    // opens while its island is still growing).
+    std::optional<Rect> placedAnchor;
+    View placedContent;
+    ArrowEdge placedEdge { ArrowEdge::top };
+    Environment placedEnvironment;
 
     Presented() = default;
     Presented(const Presented&) = delete;
@@ -271,17 +277,12 @@ struct Presented {
         root->layoutFitting({});
         const Size s = root->contentSize();
         const Rect pf = parent->frame();
-        // Screen space is y up from the bottom; the anchor is y down from the panel's top.
-        const Point mid = onScreen(pf, anchor.center());
         Rect frame;
         if (popover) {
-            const Rect anchorOnScreen { pf.minX() + anchor.minX(), pf.maxY() - anchor.maxY(), anchor.width(), anchor.height() };
-            const auto placed = placePopover(edge, s, anchorOnScreen, visibleFrameFor(env.get<ScreensKey>().get(), anchorOnScreen, pf));
-            frame = placed.frame;
-            const bool across = placed.edge == ArrowEdge::top || placed.edge == ArrowEdge::bottom;
-            // The bubble clamps the tip away from its rounded corners.
-            root->setContent(inBubble(content, placed.edge, across ? mid.x - frame.minX() : frame.maxY() - mid.y));
-            root->layoutFitting({});
+            placedContent = content;
+            placedEdge = edge;
+            placedEnvironment = env;
+            frame = placePopoverAtAnchor(*parent, s);
         } else {
             // Sheets and alerts hang from the top centre of the panel.
             frame = { pf.midX() - s.width / 2, pf.maxY() - s.height, s.width, s.height };
@@ -294,7 +295,31 @@ struct Presented {
         panel->setContent(root);
         panel->orderFrontRegardless();
     }
+    // Places the popover by the anchor as it is now, with the bubble's tip at the anchor's middle.
+    Rect placePopoverAtAnchor(const platform::Panel& parent, Size s) {
+        const Rect pf = parent.frame();
+        // Screen space is y up from the bottom; the anchor is y down from the panel's top.
+        const Point mid = onScreen(pf, anchor.center());
+        const Rect anchorOnScreen { pf.minX() + anchor.minX(), pf.maxY() - anchor.maxY(), anchor.width(), anchor.height() };
+        const auto placed = placePopover(placedEdge, s, anchorOnScreen,
+                                         visibleFrameFor(placedEnvironment.get<ScreensKey>().get(), anchorOnScreen, pf));
+        const bool across = placed.edge == ArrowEdge::top || placed.edge == ArrowEdge::bottom;
+        // The bubble clamps the tip away from its rounded corners.
+        root->setContent(inBubble(placedContent, placed.edge, across ? mid.x - placed.frame.minX() : placed.frame.maxY() - mid.y));
+        root->layoutFitting({});
+        placedAnchor = anchor;
+        return placed.frame;
+    }
+    // A shown popover whose anchor moved goes with it.
+    void follow() {
+        if (!panel || !placedAnchor || *placedAnchor == anchor) return;
+        const auto parent = panel->parentWindow();
+        if (!parent) return;
+        const Rect frame = placePopoverAtAnchor(*parent, panel->frame().size);
+        if (frame != panel->frame()) panel->setFrame(frame);
+    }
     void hide() {
+        placedAnchor.reset();
         outsideClicks = {};
         if (!panel) return;
         const bool wasKey = panel->isKeyWindow();
@@ -329,6 +354,7 @@ struct PresenterHost {
         return content
             .background(GeometryReader([p](const GeometryProxy& proxy) {
                 p->anchor = proxy.frame(CoordinateSpace::global());
+                p->follow();
                 return View(Color::clear);
             }))
             .onAppear([sync, on] {

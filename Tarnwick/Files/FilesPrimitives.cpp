@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <map>
@@ -320,7 +321,14 @@ bool FilesItemStatus::isSymbolicLink() const { return S_ISLNK(mode); }
 
 FilesItemStatus statusFromStatx(const struct statx& sx) { return statusOf(sx); }
 
+namespace {
+std::atomic<FilesStatusReadObserver> g_statusReadObserver { nullptr };
+}
+
+void setFilesStatusReadObserver(FilesStatusReadObserver observer) { g_statusReadObserver = observer; }
+
 Result<FilesItemStatus> lstatItem(const fs::path& url) {
+    if (const auto observer = g_statusReadObserver.load(std::memory_order_relaxed)) observer(url);
     struct statx sx {};
     if (::statx(AT_FDCWD, url.c_str(), AT_SYMLINK_NOFOLLOW, statxMask, &sx) != 0) return Error::posix(errno);
     return statusOf(sx);

@@ -105,6 +105,10 @@ Status syncParentFolders(const std::filesystem::path& a, const std::filesystem::
 // ("remove") and each chunk or item a tree copy wrote ("copy"), on the thread that did it.
 using FilesStepObserver = std::function<void(std::string_view step)>;
 void setFilesStepObserver(FilesStepObserver observer);
+// For the tests that hold the main thread to no file-system call: told of each status read of an item by
+// path (lstatItem), on the thread that read it. A plain function, so setting it races with no reader.
+using FilesStatusReadObserver = void (*)(const std::filesystem::path& url);
+void setFilesStatusReadObserver(FilesStatusReadObserver observer);
 
 // Copies a whole tree to a destination that must not exist: data, modes (set-id and sticky bits too),
 // owner where permitted, times, user extended attributes and POSIX access and default ACLs. Symbolic links are

@@ -136,7 +136,10 @@ Task<> FilesThumbnailCache::loadThumbnail(FilesTrayEntry requested, std::shared_
         co_return;
     }
     accessing = FilesPlatform::current().access->startAccessing(prepared);
-    if (!thumbnailSourceMatchesIdentity(prepared, target.identity)) {
+    // The identity checks read the file's status: off the main thread, which never waits on the disk.
+    auto matching = background([prepared, identity = target.identity] { return thumbnailSourceMatchesIdentity(prepared, identity); });
+    const bool matches = co_await matching;
+    if (currentTaskIsCancelled() || !current() || !matches) {
         close();
         co_return;
     }
@@ -144,10 +147,12 @@ Task<> FilesThumbnailCache::loadThumbnail(FilesTrayEntry requested, std::shared_
     jobs[id] = { token, job };
     auto rendering = job->run();
     const FilesThumbnailResult result = co_await rendering;
+    auto rechecking = background([prepared, identity = target.identity] { return thumbnailSourceMatchesIdentity(prepared, identity); });
+    const bool unchanged = co_await rechecking;
 
     const auto after = shownEntry(*store, id);
     if (currentTaskIsCancelled() || !current() || !after || cacheKey(*after) != cacheKey(target) ||
-        after->availability != FilesAvailability::available || !thumbnailSourceMatchesIdentity(prepared, target.identity)) {
+        after->availability != FilesAvailability::available || !unchanged) {
         close();
         co_return;
     }

@@ -40,6 +40,11 @@ public:
         m_order.splice(m_order.begin(), m_order, it->second);
         return it->second->value;
     }
+    // Whether the key is held, leaving the order of use as it is.
+    bool contains(const std::string& key) const {
+        std::lock_guard hold(m_lock);
+        return m_index.count(key) > 0;
+    }
     void setObject(V value, const std::string& key, std::int64_t cost = 0) {
         std::lock_guard hold(m_lock);
         eraseLocked(key);

@@ -234,6 +234,30 @@ struct SimHost {
     }
 };
 
+// A popover shown while its host is still moving its anchor (a pane opening in a growing window) goes with
+// the anchor rather than staying where the anchor was when it opened.
+TEST(Presentation, AShownPopoverFollowsItsAnchor) {
+    Box<bool> shows { false };
+    const auto view = [&](double top) {
+        return View(Color::red.frame(size(40, 20)).popover(shows.binding(), ArrowEdge::top, Text(verbatim, "Hi").frame(size(60, 30))))
+            .padding(EdgeInsets { top, 0, 0, 0 });
+    };
+    Input in(view(0), { 200, 100 });
+    SimHost sim(in);
+    in.loop.runUntilIdle();
+    shows.value = true;
+    in.root().update();
+    ASSERT_EQ(sim.host->childWindows().size(), 1u);
+    const auto popover = sim.host->childWindows()[0];
+    const Rect before = popover->frame();
+    in.root().setContent(view(20));
+    in.root().update();
+    ASSERT_EQ(sim.host->childWindows().size(), 1u);
+    EXPECT_EQ(sim.host->childWindows()[0], popover) << "the same popover, moved";
+    // The padded square stands 10 lower in the centred content; screen space is y up.
+    EXPECT_EQ(popover->frame(), before.offsetBy(0, -10));
+}
+
 TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     Box<bool> showsPopover { false }, showsAlert { false };
     int confirmed = 0;

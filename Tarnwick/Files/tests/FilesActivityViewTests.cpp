@@ -3,6 +3,9 @@
 // clicks, keys and Escape through the view layer.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
@@ -11,6 +14,8 @@
 #include "Tarnwick/Files/FilesFilterField.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
 #include "Tarnwick/Files/FilesGalleryItem.hpp"
+#include "Tarnwick/Files/FilesPrimitives.hpp"
+#include "Tarnwick/Files/FilesThumbnailCache.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesTestSupport.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
@@ -295,9 +300,36 @@ TEST_F(FilesPane, EscapeThroughTheViewClosesThePaneOnlyWhenNothingElseIsOpen) {
     EXPECT_EQ(dismissals, 1);
 }
 
-TEST_F(FilesPane, AThousandEntriesBuildOnlyTheTilesNearTheScreenAndIdleTurnsAnnounceNothing) {
-    tray(1000);
+// Counts the item status reads the main thread makes while it is set.
+std::atomic<int> mainThreadStatusReads { 0 };
+std::thread::id mainThread;
+void countMainThreadStatusRead(const std::filesystem::path&) {
+    if (std::this_thread::get_id() == mainThread) ++mainThreadStatusReads;
+}
+
+TEST_F(FilesPane, AThousandEntriesBuildOnlyTheTilesNearTheScreenScrollBackWithoutFileCallsOnTheMainThreadAndIdleQuietly) {
+    // Every fourth a picture, so that each screenful has some to render.
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) names.push_back("File " + std::to_string(i) + (i % 4 ? ".txt" : ".png"));
+    pin(names);
+    const auto picture = platform::Bitmap::filled(26, 22, { 0.2, 0.4, 0.8, 1 });
+    for (const auto& e : store->entries.get())
+        if (e.url.extension() == ".png") sim.thumbnails.setThumbnail(e.url, picture);
     show();
+    const auto& cache = *session->thumbnails();
+    // Lets the visible faces' loads end: disk reads, renderings and the 60 ms slot polls.
+    const auto arrive = [&] {
+        for (int i = 0; i < 400; ++i) {
+            cache.disk->queue().drain();
+            loop.runUntil([&] { return cache.requests.empty(); }, 0.05);
+            loop.advance(0.07);
+            pane->root().update();
+            loop.runUntilIdle();
+            if (cache.requests.empty()) return;
+        }
+        ADD_FAILURE() << "the thumbnails did not arrive";
+    };
+    arrive();
     // The rows of about three screens around the visible ones, of 334.
     const auto first = FilesActivityView::lastBuiltTileCount();
     EXPECT_GT(first, 6u);
@@ -305,10 +337,35 @@ TEST_F(FilesPane, AThousandEntriesBuildOnlyTheTilesNearTheScreenAndIdleTurnsAnno
     const auto last = store->entries.get().back();
     EXPECT_FALSE(pane->find(q::identifier(last.id.uuidString())));
 
-    for (int i = 0; i < 25; ++i) scroll(1500, false);
-    scroll(0, true);
+    // Down to the bottom and back, a screenful and more at a time: what is not in memory comes from the disk
+    // store or the renderer, never again for a tile whose image is in memory, and the main thread reads no
+    // file meanwhile.
+    mainThread = std::this_thread::get_id();
+    mainThreadStatusReads = 0;
+    setFilesStatusReadObserver(&countMainThreadStatusRead);
+    const auto pass = [&](double by) {
+        for (int i = 0; i < 12; ++i) {
+            std::set<std::filesystem::path> inMemory;
+            for (const auto& e : store->entries.get())
+                if (cache.images->contains(FilesThumbnailCache::cacheKey(e))) inMemory.insert(e.url);
+            const std::size_t before = sim.thumbnails.requests().size();
+            scroll(by, false);
+            arrive();
+            for (std::size_t r = before; r < sim.thumbnails.requests().size(); ++r)
+                EXPECT_FALSE(inMemory.count(sim.thumbnails.requests()[r].file)) << "rendered again while in memory";
+        }
+        scroll(0, true);
+        arrive();
+    };
+    pass(3000);
     EXPECT_TRUE(pane->find(q::identifier(last.id.uuidString())));
     EXPECT_LT(FilesActivityView::lastBuiltTileCount(), 40u) << "at the bottom too, only the rows near the screen";
+    const std::size_t rendered = sim.thumbnails.requests().size();
+    pass(-3000);
+    setFilesStatusReadObserver(nullptr);
+    EXPECT_TRUE(pane->find(q::identifier(store->entries.get().front().id.uuidString())));
+    EXPECT_GT(sim.thumbnails.requests().size(), rendered) << "the way back rendered pictures too";
+    EXPECT_EQ(mainThreadStatusReads.load(), 0);
     loop.advance(1);
     loop.runUntilIdle();
     pane->root().update();

@@ -62,11 +62,39 @@ inline test::PrivateBus& sessionBus() {
     return bus;
 }
 
+// The island, the shared tray store and the coordinator live for the rest of the process once made, and they
+// keep their catalogs, records, caches and settings under the XDG folders of the moment they were made. A
+// test's own home goes with its test, while a save of the tray may still be on its way there; so these
+// folders are the process's, for every test of it, and each test keeps its own HOME for its files.
+inline void useProcessStateFolders() {
+    struct Folder {
+        fs::path root;
+        Folder() {
+            std::string pattern = (fs::temp_directory_path() / "tarnwick-pane-state-XXXXXX").string();
+            if (mkdtemp(pattern.data())) root = pattern;
+        }
+        ~Folder() {
+            std::error_code ec;
+            if (!root.empty()) fs::remove_all(root, ec);
+        }
+    };
+    static const Folder folder;
+    if (folder.root.empty()) return;
+    for (const auto& [name, below] : std::map<std::string, std::string> {
+             { "XDG_CONFIG_HOME", "config" }, { "XDG_DATA_HOME", "share" }, { "XDG_CACHE_HOME", "cache" }, { "XDG_STATE_HOME", "state" } }) {
+        const fs::path p = folder.root / below;
+        fs::create_directories(p);
+        fs::permissions(p, fs::perms::owner_all);
+        setenv(name.c_str(), p.c_str(), 1);
+    }
+}
+
 inline QString fileURI(const fs::path& p) { return QString::fromStdString("file://" + p.string()); }
 
 class FilesPaneOnTheDesktop : public testing::Test {
 protected:
     void SetUp() override {
+        useProcessStateFolders();
         if (sessionBus().address().empty()) GTEST_SKIP() << "no dbus-daemon";
         test::islandDesktop();
         chooser = std::make_unique<test::FakeFileChooser>(QString::fromStdString(sessionBus().address()));

@@ -11,6 +11,7 @@
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/Files/FilesPrimitives.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
 
 namespace tarnwick {
 namespace {
@@ -166,8 +167,16 @@ TEST_F(FilesPaneOperationsOnTheDesktop, AMoveCompletesThenDetailsRevealAndUndoBr
     EXPECT_EQ(filesUnder(documents), (std::map<std::string, std::string> { { "notes.txt", "notes" }, { "plan.md", "plan" } }));
 }
 
-// Off: passes alone, but under ctest the island sometimes folds between two conflicts once a popover closes.
-TEST_F(FilesPaneOperationsOnTheDesktop, DISABLED_ACopyOntoExistingNamesAsksEachTimeAndKeepBothReplaceAndSkipDoWhatTheySay) {
+// Each choice closes its popover with the pointer off the island, which folds unless the next conflict comes
+// first. With no delay before it folds, it always does: the next conflict opens the pane again by itself, its
+// popover by the operation row once the island has grown.
+TEST_F(FilesPaneOperationsOnTheDesktop, ACopyOntoExistingNamesAsksEachTimeAndKeepBothReplaceAndSkipDoWhatTheySay) {
+    struct NoCollapseDelay {
+        IslandViewModel& model { IslandController::shared().model() };
+        const double delay { model.compactIslandCollapseDelay.get() };
+        NoCollapseDelay() { model.compactIslandCollapseDelay = 0; }
+        ~NoCollapseDelay() { model.compactIslandCollapseDelay = delay; }
+    };
     const fs::path documents = home() / "Documents", shelf = home() / "Shelf";
     const std::map<std::string, FilesConflictDecision> choices {
         { "a.txt", FilesConflictDecision::keepBoth }, { "b.txt", FilesConflictDecision::replace }, { "c.txt", FilesConflictDecision::skip }
@@ -178,6 +187,7 @@ TEST_F(FilesPaneOperationsOnTheDesktop, DISABLED_ACopyOntoExistingNamesAsksEachT
     }
     openPane();
     pinThroughChooser({ documents / "a.txt", documents / "b.txt", documents / "c.txt" });
+    const NoCollapseDelay folding;
     transferSelection("Copy To\u2026", shelf, "Copy 3 Items");
 
     std::set<std::string> asked;
@@ -229,12 +239,19 @@ TEST_F(FilesPaneOperationsOnTheDesktop, DISABLED_ACopyOntoExistingNamesAsksEachT
     press(XK_Escape);
     ASSERT_TRUE(waitFor([&] { return !session().showsResults.get(); }));
 
-    // The replaced file is kept aside, and the records say so.
-    ASSERT_TRUE(waitFor([&] { return !operations().interruptedOperations->empty(); })) << "the replace is recorded";
+    // The replaced file is kept aside, and the records say so (among the records of earlier tests of this
+    // process, whose coordinator this test shares).
+    const auto replaced = [&]() -> const FilesRecoveryRecord* {
+        for (const auto& r : operations().interruptedOperations.get())
+            if (r.destinationURL == shelf / "b.txt") return &r;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return replaced() != nullptr; })) << "the replace is recorded";
     const std::string summary = FilesActivityView::recordsSummary(operations().interruptedOperations.get());
     ASSERT_TRUE(clickOn(ui::testing::text(summary))) << "the records button shows " << summary;
     ASSERT_TRUE(waitFor([&] { return find(ui::testing::text("File Operation Records")).has_value(); })) << "the records popover";
-    const auto& record = operations().interruptedOperations->front();
+    ASSERT_TRUE(replaced());
+    const FilesRecoveryRecord record = *replaced();
     EXPECT_TRUE(find(ui::testing::text(FilesActivityView::recoveryPhaseTitle(record))));
     ASSERT_TRUE(record.backupURL);
     std::ifstream backup(*record.backupURL);
@@ -245,7 +262,8 @@ TEST_F(FilesPaneOperationsOnTheDesktop, DISABLED_ACopyOntoExistingNamesAsksEachT
 TEST_F(FilesPaneOperationsOnTheDesktop, ScrollingPastTheEndOfManyPinnedFilesGrowsTheIsland) {
     const fs::path documents = home() / "Documents";
     std::vector<fs::path> files;
-    for (int i = 0; i < 18; ++i) {
+    // Three rows: more than the pane shows, so a scroll can rest past the point that asks for more room.
+    for (int i = 0; i < 9; ++i) {
         files.push_back(documents / ("note " + std::to_string(10 + i) + ".txt"));
         write(files.back(), std::to_string(i));
     }
@@ -261,14 +279,16 @@ TEST_F(FilesPaneOperationsOnTheDesktop, ScrollingPastTheEndOfManyPinnedFilesGrow
     };
     const int shownBefore = shownHeight();
 
-    // The wheel over the gallery, a notch at a time, until the scroll rests past the threshold.
+    // The wheel over the gallery, three notches at a time, until the scroll rests past the threshold.
     const auto tile = resting(ui::testing::label(files.front().filename().string()));
     ASSERT_TRUE(tile);
     moveToX(*tile);
     ASSERT_TRUE(waitFor([&] {
         if (session().isScrolledForMoreFiles.get()) return true;
-        XTestFakeButtonEvent(pointer, 5, True, CurrentTime);
-        XTestFakeButtonEvent(pointer, 5, False, CurrentTime);
+        for (int notch = 0; notch < 3; ++notch) {
+            XTestFakeButtonEvent(pointer, 5, True, CurrentTime);
+            XTestFakeButtonEvent(pointer, 5, False, CurrentTime);
+        }
         XSync(pointer, False);
         waitFor([] { return false; }, 0.1);
         return false;
