@@ -29,8 +29,6 @@ struct DrawnItem {
     std::uint64_t behind { 0 };
 };
 
-// What a named layer drew (see `beginElementLayer`): a stamp of its whole content, none where two layers of the
-// frame had its name, and the backdrops inside it, whose behind can change while the stamp stays.
 // An item as a layer holds it: where it lands in the layer (root coordinates, before the layer's own blur and
 // shadow spread it), and whether it is drawn into the layer's mask.
 struct InnerItem {
@@ -39,6 +37,8 @@ struct InnerItem {
     bool mask { false };
 };
 
+// What a named layer drew (see `beginElementLayer`): a stamp of its whole content, none where two layers of the
+// frame had its name, and the backdrops inside it, whose behind can change while the stamp stays.
 struct DrawnLayer {
     std::uint64_t stamp { 0 };
     std::vector<std::uint64_t> backdrops;

@@ -780,7 +780,7 @@ void QPainterCanvas::endLayer() {
     Surface& parent = *m_surfaces.back();
     if (layer->reused) {
         const KeptLayer& k = *layer->reused;
-            blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt - QPointF(parent.offset), k.source, k.sourceAt - parent.offset, k.from);
+        blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt - QPointF(parent.offset), k.source, k.sourceAt - parent.offset, k.from);
         return;
     }
     QImage& image = *layer->image();

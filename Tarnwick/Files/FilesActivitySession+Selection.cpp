@@ -33,10 +33,6 @@ bool togglesWith(std::uint64_t modifiers) {
 }
 bool extendsWith(std::uint64_t modifiers) { return modifiers & ui::modifierFlag::shift; }
 
-}
-
-namespace {
-
 // Whether an entry's name holds an already trimmed, non-blank query.
 bool nameMatches(const FilesTrayEntry& e, const std::string& trimmed) { return text::localizedStandardContains(e.name, trimmed); }
 
