@@ -94,14 +94,38 @@ std::optional<platform::Bitmap> FilesThumbnailCache::cachedImage(const FilesTray
 platform::Bitmap FilesThumbnailCache::icon(const FilesTrayEntry& e) {
     const std::string key = cacheKey(e);
     if (auto held = icons.object(key)) return *held;
-    platform::Bitmap image;
-    if (m_iconSource && m_codec) {
-        const auto data = m_iconSource(e.url);
-        if (!data.data.empty())
-            if (auto decoded = m_codec->decode(data.data)) image = *decoded;
+    if (!m_iconSource || !m_codec) {
+        icons.setObject({}, key);
+        return {};
     }
+    const auto [lookup, fresh] = m_iconLookups.try_emplace(key);
+    lookup->second.insert(e.id);
+    if (!fresh) return {};
+    // The type and the theme's pictures are read from disk: on the disk store's queue, the answer back on
+    // the main loop. What the job holds goes with the answer, so it is let go on the main thread.
+    disk->queue().async([weak = weak_from_this(), loop = &RunLoop::main(), source = m_iconSource, codec = m_codec, url = e.url,
+                         key]() mutable {
+        platform::Bitmap image;
+        const auto data = source(url);
+        if (!data.data.empty())
+            if (auto decoded = codec->decode(data.data)) image = std::move(*decoded);
+        RunLoop::postIfAlive(loop, [weak = std::move(weak), key = std::move(key), image = std::move(image),
+                                    held = std::make_pair(std::move(source), std::move(codec))] {
+            if (const auto self = weak.lock()) self->iconArrived(key, image);
+        });
+    });
+    return {};
+}
+
+void FilesThumbnailCache::iconArrived(const std::string& key, const platform::Bitmap& image) {
+    const auto lookup = m_iconLookups.find(key);
+    if (lookup == m_iconLookups.end()) return;
+    const std::set<Uuid> waiting = std::move(lookup->second);
+    m_iconLookups.erase(lookup);
     icons.setObject(image, key);
-    return image;
+    // No icon looks as the wait did: nothing to draw again.
+    if (image.isNull()) return;
+    for (const Uuid& id : waiting) notify(id);
 }
 
 FilesThumbnailStatus FilesThumbnailCache::cachedStatus(const FilesTrayEntry& e) {

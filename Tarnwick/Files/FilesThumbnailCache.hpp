@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -130,7 +131,8 @@ public:
     static constexpr double slotPollInterval = 0.06;
     static constexpr double preparationDeadline = 20;
 
-    // A file's icon, for any path, a missing one included.
+    // A file's icon, for any path, a missing one included. It may read the disk: it runs on the disk store's
+    // queue, never on the main thread.
     using IconSource = std::function<platform::ImageData(const std::filesystem::path&)>;
 
     // The codec and the icons come from the installed platform bundle unless given.
@@ -172,6 +174,8 @@ public:
     std::shared_ptr<FilesThumbnailObservation> observation(const Uuid& id);
     static bool isEligible(const FilesTrayEntry& entry);
     std::optional<platform::Bitmap> cachedImage(const FilesTrayEntry& entry);
+    // The icon in memory; else none for now, while it is looked up off the main thread: the entry is notified
+    // once when an icon arrives.
     platform::Bitmap icon(const FilesTrayEntry& entry);
     FilesThumbnailStatus cachedStatus(const FilesTrayEntry& entry);
     void notify(const Uuid& id);
@@ -186,8 +190,11 @@ public:
 
 private:
     void dropJob(const Uuid& id);
+    void iconArrived(const std::string& key, const platform::Bitmap& image);
     std::shared_ptr<const platform::ImageCodec> m_codec;
     IconSource m_iconSource;
+    // The icons on their way, by cache key, with the entries that asked for each.
+    std::map<std::string, std::set<Uuid>> m_iconLookups;
 };
 
 // The item at the URL is still the regular, local file that the identity describes.

@@ -2,7 +2,11 @@
 // layer in a scroll view the test scrolls.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/RecordingCanvas.hpp"
 #include "Platform/Sim/SimImageCodec.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
@@ -197,6 +201,53 @@ TEST_F(ThumbnailLoading, AnEntryThatIsNotEligibleEndsAtOnce) {
     ASSERT_TRUE(settle([&] { return load.isFinished(); }));
     EXPECT_TRUE(cache->requests.empty());
     EXPECT_TRUE(sim.thumbnails.requests().empty());
+}
+
+// The icon source notes the thread it runs on; a text file has a picture the Sim codec reads back, the other
+// file none.
+TEST_F(ThumbnailLoading, AnIconIsLookedUpOffTheMainThreadAndItsFaceDrawnAgainOnceWhenItArrives) {
+    const auto codec = std::make_shared<platform::sim::SimImageCodec>();
+    const auto picture = platform::Bitmap::filled(8, 8, { 0.1, 0.5, 0.9, 1 });
+    const Bytes png = *codec->encodePng(picture);
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> onMain { 0 }, offMain { 0 };
+    const auto icons = std::make_shared<FilesThumbnailCache>(
+        nullptr, s.root / "Icons", FilesThumbnailCache::MakeJob {}, codec, [&](const fs::path& file) {
+            ++(std::this_thread::get_id() == mainThread ? onMain : offMain);
+            return platform::ImageData { "public.png", { 8, 8 }, file.extension() == ".txt" ? png : Bytes {} };
+        });
+    const FilesTrayEntry notes = test::entryNamed("Notes.txt");
+    const FilesTrayEntry other = test::entryNamed("Data.bin");
+    const auto updates = icons->observation(notes.id);
+    const auto otherUpdates = icons->observation(other.id);
+    const auto env = ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 2 }).with<ui::ReduceMotionKey>(true);
+    ui::testing::LaidOutView view(ui::View(FilesThumbnailFace { notes, icons, store, updates }).frame(ui::size(92, 72)), {}, env,
+                                  nullptr, &loop.main());
+    const auto images = [&] { return view.record().commands(platform::sim::RecordingCanvas::Kind::image).size(); };
+    EXPECT_EQ(images(), 0u) << "nothing in the icon's place while it is on its way";
+    EXPECT_TRUE(icons->icon(notes).isNull()) << "asked again meanwhile: the same lookup";
+    EXPECT_TRUE(icons->icon(other).isNull());
+    EXPECT_EQ(onMain.load(), 0);
+
+    icons->disk->queue().drain();
+    loop.runUntilIdle();
+    view.root().update();
+    EXPECT_EQ(onMain.load(), 0);
+    EXPECT_EQ(offMain.load(), 2) << "one lookup for each file";
+    EXPECT_EQ(updates->revision.get(), 1) << "the face is told once";
+    EXPECT_EQ(otherUpdates->revision.get(), 0) << "no icon looks as the wait did: nothing to draw again";
+    EXPECT_EQ(icons->icon(notes), picture);
+    EXPECT_EQ(images(), 1u);
+    EXPECT_TRUE(icons->icon(other).isNull());
+
+    const int drawn = view.root().updateCount();
+    for (int i = 0; i < 3; ++i) {
+        icons->disk->queue().drain();
+        loop.runUntilIdle();
+        view.root().update();
+    }
+    EXPECT_EQ(offMain.load(), 2) << "held in memory, never looked up again";
+    EXPECT_EQ(view.root().updateCount(), drawn);
 }
 
 TEST(ThumbnailFaceHairline, IsAWholeNumberOfDevicePixels) {

@@ -8,8 +8,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -222,9 +225,15 @@ TEST(FilesThumbnailFacePictures, IconsThumbnailsAndTheCloudBadgeAtThreeFactors) 
     entries[2].availability = FilesAvailability::missing;
     entries[5].availability = FilesAvailability::cloudOnly;
 
+    // The theme is read, and the folder told from the files, only off the main thread.
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> iconsOnMain { 0 };
     auto cache = std::make_shared<FilesThumbnailCache>(nullptr, root / ".thumbnails",
                                                        [thumbnails](const fs::path& file) { return FilesThumbnailJob::rendering(thumbnails, file); },
-                                                       codec, &platform::desktop::fileTypeIcon);
+                                                       codec, [&](const fs::path& file) {
+                                                           if (std::this_thread::get_id() == mainThread) ++iconsOnMain;
+                                                           return platform::desktop::fileTypeIcon(file);
+                                                       });
     for (const auto& e : entries) {
         auto load = cache->loadThumbnail(e, store);
         ASSERT_TRUE(loop.runUntil([&] { cache->disk->queue().drain(); return load.isFinished(); }, 20)) << e.name;
@@ -234,11 +243,21 @@ TEST(FilesThumbnailFacePictures, IconsThumbnailsAndTheCloudBadgeAtThreeFactors) 
     EXPECT_TRUE(cache->cachedImage(entries[3])) << "the picture was rendered";
     EXPECT_TRUE(cache->cachedImage(entries[4])) << "the document's first page was rendered";
     EXPECT_TRUE(cache->cachedImage(entries[5])) << "the cloud copy was prepared, then rendered";
+    std::vector<std::shared_ptr<FilesThumbnailObservation>> held;
+    for (const auto& e : entries) held.push_back(cache->observation(e.id));
+    for (const auto& e : entries) EXPECT_TRUE(cache->icon(e).isNull()) << "on its way: " << e.name;
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            cache->disk->queue().drain();
+            return std::all_of(held.begin(), held.end(), [](const auto& o) { return o->revision.get() > 0; });
+        },
+        20));
+    EXPECT_EQ(iconsOnMain.load(), 0);
     EXPECT_FALSE(cache->icon(entries[0]).isNull());
     EXPECT_FALSE(cache->icon(entries[1]).isNull()) << "a folder's icon";
     EXPECT_FALSE(cache->icon(entries[2]).isNull()) << "a missing file gets its type's icon";
+    EXPECT_NE(cache->icon(entries[1]), cache->icon(entries[0]));
 
-    std::vector<std::shared_ptr<FilesThumbnailObservation>> held;
     int row = 0;
     for (const double f : { 1.0, 1.25, 2.0 }) {
         const auto env = ui::Environment {}.with<IslandLayoutScaleKey>({ f, 2 }).with<ui::ReduceMotionKey>(true);
