@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -268,6 +269,24 @@ TEST(FilesThumbnailFacePictures, IconsThumbnailsAndTheCloudBadgeAtThreeFactors) 
         ++row;
     }
     EXPECT_TRUE(sheet.write("files-thumbnail-faces.png"));
+
+    // While the icons are on their way (held back until the picture is drawn), the tiles show no icon.
+    std::promise<void> drawn;
+    const std::shared_future<void> released = drawn.get_future().share();
+    auto waiting = std::make_shared<FilesThumbnailCache>(nullptr, root / ".waiting", FilesThumbnailCache::MakeJob {}, codec,
+                                                         [released](const fs::path& file) {
+                                                             released.wait();
+                                                             return platform::desktop::fileTypeIcon(file);
+                                                         });
+    test::PictureSheet waitingSheet(loop, { 0, 0, 0, 1 });
+    const auto env = ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 2 }).with<ui::ReduceMotionKey>(true);
+    for (const std::size_t i : { 0, 1, 2 }) {
+        held.push_back(waiting->observation(entries[i].id));
+        waitingSheet.cell(framedFace(FilesThumbnailFace { entries[i], waiting, store, held.back() }, 1), env, 0);
+    }
+    EXPECT_TRUE(waitingSheet.write("files-thumbnail-faces-waiting.png"));
+    drawn.set_value();
+    waiting->disk->queue().drain();
     cache->disk->queue().drain();
     box.remove();
     test::finishFilesWork(loop);
