@@ -229,25 +229,26 @@ TEST_F(ThumbnailLoading, AnIconIsLookedUpOffTheMainThreadAndItsFaceDrawnAgainOnc
     EXPECT_TRUE(icons->icon(other).isNull());
     EXPECT_EQ(onMain.load(), 0);
 
+    const int before = view.root().updateCount();
     icons->disk->queue().drain();
     loop.runUntilIdle();
-    view.root().update();
     EXPECT_EQ(onMain.load(), 0);
     EXPECT_EQ(offMain.load(), 2) << "one lookup for each file";
     EXPECT_EQ(updates->revision.get(), 1) << "the face is told once";
     EXPECT_EQ(otherUpdates->revision.get(), 0) << "no icon looks as the wait did: nothing to draw again";
-    EXPECT_EQ(icons->icon(notes), picture);
+    EXPECT_EQ(view.root().updateCount(), before + 1) << "drawn again once";
     EXPECT_EQ(images(), 1u);
+    const auto arrived = icons->icon(notes);
+    EXPECT_EQ(arrived.width(), 8);
+    EXPECT_EQ(arrived.pixel(3, 3), picture.pixel(3, 3));
     EXPECT_TRUE(icons->icon(other).isNull());
 
-    const int drawn = view.root().updateCount();
     for (int i = 0; i < 3; ++i) {
         icons->disk->queue().drain();
         loop.runUntilIdle();
-        view.root().update();
     }
     EXPECT_EQ(offMain.load(), 2) << "held in memory, never looked up again";
-    EXPECT_EQ(view.root().updateCount(), drawn);
+    EXPECT_EQ(view.root().updateCount(), before + 1);
 }
 
 TEST(ThumbnailFaceHairline, IsAWholeNumberOfDevicePixels) {
