@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "Foundation/VirtualRunLoop.hpp"
@@ -211,9 +212,13 @@ TEST_F(ThumbnailLoading, AnIconIsLookedUpOffTheMainThreadAndItsFaceDrawnAgainOnc
     const Bytes png = *codec->encodePng(picture);
     const auto mainThread = std::this_thread::get_id();
     std::atomic<int> onMain { 0 }, offMain { 0 };
+    // Held back until the face has settled, so that what the arrival draws is counted alone.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
     const auto icons = std::make_shared<FilesThumbnailCache>(
-        nullptr, s.root / "Icons", FilesThumbnailCache::MakeJob {}, codec, [&](const fs::path& file) {
+        nullptr, s.root / "Icons", FilesThumbnailCache::MakeJob {}, codec, [&, released](const fs::path& file) {
             ++(std::this_thread::get_id() == mainThread ? onMain : offMain);
+            if (std::this_thread::get_id() != mainThread) released.wait();
             return platform::ImageData { "public.png", { 8, 8 }, file.extension() == ".txt" ? png : Bytes {} };
         });
     const FilesTrayEntry notes = test::entryNamed("Notes.txt");
@@ -229,7 +234,9 @@ TEST_F(ThumbnailLoading, AnIconIsLookedUpOffTheMainThreadAndItsFaceDrawnAgainOnc
     EXPECT_TRUE(icons->icon(other).isNull());
     EXPECT_EQ(onMain.load(), 0);
 
+    loop.runUntilIdle();
     const int before = view.root().updateCount();
+    release.set_value();
     icons->disk->queue().drain();
     loop.runUntilIdle();
     EXPECT_EQ(onMain.load(), 0);
