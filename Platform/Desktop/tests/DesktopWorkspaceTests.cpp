@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "Foundation/Process.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
@@ -290,6 +291,10 @@ TEST_F(DesktopWorkspaceTest, AnIconIsThePngTheEntryNames) {
     EXPECT_EQ(icon.size, (Size { 20, 30 }));
     EXPECT_EQ(icon.data.size(), sizeof header);
     EXPECT_TRUE(workspace.icon(editor).data.empty());
+    // The Files icons are asked off the main thread: the entry is read from its file there too.
+    ImageData elsewhere;
+    std::thread([&] { elsewhere = workspace.icon(withIcon); }).join();
+    EXPECT_EQ(elsewhere, icon);
 }
 
 TEST_F(DesktopWorkspaceTest, AnyOtherPathHasTheIconOfItsTypeFromTheTheme) {
