@@ -34,8 +34,12 @@ FilesThumbnailCache::FilesThumbnailCache(std::shared_ptr<ImageCache> images, std
     if (platform::Services::isInstalled()) {
         auto& s = platform::Services::current();
         if (!m_codec) m_codec = s.imageCodec;
+        // Held weakly: a lookup still on its way when the services go must not be what keeps the workspace.
         if (!m_iconSource && s.workspace)
-            m_iconSource = [workspace = s.workspace](const fs::path& file) { return workspace->icon(file); };
+            m_iconSource = [workspace = std::weak_ptr(s.workspace)](const fs::path& file) {
+                const auto alive = workspace.lock();
+                return alive ? alive->icon(file) : platform::ImageData {};
+            };
     }
     disk = std::make_shared<FilesThumbnailDiskStore>(std::move(folder), m_codec);
     if (!this->makeJob) this->makeJob = &FilesThumbnailCache::defaultMakeJob;
@@ -102,15 +106,13 @@ platform::Bitmap FilesThumbnailCache::icon(const FilesTrayEntry& e) {
     lookup->second.insert(e.id);
     if (!fresh) return {};
     // The type and the theme's pictures are read from disk: on the disk store's queue, the answer back on
-    // the main loop. What the job holds goes with the answer, so it is let go on the main thread.
-    disk->queue().async([weak = weak_from_this(), loop = &RunLoop::main(), source = m_iconSource, codec = m_codec, url = e.url,
-                         key]() mutable {
+    // the main loop.
+    disk->queue().async([weak = weak_from_this(), loop = &RunLoop::main(), source = m_iconSource, codec = m_codec, url = e.url, key] {
         platform::Bitmap image;
         const auto data = source(url);
         if (!data.data.empty())
             if (auto decoded = codec->decode(data.data)) image = std::move(*decoded);
-        RunLoop::postIfAlive(loop, [weak = std::move(weak), key = std::move(key), image = std::move(image),
-                                    held = std::make_pair(std::move(source), std::move(codec))] {
+        RunLoop::postIfAlive(loop, [weak, key, image = std::move(image)] {
             if (const auto self = weak.lock()) self->iconArrived(key, image);
         });
     });
