@@ -521,5 +521,48 @@ TEST(RootPanelContent, CentresItsContentAndAsksForDisplayAfterAnUpdate) {
     EXPECT_EQ(root->rootElement()->frame, (Rect { 35, 10, 30, 10 }));  // laid out again at the panel's size
 }
 
+
+// A leaf under a button style (a value without ==) inside a view kept unevaluated but built again each
+// update, since it animates: the leaf is told nothing changed, and is not evaluated again.
+struct StyledLeaf {
+    int* evaluations;
+    bool operator==(const StyledLeaf&) const { return true; }
+    View body(const Environment&) const {
+        ++*evaluations;
+        return Text(verbatim, "leaf");
+    }
+};
+struct StyledHolder {
+    int* evaluations;
+    bool operator==(const StyledHolder&) const { return true; }
+    View body(const Environment&) const {
+        return VStack({ View(StyledLeaf { evaluations }).environment<ButtonStyleKey>(buttonStyle::plain()),
+                        View(Color::red).frame(size(10, 10)).animation(Animation::linear(1), 0) });
+    }
+};
+struct StyledBeside {
+    Source& source;
+    int* evaluations;
+    View body(const Environment&) const {
+        return VStack({ Text(verbatim, "count " + std::to_string(source.value.get())), View(StyledHolder { evaluations }) }).observe(source);
+    }
+};
+
+TEST(EnvironmentWrites, AViewUnderAnUnchangedWriteOfAValueWithoutEqualityIsNotEvaluatedAgain) {
+    VirtualRunLoop loop;
+    Source source;
+    int evaluations = 0;
+    testing::LaidOutView shown(StyledBeside { source, &evaluations }, ProposedSize(200.0, 200.0), {}, nullptr, &loop.main());
+    loop.runUntilIdle();
+    ASSERT_EQ(evaluations, 1);
+    for (int i = 1; i <= 3; ++i) {
+        source.value = i;
+        loop.runUntilIdle();
+    }
+    EXPECT_TRUE(shown.find(text("count 3")));
+    EXPECT_TRUE(shown.find(text("leaf")));
+    EXPECT_EQ(evaluations, 1);
+}
+
 }
 }
