@@ -162,6 +162,7 @@ struct MarkedRows {
 TEST(ScrollView, AWheelStepMovesTheContentWithoutAnUpdateAndAnAnimatedUpdateAfterItStartsWhereTheContentIs) {
     Marker marker;
     Input in(MarkedRows { marker }, { 100, 100 });
+    in.loop.runUntilIdle();
     const int updates = in.root().updateCount();
     in.root().damage({ 0, 0, 100, 100 });
     in.record();

@@ -5,7 +5,8 @@
 // scroll is bracketed by two probes of made-up paths, so a trace of file calls can pick out what the main
 // thread did during it (scripts/bench-files-pane). Built on request, not part of CI.
 //   tarnwick-files-pane-bench DIR [FRAMES]   the files go in DIR/files, made on the first run; FRAMES, when
-//                                            given, stops each scroll after that many frames (a quicker run)
+//                                            given, stops each scroll after that many frames (a quicker run);
+//                                            the last frame is written to DIR/scrolled.png
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,6 +249,8 @@ int main(int argc, char** argv) {
     std::printf("scroll to the bottom again: median %.2f ms, 95th percentile %.2f ms (%d frames); %zu tiles built\n",
                 held.median, held.p95, held.count, FilesActivityView::lastBuiltTileCount());
     split(p);
+    // The last frame, for comparing the pictures of two builds.
+    p.backing.save(QString::fromStdString((dir / "scrolled.png").string()));
     std::printf("main thread: %d\n", int(::getpid()));
     return 0;
 }
