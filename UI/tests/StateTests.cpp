@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/FallbackTextShaper.hpp"
 #include "UI/Element.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
@@ -548,13 +549,26 @@ struct StyledBeside {
     }
 };
 
-TEST(EnvironmentWrites, AViewUnderAnUnchangedWriteOfAValueWithoutEqualityIsNotEvaluatedAgain) {
+// Counts what it is asked to measure.
+class CountingShaper final : public platform::FallbackTextShaper {
+public:
+    mutable std::map<std::string, int> measured;
+    double advance(std::string_view text, const platform::Font& font) const override {
+        ++measured[std::string(text)];
+        return FallbackTextShaper::advance(text, font);
+    }
+};
+
+TEST(EnvironmentWrites, AViewUnderAnUnchangedWriteOfAValueWithoutEqualityIsNotEvaluatedAgainNorItsTextMeasured) {
     VirtualRunLoop loop;
     Source source;
     int evaluations = 0;
-    testing::LaidOutView shown(StyledBeside { source, &evaluations }, ProposedSize(200.0, 200.0), {}, nullptr, &loop.main());
+    CountingShaper shaper;
+    testing::LaidOutView shown(StyledBeside { source, &evaluations }, ProposedSize(200.0, 200.0), {}, &shaper, &loop.main());
     loop.runUntilIdle();
     ASSERT_EQ(evaluations, 1);
+    const int leafMeasured = shaper.measured["leaf"];
+    ASSERT_GT(leafMeasured, 0);
     for (int i = 1; i <= 3; ++i) {
         source.value = i;
         loop.runUntilIdle();
@@ -562,6 +576,7 @@ TEST(EnvironmentWrites, AViewUnderAnUnchangedWriteOfAValueWithoutEqualityIsNotEv
     EXPECT_TRUE(shown.find(text("count 3")));
     EXPECT_TRUE(shown.find(text("leaf")));
     EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(shaper.measured["leaf"], leafMeasured) << "its element is built again, its text laid out as before";
 }
 
 }
