@@ -12,7 +12,7 @@ namespace {
 // Builds its child in place (same position, so adding it keeps identities) with a transaction change added.
 class TransactionNode final : public ViewNode {
 public:
-    using Change = std::function<void(Transaction&)>;
+    using Change = std::shared_ptr<const std::function<void(Transaction&)>>;
     // `change` is asked at build time for the change to add, if any.
     TransactionNode(View child, std::function<std::optional<Change>(BuildContext&)> change)
         : m_child(std::move(child)), m_change(std::move(change)) {}
@@ -36,7 +36,9 @@ private:
 
 View View::transaction(std::function<void(Transaction&)> change) const {
     if (!change) return *this;
-    return View(std::make_shared<const TransactionNode>(*this, [change](BuildContext&) { return std::optional(change); }));
+    // Made once with the view, so each build hands down the same change.
+    auto shared = std::make_shared<const std::function<void(Transaction&)>>(std::move(change));
+    return View(std::make_shared<const TransactionNode>(*this, [shared](BuildContext&) { return std::optional(shared); }));
 }
 
 View View::animationErased(std::optional<Animation> animation, ErasedValue value) const {
@@ -45,7 +47,7 @@ View View::animationErased(std::optional<Animation> animation, ErasedValue value
         Animator* animator = ctx.tree.core->animator.get();
         const std::uint64_t key = mix(ctx.position, 0x616e696d + ctx.keyedAnimationsAbove++);
         if (!animator || !animator->keyedValueChanged(key, value)) return std::nullopt;
-        return [animation](Transaction& t) { t.animation = animation; };
+        return std::make_shared<const std::function<void(Transaction&)>>([animation](Transaction& t) { t.animation = animation; });
     }));
 }
 

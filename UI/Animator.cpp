@@ -26,7 +26,7 @@ void present(Element& e, const std::vector<double>& v) {
 
 std::optional<Animation> animationFor(const Element& e, const std::optional<Transaction>& pending) {
     Transaction t = pending.value_or(Transaction {});
-    for (const auto& change : e.env.get<TransactionChangesKey>()) change(t);
+    for (const auto& change : e.env.get<TransactionChangesKey>()) (*change)(t);
     if (t.disablesAnimations || !t.animation) return std::nullopt;
     if (t.honoursReduceMotion && e.env.get<ReduceMotionKey>()) return std::nullopt;
     return t.animation;
@@ -143,8 +143,10 @@ void Animator::update(Element& root) {
     std::unordered_map<std::uint64_t, Place> places;
     std::unordered_map<std::uint64_t, int> seen;
     std::unordered_map<std::uint64_t, Track> tracks;
+    std::unordered_map<const Element*, std::uint64_t> keys;
     // About as many elements as the last tree had.
     elements.reserve(m_elements.size());
+    keys.reserve(m_elements.size());
     places.reserve(m_elements.size());
     seen.reserve(m_elements.size());
     tracks.reserve(m_elements.size());
@@ -154,6 +156,7 @@ void Animator::update(Element& root) {
         std::uint64_t key = mix(e.identity, typeid(e).hash_code());
         key = mix(key, seen[key]++);
         elements[key] = &e;
+        keys[&e] = key;
         places[key] = { parent, index };
         Track track;
         const auto target = valuesOf(e);
@@ -202,11 +205,39 @@ void Animator::update(Element& root) {
 
     m_tracks = std::move(tracks);
     m_elements = std::move(elements);
+    m_keys = std::move(keys);
     m_places = std::move(places);
     m_pending.reset();
     std::erase_if(m_keyed, [&](const auto& entry) { return entry.second.generation != m_generation; });
     ++m_generation;
     show(t);
+}
+
+void Animator::moved(const Element& content, Point by) {
+    const auto shift = [&](Track& t) {
+        if (t.target.size() < 2) return;
+        t.target[0] += by.x, t.target[1] += by.y;
+        if (t.animation && t.from.size() >= 2) t.from[0] += by.x, t.from[1] += by.y;
+    };
+    std::function<void(const Element&)> visit = [&](const Element& e) {
+        if (const auto key = m_keys.find(&e); key != m_keys.end())
+            if (const auto track = m_tracks.find(key->second); track != m_tracks.end()) shift(track->second);
+        // What left this container is drawn by it from the retired tree, and moves with it.
+        for (auto& r : m_removals) {
+            if (r.anchor != &e) continue;
+            for (auto& [key, track] : r.tracks) shift(track);
+            for (auto& [key, element] : r.elements) element->frame = element->frame.offsetBy(by.x, by.y);
+        }
+        e.forEachChild(visit);
+    };
+    visit(content);
+    // Placing set the frames of what animates to their targets; they show this moment's values again.
+    if (isAnimating()) {
+        const std::size_t removals = m_removals.size();
+        show(now());
+        if (m_removals.size() < removals && removalsEnded) removalsEnded();
+    }
+    if (m_redraw) m_redraw();
 }
 
 const Animator::Track* Animator::reclaim(std::uint64_t key, std::vector<bool>& reclaimed) const {

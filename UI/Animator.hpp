@@ -21,8 +21,10 @@ struct BuildContext;
 void updateAfter(BuildContext& ctx, double delay);
 
 // Changes to the transaction made by `transaction()` and `animation(_, value)` above a view, outermost first.
+// Each change is held by the view that made it, so an environment built again from the same views compares
+// equal to the last one and what is under it can be kept.
 struct TransactionChangesKey {
-    using Value = std::vector<std::function<void(Transaction&)>>;
+    using Value = std::vector<std::shared_ptr<const std::function<void(Transaction&)>>>;
     static Value defaultValue() { return {}; }
 };
 
@@ -41,6 +43,10 @@ public:
     // Compares the freshly laid-out tree with the last, starts, retargets or ends animations, and shows the
     // values of this moment.
     void update(Element& root);
+    // The elements under `content` were placed again `by` a translation between updates (a scroll step): what
+    // is held of them moves along, so an animation the next update starts does not begin where they stood
+    // before, and an animation under way goes on from where it is; then the panel is drawn again.
+    void moved(const Element& content, Point by);
     // Takes the tree an update replaced; it is kept while views that left it still play their removals.
     void retire(std::unique_ptr<Tree> tree);
     // Ends every removal at once and lets their trees go (the root is going).
@@ -102,6 +108,7 @@ private:
     std::optional<Transaction> m_pending;
     std::unordered_map<std::uint64_t, Track> m_tracks;
     std::unordered_map<std::uint64_t, Element*> m_elements;
+    std::unordered_map<const Element*, std::uint64_t> m_keys;  // m_elements the other way round
     std::unordered_map<std::uint64_t, Place> m_places;
     std::vector<Removal> m_removals;
     std::vector<std::unique_ptr<Tree>> m_retired;

@@ -170,6 +170,7 @@ public:
 };
 
 struct KeptElements;
+struct TextLayoutCache;
 
 // Kept across updates by the root: state boxes, life-cycle memory and observation.
 class RootCore : public std::enable_shared_from_this<RootCore> {
@@ -213,6 +214,8 @@ public:
     int elementsKept { 0 };  // custom views whose elements an update took over, over every update
     // Whether this update may take over elements: not while animations move them off their targets.
     bool keepsElements { false };
+    // Texts laid out by the last updates, so a text element built again asks the shaper for nothing new.
+    std::shared_ptr<TextLayoutCache> textLayouts;
     std::function<void()> invalidate;  // set by the root: schedules one update
     std::shared_ptr<Animator> animator;  // set by the root
 };

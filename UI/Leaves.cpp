@@ -1,4 +1,8 @@
 // The views that draw themselves: text, images and symbols, shapes and colours, spacers, drawing views.
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -41,6 +45,55 @@ std::string applyCase(const std::string& s, TextCase c, const std::string& local
     return out;
 }
 
+}
+
+// A text's layouts by request, for the updates that build its element again. Entries no update of the last
+// two asked for go once the cache has grown, so it holds about what is on screen.
+namespace detail {
+struct TextLayoutCache {
+    const platform::TextLayout& layout(const platform::TextShaper& shaper, const std::string& text, const platform::TextLayoutRequest& rq,
+                                       std::uint64_t generation) {
+        auto& entries = m_byText[text];
+        for (auto& e : entries)
+            if (same(e.request, rq)) {
+                e.generation = generation;
+                return e.layout;
+            }
+        if (++m_count > m_limit) trim(generation);
+        auto& list = m_byText[text];  // trimming may have dropped the text's list
+        list.push_back({ rq, shaper.layout(text, rq), generation });
+        return list.back().layout;
+    }
+
+private:
+    struct Entry {
+        platform::TextLayoutRequest request;
+        platform::TextLayout layout;
+        std::uint64_t generation;
+    };
+    static bool same(const platform::TextLayoutRequest& a, const platform::TextLayoutRequest& b) {
+        return a.font == b.font && a.tracking == b.tracking && a.maxWidth == b.maxWidth && a.maxHeight == b.maxHeight
+            && a.lineLimit == b.lineLimit && a.truncation == b.truncation && a.minimumScaleFactor == b.minimumScaleFactor
+            && a.allowsTightening == b.allowsTightening;
+    }
+    void trim(std::uint64_t generation) {
+        m_count = 0;
+        for (auto it = m_byText.begin(); it != m_byText.end();) {
+            std::erase_if(it->second, [&](const Entry& e) { return e.generation + 2 < generation; });
+            m_count += it->second.size();
+            it = it->second.empty() ? m_byText.erase(it) : std::next(it);
+        }
+        m_limit = std::max<std::size_t>(1024, 2 * m_count);
+        ++m_count;
+    }
+    std::unordered_map<std::string, std::vector<Entry>> m_byText;
+    std::size_t m_count { 0 };
+    std::size_t m_limit { 1024 };
+};
+}
+
+namespace {
+
 class TextElement final : public Element {
 public:
     explicit TextElement(std::string text) : m_text(std::move(text)) {}
@@ -64,7 +117,10 @@ public:
         rq.truncation = env.get<TruncationModeKey>();
         rq.minimumScaleFactor = env.get<MinimumScaleFactorKey>();
         rq.allowsTightening = env.get<AllowsTighteningKey>();
-        return tree->shaper.layout(m_text, rq);
+        RootCore* core = tree->core.get();
+        if (!core) return tree->shaper.layout(m_text, rq);
+        if (!core->textLayouts) core->textLayouts = std::make_shared<TextLayoutCache>();
+        return core->textLayouts->layout(tree->shaper, m_text, rq, core->generation);
     }
 
     void draw(DrawContext& dc) const override {

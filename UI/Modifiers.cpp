@@ -91,13 +91,24 @@ public:
     void build(BuildContext& ctx, ElementList& out) const override {
         if (!m_child.node()) return;
         BuildContext inner = ctx;
-        m_change(inner.env);
+        // Built again under an equal environment, the change hands down the environment it made then: what is
+        // under it compares equal to its last build at once, even for values without ==, and can be kept.
+        if (m_last && m_last->from.sameValues(ctx.env)) {
+            inner.env = m_last->to;
+        } else {
+            m_change(inner.env);
+            m_last = Last { ctx.env, inner.env };
+        }
         m_child.node()->build(inner, out);
     }
 
 private:
     View m_child;
     std::function<void(Environment&)> m_change;
+    struct Last {
+        Environment from, to;
+    };
+    mutable std::optional<Last> m_last;  // built on the main thread only
 };
 
 class FrameElement final : public SingleChildElement {

@@ -5,6 +5,7 @@
 
 #include "Platform/Event.hpp"
 #include "Platform/Path.hpp"
+#include "UI/Animator.hpp"
 #include "UI/HitTesting.hpp"
 #include "UI/Presentation.hpp"
 #include "UI/ScrollVisibility.hpp"
@@ -173,6 +174,28 @@ private:
     void store() {
         if (!(m_view.contentOffset.get() == m_offset)) m_view.contentOffset.set(m_offset);
     }
+    // A step of the offset alone: the content is placed here and the panel drawn again, without an update of
+    // the tree, which would build and lay out everything again for a move. The offset is kept for the next
+    // update without asking for one; what the views do with the geometry (state they set) asks for its own.
+    void moveContent() {
+        const Point before = child->frame.origin;
+        placeChild(frame);
+        Animator* animator = tree && tree->core ? tree->core->animator.get() : nullptr;
+        if (!animator || !tree->root) {
+            store();
+            report();
+            return;
+        }
+        const_cast<Point&>(m_view.contentOffset.get()) = m_offset;
+        const ScrollGeometry g { m_offset, m_content, frame.size, m_view.contentInsets };
+        if (!(m_view.reported.get() == g)) {
+            const_cast<ScrollGeometry&>(m_view.reported.get()) = g;
+            if (m_view.onScrollGeometryChange) m_view.onScrollGeometryChange(g);
+        }
+        const Point after = child->frame.origin;
+        animator->moved(*child, { after.x - before.x, after.y - before.y });
+        for (auto& report : scrollVisibilityReports(*tree->root)) report();
+    }
     void report() {
         const ScrollGeometry g { m_offset, m_content, frame.size, m_view.contentInsets };
         if (m_view.reported.get() == g) return;
@@ -217,9 +240,7 @@ private:
         m_offset = next;
         const bool pulling = !(clamp(next) == next);
         if (m_view.pulling.get() != pulling) m_view.pulling.set(pulling);
-        placeChild(frame);
-        store();
-        report();
+        moveContent();
         return true;
     }
 

@@ -412,6 +412,9 @@ ui::View FilesActivityView::body(const ui::Environment& env) const {
     for (const auto& e : visible) ids.push_back(e.id);
     const auto dismiss = onDismiss;
     const auto coordinator = operations;
+    // Only under reduced motion: a change made afresh with each evaluation would differ in every tile's
+    // environment, and each tile would be built again.
+    if (reduceMotion) pane = pane.transaction([](ui::Transaction& t) { t.animation = std::nullopt; });
     return pane
         .onAppear([owner, shown, self] {
             owner->presentedStore = shown;
@@ -427,9 +430,6 @@ ui::View FilesActivityView::body(const ui::Environment& env) const {
         })
         .onExitCommand([owner, dismiss] {
             if (!owner->handleEscape() && dismiss) dismiss();
-        })
-        .transaction([reduceMotion](ui::Transaction& t) {
-            if (reduceMotion) t.animation = std::nullopt;
         })
         .accessibilityElement(ui::AccessibilityChildBehavior::contain)
         .accessibilityLabel("Files tray")

@@ -145,6 +145,43 @@ TEST_F(Flick, FingersThatRestBeforeLiftingStartNone) {
 namespace tarnwick::ui {
 namespace {
 
+class Marker : public ObservableObject {
+public:
+    Published<bool> on { this, false };
+};
+// Rows under a scroll view, the first tinted by the marker.
+struct MarkedRows {
+    Marker& marker;
+    View body(const Environment&) const {
+        return View(ScrollView { ScrollAxes::vertical, VStack(HorizontalAlignment::leading, 0,
+                                                              { View(marker.on.get() ? Color::blue : Color::red).frame(size(100, 30)), rows(10) }) })
+            .observe(marker);
+    }
+};
+
+TEST(ScrollView, AWheelStepMovesTheContentWithoutAnUpdateAndAnAnimatedUpdateAfterItStartsWhereTheContentIs) {
+    Marker marker;
+    Input in(MarkedRows { marker }, { 100, 100 });
+    in.loop.runUntilIdle();
+    const int updates = in.root().updateCount();
+    in.root().damage({ 0, 0, 100, 100 });
+    in.record();
+    EXPECT_TRUE(in.root().damage({ 0, 0, 100, 100 }).isEmpty());
+    EXPECT_TRUE(in.wheel({ 50, 50 }, 0, -50));
+    EXPECT_EQ(in.root().updateCount(), updates) << "a move of the offset alone builds and lays out nothing again";
+    EXPECT_EQ(in.frameOf(testing::identifier("row2")).minY(), 30 + 60 - 50);
+    EXPECT_FALSE(in.root().damage({ 0, 0, 100, 100 }).isEmpty()) << "and the panel is drawn again";
+    EXPECT_TRUE(in.root().hitTest({ 50, 45 }));
+
+    // An update inside an animation: the rows stay where the scroll put them, not where the last update did.
+    withAnimation(Animation::linear(1), [&] { marker.on = true; });
+    in.loop.runUntilIdle();
+    EXPECT_GT(in.root().updateCount(), updates);
+    EXPECT_EQ(in.frameOf(testing::identifier("row2")).minY(), 30 + 60 - 50);
+    in.loop.advance(0.5);
+    EXPECT_EQ(in.frameOf(testing::identifier("row2")).minY(), 30 + 60 - 50);
+}
+
 TEST(ScrollVisibility, ViewsReportWhetherATenthOfThemIsInsideTheScrolledArea) {
     VirtualRunLoop loop;
     std::map<int, std::vector<bool>> seen;

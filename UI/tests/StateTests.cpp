@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/FallbackTextShaper.hpp"
 #include "UI/Element.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
@@ -519,6 +520,63 @@ TEST(RootPanelContent, CentresItsContentAndAsksForDisplayAfterAnUpdate) {
     loop.runUntilIdle();
     EXPECT_EQ(displays, 1);
     EXPECT_EQ(root->rootElement()->frame, (Rect { 35, 10, 30, 10 }));  // laid out again at the panel's size
+}
+
+
+// A leaf under a button style (a value without ==) inside a view kept unevaluated but built again each
+// update, since it animates: the leaf is told nothing changed, and is not evaluated again.
+struct StyledLeaf {
+    int* evaluations;
+    bool operator==(const StyledLeaf&) const { return true; }
+    View body(const Environment&) const {
+        ++*evaluations;
+        return Text(verbatim, "leaf");
+    }
+};
+struct StyledHolder {
+    int* evaluations;
+    bool operator==(const StyledHolder&) const { return true; }
+    View body(const Environment&) const {
+        return VStack({ View(StyledLeaf { evaluations }).environment<ButtonStyleKey>(buttonStyle::plain()),
+                        View(Color::red).frame(size(10, 10)).animation(Animation::linear(1), 0) });
+    }
+};
+struct StyledBeside {
+    Source& source;
+    int* evaluations;
+    View body(const Environment&) const {
+        return VStack({ Text(verbatim, "count " + std::to_string(source.value.get())), View(StyledHolder { evaluations }) }).observe(source);
+    }
+};
+
+// Counts what it is asked to measure.
+class CountingShaper final : public platform::FallbackTextShaper {
+public:
+    mutable std::map<std::string, int> measured;
+    double advance(std::string_view text, const platform::Font& font) const override {
+        ++measured[std::string(text)];
+        return FallbackTextShaper::advance(text, font);
+    }
+};
+
+TEST(EnvironmentWrites, AViewUnderAnUnchangedWriteOfAValueWithoutEqualityIsNotEvaluatedAgainNorItsTextMeasured) {
+    VirtualRunLoop loop;
+    Source source;
+    int evaluations = 0;
+    CountingShaper shaper;
+    testing::LaidOutView shown(StyledBeside { source, &evaluations }, ProposedSize(200.0, 200.0), {}, &shaper, &loop.main());
+    loop.runUntilIdle();
+    ASSERT_EQ(evaluations, 1);
+    const int leafMeasured = shaper.measured["leaf"];
+    ASSERT_GT(leafMeasured, 0);
+    for (int i = 1; i <= 3; ++i) {
+        source.value = i;
+        loop.runUntilIdle();
+    }
+    EXPECT_TRUE(shown.find(text("count 3")));
+    EXPECT_TRUE(shown.find(text("leaf")));
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(shaper.measured["leaf"], leafMeasured) << "its element is built again, its text laid out as before";
 }
 
 }

@@ -4,12 +4,15 @@
 // wheel scroll from the top to the bottom, once while thumbnails arrive and once after they have. The second
 // scroll is bracketed by two probes of made-up paths, so a trace of file calls can pick out what the main
 // thread did during it (scripts/bench-files-pane). Built on request, not part of CI.
-//   tarnwick-files-pane-bench DIR      the files go in DIR/files, made on the first run
+//   tarnwick-files-pane-bench DIR [FRAMES]   the files go in DIR/files, made on the first run; FRAMES, when
+//                                            given, stops each scroll after that many frames (a quicker run);
+//                                            the last frame is written to DIR/scrolled.png
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +133,12 @@ struct Pane {
         loop.runUntilIdle();
         draw();
     }
+    // The time of the last scroll's frames spent updating the tree and drawing it, apart.
+    std::vector<double> updating, drawing;
+    // Updates, view bodies evaluated and subtrees kept whole, a frame.
+    struct {
+        double updates, bodies, kept;
+    } perFrame {};
     void wheel(double dy, unsigned phase) {
         auto e = platform::Event::scroll({ pane.width / 2, pane.height / 2 }, 0, -dy, true, phase);
         e.locationInWindow = { pane.width / 2, pane.height / 2 };
@@ -140,11 +149,19 @@ struct Pane {
     std::vector<double> scroll(double distance) {
         std::vector<double> frames;
         const double by = distance < 0 ? -step : step;
+        updating.clear();
+        drawing.clear();
+        const int updates = root->updateCount(), bodies = root->bodyEvaluations(), kept = root->elementsKept();
         for (double done = 0; done < std::abs(distance); done += step)
             frames.push_back(milliseconds([&] {
-                wheel(by, platform::eventPhase::changed);
-                turn();
+                updating.push_back(milliseconds([&] {
+                    wheel(by, platform::eventPhase::changed);
+                    loop.runUntilIdle();
+                }));
+                drawing.push_back(milliseconds([&] { draw(); }));
             }));
+        perFrame = { double(root->updateCount() - updates) / frames.size(), double(root->bodyEvaluations() - bodies) / frames.size(),
+                     double(root->elementsKept() - kept) / frames.size() };
         wheel(0, platform::eventPhase::ended);
         turn();
         return frames;
@@ -168,11 +185,24 @@ struct Pane {
     }
 };
 
+void split(const Pane& p) {
+    const auto u = percentiles(p.updating), d = percentiles(p.drawing);
+    std::printf("  of a frame: updating the tree median %.2f ms (95th %.2f), drawing median %.2f ms (95th %.2f)\n", u.median, u.p95,
+                d.median, d.p95);
+    std::printf("  a frame: %.1f updates, %.1f view bodies evaluated, %.1f subtrees kept\n", p.perFrame.updates, p.perFrame.bodies,
+                p.perFrame.kept);
+}
+
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tarnwick-files-pane-bench DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: tarnwick-files-pane-bench DIR [FRAMES]\n");
+        return 2;
+    }
+    const int frameLimit = argc == 3 ? std::atoi(argv[2]) : 0;
+    if (argc == 3 && frameLimit <= 0) {
+        std::fprintf(stderr, "FRAMES is a count of frames, more than 0\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -203,10 +233,12 @@ int main(int argc, char** argv) {
     std::printf("opening the pane to its first frame: %.2f ms (%zu tiles built)\n", first, FilesActivityView::lastBuiltTileCount());
     p.settle();
 
-    const double distance = fileCount / FilesActivityView::columns * 112.0;
+    const double whole = fileCount / FilesActivityView::columns * 112.0;
+    const double distance = frameLimit > 0 ? std::min(whole, frameLimit * step) : whole;
     const auto arriving = percentiles(p.scroll(distance));
     std::printf("scroll to the bottom while thumbnails arrive: median %.2f ms, 95th percentile %.2f ms (%d frames)\n",
                 arriving.median, arriving.p95, arriving.count);
+    split(p);
     p.settle();
     p.scroll(-distance);
     p.settle();
@@ -216,6 +248,9 @@ int main(int argc, char** argv) {
     mark("/tarnwick-files-pane-bench/second-scroll-ends");
     std::printf("scroll to the bottom again: median %.2f ms, 95th percentile %.2f ms (%d frames); %zu tiles built\n",
                 held.median, held.p95, held.count, FilesActivityView::lastBuiltTileCount());
+    split(p);
+    // The last frame, for comparing the pictures of two builds.
+    p.backing.save(QString::fromStdString((dir / "scrolled.png").string()));
     std::printf("main thread: %d\n", int(::getpid()));
     return 0;
 }
