@@ -145,6 +145,26 @@ void brighten(QImage& image, const QRect& area, double amount) {
     }
 }
 
+// Each channel of `x` times `a` / 255, rounded as the painter rounds it when it blends.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xFF00FF) * a;
+    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    x = ((x >> 8) & 0xFF00FF) * a;
+    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return x | t;
+}
+
+// Scales `image`'s pixels in `area` by the alpha of `mask`'s at the same place: the painter's destination-in,
+// without its cost for each row.
+void applyMask(QImage& image, const QImage& mask, const QRect& area) {
+    const QRect r = area & image.rect() & mask.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + r.left();
+        const auto* m = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)) + r.left();
+        for (int x = 0; x < r.width(); ++x) d[x] = byteMul(d[x], m[x] >> 24);
+    }
+}
+
 void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
@@ -926,12 +946,8 @@ void QPainterCanvas::endLayer() {
     if (layer->mask.image) {
         // Drawn again over what it held with the mask it had: the rest is masked already.
         const QRect masking = layer->maskKept && layer->limit ? drawn & *layer->limit : drawn;
-        if (!masking.isEmpty()) {
-            QPainter mp(&image);
-            mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            // Where the mask has full alpha, the content stays as it is.
-            for (const QRect& r : QRegion(masking) - layer->mask.opaque) mp.drawImage(r.topLeft(), *layer->mask.image, r);
-        }
+        // Where the mask has full alpha, the content stays as it is.
+        for (const QRect& r : QRegion(masking) - layer->mask.opaque) applyMask(image, *layer->mask.image, r);
         drawn &= layer->mask.dirty;
     }
     // The mask is kept with the layer's content, or goes back to the pool.
