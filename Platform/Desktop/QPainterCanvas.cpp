@@ -1110,7 +1110,9 @@ std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double
 
 void QPainterCanvas::end() {
     while (m_surfaces.size() > 1) endLayer();
-    if (!m_surfaces.empty()) m_surfaces.front()->painter.reset();
+    if (m_surfaces.empty()) return;
+    if (m_target) settle(m_surfaces.front()->buffer, *m_target);
+    m_surfaces.front()->painter.reset();
 }
 
 const QImage& QPainterCanvas::finish() {
