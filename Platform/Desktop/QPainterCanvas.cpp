@@ -165,6 +165,27 @@ void applyMask(QImage& image, const QImage& mask, const QRect& area) {
     }
 }
 
+// `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
+// where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
+void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
+    const QRect landing = QRect(overAt, from.size()) & area;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
+        if (y < landing.top() || y > landing.bottom()) {
+            std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
+            continue;
+        }
+        const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
+        std::memcpy(d + area.left(), u + area.left(), std::size_t(landing.left() - area.left()) * 4);
+        for (int x = landing.left(); x <= landing.right(); ++x) {
+            const std::uint32_t c = o[x];
+            d[x] = c + byteMul(u[x], 255 - (c >> 24));
+        }
+        std::memcpy(d + landing.right() + 1, u + landing.right() + 1, std::size_t(area.right() - landing.right()) * 4);
+    }
+}
+
 void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
@@ -1079,12 +1100,14 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     // The first image goes in whole, where nothing was drawn yet, as a copy: the pixels blending gives over clear
     // ones, with nothing cleared first. The painter places an image at the nearest whole pixel either way.
     bool copied = false;
+    QRect landing;
     const bool limited = surface.limit && !surface.maskPainter;
     if ((shadow || !source.isNull()) && s.blendMode == BlendMode::normal && p.opacity() == 1 && !surface.activeClips().back()
         && (surface.target || !p.hasClipping())) {
-        QRect landing = shadow ? QRect(QPoint(qRound(shadowAt.x()), qRound(shadowAt.y())), shadow->size()) : QRect(at, from.size());
+        landing = shadow ? QRect(QPoint(qRound(shadowAt.x()), qRound(shadowAt.y())), shadow->size()) : QRect(at, from.size());
         if (surface.target) landing &= m_region;
         if (limited) landing &= *surface.limit;
+        if (QImage* image = surface.activeImage()) landing &= image->rect();
         copied = claimBlank(landing);
     }
     // Other blend modes can take alpha away from a mask.
@@ -1092,6 +1115,15 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     // What it reaches is noted before a layer drawn again only where it changed is clipped to that.
     if (shadow) ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
     if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
+    // A layer's shadow copied in with the layer blended over it, in one pass, where the layer lands within it.
+    QRect drawnOver = QRect(at, from.size());
+    if (surface.target) drawnOver &= m_region;
+    if (limited) drawnOver &= *surface.limit;
+    if (copied && shadow && !source.isNull() && landing.contains(drawnOver)) {
+        copyUnder(*surface.activeImage(), landing, *shadow, QPoint(qRound(shadowAt.x()), qRound(shadowAt.y())), source, from, at);
+        p.restore();
+        return;
+    }
     if (limited) p.setClipRect(*surface.limit, Qt::IntersectClip);
     if (shadow) {
         if (copied) p.setCompositionMode(QPainter::CompositionMode_Source);
