@@ -221,6 +221,12 @@ void touch(LayerBuffer& b, QImage& image, const QRect& area) {
     b.stale -= hit;
 }
 
+// Gives a mask's full-alpha rectangle, which is not drawn while nothing reads it, its pixels: only their alpha counts.
+void fillOpaque(LayerBuffer& mask) {
+    const QRect r = mask.image ? mask.opaque & mask.image->rect() : QRect();
+    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(mask.image->scanLine(y)) + r.left(), r.width(), 0xFF000000u);
+}
+
 void settle(LayerBuffer& b, QImage& image) {
     for (const QRect& r : b.stale) clear(image, r);
     b.stale = {};
@@ -722,10 +728,16 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
     if (whole) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         Surface& s = *m_surfaces.back();
-        // Full alpha in a mask leaves the content under it as it is.
+        // Full alpha in a mask leaves the content under it as it is: masking passes it by, and nothing else reads
+        // it, so it is not drawn.
         if (const auto* c = std::get_if<Color>(&paint); c && c->alpha >= 1 && s.maskPainter
-                                                        && qint64(whole->width()) * whole->height() > qint64(s.mask.opaque.width()) * s.mask.opaque.height())
+                                                        && qint64(whole->width()) * whole->height() > qint64(s.mask.opaque.width()) * s.mask.opaque.height()) {
+            fillOpaque(s.mask);
             s.mask.opaque = *whole;
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            if (limit == 2) p.restore();
+            return;
+        }
     }
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.fillPath(qpath(path), qbrush(paint));
@@ -1111,7 +1123,10 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         copied = claimBlank(landing);
     }
     // Other blend modes can take alpha away from a mask.
-    if (surface.maskPainter && s.blendMode != BlendMode::normal) surface.mask.opaque = {};
+    if (surface.maskPainter && s.blendMode != BlendMode::normal) {
+        fillOpaque(surface.mask);
+        surface.mask.opaque = {};
+    }
     // What it reaches is noted before a layer drawn again only where it changed is clipped to that.
     if (shadow) ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
     if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
