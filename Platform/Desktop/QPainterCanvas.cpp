@@ -57,6 +57,33 @@ bool outsideClip(QPainter& p, const Rect& r, double reach = 1) {
     return !p.clipBoundingRect().intersects(QRectF(r.minX() - reach, r.minY() - reach, r.width() + 2 * reach, r.height() + 2 * reach));
 }
 
+// Whether a path is one rectangle along the axes: its four corners, each once, joined along its sides.
+bool isRectangle(const Path& path) {
+    const auto& e = path.elements();
+    std::size_t n = e.size();
+    if (n && e[n - 1].verb == Path::Verb::close) --n;
+    if (n < 4 || n > 5 || e[0].verb != Path::Verb::move) return false;
+    for (std::size_t i = 1; i < n; ++i)
+        if (e[i].verb != Path::Verb::line) return false;
+    // A fifth point only closes it.
+    if (n == 5 && e[4].points[0] != e[0].points[0]) return false;
+    double x0 = e[0].points[0].x, x1 = x0, y0 = e[0].points[0].y, y1 = y0;
+    for (std::size_t i = 1; i < 4; ++i) {
+        const Point a = e[i].points[0];
+        x0 = std::min(x0, a.x), x1 = std::max(x1, a.x), y0 = std::min(y0, a.y), y1 = std::max(y1, a.y);
+    }
+    if (x0 == x1 || y0 == y1) return false;
+    bool seen[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Point a = e[i].points[0], b = e[(i + 1) % 4].points[0];
+        if ((a.x != x0 && a.x != x1) || (a.y != y0 && a.y != y1) || (a.x != b.x && a.y != b.y)) return false;
+        bool& corner = seen[(a.x == x1 ? 1 : 0) + (a.y == y1 ? 2 : 0)];
+        if (corner) return false;
+        corner = true;
+    }
+    return true;
+}
+
 QGradientStops qstops(const std::vector<GradientStop>& stops) {
     QGradientStops out;
     for (const auto& s : stops) out.push_back({ std::clamp(s.location, 0.0, 1.0), qcolor(s.color) });
@@ -118,6 +145,47 @@ void brighten(QImage& image, const QRect& area, double amount) {
     }
 }
 
+// Each channel of `x` times `a` / 255, rounded as the painter rounds it when it blends.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xFF00FF) * a;
+    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    x = ((x >> 8) & 0xFF00FF) * a;
+    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return x | t;
+}
+
+// Scales `image`'s pixels in `area` by the alpha of `mask`'s at the same place: the painter's destination-in,
+// without its cost for each row.
+void applyMask(QImage& image, const QImage& mask, const QRect& area) {
+    const QRect r = area & image.rect() & mask.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + r.left();
+        const auto* m = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)) + r.left();
+        for (int x = 0; x < r.width(); ++x) d[x] = byteMul(d[x], m[x] >> 24);
+    }
+}
+
+// `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
+// where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
+void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
+    const QRect landing = QRect(overAt, from.size()) & area;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
+        if (y < landing.top() || y > landing.bottom()) {
+            std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
+            continue;
+        }
+        const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
+        std::memcpy(d + area.left(), u + area.left(), std::size_t(landing.left() - area.left()) * 4);
+        for (int x = landing.left(); x <= landing.right(); ++x) {
+            const std::uint32_t c = o[x];
+            d[x] = c + byteMul(u[x], 255 - (c >> 24));
+        }
+        std::memcpy(d + landing.right() + 1, u + landing.right() + 1, std::size_t(area.right() - landing.right()) * 4);
+    }
+}
+
 void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
@@ -136,7 +204,34 @@ bool keepsImages() {
 struct LayerBuffer {
     std::unique_ptr<QImage> image;
     QRect dirty;
+    // What the frame must clear before it draws there (only once it does: what is copied over whole is never
+    // cleared), and what nothing was drawn on yet in this frame, cleared or to be: what may be copied over whole.
+    QRegion stale;
+    QRegion blank;
+    // Mask pixels of full alpha, which leave the content under them as it is.
+    QRect opaque;
 };
+
+// Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
+void touch(LayerBuffer& b, QImage& image, const QRect& area) {
+    if (!b.blank.isEmpty()) b.blank -= area;
+    if (b.stale.isEmpty() || !b.stale.intersects(area)) return;
+    const QRegion hit = b.stale & area;
+    for (const QRect& r : hit) clear(image, r);
+    b.stale -= hit;
+}
+
+// Gives a mask's full-alpha rectangle, which is not drawn while nothing reads it, its pixels: only their alpha counts.
+void fillOpaque(LayerBuffer& mask) {
+    const QRect r = mask.image ? mask.opaque & mask.image->rect() : QRect();
+    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(mask.image->scanLine(y)) + r.left(), r.width(), 0xFF000000u);
+}
+
+void settle(LayerBuffer& b, QImage& image) {
+    for (const QRect& r : b.stale) clear(image, r);
+    b.stale = {};
+    b.blank = {};
+}
 
 // Layer images outlive their frame: a fresh image of a panel's size costs more to fault in and clear than
 // the layer costs to draw, and a panel draws the same layers frame after frame.
@@ -154,22 +249,29 @@ public:
             if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
         }
         if (best == m_free.end()) {
-            LayerBuffer fresh { std::make_unique<QImage>(want, QImage::Format_ARGB32_Premultiplied), {} };
+            LayerBuffer fresh { std::make_unique<QImage>(want, QImage::Format_ARGB32_Premultiplied), {}, {}, {}, {} };
             fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
             fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
             fresh.image->fill(Qt::transparent);
+            fresh.blank = fresh.image->rect();
             return fresh;
         }
         LayerBuffer buffer = std::move(*best);
         m_bytes -= buffer.image->sizeInBytes();
         m_free.erase(best);
-        clear(*buffer.image, buffer.dirty);
+        // What it held is cleared only where the layer draws: what it copies over whole is not.
+        buffer.stale = buffer.dirty;
         buffer.dirty = {};
+        buffer.blank = buffer.image->rect();
+        buffer.opaque = {};
         return buffer;
     }
 
     void give(LayerBuffer buffer) {
         if (!buffer.image || !keepsImages()) return;
+        // What was never cleared is cleared when the image is taken again.
+        if (!buffer.stale.isEmpty()) buffer.dirty |= buffer.stale.boundingRect();
+        buffer.stale = {};
         m_bytes += buffer.image->sizeInBytes();
         m_free.push_back(std::move(buffer));
         while (m_bytes > kept && !m_free.empty()) {
@@ -202,23 +304,28 @@ struct Digest {
     bool operator==(const Digest&) const = default;
 };
 
-// The digests of an area's tiles, so an image drawn again only in part is read again only there.
-struct TileDigests {
-    QRect area;
-    std::vector<Digest> tiles;
-};
+constexpr std::uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full, k2 = 0x165667B19E3779F9ull, k3 = 0xD6E8FEB86659FD93ull;
 
-// With `alphaOnly`, only the pixels' alpha counts (a shadow's colour is its own). The area is read in tiles; with
-// `before`, the tiles of the same area in an image whose pixels are the same outside `changed` are taken from it.
-// The tiles' digests go to `tiles` when given.
-Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed, bool alphaOnly = false, TileDigests* tiles = nullptr,
-              const TileDigests* before = nullptr, const QRect& changed = {}) {
-    constexpr std::uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full, k2 = 0x165667B19E3779F9ull, k3 = 0xD6E8FEB86659FD93ull;
-    auto mix = [](std::uint64_t x, std::uint64_t w, std::uint64_t k) {
-        x ^= w;
-        x *= k;
-        return x ^ (x >> 31);
-    };
+std::uint64_t mixed(std::uint64_t x, std::uint64_t w, std::uint64_t k) {
+    x ^= w;
+    x *= k;
+    return x ^ (x >> 31);
+}
+
+// `seed` mixed into a digest begun from `a` and `b`.
+Digest seeded(std::uint64_t a, std::uint64_t b, std::initializer_list<double> seed) {
+    for (double v : seed) {
+        std::uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        a = mixed(a, w, k1);
+        b = mixed(b, a, k2);
+    }
+    return { mixed(a, b, k3), mixed(b, a, k1) };
+}
+
+// With `alphaOnly`, only the pixels' alpha counts (a shadow's colour is its own).
+Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed, bool alphaOnly = false) {
+    auto mix = mixed;
     // Premultiplied ARGB32 keeps alpha in each pixel's top byte.
     const std::uint64_t keep = alphaOnly ? 0xFF000000FF000000ull : ~0ull;
     // Four lanes, so the loop is not one long chain of multiplies.
@@ -258,31 +365,11 @@ Digest digest(const QImage& image, const QRect& area, std::initializer_list<doub
         }
         return Digest { mix(h[0], h[1], k2) ^ h[2], mix(h[3], h[2], k3) ^ h[0] };
     };
-    std::uint64_t a = k0, b = k1;
-    for (double v : seed) {
-        std::uint64_t w;
-        std::memcpy(&w, &v, sizeof w);
-        a = mix(a, w, k1);
-    }
     const QRect r = area.intersected(image.rect());
-    b = mix(b, std::uint64_t(area.width()) << 32 | std::uint32_t(area.height()), k2);
+    const Digest d = r.isEmpty() ? Digest {} : tile(r);
+    std::uint64_t b = mix(k1, std::uint64_t(area.width()) << 32 | std::uint32_t(area.height()), k2);
     b = mix(b, std::uint64_t(r.width()) << 32 | std::uint32_t(r.height()), k3);
-    constexpr int tileWidth = 128, tileHeight = 32;
-    const bool reuse = before && before->area == r;
-    if (tiles) {
-        tiles->area = r;
-        tiles->tiles.clear();
-    }
-    std::size_t n = 0;
-    for (int y = r.top(); y <= r.bottom(); y += tileHeight)
-        for (int x = r.left(); x <= r.right(); x += tileWidth, ++n) {
-            const QRect t = QRect(x, y, tileWidth, tileHeight) & r;
-            const Digest d = reuse && n < before->tiles.size() && !t.intersects(changed) ? before->tiles[n] : tile(t);
-            if (tiles) tiles->tiles.push_back(d);
-            a = mix(a, d.a, k0);
-            b = mix(b, d.b, k2);
-        }
-    return { mix(a, b, k3), mix(b, a, k1) };
+    return seeded(mix(k0, d.a, k0), mix(b, d.b, k2), seed);
 }
 
 // The same pixels blurred the same way give the same pixels: shadows and glass under content that did not
@@ -352,7 +439,7 @@ struct KeptLayer {
     bool drawnContent { false };
     QImage mask;
     QRect maskDirty;
-    TileDigests shadowKey;  // the tiles of the digest of what cast the shadow
+    QRect maskOpaque;
     QRect placed;
     QRect region;
     std::uint64_t used { 0 };
@@ -405,9 +492,9 @@ public:
 private:
     // A layer drawn again under the same name next frame finds the image it had.
     static void recycle(KeptLayer&& layer) {
-        if (!layer.mask.isNull()) layerPool().give({ std::make_unique<QImage>(std::move(layer.mask)), layer.maskDirty });
+        if (!layer.mask.isNull()) layerPool().give({ std::make_unique<QImage>(std::move(layer.mask)), layer.maskDirty, {}, {}, {} });
         if (!layer.pooled || layer.source.isNull()) return;
-        layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty });
+        layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty, {}, {}, {} });
     }
     // The open island's layers at 2x on a large display, twice over.
     static constexpr qsizetype kept = qsizetype(64) << 20;
@@ -459,9 +546,17 @@ struct QPainterCanvas::Surface {
     // it had, is not drawn again.
     std::optional<QRect> limit;
     bool maskKept { false };
-    TileDigests shadowKey;  // of what it held
+    // The target's image, for the target's surface.
+    QImage* target { nullptr };
+    // Whether a path clips each saved state of the painter and of the mask's: what is drawn there is not drawn whole.
+    std::vector<bool> clipped { false };
+    std::vector<bool> maskClipped { false };
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
+    LayerBuffer& activeBuffer() { return maskPainter ? mask : buffer; }
+    std::vector<bool>& activeClips() { return maskPainter ? maskClipped : clipped; }
     QImage* image() const { return buffer.image.get(); }
+    // What the active painter draws into, where it has pixels.
+    QImage* activeImage() { return maskPainter ? (maskKept ? nullptr : mask.image.get()) : buffer.image ? buffer.image.get() : target; }
     // Where the surface's pixels lie in the target's.
     QRect bounds() const { return buffer.image ? extent.translated(offset) : QRect(QPoint(0, 0), QSize(device->width(), device->height())); }
 };
@@ -496,15 +591,16 @@ void QPainterCanvas::begin(Color background, const Rect* region) {
     if (!region) m_target->fill(qcolor(background));
     beginOn(*m_target);
     Surface* surface = m_surfaces.back().get();
+    surface->target = m_target;
     m_region = m_target->rect();
     if (region) {
-        // Whole pixels, so no edge pixel is half cleared and drawn over.
+        // Whole pixels, so no edge pixel is half cleared and drawn over. They are cleared as drawing reaches them:
+        // what is copied over whole (a layer's shadow, most often) is not.
         const QRect pixels = QRectF(region->minX() * m_scale, region->minY() * m_scale, region->width() * m_scale, region->height() * m_scale)
                                  .toAlignedRect()
                                  .intersected(m_target->rect());
-        surface->painter->setCompositionMode(QPainter::CompositionMode_Source);
-        surface->painter->fillRect(pixels, Qt::transparent);
-        surface->painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        surface->buffer.stale = pixels;
+        surface->buffer.blank = pixels;
         surface->painter->setClipRect(pixels);
         m_region = pixels;
     }
@@ -512,7 +608,9 @@ void QPainterCanvas::begin(Color background, const Rect* region) {
 }
 
 QPainterCanvas::~QPainterCanvas() {
-    while (!m_surfaces.empty()) m_surfaces.pop_back();
+    while (m_surfaces.size() > 1) m_surfaces.pop_back();
+    if (!m_surfaces.empty() && m_target) settle(m_surfaces.front()->buffer, *m_target);
+    m_surfaces.clear();
 }
 
 void QPainterCanvas::releaseLayerBuffers() {
@@ -525,13 +623,34 @@ std::size_t QPainterCanvas::keptLayerBytes() { return std::size_t(keptLayers().b
 
 void QPainterCanvas::ink(const QRectF& area, double reach) {
     Surface& s = *m_surfaces.back();
-    if (!s.image() || (s.maskPainter && s.maskKept)) return;
+    QImage* image = s.activeImage();
+    LayerBuffer& b = s.activeBuffer();
+    // The target notes only what is drawn over its stale and blank pixels.
+    if (!image || (!b.image && b.stale.isEmpty() && b.blank.isEmpty())) return;
     QPainter& p = s.active();
     QRect r = p.worldTransform().mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (p.hasClipping()) r &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
-    LayerBuffer& b = s.maskPainter ? s.mask : s.buffer;
-    b.dirty |= r & b.image->rect();
-    if (!s.maskPainter) s.inked |= r & b.image->rect();
+    r &= image->rect();
+    touch(b, *image, r);
+    if (!b.image) return;
+    b.dirty |= r;
+    if (!s.maskPainter) s.inked |= r;
+}
+
+bool QPainterCanvas::claimBlank(const QRect& within) {
+    Surface& s = *m_surfaces.back();
+    LayerBuffer& b = s.activeBuffer();
+    QImage* image = s.activeImage();
+    if (!image || b.blank.isEmpty()) return false;
+    const QRect area = within & image->rect();
+    if (area.isEmpty() || !(QRegion(area) - b.blank).isEmpty()) return false;
+    b.stale -= area;
+    b.blank -= area;
+    if (b.image) {
+        b.dirty |= area;
+        if (!s.maskPainter) s.inked |= area;
+    }
+    return true;
 }
 
 int QPainterCanvas::limited(const QRectF& area, double reach) {
@@ -559,14 +678,24 @@ QRegion regionOf(const Path& path) {
 
 QPainter& QPainterCanvas::painter() { return m_surfaces.back()->active(); }
 
-void QPainterCanvas::save() { painter().save(); }
-void QPainterCanvas::restore() { painter().restore(); }
+void QPainterCanvas::save() {
+    auto& clips = m_surfaces.back()->activeClips();
+    clips.push_back(clips.back());
+    painter().save();
+}
+
+void QPainterCanvas::restore() {
+    auto& clips = m_surfaces.back()->activeClips();
+    if (clips.size() > 1) clips.pop_back();
+    painter().restore();
+}
 
 void QPainterCanvas::concatenate(const AffineTransform& t) {
     painter().setWorldTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
 }
 
 void QPainterCanvas::clip(const Path& path, bool antialias) {
+    m_surfaces.back()->activeClips().back() = true;
     auto& p = painter();
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.setClipPath(qpath(path), Qt::IntersectClip);
@@ -590,13 +719,55 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
     const Rect box = path.boundingRect();
     if (outsideClip(p, box)) return;
     const QRectF area(box.minX(), box.minY(), box.width(), box.height());
-    ink(area, 0);
+    // Over pixels nothing was drawn on yet, a rectangle on pixel edges is copied in: the pixels it blends over
+    // clear ones, with nothing cleared first.
+    const std::optional<QRect> whole = fillsWhole(path, area);
+    if (!whole) ink(area, 0);
     const int limit = limited(area, 0);
     if (!limit) return;
+    if (whole) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        Surface& s = *m_surfaces.back();
+        // Full alpha in a mask leaves the content under it as it is: masking passes it by, and nothing else reads
+        // it, so it is not drawn.
+        if (const auto* c = std::get_if<Color>(&paint); c && c->alpha >= 1 && s.maskPainter
+                                                        && qint64(whole->width()) * whole->height() > qint64(s.mask.opaque.width()) * s.mask.opaque.height()) {
+            fillOpaque(s.mask);
+            s.mask.opaque = *whole;
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            if (limit == 2) p.restore();
+            return;
+        }
+    }
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.fillPath(qpath(path), qbrush(paint));
     p.setRenderHint(QPainter::Antialiasing, true);
+    if (whole) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (limit == 2) p.restore();
+}
+
+std::optional<QRect> QPainterCanvas::fillsWhole(const Path& path, const QRectF& area) {
+    Surface& s = *m_surfaces.back();
+    QPainter& p = s.active();
+    if (p.opacity() != 1 || s.activeClips().back() || !isRectangle(path)) return std::nullopt;
+    const QTransform& t = p.worldTransform();
+    if (t.type() > QTransform::TxScale) return std::nullopt;
+    const QRectF d = t.mapRect(area);
+    const QRect pixels(QPoint(int(std::lround(d.left())), int(std::lround(d.top()))), QPoint(int(std::lround(d.right())) - 1, int(std::lround(d.bottom())) - 1));
+    const auto on = [](double edge, int pixel) { return std::abs(edge - pixel) < 1e-6; };
+    if (pixels.isEmpty() || !on(d.left(), pixels.left()) || !on(d.top(), pixels.top()) || !on(d.right(), pixels.right() + 1)
+        || !on(d.bottom(), pixels.bottom() + 1))
+        return std::nullopt;
+    // The target's painter is clipped to its region, a layer's only by paths (under which nothing is copied) and,
+    // when it is drawn again in part, to what changed.
+    if (s.target) {
+        if (!m_region.contains(pixels)) return std::nullopt;
+    } else if (p.hasClipping()) {
+        return std::nullopt;
+    }
+    if (s.limit && !s.maskPainter && !s.limit->contains(pixels)) return std::nullopt;
+    if (!claimBlank(pixels)) return std::nullopt;
+    return pixels;
 }
 
 void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style) {
@@ -683,7 +854,7 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
     QPainter& pp = parent.active();
     auto layer = std::make_unique<Surface>();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
-    layer->buffer = image ? LayerBuffer { std::move(image), dirty } : layerPool().take(size);
+    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
     layer->device = layer->image();
     layer->style = style;
     layer->origin = pixels.topLeft();
@@ -725,7 +896,8 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     const QRect pixels = layerPixels(style, bounds);
     const QRect placed(pixels.topLeft() + parent.offset, QSize(std::max(1, pixels.width()), std::max(1, pixels.height())));
     // What it drew last, at the same place, stands where its content did not change: only the rest is cleared
-    // and drawn again. The pixels drawn again are whole, and a pixel beyond the change on each side.
+    // (as drawing reaches it) and drawn again. The pixels drawn again are whole, and a pixel beyond the change on
+    // each side.
     std::unique_ptr<QImage> image;
     QRect dirty;
     std::optional<QRect> limit;
@@ -738,7 +910,6 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         image = std::make_unique<QImage>(std::move(taken.source));
         dirty = taken.dirty;
         limit = area.translated(-placed.topLeft()) & QRect(QPoint(0, 0), placed.size());
-        clear(*image, *limit);
     }
     openLayer(style, pixels, std::move(image), dirty);
     Surface& layer = *m_surfaces.back();
@@ -747,11 +918,14 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     layer.transform = transform;
     layer.valid = needed;
     layer.limit = limit;
+    if (limit) {
+        layer.buffer.stale = *limit;
+        layer.buffer.blank = *limit;
+    }
     if (!taken.mask.isNull()) {
-        layer.mask = { std::make_unique<QImage>(std::move(taken.mask)), taken.maskDirty };
+        layer.mask = { std::make_unique<QImage>(std::move(taken.mask)), taken.maskDirty, {}, {}, taken.maskOpaque };
         layer.maskKept = true;
     }
-    layer.shadowKey = std::move(taken.shadowKey);
     return false;
 }
 
@@ -784,6 +958,8 @@ void QPainterCanvas::endLayer() {
         return;
     }
     QImage& image = *layer->image();
+    settle(layer->buffer, image);
+    if (layer->mask.image && !layer->maskKept) settle(layer->mask, *layer->mask.image);
     const LayerStyle& s = layer->style;
     // What is kept of a named layer once it is composed (nothing, when it drew nothing).
     KeptLayer kept;
@@ -803,11 +979,8 @@ void QPainterCanvas::endLayer() {
     if (layer->mask.image) {
         // Drawn again over what it held with the mask it had: the rest is masked already.
         const QRect masking = layer->maskKept && layer->limit ? drawn & *layer->limit : drawn;
-        if (!masking.isEmpty()) {
-            QPainter mp(&image);
-            mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            mp.drawImage(masking.topLeft(), *layer->mask.image, masking);
-        }
+        // Where the mask has full alpha, the content stays as it is.
+        for (const QRect& r : QRegion(masking) - layer->mask.opaque) applyMask(image, *layer->mask.image, r);
         drawn &= layer->mask.dirty;
     }
     // The mask is kept with the layer's content, or goes back to the pool.
@@ -822,6 +995,19 @@ void QPainterCanvas::endLayer() {
         return layerPool().give(std::move(layer->buffer));
     }
 
+    // What keys the layer's blur and its shadow. A named layer's pixels are known by what they were drawn from: the
+    // same stamp at the same place, for the same region of the target, draws the same pixels, so they are not read.
+    const auto contentKey = [&](const QImage& pixels, const QRect& within, std::initializer_list<double> seed, bool alphaOnly) {
+        if (!layer->name) return digest(pixels, within, seed, alphaOnly);
+        const QTransform& t = layer->transform;
+        const QRect& r = m_region;
+        const Digest d = seeded(mixed(k0, layer->name, k1), mixed(k2, layer->stamp, k3),
+                                { t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(), m_scale, double(layer->offset.x()), double(layer->offset.y()),
+                                  double(layer->extent.width()), double(layer->extent.height()), double(r.x()), double(r.y()), double(r.width()),
+                                  double(r.height()), double(within.x()), double(within.y()), double(within.width()), double(within.height()),
+                                  alphaOnly ? 1.0 : 0.0 });
+        return seeded(d.a, d.b, seed);
+    };
     // What goes back: `source`'s `from` pixels, which stand at `area` of the layer's image.
     const QImage* source = &image;
     QRect area = drawn;
@@ -832,7 +1018,7 @@ void QPainterCanvas::endLayer() {
         const double sigma = s.blurRadius * m_scale / 2;
         const int reach = blurReach(sigma);
         area = opaqueBlur ? layer->extent : drawn.adjusted(-reach, -reach, reach, reach) & layer->extent;
-        const Digest key = digest(image, area, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness });
+        const Digest key = contentKey(image, area, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness }, false);
         if (auto kept = blurCache().find(key)) {
             blurred = *kept;
         } else {
@@ -859,11 +1045,10 @@ void QPainterCanvas::endLayer() {
         const QRect spread = area.adjusted(-reach, -reach, reach, reach) & layer->extent;
         const QPoint inset = area.topLeft() - spread.topLeft();
         const Color& c = s.shadow->color;
-        // Where the layer was drawn again only in part, the digest reads again only that part.
-        const bool partly = source == &image && layer->limit;
-        const Digest key = digest(*source, from, { 2, sigma, c.red, c.green, c.blue, c.alpha, double(spread.width()), double(spread.height()),
-                                                   double(inset.x()), double(inset.y()) },
-                                  true, layer->name ? &kept.shadowKey : nullptr, partly ? &layer->shadowKey : nullptr, partly ? *layer->limit : QRect());
+        const std::initializer_list<double> seed { 2, sigma, c.red, c.green, c.blue, c.alpha, double(spread.width()), double(spread.height()),
+                                                   double(inset.x()), double(inset.y()) };
+        // A blurred layer's shadow is cast by its blurred pixels, which its content decides as well.
+        const Digest key = contentKey(*source, from, seed, true);
         if (auto kept = blurCache().find(key)) {
             shadow = *kept;
         } else {
@@ -900,6 +1085,7 @@ void QPainterCanvas::endLayer() {
             kept.source = std::move(image);
             kept.pooled = true;
             kept.dirty = layer->buffer.dirty;
+            kept.maskOpaque = layer->mask.opaque;
             kept.drawnContent = s.brightness == 0;
             kept.placed = layer->extent.translated(layer->offset);
             kept.region = m_region;
@@ -923,13 +1109,43 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     p.save();
     p.resetTransform();
     p.setOpacity(p.opacity() * std::clamp(s.opacity, 0.0, 1.0));
+    // The first image goes in whole, where nothing was drawn yet, as a copy: the pixels blending gives over clear
+    // ones, with nothing cleared first. The painter places an image at the nearest whole pixel either way.
+    bool copied = false;
+    QRect landing;
+    const bool limited = surface.limit && !surface.maskPainter;
+    if ((shadow || !source.isNull()) && s.blendMode == BlendMode::normal && p.opacity() == 1 && !surface.activeClips().back()
+        && (surface.target || !p.hasClipping())) {
+        landing = shadow ? QRect(QPoint(qRound(shadowAt.x()), qRound(shadowAt.y())), shadow->size()) : QRect(at, from.size());
+        if (surface.target) landing &= m_region;
+        if (limited) landing &= *surface.limit;
+        if (QImage* image = surface.activeImage()) landing &= image->rect();
+        copied = claimBlank(landing);
+    }
+    // Other blend modes can take alpha away from a mask.
+    if (surface.maskPainter && s.blendMode != BlendMode::normal) {
+        fillOpaque(surface.mask);
+        surface.mask.opaque = {};
+    }
     // What it reaches is noted before a layer drawn again only where it changed is clipped to that.
     if (shadow) ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
     if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
-    if (surface.limit && !surface.maskPainter) p.setClipRect(*surface.limit, Qt::IntersectClip);
-    if (shadow) p.drawImage(shadowAt, *shadow);
+    // A layer's shadow copied in with the layer blended over it, in one pass, where the layer lands within it.
+    QRect drawnOver = QRect(at, from.size());
+    if (surface.target) drawnOver &= m_region;
+    if (limited) drawnOver &= *surface.limit;
+    if (copied && shadow && !source.isNull() && landing.contains(drawnOver)) {
+        copyUnder(*surface.activeImage(), landing, *shadow, QPoint(qRound(shadowAt.x()), qRound(shadowAt.y())), source, from, at);
+        p.restore();
+        return;
+    }
+    if (limited) p.setClipRect(*surface.limit, Qt::IntersectClip);
+    if (shadow) {
+        if (copied) p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(shadowAt, *shadow);
+    }
     if (!source.isNull()) {
-        p.setCompositionMode(qmode(s.blendMode));
+        p.setCompositionMode(copied && !shadow ? QPainter::CompositionMode_Source : qmode(s.blendMode));
         p.drawImage(at, source, from);
     }
     p.restore();
@@ -941,7 +1157,9 @@ std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double
 
 void QPainterCanvas::end() {
     while (m_surfaces.size() > 1) endLayer();
-    if (!m_surfaces.empty()) m_surfaces.front()->painter.reset();
+    if (m_surfaces.empty()) return;
+    if (m_target) settle(m_surfaces.front()->buffer, *m_target);
+    m_surfaces.front()->painter.reset();
 }
 
 const QImage& QPainterCanvas::finish() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QRect>
@@ -77,6 +78,12 @@ private:
     // Whether drawing within `area` (the painter's coordinates, widened by `reach`) is done, on a layer drawn
     // again only where it changed: 0 not at all, 2 clipped to that (the caller restores the painter after), 1 as it is.
     int limited(const QRectF& area, double reach);
+    // Whether nothing was drawn yet in this frame over `area` (device pixels of what the open painter draws into),
+    // so pixels drawn whole over it may be copied in: then it is noted drawn, and what it held is not cleared.
+    bool claimBlank(const QRect& area);
+    // The pixels a fill of `path` (within `area`, the painter's coordinates) covers whole and may be copied in
+    // over what nothing was drawn on yet (claimed, when it may).
+    std::optional<QRect> fillsWhole(const Path& path, const QRectF& area);
     // The pixels of the open surface a layer of `style` within `bounds` takes.
     QRect layerPixels(const LayerStyle& style, const Rect& bounds);
     // Opens a layer over `pixels` of the open surface, drawing into `image` (which holds pixels in `dirty`) or

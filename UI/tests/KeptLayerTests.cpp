@@ -312,6 +312,73 @@ TEST(KeptLayers, ALayerDrawnAgainWhereItChangedMatchesItDrawnAfresh) {
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// What a frame draws over pixels nothing drew on yet is copied in, and what a region or a layer image held is
+// cleared only where drawing reaches it: over a panel and layer images that held other pixels, a region shows
+// the same pixels as over clear ones with fresh layer images, and nothing outside it changes.
+TEST(KeptLayers, ARegionDrawnOverWhatItHeldMatchesItDrawnOverClearPixels) {
+    QtTextShaper::ensureApplication();
+    // A plate that fades in and out, its middle at full alpha, as the island's panes fade at their edges.
+    const auto faded = [](View v, double edge) {
+        return v.mask(VStack(0, {
+            Rectangle().fill(LinearGradient { Gradient::colors({ Color::clear, Color::black }), UnitPoint::top(), UnitPoint::bottom() }).frame(size(120, edge)),
+            Rectangle().fill(Color::black).frame(size(120, 80 - 2 * edge)),
+            Rectangle().fill(LinearGradient { Gradient::colors({ Color::black, Color::clear }), UnitPoint::top(), UnitPoint::bottom() }).frame(size(120, edge)),
+        }));
+    };
+    const auto plate = [](Color c, double x) {
+        return ZStack(Alignment::topLeading, {
+            RoundedRectangle(6).fill(c.opacity(0.7)).frame(size(120, 80)),
+            Circle().fill(Color::blue).frame(size(16, 16)).offset(x, 30),
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<View(Color, double)> view;  // the colour and place of what it holds
+    };
+    const std::vector<Case> cases {
+        { "a shadow over the whole region", [&](Color c, double x) { return plate(c, x).frame(size(120, 80)).shadow(Color::black.opacity(0.5), 10, 0, 3); } },
+        { "a mask with a full-alpha middle", [&](Color c, double x) { return faded(plate(c, x), 12).frame(size(120, 80)).shadow(Color::black.opacity(0.4), 6); } },
+        { "a mask off the pixel grid", [&](Color c, double x) { return faded(plate(c, x), 12.3).offset(0.3, 0.45).frame(size(120, 80)); } },
+        { "a mask drawn at half opacity", [&](Color c, double x) { return faded(plate(c, x), 12).opacity(0.5).frame(size(120, 80)).shadow(Color::black, 4); } },
+        { "a layer inside a shadowed layer", [&](Color c, double x) { return plate(c, x).compositingGroup().blur(1).frame(size(120, 80)).shadow(Color::black, 8, 0, 2); } },
+        { "a shadow only in part inside the region", [&](Color c, double x) { return plate(c, x).frame(size(120, 80)).shadow(Color::black, 3).offset(-40, -30); } },
+    };
+    // Whole points and a half one, so the region's edges fall on and between the image's pixels.
+    const Rect region { 9, 6.5, 141, 104.25 };
+    const QRgb held = qRgba(200, 0, 200, 255);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        QPainterCanvas::releaseLayerBuffers();
+        Panel clear(k.view(Color::white, 20));
+        {
+            QPainterCanvas canvas(clear.store, 2, region);
+            clear.root.draw(canvas);
+            canvas.finish();
+        }
+        // Another panel's frame leaves its pixels in the layer images first.
+        QPainterCanvas::releaseLayerBuffers();
+        Panel other(k.view(Color::red, 70));
+        other.draw(true);
+        Panel drawn(k.view(Color::white, 20));
+        drawn.store.fill(held);
+        QPainterCanvas canvas(drawn.store, 2, region);
+        drawn.root.draw(canvas);
+        // What the canvas hands back once it has finished, while it is still there.
+        const QImage& image = canvas.finish();
+        const QRect inside = QRectF(region.minX() * 2, region.minY() * 2, region.width() * 2, region.height() * 2).toAlignedRect();
+        int wrong = 0, touched = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+                if (inside.contains(x, y)) wrong += p != reinterpret_cast<const QRgb*>(clear.store.constScanLine(y))[x];
+                else touched += p != held;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(touched, 0);
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // What a layer held where its content did not change stands: a canvas view that draws from outside the views
 // (which no view should) keeps its first colour beside a change, within the reach of the layer's shadow.
 TEST(KeptLayers, WhatALayerHeldBesideAChangeIsNotDrawnAgain) {

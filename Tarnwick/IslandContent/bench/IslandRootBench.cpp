@@ -4,12 +4,14 @@
 // actions shown, each drawn whole again; twelve tiles alone, with their quick actions and on the full home
 // page; frames after one small change (the pointer moving onto another view, the clock's minute, a scroll
 // step), drawn where they changed as a panel draws them and drawn whole; then what the root asks for over
-// 120 s of the virtual clock at rest. Given a word, only the rows whose name holds it. Built on request
-// (scripts/bench-island), not part of CI.
+// 120 s of the virtual clock at rest. Given a word, only the rows whose name holds it. With TARNWICK_BENCH_FRAMES
+// naming a folder, each row's frames are written there as PNGs, to compare two builds pixel for pixel. Built on
+// request (scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -120,6 +122,11 @@ void frame(const char* name, double scale, bool dockGlass, const std::function<v
     const double first = milliseconds([&] { island.draw(true); });
     std::vector<double> steady;
     for (int i = 0; i < rounds; ++i) steady.push_back(milliseconds([&] { island.draw(true); }));
+    if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES")) {
+        char file[512];
+        std::snprintf(file, sizeof file, "%s/%s.png", dir, name);
+        island.store.save(file);
+    }
     const auto f = figures(steady);
     std::printf("%-44s best %6.2f ms, median %6.2f ms a frame; first frame %6.2f ms\n", name, f.best, f.median, first);
 }
@@ -158,6 +165,11 @@ void changes(const char* name, double scale, const std::function<void(Island&)>&
             loop.runUntilIdle();
             if (!whole && island.root->damage({ {}, island.panel }).isEmpty()) continue;
             times.push_back(milliseconds([&] { drawChanged(island, whole); }));
+            if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES")) {
+                char file[512];
+                std::snprintf(file, sizeof file, "%s/%s-%d-%02d.png", dir, name, int(whole), i);
+                island.store.save(file);
+            }
         }
         if (times.empty()) {
             std::printf("%-44s nothing changed\n", name);
