@@ -193,6 +193,9 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         inner.tracker = &behind;
         inner.root = dc.root;
         inner.stopAt = &element;
+        // Only what reaches the area is drawn behind it, as the frame skips what lies outside its clip: where each
+        // element's drawing lands was recorded before this frame was drawn.
+        inner.visible = area;
         if (dc.root != &element) dc.root->draw(inner);
     }
     platform::Bitmap pixels = surface->snapshot();

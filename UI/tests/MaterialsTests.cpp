@@ -150,5 +150,30 @@ TEST(Materials, DrawnThroughTheDesktopCanvasTheStripesBlurUnderThePanelOnly) {
     EXPECT_GT(at(140, inside).red, at(140, inside).blue + 0.1);
 }
 
+
+// Each panel's backdrop draws only what reaches it: a view far from every panel is drawn once a frame, however
+// many panels there are.
+TEST(Materials, ABackdropDrawsOnlyWhatReachesItsArea) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    int farDraws = 0, nearDraws = 0;
+    const auto counting = [](int& count) {
+        return View(CanvasView([&count](DrawingContext& c) {
+            c.canvas.fill(platform::Path::rect({ {}, c.size }), Color::red);
+            if (!c.recording) ++count;
+        }));
+    };
+    Views panels;
+    for (int i = 0; i < 4; ++i) panels.push_back(GlassEffectView::material(Material::regular, 6).frame(ui::size(40, 30)));
+    // Drawn before the panels, so each backdrop passes it on the way to its panel.
+    View view = VStack(300, { counting(farDraws).frame(ui::size(400, 100)),
+                            ZStack({ counting(nearDraws).frame(ui::size(400, 60)), HStack(20, panels) }) });
+    testing::LaidOutView laidOut(view, {}, {}, &shaper);
+    platform::desktop::QPainterCanvas canvas(laidOut.size(), 1);
+    laidOut.draw(canvas);
+    EXPECT_EQ(nearDraws, 5);  // the frame, and behind each panel
+    EXPECT_EQ(farDraws, 1);
+}
+
 }
 }
