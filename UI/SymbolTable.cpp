@@ -489,7 +489,10 @@ std::string SymbolTable::glyphName(const std::string& name) const {
 std::optional<Path> SymbolTable::fontGlyph(const std::string& glyph) const {
     const auto it = std::lower_bound(m_glyphs.begin(), m_glyphs.end(), glyph, [](const auto& entry, const std::string& g) { return entry.first < g; });
     if (it == m_glyphs.end() || it->first != glyph || it->second.empty()) return std::nullopt;
-    return parsePath(it->second);
+    std::lock_guard hold(m_parsedLock);
+    auto parsed = m_parsed.find(glyph);
+    if (parsed == m_parsed.end()) parsed = m_parsed.emplace(glyph, parsePath(it->second)).first;
+    return parsed->second;
 }
 
 std::vector<SymbolTable::Layer> SymbolTable::layers(const std::string& name, SymbolRenderingMode mode) const {

@@ -1,4 +1,6 @@
 #pragma once
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,9 @@ private:
     std::optional<platform::Path> fontGlyph(const std::string& glyph) const;
 
     std::vector<std::pair<std::string, std::string>> m_glyphs;  // glyph name -> SVG path data, sorted
+    // Outlines parsed from the path data as glyphs are first drawn, by glyph name; drawn every frame, parsed once.
+    mutable std::mutex m_parsedLock;
+    mutable std::map<std::string, platform::Path, std::less<>> m_parsed;
 };
 
 }
