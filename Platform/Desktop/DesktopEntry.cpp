@@ -347,6 +347,11 @@ std::optional<DesktopEntry> DesktopEntryIndex::entryAt(const fs::path& file) con
     const fs::path normal = file.lexically_normal();
     for (const auto& e : m_entries)
         if (e.path == normal) return e;
+    return readDesktopEntry(file);
+}
+
+std::optional<DesktopEntry> readDesktopEntry(const fs::path& file) {
+    const fs::path normal = file.lexically_normal();
     std::error_code ec;
     if (file.extension() != ".desktop" || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxEntryBytes)
         return std::nullopt;

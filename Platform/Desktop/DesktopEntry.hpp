@@ -34,6 +34,9 @@ struct DesktopEntry {
 // way of deleting a system entry) or has no name.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, const std::vector<std::string>& locales = {});
 
+// A desktop file parsed on its own, its id from its name; nothing for an unreadable, oversized or other file.
+std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file);
+
 // The locale suffixes to try for "Name[...]", best first: "de_DE.UTF-8@euro" gives de_DE@euro, de_DE,
 // de@euro, de. From LC_ALL, LC_MESSAGES or LANG when no value is given.
 std::vector<std::string> localeCandidates(std::optional<std::string_view> locale = std::nullopt);

@@ -896,8 +896,7 @@ ImageData DesktopWorkspace::icon(const fs::path& file) const {
     if (file.extension() != ".desktop") return fileTypeIcon(file);
     // Asked off the main thread too (the Files icons), so the entry is read from its file, never from the
     // index the main thread rescans; the folders are fixed when the index is made.
-    static const DesktopEntryIndex unindexed { std::vector<fs::path> {} };
-    const auto entry = unindexed.entryAt(file);
+    const auto entry = readDesktopEntry(file);
     if (!entry || entry->icon.empty()) return {};
     std::vector<fs::path> candidates;
     if (fs::path(entry->icon).is_absolute()) {
