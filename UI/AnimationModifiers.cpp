@@ -43,9 +43,9 @@ View View::transaction(std::function<void(Transaction&)> change) const {
 
 View View::animationErased(std::optional<Animation> animation, ErasedValue value) const {
     return View(std::make_shared<const TransactionNode>(*this, [animation, value](BuildContext& ctx) -> std::optional<TransactionNode::Change> {
-        ++ctx.tree.rebuiltEachUpdate;  // the animator forgets values no update reads
         Animator* animator = ctx.tree.core->animator.get();
         const std::uint64_t key = mix(ctx.position, 0x616e696d + ctx.keyedAnimationsAbove++);
+        ctx.tree.animationKeys.push_back(key);  // the animator forgets values no update reads or keeps
         if (!animator || !animator->keyedValueChanged(key, value)) return std::nullopt;
         return std::make_shared<const std::function<void(Transaction&)>>([animation](Transaction& t) { t.animation = animation; });
     }));

@@ -75,6 +75,11 @@ bool Animator::keyedValueChanged(std::uint64_t key, const ErasedValue& value) {
     return changed;
 }
 
+void Animator::keepKeyedValues(const std::vector<std::uint64_t>& keys) {
+    for (std::uint64_t key : keys)
+        if (auto it = m_keyed.find(key); it != m_keyed.end()) it->second.generation = m_generation;
+}
+
 std::optional<double> Animator::lastChange(std::uint64_t key) const {
     const auto it = m_keyed.find(key);
     return it == m_keyed.end() ? std::nullopt : it->second.changedAt;

@@ -38,6 +38,8 @@ public:
     void noteChange();
     // True when `value` differs from the one last seen at `key` (never on the first); remembers it.
     bool keyedValueChanged(std::uint64_t key, const ErasedValue& value);
+    // Keeps the values at `keys` through this update, as a subtree taken over unchanged holds them.
+    void keepKeyedValues(const std::vector<std::uint64_t>& keys);
     // The uptime of the last change that keyedValueChanged saw at `key`; none before the first change.
     std::optional<double> lastChange(std::uint64_t key) const;
     // Compares the freshly laid-out tree with the last, starts, retargets or ends animations, and shows the

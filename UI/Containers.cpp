@@ -19,6 +19,7 @@ template <class E> void setUp(E& e, const BuildContext& ctx) {
 class GeometryReaderElement final : public SingleChildElement {
 public:
     explicit GeometryReaderElement(std::function<View(const GeometryProxy&)> content) : m_content(std::move(content)) {}
+    bool buildsDuringLayout() const override { return true; }
     std::optional<double> baseline(bool, Size) override { return std::nullopt; }
     bool isSpacer() const override { return false; }
 
@@ -211,7 +212,7 @@ public:
     void build(BuildContext& ctx, ElementList& out) const override {
         auto e = std::make_unique<GeometryReaderElement>(m_content);
         setUp(*e, ctx);
-        ++ctx.tree.rebuiltEachUpdate;
+        ctx.tree.lateBuilders.push_back(e.get());
         out.push_back(std::move(e));
     }
 

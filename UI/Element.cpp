@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UI/Animator.hpp"
 #include "UI/Backdrop.hpp"
 #include "UI/Containers.hpp"
 #include "UI/Damage.hpp"
@@ -269,6 +270,12 @@ bool takeOver(BuildContext& ctx, ElementList& out, KeptElements& kept) {
     append(t.changes, kept.changes);
     append(t.tasks, kept.tasks);
     append(t.preferenceActions, kept.preferenceActions);
+    append(t.animationKeys, kept.animationKeys);
+    if (core.animator) core.animator->keepKeyedValues(kept.animationKeys);
+    // What they build while placed goes into this tree: placed again, with the elements above them.
+    append(t.lateBuilders, kept.lateBuilders);
+    for (Element* e : kept.lateBuilders)
+        for (Element* a = e; a; a = a->parent) a->placeAgain();
     kept.generation = core.generation;
     ++core.elementsKept;
     return true;
@@ -305,10 +312,10 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
     // Where this subtree's additions to the tree begin.
     const std::size_t views = tree.customViews.size(), keepAlive = tree.keepAlive.size(), observedFrom = tree.observed.size(),
                       appearances = tree.appearances.size(), changes = tree.changes.size(), tasks = tree.tasks.size(),
-                      preferences = tree.preferenceActions.size(), roots = out.size();
+                      preferences = tree.preferenceActions.size(), animationKeys = tree.animationKeys.size(), lateBuilders = tree.lateBuilders.size(), roots = out.size();
     const int rebuilt = tree.rebuiltEachUpdate;
     // A view without equality has its body evaluated every update, so nothing around it can be kept.
-    if (!equal) ++tree.rebuiltEachUpdate;
+    if (!equal && !tree.selfContained) ++tree.rebuiltEachUpdate;
     tree.keepAlive.push_back(bound);
     if (!unchanged) {
         ++core.bodyEvaluations;
@@ -347,6 +354,8 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
     k->changes = since(tree.changes, changes);
     k->tasks = since(tree.tasks, tasks);
     k->preferenceActions = since(tree.preferenceActions, preferences);
+    k->animationKeys = since(tree.animationKeys, animationKeys);
+    k->lateBuilders = since(tree.lateBuilders, lateBuilders);
     built.elements = std::move(k);
 }
 

@@ -90,8 +90,11 @@ public:
     virtual void forEachChild(const std::function<void(Element&)>& fn) const {}
     // Every child this element owns, shown or not (a kept subtree moves to the next update's tree through it).
     virtual void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) {}
-    // True for elements that build views while they are placed: their subtree is built again each update.
+    // True for elements that build views while they are placed: placed again whenever their subtree is
+    // taken over by an update, so what they build is built in that update's tree.
     virtual bool buildsDuringLayout() const { return false; }
+    // The next placement lays the children out even at the same rect.
+    void placeAgain() { m_placedAt.reset(); }
     virtual bool hitsSelf(Point p) const { return false; }
     virtual bool hitTestingAllowed() const { return true; }
     // False where a clip or shape limits hits to a region.
@@ -257,10 +260,16 @@ public:
         std::function<void(const void*)> action;
     };
     std::vector<PreferenceAction> preferenceActions;
-    // Every custom view built, in order, and how many subtrees must be built again each update (they build
-    // while laid out, read the clock or an animation's memory, or hold a view without equality).
+    // Every custom view built, in order, and how many subtrees must be built again each update (they read the
+    // clock or hold a view without equality).
     std::vector<std::uint64_t> customViews;
     int rebuiltEachUpdate { 0 };
+    // Inside a self-contained view a view without equality is built again only with what holds it.
+    int selfContained { 0 };
+    // The keyed animations' places, whose values the animator forgets unless an update reads or keeps them.
+    std::vector<std::uint64_t> animationKeys;
+    // Elements that build while placed.
+    std::vector<Element*> lateBuilders;
 
     // Builds `view` as the child of `parent` at `position` (content made during layout).
     std::unique_ptr<Element> buildLate(const View& view, Element& parent, std::uint64_t position);
@@ -279,6 +288,8 @@ struct KeptElements {
     std::vector<Tree::Change> changes;
     std::vector<Tree::KeyedWork> tasks;
     std::vector<Tree::PreferenceAction> preferenceActions;
+    std::vector<std::uint64_t> animationKeys;
+    std::vector<Element*> lateBuilders;
 };
 
 struct BuildContext {

@@ -29,7 +29,7 @@ public:
         e->env = ctx.env;
         e->identity = ctx.position;
         e->tree = &ctx.tree;
-        if (e->buildsDuringLayout()) ++ctx.tree.rebuiltEachUpdate;
+        if (e->buildsDuringLayout()) ctx.tree.lateBuilders.push_back(e.get());
         e->child = buildOne(inner, m_child);
         e->adopt(*e->child);
         e->layoutPriority = e->child->layoutPriority;

@@ -16,6 +16,7 @@
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/Settings/SetupTheme.hpp"
 #include "UI/HitTesting.hpp"
+#include "UI/SelfContained.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -220,13 +221,10 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
     // tile and hidden from accessibility. Plain clicks on the recovery control, right of its leading inset in
     // the bottom strip, pass through to it.
     {
-        const bool recovers = recoveryTitle().has_value();
+        const FilesRecoveryCorner corner = recoveryTitle() ? FilesRecoveryCorner { 88 * f, recoveryStripHeight * f } : FilesRecoveryCorner {};
         // A binding, not the state: the state copied into the tile view's record would be that record's own.
         const auto hovered = isHovered.binding();
-        tile = tile.overlay(ui::View(ui::GeometryReader([=](const ui::GeometryProxy& proxy) -> ui::View {
-                                const Size corner = recovers ? Size { std::max(0.0, proxy.size().width - 88 * f), recoveryStripHeight * f } : Size {};
-                                return FilesNativeTileInteraction { entry, owner, shown, corner, [hovered](bool h) { hovered.set(h); } };
-                            }))
+        tile = tile.overlay(ui::View(FilesNativeTileInteraction { entry, owner, shown, corner, [hovered](bool h) { hovered.set(h); } })
                                 .accessibilityHidden(true));
     }
     // The reorder marker's overlay is always there, empty unless this tile is the target: a tile wrapped only
@@ -269,7 +267,6 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
                                                 : ui::AccessibilityTraits::isButton())
                .accessibilityAction([select] { select(0); })
                .help(tooltip());
-    const auto entryCopy = entry;
     const auto selectFirst = [owner, shown, id] {
         if (!owner->selectedIDs->count(id)) owner->selectWithPointer(id, 0, FilesActivitySession::sourceEntries(*shown), false);
     };
@@ -304,11 +301,12 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
             });
         }
     }
-    (void)entryCopy;
     if (thumbnailUpdates) item = item.observe(*thumbnailUpdates);
     item = item.observe(*session).observe(*store);
     if (operations) item = item.observe(*operations);
-    return item;
+    // What it builds comes from the entry and what it observes, so a tile still on screen as the gallery
+    // scrolls keeps its elements whole.
+    return ui::selfContained(item);
 }
 
 }

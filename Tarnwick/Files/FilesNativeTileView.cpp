@@ -100,9 +100,10 @@ void FilesNativeTileView::mouseExited() {
 bool FilesNativeTileView::hitTest(Point p, bool secondaryClick) const {
     const Rect b = bounds();
     if (!b.contains(p)) return false;
-    if (secondaryClick || recoveryArea.width <= 0 || recoveryArea.height <= 0) return true;
-    const double w = std::min(recoveryArea.width, b.size.width), h = std::min(recoveryArea.height, b.size.height);
-    const Rect corner { { std::max(b.minX(), b.maxX() - recoveryArea.width), std::max(b.minY(), b.maxY() - recoveryArea.height) }, { w, h } };
+    const auto& [inset, height] = recoveryCorner;
+    if (secondaryClick || inset <= 0 || height <= 0 || inset >= b.width()) return true;
+    const double h = std::min(height, b.height());
+    const Rect corner { { b.minX() + inset, b.maxY() - h }, { b.width() - inset, h } };
     return !corner.contains(p);
 }
 
@@ -334,7 +335,7 @@ ui::PlatformViewHost FilesNativeTileInteraction::host() const {
     h.update = [value = *this](ui::PlatformView& view, const ui::Environment&) {
         auto& tile = static_cast<FilesNativeTileView&>(view);
         tile.configure(value.entry.id, value.session, value.store, value.onHoverChanged);
-        tile.recoveryArea = value.recoveryArea;
+        tile.recoveryCorner = value.recoveryCorner;
     };
     h.dismantle = [](ui::PlatformView& view, const std::shared_ptr<void>&) { static_cast<FilesNativeTileView&>(view).reset(); };
     return h;

@@ -24,6 +24,12 @@ struct FilesTileMouse {
     std::uint64_t modifiers { 0 };
 };
 
+// A tile's recovery control, as its tile view leaves clicks to it.
+struct FilesRecoveryCorner {
+    double leadingInset { 0 };
+    double height { 0 };
+};
+
 // The transparent view over a tile's face that owns its pointer: hover, clicks with their selection rules,
 // the file menu, dragging the selection out as file URLs and moving tiles while the tray is arranged.
 // Everything it changes lives in the session or goes through the store, both held weakly.
@@ -39,7 +45,9 @@ public:
     std::optional<Uuid> entryID;
     std::weak_ptr<FilesActivitySession> session;
     std::weak_ptr<FilesTrayStore> store;
-    Size recoveryArea;
+    // Where clicks pass through to the recovery control: the bottom strip of this height, right of this
+    // leading inset; none while either is 0.
+    FilesRecoveryCorner recoveryCorner;
     std::optional<Point> downPoint;
     std::optional<FilesTilePointerGesture> pointerGesture;
     bool isHovered { false };
@@ -97,7 +105,7 @@ struct FilesNativeTileInteraction {
     FilesTrayEntry entry;
     std::shared_ptr<FilesActivitySession> session;
     std::shared_ptr<FilesTrayStore> store;
-    Size recoveryArea;
+    FilesRecoveryCorner recoveryCorner;
     std::function<void(bool)> onHoverChanged;
 
     ui::PlatformViewHost host() const;

@@ -5,12 +5,14 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/FallbackTextShaper.hpp"
 #include "UI/Element.hpp"
+#include "UI/SelfContained.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick::ui {
 namespace {
 
+using testing::identifier;
 using testing::text;
 
 // Hands each counter's state to the test, by name.
@@ -336,6 +338,92 @@ TEST_F(KeptElementsTest, ALayoutAtTheSameSizeLaysNothingOutAgain) {
     shown.root().layout({ 320, 240 });
     EXPECT_EQ(element("panel 0"), panel);
     EXPECT_EQ(placed, 1);  // laid out once at the new size
+}
+
+// A view without equality, counting its bodies, with state of its own.
+struct Unequal {
+    std::string name;
+    Probe* probe;
+    int* evaluations;
+    State<int> count { 0 };
+    View body(const Environment&) const {
+        ++*evaluations;
+        probe->states[name] = std::make_shared<State<int>>(count);
+        return Text(verbatim, name + "~" + std::to_string(count.get()));
+    }
+};
+// A tile as a gallery holds it: equal while its source is, and self-contained around a view without
+// equality, content built while laid out, and an animation keyed by its own state.
+struct Tile {
+    const Source* source;
+    Probe* probe;
+    int* evaluations;
+    State<int> lit { 0 };
+    bool operator==(const Tile& o) const { return source == o.source; }
+    View body(const Environment&) const {
+        probe->states["lit"] = std::make_shared<State<int>>(lit);
+        return selfContained(VStack({ View(Unequal { "inner", probe, evaluations }),
+                                      GeometryReader([probe = probe](const GeometryProxy& p) {
+                                          return HStack({ Text(verbatim, "wide " + std::to_string(int(p.size().width))), Counter { "read", probe } });
+                                      }).frame(ui::height(20)),
+                                      Text(verbatim, "lit")
+                                          .accessibilityIdentifier("lit")
+                                          .opacity(lit.get() ? 1 : 0)
+                                          .animation(Animation::linear(1), lit.get()) })
+                                 .observe(*source));
+    }
+};
+struct Gallery {
+    Source& a;
+    const Source* b;
+    Probe* probe;
+    int* evaluations;
+    View body(const Environment&) const {
+        return VStack({ Text(verbatim, "a " + std::to_string(a.value.get())), Tile { b, probe, evaluations } }).observe(a);
+    }
+};
+
+TEST_F(StateTest, ASelfContainedViewKeepsItsElementsWithWhatIsBuiltWhileLaidOutItsInnerStateAndItsAnimations) {
+    Source a, b;
+    int evaluations = 0;
+    testing::LaidOutView shown { Gallery { a, &b, &probe, &evaluations }, ProposedSize(200.0, 200.0), {}, nullptr, &loop.main() };
+    loop.runUntilIdle();
+    const auto* inner = &shown.get(text("inner~0")).element();
+    const int kept = shown.root().elementsKept(), evaluated = evaluations;
+
+    for (int i = 1; i <= 3; ++i) {
+        a.value = i;  // the tile is unchanged: taken over whole
+        loop.runUntilIdle();
+        ASSERT_TRUE(shown.find(text("a " + std::to_string(i))));
+        EXPECT_EQ(&shown.get(text("inner~0")).element(), inner);
+        EXPECT_TRUE(shown.find(text("wide 200"))) << "what the reader built goes with it";
+    }
+    EXPECT_EQ(shown.root().elementsKept(), kept + 3);
+    EXPECT_EQ(evaluations, evaluated) << "the view without equality inside is not evaluated again";
+
+    set("read", 2);  // the state of a view the reader built, kept through those updates
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("read:2")));
+    set("inner", 4);  // a state inside: built again
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("inner~4")));
+    EXPECT_GT(evaluations, evaluated);
+
+    a.value = 9;
+    loop.runUntilIdle();
+    // The animation's last value outlived the updates that took it over, so its change animates.
+    set("lit", 1);
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    shown.root().update();
+    EXPECT_NEAR(shown.get(identifier("lit")).opacity(), 0.5, 1e-6);
+
+    b.value = 1;  // what the tile observes
+    loop.runUntilIdle();
+    loop.advance(1);
+    shown.root().update();
+    EXPECT_TRUE(shown.find(text("inner~4")));
+    EXPECT_DOUBLE_EQ(shown.get(identifier("lit")).opacity(), 1);
 }
 
 TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {

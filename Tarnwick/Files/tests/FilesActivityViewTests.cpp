@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "Foundation/VirtualRunLoop.hpp"
@@ -400,6 +401,25 @@ TEST_F(FilesPane, AScrollStepAmongTheBuiltRowsEvaluatesThePaneAgainOnlyWhenOther
     loop.runUntilIdle();
     pane->root().update();
     EXPECT_GT(FilesActivityView::lastBuiltTileCount(), 6u) << "farther down the gallery builds the rows it reaches";
+
+    // When it builds the next rows, the tiles it built before are taken over whole, not built again.
+    std::map<std::string, const ui::detail::Element*> names;
+    for (const auto& e : store->entries.get())
+        if (auto m = pane->find(q::text(e.name))) names[e.name] = &m->element();
+    ASSERT_GT(names.size(), 6u);
+    FilesActivityView::lastBuiltTileCount() = 0;
+    const int kept = pane->root().elementsKept();
+    for (int i = 0; i < 20 && FilesActivityView::lastBuiltTileCount() == 0; ++i) {
+        scroll(60, false);
+        loop.runUntilIdle();
+        pane->root().update();
+    }
+    ASSERT_GT(FilesActivityView::lastBuiltTileCount(), 0u) << "the pane was evaluated again for other rows";
+    int same = 0;
+    for (const auto& [name, element] : names)
+        if (auto m = pane->find(q::text(name))) same += &m->element() == element;
+    EXPECT_GT(same, 3);
+    EXPECT_GE(pane->root().elementsKept() - kept, same);
 }
 
 TEST_F(FilesPane, TilesDescribeThemselvesForAccessibility) {

@@ -87,7 +87,7 @@ TEST_F(FilesTiles, HoverIsToldOnALaterTurnOnlyOnChangeAndTheRecoveryCornerLetsPl
     loop.runUntilIdle();
     EXPECT_EQ(hovers, (std::vector<bool> { true, false }));
 
-    tiles[0]->recoveryArea = { 30, 20 };
+    tiles[0]->recoveryCorner = { 70, 20 };
     EXPECT_FALSE(tiles[0]->hitTest({ 90, 110 }, false));
     EXPECT_TRUE(tiles[0]->hitTest({ 90, 110 }, true)) << "a right or Control click stays with the tile";
     EXPECT_TRUE(tiles[0]->hitTest({ 60, 110 }, false));
