@@ -310,25 +310,15 @@ public:
     void beginLayer(const platform::LayerStyle& style, const Rect& bounds) override {
         const State s = m_states.back();
         const Rect& around = m_surfaces.back().model;
-        // How far blur and shadow carry the layer's pixels, and the pixels the layer's surface rounds out to.
-        double spread = style.blurRadius * 1.5;
-        if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)));
-        const double reach = spread * (std::abs(s.transform.a) + std::abs(s.transform.b) + std::abs(s.transform.c) + std::abs(s.transform.d)) + 3 * m_pixel + 1;
+        // How far blur and shadow carry the layer's pixels (more where the transform turns them), and the pixels
+        // the layer's surface rounds out to.
+        const double reach = layerSpread(style, s.transform) * 1.5 + 3 * m_pixel + 1;
         const Rect at = s.transform.apply(bounds);
         // Bounds beyond all the surface around can hold leave the layer what that surface leaves it.
         const bool whole = at.contains(around.insetBy(-reach - m_pixel, -reach - m_pixel));
         Hasher h;
         h.word(tagLayer);
-        h.number(style.opacity);
-        h.word(std::uint64_t(style.blendMode));
-        if (style.shadow) {
-            h.color(style.shadow->color);
-            h.number(style.shadow->radius);
-            h.point(style.shadow->offset);
-        }
-        h.number(style.blurRadius);
-        h.word(style.blurIsOpaque);
-        h.number(style.brightness);
+        h.layerStyle(style);
         linear(h, s.transform);
         h.number(s.opacity);
         h.word(s.clip);

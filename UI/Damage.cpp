@@ -195,16 +195,7 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     const State s = m_states.back();
     Hasher h;
     h.word(tagLayer);
-    h.number(style.opacity);
-    h.word(std::uint64_t(style.blendMode));
-    if (style.shadow) {
-        h.color(style.shadow->color);
-        h.number(style.shadow->radius);
-        h.point(style.shadow->offset);
-    }
-    h.number(style.blurRadius);
-    h.word(style.blurIsOpaque);
-    h.number(style.brightness);
+    h.layerStyle(style);
     h.rect(bounds);
     Layer l { h.h, s.transform.apply(bounds), {}, layerSpread(style, s.transform), std::exchange(m_nextName, 0) };
     // How it is composed: its style, and where, under what and at what opacity, inside which layers.

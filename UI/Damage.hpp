@@ -90,6 +90,18 @@ struct Hasher {
             number(r->endRadius);
         }
     }
+    void layerStyle(const platform::LayerStyle& style) {
+        number(style.opacity);
+        word(std::uint64_t(style.blendMode));
+        if (style.shadow) {
+            color(style.shadow->color);
+            number(style.shadow->radius);
+            point(style.shadow->offset);
+        }
+        number(style.blurRadius);
+        word(style.blurIsOpaque);
+        number(style.brightness);
+    }
     void font(const platform::Font& f) {
         number(f.size);
         word(std::uint64_t(f.weight) | std::uint64_t(f.design) << 8 | std::uint64_t(f.monospacedDigits) << 16 | std::uint64_t(f.italic) << 17);
