@@ -548,8 +548,9 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     platform::Bitmap pixels = surface->snapshot();
     pixels = blurred(pixels, sigma * pixels.width() / area.width());
     if (dc.backdrops) {
-        dc.backdrops->entries[element.identity] = { area.size, radius, fingerprint, behind.takeImages(), pixels, dc.backdrops->frame };
-        ++dc.backdrops->blurs;
+        auto& cache = *dc.backdrops;
+        cache.entries[element.identity] = { area.size, radius, fingerprint, behind.takeImages(), pixels, cache.frame };
+        ++cache.blurs;
     }
     put(pixels);
     return true;

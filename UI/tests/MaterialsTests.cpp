@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
@@ -185,6 +187,8 @@ public:
 // over one colour.
 struct ScrolledPanels {
     Scroll& scroll;
+    // Under a mask that stays, as a pane's edge fades: behind a panel inside it nothing of the masked content shows.
+    bool masked { false };
     View body(const Environment&) const {
         Views rows;
         for (int r = 0; r < 4; ++r) {
@@ -193,12 +197,11 @@ struct ScrolledPanels {
             rows.push_back(ZStack({ HStack(0, stripes), GlassEffectView::material(Material::regular, 8).frame(ui::size(120, 30)).offset(scroll.panels.get(), 0) })
                                .frame(ui::size(240, 50)));
         }
-        return ZStack(Alignment::top, { View(Color::black).frame(ui::size(240, 420)),
-                                        VStack(0, { View(Color::orange).frame(ui::size(240, 30)), VStack(20, rows), View(Color::orange).frame(ui::size(240, 30)) })
-                                            .offset(0, scroll.offset.get())
-                                            .frame(ui::size(240, 320), Alignment::top)
-                                            .clipped()
-                                            .padding(EdgeInsets { 50, 0, 0, 0 }) })
+        View content = VStack(0, { View(Color::orange).frame(ui::size(240, 30)), VStack(20, rows), View(Color::orange).frame(ui::size(240, 30)) })
+                           .offset(0, scroll.offset.get())
+                           .frame(ui::size(240, 320), Alignment::top);
+        if (masked) content = content.mask(VStack(0, { View(Color::black).frame(ui::size(240, 300)), View(Color::black.opacity(0.5)).frame(ui::size(240, 20)) }));
+        return ZStack(Alignment::top, { View(Color::black).frame(ui::size(240, 420)), content.clipped().padding(EdgeInsets { 50, 0, 0, 0 }) })
             .observe(scroll);
     }
 };
@@ -210,12 +213,12 @@ protected:
     // The next frame as a panel draws it, with the blurs kept from the frames before.
     platform::Bitmap frame() {
         loop.runUntilIdle();
-        view.root().damage({ {}, view.size() });
-        return drawn(view);
+        view->root().damage({ {}, view->size() });
+        return drawn(*view);
     }
     // The same views drawn by a root of their own, every backdrop blurred anew.
     platform::Bitmap fresh() {
-        testing::LaidOutView anew(ScrolledPanels { scroll }, {}, {}, &shaper);
+        testing::LaidOutView anew(ScrolledPanels { scroll, masked }, {}, {}, &shaper);
         return drawn(anew);
     }
     static platform::Bitmap drawn(testing::LaidOutView& v) {
@@ -226,13 +229,18 @@ protected:
     static bool same(const platform::Bitmap& a, const platform::Bitmap& b) {
         return a.width() == b.width() && a.height() == b.height() && std::equal(a.pixels(), a.pixels() + std::size_t(a.width()) * a.height() * 4, b.pixels());
     }
-    int blurs() const { return view.root().backdropBlurs(); }
-    Rect panel(int i) const { return recordedGlass(view.root()).at(i).frame; }
+    int blurs() const { return view->root().backdropBlurs(); }
+    Rect panel(int i) const { return recordedGlass(view->root()).at(i).frame; }
+    void mask() {
+        masked = true;
+        view.emplace(ScrolledPanels { scroll, true }, ProposedSize {}, Environment {}, &shaper, &loop.main());
+    }
 
     VirtualRunLoop loop;
     platform::desktop::QtTextShaper shaper;
     Scroll scroll;
-    testing::LaidOutView view { ScrolledPanels { scroll }, {}, {}, &shaper, &loop.main() };
+    bool masked { false };
+    std::optional<testing::LaidOutView> view { std::in_place, ScrolledPanels { scroll }, ProposedSize {}, Environment {}, &shaper, &loop.main() };
 };
 
 // A scroll by whole points moves each panel with all that lies behind it: its blur is drawn again where it is
@@ -244,7 +252,7 @@ TEST_F(ScrolledGlass, AScrolledPanelKeepsItsBlurAndDrawsAsIfBlurredAnew) {
         const Rect before = panel(1);
         scroll.offset = offset;
         loop.runUntilIdle();
-        const Rect damaged = view.root().damage({ {}, view.size() });
+        const Rect damaged = view->root().damage({ {}, view->size() });
         const platform::Bitmap drawn = frame();
         EXPECT_TRUE(same(drawn, fresh())) << offset;
         EXPECT_EQ(blurs(), 4) << offset;
@@ -254,9 +262,9 @@ TEST_F(ScrolledGlass, AScrolledPanelKeepsItsBlurAndDrawsAsIfBlurredAnew) {
     }
     scroll.offset = -8;
     loop.runUntilIdle();
-    view.root().damage({ {}, view.size() });
-    platform::desktop::QPainterCanvas canvas(view.size(), 2);
-    view.draw(canvas);
+    view->root().damage({ {}, view->size() });
+    platform::desktop::QPainterCanvas canvas(view->size(), 2);
+    view->draw(canvas);
     EXPECT_TRUE(canvas.writePng(testing::pngFolder() / "ui-materials-scrolled.png"));
     EXPECT_EQ(blurs(), 4);
 }
@@ -285,6 +293,29 @@ TEST_F(ScrolledGlass, APanelBlursAgainWhereWhatLiesBehindItChangedAroundIt) {
         const platform::Bitmap drawn = frame();
         EXPECT_EQ(blurs() - before, c.blurs) << c.what;
         EXPECT_TRUE(same(drawn, fresh())) << c.what;
+    }
+}
+
+// Inside a layer whose mask comes after the panel (a pane's edge fades), nothing of the layer shows behind the
+// panel, as its mask is not drawn there: the backdrop leaves the layer out. The layer stays while its content
+// scrolls, and each blur is kept.
+TEST_F(ScrolledGlass, APanelUnderAMaskThatStaysKeepsItsBlurAsItScrolls) {
+    mask();
+    const auto recorded = testing::LaidOutView(ScrolledPanels { scroll, true }).record();
+    ASSERT_EQ(recorded.offscreens().size(), 4u);
+    for (const auto& behind : recorded.offscreens()) {
+        int fills = 0, layers = 0;
+        for (const auto& c : behind) fills += c.kind == Kind::fill, layers += c.kind == Kind::beginLayer;
+        EXPECT_EQ(fills, 1);  // the colour under all
+        EXPECT_EQ(layers, 0);
+    }
+
+    ASSERT_TRUE(same(frame(), fresh()));
+    ASSERT_EQ(blurs(), 4);
+    for (double offset : { -4.0, 6.0 }) {
+        scroll.offset = offset;
+        EXPECT_TRUE(same(frame(), fresh())) << offset;
+        EXPECT_EQ(blurs(), 4) << offset;
     }
 }
 
