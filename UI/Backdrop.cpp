@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 #include "UI/Damage.hpp"
 #include "UI/Element.hpp"
@@ -144,6 +145,353 @@ void BackdropCache::trim() {
         entries.erase(std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.frame < b.second.frame; }));
 }
 
+namespace {
+
+enum Tag : std::uint64_t { tagFill = 1, tagStroke, tagImage, tagText, tagLayer, tagMask, tagCover, tagClip, tagWhole };
+
+// Whether `path` drawn under `t` holds all of `r`: no piece of its outline comes near `r` (a curve keeps within
+// its control points), so every point of `r` is inside where its centre is.
+bool holds(const platform::Path& path, const platform::AffineTransform& t, const Rect& r) {
+    if (path.isEmpty() || r.isEmpty() || std::abs(t.a * t.d - t.b * t.c) < 1e-12) return false;
+    bool clear = true;
+    auto segment = [&](std::initializer_list<Point> points) {
+        double x0 = points.begin()->x, x1 = x0, y0 = points.begin()->y, y1 = y0;
+        for (Point p : points) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        if (x1 >= r.minX() && x0 <= r.maxX() && y1 >= r.minY() && y0 <= r.maxY()) clear = false;
+    };
+    // As the path does: a subpath starts where the last ended, and is closed for filling.
+    Point start = t.apply(Point {}), current = start;
+    bool open = false;  // the subpath has a piece
+    auto closing = [&] {
+        if (open) segment({ current, start });
+        current = start;
+        open = false;
+    };
+    using Verb = platform::Path::Verb;
+    for (const auto& e : path.elements()) {
+        switch (e.verb) {
+        case Verb::move:
+            closing();
+            start = current = t.apply(e.points[0]);
+            break;
+        case Verb::line: {
+            const Point p = t.apply(e.points[0]);
+            segment({ current, p });
+            current = p;
+            break;
+        }
+        case Verb::quad: {
+            const Point c = t.apply(e.points[0]), p = t.apply(e.points[1]);
+            segment({ current, c, p });
+            current = p;
+            break;
+        }
+        case Verb::cubic: {
+            const Point c1 = t.apply(e.points[0]), c2 = t.apply(e.points[1]), p = t.apply(e.points[2]);
+            segment({ current, c1, c2, p });
+            current = p;
+            break;
+        }
+        case Verb::close: closing(); break;
+        }
+        open |= e.verb == Verb::line || e.verb == Verb::quad || e.verb == Verb::cubic;
+        if (!clear) return false;
+    }
+    closing();
+    return clear && path.contains(t.inverted().apply(Point { r.midX(), r.midY() }));
+}
+
+// Records what is drawn behind a backdrop, to draw it later on the surface that is blurred, and fingerprints it
+// in its own coordinates: the same fingerprint draws the same pixels there, wherever the area was in the root.
+// Geometry is hashed where it lands (each point under the transform), besides the transform's linear part.
+// What cannot reach a pixel of the surface is left out of the fingerprint: a clip whose outline lies beyond
+// the surface, a layer's bounds beyond what it can hold, all drawn before an opaque colour filled over the
+// whole surface; and a layer that shows nothing (nothing drawn in it, or an empty mask) is not drawn at all.
+class BackdropRecorder final : public platform::Canvas {
+public:
+    BackdropRecorder(Size size, double resolution) : m_pixel(1 / resolution) {
+        // The surface's pixels, each a point over `resolution` wide, can end beyond the area by part of one;
+        // antialiasing reaches a pixel further.
+        m_surfaces.push_back({ .model = Rect { {}, size }.insetBy(-m_pixel - 1, -m_pixel - 1) });
+    }
+
+    void save() override {
+        m_states.push_back(m_states.back());
+        m_commands.emplace_back(Save {});
+    }
+    void restore() override {
+        if (m_states.size() > 1) m_states.pop_back();
+        m_commands.emplace_back(Restore {});
+    }
+    void concatenate(const platform::AffineTransform& t) override {
+        auto& s = m_states.back();
+        s.transform = t.concatenated(s.transform);
+        m_commands.emplace_back(Concatenate { t });
+    }
+    void clip(const platform::Path& path, bool antialias) override {
+        auto& s = m_states.back();
+        // A clip holding the whole surface changes none of its pixels, nor where a layer begun in it lands.
+        if (!holds(path, s.transform, m_surfaces.back().model)) {
+            Hasher h;
+            h.word(s.clip);
+            h.word(tagClip);
+            placed(h, path, s.transform);
+            h.word(antialias);
+            s.clip = h.h;
+        }
+        m_commands.emplace_back(Clip { path, antialias });
+    }
+    void multiplyOpacity(double opacity) override {
+        m_states.back().opacity *= opacity;
+        m_commands.emplace_back(Opacity { opacity });
+    }
+    void fill(const platform::Path& path, const platform::Paint& paint, bool antialias) override {
+        const State& s = m_states.back();
+        const auto* colour = std::get_if<platform::Color>(&paint);
+        if (m_surfaces.size() == 1 && s.opacity == 1 && !s.clip && colour && colour->alpha == 1 && holds(path, s.transform, m_surfaces[0].model)) {
+            // Every pixel is this colour now, whatever was there.
+            Hasher h;
+            h.word(tagCover);
+            h.color(*colour);
+            m_surfaces[0].hash = h.h;
+            m_surfaces[0].content = true;
+        } else {
+            Hasher h;
+            h.word(tagFill);
+            placed(h, path, s.transform);
+            placed(h, paint, s.transform);
+            h.word(antialias);
+            drawn(h);
+        }
+        m_commands.emplace_back(Fill { path, paint, antialias });
+    }
+    void stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) override {
+        const State& s = m_states.back();
+        Hasher h;
+        h.word(tagStroke);
+        placed(h, path, s.transform);
+        placed(h, paint, s.transform);
+        h.number(style.lineWidth);
+        h.word(std::uint64_t(style.cap) | std::uint64_t(style.join) << 8);
+        h.number(style.miterLimit);
+        h.word(style.dash.size());
+        for (double d : style.dash) h.number(d);
+        h.number(style.dashPhase);
+        drawn(h);
+        m_commands.emplace_back(Stroke { path, paint, style });
+    }
+    void drawImage(const platform::Bitmap& image, const Rect& destination, platform::Interpolation interpolation) override {
+        const State& s = m_states.back();
+        // By identity: the image is held with the fingerprint, so no other takes its place in memory.
+        Hasher h;
+        h.word(tagImage);
+        h.word(std::uint64_t(reinterpret_cast<std::uintptr_t>(image.pixels())));
+        h.word(std::uint64_t(image.width()) << 32 | std::uint32_t(image.height()));
+        h.point(s.transform.apply(destination.origin));
+        h.number(destination.width());
+        h.number(destination.height());
+        h.word(std::uint64_t(interpolation));
+        drawn(h);
+        m_images.push_back(image);
+        m_commands.emplace_back(Image { image, destination, interpolation });
+    }
+    void drawText(const platform::TextRun& run, Point origin, const platform::Paint& paint) override {
+        const State& s = m_states.back();
+        Hasher h;
+        h.word(tagText);
+        h.text(run.text);
+        h.font(run.font);
+        h.number(run.tracking);
+        h.point(s.transform.apply(origin));
+        placed(h, paint, s.transform);
+        drawn(h);
+        m_commands.emplace_back(Text { run, origin, paint });
+    }
+    void beginLayer(const platform::LayerStyle& style, const Rect& bounds) override {
+        const State s = m_states.back();
+        const Rect& around = m_surfaces.back().model;
+        // How far blur and shadow carry the layer's pixels (more where the transform turns them), and the pixels
+        // the layer's surface rounds out to.
+        const double reach = layerSpread(style, s.transform) * 1.5 + 3 * m_pixel + 1;
+        const Rect at = s.transform.apply(bounds);
+        // Bounds beyond all the surface around can hold leave the layer what that surface leaves it.
+        const bool whole = at.contains(around.insetBy(-reach - m_pixel, -reach - m_pixel));
+        Hasher h;
+        h.word(tagLayer);
+        h.layerStyle(style);
+        linear(h, s.transform);
+        h.number(s.opacity);
+        h.word(s.clip);
+        if (whole) h.word(tagWhole);
+        else h.rect(at);
+        Surface layer;
+        layer.hash = h.h;
+        layer.begin = m_commands.size();
+        layer.model = whole ? around.insetBy(-reach, -reach) : at.insetBy(-m_pixel, -m_pixel).intersection(around.insetBy(-reach, -reach));
+        layer.opaqueBlur = style.blurRadius > 0 && style.blurIsOpaque;
+        m_surfaces.push_back(layer);
+        // Its content is drawn at full opacity, and composed at the opacity around it.
+        m_states.push_back(s);
+        m_states.back().opacity = 1;
+        m_commands.emplace_back(BeginLayer { style, bounds });
+    }
+    void beginMask() override {
+        if (m_surfaces.size() > 1) m_surfaces.back().masked = true;
+        m_commands.emplace_back(BeginMask {});
+    }
+    void endLayer() override {
+        if (m_surfaces.size() < 2) {
+            m_commands.emplace_back(EndLayer {});
+            return;
+        }
+        const Surface layer = m_surfaces.back();
+        m_surfaces.pop_back();
+        if (m_states.size() > 1) m_states.pop_back();
+        // Nothing in it, or all masked away: the layer leaves no pixel (an opaque blur fills its bounds all the same).
+        if (!layer.opaqueBlur && (!layer.content || (layer.masked && !layer.mask))) {
+            m_commands.resize(layer.begin);
+            return;
+        }
+        Hasher h;
+        h.word(layer.hash);
+        h.word(layer.masked ? tagMask : tagLayer);
+        mark(h.h);
+        m_commands.emplace_back(EndLayer {});
+    }
+
+    std::uint64_t fingerprint() const {
+        Hasher h;
+        for (const Surface& s : m_surfaces) h.word(s.hash);
+        return h.h;
+    }
+    std::vector<platform::Bitmap> takeImages() { return std::move(m_images); }
+    void replay(platform::Canvas& c) const {
+        for (const Command& command : m_commands) std::visit([&](const auto& k) { k(c); }, command);
+    }
+
+private:
+    struct State {
+        platform::AffineTransform transform {};
+        double opacity { 1 };
+        std::uint64_t clip { 0 };  // the clips that can change pixels
+    };
+    struct Surface {
+        std::uint64_t hash { 0 };
+        std::size_t begin { 0 };  // its command
+        Rect model {};            // where its pixels can be, at most
+        bool opaqueBlur { false };
+        bool masked { false };
+        bool content { false };  // something drawn in it
+        bool mask { false };     // something drawn in its mask
+    };
+    struct Save {
+        void operator()(platform::Canvas& c) const { c.save(); }
+    };
+    struct Restore {
+        void operator()(platform::Canvas& c) const { c.restore(); }
+    };
+    struct Concatenate {
+        platform::AffineTransform t;
+        void operator()(platform::Canvas& c) const { c.concatenate(t); }
+    };
+    struct Clip {
+        platform::Path path;
+        bool antialias;
+        void operator()(platform::Canvas& c) const { c.clip(path, antialias); }
+    };
+    struct Opacity {
+        double opacity;
+        void operator()(platform::Canvas& c) const { c.multiplyOpacity(opacity); }
+    };
+    struct Fill {
+        platform::Path path;
+        platform::Paint paint;
+        bool antialias;
+        void operator()(platform::Canvas& c) const { c.fill(path, paint, antialias); }
+    };
+    struct Stroke {
+        platform::Path path;
+        platform::Paint paint;
+        platform::StrokeStyle style;
+        void operator()(platform::Canvas& c) const { c.stroke(path, paint, style); }
+    };
+    struct Image {
+        platform::Bitmap image;
+        Rect destination;
+        platform::Interpolation interpolation;
+        void operator()(platform::Canvas& c) const { c.drawImage(image, destination, interpolation); }
+    };
+    struct Text {
+        platform::TextRun run;
+        Point origin;
+        platform::Paint paint;
+        void operator()(platform::Canvas& c) const { c.drawText(run, origin, paint); }
+    };
+    struct BeginLayer {
+        platform::LayerStyle style;
+        Rect bounds;
+        void operator()(platform::Canvas& c) const { c.beginLayer(style, bounds); }
+    };
+    struct BeginMask {
+        void operator()(platform::Canvas& c) const { c.beginMask(); }
+    };
+    struct EndLayer {
+        void operator()(platform::Canvas& c) const { c.endLayer(); }
+    };
+    using Command = std::variant<Save, Restore, Concatenate, Clip, Opacity, Fill, Stroke, Image, Text, BeginLayer, BeginMask, EndLayer>;
+
+    static void linear(Hasher& h, const platform::AffineTransform& t) {
+        for (double v : { t.a, t.b, t.c, t.d }) h.number(v);
+    }
+    static void placed(Hasher& h, const platform::Path& path, const platform::AffineTransform& t) {
+        linear(h, t);
+        h.word(path.elements().size());
+        for (const auto& e : path.elements()) {
+            h.word(std::uint64_t(e.verb));
+            const int n = e.verb == platform::Path::Verb::cubic ? 3 : e.verb == platform::Path::Verb::quad ? 2 : e.verb == platform::Path::Verb::close ? 0 : 1;
+            for (int i = 0; i < n; ++i) h.point(t.apply(e.points[i]));
+        }
+    }
+    static void placed(Hasher& h, const platform::Paint& p, const platform::AffineTransform& t) {
+        h.word(p.index());
+        if (const auto* c = std::get_if<platform::Color>(&p)) h.color(*c);
+        else if (const auto* l = std::get_if<platform::LinearGradientPaint>(&p)) {
+            h.stops(l->stops);
+            h.point(t.apply(l->start));
+            h.point(t.apply(l->end));
+        } else if (const auto* r = std::get_if<platform::RadialGradientPaint>(&p)) {
+            h.stops(r->stops);
+            h.point(t.apply(r->center));
+            h.number(r->startRadius);
+            h.number(r->endRadius);
+        }
+    }
+    // A drawing call in the current surface, at the state's opacity and under its clips.
+    void drawn(Hasher& h) {
+        const State& s = m_states.back();
+        linear(h, s.transform);
+        h.number(s.opacity);
+        h.word(s.clip);
+        mark(h.h);
+    }
+    void mark(std::uint64_t hash) {
+        Surface& f = m_surfaces.back();
+        Hasher h;
+        h.word(f.hash);
+        h.word(hash);
+        f.hash = h.h;
+        (f.masked ? f.mask : f.content) = true;
+    }
+
+    double m_pixel;
+    std::vector<State> m_states { State {} };
+    std::vector<Surface> m_surfaces;
+    std::vector<Command> m_commands;
+    std::vector<platform::Bitmap> m_images;
+};
+
+}
+
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {
     if (!dc.tracker || !dc.root || dc.stopAt) return false;
     const platform::AffineTransform toRoot = dc.tracker->transform();
@@ -160,37 +508,23 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         dc.recording->noteBackdrop(element.identity, area, toRoot.apply(shape.boundingRect()), radius);
         return true;
     }
-    // What lies behind it now, as the frame's recording fingerprints it; none for a canvas drawn elsewhere.
-    std::uint64_t behind = 0;
-    if (dc.frame)
-        if (auto b = dc.frame->backdrops.find(element.identity); b != dc.frame->backdrops.end()) behind = b->second;
-    BackdropCache::Entry* kept = nullptr;
-    if (dc.backdrops) {
-        auto& cache = *dc.backdrops;
-        auto it = cache.entries.find(element.identity);
-        if (it != cache.entries.end() && !cache.allStale && behind && it->second.behind == behind && it->second.area == area
-            && it->second.radius == radius) {
-            it->second.frame = cache.frame;
-            kept = &it->second;
-        }
-    }
-    if (kept) {
+    auto put = [&](const platform::Bitmap& pixels) {
         auto& c = dc.canvas;
         c.save();
         c.clip(shape);
         c.multiplyOpacity(opacity);
         c.concatenate(toRoot.inverted());
-        c.drawImage(kept->image, area, platform::Interpolation::high);
+        c.drawImage(pixels, area, platform::Interpolation::high);
         c.restore();
-        return true;
-    }
-    auto surface = dc.canvas.makeOffscreen(area.size, resolution);
-    if (!surface) return false;
+    };
+    // What lies behind is first only recorded, in the area's own coordinates: its fingerprint tells whether the
+    // blur kept from an earlier frame still holds, wherever the area is now.
+    BackdropRecorder behind(area.size, resolution);
     {
-        TransformTracker behind(*surface);
-        behind.translate(-area.minX(), -area.minY());
-        DrawContext inner { behind, dc.shaper };
-        inner.tracker = &behind;
+        TransformTracker tracker(behind);
+        tracker.translate(-area.minX(), -area.minY());
+        DrawContext inner { tracker, dc.shaper };
+        inner.tracker = &tracker;
         inner.root = dc.root;
         inner.stopAt = &element;
         // Only what reaches the area is drawn behind it, as the frame skips what lies outside its clip: where each
@@ -198,19 +532,27 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         inner.visible = area;
         if (dc.root != &element) dc.root->draw(inner);
     }
+    const std::uint64_t fingerprint = behind.fingerprint();
+    if (dc.backdrops && !dc.backdrops->allStale) {
+        auto& cache = *dc.backdrops;
+        if (auto it = cache.entries.find(element.identity);
+            it != cache.entries.end() && it->second.behind == fingerprint && it->second.size == area.size && it->second.radius == radius) {
+            it->second.frame = cache.frame;
+            put(it->second.image);
+            return true;
+        }
+    }
+    auto surface = dc.canvas.makeOffscreen(area.size, resolution);
+    if (!surface) return false;
+    behind.replay(*surface);
     platform::Bitmap pixels = surface->snapshot();
     pixels = blurred(pixels, sigma * pixels.width() / area.width());
     if (dc.backdrops) {
-        dc.backdrops->entries[element.identity] = { area, radius, behind, pixels, dc.backdrops->frame };
-        ++dc.backdrops->blurs;
+        auto& cache = *dc.backdrops;
+        cache.entries[element.identity] = { area.size, radius, fingerprint, behind.takeImages(), pixels, cache.frame };
+        ++cache.blurs;
     }
-    auto& c = dc.canvas;
-    c.save();
-    c.clip(shape);
-    c.multiplyOpacity(opacity);
-    c.concatenate(toRoot.inverted());
-    c.drawImage(pixels, area, platform::Interpolation::high);
-    c.restore();
+    put(pixels);
     return true;
 }
 

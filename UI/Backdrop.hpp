@@ -63,13 +63,16 @@ private:
 // edges repeat the edge.
 platform::Bitmap blurred(const platform::Bitmap& image, double sigma);
 
-// Blurred backdrops by their element's identity, each with the fingerprint of what lay behind it. One is put
-// back while that fingerprint stays, also after frames that did not draw it (a hover's plate that comes back).
+// Blurred backdrops by their element's identity, each with the fingerprint of what was drawn behind it, relative
+// to its area: one is put back while that fingerprint stays, also after frames that did not draw it (a hover's
+// plate that comes back) and where it moved by whole points with what lies behind it (a scrolled tile).
 struct BackdropCache {
     struct Entry {
-        Rect area;
+        Size size;
         double radius { 0 };
         std::uint64_t behind { 0 };
+        // The images its fingerprint names by identity, held so no other image takes their place in memory.
+        std::vector<platform::Bitmap> images;
         platform::Bitmap image;
         std::uint64_t frame { 0 };  // the last frame that drew it
     };

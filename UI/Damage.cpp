@@ -10,84 +10,6 @@ namespace tarnwick::ui::detail {
 
 namespace {
 
-struct Hasher {
-    std::uint64_t h { 0x9E3779B97F4A7C15ull };
-
-    void word(std::uint64_t w) {
-        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-    }
-    void number(double v) {
-        if (v == 0) v = 0;  // -0 draws as 0
-        std::uint64_t w;
-        std::memcpy(&w, &v, sizeof w);
-        word(w);
-    }
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        std::size_t i = 0;
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            word(w);
-        }
-        std::uint64_t rest = 0;
-        std::memcpy(&rest, p + i, size - i);
-        word(rest ^ (std::uint64_t(size) << 56));
-    }
-    void text(std::string_view s) { bytes(s.data(), s.size()); }
-    void point(Point p) {
-        number(p.x);
-        number(p.y);
-    }
-    void rect(const Rect& r) {
-        point(r.origin);
-        number(r.size.width);
-        number(r.size.height);
-    }
-    void transform(const platform::AffineTransform& t) {
-        for (double v : { t.a, t.b, t.c, t.d, t.tx, t.ty }) number(v);
-    }
-    void color(const platform::Color& c) {
-        for (double v : { c.red, c.green, c.blue, c.alpha }) number(v);
-    }
-    void path(const platform::Path& p) {
-        word(p.elements().size());
-        for (const auto& e : p.elements()) {
-            word(std::uint64_t(e.verb));
-            const int n = e.verb == platform::Path::Verb::cubic ? 3 : e.verb == platform::Path::Verb::quad ? 2 : e.verb == platform::Path::Verb::close ? 0 : 1;
-            for (int i = 0; i < n; ++i) point(e.points[i]);
-        }
-    }
-    void stops(const std::vector<platform::GradientStop>& stops) {
-        word(stops.size());
-        for (const auto& s : stops) {
-            color(s.color);
-            number(s.location);
-        }
-    }
-    void paint(const platform::Paint& p) {
-        word(p.index());
-        if (const auto* c = std::get_if<platform::Color>(&p)) color(*c);
-        else if (const auto* l = std::get_if<platform::LinearGradientPaint>(&p)) {
-            stops(l->stops);
-            point(l->start);
-            point(l->end);
-        } else if (const auto* r = std::get_if<platform::RadialGradientPaint>(&p)) {
-            stops(r->stops);
-            point(r->center);
-            number(r->startRadius);
-            number(r->endRadius);
-        }
-    }
-    void font(const platform::Font& f) {
-        number(f.size);
-        word(std::uint64_t(f.weight) | std::uint64_t(f.design) << 8 | std::uint64_t(f.monospacedDigits) << 16 | std::uint64_t(f.italic) << 17);
-        text(f.family);
-    }
-};
-
 enum Tag : std::uint64_t { tagFill = 1, tagStroke, tagImage, tagText, tagLayer, tagMask, tagBackdrop };
 
 }
@@ -273,16 +195,7 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     const State s = m_states.back();
     Hasher h;
     h.word(tagLayer);
-    h.number(style.opacity);
-    h.word(std::uint64_t(style.blendMode));
-    if (style.shadow) {
-        h.color(style.shadow->color);
-        h.number(style.shadow->radius);
-        h.point(style.shadow->offset);
-    }
-    h.number(style.blurRadius);
-    h.word(style.blurIsOpaque);
-    h.number(style.brightness);
+    h.layerStyle(style);
     h.rect(bounds);
     Layer l { h.h, s.transform.apply(bounds), {}, layerSpread(style, s.transform), std::exchange(m_nextName, 0) };
     // How it is composed: its style, and where, under what and at what opacity, inside which layers.
@@ -359,7 +272,9 @@ Rect DamageCanvas::clipped(const Rect& bounds) const {
 }
 
 void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius) {
-    // What it blurs: everything drawn before it that reaches its area.
+    // What it blurs: everything drawn before it that reaches its area, where it is, so the backdrop's item, and
+    // the layers around it, change when that does. Whether a blur kept from before still holds is decided when
+    // it is drawn, from what is drawn behind it then.
     Hasher behind;
     behind.word(tagBackdrop);
     behind.rect(area);
@@ -381,8 +296,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
         noteInner(hash, bounds, m_layers.size());
         bounds = throughLayers(bounds, m_layers.size());
     }
-    m_frame.items.push_back({ hash, bounds, identity, area, behind.h });
-    m_frame.backdrops[identity] = behind.h;
+    m_frame.items.push_back({ hash, bounds, identity, area });
     // Layers around it compose what it blurs: they change where it moves and where its behind does.
     for (Layer& l : m_layers) {
         Hasher inside;

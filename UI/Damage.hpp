@@ -2,7 +2,9 @@
 // What one frame draws, as a fingerprint per drawing call, and what changed between two frames. Internal to
 // the view layer: the root records a frame this way before it draws, and repaints only the difference.
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,6 +18,97 @@ class TextShaper;
 
 namespace tarnwick::ui::detail {
 
+// A running hash of what decides pixels: words, numbers (-0 as 0), bytes, and the drawing types built of them.
+struct Hasher {
+    std::uint64_t h { 0x9E3779B97F4A7C15ull };
+
+    void word(std::uint64_t w) {
+        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    void number(double v) {
+        if (v == 0) v = 0;  // -0 draws as 0
+        std::uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        word(w);
+    }
+    void bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            word(w);
+        }
+        std::uint64_t rest = 0;
+        std::memcpy(&rest, p + i, size - i);
+        word(rest ^ (std::uint64_t(size) << 56));
+    }
+    void text(std::string_view s) { bytes(s.data(), s.size()); }
+    void point(Point p) {
+        number(p.x);
+        number(p.y);
+    }
+    void rect(const Rect& r) {
+        point(r.origin);
+        number(r.size.width);
+        number(r.size.height);
+    }
+    void transform(const platform::AffineTransform& t) {
+        for (double v : { t.a, t.b, t.c, t.d, t.tx, t.ty }) number(v);
+    }
+    void color(const platform::Color& c) {
+        for (double v : { c.red, c.green, c.blue, c.alpha }) number(v);
+    }
+    void path(const platform::Path& p) {
+        word(p.elements().size());
+        for (const auto& e : p.elements()) {
+            word(std::uint64_t(e.verb));
+            const int n = e.verb == platform::Path::Verb::cubic ? 3 : e.verb == platform::Path::Verb::quad ? 2 : e.verb == platform::Path::Verb::close ? 0 : 1;
+            for (int i = 0; i < n; ++i) point(e.points[i]);
+        }
+    }
+    void stops(const std::vector<platform::GradientStop>& stops) {
+        word(stops.size());
+        for (const auto& s : stops) {
+            color(s.color);
+            number(s.location);
+        }
+    }
+    void paint(const platform::Paint& p) {
+        word(p.index());
+        if (const auto* c = std::get_if<platform::Color>(&p)) color(*c);
+        else if (const auto* l = std::get_if<platform::LinearGradientPaint>(&p)) {
+            stops(l->stops);
+            point(l->start);
+            point(l->end);
+        } else if (const auto* r = std::get_if<platform::RadialGradientPaint>(&p)) {
+            stops(r->stops);
+            point(r->center);
+            number(r->startRadius);
+            number(r->endRadius);
+        }
+    }
+    void layerStyle(const platform::LayerStyle& style) {
+        number(style.opacity);
+        word(std::uint64_t(style.blendMode));
+        if (style.shadow) {
+            color(style.shadow->color);
+            number(style.shadow->radius);
+            point(style.shadow->offset);
+        }
+        number(style.blurRadius);
+        word(style.blurIsOpaque);
+        number(style.brightness);
+    }
+    void font(const platform::Font& f) {
+        number(f.size);
+        word(std::uint64_t(f.weight) | std::uint64_t(f.design) << 8 | std::uint64_t(f.monospacedDigits) << 16 | std::uint64_t(f.italic) << 17);
+        text(f.family);
+    }
+};
+
 // One visible drawing call: a hash of everything that decides its pixels (the layers around it included), and
 // where they can land, in the root's coordinates (widened by the blur and shadow of the layers around it).
 struct DrawnItem {
@@ -24,9 +117,6 @@ struct DrawnItem {
     // A material's backdrop (its element's identity): what lies behind `area` is blurred into `bounds`.
     std::uint64_t backdrop { 0 };
     Rect area {};
-    // A backdrop's fingerprint of what lies behind its area (the items drawn before it there), its area and
-    // radius: the same fingerprint blurs to the same pixels, in any later frame.
-    std::uint64_t behind { 0 };
 };
 
 // An item as a layer holds it: where it lands in the layer (root coordinates, before the layer's own blur and
@@ -49,8 +139,6 @@ struct DrawnLayer {
 struct DrawnFrame {
     std::vector<DrawnItem> items;
     std::unordered_map<std::uint64_t, DrawnLayer> layers;
-    // Each backdrop's `behind`, by its element's identity.
-    std::unordered_map<std::uint64_t, std::uint64_t> backdrops;
     // Where the frame puts pixels, as the shapes it fills (root coordinates): none when something else is
     // drawn outside them (a shadow, a layer, a stroke or text beyond every filled shape's bounds).
     std::optional<platform::Path> outline;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
@@ -173,6 +175,148 @@ TEST(Materials, ABackdropDrawsOnlyWhatReachesItsArea) {
     laidOut.draw(canvas);
     EXPECT_EQ(nearDraws, 5);  // the frame, and behind each panel
     EXPECT_EQ(farDraws, 1);
+}
+
+class Scroll : public ObservableObject {
+public:
+    Published<double> offset { this, 0 };  // moves the stripes and the panels on them together
+    Published<double> panels { this, 0 };  // moves the panels alone
+};
+
+// Four rows of stripes, each with a glass panel on it, between two bands, scrolled inside a clip that stays,
+// over one colour.
+struct ScrolledPanels {
+    Scroll& scroll;
+    // Under a mask that stays, as a pane's edge fades: behind a panel inside it nothing of the masked content shows.
+    bool masked { false };
+    View body(const Environment&) const {
+        Views rows;
+        for (int r = 0; r < 4; ++r) {
+            Views stripes;
+            for (Color c : { Color::red, Color::green, Color::blue, Color::yellow }) stripes.push_back(View(c).frame(ui::size(60, 50)));
+            rows.push_back(ZStack({ HStack(0, stripes), GlassEffectView::material(Material::regular, 8).frame(ui::size(120, 30)).offset(scroll.panels.get(), 0) })
+                               .frame(ui::size(240, 50)));
+        }
+        View content = VStack(0, { View(Color::orange).frame(ui::size(240, 30)), VStack(20, rows), View(Color::orange).frame(ui::size(240, 30)) })
+                           .offset(0, scroll.offset.get())
+                           .frame(ui::size(240, 320), Alignment::top);
+        if (masked) content = content.mask(VStack(0, { View(Color::black).frame(ui::size(240, 300)), View(Color::black.opacity(0.5)).frame(ui::size(240, 20)) }));
+        return ZStack(Alignment::top, { View(Color::black).frame(ui::size(240, 420)), content.clipped().padding(EdgeInsets { 50, 0, 0, 0 }) })
+            .observe(scroll);
+    }
+};
+
+class ScrolledGlass : public ::testing::Test {
+protected:
+    ScrolledGlass() { platform::desktop::QtTextShaper::ensureApplication(); }
+
+    // The next frame as a panel draws it, with the blurs kept from the frames before.
+    platform::Bitmap frame() {
+        loop.runUntilIdle();
+        view->root().damage({ {}, view->size() });
+        return drawn(*view);
+    }
+    // The same views drawn by a root of their own, every backdrop blurred anew.
+    platform::Bitmap fresh() {
+        testing::LaidOutView anew(ScrolledPanels { scroll, masked }, {}, {}, &shaper);
+        return drawn(anew);
+    }
+    static platform::Bitmap drawn(testing::LaidOutView& v) {
+        platform::desktop::QPainterCanvas canvas(v.size(), 2);
+        v.draw(canvas);
+        return canvas.bitmap();
+    }
+    static bool same(const platform::Bitmap& a, const platform::Bitmap& b) {
+        return a.width() == b.width() && a.height() == b.height() && std::equal(a.pixels(), a.pixels() + std::size_t(a.width()) * a.height() * 4, b.pixels());
+    }
+    int blurs() const { return view->root().backdropBlurs(); }
+    Rect panel(int i) const { return recordedGlass(view->root()).at(i).frame; }
+    void mask() {
+        masked = true;
+        view.emplace(ScrolledPanels { scroll, true }, ProposedSize {}, Environment {}, &shaper, &loop.main());
+    }
+
+    VirtualRunLoop loop;
+    platform::desktop::QtTextShaper shaper;
+    Scroll scroll;
+    bool masked { false };
+    std::optional<testing::LaidOutView> view { std::in_place, ScrolledPanels { scroll }, ProposedSize {}, Environment {}, &shaper, &loop.main() };
+};
+
+// A scroll by whole points moves each panel with all that lies behind it: its blur is drawn again where it is
+// now, as it would be blurred anew, and the frame still damages where it was and where it is.
+TEST_F(ScrolledGlass, AScrolledPanelKeepsItsBlurAndDrawsAsIfBlurredAnew) {
+    ASSERT_TRUE(same(frame(), fresh()));
+    ASSERT_EQ(blurs(), 4);
+    for (double offset : { -3.0, -8.0, 5.0, 8.0, 0.0 }) {
+        const Rect before = panel(1);
+        scroll.offset = offset;
+        loop.runUntilIdle();
+        const Rect damaged = view->root().damage({ {}, view->size() });
+        const platform::Bitmap drawn = frame();
+        EXPECT_TRUE(same(drawn, fresh())) << offset;
+        EXPECT_EQ(blurs(), 4) << offset;
+        if (panel(1) != before) {
+            EXPECT_TRUE(damaged.contains(before.united(panel(1)))) << offset;
+        }
+    }
+    scroll.offset = -8;
+    loop.runUntilIdle();
+    view->root().damage({ {}, view->size() });
+    platform::desktop::QPainterCanvas canvas(view->size(), 2);
+    view->draw(canvas);
+    EXPECT_TRUE(canvas.writePng(testing::pngFolder() / "ui-materials-scrolled.png"));
+    EXPECT_EQ(blurs(), 4);
+}
+
+// Where what lies behind a panel changed relative to it, the panel blurs again, and draws as blurred anew.
+TEST_F(ScrolledGlass, APanelBlursAgainWhereWhatLiesBehindItChangedAroundIt) {
+    ASSERT_TRUE(same(frame(), fresh()));
+    struct Case {
+        const char* what;
+        double offset, panels;
+        int blurs;  // made for this frame
+    } cases[] = {
+        { "the panels moved over stripes that stayed", 0, 5, 4 },
+        { "and back: each kept only the blur it made last", 0, 0, 4 },
+        { "a scroll by half a point", 0.5, 0, 4 },
+        { "a point more: the same half point into each area", 1.5, 0, 0 },
+        { "back to whole points", 0, 0, 4 },
+        { "the clip's top edge inside the first panel's area", -15, 0, 1 },
+        { "back: the first panel's kept blur was of the clipped picture", 0, 0, 1 },
+        { "the clip's bottom edge inside the last panel's area", 15, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        const int before = blurs();
+        scroll.offset = c.offset;
+        scroll.panels = c.panels;
+        const platform::Bitmap drawn = frame();
+        EXPECT_EQ(blurs() - before, c.blurs) << c.what;
+        EXPECT_TRUE(same(drawn, fresh())) << c.what;
+    }
+}
+
+// Inside a layer whose mask comes after the panel (a pane's edge fades), nothing of the layer shows behind the
+// panel, as its mask is not drawn there: the backdrop leaves the layer out. The layer stays while its content
+// scrolls, and each blur is kept.
+TEST_F(ScrolledGlass, APanelUnderAMaskThatStaysKeepsItsBlurAsItScrolls) {
+    mask();
+    const auto recorded = testing::LaidOutView(ScrolledPanels { scroll, true }).record();
+    ASSERT_EQ(recorded.offscreens().size(), 4u);
+    for (const auto& behind : recorded.offscreens()) {
+        int fills = 0, layers = 0;
+        for (const auto& c : behind) fills += c.kind == Kind::fill, layers += c.kind == Kind::beginLayer;
+        EXPECT_EQ(fills, 1);  // the colour under all
+        EXPECT_EQ(layers, 0);
+    }
+
+    ASSERT_TRUE(same(frame(), fresh()));
+    ASSERT_EQ(blurs(), 4);
+    for (double offset : { -4.0, 6.0 }) {
+        scroll.offset = offset;
+        EXPECT_TRUE(same(frame(), fresh())) << offset;
+        EXPECT_EQ(blurs(), 4) << offset;
+    }
 }
 
 }
