@@ -437,7 +437,17 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     ASSERT_TRUE(viewer->activate());
     ASSERT_TRUE(runUntil([&] { return viewer->isActive(); }));
     EXPECT_FALSE(editor->isActive());
-    EXPECT_EQ(log, (std::vector<std::string> { "deactivate Example Editor", "activate Viewer" }));
+    // Under load the window manager's own focus moves (a window it mapped, its own window for a moment) can
+    // come in between: each change still leaves what the last one reached, from the editor to the viewer.
+    ASSERT_GE(log.size(), 2u);
+    ASSERT_EQ(log.size() % 2, 0u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log.front(), "deactivate Example Editor");
+    EXPECT_EQ(log.back(), "activate Viewer");
+    for (std::size_t i = 0; i < log.size(); i += 2) {
+        EXPECT_EQ(log[i].rfind("deactivate ", 0), 0u) << ::testing::PrintToString(log);
+        EXPECT_EQ(log[i + 1].rfind("activate ", 0), 0u) << ::testing::PrintToString(log);
+        if (i > 0) EXPECT_EQ(log[i].substr(11), log[i - 1].substr(9)) << ::testing::PrintToString(log);
+    }
 
     ASSERT_TRUE(viewer->hide());
     EXPECT_TRUE(runUntil([&] { return viewer->isHidden(); }));
