@@ -271,12 +271,7 @@ public:
         h.word(tagStroke);
         placed(h, path, s.transform);
         placed(h, paint, s.transform);
-        h.number(style.lineWidth);
-        h.word(std::uint64_t(style.cap) | std::uint64_t(style.join) << 8);
-        h.number(style.miterLimit);
-        h.word(style.dash.size());
-        for (double d : style.dash) h.number(d);
-        h.number(style.dashPhase);
+        h.strokeStyle(style);
         drawn(h);
         m_commands.emplace_back(Stroke { path, paint, style });
     }

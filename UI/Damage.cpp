@@ -143,11 +143,7 @@ void DamageCanvas::stroke(const platform::Path& path, const platform::Paint& pai
     h.word(tagStroke);
     h.path(path);
     h.paint(paint);
-    h.number(style.lineWidth);
-    h.word(std::uint64_t(style.cap) | std::uint64_t(style.join) << 8);
-    h.number(style.miterLimit);
-    for (double d : style.dash) h.number(d);
-    h.number(style.dashPhase);
+    h.strokeStyle(style);
     // Half the line each side, more at mitred corners and square caps.
     const double reach = style.lineWidth / 2 * (style.join == platform::LineJoin::miter ? std::min(style.miterLimit, 4.0) : 1.5) + 1;
     const Rect bounds = m_states.back().transform.apply(path.boundingRect().insetBy(-reach, -reach));

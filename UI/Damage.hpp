@@ -90,6 +90,14 @@ struct Hasher {
             number(r->endRadius);
         }
     }
+    void strokeStyle(const platform::StrokeStyle& style) {
+        number(style.lineWidth);
+        word(std::uint64_t(style.cap) | std::uint64_t(style.join) << 8);
+        number(style.miterLimit);
+        word(style.dash.size());
+        for (double d : style.dash) number(d);
+        number(style.dashPhase);
+    }
     void layerStyle(const platform::LayerStyle& style) {
         number(style.opacity);
         word(std::uint64_t(style.blendMode));

@@ -171,8 +171,11 @@ private:
         const Size c = child->sizeThatFits(childProposal(r.size));
         child->place({ r.minX() + m_view.contentInsets.leading - m_offset.x, r.minY() + m_view.contentInsets.top - m_offset.y, c.width, c.height });
     }
-    void store() {
-        if (!(m_view.contentOffset.get() == m_offset)) m_view.contentOffset.set(m_offset);
+    // Quietly: kept for the next update without asking for one.
+    void store(bool quietly = false) {
+        if (m_view.contentOffset.get() == m_offset) return;
+        if (quietly) const_cast<Point&>(m_view.contentOffset.get()) = m_offset;
+        else m_view.contentOffset.set(m_offset);
     }
     // A step of the offset alone: the content is placed here and the panel drawn again, without an update of
     // the tree, which would build and lay out everything again for a move. The offset is kept for the next
@@ -186,20 +189,17 @@ private:
             report();
             return;
         }
-        const_cast<Point&>(m_view.contentOffset.get()) = m_offset;
-        const ScrollGeometry g { m_offset, m_content, frame.size, m_view.contentInsets };
-        if (!(m_view.reported.get() == g)) {
-            const_cast<ScrollGeometry&>(m_view.reported.get()) = g;
-            if (m_view.onScrollGeometryChange) m_view.onScrollGeometryChange(g);
-        }
+        store(true);
+        report(true);
         const Point after = child->frame.origin;
         animator->moved(*child, { after.x - before.x, after.y - before.y });
         for (auto& report : scrollVisibilityReports(*tree->root)) report();
     }
-    void report() {
+    void report(bool quietly = false) {
         const ScrollGeometry g { m_offset, m_content, frame.size, m_view.contentInsets };
         if (m_view.reported.get() == g) return;
-        m_view.reported.set(g);
+        if (quietly) const_cast<ScrollGeometry&>(m_view.reported.get()) = g;
+        else m_view.reported.set(g);
         if (m_view.onScrollGeometryChange) m_view.onScrollGeometryChange(g);
     }
 
