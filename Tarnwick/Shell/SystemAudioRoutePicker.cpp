@@ -74,6 +74,7 @@ ui::View SystemAudioRoutePicker::body(const ui::Environment& env) const {
             ui::presentMenu(*menus, outputEntries(), at, panel);
             active.set(false);
         })
+        .help(label)
         .accessibilityLabel(label);
 }
 

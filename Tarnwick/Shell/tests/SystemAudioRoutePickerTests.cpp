@@ -3,6 +3,7 @@
 #include "Tarnwick/Shell/SystemAudioRoutePicker.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
+#include "UI/HitTesting.hpp"
 
 namespace tarnwick {
 namespace {
@@ -50,6 +51,23 @@ TEST_F(RoutePicker, ShowsTheGlyphWithItsLabelAndAClickChoosesTheDefaultOutput) {
     EXPECT_EQ(menu.items()[0].state, platform::MenuItem::State::on) << "the default one is checked";
     EXPECT_EQ(menu.items()[1].state, platform::MenuItem::State::off);
     EXPECT_EQ(sim.audioOutputs.defaultDevice(), headphones.identifier);
+}
+
+// The help the pointer's tip would show at `p`: the deepest one under it, as the router picks it.
+std::string routePickerHelpAt(const LaidOutView& view, Point p) {
+    auto& root = const_cast<ui::detail::Element&>(*view.root().rootElement());
+    const auto path = ui::detail::hitPath(root, p, true);
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        if (auto* e = dynamic_cast<ui::detail::InteractionElement*>(*it); e && !e->interaction->help.empty())
+            return e->interaction->help;
+    return {};
+}
+
+TEST_F(RoutePicker, ItsTipSaysWhatItChooses) {
+    auto shown = show({ false, ui::Color::gray(1) });
+    EXPECT_EQ(routePickerHelpAt(*shown, { 14, 14 }), "Choose audio output");
+    auto hidden = show({ true, ui::Color::gray(1) });
+    EXPECT_EQ(routePickerHelpAt(*hidden, { 3, 25 }), "Choose audio output") << "anywhere on the frame, glyph hidden";
 }
 
 TEST_F(RoutePicker, AHiddenGlyphStillTakesTheClick) {
