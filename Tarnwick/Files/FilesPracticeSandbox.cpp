@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Below Application Support, not the runtime folder: that is emptied at logout, and its volume's Trash is
+// not the user's.
+constexpr const char* practiceParent = "Tarnwick/Practice";
 constexpr const char* catalogFolder = "Catalog";
 constexpr const char* operationsFolder = "Operations";
 constexpr const char* samplesFolder = "Sample Files";
@@ -104,10 +107,10 @@ bool isRealFolder(const fs::path& p) {
 
 // An earlier sandbox goes only once what the user left in it is in the Trash; one whose items cannot be
 // trashed stays, so nothing of theirs is deleted.
-void removeEarlierSandboxes(const fs::path& temporary) {
+void removeEarlierSandboxes(const fs::path& parent) {
     std::error_code ec;
     std::vector<fs::path> earlier;
-    for (fs::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().filename().string().starts_with(FilesPracticeSandbox::folderPrefix)) earlier.push_back(it->path());
     platform::Trash* trash = FilesPlatform::current().trash;
     for (const auto& folder : earlier) {
@@ -128,11 +131,11 @@ Result<std::shared_ptr<FilesPracticeSandbox>> FilesPracticeSandbox::create() {
 }
 
 Result<std::shared_ptr<FilesPracticeSandbox>> FilesPracticeSandbox::create(const platform::ImageCodec* codec) {
-    const fs::path temporary = Paths::runtime();
-    if (auto made = Paths::ensurePrivateDirectory(temporary); !made) return made.error();
-    removeEarlierSandboxes(temporary);
+    const fs::path parent = parentFolder();
+    if (auto made = Paths::ensurePrivateDirectory(parent); !made) return made.error();
+    removeEarlierSandboxes(parent);
     std::shared_ptr<FilesPracticeSandbox> sandbox(new FilesPracticeSandbox);
-    sandbox->root = temporary / (std::string(folderPrefix) + Uuid::random().uuidString());
+    sandbox->root = parent / (std::string(folderPrefix) + Uuid::random().uuidString());
     sandbox->samples = sandbox->root / samplesFolder;
     sandbox->organized = sandbox->root / organizedFolder;
     for (const auto& folder : { sandbox->samples, sandbox->organized, sandbox->root / catalogFolder,
@@ -162,6 +165,8 @@ Result<std::shared_ptr<FilesPracticeSandbox>> FilesPracticeSandbox::create(const
     sandbox->sampleURLs = std::move(urls);
     return sandbox;
 }
+
+fs::path FilesPracticeSandbox::parentFolder() { return Paths::applicationSupport() / practiceParent; }
 
 std::vector<fs::path> FilesPracticeSandbox::userItems() const { return userItemsIn(root); }
 
@@ -194,9 +199,16 @@ std::vector<fs::path> FilesPracticeSandbox::userItemsIn(const fs::path& root) {
     return found;
 }
 
-void FilesPracticeSandbox::remove() const {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+std::vector<fs::path> FilesPracticeSandbox::trashUserItemsAndRemove() const {
+    platform::Trash* trash = FilesPlatform::current().trash;
+    std::vector<fs::path> kept;
+    for (const auto& item : userItems())
+        if (!trash || !trash->trashItem(item)) kept.push_back(item);
+    if (kept.empty()) {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    return kept;
 }
 
 }

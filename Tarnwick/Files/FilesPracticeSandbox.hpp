@@ -14,7 +14,7 @@ class ImageCodec;
 class FileOperationCoordinator;
 class FilesTrayStore;
 
-// A lesson's private Files playground: a folder of sample files in the user's temporary folder, with a tray
+// A lesson's private Files playground: a folder of sample files below Application Support, with a tray
 // store and an operation coordinator of its own, so nothing a lesson does reaches the user's tray.
 class FilesPracticeSandbox {
 public:
@@ -37,8 +37,12 @@ public:
     // user moved or saved there during the lesson, outermost first.
     std::vector<std::filesystem::path> userItems() const;
     static std::vector<std::filesystem::path> userItemsIn(const std::filesystem::path& root);
-    // Deletes the whole folder; a failure is ignored.
-    void remove() const;
+    // Moves the user's items to the Trash, then deletes the whole folder; returns the items the Trash refused.
+    // While any is refused the folder stays as it is, so nothing of the user's is deleted; a later sandbox
+    // tries again.
+    std::vector<std::filesystem::path> trashUserItemsAndRemove() const;
+    // Where the sandboxes are made.
+    static std::filesystem::path parentFolder();
 
 private:
     FilesPracticeSandbox() = default;

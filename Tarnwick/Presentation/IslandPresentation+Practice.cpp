@@ -7,8 +7,6 @@
 #include "Foundation/UserDefaults.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
-#include "Platform/Trash.hpp"
-#include "Tarnwick/Files/FilesPlatform.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/LockScreen/LockScreenWidgetService.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
@@ -90,19 +88,6 @@ void IslandPresentation::installPracticeFilesSubscriptions() {
     keep.push_back(Cancellable([timer] { timer->invalidate(); }));
 }
 
-void IslandPresentation::moveUserItemsToTrash(const FilesPracticeSandbox& sandbox) {
-    platform::Trash* trash = FilesPlatform::current().trash;
-    for (const auto& item : sandbox.userItems()) {
-        if (!trash) {
-            practiceLog().error("An item left in the practice Files folder was kept: no Trash");
-            continue;
-        }
-        if (auto trashed = trash->trashItem(item); !trashed)
-            practiceLog().error("An item left in the practice Files folder could not go to the Trash: {}",
-                                privateValue(trashed.error().localizedDescription()));
-    }
-}
-
 void IslandPresentation::resetPracticeFiles() {
     auto sandbox = practiceFiles.get();
     if (!sandbox) return;
@@ -111,9 +96,11 @@ void IslandPresentation::resetPracticeFiles() {
     filesSession->destinationURL = std::nullopt;
     if (auto* shared = FileOperationCoordinator::sharedIfMade()) filesSession->observeOperations(*shared);
     else filesSession->stopObservingOperations();  // openFiles attaches it to the shared one
-    // What the user moved into the sandbox during the lesson is theirs: it goes to the Trash, not away.
-    moveUserItemsToTrash(*sandbox);
-    sandbox->remove();
+    // What the user moved into the sandbox during the lesson is theirs: it goes to the Trash, not away, and
+    // what the Trash refuses stays where it is.
+    for (const auto& kept : sandbox->trashUserItemsAndRemove())
+        practiceLog().error("An item left in the practice Files folder could not go to the Trash and was kept: {}",
+                            privateValue(kept.string()));
 }
 
 void IslandPresentation::startFeaturePractice(IslandLearningTopic topic) {

@@ -274,7 +274,6 @@ private:
     void applyNavigationLessonStep();
     void installLessonSubscriptions();
     void installPracticeSubscriptions(IslandLearningTopic topic);
-    void moveUserItemsToTrash(const FilesPracticeSandbox& sandbox);
     void beginDockEditing(bool pages);
     ExpandedPage menuPageOrDefault() const { return recentAppsPageOrDefault(); }
     void requestStateSync() const;

@@ -26,16 +26,16 @@ namespace fs = std::filesystem;
 using test::FilesScratch;
 using test::readText;
 
-TEST(FilesPracticeSandbox, LivesInThePrivateRuntimeFolderWithItsFourSamples) {
+TEST(FilesPracticeSandbox, LivesInAPrivateFolderOfApplicationSupportWithItsFourSamples) {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim(loop);
     FilesScratch s;
     const auto sandbox = FilesPracticeSandbox::create();
     ASSERT_TRUE(sandbox) << sandbox.error().message;
     const auto& box = **sandbox;
-    EXPECT_EQ(box.root.parent_path(), Paths::runtime());
+    EXPECT_EQ(box.root.parent_path(), Paths::applicationSupport() / "Tarnwick/Practice");
     struct stat st {};
-    ASSERT_EQ(::lstat(Paths::runtime().c_str(), &st), 0);
+    ASSERT_EQ(::lstat(box.root.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::lstat(box.root.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -104,9 +104,9 @@ TEST(FilesPracticeSandbox, AnEarlierSandboxGoesButWhatTheUserLeftInItGoesToTheTr
     s.file("unused");
     std::ofstream((*first)->organized / "Moved here.txt") << "the user's own";
     std::ofstream(earlier / "Catalog/tray.json") << "{}";
-    const fs::path neighbour = Paths::runtime() / "SomethingElse";
+    const fs::path neighbour = FilesPracticeSandbox::parentFolder() / "SomethingElse";
     fs::create_directories(neighbour);
-    fs::create_directory_symlink(s.folder("Outside"), Paths::runtime() / (std::string(FilesPracticeSandbox::folderPrefix) + "link"));
+    fs::create_directory_symlink(s.folder("Outside"), FilesPracticeSandbox::parentFolder() / (std::string(FilesPracticeSandbox::folderPrefix) + "link"));
     std::ofstream(s.root / "Outside/keep.txt") << "keep";
 
     const auto second = FilesPracticeSandbox::create();

@@ -411,7 +411,7 @@ TEST_F(HeaderTest, WithAPracticeSandboxSetTheFilesItemsReachItsStoreAndCoordinat
     EXPECT_EQ(v.filesBackButtonLabel(), "Back to parent folder") << "the sandbox's folder, not the user's tray";
     EXPECT_TRUE(FilesTrayStore::shared()->browsePath->empty());
     presentation->practiceFiles = std::shared_ptr<FilesPracticeSandbox> {};
-    sandbox->remove();
+    sandbox->trashUserItemsAndRemove();
 }
 
 TEST_F(HeaderTest, EverySettingsCloseControlCancelsFaceUnlockSetupWhileItRuns) {

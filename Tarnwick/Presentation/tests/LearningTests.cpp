@@ -2,7 +2,11 @@
 #include <filesystem>
 
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Logger.hpp"
+#include "Foundation/Paths.hpp"
 #include "Foundation/UserDefaults.hpp"
+#include "Platform/Sim/SimFileServices.hpp"
+#include "Tarnwick/Files/FilesPlatform.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Presentation/tests/PresentationFixture.hpp"
@@ -195,6 +199,10 @@ struct PracticeFiles : PresentationFixture {
             names.push_back(it->path().filename());
         return names;
     }
+    static std::string practiceText(const fs::path& p) {
+        const auto bytes = files::readFile(p);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(unreadable)");
+    }
 };
 
 TEST_F(PracticeFiles, TheFilesPracticeOpensFilesOnItsSandboxOnceTheSamplesAreIn) {
@@ -223,6 +231,31 @@ TEST_F(PracticeFiles, TheResetMovesWhatTheUserPutThereToTheTrashAndRemovesTheSam
     EXPECT_EQ(std::find(inTrash.begin(), inTrash.end(), "Groceries.txt"), inTrash.end()) << "samples are not the user's";
     EXPECT_NE(presentation.filesSession->operations(), sandbox->operations) << "back off the sandbox";
     EXPECT_EQ(presentation.filesSession->destinationURL.get(), std::nullopt);
+}
+
+TEST_F(PracticeFiles, TheUsersItemsGoToTheHomeTrashNotTheRuntimeFoldersOne) {
+    presentation.startNavigationLesson();
+    const auto sandbox = presentation.practiceFiles.get();
+    ASSERT_TRUE(sandbox);
+    EXPECT_FALSE(sandbox->root.string().starts_with(Paths::runtime().string())) << "the runtime folder is emptied at logout";
+    ASSERT_TRUE(files::writeAtomically(sandbox->organized / "Letter.txt", std::string("Dear Sam")).ok());
+    presentation.endNavigationLesson();
+    EXPECT_EQ(practiceText(fs::path(std::getenv("XDG_DATA_HOME")) / "Trash/files/Letter.txt"), "Dear Sam");
+}
+
+TEST_F(PracticeFiles, WhatTheTrashRefusesStaysWhereItWas) {
+    LogCapture logs;
+    platform::sim::Trash refusing;  // no folder: it refuses every item
+    ScopedFilesPlatform scoped({ .trash = &refusing });
+    presentation.startNavigationLesson();
+    const auto sandbox = presentation.practiceFiles.get();
+    ASSERT_TRUE(sandbox);
+    ASSERT_TRUE(files::writeAtomically(sandbox->organized / "Letter.txt", std::string("Dear Sam")).ok());
+    presentation.endNavigationLesson();
+    EXPECT_FALSE(presentation.practiceFiles.get());
+    EXPECT_EQ(practiceText(sandbox->organized / "Letter.txt"), "Dear Sam");
+    EXPECT_TRUE(trashed().empty());
+    EXPECT_TRUE(logs.contains("could not go to the Trash and was kept")) << "and it says so";
 }
 
 TEST_F(PracticeFiles, SamplesThatFinishLoadingAfterThePracticeEndedOpenNothing) {
