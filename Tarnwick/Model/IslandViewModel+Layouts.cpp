@@ -96,6 +96,8 @@ void IslandViewModel::loadTileSettings() {
     loadActionDockTiles();
     if (auto stored = readStored<GlanceLayout>(glanceLayoutKey))
         glanceLayout = GlanceLayout { GlanceLayout::normalizedPages(stored->pages) };
+    else if (store().object(glanceLayoutKey))
+        writeJson(glanceLayoutKey, glanceLayout.get());  // kept aside: the next launch reads the fallback
     loadPageLibrary();
     store().removeObject("tarnwick.recentsAppearance.v1");
     tilesAutosave = true;

@@ -41,6 +41,7 @@ IslandSurfacePreferences IslandSurfacePreferences::load(UserDefaults& defaults) 
             if (auto decoded = decodeJson<IslandSurfacePreferences>(stringOf(*data))) return std::move(decoded).value();
         keepUnreadableValueAside(defaults, defaultsKey);
     }
+    const bool replacesUnreadable = defaults.object(defaultsKey).has_value();
     IslandSurfacePreferences preferences;
     const bool hasOpacity = defaults.object(opacityKey).has_value();
     preferences.shared.backgroundOpacity = sanitizedSurfaceOpacity(hasOpacity ? defaults.doubleForKey(opacityKey) : 0.95);
@@ -49,6 +50,9 @@ IslandSurfacePreferences IslandSurfacePreferences::load(UserDefaults& defaults) 
     const auto native = defaults.object(nativeGlassKey);
     const auto nativeBool = native ? native->bridgedBoolean() : std::nullopt;
     preferences.shared.usesNativeGlass = nativeBool.value_or(true);
+    // Once the bytes are aside, the fallback is stored, so the next launch reads it instead of copying again.
+    if (replacesUnreadable)
+        if (const auto json = encodeJson(preferences)) defaults.set(defaultsKey, bytesOf(*json));
     return preferences;
 }
 

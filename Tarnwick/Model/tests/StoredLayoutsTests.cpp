@@ -64,7 +64,7 @@ TEST(StoredLayouts, AFreshHomeIsWrittenOnceAndReadBackUnchanged) {
     EXPECT_EQ(store().dictionaryRepresentation(), written);
 }
 
-TEST(StoredLayouts, ADamagedValueIsKeptAsideBeforeItsFallbackReplacesIt) {
+TEST(StoredLayouts, ADamagedValueIsKeptAsideOnceAndItsFallbackIsWrittenBack) {
     const char* keys[] = { "tarnwick.tiles.v1", "tarnwick.actionDockTiles.v1", "tarnwick.glanceLayout.v1",
                            "tarnwick.pages.v1", "tarnwick.crownLayout.v1" };
     for (const char* key : keys) {
@@ -73,11 +73,14 @@ TEST(StoredLayouts, ADamagedValueIsKeptAsideBeforeItsFallbackReplacesIt) {
         const PlistValue damaged = std::string(key) == "tarnwick.glanceLayout.v1" ? PlistValue("not data")
                                                                                  : PlistValue(bytesOf("{\"x\":"));
         store().set(key, damaged);
-        Model model;
-        load(model);
+        for (int launch = 0; launch < 3; ++launch) {
+            Model model;
+            load(model);
+        }
         const auto aside = keptAside(key);
-        ASSERT_EQ(aside.size(), 1u);
+        ASSERT_EQ(aside.size(), 1u) << "three launches, one copy";
         EXPECT_EQ(store().object(aside.front()), damaged);
+        EXPECT_NE(store().object(key), damaged);
     }
     // A readable value is never copied.
     Model again;

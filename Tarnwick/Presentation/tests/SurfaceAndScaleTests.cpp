@@ -82,19 +82,20 @@ TEST(SurfacePreferences, ModesPickTheirEntryWithASanitisedOpacity) {
     EXPECT_EQ(p.shared.backgroundOpacity, inf) << "the shared set is left alone";
 }
 
-TEST(SurfacePreferences, AnUnreadableStoredValueIsKeptAsideBeforeTheOlderKeysStandIn) {
+TEST(SurfacePreferences, AnUnreadableStoredValueIsKeptAsideOnceAndTheOlderKeysStandInForGood) {
     auto& defaults = UserDefaults::standard();
     const auto damaged = bytesOf(R"({"separatesModes":false})");
     defaults.set(IslandSurfacePreferences::defaultsKey, damaged);
     defaults.set("tarnwick.islandTint.v1", 0.3);
-    EXPECT_EQ(IslandSurfacePreferences::load(defaults).shared.backgroundOpacity, 0.3);
+    for (int launch = 0; launch < 3; ++launch)
+        EXPECT_EQ(IslandSurfacePreferences::load(defaults).shared.backgroundOpacity, 0.3) << "launch " << launch;
     int kept = 0;
     for (const auto& [key, value] : defaults.dictionaryRepresentation())
         if (key.starts_with(std::string(IslandSurfacePreferences::defaultsKey) + ".unreadable-")) {
             ++kept;
             EXPECT_EQ(value, PlistValue(damaged));
         }
-    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(kept, 1) << "three launches, one copy: the fallback was written back";
 }
 
 }
