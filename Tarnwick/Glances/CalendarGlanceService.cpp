@@ -32,7 +32,6 @@ bool comesBefore(const platform::CalendarEvent& a, const platform::CalendarEvent
 
 CalendarGlanceService::CalendarGlanceService() {
     if (platform::Services::isInstalled()) m_store = platform::Services::current().eventStore;
-    if (!m_store) m_store = glanceFallbackStore();
     syncAccessState();
 }
 
@@ -51,7 +50,7 @@ bool CalendarGlanceService::storeGrantsFullAccess() const {
 
 void CalendarGlanceService::syncAccessState() {
     AccessState mapped = AccessState::denied;
-    const auto status = m_store ? m_store->authorizationStatus(entityType) : EventAuthorizationStatus::notDetermined;
+    const auto status = glanceAuthorizationStatus(m_store.get(), entityType);
     switch (status) {
     case EventAuthorizationStatus::notDetermined: mapped = AccessState::notDetermined; break;
     case EventAuthorizationStatus::fullAccess: mapped = AccessState::authorized; break;

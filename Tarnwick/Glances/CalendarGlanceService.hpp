@@ -93,7 +93,7 @@ public:
         "x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars";
     static constexpr const char* requestFailedPrefix = "Calendar request failed: ";
 
-    // The store of the installed platform services (an empty one without them).
+    // The store of the installed platform services; without one, access stays refused.
     CalendarGlanceService();
     ~CalendarGlanceService() override;
     CalendarGlanceService(const CalendarGlanceService&) = delete;

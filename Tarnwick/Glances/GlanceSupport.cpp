@@ -4,15 +4,14 @@
 
 #include "Foundation/TextFormat.hpp"
 #include "Platform/Services.hpp"
-#include "Platform/Sim/SimEventStore.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Shell/SystemPromptYield.hpp"
 
 namespace tarnwick {
 
-std::shared_ptr<platform::EventStore> glanceFallbackStore() {
-    if (!RunLoop::hasMain()) return nullptr;
-    return std::make_shared<platform::sim::SimEventStore>(RunLoop::main());
+platform::EventAuthorizationStatus glanceAuthorizationStatus(const platform::EventStore* store,
+                                                             platform::EventEntityType type) {
+    return store ? store->authorizationStatus(type) : platform::EventAuthorizationStatus::restricted;
 }
 
 namespace {

@@ -15,9 +15,10 @@
 
 namespace tarnwick {
 
-// The store to use where the platform services hold none: an empty one that grants nothing, or none at all
-// without a main loop (a model built in a test of its own).
-std::shared_ptr<platform::EventStore> glanceFallbackStore();
+// The store's status for `type`; without a store (a platform that has none), restricted: access can never be
+// granted, so the glances show nothing and say that access is refused.
+platform::EventAuthorizationStatus glanceAuthorizationStatus(const platform::EventStore* store,
+                                                             platform::EventEntityType type);
 
 // Asks the store for full access to `type` with this application in front while the island steps aside,
 // then calls `answered` with the request's failure, if any, unless `alive` has gone. The step aside ends

@@ -41,7 +41,6 @@ RemindersGlanceService::RemindersGlanceService() {
     if (const auto stored = UserDefaults::standard().object(listKey); stored && stored->string())
         listIdentifier = *stored->string();
     if (platform::Services::isInstalled()) m_store = platform::Services::current().eventStore;
-    if (!m_store) m_store = glanceFallbackStore();
     syncAccessState();
 }
 
@@ -56,7 +55,7 @@ void RemindersGlanceService::stop() { m_triggers.remove(); }
 
 void RemindersGlanceService::syncAccessState() {
     AccessState mapped = AccessState::denied;
-    const auto status = m_store ? m_store->authorizationStatus(entityType) : EventAuthorizationStatus::notDetermined;
+    const auto status = glanceAuthorizationStatus(m_store.get(), entityType);
     switch (status) {
     case EventAuthorizationStatus::notDetermined: mapped = AccessState::notDetermined; break;
     case EventAuthorizationStatus::fullAccess: mapped = AccessState::authorized; break;

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "Foundation/Calendar.hpp"
@@ -62,6 +64,23 @@ protected:
     platform::sim::SimMachine sim { loop };
     const Calendar calendar = Calendar::current();
 };
+
+TEST_F(CalendarGlanceServiceTest, WithoutAnEventStoreNothingIsShownAndAccessStaysRefused) {
+    const auto kept = std::exchange(sim.services().eventStore, nullptr);
+    Service service;
+    EXPECT_EQ(service.accessState.get(), Service::AccessState::denied);
+    service.start();
+    service.requestAccess();
+    service.refresh(true);
+    settle();
+    EXPECT_EQ(service.accessState.get(), Service::AccessState::denied) << "no request is made";
+    EXPECT_TRUE(service.todaysEvents->empty());
+    EXPECT_EQ(service.todaysEventCount.get(), 0);
+    EXPECT_FALSE(service.tomorrowFirstEvent.get());
+    EXPECT_EQ(sim.eventStore.requestCount(event), 0);
+    service.stop();
+    sim.services().eventStore = kept;
+}
 
 TEST_F(CalendarGlanceServiceTest, UnforcedRefreshesFetchOnlyMoreThan120SecondsApart) {
     authorize();

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "Foundation/UserDefaults.hpp"
@@ -52,6 +54,25 @@ protected:
     const EventCalendar home { "HOME", "home", std::vector<double> { 1, 0.5, 0 } };
     const EventCalendar work { "WORK", "Errands", std::nullopt };
 };
+
+TEST_F(RemindersGlanceServiceTest, WithoutAnEventStoreNothingIsShownAndAccessStaysRefused) {
+    const auto kept = std::exchange(sim.services().eventStore, nullptr);
+    {
+        Service service;
+        EXPECT_EQ(service.accessState.get(), Service::AccessState::denied);
+        service.start();
+        service.requestAccess();
+        service.addReminder("Buy milk");
+        settle();
+        EXPECT_EQ(service.accessState.get(), Service::AccessState::denied);
+        EXPECT_TRUE(service.dueToday->empty());
+        EXPECT_TRUE(service.lists->empty());
+        EXPECT_EQ(service.dueTodayCount.get(), 0);
+        service.stop();
+    }
+    sim.services().eventStore = kept;
+    EXPECT_EQ(sim.eventStore.requestCount(reminderType), 0);
+}
 
 TEST_F(RemindersGlanceServiceTest, OrdersByDueThenTitleWithOverdueIncludedAndCountsAll) {
     authorize();
