@@ -127,6 +127,31 @@ TEST_F(HeaderPreview, ClickingThePreviewOpensTheFullCard) {
     EXPECT_TRUE(presentation.isShowingCommunication());
 }
 
+TEST_F(HeaderPreview, OpeningThePreviewMarksTheCardUserExpandedAndKeepsAMessageButReArmsANotification) {
+    const struct {
+        const char* name;
+        CommunicationActivity activity;
+        bool dismissalPending;
+    } cases[] = {
+        { "message", message("m1"), false },
+        { "notification", AppNotificationState { 7, "n", "com.example.Mail", "Hello", "Body" }, true },
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        arrive(c.activity);
+        ASSERT_TRUE(presentation.headerPreviewCommunication());
+        model.isCommunicationUserExpanded = false;
+        if (c.dismissalPending) model.cancelCommunicationDismiss();
+        else model.scheduleCommunicationDismiss();
+        presentation.expandCommunicationFromHeader();
+        EXPECT_TRUE(model.isCommunicationUserExpanded);
+        EXPECT_EQ(model.isCommunicationDismissPending(), c.dismissalPending);
+        model.dismissCommunicationActivity();
+        presentation.updateHeaderCommunicationPolicy(std::nullopt, true);
+    }
+}
+
 TEST_F(HeaderPreview, ANotificationCardsHoverMatchesItsStateAndPublishesOnce) {
     const AppNotificationState note { 7, "n", "com.example.Mail", "Hello", "Body" };
     arrive(note);

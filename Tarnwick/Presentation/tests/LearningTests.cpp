@@ -156,6 +156,18 @@ TEST_F(Practice, TheAppsPracticeHearsTheWindowShelfThroughItsSubscription) {
     EXPECT_FALSE(model.practice.get());
 }
 
+TEST_F(Practice, TheAppsPracticeHearsATileTheViewModelOpened) {
+    presentation.startFeaturePractice(IslandLearningTopic::apps);
+    ASSERT_TRUE(presentation.featurePractice.get());
+    // A task that only the view model's signal completes.
+    auto practice = *presentation.featurePractice.get();
+    practice.tasks.push_back({ IslandPracticeSignal::recentAppOpened, "Open a recent app." });
+    presentation.featurePractice = practice;
+    model.perform(app("com.example.Mail"));
+    loop.runUntilIdle();
+    EXPECT_TRUE(presentation.featurePractice->value().done.contains(IslandPracticeSignal::recentAppOpened));
+}
+
 TEST_F(Practice, FinishingWithNothingDoneDoesNotMarkTheTopic) {
     presentation.startFeaturePractice(IslandLearningTopic::lockScreen);
     presentation.featurePractice.modify([](auto& p) { p->done.clear(); });

@@ -219,6 +219,18 @@ TEST_F(Editing, TheBackCommandOpensSettingsOnAPlainPageAndReturnsHomeFromThem) {
 
 struct SettingsPane : PresentationFixture {};
 
+TEST_F(SettingsPane, OpeningWithoutASectionTakesTheFirstOfTheTabOrderThatApplies) {
+    model.settingsTabOrder = SettingsTabOrder { { SettingsSection::displays, SettingsSection::communications } };
+    open();
+    presentation.openSettings(std::nullopt);
+    EXPECT_EQ(presentation.settingsSection.get(), SettingsSection::communications) << "one display: no displays section";
+    presentation.closeSettings();
+    sim.screens.setDisplays({ platform::sim::DisplaySpec::builtInWithNotch(), platform::sim::DisplaySpec::external() });
+    loop.runUntilIdle();
+    presentation.openSettings(std::nullopt);
+    EXPECT_EQ(presentation.settingsSection.get(), SettingsSection::displays);
+}
+
 TEST_F(SettingsPane, MeasurementsApplyOnALaterTurnAndTheLastOneWins) {
     open();
     presentation.openSettings(SettingsSection::general);
