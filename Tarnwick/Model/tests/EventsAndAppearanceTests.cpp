@@ -63,8 +63,11 @@ TEST_F(Events, AnOlderRemovalLeavesANewerEventInPlace) {
 
 TEST_F(Events, ARemovalDueAfterTheModelHasGoneDoesNothing) {
     model.showEvent(event("first", 2));
+    int published = 0;
+    const auto watch = model.activeEvent.publisher().dropFirst().sink([&](const auto&) { ++published; });
     owned.reset();
-    loop.advance(3);  // under the sanitizers a removal reaching the released model would fail here
+    loop.advance(3);
+    EXPECT_EQ(published, 0) << "the removal reached the released model";
 }
 
 TEST_F(Events, DismissingTheAccessoryCardCancelsItsPendingRemoval) {
@@ -135,9 +138,12 @@ TEST_F(Appearance, TheSwitchAsksTheSystemAndLeavesTheFlagToItsSignal) {
 TEST_F(Appearance, AReleasedModelNoLongerFollows) {
     auto model = std::make_unique<Model>();
     model->observeSystemAppearance();
+    int published = 0;
+    const auto watch = model->isSystemDarkMode.publisher().dropFirst().sink([&](bool) { ++published; });
     model.reset();
     sim.appearance.setDark(true);
-    loop.runUntilIdle();  // the sanitizers catch a delivery to the released model
+    loop.runUntilIdle();
+    EXPECT_EQ(published, 0) << "the change reached the released model";
 }
 
 }

@@ -121,9 +121,12 @@ TEST_F(Hover, APresentationReleasedWhileACollapseIsPendingCollapsesNothingLater)
     auto island = std::make_unique<IslandPresentation>(model);
     island->activatePointer();
     island->updatePointerHover(false);
+    ASSERT_TRUE(island->collapseWorkItem);
+    int changes = 0;
+    const auto watch = island->objectWillChange.connect([&] { ++changes; });
     island.reset();
-    loop.advance(1);  // the work item finds nothing
-    SUCCEED();
+    loop.advance(1);
+    EXPECT_EQ(changes, 0) << "a collapse reached the released presentation";
 }
 
 // Each mode on its own holds an open island open without the pointer.

@@ -48,10 +48,16 @@ TEST_F(BindingsTest, QueuedReactionsDoNothingOnceTheControllerIsGone) {
     model().pageLibrary.modify([](IslandPageLibrary& l) { l.nextPageID += 1; });
     settings.popupRouting = DisplaySettings::PopupRouting::allDisplays;
     controller->schedulePositionRefresh();
+    std::vector<std::shared_ptr<platform::Panel>> windows;
+    for (std::size_t i = 0; i < controller->screenPanels().size(); ++i) windows.push_back(window(i).shared_from_this());
     controller.reset();
+    std::vector<int> before;
+    for (const auto& w : windows) before.push_back(static_cast<platform::sim::SimPanel&>(*w).frameChanges());
     loop.runUntilIdle();
     loop.advance(1);
-    SUCCEED() << "the queued blocks found no controller (the sanitizers watch the rest)";
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(static_cast<platform::sim::SimPanel&>(*windows[i]).frameChanges(), before[i])
+            << "a queued layout reached panel " << i << " after its controller had gone";
 }
 
 // One row per subscription: an equal assignment, a new value, and whether the equal one counts.

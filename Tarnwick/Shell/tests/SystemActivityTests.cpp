@@ -74,12 +74,15 @@ TEST_F(Activity, CreatedWhileLockedStartsLockedAndDormant) {
 }
 
 TEST_F(Activity, NotificationsAfterTheInstanceIsGoneDoNothing) {
+    int published = 0;
+    Cancellable watch;
     {
         SystemActivity activity(sim.workspace, sim.session);
+        watch = activity.isLocked.publisher().dropFirst().sink([&](bool) { ++published; });
         sim.session.lock();
     }
     loop.runUntilIdle();  // the announcement arrives with nobody left to hear it
-    SUCCEED();
+    EXPECT_EQ(published, 0);
 }
 
 }
