@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -45,6 +46,7 @@ std::optional<std::vector<long>> versionParts(const std::string& text) {
 
 struct FeedItem {
     std::string version;
+    std::uint64_t build { 0 };
     std::string url;
     std::size_t length { 0 };
     Bytes signature;
@@ -55,13 +57,16 @@ Result<FeedItem> parseFeed(const Bytes& body) {
     if (json.is_discarded() || !json.is_object()) return failure(2, "The update feed could not be read.");
     FeedItem item;
     const auto version = json.find("version");
+    const auto build = json.find("build");
     const auto url = json.find("url");
     const auto length = json.find("length");
     const auto signature = json.find("signature");
-    if (version == json.end() || !version->is_string() || url == json.end() || !url->is_string() || length == json.end()
+    if (version == json.end() || !version->is_string() || build == json.end() || !build->is_number_unsigned()
+        || url == json.end() || !url->is_string() || length == json.end()
         || !length->is_number_unsigned() || signature == json.end() || !signature->is_string())
         return failure(2, "The update feed could not be read.");
     item.version = version->get<std::string>();
+    item.build = build->get<std::uint64_t>();
     item.url = url->get<std::string>();
     const auto bytes = length->get<std::uint64_t>();
     const auto decoded = base64::decode(signature->get<std::string>());
@@ -199,9 +204,14 @@ private:
     }
 
     std::optional<Error> install(const FeedItem& item, const Bytes& archive) {
+        // The signature covers the version and build with the archive's digest, so a feed that relabels an
+        // older signed archive as newer fails here.
         const auto key = base64::decode(m_configuration.publicEDKey);
-        if (!key || key->size() != 32 || !crypto::ed25519IsValidSignature(*key, item.signature, archive))
+        const Bytes signedData = FeedSoftwareUpdates::signedData(item.version, item.build, archive);
+        if (!key || key->size() != 32 || !crypto::ed25519IsValidSignature(*key, item.signature, signedData))
             return failure(6, "The update's signature is not valid.");
+        if (!isNewerVersion(item.version, m_configuration.currentVersion))
+            return failure(6, "The update is not newer than this version.");
         const std::string stem = item.version + "-" + Uuid::random().uuidString();
         if (auto made = Paths::ensurePrivateDirectory(m_setup.staging); !made) return made.error();
         const auto staged = m_setup.staging / (stem + ".tar.xz");
@@ -222,14 +232,30 @@ private:
         const auto link = m_setup.installation / "current";
         const auto next = m_setup.installation / (".current-" + stem);
         std::error_code ec;
+        const std::filesystem::path previous = std::filesystem::read_symlink(link, ec);
         std::filesystem::create_symlink(std::filesystem::path("versions") / stem, next, ec);
         if (ec || std::rename(next.c_str(), link.c_str()) != 0) {
             std::filesystem::remove(next, ec);
             return cleanUp(), failure(7, "The update could not be installed.");
         }
         std::filesystem::remove(staged, ec);
+        removeOlderVersions(versions, { stem, previous.filename().string() });
         if (m_setup.relaunch) m_setup.relaunch(link / m_setup.executable);
         return std::nullopt;
+    }
+
+    // Every version folder but the new one and the one that ran before it; a folder that cannot go stays.
+    static void removeOlderVersions(const std::filesystem::path& versions, const std::vector<std::string>& kept) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> older;
+        for (std::filesystem::directory_iterator it(versions, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (std::find(kept.begin(), kept.end(), name) == kept.end()) older.push_back(it->path());
+        }
+        for (const auto& folder : older) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
     }
 
     void finish(UpdateCheck kind, std::optional<Error> error) {
@@ -257,9 +283,24 @@ bool isNewerVersion(const std::string& candidate, const std::string& current) {
     return *a > *b;
 }
 
+Bytes FeedSoftwareUpdates::signedData(const std::string& version, std::uint64_t build, const Bytes& archive) {
+    const std::string text = std::string(signedDataHeader) + "\nversion " + version + "\nbuild " + std::to_string(build)
+                             + "\nsha256 " + hexString(crypto::sha256(archive)) + "\n";
+    return Bytes(text.begin(), text.end());
+}
+
 FeedSoftwareUpdates::FeedSoftwareUpdates(Setup setup) : m_setup(std::move(setup)) {
     if (m_setup.staging.empty()) m_setup.staging = defaultStaging();
     if (m_setup.installation.empty()) m_setup.installation = defaultInstallation();
+}
+
+std::filesystem::path FeedSoftwareUpdates::launchPath(const std::filesystem::path& executable) {
+    const auto versions = executable.parent_path().parent_path();
+    if (versions.filename() != "versions") return executable;
+    const auto current = versions.parent_path() / "current";
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(current, ec)) return executable;
+    return current / executable.filename();
 }
 
 std::filesystem::path FeedSoftwareUpdates::defaultStaging() { return Paths::caches() / "Tarnwick" / "Updates"; }

@@ -26,6 +26,7 @@
 #include "Platform/Desktop/DBusSignal.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/X11.hpp"
+#include "Platform/FeedSoftwareUpdates.hpp"
 #include "Platform/ProcessRunner.hpp"
 
 namespace tarnwick::platform::desktop {
@@ -541,7 +542,8 @@ Status DesktopPermissions::registerService(const AppService& service) {
     std::filesystem::create_directories(entry.parent_path(), ec);
     std::filesystem::permissions(entry.parent_path(), std::filesystem::perms::owner_all, ec);
     std::ofstream out(entry, std::ios::trunc);
-    out << "[Desktop Entry]\nType=Application\nName=Tarnwick\nExec=\"" << self->string()
+    // Not the version folder the program runs from: an update replaces it, and the next login starts the new one.
+    out << "[Desktop Entry]\nType=Application\nName=Tarnwick\nExec=\"" << FeedSoftwareUpdates::launchPath(*self).string()
         << "\"\nX-GNOME-Autostart-enabled=true\n";
     out.close();
     std::filesystem::permissions(entry, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "Foundation/Bytes.hpp"
 #include "Platform/FeedSoftwareUpdates.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
@@ -90,11 +92,29 @@ protected:
         updates = std::make_unique<FeedSoftwareUpdates>(setup);
         return updates->makeStandardController({ feedURL, std::move(key), std::move(current) }, reports);
     }
-    void serveFeed(const std::string& version, const Bytes& archive, std::optional<std::size_t> length = std::nullopt,
-                   std::optional<Bytes> signature = std::nullopt) {
-        nlohmann::json feed { { "version", version }, { "url", archiveURL }, { "length", length.value_or(archive.size()) },
-                              { "signature", base64::encode(signature.value_or(keys.sign(archive))) } };
+    // The feed of a release signed as `version`; `offered` relabels it the way a feed host could.
+    void serveFeed(const std::string& version, const Bytes& archive, std::optional<std::string> offered = std::nullopt) {
+        const std::uint64_t build = 7;
+        const Bytes signature = keys.sign(FeedSoftwareUpdates::signedData(version, build, archive));
+        nlohmann::json feed { { "version", offered.value_or(version) }, { "build", build }, { "url", archiveURL },
+                              { "length", archive.size() }, { "signature", base64::encode(signature) } };
         sim.http.respond(feedURL, 200, feed.dump());
+    }
+    // Installs `version` through the feed as the user would; true when it finished without an error.
+    bool update(const std::string& version, const std::string& current) {
+        reports->lines.clear();
+        auto c = controller(key(), current);
+        serveFeed(version, archive);
+        sim.http.respond(archiveURL, HttpResponse { 200, archiveURL, {}, archive });
+        c->checkForUpdates();
+        loop.runUntilIdle();
+        return !reports->lines.empty() && reports->lines.back() == "finished";
+    }
+    std::vector<std::string> versionFolders() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root() / "data/Installation/versions")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     std::string key() const { return base64::encode(keys.publicKey); }
     bool installed() const { return fs::exists(root() / "data/Installation/current"); }
@@ -211,6 +231,43 @@ TEST_F(FeedUpdates, AnArchiveThatWouldLeaveItsFolderOrHoldsNoAppIsRefused) {
         EXPECT_FALSE(fs::exists(root() / "data/Installation/escape"));
         EXPECT_FALSE(fs::exists(root() / "data/escape"));
     }
+}
+
+TEST_F(FeedUpdates, AnOlderSignedArchiveRelabelledAsNewerIsRefused) {
+    const Bytes older = archiveOf({ { "tarnwick", "#!/bin/sh\necho old\n", 0755 } });
+    for (const char* signedAs : { "0.9", "1.0" }) {
+        reports->lines.clear();
+        auto c = controller(key(), "1.0");
+        serveFeed(signedAs, older, "1.2");
+        sim.http.respond(archiveURL, HttpResponse { 200, archiveURL, {}, older });
+        c->checkForUpdates();
+        loop.runUntilIdle();
+        EXPECT_EQ(reports->lines, (std::vector<std::string> { "found 1.2", "failed: The update's signature is not valid." })) << signedAs;
+        EXPECT_FALSE(installed()) << signedAs;
+    }
+}
+
+TEST_F(FeedUpdates, EachSwitchKeepsTheNewVersionAndTheOneBeforeIt) {
+    ASSERT_TRUE(update("1.1", "1.0"));
+    ASSERT_TRUE(update("1.2", "1.1"));
+    ASSERT_TRUE(update("1.3", "1.2"));
+    const auto folders = versionFolders();
+    ASSERT_EQ(folders.size(), 2u) << "two updates after the first leave two folders";
+    EXPECT_TRUE(folders[0].starts_with("1.2-"));
+    EXPECT_TRUE(folders[1].starts_with("1.3-"));
+    EXPECT_EQ(fs::read_symlink(root() / "data/Installation/current"), fs::path("versions") / folders[1]);
+}
+
+TEST_F(FeedUpdates, TheNextLoginStartsTheCurrentVersionNotTheFolderItRunsFrom) {
+    ASSERT_TRUE(update("1.2", "1.0"));
+    const fs::path installation = root() / "data/Installation";
+    const fs::path running = fs::canonical(installation / "current/tarnwick");
+    ASSERT_EQ(running.parent_path().parent_path(), fs::canonical(installation / "versions"));
+    EXPECT_EQ(FeedSoftwareUpdates::launchPath(running), fs::canonical(installation) / "current/tarnwick");
+    EXPECT_EQ(FeedSoftwareUpdates::launchPath("/opt/build/Tarnwick/tarnwick"), fs::path("/opt/build/Tarnwick/tarnwick"))
+        << "a program outside an installation starts itself";
+    fs::remove(installation / "current");
+    EXPECT_EQ(FeedSoftwareUpdates::launchPath(running), running) << "no current link: the program itself";
 }
 
 TEST_F(FeedUpdates, DecliningTheUpdateInstallsNothing) {

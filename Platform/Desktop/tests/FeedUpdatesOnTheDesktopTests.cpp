@@ -82,7 +82,7 @@ TEST(FeedUpdatesOnTheDesktop, AFeedWhoseCertificateNobodyTrustsFailsTheCheck) {
     const fs::path folder = tarnwick::test::TemporaryHome::current()->path() / "feed";
     fs::create_directories(folder);
     std::ofstream(folder / "feed.json")
-        << R"({"version":"9.0","url":"https://127.0.0.1/a.tar.xz","length":10,"signature":")" << std::string(86, 'A') << "==\"}";
+        << R"({"version":"9.0","build":90,"url":"https://127.0.0.1/a.tar.xz","length":10,"signature":")" << std::string(86, 'A') << "==\"}";
     ASSERT_EQ(run({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
                     "key.pem", "-out", "cert.pem", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" },
                   folder),
