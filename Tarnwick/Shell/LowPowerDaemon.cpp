@@ -1,14 +1,17 @@
 #include "Tarnwick/Shell/LowPowerDaemon.hpp"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "Foundation/LocalSocket.hpp"
 #include "Platform/BusConnection.hpp"
+#include "Platform/FeedSoftwareUpdates.hpp"
 
 namespace tarnwick {
 
@@ -77,17 +80,41 @@ struct LowPowerDaemon::Peer {
     RunLoop::Id watch { 0 };
     WorkItem deadline;
     bool answering { false };
+    // A newer copy of this program may only ask this daemon to end.
+    bool newerCopy { false };
 };
+
+bool LowPowerDaemon::replacedBy(pid_t older, pid_t newer) {
+    if (older <= 0 || newer <= 0 || older == newer) return false;
+    const std::string olderExe = "/proc/" + std::to_string(older) + "/exe";
+    struct stat was {}, now {};
+    if (stat(olderExe.c_str(), &was) != 0) return false;
+    if (stat(("/proc/" + std::to_string(newer) + "/exe").c_str(), &now) != 0) return false;
+    const auto same = [](const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; };
+    if (same(was, now)) return false;
+    char link[4096] = {};
+    const ssize_t n = readlink(olderExe.c_str(), link, sizeof link - 1);
+    if (n <= 0) return false;
+    // A program replaced since it started reads " (deleted)" after its path.
+    std::string started(link, std::size_t(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (started.ends_with(deleted)) started.resize(started.size() - deleted.size());
+    for (const auto& candidate : { std::filesystem::path(started), platform::FeedSoftwareUpdates::launchPath(started) }) {
+        struct stat there {};
+        if (stat(candidate.c_str(), &there) == 0 && same(there, now)) return true;
+    }
+    return false;
+}
 
 Result<std::unique_ptr<LowPowerDaemon>> LowPowerDaemon::listen(RunLoop& loop, const std::filesystem::path& socket,
                                                                std::string busAddress) {
     auto listening = localSocket::listenAt(socket, int(maxPeers), true);
     if (!listening) return listening.error();
-    return std::unique_ptr<LowPowerDaemon>(new LowPowerDaemon(loop, listening.value(), std::move(busAddress)));
+    return std::unique_ptr<LowPowerDaemon>(new LowPowerDaemon(loop, listening.value(), socket, std::move(busAddress)));
 }
 
-LowPowerDaemon::LowPowerDaemon(RunLoop& loop, int listener, std::string busAddress)
-    : m_loop(loop), m_listener(listener), m_busAddress(std::move(busAddress)) {
+LowPowerDaemon::LowPowerDaemon(RunLoop& loop, int listener, std::filesystem::path socket, std::string busAddress)
+    : m_loop(loop), m_listener(listener), m_socket(std::move(socket)), m_busAddress(std::move(busAddress)) {
     std::weak_ptr<bool> alive = m_alive;
     m_watch = m_loop.watchFd(m_listener, fdReadable, [this, alive](unsigned) {
         if (alive.lock()) accept();
@@ -99,21 +126,25 @@ LowPowerDaemon::~LowPowerDaemon() {
     m_switches.clear();
     while (!m_peers.empty()) drop(m_peers.begin()->first);
     if (m_watch) m_loop.unwatchFd(m_watch);
-    close(m_listener);
+    if (m_listener >= 0) close(m_listener);
 }
 
 void LowPowerDaemon::accept() {
     for (;;) {
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
-        // Only this user's own copy of this program may switch the power profile; nothing else is read.
+        // Only this user's own copy of this program may switch the power profile, and a newer copy may ask
+        // this one to end; nothing else is read.
         const auto pid = localSocket::peerOfThisUser(fd);
-        if (!pid || !localSocket::runsOurExecutable(*pid) || m_peers.size() >= maxPeers) {
+        const bool own = pid && localSocket::runsOurExecutable(*pid);
+        const bool newer = pid && !own && replacedBy(getpid(), *pid);
+        if ((!own && !newer) || m_peers.size() >= maxPeers) {
             ++m_refused;
             close(fd);
             continue;
         }
         auto peer = std::make_unique<Peer>();
+        peer->newerCopy = newer;
         std::weak_ptr<bool> alive = m_alive;
         peer->watch = m_loop.watchFd(fd, fdReadable | fdHangup, [this, alive, fd](unsigned) {
             if (alive.lock()) read(fd);
@@ -131,7 +162,13 @@ void LowPowerDaemon::read(int fd) {
     unsigned char request = 0;
     const ssize_t n = ::recv(fd, &request, 1, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    if (n != 1 || request > 1) return drop(fd);
+    if (n != 1) return drop(fd);
+    if (it->second->newerCopy) {
+        if (request == endRequest) return end(fd);
+        ++m_refused;
+        return drop(fd);
+    }
+    if (request > 1) return drop(fd);
     it->second->answering = true;
     m_loop.unwatchFd(std::exchange(it->second->watch, 0));
     it->second->deadline.cancel();
@@ -141,6 +178,19 @@ void LowPowerDaemon::read(int fd) {
         const unsigned char answer = ok ? 1 : 0;
         (void)::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         drop(fd);
+    });
+}
+
+void LowPowerDaemon::end(int fd) {
+    if (m_watch) m_loop.unwatchFd(std::exchange(m_watch, 0));
+    unlink(m_socket.c_str());
+    close(std::exchange(m_listener, -1));
+    const unsigned char answer = 1;
+    (void)::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    drop(fd);
+    std::weak_ptr<bool> alive = m_alive;
+    m_loop.post([this, alive] {
+        if (alive.lock() && onEnd) onEnd();
     });
 }
 

@@ -99,6 +99,12 @@ void LowPowerHelper::recoverMissingJob(bool enabled, std::function<void(bool)> c
     }
     didReregisterMissingJob = true;
     log().error("Low Power daemon is registered but launchd has no job for it; re-registering");
+    // A daemon of this program from before an update or a rebuild refuses this copy: it is asked to end
+    // first, so the registration starts this copy's own.
+    askDaemonToEnd([enabled, completion](bool) { reregisterThenCall(enabled, completion); });
+}
+
+void LowPowerHelper::reregisterThenCall(bool enabled, std::function<void(bool)> completion) {
     reregisterDaemon([enabled, completion](AppServiceStatus status) {
         if (status == AppServiceStatus::enabled) {
             return callDaemon(enabled, [completion](Delivery outcome) {
@@ -113,10 +119,29 @@ void LowPowerHelper::recoverMissingJob(bool enabled, std::function<void(bool)> c
 }
 
 void LowPowerHelper::callDaemon(bool enabled, std::function<void(Delivery)> completion) {
-    auto once = std::make_shared<DeliveryOnce>([completion](Delivery outcome) {
+    exchange(enabled ? 1 : 0, [completion](Delivery outcome) {
         if (outcome != Delivery::unreachable) daemonAnswer = DaemonAnswer::answered;
         if (completion) completion(outcome);
     });
+}
+
+void LowPowerHelper::askDaemonToEnd(std::function<void(bool ended)> completion) {
+    // Only a daemon of this user whose program this one replaced; any other is left alone.
+    bool earlierCopy = false;
+    if (auto connected = localSocket::connectTo(localSocket::servicePath(machServiceName), true)) {
+        const auto daemon = localSocket::peerOfThisUser(connected.value());
+        close(connected.value());
+        earlierCopy = daemon && LowPowerDaemon::replacedBy(*daemon, getpid());
+    }
+    if (!earlierCopy) return completeLater(completion, false);
+    exchange(LowPowerDaemon::endRequest, [completion](Delivery outcome) {
+        if (outcome == Delivery::applied) log().info("An earlier Low Power daemon ended for this copy");
+        if (completion) completion(outcome == Delivery::applied);
+    });
+}
+
+void LowPowerHelper::exchange(unsigned char request, std::function<void(Delivery)> completion) {
+    auto once = std::make_shared<DeliveryOnce>(std::move(completion));
     auto connected = localSocket::connectTo(localSocket::servicePath(machServiceName), true);
     if (!connected) {
         log().error("Low Power daemon unreachable: {}", connected.error().message);
@@ -124,7 +149,6 @@ void LowPowerHelper::callDaemon(bool enabled, std::function<void(Delivery)> comp
     }
     auto call = std::make_shared<DaemonCall>();
     call->fd = connected.value();
-    const unsigned char request = enabled ? 1 : 0;
     if (::send(call->fd, &request, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
         log().error("Low Power daemon unreachable: {}", Error::posix(errno, "send").message);
         return once->deliver(Delivery::unreachable);
@@ -190,6 +214,7 @@ void LowPowerHelper::runHelper() {
         logger.error("Low Power daemon cannot listen: {}", daemon.error().message);
         std::exit(1);
     }
+    daemon.value()->onEnd = [&loop] { loop.stop(); };
     // Ended by the registration or the session, whatever signal mask it was started with.
     SignalSource stops(loop, { SIGTERM, SIGINT, SIGHUP }, [&loop](int) { loop.stop(); });
     loop.run();

@@ -11,7 +11,8 @@ namespace tarnwick {
 // "--low-power-helper", serving one request (a Boolean in: on or off; a Boolean out: applied) on a socket
 // in the user's runtime folder named after its service. The client registers the daemon, opens the login
 // items once when approval is missing, calls it with a 5 s limit and re-registers a daemon that does not
-// answer once per run. Main thread only, but for the delivery of one call's outcome.
+// answer once per run, after asking a daemon of an earlier copy of the program (an update or a rebuild
+// replaced it) to end. Main thread only, but for the delivery of one call's outcome.
 class LowPowerHelper {
 public:
     static constexpr const char* machServiceName = "com.tarnwick.LowPowerHelper";
@@ -46,9 +47,16 @@ public:
     static void registerDaemon();
     static void reregisterDaemon(std::function<void(platform::AppServiceStatus)> completion);
     static void recoverMissingJob(bool enabled, std::function<void(bool applied)> completion);
+    // Asks a daemon of an earlier copy of this program to end; the completion says whether it did.
+    static void askDaemonToEnd(std::function<void(bool ended)> completion);
 
     // The daemon's process: serves until it is ended, then exits.
     [[noreturn]] static void runHelper();
+
+private:
+    // One request byte to the daemon and its answer, within replyLimit.
+    static void exchange(unsigned char request, std::function<void(Delivery)> completion);
+    static void reregisterThenCall(bool enabled, std::function<void(bool)> completion);
 };
 
 }

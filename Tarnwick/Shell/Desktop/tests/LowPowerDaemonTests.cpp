@@ -13,16 +13,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "Foundation/LocalSocket.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/BusConnection.hpp"
+#include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Shell/LowPowerDaemon.hpp"
 #include "Tarnwick/Shell/LowPowerHelper.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/DBusFakes.hpp"
+#include "Tests/Support/TemporaryHome.hpp"
 
 extern char** environ;
 
@@ -199,6 +202,84 @@ TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
     if (!WIFEXITED(status)) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
+    }
+}
+
+// The built app started as the daemon from a folder of its own, like an installed copy.
+pid_t startDaemonCopy(const std::filesystem::path& program) {
+    const std::string path = program.string();
+    const char* argv[] = { path.c_str(), "--low-power-helper", nullptr };
+    pid_t child = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : 0;
+}
+
+// `to` names the same file as `from` (a second link, or a copy on another volume), replacing what is there.
+bool placeProgramFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const auto next = to.string() + ".next";
+    std::error_code ec;
+    std::filesystem::remove(next, ec);
+    if (::link(from.c_str(), next.c_str()) != 0 && !std::filesystem::copy_file(from, next, ec)) return false;
+    return std::rename(next.c_str(), to.c_str()) == 0;
+}
+
+TEST_F(LowPowerDaemonTest, ADaemonWhoseProgramWasReplacedEndsForTheNewCopyAndTheNextSwitchWorks) {
+    ASSERT_FALSE(bus.address().empty());
+    platform::sim::SimMachine sim { loop };
+    sim.permissions.setStatus(LowPowerHelper::daemonService(), platform::AppServiceStatus::enabled);
+    sim.permissions.setApprovesDaemons(true);
+    LowPowerHelper::didReregisterMissingJob = false;
+    LowPowerHelper::daemonAnswer = LowPowerHelper::DaemonAnswer::unchecked;
+    FakeProfiles profiles(loop, bus.address(), "org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles");
+    ASSERT_TRUE(profiles.named);
+
+    const auto installed = test::TemporaryHome::current()->path() / "installed";
+    std::filesystem::create_directories(installed);
+    const auto program = installed / "tarnwick";
+    ASSERT_TRUE(placeProgramFile(test::buildFolder() / "Tarnwick" / "tarnwick", program));
+    const pid_t old = startDaemonCopy(program);
+    ASSERT_GT(old, 0);
+    const auto socket = localSocket::servicePath(LowPowerHelper::machServiceName);
+    Result<int> listening = Error("test", 1, "not yet");
+    // A sanitized build starting on a loaded machine can take several seconds: up to 20.
+    for (int i = 0; i < 400 && !listening; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a real child starting up
+        listening = localSocket::connectTo(socket, false);
+    }
+    ASSERT_TRUE(listening) << "the old daemon listens";
+    close(listening.value());
+
+    // An update or a rebuild: this program now stands where the daemon's was.
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    ASSERT_TRUE(placeProgramFile(self, program));
+
+    // The registration starts this copy's daemon: here, in this process, once the old one has gone.
+    std::unique_ptr<LowPowerDaemon> ours;
+    std::vector<bool> outcomes;
+    LowPowerHelper::setLowPowerMode(true, [&](bool applied) { outcomes.push_back(applied); });
+    for (double t = 0; t < 20 && outcomes.empty(); t += 0.1) {
+        loop.runUntil([&] { return !outcomes.empty(); }, 0.05);
+        if (!ours && !std::filesystem::exists(socket)) ours = serve();
+        if (outcomes.empty()) loop.advance(0.1);
+    }
+    EXPECT_EQ(outcomes, (std::vector<bool> { true }));
+    EXPECT_EQ(profiles.activeProfile, "power-saver");
+    ASSERT_TRUE(ours) << "the old daemon gave its socket up";
+    EXPECT_EQ(ours->refusedPeers(), 0);
+
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(old, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a real child exiting
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the old daemon ended cleanly";
+    if (!WIFEXITED(status)) {
+        kill(old, SIGKILL);
+        waitpid(old, &status, 0);
     }
 }
 
