@@ -1,12 +1,14 @@
 // Times the frames a panel draws for a tree of about 200 views at 740 x 410 with one material, through the
 // Qt canvas at 2x: the first frame, a frame after one text changes, a frame of an animation moving one view,
-// and a frame after an update that changes nothing. Run from a release build.
+// and a frame after an update that changes nothing; then a panel of sixteen readout rows built, laid out and
+// drawn whole, against its bound of 4 ms at best. Run from a release build.
 #include <QImage>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "UI/Materials.hpp"
 #include "UI/Root.hpp"
 #include "UI/UI.hpp"
+#include "UI/bench/ReadoutPanel.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::ui;
@@ -160,6 +163,36 @@ template <class Tree> void measure(const char* name, const platform::TextShaper&
                 median(raster));
 }
 
+double processorMilliseconds() {
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The best of many rounds is held to the bound, so other load on a shared machine does not count; the
+// medians are printed beside it. Returns whether the bound held.
+bool measureReadoutPanel(const platform::TextShaper& shaper, int rounds) {
+    constexpr double boundMilliseconds = 4.0;
+    Root root(ui::bench::readoutPanel(), shaper, nullptr);
+    QImage backing(640, 920, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> cpu, wall;
+    for (int i = 0; i < rounds; ++i) {
+        const double cpu0 = processorMilliseconds();
+        wall.push_back(timed([&] {
+            root.layout({ 320, 460 });
+            platform::desktop::QPainterCanvas canvas(backing, 2);
+            root.draw(canvas);
+            canvas.finish();
+        }));
+        cpu.push_back(processorMilliseconds() - cpu0);
+    }
+    const double best = *std::min_element(wall.begin(), wall.end());
+    std::printf("readout panel\n");
+    std::printf("layout and draw at 2x: %.3f ms of processor time (median), wall clock %.3f ms (median), %.3f ms at best\n",
+                median(cpu), median(wall), best);
+    std::printf("bound %.1f ms at best: %s\n", boundMilliseconds, best < boundMilliseconds ? "held" : "MISSED");
+    return best < boundMilliseconds;
+}
 
 // `UI_bench [runs]`: 31 runs of each tree unless told.
 int main(int argc, char** argv) {
@@ -168,5 +201,5 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     measure<Grid>("one body", shaper, runs);
     measure<Rows>("rows as views", shaper, runs);
-    return 0;
+    return measureReadoutPanel(shaper, std::max(runs, 41)) ? 0 : 1;
 }
