@@ -60,7 +60,7 @@ bool alive(pid_t pid) {
 
 }
 
-class DesktopWorkspaceTest : public testing::Test {
+class DesktopWorkspaceTest : public ::testing::Test {
 protected:
     DesktopWorkspaceTest() {
         editor = writeEntry(kEditorId, "Name=Example Editor\nExec=sleep 30 %U\n");

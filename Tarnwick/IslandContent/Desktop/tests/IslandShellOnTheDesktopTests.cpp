@@ -49,7 +49,7 @@ using platform::desktop::DesktopScreens;
 test::IslandDesktop& desktop() { return test::islandDesktop(); }
 bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForIsland(done, limit); }
 
-class IslandShellOnTheDesktopTest : public testing::Test {
+class IslandShellOnTheDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop();

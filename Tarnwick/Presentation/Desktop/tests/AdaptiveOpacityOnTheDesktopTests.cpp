@@ -55,7 +55,7 @@ struct OwnWindow {
     }
 };
 
-class DesktopSampling : public testing::Test {
+class DesktopSampling : public ::testing::Test {
 protected:
     struct Application {
         Application() { test::guiApplication(); }

@@ -75,7 +75,7 @@ struct Island {
     DesktopPanel* panel;
 };
 
-class IslandOnTheDesktopTest : public testing::Test {
+class IslandOnTheDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop();
