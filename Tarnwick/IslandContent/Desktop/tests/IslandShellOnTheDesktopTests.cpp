@@ -306,19 +306,25 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
     ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
     moveTo(islandRect(*presentation).center());
     ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
+    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
     waitFor([] { return false; }, 0.8);
     const Rect shell = shellInWindow();
     const auto home = shellPixels(shell);
 
     IslandController::shared().openFiles();
     ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get(); }, 20));
-    waitFor([] { return false; }, 0.8);
     ASSERT_TRUE(presentation->isExpanded());
-    // The same place: the Files pane may make the island taller.
-    const auto files = shellPixels(shell);
-    ASSERT_EQ(files.size(), home.size());
+    // The same place: the Files pane may make the island taller. Read again until the pane's draw has reached
+    // the server, which a loaded machine makes late.
+    std::vector<std::uint32_t> files;
     int changed = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) changed += files[i] != home[i];
+    waitFor([&] {
+        files = shellPixels(shell);
+        changed = 0;
+        for (std::size_t i = 0; i < files.size() && i < home.size(); ++i) changed += files[i] != home[i];
+        return changed > int(files.size() / 4);
+    }, 20);
+    ASSERT_EQ(files.size(), home.size());
     std::printf("pixels of the open shell that changed when Files opened: %d of %zu\n", changed, files.size());
     // The empty home page becomes the pane's plate with its title, count and close button.
     EXPECT_GT(changed, int(files.size() / 4)) << "the X screen shows the Files pane inside the shell";
