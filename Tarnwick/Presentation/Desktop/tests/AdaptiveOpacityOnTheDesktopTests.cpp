@@ -79,7 +79,7 @@ protected:
         clock.start();
         while (!done()) {
             if (clock.elapsed() > limit * 1000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            test::runEventsOnce();
         }
         return true;
     }
