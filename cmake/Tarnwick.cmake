@@ -64,9 +64,9 @@ function(tarnwick_module library)
             endif()
             target_link_libraries(${test_name} PRIVATE ${library} TarnwickTestSupport ${ARG_TEST_LINK}
                                   GTest::gmock)
-            # Tests build their values with designated initialisers and leave out the members whose
-            # defaults they want; the warning that names each left-out member is only noise there.
-            target_compile_options(${test_name} PRIVATE -Wno-missing-field-initializers)
+            # GoogleTest's assertions expand to an if and an else, so one under a brace-less if reads as a
+            # dangling else to GCC.
+            target_compile_options(${test_name} PRIVATE -Wno-dangling-else)
             tarnwick_unity(${test_name} ${ARG_TEST_UNITY_BATCH})
             if(ARG_VIEWS)
                 tarnwick_view_header(${test_name})
@@ -87,6 +87,9 @@ function(tarnwick_unity target batch)
         return()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # Included into a unity source, a file counts as a header, and GCC then warns of every type of its own
+    # that uses its anonymous namespace; compiled alone it would not.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     # X11's headers define macros (Bool, Status, None, Screen, Font) that break Qt's headers and ours when
     # they come later in the same compile, so a source that includes them (or a test fixture that does)
     # compiles alone.

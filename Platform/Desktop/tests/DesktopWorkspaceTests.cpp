@@ -450,7 +450,9 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     for (std::size_t i = 0; i < log.size(); i += 2) {
         EXPECT_EQ(log[i].rfind("deactivate ", 0), 0u) << ::testing::PrintToString(log);
         EXPECT_EQ(log[i + 1].rfind("activate ", 0), 0u) << ::testing::PrintToString(log);
-        if (i > 0) EXPECT_EQ(log[i].substr(11), log[i - 1].substr(9)) << ::testing::PrintToString(log);
+        if (i > 0) {
+            EXPECT_EQ(log[i].substr(11), log[i - 1].substr(9)) << ::testing::PrintToString(log);
+        }
     }
 
     ASSERT_TRUE(viewer->hide());
