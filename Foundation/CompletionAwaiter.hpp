@@ -18,10 +18,10 @@ public:
 
     bool await_ready() const noexcept { return false; }
     template <class P> void await_suspend(std::coroutine_handle<P> h) {
-        auto frame = detail::promiseOf(h).self();
+        auto frame = tarnwick::detail::promiseOf(h).self();
         m_start([this, frame](T value) mutable {
             m_value.emplace(std::move(value));
-            detail::postResume(std::move(frame));
+            tarnwick::detail::postResume(std::move(frame));
         });
     }
     T await_resume() { return std::move(*m_value); }

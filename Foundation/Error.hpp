@@ -4,6 +4,9 @@
 
 namespace tarnwick {
 
+// The domain of the errors that reading and writing stored values report.
+inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+
 // A failure the user may see: the domain and code say what failed, `message` is the English sentence shown.
 struct Error {
     std::string domain;

@@ -7,7 +7,6 @@
 namespace tarnwick {
 
 namespace {
-constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
 constexpr long kCoderReadCorruptError = 4864;
 constexpr long kCoderValueNotFoundError = 4865;
 constexpr const char* kMissingDescription = "The data couldn’t be read because it is missing.";

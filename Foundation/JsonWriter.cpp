@@ -7,7 +7,6 @@
 namespace tarnwick {
 
 namespace {
-constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
 constexpr long kCoderInvalidValueError = 4866;
 constexpr const char* kInvalidValueDescription = "The data couldn’t be written because it isn’t in the correct format.";
 

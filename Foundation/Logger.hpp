@@ -83,26 +83,26 @@ public:
     Logger(std::string subsystem, std::string category)
         : m_subsystem(std::move(subsystem)), m_category(std::move(category)) {}
 
-    template <class... A> void debug(fmt::format_string<detail::LogArg<A>...> f, const A&... a) const {
+    template <class... A> void debug(fmt::format_string<tarnwick::detail::LogArg<A>...> f, const A&... a) const {
         log(LogLevel::debug, f, a...);
     }
-    template <class... A> void info(fmt::format_string<detail::LogArg<A>...> f, const A&... a) const {
+    template <class... A> void info(fmt::format_string<tarnwick::detail::LogArg<A>...> f, const A&... a) const {
         log(LogLevel::info, f, a...);
     }
-    template <class... A> void notice(fmt::format_string<detail::LogArg<A>...> f, const A&... a) const {
+    template <class... A> void notice(fmt::format_string<tarnwick::detail::LogArg<A>...> f, const A&... a) const {
         log(LogLevel::notice, f, a...);
     }
-    template <class... A> void error(fmt::format_string<detail::LogArg<A>...> f, const A&... a) const {
+    template <class... A> void error(fmt::format_string<tarnwick::detail::LogArg<A>...> f, const A&... a) const {
         log(LogLevel::error, f, a...);
     }
-    template <class... A> void fault(fmt::format_string<detail::LogArg<A>...> f, const A&... a) const {
+    template <class... A> void fault(fmt::format_string<tarnwick::detail::LogArg<A>...> f, const A&... a) const {
         log(LogLevel::fault, f, a...);
     }
 
     template <class... A>
-    void log(LogLevel level, fmt::format_string<detail::LogArg<A>...> f, const A&... a) const {
+    void log(LogLevel level, fmt::format_string<tarnwick::detail::LogArg<A>...> f, const A&... a) const {
         if (!logging::wants(level)) return;
-        write(level, fmt::vformat(f, fmt::make_format_args(detail::logArg(a)...)));
+        write(level, fmt::vformat(f, fmt::make_format_args(tarnwick::detail::logArg(a)...)));
     }
 
     const std::string& subsystem() const { return m_subsystem; }

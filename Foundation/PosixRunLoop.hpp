@@ -34,7 +34,7 @@ public:
 private:
     void turn(const std::function<bool()>& done);
     void armTimer();
-    detail::LoopCore m_core;
+    tarnwick::detail::LoopCore m_core;
     MainQueue m_main { *this };
     RunLoop* m_previous { nullptr };
     bool m_isMain { true };

@@ -1,4 +1,5 @@
 #pragma once
+#include <type_traits>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -83,5 +84,11 @@ private:
     std::function<void(const T&)> m_didSet;
     bool m_inHook { false };
 };
+
+// Assigns only a value that differs, so subscribers hear real changes alone. Unordered floats differ, so a
+// NaN always announces.
+template <class T> void assignIfChanged(Published<T>& property, std::type_identity_t<T> value) {
+    if (!(property.get() == value)) property = std::move(value);
+}
 
 }

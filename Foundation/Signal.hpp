@@ -58,7 +58,7 @@ private:
     };
     struct State {
         std::vector<std::shared_ptr<Slot>> slots;
-        detail::ThreadBinding thread;
+        tarnwick::detail::ThreadBinding thread;
     };
     static Cancellable connectTo(const std::shared_ptr<State>& state, std::function<void(const Args&...)> fn) {
         state->thread.check("a Signal connected");

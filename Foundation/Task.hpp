@@ -233,8 +233,8 @@ private:
 
 template <class T> class Task {
 public:
-    using promise_type = detail::TaskPromise<T>;
-    using Completion = typename detail::CompletionOf<T>::type;
+    using promise_type = tarnwick::detail::TaskPromise<T>;
+    using Completion = typename tarnwick::detail::CompletionOf<T>::type;
 
     // An empty handle: finished, never cancelled, nothing to await.
     Task() = default;
@@ -261,12 +261,12 @@ public:
         });
     }
 
-    detail::TaskAwaiter<T> operator co_await() const { return detail::TaskAwaiter<T>(m_state); }
+    tarnwick::detail::TaskAwaiter<T> operator co_await() const { return tarnwick::detail::TaskAwaiter<T>(m_state); }
 
 private:
-    template <class U> friend Task<U> detail::makeTask(detail::TaskPromiseBase&, std::coroutine_handle<>);
-    explicit Task(std::shared_ptr<detail::TaskState<T>> s) : m_state(std::move(s)) {}
-    std::shared_ptr<detail::TaskState<T>> m_state;
+    template <class U> friend Task<U> tarnwick::detail::makeTask(tarnwick::detail::TaskPromiseBase&, std::coroutine_handle<>);
+    explicit Task(std::shared_ptr<tarnwick::detail::TaskState<T>> s) : m_state(std::move(s)) {}
+    std::shared_ptr<tarnwick::detail::TaskState<T>> m_state;
 };
 
 namespace detail {
@@ -309,10 +309,10 @@ struct YieldAwaiter {
 
 // Suspends for `seconds` on the loop's clock. True when the time passed; false when the task was
 // cancelled, which ends the sleep at once (or skips it, if the task was already cancelled).
-inline detail::SleepAwaiter sleep(double seconds) { return detail::SleepAwaiter { seconds }; }
+inline tarnwick::detail::SleepAwaiter sleep(double seconds) { return tarnwick::detail::SleepAwaiter { seconds }; }
 
 // Lets the rest of the main thread's work run: the task continues on the next turn.
-inline detail::YieldAwaiter yield() { return {}; }
+inline tarnwick::detail::YieldAwaiter yield() { return {}; }
 
 // Whether the task now running on this thread was cancelled (false outside a task).
 bool currentTaskIsCancelled();
@@ -320,14 +320,14 @@ bool currentTaskIsCancelled();
 // Runs fn on `queue`, then continues on the main loop with its result. fn may take the task's
 // CancellationToken. The task resumes only when fn returns, even if it is cancelled meanwhile.
 template <class F> auto onQueue(SerialQueue& queue, F fn) {
-    return detail::WorkAwaiter<F>([&queue](std::function<void()> job) { queue.async(std::move(job)); },
+    return tarnwick::detail::WorkAwaiter<F>([&queue](std::function<void()> job) { queue.async(std::move(job)); },
                                   std::move(fn));
 }
 
 // Runs fn on a shared background thread, then continues on the main loop with its result; as onQueue.
 // The threads are few: work that waits for a long time belongs on a SerialQueue of its own.
 template <class F> auto background(F fn) {
-    return detail::WorkAwaiter<F>([](std::function<void()> job) { detail::runDetached(std::move(job)); },
+    return tarnwick::detail::WorkAwaiter<F>([](std::function<void()> job) { tarnwick::detail::runDetached(std::move(job)); },
                                   std::move(fn));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -44,6 +45,11 @@ std::string graphemePrefix(std::string_view text, std::size_t count);
 
 // Unicode white space (general category Zs and tab); with newlines also U+000A–U+000D, U+0085, U+2028, U+2029.
 std::string trimmingWhitespace(std::string_view text);
+// The text, or nothing when it is empty.
+inline std::optional<std::string> nonEmpty(std::string text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
 // How many characters carry a whole-number value (digits of any script, other numerals).
 std::size_t wholeNumberCharacterCount(std::string_view text);
 std::string trimmingWhitespaceAndNewlines(std::string_view text);

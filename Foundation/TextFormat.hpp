@@ -76,7 +76,7 @@ public:
     template <class S>
         requires std::convertible_to<const S&, std::string_view>
     consteval PrintfFormat(const S& text) : m_text(text) {
-        detail::checkPrintfFormat(m_text, { detail::printfArgKind<Args>()... });
+        tarnwick::detail::checkPrintfFormat(m_text, { tarnwick::detail::printfArgKind<Args>()... });
     }
     std::string_view text() const { return m_text; }
 
@@ -86,7 +86,7 @@ private:
 
 template <class... Args>
 std::string formatted(PrintfFormat<std::type_identity_t<Args>...> format, const Args&... args) {
-    return detail::formatPrintf(format.text(), { detail::printfArg(args)... });
+    return tarnwick::detail::formatPrintf(format.text(), { tarnwick::detail::printfArg(args)... });
 }
 
 // The shortest text that reads back as the same double, with ".0" on whole numbers and exponents outside

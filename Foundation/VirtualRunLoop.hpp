@@ -46,7 +46,7 @@ public:
 
 private:
     bool pollOnce(int timeoutMs);
-    detail::LoopCore m_core;
+    tarnwick::detail::LoopCore m_core;
     MainQueue m_main { *this };
     RunLoop* m_previous { nullptr };
     double m_uptime { 1000 };

@@ -167,7 +167,7 @@ Rect Path::boundingRect() const {
                 const double u = 1 - t;
                 return Point { u * u * cur.x + 2 * u * t * c.x + t * t * p.x, u * u * cur.y + 2 * u * t * c.y + t * t * p.y };
             };
-            for (const auto [a, b, d] : { std::tuple { cur.x, c.x, p.x }, std::tuple { cur.y, c.y, p.y } })
+            for (const auto& [a, b, d] : { std::tuple { cur.x, c.x, p.x }, std::tuple { cur.y, c.y, p.y } })
                 if (const double den = a - 2 * b + d; den != 0 && inside((a - b) / den)) add(at((a - b) / den));
             add(p);
             cur = p;
@@ -180,7 +180,7 @@ Rect Path::boundingRect() const {
                 const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
                 return Point { w0 * cur.x + w1 * c1.x + w2 * c2.x + w3 * p.x, w0 * cur.y + w1 * c1.y + w2 * c2.y + w3 * p.y };
             };
-            for (const auto [p0, q1, q2, p3] : { std::tuple { cur.x, c1.x, c2.x, p.x }, std::tuple { cur.y, c1.y, c2.y, p.y } }) {
+            for (const auto& [p0, q1, q2, p3] : { std::tuple { cur.x, c1.x, c2.x, p.x }, std::tuple { cur.y, c1.y, c2.y, p.y } }) {
                 // The derivative over three: a t^2 + b t + c.
                 const double a = -p0 + 3 * q1 - 3 * q2 + p3, b = 2 * (p0 - 2 * q1 + q2), c = q1 - p0;
                 if (std::abs(a) < 1e-12) {

@@ -102,4 +102,8 @@ struct Services {
     static Services* install(Services* services);
 };
 
+inline Services& services() { return Services::current(); }
+// The installed bundle's workspace; none before a bundle is installed.
+inline Workspace* workspace() { return Services::isInstalled() ? Services::current().workspace.get() : nullptr; }
+
 }

@@ -88,10 +88,10 @@ public:
             : m_client(std::move(client)), m_command(std::move(command)), m_handed(std::make_shared<bool>(false)) {}
         bool await_ready() const noexcept { return false; }
         template <class P> void await_suspend(std::coroutine_handle<P> h) {
-            detail::TaskFrameRef frame = detail::promiseOf(h).self();
+            tarnwick::detail::TaskFrameRef frame = tarnwick::detail::promiseOf(h).self();
             m_client->sendReporting(m_command, [frame, handed = m_handed](bool sent) mutable {
                 *handed = sent;
-                detail::postResume(std::move(frame));
+                tarnwick::detail::postResume(std::move(frame));
             });
         }
         bool await_resume() const noexcept { return *m_handed; }

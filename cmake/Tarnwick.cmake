@@ -1,12 +1,25 @@
 # One helper for every folder: its sources join a library, its tests/ become one test program.
 #
-#   tarnwick_module(<library> DIRS <dir>... [LINK <target>...] [TEST_LINK <target>...] [EXCLUDE <file>...]
+#   tarnwick_module(<library> DIRS <dir>... [VIEWS] [UNITY_BATCH <n>] [TEST_UNITY_BATCH <n>]
+#                   [LINK <target>...] [TEST_LINK <target>...] [EXCLUDE <file>...] [ALONE <file>...]
 #                   [TEST_PROPERTIES <name> <value>...])
 #
 # Each DIR's *.cpp (not recursive) goes into <library>. Each DIR/tests/*.cpp builds a test program named
 # after the folder (Foundation_tests, Tarnwick_Shell_tests, ...), linked with <library> and the test support.
+# VIEWS: the library and its test programs compile with the view header precompiled. UNITY_BATCH and
+# TEST_UNITY_BATCH: how many sources one unity compile takes (view files instantiate a lot each, so their
+# batches stay small enough for a compile's memory). ALONE: sources (paths from the DIR, tests/X.cpp) that
+# compile by themselves, as their file-wide names (helpers, aliases, using-directives) clash with another
+# source's in a unity compile.
 function(tarnwick_module library)
-    cmake_parse_arguments(ARG "" "" "DIRS;LINK;TEST_LINK;EXCLUDE;TEST_PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "VIEWS" "UNITY_BATCH;TEST_UNITY_BATCH" "DIRS;LINK;TEST_LINK;EXCLUDE;ALONE;TEST_PROPERTIES"
+                          ${ARGN})
+    if(NOT ARG_UNITY_BATCH)
+        set(ARG_UNITY_BATCH ${TARNWICK_UNITY_BATCH})
+    endif()
+    if(NOT ARG_TEST_UNITY_BATCH)
+        set(ARG_TEST_UNITY_BATCH ${ARG_UNITY_BATCH})
+    endif()
     set(sources "")
     foreach(dir ${ARG_DIRS})
         file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -15,11 +28,26 @@ function(tarnwick_module library)
     foreach(excluded ${ARG_EXCLUDE})
         list(FILTER sources EXCLUDE REGEX "${excluded}$")
     endforeach()
+    set(alone "")
+    foreach(dir ${ARG_DIRS})
+        foreach(file ${ARG_ALONE})
+            if(EXISTS ${dir}/${file})
+                list(APPEND alone ${dir}/${file})
+            endif()
+        endforeach()
+    endforeach()
     # A layer with no sources yet is a header-only interface target, so later folders can still link it.
     if(sources)
-        add_library(${library} STATIC ${sources})
+        add_library(${library} ${TARNWICK_LAYER_TYPE} ${sources})
         target_include_directories(${library} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${library} PUBLIC ${ARG_LINK})
+        tarnwick_unity(${library} ${ARG_UNITY_BATCH})
+        if(alone)
+            set_source_files_properties(${alone} TARGET_DIRECTORY ${library} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+        if(ARG_VIEWS)
+            tarnwick_view_header(${library})
+        endif()
     else()
         add_library(${library} INTERFACE)
         target_include_directories(${library} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -31,13 +59,45 @@ function(tarnwick_module library)
             file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
             string(REPLACE "/" "_" test_name "${rel}_tests")
             add_executable(${test_name} ${test_sources})
+            if(alone)
+                set_source_files_properties(${alone} TARGET_DIRECTORY ${test_name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
             target_link_libraries(${test_name} PRIVATE ${library} TarnwickTestSupport ${ARG_TEST_LINK}
                                   GTest::gmock)
+            # GoogleTest's assertions expand to an if and an else, so one under a brace-less if reads as a
+            # dangling else to GCC.
+            target_compile_options(${test_name} PRIVATE -Wno-dangling-else)
+            tarnwick_unity(${test_name} ${ARG_TEST_UNITY_BATCH})
+            if(ARG_VIEWS)
+                tarnwick_view_header(${test_name})
+            endif()
             # Listing the tests runs the program; a loaded machine (or CI on two cores) can take seconds.
             gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                                  PROPERTIES ENVIRONMENT "TARNWICK_BUILD_DIR=${PROJECT_BINARY_DIR}"
                                             ${ARG_TEST_PROPERTIES})
+        endif()
+    endforeach()
+endfunction()
+
+# Unity compiles of <batch> sources each; a source that cannot share a compile with others carries
+# SKIP_UNITY_BUILD_INCLUSION where it is listed.
+function(tarnwick_unity target batch)
+    if(NOT TARNWICK_UNITY OR batch LESS 2)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # Included into a unity source, a file counts as a header, and GCC then warns of every type of its own
+    # that uses its anonymous namespace; compiled alone it would not.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # X11's headers define macros (Bool, Status, None, Screen, Font) that break Qt's headers and ours when
+    # they come later in the same compile, so a source that includes them (or a test fixture that does)
+    # compiles alone.
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+        file(STRINGS ${source} x11 REGEX "^#include (<X11/|\"Tests/Support/Desktop/IslandDesktop.hpp\"|\"Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp\")")
+        if(x11)
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
     endforeach()
 endfunction()
@@ -54,21 +114,9 @@ function(tarnwick_subfolders out root)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# View files compile with UI/UI.hpp precompiled: each source of <target> that includes it (read at configure
-# time; a file that starts including it later compiles without the precompiled copy, just slower).
+# View files compile with UI/UI.hpp precompiled: every source of <target>, whatever it includes.
 function(tarnwick_view_header target)
-    get_target_property(sources ${target} SOURCES)
-    set(plain "")
-    foreach(source ${sources})
-        file(STRINGS ${source} includes REGEX "^#include \"UI/UI.hpp\"")
-        if(NOT includes)
-            list(APPEND plain ${source})
-        endif()
-    endforeach()
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/UI/UI.hpp)
-    if(plain)
-        set_source_files_properties(${plain} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
     # ccache keeps a compile that uses a precompiled header only with these two allowances.
     if(CCACHE_PROGRAM)
         set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER

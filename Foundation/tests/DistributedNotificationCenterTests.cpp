@@ -15,11 +15,14 @@
 #include <fstream>
 
 #include "Foundation/DistributedNotificationCenter.hpp"
+#include "Tests/Support/FileModes.hpp"
 #include "Foundation/Logger.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/PropertyList.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
+
+using tarnwick::test::modeOf;
 
 extern char** environ;
 
@@ -33,12 +36,6 @@ constexpr const char* kRuntimeVariable = "TARNWICK_PEER_RUNTIME_DIR";
 constexpr int kReportFd = 3;  // peer → test, lines
 constexpr int kGoFd = 4;      // test → peer
 constexpr uid_t kNobody = 65534;
-
-unsigned modeOf(const std::filesystem::path& p) {
-    struct stat st {};
-    EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 0777;
-}
 
 const PlistValue::Dictionary& sampleUserInfo() {
     static const PlistValue::Dictionary info {

@@ -2,17 +2,15 @@
 #include <sys/stat.h>
 
 #include "Foundation/FileSystem.hpp"
+#include "Tests/Support/FileModes.hpp"
 #include "Foundation/Paths.hpp"
+
+using tarnwick::test::modeOf;
 
 using namespace tarnwick;
 namespace fs = std::filesystem;
 
 namespace {
-unsigned modeOf(const fs::path& p) {
-    struct stat st {};
-    lstat(p.c_str(), &st);
-    return st.st_mode & 0777;
-}
 }
 
 TEST(Paths, FollowTheXdgVariables) {

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "Foundation/Logger.hpp"
+#include "Tests/Support/FileModes.hpp"
+
+using tarnwick::test::modeOf;
 
 using namespace tarnwick;
 
@@ -17,12 +20,6 @@ std::string readFile(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-mode_t modeOf(const std::filesystem::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 0777;
 }
 
 }

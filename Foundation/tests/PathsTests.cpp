@@ -8,17 +8,14 @@
 #include <string>
 
 #include "Foundation/Paths.hpp"
+#include "Tests/Support/FileModes.hpp"
+
+using tarnwick::test::modeOf;
 
 namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned modeOf(const fs::path& p) {
-    struct stat st {};
-    lstat(p.c_str(), &st);
-    return st.st_mode & 0777;
-}
 
 TEST(Paths, ThePreCreatedRuntimeFolderIsRefusedWhenOthersCouldWriteIntoIt) {
     const fs::path runtime = Paths::runtime();

@@ -42,7 +42,7 @@ struct Collected {
     }
 };
 
-class ProcessTest : public testing::Test {
+class ProcessTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
 

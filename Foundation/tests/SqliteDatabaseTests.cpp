@@ -26,7 +26,7 @@ private:
     sqlite3* m_db { nullptr };
 };
 
-class SqliteDatabaseTest : public testing::TestWithParam<const char*> {
+class SqliteDatabaseTest : public ::testing::TestWithParam<const char*> {
 protected:
     std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "odd ?#% folder";
     std::filesystem::path file = folder / "db";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Foundation/FileSystem.hpp"
+#include "Tests/Support/FileModes.hpp"
 #include "Foundation/Logger.hpp"
 #include "Foundation/NotificationCenter.hpp"
 #include "Foundation/Paths.hpp"
@@ -19,14 +20,10 @@
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 
+using tarnwick::test::modeOf;
+
 namespace tarnwick {
 namespace {
-
-unsigned modeOf(const std::filesystem::path& p) {
-    struct stat st {};
-    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 0777;
-}
 
 std::vector<std::filesystem::path> keptAside(const std::filesystem::path& file) {
     std::vector<std::filesystem::path> out;

@@ -21,12 +21,11 @@ namespace tarnwick::platform::desktop {
 
 namespace {
 const QString kPortal = "org.freedesktop.portal.Desktop";
-const QString kProperties = "org.freedesktop.DBus.Properties";
+}
 
 QVariant unwrap(QVariant v) {
     while (v.userType() == qMetaTypeId<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
     return v;
-}
 }
 
 bool sessionNamesItsBus() {

@@ -20,6 +20,11 @@ namespace tarnwick::platform::desktop {
 // `kDBusReplyTimeoutMs` answers as an error (an empty map, an invalid variant).
 inline constexpr int kDBusReplyTimeoutMs = 10000;
 
+// The properties interface every object on a bus has.
+inline const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+// `v` without the D-Bus variants wrapped around it.
+QVariant unwrap(QVariant v);
+
 // Whether the session names its bus (an address, or the bus socket in the runtime folder). Without one,
 // libdbus asked for the session bus starts one through dbus-launch, forking this many-threaded process
 // from whichever thread asked while the others run on; the island uses the session's bus or none.

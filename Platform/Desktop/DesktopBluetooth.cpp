@@ -36,7 +36,6 @@ const QString kAdapter = "org.bluez.Adapter1";
 const QString kDevice = "org.bluez.Device1";
 const QString kAgentManager = "org.bluez.AgentManager1";
 const QString kObjectManager = "org.freedesktop.DBus.ObjectManager";
-const QString kProperties = "org.freedesktop.DBus.Properties";
 const QString kBattery = "org.bluez.Battery1";
 const QString kUPower = "org.freedesktop.UPower";
 const QString kUPowerPath = "/org/freedesktop/UPower";
@@ -52,11 +51,6 @@ void registerTypes() {
         return true;
     }();
     (void)done;
-}
-
-QVariant unwrap(QVariant v) {
-    while (v.userType() == qMetaTypeId<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
-    return v;
 }
 
 QVariantMap unwrapped(const QVariantMap& map) {

@@ -33,7 +33,6 @@ namespace tarnwick::platform::desktop {
 
 namespace {
 using Bus = DBusSignal::Bus;
-const QString kProperties = "org.freedesktop.DBus.Properties";
 }
 
 // ---- Appearance

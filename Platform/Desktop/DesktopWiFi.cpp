@@ -40,7 +40,6 @@ const QString kAccessPoint = "org.freedesktop.NetworkManager.AccessPoint";
 const QString kActive = "org.freedesktop.NetworkManager.Connection.Active";
 const QString kSettings = "org.freedesktop.NetworkManager.Settings";
 const QString kConnection = "org.freedesktop.NetworkManager.Settings.Connection";
-const QString kProperties = "org.freedesktop.DBus.Properties";
 const QString kWirelessSetting = "802-11-wireless";
 const QString kSecuritySetting = "802-11-wireless-security";
 
@@ -74,11 +73,6 @@ std::string reasonSentence(uint reason) {
     case 14: return "The Wi-Fi device was removed.";
     default: return "The network could not be joined.";
     }
-}
-
-QVariant unwrap(QVariant v) {
-    while (v.userType() == qMetaTypeId<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
-    return v;
 }
 
 QVariantMap mapOf(const QVariant& v) {

@@ -40,7 +40,7 @@ public:
 private:
     void armTimer();
     void runDue();
-    detail::LoopCore m_core;
+    tarnwick::detail::LoopCore m_core;
     MainQueue m_main { *this };
     RunLoop* m_previous { nullptr };
     std::unique_ptr<QObject> m_context;

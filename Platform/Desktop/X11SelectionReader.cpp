@@ -54,7 +54,7 @@ struct X11SelectionReader::Connection {
     xcb_atom_t atom(const std::string& name) {
         if (auto it = atoms.find(name); it != atoms.end()) return it->second;
         auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.c_str()), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         if (a != XCB_ATOM_NONE) atoms[name] = a;
         return a;

@@ -11,7 +11,7 @@ using RecordingContent = test::RecordingDragContent;
 using Calls = std::vector<std::string>;
 
 // A 200 × 40 panel at (100, 500) taking mouse events; the drag starts off it.
-struct SimDragTest : testing::Test {
+struct SimDragTest : ::testing::Test {
     VirtualRunLoop loop;
     sim::SimMachine sim { loop };
     std::shared_ptr<RecordingContent> content = std::make_shared<RecordingContent>();

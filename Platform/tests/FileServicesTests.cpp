@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path scratch() {
-    const auto p = test::TemporaryHome::current()->path() / "scratch";
+    const auto p = tarnwick::test::TemporaryHome::current()->path() / "scratch";
     fs::create_directories(p);
     return p;
 }
@@ -41,7 +41,7 @@ TEST(LinuxTrash, MovesHomeItemsIntoTheUsersTrashWithTheirInfo) {
     LinuxTrash trash;
     const auto moved = trash.trashItem(dir / "a b.txt");
     ASSERT_TRUE(moved.ok()) << moved.error().message;
-    const auto trashRoot = test::TemporaryHome::current()->path() / "home/.local/share/Trash";
+    const auto trashRoot = tarnwick::test::TemporaryHome::current()->path() / "home/.local/share/Trash";
     ASSERT_EQ(*moved, trashRoot / "files/a b.txt");
     EXPECT_EQ(read(**moved), "first");
     const auto info = read(trashRoot / "info/a b.txt.trashinfo");
@@ -63,7 +63,7 @@ TEST(LinuxTrash, MovesHomeItemsIntoTheUsersTrashWithTheirInfo) {
 
 TEST(LinuxTrash, LeavesTheModeOfTheUsersOwnFolders) {
     const auto dir = scratch();
-    const auto dataHome = test::TemporaryHome::current()->path() / "home/.local/share";
+    const auto dataHome = tarnwick::test::TemporaryHome::current()->path() / "home/.local/share";
     fs::create_directories(dataHome);
     fs::permissions(dataHome, fs::perms(0755));
     write(dir / "kept mode", "x");

@@ -23,7 +23,7 @@ constexpr const char* forecastAnswer = R"({
   "daily": { "time": [1797462000, 1797548400], "weather_code": [73, 45],
              "temperature_2m_max": [4.1, 6.0], "temperature_2m_min": [-1.2, 0.5] } })";
 
-class HttpWeather : public testing::Test {
+class HttpWeather : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     std::shared_ptr<sim::SimHttpClient> http { std::make_shared<sim::SimHttpClient>(loop) };

@@ -32,7 +32,7 @@ std::string calendar(const std::string& body) {
 // Seconds since 1970 of a UTC wall time.
 Date utc(int y, int mo, int d, int h = 0, int mi = 0) { return *Calendar::gregorian("UTC", "en_US").date({ y, mo, d, h, mi, 0 }); }
 
-class LinuxCalendarStoreTest : public testing::Test {
+class LinuxCalendarStoreTest : public ::testing::Test {
 protected:
     LinuxCalendarStoreTest() {
         root = Paths::home() / ".calendars";

@@ -13,9 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LinuxHostStatisticsTest : public testing::Test {
+class LinuxHostStatisticsTest : public ::testing::Test {
 protected:
-    const fs::path root = test::TemporaryHome::current()->path() / "machine";
+    const fs::path root = tarnwick::test::TemporaryHome::current()->path() / "machine";
     const std::uint64_t page = std::uint64_t(sysconf(_SC_PAGESIZE));
     const std::uint64_t hz = std::uint64_t(sysconf(_SC_CLK_TCK));
     double now = 100;

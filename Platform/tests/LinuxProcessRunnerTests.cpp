@@ -27,7 +27,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Linux, ProcessContract, LinuxProcessBackends);
 
 namespace {
 
-class LinuxProcessRunnerTest : public testing::Test {
+class LinuxProcessRunnerTest : public ::testing::Test {
 protected:
     LinuxProcessBackend backend;
     std::optional<Result<ProcessOutput>> result;

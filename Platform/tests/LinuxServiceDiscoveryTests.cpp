@@ -29,8 +29,11 @@ TEST(LinuxServiceDiscovery, FindsWhatItAdvertisesWhereADaemonAnswers) {
         return false;
     };
     ASSERT_TRUE(loop.runUntil(found, 10.0));
-    for (const auto& r : results)
-        if (r.name == name) EXPECT_EQ(r.endpoint.port, 45871);
+    for (const auto& r : results) {
+        if (r.name == name) {
+            EXPECT_EQ(r.endpoint.port, 45871);
+        }
+    }
     advertisement.reset();
     EXPECT_TRUE(loop.runUntil([&] { return !found(); }, 10.0));
     browser->cancel();

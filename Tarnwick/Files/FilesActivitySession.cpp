@@ -117,6 +117,12 @@ std::vector<FilesTrayEntry> FilesActivitySession::visibleEntries(const FilesTray
     return filterEntries(sourceEntries(store), filterQuery.get());
 }
 
+std::vector<Uuid> FilesActivitySession::selectedEntryIDs(const FilesTrayStore& store) const {
+    std::vector<Uuid> ids;
+    for (const auto& e : selectedEntries(store)) ids.push_back(e.id);
+    return ids;
+}
+
 std::vector<FilesTrayEntry> FilesActivitySession::selectedEntries(const FilesTrayStore& store) const {
     std::vector<FilesTrayEntry> selected;
     for (auto& entry : visibleEntries(store))

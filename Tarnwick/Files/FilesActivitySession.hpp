@@ -142,6 +142,7 @@ public:
     // The filter holds more than whitespace, so the visible entries are fewer than the source's.
     bool filtersEntries() const;
     std::vector<FilesTrayEntry> selectedEntries(const FilesTrayStore& store) const;
+    std::vector<Uuid> selectedEntryIDs(const FilesTrayStore& store) const;
     bool hasActiveFilter() const;
 
     // Selection.

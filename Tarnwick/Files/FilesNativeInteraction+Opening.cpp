@@ -24,19 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-platform::Workspace* workspace() {
-    return platform::Services::isInstalled() ? platform::Services::current().workspace.get() : nullptr;
-}
+using platform::workspace;
 
 std::shared_ptr<FilesTrayStore> shared(const FilesTrayStore& store) {
     // The store is shared-owned; the resolution awaits its non-const operations.
     return std::const_pointer_cast<FilesTrayStore>(store.shared_from_this());
-}
-
-std::vector<Uuid> selectedIDs(const FilesActivitySession& session, const FilesTrayStore& store) {
-    std::vector<Uuid> ids;
-    for (const auto& e : session.selectedEntries(store)) ids.push_back(e.id);
-    return ids;
 }
 
 // The first applications folder of the system's data folders that exists.
@@ -76,7 +68,7 @@ void FilesNativeInteraction::prepareFiles(const FilesTrayStore& shown, const std
                                           std::function<void(std::vector<fs::path>)> action) {
     const auto owner = session.lock();
     if (!owner) return;
-    runPreparation(selectedIDs(*owner, shown), shared(shown), message, std::move(action));
+    runPreparation(owner->selectedEntryIDs(shown), shared(shown), message, std::move(action));
 }
 
 void FilesNativeInteraction::runPreparation(std::vector<Uuid> ids, std::shared_ptr<FilesTrayStore> shown,
@@ -163,7 +155,7 @@ void FilesNativeInteraction::revealInFinder(const std::vector<fs::path>& urls) {
 void FilesNativeInteraction::openSelectionWith(const FilesTrayStore& shown) {
     const auto owner = session.lock();
     if (!owner) return;
-    auto ids = selectedIDs(*owner, shown);
+    auto ids = owner->selectedEntryIDs(shown);
     if (ids.empty()) return;
     closeMenus();
     cancelPreparation();

@@ -22,17 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-platform::Workspace* workspace() {
-    return platform::Services::isInstalled() ? platform::Services::current().workspace.get() : nullptr;
-}
+using platform::workspace;
 
-std::vector<Uuid> selectedIDs(const FilesActivitySession& session, const FilesTrayStore& store) {
-    std::vector<Uuid> ids;
-    for (const auto& e : session.selectedEntries(store)) ids.push_back(e.id);
-    return ids;
-}
-
-std::shared_ptr<FilesTrayStore> shared(const FilesTrayStore& store) {
+std::shared_ptr<FilesTrayStore> sharedStore(const FilesTrayStore& store) {
     return std::const_pointer_cast<FilesTrayStore>(store.shared_from_this());
 }
 
@@ -62,15 +54,15 @@ std::optional<FilesNativeInteraction::PreviewPreparation> FilesNativeInteraction
 void FilesNativeInteraction::toggleQuickLook(const FilesTrayStore& shown) {
     const auto owner = session.lock();
     if (!owner) return;
-    const auto ids = selectedIDs(*owner, shown);
+    const auto ids = owner->selectedEntryIDs(shown);
     const auto active = activePreviewPreparation();
     if (active && !active->follows && (ids.empty() || ids == active->ids)) return cancelPreparation();
     if (previewWindow && previewWindow->isOpen) {
         if (ids.empty() || ids == previewWindow->entryIDs || (active && active->ids == ids)) closePreview();
-        else startPreview(ids, shared(shown), true);
+        else startPreview(ids, sharedStore(shown), true);
         return;
     }
-    startPreview(ids, shared(shown), false);
+    startPreview(ids, sharedStore(shown), false);
 }
 
 void FilesNativeInteraction::startPreview(std::vector<Uuid> ids, std::shared_ptr<FilesTrayStore> shown, bool follows) {
@@ -304,7 +296,7 @@ void FilesNativeInteraction::selectionDidChange(const std::set<Uuid>& selection)
 void FilesNativeInteraction::followSelection(const FilesTrayStore& shown) {
     const auto owner = session.lock();
     if (!owner || !previewWindow || !previewWindow->isOpen) return;
-    const auto ids = selectedIDs(*owner, shown);
+    const auto ids = owner->selectedEntryIDs(shown);
     if (ids.empty()) return;
     if (ids == previewWindow->entryIDs) {
         const auto focused = owner->focusedID.get();
@@ -316,7 +308,7 @@ void FilesNativeInteraction::followSelection(const FilesTrayStore& shown) {
         return;
     }
     if (const auto active = activePreviewPreparation(); active && active->ids == ids) return;
-    startPreview(ids, shared(shown), true);
+    startPreview(ids, sharedStore(shown), true);
 }
 
 }

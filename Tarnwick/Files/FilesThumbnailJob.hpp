@@ -87,13 +87,13 @@ public:
     explicit RunAwaiter(std::shared_ptr<FilesThumbnailJob> job) : m_job(std::move(job)) {}
     bool await_ready() const noexcept { return m_job->result.has_value(); }
     template <class P> void await_suspend(std::coroutine_handle<P> h) {
-        detail::TaskPromiseBase& promise = detail::promiseOf(h);
+        tarnwick::detail::TaskPromiseBase& promise = tarnwick::detail::promiseOf(h);
         promise.baseState->setWake([weak = std::weak_ptr<FilesThumbnailJob>(m_job)] {
             if (auto job = weak.lock()) job->cancel();
         });
         m_job->continuation = [this, frame = promise.self()](FilesThumbnailResult r) mutable {
             m_value.emplace(std::move(r));
-            detail::postResume(std::move(frame));
+            tarnwick::detail::postResume(std::move(frame));
         };
         m_job->begin();
     }

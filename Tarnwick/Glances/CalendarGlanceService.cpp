@@ -18,10 +18,6 @@ using platform::EventEntityType;
 
 constexpr EventEntityType entityType = EventEntityType::event;
 
-template <class T> void assignIfChanged(Published<T>& property, T value) {
-    if (!(property.get() == value)) property = std::move(value);
-}
-
 // Events are listed timed first, then by start; equal ones keep the store's order.
 bool comesBefore(const platform::CalendarEvent& a, const platform::CalendarEvent& b) {
     if (a.isAllDay != b.isAllDay) return !a.isAllDay;

@@ -22,18 +22,12 @@ using platform::StoredReminder;
 constexpr EventEntityType entityType = EventEntityType::reminder;
 constexpr const char* reminderScheme = "x-apple-reminderkit";
 
-template <class T> void assignIfChanged(Published<T>& property, T value) {
-    if (!(property.get() == value)) property = std::move(value);
-}
-
 // Case folded first: some locales' collations (the POSIX one) put capitals before every small letter.
 bool titleAscending(const std::string& a, const std::string& b) {
     return text::localizedStandardCompare(text::folding(a, text::caseInsensitive), text::folding(b, text::caseInsensitive)) < 0;
 }
 
-platform::Workspace* workspace() {
-    return platform::Services::isInstalled() ? platform::Services::current().workspace.get() : nullptr;
-}
+using platform::workspace;
 
 }
 

@@ -71,10 +71,6 @@ public:
     std::optional<std::vector<std::string>> attributeNames(const AccessibilityElementRef&) override { return std::nullopt; }
 };
 
-template <class T, class U> void assignIfChanged(Published<T>& property, U&& value) {
-    if (!(property.get() == value)) property = std::forward<U>(value);
-}
-
 std::vector<AccessibilityElementRef> childrenOf(Accessibility& ax, const AccessibilityElementRef& element) {
     const auto value = ax.attributeValue(element, "AXChildren");
     const auto* list = value.elements();

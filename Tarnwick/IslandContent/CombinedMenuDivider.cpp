@@ -9,7 +9,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 }
 
 double CombinedMenuDivider::dragged(double start, double translation, double menuWidth) {

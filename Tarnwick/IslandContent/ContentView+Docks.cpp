@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Platform/Screens.hpp"
+#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Platform/Services.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsDockContainer.hpp"
@@ -30,7 +31,6 @@ namespace {
 constexpr double filesDockWidth = 334, filesDockHeight = 42;
 
 // Scaled only where the factor is not 1.
-double scaled(double v, double f) { return f == 1 ? v : v * f; }
 
 // A dock at its unscaled corner in the panel.
 ui::View placed(ui::View dock, Point origin, double f) {

@@ -1,6 +1,7 @@
 // The header's action buttons (Done, Add Widget, Add Page, Quit App, the two-step clear-all and the quick-action
 // edit toggle), the header timer button, and the readout buttons of the lanes.
 #include "Foundation/Task.hpp"
+#include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsService.hpp"
 #include "Tarnwick/Glances/GlanceWidgetAddPicker.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr double disarmDelay = 4;
 // The launcher's tile never opens a window shelf.
-constexpr const char* launcherBundleIdentifier = "com.apple.apps.launcher";
 
 // Header buttons keep their one-line width; the lane around them gives way.
 ui::View headerButton(ui::View label, std::function<void()> action, const std::string& help, const std::string& accessibilityLabel) {

@@ -17,11 +17,6 @@ namespace {
 
 using K = TileAction::Kind;
 
-std::optional<std::string> appOf(const Tile& tile) {
-    if (tile.action.kind != K::openApp) return std::nullopt;
-    return tile.action.payload;
-}
-
 bool isLauncher(const Tile& tile) { return tile.action.opensApplication(launcherBundleIdentifier); }
 
 }
@@ -57,7 +52,7 @@ void ContentView::runTileFromPracticeGate(const Tile& tile) const {
     case K::openNotificationCenter: p.openNotificationCenter(); return;
     case K::openWindowSwitcher: {
         const auto current = RecentAppsService::shared().currentAppTile();
-        const auto app = current ? appOf(*current) : std::nullopt;
+        const auto app = current ? current->action.application() : std::nullopt;
         if (!app || *app == launcherBundleIdentifier) return;
         p.openWindowShelf(*current);
         windowShelf.get()->loadWindows(*app);
@@ -85,8 +80,8 @@ std::vector<Tile> ContentView::recentAppTilesForDock(const Tile& tile) const {
     std::vector<Tile> tiles;
     for (const auto& t : model->recentAppTiles.get())
         if (!isLauncher(t)) tiles.push_back(t);
-    const auto app = appOf(tile);
-    if (std::ranges::none_of(tiles, [&app](const Tile& t) { return appOf(t) == app; })) tiles.insert(tiles.begin(), tile);
+    const auto app = tile.action.application();
+    if (std::ranges::none_of(tiles, [&app](const Tile& t) { return t.action.application() == app; })) tiles.insert(tiles.begin(), tile);
     return tiles;
 }
 

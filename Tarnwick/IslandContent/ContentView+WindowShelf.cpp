@@ -15,11 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-std::optional<std::string> appOf(const Tile& tile) {
-    if (tile.action.kind != TileAction::Kind::openApp) return std::nullopt;
-    return tile.action.payload;
-}
-
 Task<> loadShelfWindows(ContentView view, Tile tile) {
     view.loadShelfWindowsTask(tile);
     co_return;
@@ -70,7 +65,7 @@ ui::View ContentView::windowShelfPane(const Tile& tile) const {
         .topContentInset = windowShelfTopContentInset(),
     };
     return ui::View(std::move(pane))
-        .task(appOf(tile), [self, tile] { return loadShelfWindows(self, tile); })
+        .task(tile.action.application(), [self, tile] { return loadShelfWindows(self, tile); })
         .onDisappear([self, tile] { self.clearShelfSelection(tile); });
 }
 
@@ -110,18 +105,18 @@ void ContentView::launchFromWindowShelf(const Tile& tile) const {
 }
 
 void ContentView::withShelfApp(const Tile& tile, const std::function<void(WindowShelfService&, const std::string&)>& perform) const {
-    if (const auto app = appOf(tile)) perform(*windowShelf.get(), *app);
+    if (const auto app = tile.action.application()) perform(*windowShelf.get(), *app);
 }
 
 void ContentView::loadShelfWindowsTask(const Tile& tile) const {
-    const auto app = appOf(tile);
+    const auto app = tile.action.application();
     if (!app) return;
     auto& service = *windowShelf.get();
     if (service.selectedBundleIdentifier.get() != app) service.loadWindows(*app);
 }
 
 void ContentView::clearShelfSelection(const Tile& tile) const {
-    const auto app = appOf(tile);
+    const auto app = tile.action.application();
     auto& service = *windowShelf.get();
     if (app && service.selectedBundleIdentifier.get() == app) service.clearSelection();
 }

@@ -19,7 +19,6 @@ namespace tarnwick {
 namespace {
 
 // Scaled by the factor only where it is not 1.
-double scaled(double v, double f) { return f == 1 ? v : v * f; }
 
 ui::View symbolButton(const std::string& symbol, double size, double frame, double opacity, std::function<void()> action, double f) {
     const ui::View label = ui::Image::system(symbol)

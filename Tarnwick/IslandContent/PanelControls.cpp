@@ -12,7 +12,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 }
 
 const ui::Color& PanelPalette::blue() {

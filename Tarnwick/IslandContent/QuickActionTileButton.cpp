@@ -8,7 +8,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 }
 
 void QuickActionTileButton::activate() const {

@@ -10,7 +10,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 double capped(double fraction) { return std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0; }
 }
 

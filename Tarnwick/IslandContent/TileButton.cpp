@@ -13,7 +13,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 constexpr double progressBarWidth = 42;
 }
 

@@ -14,7 +14,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 }
 
 std::string VolumePanelBody::sliderDetail(double level) { return "drag ratio " + doubleDescription(level); }

@@ -8,8 +8,6 @@
 namespace tarnwick {
 
 namespace {
-double unscaled(double value, double f) { return f == 1 ? value : value / f; }
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 }
 
 double VolumeSliderView::level(double x, double width) {

@@ -15,7 +15,6 @@ namespace tarnwick {
 namespace {
 
 using platform::LocationAuthorization;
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 
 Task<> joinOpen(std::shared_ptr<IslandViewModel> model, std::string ssid) {
     auto joining = model->wifi->join(ssid, std::nullopt);

@@ -7,7 +7,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 void submitIfTyped(const std::string& password, const std::function<void(const std::string&)>& onJoin) {
     if (!password.empty() && onJoin) onJoin(password);
 }

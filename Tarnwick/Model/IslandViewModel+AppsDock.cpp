@@ -17,9 +17,7 @@ constexpr std::size_t compactDockLimit = 6;
 constexpr std::size_t recentListLimit = 24;
 constexpr const char* musicBundleIdentifier = "com.apple.Music";
 
-platform::Workspace* workspace() {
-    return platform::Services::isInstalled() ? platform::Services::current().workspace.get() : nullptr;
-}
+using platform::workspace;
 
 }
 

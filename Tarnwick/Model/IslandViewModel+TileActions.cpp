@@ -14,9 +14,7 @@ namespace {
 
 constexpr const char* shortcutsTool = "/usr/bin/shortcuts";
 
-platform::Workspace* workspace() {
-    return platform::Services::isInstalled() ? platform::Services::current().workspace.get() : nullptr;
-}
+using platform::workspace;
 
 void call(const std::function<void()>& command) {
     if (command) command();

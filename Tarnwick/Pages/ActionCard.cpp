@@ -1,4 +1,5 @@
 #include "Tarnwick/Pages/ActionCard.hpp"
+#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 
 #include <cmath>
 
@@ -9,7 +10,6 @@ namespace tarnwick {
 
 namespace {
 using Kind = TileAction::Kind;
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
 }
 
 double islandHairline(double points, const IslandLayoutScale& scale) {

@@ -19,8 +19,6 @@ namespace tarnwick {
 
 namespace {
 using Kind = TileAction::Kind;
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
-double unscaled(double value, double factor) { return factor == 1 ? value : value / factor; }
 std::optional<std::size_t> indexOf(const std::vector<Tile>& tiles, const Uuid& id) {
     const auto at = std::find_if(tiles.begin(), tiles.end(), [&](const Tile& t) { return t.id == id; });
     if (at == tiles.end()) return std::nullopt;

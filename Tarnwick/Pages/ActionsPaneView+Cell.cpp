@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Tarnwick/Apps/AppIconCache.hpp"
+#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/Intents/IslandTileEntity.hpp"
@@ -20,7 +21,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
 constexpr double iconShare = 0.8076923076923077;
 ui::RoundedRectangle tileShape(double side, double f) { return ui::RoundedRectangle(scaled(0.25 * side, f), ui::CornerStyle::continuous); }
 }

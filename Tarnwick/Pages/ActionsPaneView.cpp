@@ -1,4 +1,5 @@
 #include "Tarnwick/Pages/ActionsPaneView.hpp"
+#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
 }
 
 std::size_t ActionFaceItem::ID::hash() const {

@@ -7,7 +7,6 @@ namespace tarnwick {
 
 namespace {
 using Kind = TileAction::Kind;
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
 }
 
 std::vector<std::vector<Kind>> HomeActionEditorPane::rows() {

@@ -1,4 +1,5 @@
 #include "Tarnwick/Pages/IslandNavigationDockRow.hpp"
+#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 
 #include <algorithm>
 
@@ -9,7 +10,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
 constexpr double dockInsets = 22;
 constexpr double iconWidth = 20;
 }

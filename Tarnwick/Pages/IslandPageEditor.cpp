@@ -13,8 +13,6 @@
 namespace tarnwick {
 
 namespace {
-constexpr const char* fallbackSymbol = "square.grid.2x2";
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
 }
 
 ui::View IslandPageDeleteConfirmation::body(const ui::Environment& env) const {
@@ -76,7 +74,7 @@ std::string IslandPageEditor::suggestedName(const IslandViewModel& model, const 
 void IslandPageEditor::restoreEditingState() const {
     IslandPresentation& p = *presentation;
     const auto edited = p.editingPage.get();
-    std::string s = fallbackSymbol;
+    std::string s = islandPageFallbackSymbol;
     if (p.pageEditorDraftSymbol.get()) s = *p.pageEditorDraftSymbol.get();
     else if (edited)
         if (const auto page = model->page(edited->rawValue)) s = page->symbol;

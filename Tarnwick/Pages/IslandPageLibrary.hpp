@@ -24,6 +24,9 @@ template <> struct RawCases<IslandPageSection> {
     };
 };
 
+// The symbol of a page that has none of its own.
+inline constexpr const char* islandPageFallbackSymbol = "square.grid.2x2";
+
 // One page of the library. Ids 0, 1 and 2 are the built-in actions, apps ("Menu") and home pages.
 struct IslandPage {
     std::int64_t id { 0 };

@@ -9,7 +9,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
 constexpr double keySide = 36;
 }
 

@@ -15,9 +15,6 @@
 namespace tarnwick {
 
 namespace {
-constexpr const char* fallbackSymbol = "square.grid.2x2";
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
-double unscaled(double value, double factor) { return factor == 1 ? value : value / factor; }
 std::optional<ui::Animation> symbolSpring(bool reduceMotion) {
     if (reduceMotion) return std::nullopt;
     return ui::Animation::spring(0.32, 0.85);
@@ -42,7 +39,7 @@ std::string PageNavigationDock::symbol(std::int64_t page) const {
     const IslandPresentation& p = *presentation;
     if (p.editingPage.get() == IslandExpandedPage(page) && p.pageEditorDraftSymbol.get()) return *p.pageEditorDraftSymbol.get();
     if (const auto stored = model->page(page)) return stored->symbol;
-    return fallbackSymbol;
+    return islandPageFallbackSymbol;
 }
 
 bool PageNavigationDock::isNewPageRowShown() const { return presentation->isPageEditorOpen.get() && !presentation->editingPage.get(); }
@@ -192,7 +189,7 @@ ui::View PageNavigationDock::pageRow(std::int64_t page, const std::vector<std::i
 }
 
 ui::View PageNavigationDock::newPageRow(bool reduceMotion) const {
-    const std::string glyph = presentation->pageEditorDraftSymbol.get().value_or(fallbackSymbol);
+    const std::string glyph = presentation->pageEditorDraftSymbol.get().value_or(islandPageFallbackSymbol);
     const std::weak_ptr<IslandPresentation> weak = presentation;
     return ui::View(IslandNavigationDockRow { .title = "New page",
                                               .icon = ui::Image::system(glyph),
@@ -212,7 +209,7 @@ ui::View PageNavigationDock::floatingRow(double factor) const {
     if (!dragged) return ui::View();
     const auto stored = model->page(*dragged);
     return ui::View(IslandNavigationDockRow { .title = islandPageTitle(*model, *dragged),
-                                              .icon = ui::Image::system(stored ? stored->symbol : fallbackSymbol),
+                                              .icon = ui::Image::system(stored ? stored->symbol : islandPageFallbackSymbol),
                                               .isSelected = presentation->expandedPage.get() == IslandExpandedPage(*dragged),
                                               .isIconOnly = true,
                                               .dockState = &presentation->pageNavigationDock })

@@ -64,6 +64,11 @@ struct TileAction {
     bool opensApplication(std::string_view bundleIdentifier) const {
         return kind == Kind::openApp && payload == bundleIdentifier;
     }
+    // The bundle identifier an open-app action opens; none for other kinds.
+    std::optional<std::string> application() const {
+        if (kind != Kind::openApp) return std::nullopt;
+        return payload;
+    }
     bool operator==(const TileAction& o) const {
         if (kind != o.kind) return false;
         if (kind == Kind::startTimer) return minutes == o.minutes;

@@ -1,4 +1,5 @@
 #include "Tarnwick/Pages/TileIconView.hpp"
+#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 
 #include <algorithm>
 #include <map>
@@ -42,7 +43,6 @@ const VariantMaps& variantMaps() {
 
 bool isWiFiSymbol(const std::string& name) { return name == "wifi" || name == "wifi.slash" || name == "wifi.exclamationmark"; }
 
-double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
 
 Task<> loadShortcutList(ShortcutIconStore* store) {
     store->loadIfNeeded();

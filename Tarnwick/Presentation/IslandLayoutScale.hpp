@@ -13,6 +13,10 @@ struct IslandLayoutScale {
     bool operator==(const IslandLayoutScale&) const = default;
 };
 
+// A length in unscaled points at `factor`, and back; a factor of 1 leaves it exact.
+inline double scaled(double value, double factor) { return factor == 1 ? value : value * factor; }
+inline double unscaled(double value, double factor) { return factor == 1 ? value : value / factor; }
+
 // Outside an island tree, and inside every scaled control: design size on a two-pixel display.
 struct IslandLayoutScaleKey {
     using Value = IslandLayoutScale;

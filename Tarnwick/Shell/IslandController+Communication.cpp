@@ -19,7 +19,7 @@ namespace {
 
 using Route = NotificationHeaderPreviewPolicy::Route;
 
-platform::Services& services() { return platform::Services::current(); }
+using platform::services;
 
 bool isMessage(const std::optional<CommunicationActivity>& activity) {
     return activity && std::holds_alternative<MessageCommunicationState>(*activity);

@@ -18,7 +18,7 @@ namespace {
 using platform::Event;
 using platform::EventType;
 
-platform::Services& services() { return platform::Services::current(); }
+using platform::services;
 
 // Nothing covers the page: no panel, pane or editor; arranging sections and editing the glance layout are
 // counted only where asked.

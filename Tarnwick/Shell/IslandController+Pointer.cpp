@@ -20,7 +20,7 @@ namespace tarnwick {
 
 namespace {
 
-platform::Services& services() { return platform::Services::current(); }
+using platform::services;
 
 constexpr double tickInterval = 0.05;
 constexpr double tickTolerance = 0.015;

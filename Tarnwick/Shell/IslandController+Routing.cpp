@@ -15,7 +15,7 @@ namespace tarnwick {
 
 namespace {
 
-platform::Services& services() { return platform::Services::current(); }
+using platform::services;
 
 // The pointer's own test of a screen: the top edge belongs to the screen, the bottom edge does not.
 bool mouseInRect(Point p, const Rect& r) {

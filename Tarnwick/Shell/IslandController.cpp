@@ -35,7 +35,7 @@ namespace tarnwick {
 
 namespace {
 
-platform::Services& services() { return platform::Services::current(); }
+using platform::services;
 
 // Never released: it lives until the process ends, past every static that its panels could reach.
 std::shared_ptr<IslandController>& sharedController() {

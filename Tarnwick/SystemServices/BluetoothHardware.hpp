@@ -101,11 +101,11 @@ template <class T> struct BluetoothCallAwaiter {
     std::shared_ptr<std::optional<T>> result { std::make_shared<std::optional<T>>() };
     bool await_ready() const noexcept { return false; }
     template <class P> void await_suspend(std::coroutine_handle<P> h) {
-        auto frame = detail::promiseOf(h).self();
+        auto frame = tarnwick::detail::promiseOf(h).self();
         call([result = result, frame](T value) mutable {
             if (!frame) return;
             *result = std::move(value);
-            detail::postResume(std::move(frame));
+            tarnwick::detail::postResume(std::move(frame));
         });
     }
     T await_resume() { return std::move(**result); }

@@ -1,4 +1,5 @@
 #include "Tarnwick/SystemServices/NowPlayingHelperSource.hpp"
+#include "Foundation/Text.hpp"
 
 #include <unistd.h>
 
@@ -36,10 +37,6 @@ double numberMember(const json& object, const char* name) {
     return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
 }
 
-std::optional<std::string> nonEmpty(std::string text) {
-    if (text.empty()) return std::nullopt;
-    return text;
-}
 
 std::optional<platform::Bitmap> imageOf(const Bytes& data) {
     if (!platform::Services::isInstalled() || !platform::Services::current().imageCodec) return std::nullopt;
@@ -198,8 +195,8 @@ void MediaRemoteNowPlayingSource::decodeLine(std::string_view line) {
 
     NowPlayingState state;
     state.title = title;
-    state.artist = nonEmpty(artist);
-    state.album = nonEmpty(album);
+    state.artist = text::nonEmpty(artist);
+    state.album = text::nonEmpty(album);
     state.artwork = m_artwork;
     state.artworkAccent = m_artworkAccent;
     state.artworkPalette = m_artworkPalette;
@@ -207,7 +204,7 @@ void MediaRemoteNowPlayingSource::decodeLine(std::string_view line) {
     state.isPlaying = playing != object.end() && playing->is_boolean() && playing->get<bool>();
     state.elapsed = numberMember(object, "elapsed");
     state.duration = numberMember(object, "duration");
-    state.bundleIdentifier = nonEmpty(stringMember(object, "bundleID"));
+    state.bundleIdentifier = text::nonEmpty(stringMember(object, "bundleID"));
     if (const auto it = object.find("timestamp"); it != object.end() && it->is_number()) {
         state.elapsedTimestamp = Date::fromTimeIntervalSince1970(it->get<double>());
     } else if (m_lastState && m_lastState->title == state.title && m_lastState->artist == state.artist

@@ -1,4 +1,5 @@
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
+#include "Foundation/Text.hpp"
 #include "Tarnwick/SystemServices/PlayerCommands.hpp"
 
 #include <charconv>
@@ -18,10 +19,6 @@ namespace {
 
 using Player = NowPlayingService::Player;
 
-std::optional<std::string> nonEmpty(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    return text;
-}
 
 const std::string* textOf(const PlistValue::Dictionary& info, const char* key) {
     const auto it = info.find(key);
@@ -322,8 +319,8 @@ std::optional<NowPlayingState> NowPlayingService::parsePollAnswer(const std::str
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     state.isPlaying = lower == "playing";
     state.title = pieces[1];
-    state.artist = nonEmpty(pieces[2]);
-    state.album = nonEmpty(pieces[3]);
+    state.artist = text::nonEmpty(pieces[2]);
+    state.album = text::nonEmpty(pieces[3]);
     state.duration = plainNumber(pieces[4]).value_or(0.0);
     if (player == Player::spotify) state.duration /= 1000;
     state.elapsed = plainNumber(pieces[5]).value_or(0.0);

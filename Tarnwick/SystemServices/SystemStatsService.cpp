@@ -26,11 +26,6 @@ constexpr double staleTickAge = 2.0;
 constexpr std::array<std::string_view, 9> skippedInterfacePrefixes { "lo",  "awdl", "llw", "anpi", "bridge",
                                                                      "gif", "stf",  "ap",  "utun" };
 
-// Floats differ when unequal or unordered, so a NaN always announces.
-template <class T, class U> void assignIfChanged(Published<T>& property, U&& value) {
-    if (!(property.get() == value)) property = std::forward<U>(value);
-}
-
 double clampedToUnit(double value) { return value <= 0 ? 0 : value > 1 ? 1 : value; }
 
 void appendBounded(Published<std::vector<double>>& history, double value) {

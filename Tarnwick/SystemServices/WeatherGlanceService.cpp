@@ -20,10 +20,6 @@ using platform::LocationAuthorization;
 
 namespace {
 
-template <class T> void assignIfChanged(Published<T>& property, T value) {
-    if (!(property.get() == value)) property = std::move(value);
-}
-
 constexpr std::array<std::pair<WeatherGlanceService::Unit, std::string_view>, 3> unitNames { {
     { WeatherGlanceService::Unit::automatic, "auto" },
     { WeatherGlanceService::Unit::celsius, "celsius" },

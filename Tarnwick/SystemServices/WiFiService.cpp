@@ -22,9 +22,6 @@ struct StopWhenGone {
     ~StopWhenGone() { stop.stop(); }
 };
 
-template <class T> void assignIfChanged(Published<T>& property, const T& value) {
-    if (property.get() != value) property = value;
-}
 }
 
 void WiFiMonitoringSession::updateTimers() {

@@ -6,7 +6,6 @@
 namespace tarnwick {
 
 namespace {
-double scaled(double value, double f) { return f == 1 ? value : value * f; }
 }
 
 std::string WindowShelfCountBadge::label(int count, bool isPartial) {

@@ -6,8 +6,11 @@
 #include <fstream>
 
 #include "Platform/LinuxSecurityScopedAccess.hpp"
+#include "Tests/Support/FileModes.hpp"
 #include "TarnwickKit/RemoteClipboardFileTransfer.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
+
+using tarnwick::test::modeOf;
 
 using namespace tarnwick;
 namespace fs = std::filesystem;
@@ -52,12 +55,6 @@ int openDescriptors() {
 
 ShareTransferHeader header(const std::string& name, std::int64_t size) {
     return ShareTransferHeader::forFile(name, std::nullopt, size, Uuid::random());
-}
-
-mode_t modeOf(const fs::path& p) {
-    struct stat st {};
-    lstat(p.c_str(), &st);
-    return st.st_mode & 0777;
 }
 
 // Sends a source's files through a receiver as the link would.

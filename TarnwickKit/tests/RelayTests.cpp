@@ -157,7 +157,7 @@ TEST(RelayLink, MeetsOverWssWithTheAuthorityItTrustsAndNotWithAnother) {
 }
 
 TEST(RelayLink, AShortCodeNeverUsesTheRelay) {
-    for (const std::string code : { std::string("123456"), IslandRelayConfig::generateToken().substr(0, 15) }) {
+    for (const std::string& code : { std::string("123456"), IslandRelayConfig::generateToken().substr(0, 15) }) {
         SCOPED_TRACE(code);
         RelayFixture f;
         f.code = code;

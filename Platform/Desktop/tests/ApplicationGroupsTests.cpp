@@ -18,7 +18,7 @@ struct Row {
     char state { 'S' };
 };
 
-class ApplicationGroupsTest : public testing::Test {
+class ApplicationGroupsTest : public ::testing::Test {
 protected:
     ApplicationGroupsTest() {
         for (const char* id : { "org.example.Terminal", "org.example.Editor", "org.example.Browser", "com.tarnwick.Tarnwick" }) {

@@ -95,7 +95,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, AudioOutputsContract, testing::Types<Pul
 
 namespace {
 
-class DesktopAudioOutputsTest : public testing::Test {
+class DesktopAudioOutputsTest : public ::testing::Test {
 protected:
     DesktopAudioOutputsTest() { test::guiApplication(); }
     desktop::QtRunLoop loop;

@@ -50,7 +50,7 @@ public:
         while (!done()) {
             if (clock.elapsed() > limit * 1000) return false;
             if (auto* d = desktop::x11::display()) XSync(d, False);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            test::runEventsOnce();
         }
         return true;
     }

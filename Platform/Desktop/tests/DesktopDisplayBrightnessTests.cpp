@@ -131,7 +131,7 @@ Bytes edid(std::uint8_t serial) {
     return e;
 }
 
-class DesktopBrightnessTest : public testing::Test {
+class DesktopBrightnessTest : public ::testing::Test {
 protected:
     DesktopBrightnessTest() {
         test::guiApplication();

@@ -15,7 +15,7 @@ bool DesktopFixture::waitFor(const std::function<bool()>& done, double limit) {
     while (!done()) {
         if (clock.elapsed() > limit * 1000) return false;
         if (auto* d = platform::desktop::x11::display()) XSync(d, False);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runEventsOnce();
     }
     return true;
 }

@@ -14,7 +14,7 @@
 namespace tarnwick::test {
 
 // The Qt loop and the screens, events and panels of the private display.
-class DesktopFixture : public testing::Test {
+class DesktopFixture : public ::testing::Test {
 protected:
 
     // Runs the loop until `done` holds or `limit` seconds of real time pass (the X server answers in its

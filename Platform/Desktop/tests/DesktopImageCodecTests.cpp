@@ -22,7 +22,7 @@ Bytes encoded(const QImage& image, const char* format) {
     return Bytes(out.begin(), out.end());
 }
 
-class DesktopImageCodecTest : public testing::Test {
+class DesktopImageCodecTest : public ::testing::Test {
 protected:
     void SetUp() override { QtTextShaper::ensureApplication(); }
     DesktopImageCodec codec;

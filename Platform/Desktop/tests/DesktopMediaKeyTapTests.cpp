@@ -109,7 +109,7 @@ struct RunningTap {
     }
 };
 
-class DesktopMediaKeyTapTest : public testing::Test {
+class DesktopMediaKeyTapTest : public ::testing::Test {
 protected:
     DesktopMediaKeyTapTest() { test::guiApplication(); }
 };

@@ -29,7 +29,7 @@ using FakeChooser = test::FakeFileChooser;
 bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && clock.elapsed() < limitMs) test::runEventsOnce();
     return done();
 }
 

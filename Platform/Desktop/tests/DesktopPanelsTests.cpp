@@ -133,7 +133,8 @@ TEST_F(DesktopPanelsTest, AClickMakesAPanelThatMayTakeTypingKeyAndLosingThePermi
     EXPECT_TRUE(typed(1, 1));
 
     panel->setCanBecomeKeyWindow(false);
-    EXPECT_TRUE(other.hasFocus()) << "the window that had the focus has it again";
+    // The focus moves when the server has our request; the other window asks on a connection of its own.
+    EXPECT_TRUE(waitFor([&] { return other.hasFocus(); })) << "the window that had the focus has it again";
     EXPECT_TRUE(waitFor([&] { return !panel->isKeyWindow(); }));
     other.type(XK_a);
     EXPECT_TRUE(typed(2, 1));
@@ -143,7 +144,7 @@ TEST_F(DesktopPanelsTest, AClickMakesAPanelThatMayTakeTypingKeyAndLosingThePermi
     click({ 756, 966 });
     ASSERT_TRUE(waitFor([&] { return panel->isKeyWindow(); }));
     panel->orderOut();
-    EXPECT_TRUE(other.hasFocus());
+    EXPECT_TRUE(waitFor([&] { return other.hasFocus(); }));
     panel->orderFrontRegardless();
     click({ 756, 966 });
     ASSERT_TRUE(waitFor([&] { return panel->isKeyWindow(); }));

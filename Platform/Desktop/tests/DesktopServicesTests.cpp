@@ -447,7 +447,7 @@ TEST(DesktopPortal, AppearanceAndMotionSettingsArriveFromThePortalWithoutWaiting
     auto waitFor = [](const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!done() && clock.elapsed() < 5000) test::runEventsOnce();
         return done();
     };
     desktop::DesktopAppearance appearance;

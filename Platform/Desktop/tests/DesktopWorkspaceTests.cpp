@@ -33,7 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kEditorId = "org.example.Editor";
+// Of this process alone: a workspace reads the entry file any launched process names, so tests running side
+// by side would each count the others' editors.
+const std::string kEditorId = "org.example.Editor" + std::to_string(getpid());
 
 // Turns of the Qt loop until `done` holds or `limit` real seconds pass: processes start and end in real time.
 bool runUntil(const std::function<bool()>& done, double limit = 5) {
@@ -41,7 +43,7 @@ bool runUntil(const std::function<bool()>& done, double limit = 5) {
     clock.start();
     while (!done()) {
         if (clock.elapsed() > limit * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        test::runEventsOnce();
     }
     return true;
 }
@@ -60,20 +62,22 @@ bool alive(pid_t pid) {
 
 }
 
-class DesktopWorkspaceTest : public testing::Test {
+class DesktopWorkspaceTest : public ::testing::Test {
 protected:
     DesktopWorkspaceTest() {
         editor = writeEntry(kEditorId, "Name=Example Editor\nExec=sleep 30 %U\n");
-        changes = workspace.runningApplicationsDidChange.connect([this](const RunningApplicationsChange& c) {
-            for (auto& a : c.newApplications) log.push_back("insert " + a->bundleIdentifier().value_or("?"));
-            for (auto& a : c.oldApplications) log.push_back("remove " + a->bundleIdentifier().value_or("?"));
+        // The editors of the other test processes running beside this one are not this test's to log.
+        const auto note = [this](const char* what, const RunningApplicationRef& a) {
+            const std::string id = a->bundleIdentifier().value_or("?");
+            if (id.starts_with("org.example.Editor") && id != kEditorId) return;
+            log.push_back(what + id);
+        };
+        changes = workspace.runningApplicationsDidChange.connect([note](const RunningApplicationsChange& c) {
+            for (auto& a : c.newApplications) note("insert ", a);
+            for (auto& a : c.oldApplications) note("remove ", a);
         });
-        launches = workspace.didLaunchApplication.connect([this](RunningApplicationRef a) {
-            log.push_back("launch " + a->bundleIdentifier().value_or("?"));
-        });
-        ends = workspace.didTerminateApplication.connect([this](RunningApplicationRef a) {
-            log.push_back("terminate " + a->bundleIdentifier().value_or("?"));
-        });
+        launches = workspace.didLaunchApplication.connect([note](RunningApplicationRef a) { note("launch ", a); });
+        ends = workspace.didTerminateApplication.connect([note](RunningApplicationRef a) { note("terminate ", a); });
     }
     ~DesktopWorkspaceTest() override {
         // Nothing started here outlives the test.
@@ -116,13 +120,13 @@ TEST_F(DesktopWorkspaceTest, AWindowlessChildLaunchedFromAnEntryRunsUnderItsName
     EXPECT_FALSE(app->isActive());
     EXPECT_FALSE(app->isHidden());
     EXPECT_FALSE(app->activate()) << "no window to raise";
-    EXPECT_EQ(log, (std::vector<std::string> { "insert org.example.Editor", "launch org.example.Editor" }));
+    EXPECT_EQ(log, (std::vector<std::string> { "insert " + kEditorId, "launch " + kEditorId }));
 
     log.clear();
     EXPECT_TRUE(app->terminate());
     ASSERT_TRUE(runUntil([&] { return app->isTerminated(); }));
     EXPECT_TRUE(editors().empty());
-    EXPECT_EQ(log, (std::vector<std::string> { "remove org.example.Editor", "terminate org.example.Editor" }));
+    EXPECT_EQ(log, (std::vector<std::string> { "remove " + kEditorId, "terminate " + kEditorId }));
     EXPECT_FALSE(app->terminate()) << "an ended application takes no more requests";
     ASSERT_TRUE(runUntil([&] { return !child->isRunning(); }));
     EXPECT_EQ(child->status()->terminationStatus, SIGTERM);
@@ -446,7 +450,9 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     for (std::size_t i = 0; i < log.size(); i += 2) {
         EXPECT_EQ(log[i].rfind("deactivate ", 0), 0u) << ::testing::PrintToString(log);
         EXPECT_EQ(log[i + 1].rfind("activate ", 0), 0u) << ::testing::PrintToString(log);
-        if (i > 0) EXPECT_EQ(log[i].substr(11), log[i - 1].substr(9)) << ::testing::PrintToString(log);
+        if (i > 0) {
+            EXPECT_EQ(log[i].substr(11), log[i - 1].substr(9)) << ::testing::PrintToString(log);
+        }
     }
 
     ASSERT_TRUE(viewer->hide());

@@ -6,7 +6,7 @@
 namespace tarnwick::platform::sim {
 namespace {
 
-class SimImageCodecTest : public testing::Test {
+class SimImageCodecTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     SimMachine sim { loop };

@@ -7,7 +7,7 @@
 namespace tarnwick::platform::sim {
 namespace {
 
-class SimMachineTest : public testing::Test {
+class SimMachineTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     SimMachine sim { loop };

@@ -7,7 +7,7 @@
 namespace tarnwick::platform::sim {
 namespace {
 
-class SimNetworkTest : public testing::Test {
+class SimNetworkTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     SimMachine sim { loop };

@@ -7,7 +7,7 @@
 namespace tarnwick::platform::sim {
 namespace {
 
-class SimSystemTest : public testing::Test {
+class SimSystemTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     SimMachine sim { loop };

@@ -9,7 +9,7 @@
 namespace tarnwick::test {
 
 // The service on the virtual loop and the simulated machine, in the test's own home.
-class ClipboardServiceTest : public testing::Test {
+class ClipboardServiceTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };

@@ -30,7 +30,7 @@ using test::FilesScratch;
 using Kind = FilesOperationKind;
 using Phase = FilesOperationPhase;
 
-class FileOperations : public testing::Test {
+class FileOperations : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     FilesScratch s;

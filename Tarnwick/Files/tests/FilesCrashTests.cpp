@@ -150,7 +150,7 @@ struct Scenario {
     Counted counted { Counted::writes };
 };
 
-class FilesCrashRecovery : public testing::TestWithParam<Scenario> {};
+class FilesCrashRecovery : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(FilesCrashRecovery, EveryStopLeavesTheOriginalsWhereTheRecordSays) {
     const auto scenario = GetParam();

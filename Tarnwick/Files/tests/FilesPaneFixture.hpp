@@ -28,7 +28,7 @@ inline FilesTrayEntry entryNamed(const std::string& name, FilesAvailability avai
 
 // One Files pane's models on the virtual clock and the Sim: a tray store in a scratch folder, a coordinator
 // and the session.
-class FilesPaneFixture : public testing::Test {
+class FilesPaneFixture : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };

@@ -109,7 +109,7 @@ private:
     int m_inFlight { 0 };
 };
 
-class Preparation : public testing::Test {
+class Preparation : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     FilesScratch s;
@@ -363,7 +363,7 @@ TEST_F(Preparation, AnEntryGoneFromTheTrayIsRefused) {
     EXPECT_EQ(answer.error().message, "That file is no longer in the tray.");
 }
 
-class HydrationGuard : public testing::Test {
+class HydrationGuard : public ::testing::Test {
 protected:
     FilesScratch s;
     FilesTrayEntry cloudEntry(const fs::path& p) {

@@ -117,7 +117,7 @@ TEST(FilesRecoveryRecords, AnUnlistableFolderIsReportedNotDropped) {
     EXPECT_EQ(listed[0].message, filesUnreadableRecoveryFolderMessage);
 }
 
-class FilesRetentionSweep : public testing::Test {
+class FilesRetentionSweep : public ::testing::Test {
 protected:
     FilesScratch s;
     fs::path dir { s.root / "Files" };

@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FilesScratch;
 
-class ThumbnailLoading : public testing::Test {
+class ThumbnailLoading : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };

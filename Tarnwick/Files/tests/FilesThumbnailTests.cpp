@@ -35,7 +35,7 @@ void writeBytes(const fs::path& p, std::size_t count) {
     out << chunk;
 }
 
-class ThumbnailDiskStore : public testing::Test {
+class ThumbnailDiskStore : public ::testing::Test {
 protected:
     fs::path folder { test::TemporaryHome::current()->path() / "cache" / "Tarnwick" / "FileThumbnails" };
     FilesThumbnailDiskStore store { folder, nullptr };
@@ -192,7 +192,7 @@ TEST(ThumbnailKeys, AVolumeUUIDChangesTheCacheKeyButNotTheSkipKeysIdentity) {
               "3F2504E0-4F89-11D3-9A0C-0305E82C3301|file:///home/me/a.png|66305:42:1700000000:5|available|1.0|1234");
 }
 
-class ThumbnailCacheTest : public testing::Test {
+class ThumbnailCacheTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
@@ -357,7 +357,7 @@ TEST(ThumbnailFailures, DescriptionsAndEquality) {
     EXPECT_EQ(FilesThumbnailStatus::loading(), FilesThumbnailStatus::loading());
 }
 
-class ThumbnailJobTest : public testing::Test {
+class ThumbnailJobTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FilesScratch;
 
-class FilesTransactionTest : public testing::Test {
+class FilesTransactionTest : public ::testing::Test {
 protected:
     FilesScratch s;
     fs::path dir { s.root / "Files" };

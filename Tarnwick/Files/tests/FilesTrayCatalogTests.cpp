@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/FileSystem.hpp"
+#include "Tests/Support/FileModes.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/Text.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
@@ -19,6 +20,8 @@
 #include "Tarnwick/Files/FilesReferenceCatalog.hpp"
 #include "Tarnwick/Files/FilesTrayReferences.hpp"
 #include "Tarnwick/Files/tests/FilesTestSupport.hpp"
+
+using tarnwick::test::modeOf;
 
 namespace tarnwick {
 namespace {
@@ -47,13 +50,7 @@ ino_t inodeOf(const fs::path& p) {
     return st.st_ino;
 }
 
-unsigned modeOf(const fs::path& p) {
-    struct stat st {};
-    ::lstat(p.c_str(), &st);
-    return st.st_mode & 0777;
-}
-
-class TrayCatalog : public testing::Test {
+class TrayCatalog : public ::testing::Test {
 protected:
     FilesScratch s;
     fs::path folder { s.root / "Tarnwick/Files" };

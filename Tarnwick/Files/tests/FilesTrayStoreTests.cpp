@@ -107,7 +107,7 @@ private:
     Gate m_gate;
 };
 
-class TrayStore : public testing::Test {
+class TrayStore : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     FilesScratch s;

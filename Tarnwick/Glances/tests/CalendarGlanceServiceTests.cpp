@@ -19,7 +19,7 @@ using Service = CalendarGlanceService;
 
 constexpr auto event = EventEntityType::event;
 
-class CalendarGlanceServiceTest : public testing::Test {
+class CalendarGlanceServiceTest : public ::testing::Test {
 protected:
     CalendarGlanceServiceTest() {
         // 14:00 on Tuesday 16 December 2025, in the machine's own zone.

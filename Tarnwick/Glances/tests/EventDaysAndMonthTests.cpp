@@ -41,7 +41,7 @@ TEST(EventDays, TheWalkMarksEachCoveredDayOnceWithItsEndExcluded) {
     EXPECT_TRUE(Service::daysCovered(week.start, week.end, { week.start, week.start }, berlin).empty());
 }
 
-class EventDaysTest : public testing::Test {
+class EventDaysTest : public ::testing::Test {
 protected:
     void addEvent(Date start, Date end, int status = platform::CalendarEvent::none) {
         platform::CalendarEvent e;

@@ -18,7 +18,7 @@ using Service = RemindersGlanceService;
 
 constexpr auto reminderType = platform::EventEntityType::reminder;
 
-class RemindersGlanceServiceTest : public testing::Test {
+class RemindersGlanceServiceTest : public ::testing::Test {
 protected:
     RemindersGlanceServiceTest() {
         loop.setWallDate(*calendar.date({ 2025, 12, 16, 14, 0, 0 }));

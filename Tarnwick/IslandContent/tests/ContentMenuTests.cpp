@@ -11,7 +11,7 @@ namespace {
 
 using platform::MenuItem;
 
-struct ContentMenu : testing::Test {
+struct ContentMenu : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     std::vector<CompactDisplayLayout> chosen;

@@ -61,7 +61,7 @@ inline void closeEveryPane(IslandPresentation& p) {
 }
 
 // The Sim machine, a view model of the test's own and one island on a notched display, with its root view.
-struct ContentViewFixture : testing::Test {
+struct ContentViewFixture : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     std::shared_ptr<IslandViewModel> model = std::make_shared<IslandViewModel>();

@@ -18,7 +18,7 @@ namespace tarnwick::test {
 
 // A view model of the test's own and one island on a 1512 × 982 display with a 200 × 38 notch (ears of
 // 83 pt), or on a plain 1920 × 1080 one.
-struct IslandContentFixture : testing::Test {
+struct IslandContentFixture : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     std::shared_ptr<IslandViewModel> model = std::make_shared<IslandViewModel>();

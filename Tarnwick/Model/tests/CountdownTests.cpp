@@ -23,7 +23,7 @@ std::vector<std::string> keptAside(const std::string& key) {
     return out;
 }
 
-struct Countdown : testing::Test {
+struct Countdown : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     std::unique_ptr<Model> owned = std::make_unique<Model>();

@@ -20,7 +20,7 @@ IslandEvent event(const char* title, double duration) {
 
 std::string shown(const Model& model) { return model.activeEvent.get() ? model.activeEvent.get()->title : "none"; }
 
-struct Events : testing::Test {
+struct Events : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     std::unique_ptr<Model> owned = std::make_unique<Model>();
@@ -86,7 +86,7 @@ TEST_F(Events, DismissingTheAccessoryCardCancelsItsPendingRemoval) {
     EXPECT_EQ(announced, 2) << "with no card it sets the empty card again";
 }
 
-struct Appearance : testing::Test {
+struct Appearance : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
 };

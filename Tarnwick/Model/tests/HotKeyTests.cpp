@@ -15,7 +15,7 @@ using Combo = IslandKeyCombo;
 constexpr auto cmd = Combo::commandFlag, shift = Combo::shiftFlag, ctrl = Combo::controlFlag, opt = Combo::optionFlag;
 constexpr const char* key = IslandShortcutStore::defaultsKey;
 
-struct HotKeys : testing::Test {
+struct HotKeys : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     UserDefaults& defaults = UserDefaults::standard();

@@ -17,7 +17,7 @@ std::optional<IslandPageLibrary> storedLibrary() {
     return library ? std::optional(std::move(library).value()) : std::nullopt;
 }
 
-struct PageEditing : testing::Test {
+struct PageEditing : ::testing::Test {
     Model model;
     void pages(std::vector<int> ids) {
         IslandPageLibrary library;

@@ -109,7 +109,7 @@ TEST(BuiltInPages, ThePagesDeriveFromTheArrangementAndPlacements) {
     }
 }
 
-struct PageQueries : testing::Test {
+struct PageQueries : ::testing::Test {
     Model model;
     void library(std::vector<std::pair<int, Sections>> pages) {
         IslandPageLibrary lib;

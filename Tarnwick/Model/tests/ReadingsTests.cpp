@@ -14,7 +14,7 @@ namespace {
 using Model = IslandViewModel;
 using Preference = IslandViewModel::AppearancePreference;
 
-struct Readings : testing::Test {
+struct Readings : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     Model model;

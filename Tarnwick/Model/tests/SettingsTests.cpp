@@ -32,7 +32,7 @@ PlistValue names(std::initializer_list<const char*> list) {
     return out;
 }
 
-struct Settings : testing::Test {
+struct Settings : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
 };

@@ -30,7 +30,7 @@ inline platform::PowerSource internalBattery(int capacity, bool charging = false
 
 // A simulated machine and a view model on the virtual clock, with the islands the test adds. The shared
 // services the model reaches are put back after each test.
-struct StartedModelFixture : testing::Test {
+struct StartedModelFixture : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     std::unique_ptr<IslandViewModel> model = std::make_unique<IslandViewModel>();

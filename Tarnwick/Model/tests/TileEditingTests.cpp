@@ -30,7 +30,7 @@ std::string labels(const std::vector<Tile>& tiles) {
     return out;
 }
 
-struct TileEditing : testing::Test {
+struct TileEditing : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     Model model;

@@ -18,7 +18,7 @@
 namespace tarnwick::test {
 
 // The Sim machine, a view model with the starter pages and one open island on a 1512 × 982 notched display.
-struct PagesViewFixture : testing::Test {
+struct PagesViewFixture : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     std::shared_ptr<IslandViewModel> model = std::make_shared<IslandViewModel>();

@@ -13,7 +13,7 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 
-class TileDrag : public testing::Test {
+class TileDrag : public ::testing::Test {
 protected:
     TileDragState state;
     Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();

@@ -13,7 +13,7 @@ namespace tarnwick::test {
 
 // The Sim machine, a view model of the test's own and one island, driven as the controller's pointer tick
 // drives it: every 0.05 s the hover update, the dock dismissals, then the synchronisation.
-struct PresentationFixture : testing::Test {
+struct PresentationFixture : ::testing::Test {
     static constexpr double tickInterval = 0.05;
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };

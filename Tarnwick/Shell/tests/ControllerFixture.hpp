@@ -20,7 +20,7 @@
 namespace tarnwick::test {
 
 // The island controller on a simulated machine with a built-in display (the main one) and an external one.
-struct ControllerFixture : testing::Test {
+struct ControllerFixture : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     UserDefaults& defaults = UserDefaults::standard();

@@ -17,7 +17,7 @@ namespace tarnwick {
 namespace {
 
 // A started island on the one plain display, with the Files area's drop hooks recording what they get.
-struct FilesDropOnTheIsland : testing::Test {
+struct FilesDropOnTheIsland : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     UserDefaults& defaults = UserDefaults::standard();

@@ -19,7 +19,7 @@ using platform::sim::DisplaySpec;
 using Pref = IslandViewModel::AppearancePreference;
 using Mode = IslandViewModel::CompactIslandMode;
 
-struct IslandControllerTest : testing::Test {
+struct IslandControllerTest : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     UserDefaults& defaults = UserDefaults::standard();

@@ -15,7 +15,7 @@
 namespace tarnwick::test {
 
 // A simulated machine with one plain 1920 × 1080 display, the view model and one island on that display.
-struct IslandFixture : testing::Test {
+struct IslandFixture : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     // Both docks on the home page, as the model reads them when it is built.

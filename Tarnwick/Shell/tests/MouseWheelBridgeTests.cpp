@@ -14,7 +14,7 @@ using platform::EventRecord;
 using Coordinator = HorizontalMouseWheelBridge::Coordinator;
 
 // A panel at (100, 100) 400 × 200 with bridges placed in it through the view layer's wrapped view.
-struct MouseWheelBridgeTest : testing::Test {
+struct MouseWheelBridgeTest : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     std::shared_ptr<platform::Panel> panel = makePanel({ 100, 100, 400, 200 });

@@ -25,7 +25,7 @@ using platform::sim::InputSequence;
 
 // One built-in 1512 × 982 display with a notch, the island started on it; scripted times stay off the
 // 0.05 s grid so a change and a tick never share an instant.
-struct PointerTrackingTest : testing::Test {
+struct PointerTrackingTest : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     UserDefaults& defaults = UserDefaults::standard();

@@ -15,7 +15,7 @@ namespace {
 using platform::sim::DisplaySpec;
 constexpr std::uint32_t commandOption = platform::hotKeyModifier::command | platform::hotKeyModifier::option;
 
-struct ControllerShortcuts : testing::Test {
+struct ControllerShortcuts : ::testing::Test {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     UserDefaults& defaults = UserDefaults::standard();

@@ -80,7 +80,7 @@ int endOf(pid_t child) {
     return -1;
 }
 
-struct SingleInstanceTest : testing::Test {
+struct SingleInstanceTest : ::testing::Test {
     VirtualRunLoop loop;
 };
 

@@ -10,7 +10,7 @@ namespace {
 using Mode = DisplaySettings::ExpansionMode;
 using Routing = DisplaySettings::PopupRouting;
 
-struct DisplaySettingsTest : testing::Test {
+struct DisplaySettingsTest : ::testing::Test {
     VirtualRunLoop loop;
     UserDefaults& defaults = UserDefaults::standard();
     std::vector<std::string> storedDisabled() const {

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <poll.h>
 #include <signal.h>
@@ -74,9 +75,17 @@ bool waitForEvents(const std::function<bool()>& done, double limit) {
     clock.start();
     while (!done()) {
         if (clock.elapsed() > limit * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runEventsOnce();
     }
     return true;
+}
+
+void runEventsOnce(double wait) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(int(wait * 1000));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }

@@ -14,5 +14,9 @@ const std::string& privateDisplayName();
 // Runs Qt's events until `done` holds or `limit` seconds of real time pass (servers answer in their own
 // time); returns whether it held.
 bool waitForEvents(const std::function<bool()>& done, double limit = 5);
+// Handles the events that wait, or sleeps until one comes or `wait` seconds pass. Qt's processEvents with
+// a time limit spins while the queue is empty; a test that waits leaves the cores to the servers it talks to
+// and to the other tests.
+void runEventsOnce(double wait = 0.01);
 
 }

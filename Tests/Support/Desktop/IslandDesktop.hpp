@@ -45,7 +45,7 @@ inline bool waitForIsland(const std::function<bool()>& done, double limit = 5) {
     while (!done()) {
         if (clock.elapsed() > limit * 1000) return false;
         XSync(platform::desktop::x11::display(), False);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runEventsOnce();
     }
     return true;
 }

@@ -22,7 +22,7 @@
 
 namespace tarnwick::platform::contract {
 
-template <class B> class AudioOutputsContract : public testing::Test {
+template <class B> class AudioOutputsContract : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const auto why = backend.unavailable(); !why.empty()) GTEST_SKIP() << why;

@@ -43,7 +43,7 @@
 
 namespace tarnwick::platform::contract {
 
-template <class Backend> class PlatformContract : public testing::Test {
+template <class Backend> class PlatformContract : public ::testing::Test {
 protected:
     Backend backend;
     Services& services() { return backend.services(); }

@@ -41,7 +41,7 @@ std::vector<std::string> contentRequests(test::ForeignClipboardOwner& owner) {
     return out;
 }
 
-class ClipboardOnTheDesktopTest : public testing::Test {
+class ClipboardOnTheDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override { test::islandDesktop(); }
     void TearDown() override {

@@ -56,7 +56,7 @@ FilesOperationSnapshot op(Phase phase, std::optional<double> fraction = std::nul
     return s;
 }
 
-class FilesPaneParts : public testing::Test {
+class FilesPaneParts : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };

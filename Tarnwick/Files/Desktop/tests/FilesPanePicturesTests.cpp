@@ -44,7 +44,7 @@ struct Pane {
     std::shared_ptr<FilesActivitySession> session { std::make_shared<FilesActivitySession>() };
 };
 
-class FilesPanePictures : public testing::Test {
+class FilesPanePictures : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };

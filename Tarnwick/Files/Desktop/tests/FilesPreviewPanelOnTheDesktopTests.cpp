@@ -42,7 +42,7 @@ public:
     Rect sourceFrameOnScreen(platform::PreviewPanel&, const fs::path&) override { return {}; }
 };
 
-class DesktopPreview : public testing::Test {
+class DesktopPreview : public ::testing::Test {
 protected:
     DesktopPreview() {
         platform::desktop::QtTextShaper::ensureApplication();

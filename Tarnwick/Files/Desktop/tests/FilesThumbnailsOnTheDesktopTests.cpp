@@ -47,7 +47,7 @@ using platform::desktop::DesktopThumbnails;
 
 const Size tile { 130, 110 };
 
-class DesktopThumbnailer : public testing::Test {
+class DesktopThumbnailer : public ::testing::Test {
 protected:
     DesktopThumbnailer() { platform::desktop::QtTextShaper::ensureApplication(); }
     fs::path dir { test::TemporaryHome::current()->path() / "pictures" };

@@ -91,7 +91,7 @@ inline void useProcessStateFolders() {
 
 inline QString fileURI(const fs::path& p) { return QString::fromStdString("file://" + p.string()); }
 
-class FilesPaneOnTheDesktop : public testing::Test {
+class FilesPaneOnTheDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         useProcessStateFolders();

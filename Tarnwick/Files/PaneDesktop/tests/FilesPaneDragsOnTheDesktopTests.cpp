@@ -38,6 +38,11 @@ protected:
         moveToX({ x.x - 10, x.y + 6 });
         moveToX(x);
         ASSERT_TRUE(waitFor([&] { return !panel->ignoresMouseEvents(); })) << "the island takes the pointer";
+        // X finds a window under the pointer only inside its bounding shape too, which follows the next draw.
+        ASSERT_TRUE(waitFor([&] {
+            const auto g = test::geometryOf(panel->xWindow());
+            return test::covers(test::boundingShape(panel->xWindow()), int(std::lround(x.x)) - g.x, int(std::lround(x.y)) - g.y);
+        })) << "the island is drawn under the pointer";
         moveToX({ x.x + 1, x.y });
     }
     const std::optional<std::string>& dropMessage() const { return session().dropMessage.get(); }

@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Desktop/X11.hpp"
+#include "Platform/Events.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/IslandSetupStep.hpp"
@@ -49,7 +52,7 @@ using platform::desktop::DesktopScreens;
 test::IslandDesktop& desktop() { return test::islandDesktop(); }
 bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForIsland(done, limit); }
 
-class IslandShellOnTheDesktopTest : public testing::Test {
+class IslandShellOnTheDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop();
@@ -141,10 +144,10 @@ protected:
         pressAtX(x, true);
         pressAtX(x, false);
     }
-    // The battery readout's glyph, found by its spoken label.
+    // The battery readout's glyph, found by its spoken label, where it rests.
     std::optional<Point> batteryInX() const {
         const auto& level = IslandController::shared().model().battery.get();
-        return xCentreOf(ui::testing::label(BatteryGlyphView { level.percentage, level.isCharging, level.isPluggedIn }.accessibilityLabel()));
+        return steadyCentreOf(ui::testing::label(BatteryGlyphView { level.percentage, level.isCharging, level.isPluggedIn }.accessibilityLabel()));
     }
     // The time left of the notch, the battery right of it; the island opened by a rest and settled.
     void openWithTheBatteryOnTheRight() {
@@ -221,12 +224,19 @@ TEST_F(IslandShellOnTheDesktopTest, RestingOnTheIslandOpensTheShellAndLeavingClo
     ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
     moveTo(islandRect(*presentation).center());
     ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
-    // Once the shell has animated open, the window is cut to it and the server holds its black surface.
-    waitFor([] { return false; }, 0.8);
-    const Rect shell = shellInWindow();
+    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
+    // The input shape follows the layout at once, the bounding shape only the draw after it: the outline is
+    // read once a draw has cut the window to the open shell, and the server then holds its black surface.
     const double f = presentation->effectiveScale();
     const double inset = 14 * f, shoulder = 30 * f;
-    const auto outline = test::boundingShape(panel->xWindow());
+    Rect shell;
+    std::vector<test::XShapeRect> outline;
+    waitFor([&] {
+        shell = shellInWindow();
+        outline = test::boundingShape(panel->xWindow());
+        return test::covers(outline, int(std::lround(shell.midX())), int(std::lround(shell.midY())))
+            && test::covers(outline, int(shell.minX() + inset * 0.5), int(shell.minY() + 1));
+    }, 20);
     const double top = shell.minY();
     const int midX = int(std::lround(shell.midX())), midY = int(std::lround(shell.midY()));
     EXPECT_TRUE(test::covers(outline, midX, midY)) << "inside the body";
@@ -263,14 +273,27 @@ TEST_F(IslandShellOnTheDesktopTest, WithHoverExpansionOffAClickOnTheCompactIslan
     model.compactIslandExpandsOnHover = true;
 }
 
+// The window is counted in frames of a 60 Hz timer, each counted only once it has fired: a loaded machine
+// stretches it in seconds but never shortens it in the chances the panel had to paint.
 TEST_F(IslandShellOnTheDesktopTest, AtRestThePanelPaintsOnlyWhenSomethingChanges) {
     moveTo(away());
     ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
-    waitFor([] { return false; }, 1.5);
+    int frames = 0;
+    QTimer frame;
+    frame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame, &QTimer::timeout, [&] { ++frames; });
+    frame.start(1000 / 60);
+    // At rest once the close has finished drawing: half a second of frames without a paint.
+    auto quietSince = std::pair { panel->contentDraws(), frames };
+    ASSERT_TRUE(waitFor([&] {
+        if (panel->contentDraws() != quietSince.first) quietSince = { panel->contentDraws(), frames };
+        return frames - quietSince.second >= 30;
+    }, 20)) << "the close animation ends";
     const auto before = panel->contentDraws();
-    waitFor([] { return false; }, 60);
+    frames = 0;
+    ASSERT_TRUE(waitFor([&] { return frames >= 600; }, 120));
     const auto paints = panel->contentDraws() - before;
-    std::printf("panel paints over 60 s at rest: %ld\n", long(paints));
+    std::printf("panel paints over %d frames at rest: %ld\n", frames, long(paints));
     EXPECT_LE(paints, 2) << "at most the minute changing";
 }
 
@@ -283,19 +306,25 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
     ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
     moveTo(islandRect(*presentation).center());
     ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
+    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
     waitFor([] { return false; }, 0.8);
     const Rect shell = shellInWindow();
     const auto home = shellPixels(shell);
 
     IslandController::shared().openFiles();
     ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get(); }, 20));
-    waitFor([] { return false; }, 0.8);
     ASSERT_TRUE(presentation->isExpanded());
-    // The same place: the Files pane may make the island taller.
-    const auto files = shellPixels(shell);
-    ASSERT_EQ(files.size(), home.size());
+    // The same place: the Files pane may make the island taller. Read again until the pane's draw has reached
+    // the server, which a loaded machine makes late.
+    std::vector<std::uint32_t> files;
     int changed = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) changed += files[i] != home[i];
+    waitFor([&] {
+        files = shellPixels(shell);
+        changed = 0;
+        for (std::size_t i = 0; i < files.size() && i < home.size(); ++i) changed += files[i] != home[i];
+        return changed > int(files.size() / 4);
+    }, 20);
+    ASSERT_EQ(files.size(), home.size());
     std::printf("pixels of the open shell that changed when Files opened: %d of %zu\n", changed, files.size());
     // The empty home page becomes the pane's plate with its title, count and close button.
     EXPECT_GT(changed, int(files.size() / 4)) << "the X screen shows the Files pane inside the shell";
@@ -309,7 +338,7 @@ TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensARead
     openWithTheBatteryOnTheRight();
     if (HasFatalFailure()) return;
 
-    const auto notch = xCentreOf(ui::testing::label("Open Settings"));
+    const auto notch = steadyCentreOf(ui::testing::label("Open Settings"));
     ASSERT_TRUE(notch) << "the notch zone is in the header";
     clickAtX(*notch);
     ASSERT_TRUE(waitFor([&] { return presentation->settingsSection->has_value(); }, 20)) << "a click on the notch opens settings";
@@ -333,8 +362,8 @@ TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensARead
     ASSERT_TRUE(battery) << "the right lane shows the readout";
     clickAtX(*battery);
     ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::battery; }, 20)) << "a click opens its panel";
-    waitFor([] { return false; }, 0.6);
-    const auto back = xCentreOf(ui::testing::label("Back"));
+    // Where its Back button rests once the panel has come in: a loaded machine draws the entrance slowly.
+    const auto back = steadyCentreOf(ui::testing::label("Back"));
     ASSERT_TRUE(back);
     clickAtX(*back);
     ASSERT_TRUE(waitFor([&] { return !presentation->activeCrownSlot->has_value(); }, 20)) << "Back closes it";
@@ -351,11 +380,19 @@ TEST_F(IslandShellOnTheDesktopTest, AClickWhoseReleaseWaitsBehindASlowDrawStaysA
 
     const auto battery = batteryInX();
     ASSERT_TRUE(battery) << "the right lane shows the readout";
+    bool pressed = false;
+    QElapsedTimer sincePress;
+    auto received = panel->didReceiveEvent.connect([&](const platform::Event& e) {
+        if (e.type != platform::EventType::leftMouseDown || pressed) return;
+        pressed = true;
+        sincePress.start();
+    });
     pressAtX(*battery, true);
-    waitFor([] { return false; }, 0.2);  // the press is handled and the long press's timer runs
+    ASSERT_TRUE(waitFor([&] { return pressed; }, 20)) << "the press is handled and the long press's timer runs";
     pressAtX(*battery, false);
-    // The loop is held as a long draw would hold it: the release waits in the queue past the timer's time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    // The loop is held as a long draw would hold it: the release waits in the queue until well past the
+    // 0.5 s long press's time, counted from the press.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 900 - sincePress.elapsed())));
     ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::battery; }, 20)) << "the click opens its panel";
     EXPECT_FALSE(presentation->crownEditorLane->has_value()) << "no long press";
 }

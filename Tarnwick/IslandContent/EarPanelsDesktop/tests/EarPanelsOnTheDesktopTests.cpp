@@ -89,7 +89,7 @@ void collectLabels(const ui::AccessibilityNode& node, std::vector<std::string>& 
     for (const auto& child : node.children) collectLabels(child, out, hint, hinted);
 }
 
-class EarPanelsOnTheDesktop : public testing::Test {
+class EarPanelsOnTheDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         if (systemBus().address().empty()) GTEST_SKIP() << "no dbus-daemon";

@@ -33,7 +33,7 @@ bool waitFor(const std::function<bool()>& done, double limit = 20) { return test
 
 Tile tileOf(Kind kind) { return test::systemTile(kind); }
 
-class ActionDockOnTheDesktopTest : public testing::Test {
+class ActionDockOnTheDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::islandDesktop();

@@ -55,7 +55,7 @@ struct OwnWindow {
     }
 };
 
-class DesktopSampling : public testing::Test {
+class DesktopSampling : public ::testing::Test {
 protected:
     struct Application {
         Application() { test::guiApplication(); }
@@ -79,7 +79,7 @@ protected:
         clock.start();
         while (!done()) {
             if (clock.elapsed() > limit * 1000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            test::runEventsOnce();
         }
         return true;
     }

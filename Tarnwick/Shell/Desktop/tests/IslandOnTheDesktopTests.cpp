@@ -75,7 +75,7 @@ struct Island {
     DesktopPanel* panel;
 };
 
-class IslandOnTheDesktopTest : public testing::Test {
+class IslandOnTheDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop();
@@ -175,6 +175,13 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
         };
         const Rect body = magnified(islandRect(*p));
         const Point inside = body.center();
+        // The input shape follows the layout at once, the bounding shape only the draw after it, and X gives a
+        // window only the clicks inside both: the clicks wait for the draw that cuts the panel to the open island.
+        ASSERT_TRUE(waitFor([&] {
+            const Point x = onX(xScreen, inside);
+            const auto g = test::geometryOf(panel->xWindow());
+            return test::covers(test::boundingShape(panel->xWindow()), int(std::lround(x.x)) - g.x, int(std::lround(x.y)) - g.y);
+        }, 20)) << "the open island is drawn";
 
         // Away from every island the panel lets everything through: an empty input shape.
         moveTo({ 10, 10 });

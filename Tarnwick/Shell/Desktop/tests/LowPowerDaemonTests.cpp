@@ -75,7 +75,7 @@ private:
     }
 };
 
-class LowPowerDaemonTest : public testing::Test {
+class LowPowerDaemonTest : public ::testing::Test {
 protected:
     LowPowerDaemonTest() { EXPECT_TRUE(Paths::ensurePrivateDirectory(Paths::runtime())); }
 

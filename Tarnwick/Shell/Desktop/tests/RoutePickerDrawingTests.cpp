@@ -16,7 +16,7 @@
 namespace tarnwick {
 namespace {
 
-class RoutePickerDrawing : public testing::Test {
+class RoutePickerDrawing : public ::testing::Test {
 protected:
     RoutePickerDrawing() { platform::desktop::QtTextShaper::ensureApplication(); }
     // The ink of one colour channel over the whole picture, to tell states apart.

@@ -56,7 +56,7 @@ public:
     QVariantMap properties { { "LockedHint", false }, { "Active", true } };
 };
 
-class SystemActivityOnTheDesktop : public testing::Test {
+class SystemActivityOnTheDesktop : public ::testing::Test {
 protected:
     SystemActivityOnTheDesktop() {
         // Before anything in this process opens the system bus.
