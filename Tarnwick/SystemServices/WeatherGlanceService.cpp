@@ -30,7 +30,6 @@ constexpr std::array<std::pair<WeatherGlanceService::LocationMode, std::string_v
     { WeatherGlanceService::LocationMode::manual, "manual" },
 } };
 
-Error cancellationError() { return Error(WeatherGlanceService::cancelledDomain, 0, "The request was cancelled."); }
 
 bool isCancellation(const Error& e) {
     return e.domain == WeatherGlanceService::cancelledDomain || platform::isHttpError(e, platform::HttpErrorCode::cancelled);

@@ -282,7 +282,7 @@ TEST_F(Pages, StepPageWithAndWithoutWrapping) {
     const int last = ids.back(), first = ids.front();
     const std::vector<Case> cases {
         { last, 1, false, last }, { last, 1, true, first }, { first, -1, true, last }, { first, -1, false, first },
-        { first, 1, false, ids[1] },
+        { first, 1, false, int(ids[1]) },
     };
     for (const auto& c : cases) {
         presentation.expandedPage = c.from;

@@ -65,7 +65,7 @@ TEST(FilesSamplePictures, TheDocumentIsOneLetterPageAndThePictureABeachOf1200By8
     fs::copy_file(box.samples / "Weekend Plans.pdf", test::buildFolder() / "files-sample-weekend-plans.pdf",
                   fs::copy_options::overwrite_existing);
     fs::copy_file(box.samples / "Beach.png", test::buildFolder() / "files-sample-beach.png", fs::copy_options::overwrite_existing);
-    box.remove();
+    box.trashUserItemsAndRemove();
     test::finishFilesWork(loop);
 }
 

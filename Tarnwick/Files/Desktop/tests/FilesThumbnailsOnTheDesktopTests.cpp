@@ -288,7 +288,7 @@ TEST(FilesThumbnailFacePictures, IconsThumbnailsAndTheCloudBadgeAtThreeFactors) 
     drawn.set_value();
     waiting->disk->queue().drain();
     cache->disk->queue().drain();
-    box.remove();
+    box.trashUserItemsAndRemove();
     test::finishFilesWork(loop);
 }
 
