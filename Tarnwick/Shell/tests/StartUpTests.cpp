@@ -356,7 +356,7 @@ TEST(Application, TheFilesAndSettingsCommandsActOnTheTargetIsland) {
 
     // Nothing expanded: the main display's island.
     commands[1].action();
-    EXPECT_EQ(main.settingsSection.get(), SettingsSection::general);
+    EXPECT_EQ(main.settingsSection.get(), SettingsSection::behavior) << "the first of the default tab order";
     EXPECT_TRUE(main.isExpanded()) << "settings open inside the island";
     EXPECT_FALSE(secondary.settingsSection.get());
 
