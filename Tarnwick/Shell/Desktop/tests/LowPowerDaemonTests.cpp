@@ -168,6 +168,20 @@ TEST_F(LowPowerDaemonTest, ThePeerThatSaysNothingIsDroppedAndBadBytesAreNotAnswe
     close(garbage.value());
 }
 
+
+namespace {
+// A connection to the daemon's socket once a real child has started listening; a sanitized build starting
+// on a loaded machine can take several seconds, so up to 20.
+Result<int> connectOnceListening(const std::string& socket) {
+    Result<int> connected = Error("test", 1, "not yet");
+    for (int i = 0; i < 400 && !connected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        connected = localSocket::connectTo(socket, false);
+    }
+    return connected;
+}
+}
+
 TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
     const auto app = test::buildFolder() / "Tarnwick" / "tarnwick";
     ASSERT_TRUE(std::filesystem::exists(app)) << app;
@@ -181,12 +195,7 @@ TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
     ASSERT_EQ(posix_spawn(&child, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     const auto socket = localSocket::servicePath(LowPowerHelper::machServiceName);
-    Result<int> connected = Error("test", 1, "not yet");
-    // A sanitized build starting on a loaded machine can take several seconds: up to 20.
-    for (int i = 0; i < 400 && !connected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a real child starting up
-        connected = localSocket::connectTo(socket, false);
-    }
+    Result<int> connected = connectOnceListening(socket);
     ASSERT_TRUE(connected) << "the daemon listens";
     const int fd = connected.value();
     (void)::send(fd, "\x01", 1, MSG_NOSIGNAL);
@@ -245,12 +254,7 @@ TEST_F(LowPowerDaemonTest, ADaemonWhoseProgramWasReplacedEndsForTheNewCopyAndThe
     const pid_t old = startDaemonCopy(program);
     ASSERT_GT(old, 0);
     const auto socket = localSocket::servicePath(LowPowerHelper::machServiceName);
-    Result<int> listening = Error("test", 1, "not yet");
-    // A sanitized build starting on a loaded machine can take several seconds: up to 20.
-    for (int i = 0; i < 400 && !listening; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a real child starting up
-        listening = localSocket::connectTo(socket, false);
-    }
+    Result<int> listening = connectOnceListening(socket);
     ASSERT_TRUE(listening) << "the old daemon listens";
     close(listening.value());
 
