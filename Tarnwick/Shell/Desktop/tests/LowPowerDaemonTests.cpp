@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "Foundation/LocalSocket.hpp"
@@ -180,41 +182,8 @@ Result<int> connectOnceListening(const std::string& socket) {
     }
     return connected;
 }
-}
 
-TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
-    const auto app = test::buildFolder() / "Tarnwick" / "tarnwick";
-    ASSERT_TRUE(std::filesystem::exists(app)) << app;
-    const std::string path = app.string();
-    const char* argv[] = { path.c_str(), "--low-power-helper", nullptr };
-    pid_t child = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawn(&child, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    const auto socket = localSocket::servicePath(LowPowerHelper::machServiceName);
-    Result<int> connected = connectOnceListening(socket);
-    ASSERT_TRUE(connected) << "the daemon listens";
-    const int fd = connected.value();
-    (void)::send(fd, "\x01", 1, MSG_NOSIGNAL);
-    pollfd p { fd, POLLIN, 0 };
-    ASSERT_EQ(poll(&p, 1, 5000), 1);
-    char answer = 0;
-    EXPECT_LE(::recv(fd, &answer, 1, 0), 0) << "closed before any answer";
-    close(fd);
-    kill(child, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a terminated daemon exits cleanly";
-    if (!WIFEXITED(status)) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-}
-
-// The built app started as the daemon from a folder of its own, like an installed copy.
+// The built app started as the daemon (from the build, or from a folder of its own like an installed copy).
 pid_t startDaemonCopy(const std::filesystem::path& program) {
     const std::string path = program.string();
     const char* argv[] = { path.c_str(), "--low-power-helper", nullptr };
@@ -227,6 +196,46 @@ pid_t startDaemonCopy(const std::filesystem::path& program) {
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? child : 0;
 }
+
+// Waits up to `limit` seconds for a child to end, woken by its exit (a pidfd), and reaps it; its status,
+// or nullopt while it still runs.
+std::optional<int> waitForExit(pid_t child, int limit) {
+    const int pidfd = int(syscall(SYS_pidfd_open, child, 0));
+    if (pidfd >= 0) {
+        pollfd p { pidfd, POLLIN, 0 };
+        (void)poll(&p, 1, limit * 1000);
+        close(pidfd);
+    }
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) != child) return std::nullopt;
+    return status;
+}
+}
+
+TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
+    const auto app = test::buildFolder() / "Tarnwick" / "tarnwick";
+    ASSERT_TRUE(std::filesystem::exists(app)) << app;
+    const pid_t child = startDaemonCopy(app);
+    ASSERT_GT(child, 0);
+    const auto socket = localSocket::servicePath(LowPowerHelper::machServiceName);
+    Result<int> connected = connectOnceListening(socket);
+    ASSERT_TRUE(connected) << "the daemon listens";
+    const int fd = connected.value();
+    (void)::send(fd, "\x01", 1, MSG_NOSIGNAL);
+    pollfd p { fd, POLLIN, 0 };
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    char answer = 0;
+    EXPECT_LE(::recv(fd, &answer, 1, 0), 0) << "closed before any answer";
+    close(fd);
+    kill(child, SIGTERM);
+    const auto status = waitForExit(child, 5);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "a terminated daemon exits cleanly";
+    if (!status) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+}
+
 
 // `to` names the same file as `from` (a second link, or a copy on another volume), replacing what is there.
 bool placeProgramFile(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -277,13 +286,11 @@ TEST_F(LowPowerDaemonTest, ADaemonWhoseProgramWasReplacedEndsForTheNewCopyAndThe
     ASSERT_TRUE(ours) << "the old daemon gave its socket up";
     EXPECT_EQ(ours->refusedPeers(), 0);
 
-    int status = 0;
-    for (int i = 0; i < 200 && waitpid(old, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a real child exiting
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the old daemon ended cleanly";
-    if (!WIFEXITED(status)) {
+    const auto status = waitForExit(old, 10);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the old daemon ended cleanly";
+    if (!status) {
         kill(old, SIGKILL);
-        waitpid(old, &status, 0);
+        waitpid(old, nullptr, 0);
     }
 }
 
