@@ -276,6 +276,8 @@ protected:
         for (std::size_t i = 0; i < panels.size(); ++i) {
             const auto root = rootOf(*panels[i]);
             if (!root) continue;
+            // The state a test has just checked reaches the views at the root's next update; build it now.
+            root->update();
             platform::desktop::QPainterCanvas canvas(panels[i]->frame().size, 2, platform::Color { 0.55, 0.6, 0.68, 1 });
             root->draw(canvas);
             const std::string file = name + (i ? "-" + std::to_string(i) : "") + ".png";
