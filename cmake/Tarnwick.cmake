@@ -71,13 +71,42 @@ function(tarnwick_module library)
             if(ARG_VIEWS)
                 tarnwick_view_header(${test_name})
             endif()
-            # Listing the tests runs the program; a loaded machine (or CI on two cores) can take seconds.
-            gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                                 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                                 PROPERTIES ENVIRONMENT "TARNWICK_BUILD_DIR=${PROJECT_BINARY_DIR}"
-                                            ${ARG_TEST_PROPERTIES})
+            # The desktop's test programs start a display, buses and servers of their own in each test and run
+            # one test per process; every other program runs one process per test suite.
+            if(library STREQUAL "TarnwickDesktop" OR "TarnwickDesktop" IN_LIST ARG_LINK)
+                # Listing the tests runs the program; a loaded machine (or CI on two cores) can take seconds.
+                gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                                     PROPERTIES ENVIRONMENT "TARNWICK_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                                                ${ARG_TEST_PROPERTIES})
+            else()
+                tarnwick_suite_tests(${test_name} "TARNWICK_BUILD_DIR=${PROJECT_BINARY_DIR}")
+            endif()
         endif()
     endforeach()
+endfunction()
+
+# One CTest test per test suite of <target>, listed when CTest starts (after the program is built), as
+# GoogleTest's PRE_TEST discovery does for single tests.
+function(tarnwick_suite_tests target environment)
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${target}>]==])
+    if(NOT EXISTS [==[${list_file}]==] OR [==[$<TARGET_FILE:${target}>]==] IS_NEWER_THAN [==[${list_file}]==])
+        set(TARNWICK_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+        set(TARNWICK_OUTPUT [==[${list_file}]==])
+        set(TARNWICK_WORKING_DIRECTORY [==[${PROJECT_SOURCE_DIR}]==])
+        set(TARNWICK_ENVIRONMENT [==[${environment}]==])
+        set(TARNWICK_TIMEOUT 60)
+        include([==[${PROJECT_SOURCE_DIR}/cmake/TarnwickSuiteTests.cmake]==])
+    endif()
+    include([==[${list_file}]==])
+else()
+    add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # Unity compiles of <batch> sources each; a source that cannot share a compile with others carries
