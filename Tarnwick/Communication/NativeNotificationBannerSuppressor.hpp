@@ -35,6 +35,10 @@ public:
     // go. Until the covering joins, the suppressor records the identifiers it was asked to release.
     void disarm(const std::string& stateID) { m_disarmed.push_back(stateID); }
     const std::vector<std::string>& disarmed() const { return m_disarmed; }
+    // The system's banner of this notification is to be covered once it shows; recorded likewise until the
+    // covering joins.
+    void arm(const AppNotificationState& notification) { m_armed.push_back(notification.stateID()); }
+    const std::vector<std::string>& armed() const { return m_armed; }
     const std::vector<StopOptions>& stops() const { return m_stops; }
     int observerRemovalCount() const { return m_observerRemovals; }
 
@@ -43,6 +47,7 @@ private:
     std::vector<StopOptions> m_stops;
     int m_observerRemovals { 0 };
     std::vector<std::string> m_disarmed;
+    std::vector<std::string> m_armed;
 };
 
 // The identifier of the system banner an activity stands for: a notification's state identifier. A message

@@ -1,4 +1,8 @@
 #pragma once
+#include <string>
+#include <vector>
+
+#include "Tarnwick/Communication/CommunicationActivity.hpp"
 
 namespace tarnwick {
 
@@ -9,6 +13,14 @@ public:
         static auto* service = new MacNotificationTestService;
         return *service;
     }
+
+    // A notification reached the island. Until the self-test joins with the notification capture, the
+    // service keeps the state identifiers it was told of.
+    void observeCapture(const AppNotificationState& notification) { m_captured.push_back(notification.stateID()); }
+    const std::vector<std::string>& captured() const { return m_captured; }
+
+private:
+    std::vector<std::string> m_captured;
 };
 
 // Other applications' notifications, read from the system. The capture joins with the notification work;

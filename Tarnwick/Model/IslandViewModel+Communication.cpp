@@ -3,6 +3,7 @@
 #include "Tarnwick/Model/IslandViewModel.hpp"
 
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+#include "Tarnwick/Communication/NotificationCenterService.hpp"
 
 namespace tarnwick {
 
@@ -58,11 +59,31 @@ void IslandViewModel::dismissCommunicationActivity() {
     if (messageReplyError.get()) messageReplyError = std::nullopt;
 }
 
+AppNotificationState IslandViewModel::notificationRecord(const MessageCommunicationState& message) {
+    AppNotificationState record;
+    record.identifier = message.messageGUID;
+    record.bundleIdentifier = "com.apple.MobileSMS";
+    record.isPreview = message.isPreview;
+    return record;
+}
+
 void IslandViewModel::markVisibleCommunicationSeen() {
     if (!isCommunicationAnnouncementVisible) return;
     const auto& activity = communicationActivity.get();
     if (!activity || std::holds_alternative<CallCommunicationState>(*activity)) return;
     if (const auto id = communicationCardIdentity(*activity)) seenCommunicationIDs.push_back(*id);
+    noteVisibleCommunication();
+}
+
+void IslandViewModel::noteVisibleCommunication() {
+    if (!isCommunicationAnnouncementVisible) return;
+    const auto& activity = communicationActivity.get();
+    if (!activity || std::holds_alternative<CallCommunicationState>(*activity)) return;
+    const auto* message = std::get_if<MessageCommunicationState>(&*activity);
+    const AppNotificationState record = message ? notificationRecord(*message) : std::get<AppNotificationState>(*activity);
+    if (record.isPreview) return;
+    MacNotificationTestService::shared().observeCapture(record);
+    NativeNotificationBannerSuppressor::shared().arm(record);
 }
 
 }

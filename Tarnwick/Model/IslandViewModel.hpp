@@ -383,8 +383,13 @@ public:
     bool isCommunicationDismissPending() const;
     // Ends the current communication at once.
     void dismissCommunicationActivity();
-    // While the announcement is visible, the shown notification counts as seen.
+    // The announcement has become visible: the shown notification counts as seen, then noteVisibleCommunication.
     void markVisibleCommunicationSeen();
+    // The self-test hears of the visible notification and the system's own banner for it is covered.
+    // Previews and calls are not notifications that arrived.
+    void noteVisibleCommunication();
+    // The notification record a message stands for.
+    static AppNotificationState notificationRecord(const MessageCommunicationState& message);
 
     // The cards' operations on the current activity (IslandViewModel+CommunicationCards.cpp).
     void sendMessageReply();

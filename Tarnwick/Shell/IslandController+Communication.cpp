@@ -59,9 +59,15 @@ void IslandController::updateCommunicationAnnouncement(const std::optional<Commu
     model.usesHeaderCommunicationPreview = !islands.empty() && std::all_of(islands.begin(), islands.end(), [&](const auto& p) {
         return routeIs(*p, { Route::deferredHeader, Route::header, Route::expired });
     });
+    const bool wasVisible = model.isCommunicationAnnouncementVisible;
     model.isCommunicationAnnouncementVisible = std::any_of(islands.begin(), islands.end(), [&](const auto& p) {
         return routeIs(*p, { Route::header, Route::fullCard });
     });
+    // Here rather than in syncCommunication alone: a communication shown as it arrives becomes visible
+    // before the next sync, and before the model holds it, so the model is told once it does.
+    if (wasVisible || !model.isCommunicationAnnouncementVisible) return;
+    if (model.communicationActivity.get() == activity) model.markVisibleCommunicationSeen();
+    else later([](IslandController& c) { c.m_model->markVisibleCommunicationSeen(); });
 }
 
 bool IslandController::islandHoldsCommunication(const IslandPresentation& p) const {
@@ -106,7 +112,6 @@ void IslandController::syncCommunication() {
             && !(model.isCommunicationUserExpanded && isMessage(activity)))
             model.scheduleCommunicationDismiss();
     }
-    if (!wasVisible && model.isCommunicationAnnouncementVisible) model.markVisibleCommunicationSeen();
 }
 
 void IslandController::notificationCardReleased(const std::string& stateID) {

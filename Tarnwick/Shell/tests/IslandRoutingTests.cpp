@@ -5,6 +5,7 @@
 #include "Foundation/TextFormat.hpp"
 #include "Platform/Menus.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+#include "Tarnwick/Communication/NotificationCenterService.hpp"
 #include "Tarnwick/Glances/RemindersGlanceService.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/tests/ControllerFixture.hpp"
@@ -193,10 +194,12 @@ TEST_F(RoutingTest, APointerOnTheCardHoldsTheDismissalAndLeavingReArmsItOnce) {
     IslandPresentation& p = island(0);
     ASSERT_TRUE(p.showsPopups.get());
     expand(p);
-    // Waiting for a busy header: held, and not yet visible.
+    // Waiting for a busy header: held, and not yet visible. (It showed as a card as it arrived.)
     p.headerCommunicationPolicy = policy(n.stateID(), Route::deferredHeader);
     model().scheduleCommunicationDismiss();
     controller->syncCommunication();
+    EXPECT_EQ(model().seenCommunicationIDs, std::vector { n.stateID() }) << "seen as it arrived";
+    model().seenCommunicationIDs.clear();
     EXPECT_FALSE(model().communicationDismissWorkItem);
     EXPECT_FALSE(model().isCommunicationAnnouncementVisible);
     EXPECT_TRUE(model().seenCommunicationIDs.empty());
@@ -215,6 +218,49 @@ TEST_F(RoutingTest, APointerOnTheCardHoldsTheDismissalAndLeavingReArmsItOnce) {
     controller->syncCommunication();
     loop.advance(0.6);
     EXPECT_FALSE(model().communicationActivity.get()) << "dismissed 2.5 s after the release, not pushed back";
+}
+
+TEST_F(RoutingTest, ACardThatBecomesVisibleTellsTheSelfTestAndCoversTheSystemBannerUnlessItIsAPreviewOrACall) {
+    AppNotificationState preview = notification("delivery-2");
+    preview.isPreview = true;
+    const struct {
+        const char* name;
+        CommunicationActivity activity;
+        std::string shownID;
+        std::optional<std::string> reported;
+    } cases[] = {
+        { "notification", notification(), "delivery-1", "delivery-1" },
+        { "preview notification", preview, "delivery-2", std::nullopt },
+        { "message", MessageCommunicationState { "guid-1", "chat-1", false }, "guid-1", "com.apple.MobileSMS|0|guid-1" },
+        { "preview message", MessageCommunicationState { "guid-2", "chat-1", true }, "guid-2", std::nullopt },
+        { "call", CallCommunicationState { "call-1", false, false }, "call-1", std::nullopt },
+    };
+    auto& selfTest = MacNotificationTestService::shared();
+    auto& cover = NativeNotificationBannerSuppressor::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setActivity(std::nullopt);
+        controller->syncCommunication();
+        const auto captured = selfTest.captured().size();
+        const auto armed = cover.armed().size();
+        setActivity(c.activity);
+        IslandPresentation& p = island(0);
+        expand(p);
+        p.headerCommunicationPolicy = policy(c.shownID, Route::fullCard);
+        controller->syncCommunication();
+        if (!c.reported) {
+            EXPECT_EQ(selfTest.captured().size(), captured);
+            EXPECT_EQ(cover.armed().size(), armed);
+            continue;
+        }
+        ASSERT_TRUE(model().isCommunicationAnnouncementVisible);
+        ASSERT_EQ(selfTest.captured().size(), captured + 1);
+        EXPECT_EQ(selfTest.captured().back(), *c.reported);
+        ASSERT_EQ(cover.armed().size(), armed + 1);
+        EXPECT_EQ(cover.armed().back(), *c.reported);
+        controller->syncCommunication();
+        EXPECT_EQ(cover.armed().size(), armed + 1) << "once, when it becomes visible";
+    }
 }
 
 TEST_F(RoutingTest, AnExpandedMessageIsNotReArmedWhenTheHoldEnds) {
