@@ -13,8 +13,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <nlohmann/json.hpp>
-
 #include "Foundation/SerialQueue.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
@@ -27,9 +25,9 @@ using namespace tarnwick;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchClock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double msSince(BenchClock::time_point start) { return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count(); }
 
 // Gradients over bands with a little grain, so each run's bytes differ and the JPEG stays under the helper's cap.
 Bytes coverJpeg(int seed) {
@@ -40,7 +38,7 @@ Bytes coverJpeg(int seed) {
         for (int x = 0; x < image.width(); ++x) {
             state = state * 1664525u + 1013904223u;
             const int band = (y / 100 * 37 + seed) % 360;
-            row[x] = QColor::fromHsv(band, 160 + int(state >> 29), 110 + (x / 50) % 64 + int(state >> 30)).rgb();
+            row[x] = QColor::fromHsv(band, 150 + int(state >> 27), 100 + (x / 50) % 64 + int(state >> 28)).rgb();
         }
     }
     QByteArray out;
@@ -66,7 +64,7 @@ int main(int argc, char** argv) {
     services.imageCodec = codec;
     platform::Services::install(&services);
 
-    std::vector<double> now, before;
+    std::vector<double> now, before, lineHandling, handBacks;
     std::size_t jpegBytes = 0, shownPixels = 0;
     for (int i = 0; i < runs; ++i) {
         const Bytes jpeg = coverJpeg(i);
@@ -84,32 +82,38 @@ int main(int argc, char** argv) {
             shown = s && s->artwork;
             if (shown) shownPixels = std::size_t(s->artwork->width()) * std::size_t(s->artwork->height());
         };
-        auto start = Clock::now();
+        auto start = BenchClock::now();
         source.consumeOutput(line, source.generation());
         const double handling = msSince(start);
-        NowPlayingService::artworkColorQueue().drain();
-        start = Clock::now();
+        // The decode starts on the next turn, runs on the queue and is handed back on a later turn.
+        start = BenchClock::now();
         loop.runUntilIdle();
-        const double handBack = msSince(start);
+        const double starting = msSince(start);
+        NowPlayingService::artworkColorQueue().drain();
+        start = BenchClock::now();
+        loop.runUntilIdle();
+        const double handBack = std::max(starting, msSince(start));
         if (!shown) {
             std::fprintf(stderr, "the cover was not shown\n");
             return 1;
         }
         now.push_back(std::max(handling, handBack));
 
-        // The same line's handling with the whole picture decoded where it arrives.
-        start = Clock::now();
-        const auto object = nlohmann::json::parse(line);
-        const auto bytes = base64::decode(object.at("artwork").get<std::string>());
-        const auto full = bytes ? codec->decode(*bytes) : std::nullopt;
-        before.push_back(msSince(start));
+        // Before, the line's handling decoded the whole picture where it arrived; the hand-back was the same.
+        start = BenchClock::now();
+        const auto full = codec->decode(jpeg);
+        const double fullDecode = msSince(start);
         if (!full) return 1;
+        before.push_back(std::max(handling + fullDecode, handBack));
+        lineHandling.push_back(handling);
+        handBacks.push_back(handBack);
     }
     std::printf("a new 3000x3000 JPEG cover (%zu bytes), the main thread's longest stall, median of %d runs:\n", jpegBytes, runs);
     std::printf("  full-size decode on the main thread: %.1f ms (min %.1f, max %.1f), 36000000 bytes of pixels kept\n",
                 median(before), *std::min_element(before.begin(), before.end()), *std::max_element(before.begin(), before.end()));
     std::printf("  decoded on the colour queue, scaled: %.1f ms (min %.1f, max %.1f), %zu bytes of pixels kept\n", median(now),
                 *std::min_element(now.begin(), now.end()), *std::max_element(now.begin(), now.end()), shownPixels * 4);
+    std::printf("  of which the line's handling %.1f ms and the hand-back %.1f ms (medians)\n", median(lineHandling), median(handBacks));
     platform::Services::install(nullptr);
     return 0;
 }
