@@ -27,6 +27,7 @@ inline constexpr const char* elapsedTime = "kMRMediaRemoteNowPlayingInfoElapsedT
 inline constexpr const char* timestamp = "kMRMediaRemoteNowPlayingInfoTimestamp";        // Date of the sample
 inline constexpr const char* playbackRate = "kMRMediaRemoteNowPlayingInfoPlaybackRate";  // 0 when paused
 inline constexpr const char* artworkData = "kMRMediaRemoteNowPlayingInfoArtworkData";    // encoded image bytes
+inline constexpr const char* artworkURL = "tarnwick.nowplaying.artworkURL";               // an https address to fetch
 }
 
 // The change notices the service posts, in the order an observer adds them.

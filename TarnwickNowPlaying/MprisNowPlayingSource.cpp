@@ -8,9 +8,13 @@
 #include <unicode/utext.h>
 #include <uriparser/Uri.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
+#include "Foundation/Bytes.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Platform/BusConnection.hpp"
 
@@ -83,6 +87,24 @@ std::optional<std::string> localPath(const std::string& url) {
     path.resize(std::strlen(path.c_str()));
     if (path.empty() || path[0] != '/') return std::nullopt;
     return path;
+}
+
+// An https address with a host, passed on whole; nothing for any other scheme.
+std::optional<std::string> secureLink(const std::string& url) {
+    if (url.size() > MprisNowPlayingSource::maximumArtworkURLBytes || !startsWith(url, "https://")) return std::nullopt;
+    UriUriA uri;
+    const char* error = nullptr;
+    if (uriParseSingleUriA(&uri, url.c_str(), &error) != URI_SUCCESS) return std::nullopt;
+    const bool hasHost = uri.hostText.first && uri.hostText.afterLast > uri.hostText.first;
+    uriFreeUriMembersA(&uri);
+    if (!hasHost) return std::nullopt;
+    return url;
+}
+
+bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 // At most `bytes` bytes of the text, cut between two user-perceived characters.
@@ -446,8 +468,27 @@ void MprisNowPlayingSource::seeked(sd_bus_message* m) {
     notify(NowPlayingNotice::infoDidChange);
 }
 
+std::optional<Bytes> MprisNowPlayingSource::dataArtwork(const std::string& url) {
+    // data:image/<type>[;parameters];base64,<bytes>: only base64 images, within the file cap.
+    const std::size_t comma = url.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const std::string_view header = std::string_view(url).substr(5, comma - 5);
+    const std::string_view type = header.substr(0, header.find(';'));
+    if (type.size() <= 6 || !asciiEqualIgnoringCase(type.substr(0, 6), "image/")) return std::nullopt;
+    if (header.size() < 7 || !asciiEqualIgnoringCase(header.substr(header.size() - 7), ";base64")) return std::nullopt;
+    const std::string_view payload = std::string_view(url).substr(comma + 1);
+    if (payload.empty() || payload.size() > std::size_t(maximumArtworkBytes + 2) / 3 * 4) return std::nullopt;
+    if (url == m_dataURL) return m_dataBytes;
+    auto bytes = base64::decode(payload);
+    if (!bytes || bytes->empty() || std::int64_t(bytes->size()) > maximumArtworkBytes) return std::nullopt;
+    m_dataURL = url;
+    m_dataBytes = *bytes;
+    return bytes;
+}
+
 std::optional<Bytes> MprisNowPlayingSource::artworkFor(const Player& player) {
     if (!player.artUrl) return std::nullopt;
+    if (startsWith(*player.artUrl, "data:")) return dataArtwork(*player.artUrl);
     const auto path = localPath(*player.artUrl);
     if (!path) return std::nullopt;
     // Only a regular file is opened: a device or a FIFO named as artwork is refused unopened. The open is
@@ -512,6 +553,7 @@ NowPlayingInfo MprisNowPlayingSource::infoFor(Player& player, std::optional<doub
     info[NowPlayingInfoKey::timestamp] = player.sampledDate;
     info[NowPlayingInfoKey::playbackRate] = rate;
     if (auto art = artworkFor(player)) info[NowPlayingInfoKey::artworkData] = std::move(*art);
+    else if (auto link = player.artUrl ? secureLink(*player.artUrl) : std::nullopt) info[NowPlayingInfoKey::artworkURL] = std::move(*link);
     return info;
 }
 
@@ -579,14 +621,28 @@ bool MprisNowPlayingSource::sendCommand(NowPlayingCommand command) {
 
 void MprisNowPlayingSource::setElapsedTime(double seconds) {
     Player* player = activePlayer();
-    if (!player || !m_connection || !player->trackId || !std::isfinite(seconds)) return;
-    const auto position = std::int64_t(std::llround(std::max(0.0, std::min(seconds, 1e12)) * 1e6));
+    if (!player || !m_connection || !std::isfinite(seconds)) return;
+    const double target = std::max(0.0, std::min(seconds, 1e12));
     sd_bus_message* call = nullptr;
-    if (sd_bus_message_new_method_call(m_connection->bus(), &call, player->owner.c_str(), objectPath, playerInterface,
-                                       "SetPosition") < 0)
-        return;
-    if (sd_bus_message_append(call, "ox", player->trackId->c_str(), position) >= 0)
-        m_connection->callAsync(call, [](sd_bus_message*) {});
+    int appended = -1;
+    if (player->trackId) {
+        if (sd_bus_message_new_method_call(m_connection->bus(), &call, player->owner.c_str(), objectPath, playerInterface,
+                                           "SetPosition") < 0)
+            return;
+        appended = sd_bus_message_append(call, "ox", player->trackId->c_str(), std::int64_t(std::llround(target * 1e6)));
+    } else {
+        // SetPosition needs the track's id; without one a relative Seek from where the player last was moves it.
+        const double now = m_loop.uptime();
+        const double from = player->sampled ? player->sampledElapsed + (now - player->sampledUptime) * player->sampledRate
+                                            : player->reportedPosition.value_or(0);
+        const auto offset = std::int64_t(std::llround((target - from) * 1e6));
+        if (offset == 0) return;
+        if (sd_bus_message_new_method_call(m_connection->bus(), &call, player->owner.c_str(), objectPath, playerInterface,
+                                           "Seek") < 0)
+            return;
+        appended = sd_bus_message_append(call, "x", offset);
+    }
+    if (appended >= 0) m_connection->callAsync(call, [](sd_bus_message*) {});
     sd_bus_message_unref(call);
 }
 

@@ -28,7 +28,10 @@ public:
     ~MprisNowPlayingSource() override;
 
     // Artwork files above this size are not sent: base64 of it keeps a line far below the reader's 8 MiB.
+    // The same cap holds for the bytes of a data: address.
     static constexpr std::int64_t maximumArtworkBytes = 2 * 1024 * 1024;
+    // An https: artwork address longer than this is not passed on.
+    static constexpr std::size_t maximumArtworkURLBytes = 4096;
     // A player's texts are cut to this many bytes, at a character's end, and only its first artists are
     // read, so a line stays far below the reader's 8 MiB whatever a player sends.
     static constexpr std::size_t maximumFieldBytes = 16 * 1024;
@@ -69,6 +72,7 @@ private:
     void finishedLoading();
     NowPlayingInfo infoFor(Player& player, std::optional<double> position);
     std::optional<Bytes> artworkFor(const Player& player);
+    std::optional<Bytes> dataArtwork(const std::string& url);
 
     friend struct MprisSignals;
     void nameOwnerChanged(sd_bus_message* m);
@@ -90,6 +94,9 @@ private:
         std::int64_t mtimeNs { 0 };
         Bytes bytes;
     } m_artwork;
+    // The last data: address read, and its bytes.
+    std::string m_dataURL;
+    Bytes m_dataBytes;
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 };
 

@@ -63,6 +63,7 @@ void NowPlayingHelper::emitNowPlaying(const std::optional<NowPlayingInfo>& info)
     const auto* rate = valueOf<double>(info, Key::playbackRate);
     const auto* timestamp = valueOf<Date>(info, Key::timestamp);
     const auto* artwork = valueOf<Bytes>(info, Key::artworkData);
+    const auto* artworkURL = valueOf<std::string>(info, Key::artworkURL);
     const bool titleMissing = !title;
 
     nlohmann::json record = nlohmann::json::object();
@@ -74,6 +75,8 @@ void NowPlayingHelper::emitNowPlaying(const std::optional<NowPlayingInfo>& info)
     if (timestamp && std::isfinite(timestamp->secondsSince1970)) record["timestamp"] = timestamp->secondsSince1970;
     record["isPlaying"] = rate && *rate > 0.0;
     record["bundleID"] = m_currentBundleID.value_or("");
+    // Fetched by the app, which has the network client; a short address, so it rides on every line.
+    if (artworkURL && !artwork) record["artworkURL"] = *artworkURL;
 
     const std::string artworkKey = record["title"].get<std::string>() + "|" + record["artist"].get<std::string>() +
                                    "|" + record["album"].get<std::string>();

@@ -1,19 +1,49 @@
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 
 #include <pulse/pulseaudio.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <list>
+#include <sstream>
 
 #include "Foundation/RunLoop.hpp"
-#include "Platform/Desktop/DBusRead.hpp"
 
 namespace tarnwick::platform::desktop {
 
 namespace {
 // How long a volume or mute write may wait for the server before the device's real level is read back.
 constexpr pa_usec_t writeAnswerLimit = 50 * PA_USEC_PER_MSEC;
+
+// Where the server's socket will be, as libpulse looks for it: the first local socket PULSE_SERVER names,
+// else the runtime folder's. None for a server reached only over the network.
+std::optional<std::filesystem::path> pulseSocketPath() {
+    if (const char* servers = std::getenv("PULSE_SERVER"); servers && *servers) {
+        std::istringstream words(servers);
+        for (std::string word; words >> word;) {
+            // "{machine id}" limits an entry to one machine; what follows is the address.
+            if (word.starts_with('{')) word.erase(0, std::min(word.size(), word.find('}') + 1));
+            if (word.starts_with("unix:")) word.erase(0, 5);
+            if (word.starts_with('/')) return std::filesystem::path(word);
+        }
+        return std::nullopt;
+    }
+    if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime && *runtime == '/')
+        return std::filesystem::path(runtime) / "native";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        return std::filesystem::path(runtime) / "pulse" / "native";
+    return std::nullopt;
+}
+}
+
+double DesktopAudioOutputs::Backoff::next() {
+    const int n = failures++;
+    if (n == 0) return 0;
+    return std::min(longest, first * std::pow(2.0, std::min(n - 1, 16)));
 }
 
 // Everything here but the constructor and destructor runs on libpulse's thread, under its lock.
@@ -23,6 +53,8 @@ struct DesktopAudioOutputs::Pulse {
     RunLoop* loop { nullptr };
     pa_threaded_mainloop* mainloop { nullptr };
     pa_context* context { nullptr };
+    // The main thread's number for this context, carried by what it reports.
+    std::uint64_t generation { 0 };
     // One reading: the sinks, then the server's default.
     std::vector<AudioOutputDevice> sinks;
     std::vector<std::string> names;
@@ -41,19 +73,52 @@ struct DesktopAudioOutputs::Pulse {
     };
     std::list<Write> writes;
 
-    void connect() {
+    // Makes a new context for `generation`, leaving the old one and what it was reading. Under the lock.
+    void connect(std::uint64_t newGeneration) {
+        dropContext();
+        generation = newGeneration;
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
         pa_proplist* props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tarnwick");
         context = pa_context_new_with_proplist(api, "Tarnwick", props);
         pa_proplist_free(props);
+        if (!context) {
+            reportLost();
+            return;
+        }
         pa_context_set_state_callback(context, &Pulse::onState, this);
         pa_context_set_subscribe_callback(context, &Pulse::onEvent, this);
-        // Never start a server. Keep trying for one that comes later only where the session names its bus:
-        // libpulse waits for a server to appear on the session bus, and asking libdbus for a bus the session
-        // does not name makes it fork this process to start one, once per retry.
-        const auto flags = PA_CONTEXT_NOAUTOSPAWN | (sessionNamesItsBus() ? PA_CONTEXT_NOFAIL : 0);
-        pa_context_connect(context, nullptr, pa_context_flags_t(flags), nullptr);
+        // Never start a server, nor wait inside libpulse for one: a failure is retried from the main thread.
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 &&
+            pa_context_get_state(context) != PA_CONTEXT_FAILED)
+            reportLost();
+    }
+
+    void dropContext() {
+        reading = readAgain = false;
+        channels.clear();
+        if (!context) return;
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+
+    void reportLost() {
+        auto* o = owner;
+        auto a = alive;
+        RunLoop::postIfAlive(loop, [o, a, g = generation] {
+            if (a.lock()) o->connectionLost(g);
+        });
+    }
+
+    void reportReady() {
+        auto* o = owner;
+        auto a = alive;
+        RunLoop::postIfAlive(loop, [o, a, g = generation] {
+            if (a.lock()) o->connectionReady(g);
+        });
     }
 
     bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
@@ -64,6 +129,7 @@ struct DesktopAudioOutputs::Pulse {
         case PA_CONTEXT_READY: {
             auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
             if (pa_operation* o = pa_context_subscribe(c, mask, nullptr, nullptr)) pa_operation_unref(o);
+            self->reportReady();
             self->read();
             break;
         }
@@ -71,7 +137,9 @@ struct DesktopAudioOutputs::Pulse {
         case PA_CONTEXT_TERMINATED:
             // The server went away: no devices until one answers again.
             self->channels.clear();
+            self->reading = self->readAgain = false;
             self->publish({}, {}, {}, std::nullopt);
+            self->reportLost();
             break;
         default: break;
         }
@@ -97,7 +165,8 @@ struct DesktopAudioOutputs::Pulse {
     static void onSink(pa_context* c, const pa_sink_info* info, int eol, void* userdata) {
         auto* self = static_cast<Pulse*>(userdata);
         if (eol < 0) {
-            self->reading = false;
+            // A change announced meanwhile still needs its read.
+            self->finishRead();
             return;
         }
         if (!eol && info) {
@@ -112,7 +181,12 @@ struct DesktopAudioOutputs::Pulse {
             return;
         }
         if (pa_operation* o = pa_context_get_server_info(c, &Pulse::onServer, self)) pa_operation_unref(o);
-        else self->reading = false;
+        else self->finishRead();
+    }
+
+    void finishRead() {
+        reading = false;
+        if (std::exchange(readAgain, false) && ready()) read();
     }
 
     static void onServer(pa_context*, const pa_server_info* info, void* userdata) {
@@ -123,8 +197,7 @@ struct DesktopAudioOutputs::Pulse {
                 if (self->names[i] == info->default_sink_name) fallback = self->sinks[i].identifier;
         std::erase_if(self->channels, [&](const auto& entry) { return !self->levels.count(entry.first + 1); });
         self->publish(self->sinks, self->names, self->levels, fallback);
-        self->reading = false;
-        if (std::exchange(self->readAgain, false)) self->read();
+        self->finishRead();
     }
 
     void publish(std::vector<AudioOutputDevice> devices, std::vector<std::string> sinkNames,
@@ -172,6 +245,8 @@ struct DesktopAudioOutputs::Pulse {
         api->time_free(event);
         auto* write = static_cast<Write*>(userdata);
         write->limitPassed = true;
+        // A context that failed meanwhile never answers.
+        if (pa_operation_get_state(write->operation) != PA_OPERATION_RUNNING) write->answered = true;
         if (!write->answered) write->pulse->levelUnchanged(write->device, write->isVolume);
         write->pulse->finish(write);
     }
@@ -189,14 +264,16 @@ DesktopAudioOutputs::DesktopAudioOutputs(RunLoop& loop) : m_loop(loop), m_pulse(
     m_pulse->loop = &loop;
     m_pulse->mainloop = pa_threaded_mainloop_new();
     if (!m_pulse->mainloop) return;
-    pa_threaded_mainloop_lock(m_pulse->mainloop);
-    m_pulse->connect();
-    pa_threaded_mainloop_unlock(m_pulse->mainloop);
+    watchServerSocket();
+    connectNow();
     pa_threaded_mainloop_start(m_pulse->mainloop);
 }
 
 DesktopAudioOutputs::~DesktopAudioOutputs() {
     m_alive.reset();
+    m_retry.cancel();
+    if (m_inotifyWatch) m_loop.unwatchFd(*m_inotifyWatch);
+    if (m_inotify >= 0) ::close(m_inotify);
     if (!m_pulse->mainloop) return;
     pa_threaded_mainloop_lock(m_pulse->mainloop);
     if (m_pulse->context) {
@@ -209,6 +286,78 @@ DesktopAudioOutputs::~DesktopAudioOutputs() {
     for (auto& write : m_pulse->writes) pa_operation_unref(write.operation);
     if (m_pulse->context) pa_context_unref(m_pulse->context);
     pa_threaded_mainloop_free(m_pulse->mainloop);
+}
+
+void DesktopAudioOutputs::connectNow() {
+    m_retry.cancel();
+    m_retryAt.reset();
+    ++m_attempts;
+    m_connecting = true;
+    pa_threaded_mainloop_lock(m_pulse->mainloop);
+    m_pulse->connect(++m_generation);
+    pa_threaded_mainloop_unlock(m_pulse->mainloop);
+}
+
+void DesktopAudioOutputs::connectionLost(std::uint64_t generation) {
+    if (generation != m_generation) return;
+    m_connected = m_connecting = false;
+    const double at = m_loop.uptime() + m_backoff.next();
+    m_retryAt = at;
+    m_retry = WorkItem(&m_loop, m_loop.scheduleAt(at, 0, RunLoopMode::common, [this] {
+        m_retry.detach();
+        connectNow();
+    }));
+}
+
+void DesktopAudioOutputs::connectionReady(std::uint64_t generation) {
+    if (generation != m_generation) return;
+    m_connected = true;
+    m_connecting = false;
+    m_backoff.reset();
+}
+
+void DesktopAudioOutputs::watchServerSocket() {
+    const auto socket = pulseSocketPath();
+    if (!socket) return;
+    m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0) return;
+    m_socketFolder = socket->parent_path().string();
+    m_socketName = socket->filename().string();
+    m_folderWatch = inotify_add_watch(m_inotify, m_socketFolder.c_str(), IN_CREATE | IN_MOVED_TO);
+    // A folder the server makes when it starts: its parent says when it comes.
+    if (m_folderWatch < 0)
+        m_parentWatch = inotify_add_watch(m_inotify, socket->parent_path().parent_path().c_str(), IN_CREATE | IN_MOVED_TO);
+    m_inotifyWatch = m_loop.watchFd(m_inotify, fdReadable, [this](unsigned) { socketFolderChanged(); });
+}
+
+void DesktopAudioOutputs::socketFolderChanged() {
+    const std::filesystem::path folder(m_socketFolder);
+    bool appeared = false;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(m_inotify, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            p += sizeof(inotify_event) + event->len;
+            const std::string name = event->len ? event->name : "";
+            if (event->wd == m_folderWatch && (event->mask & IN_IGNORED)) {
+                // The folder went: wait for it again.
+                m_folderWatch = -1;
+                m_parentWatch = inotify_add_watch(m_inotify, folder.parent_path().c_str(), IN_CREATE | IN_MOVED_TO);
+            } else if (event->wd == m_folderWatch && name == m_socketName) {
+                appeared = true;
+            } else if (event->wd == m_parentWatch && name == folder.filename().string()) {
+                inotify_rm_watch(m_inotify, m_parentWatch);
+                m_parentWatch = -1;
+                m_folderWatch = inotify_add_watch(m_inotify, m_socketFolder.c_str(), IN_CREATE | IN_MOVED_TO);
+                std::error_code ec;
+                if (std::filesystem::exists(folder / m_socketName, ec)) appeared = true;
+            }
+        }
+    }
+    if (!appeared || m_connected) return;
+    // The server is starting: try now, and soon again should it not listen yet.
+    m_backoff.reset();
+    if (!m_connecting) connectNow();
 }
 
 void DesktopAudioOutputs::apply(std::vector<AudioOutputDevice> devices, std::vector<std::string> names,

@@ -5,18 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/RunLoop.hpp"
 #include "Platform/AudioOutputs.hpp"
 
-namespace tarnwick {
-class RunLoop;
-}
 
 namespace tarnwick::platform::desktop {
 
 // The sound server's sinks through libpulse, which PipeWire's pulse server answers too; a device's
 // identifier is its sink index plus one. The client never starts a server of its own: without one there are
-// no devices, and where the session names its bus a server that comes later is found. libpulse runs on a thread of its own; what it says
-// reaches the main thread whole, one sink list with its default and levels at a time.
+// no devices. A server that goes away (restarted on an update, say) is tried again at once and then after a
+// doubling delay, and at once when its socket appears in its folder. libpulse runs on a thread of its own;
+// what it says reaches the main thread whole, one sink list with its default and levels at a time.
 class DesktopAudioOutputs final : public AudioOutputs {
 public:
     explicit DesktopAudioOutputs(RunLoop& loop);
@@ -34,6 +33,18 @@ public:
     std::int32_t setVolume(std::uint32_t device, float level) override;
     std::int32_t setMuted(std::uint32_t device, bool muted) override;
 
+    // The wait before the next try after consecutive failures: none after the first, then 0.5 s doubling
+    // up to 30 s; a connection that succeeds starts it over.
+    struct Backoff {
+        static constexpr double first = 0.5, longest = 30;
+        int failures { 0 };
+        double next();
+        void reset() { failures = 0; }
+    };
+    // For the tests: connections begun so far, and when (on the loop's clock) the next one is due.
+    std::size_t connectionAttempts() const { return m_attempts; }
+    std::optional<double> nextAttemptAt() const { return m_retryAt; }
+
     struct Pulse;
     struct Levels {
         float volume { 0 };
@@ -43,6 +54,11 @@ public:
 
 private:
     friend struct Pulse;
+    void connectNow();
+    void connectionLost(std::uint64_t generation);
+    void connectionReady(std::uint64_t generation);
+    void watchServerSocket();
+    void socketFolderChanged();
     void apply(std::vector<AudioOutputDevice> devices, std::vector<std::string> names, std::map<std::uint32_t, Levels> levels,
                std::optional<std::uint32_t> fallback);
     RunLoop& m_loop;
@@ -52,6 +68,18 @@ private:
     std::map<std::uint32_t, Levels> m_levels;
     std::optional<std::uint32_t> m_default;
     std::unique_ptr<Pulse> m_pulse;
+    Backoff m_backoff;
+    std::size_t m_attempts { 0 };
+    // The generation of the context being tried or connected; lost and ready reports of older ones are stale.
+    std::uint64_t m_generation { 0 };
+    bool m_connected { false }, m_connecting { false };
+    WorkItem m_retry;
+    std::optional<double> m_retryAt;
+    // The server's socket folder under inotify; its parent while the folder itself is missing.
+    int m_inotify { -1 };
+    std::optional<RunLoop::Id> m_inotifyWatch;
+    std::string m_socketFolder, m_socketName;
+    int m_folderWatch { -1 }, m_parentWatch { -1 };
     std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };
 

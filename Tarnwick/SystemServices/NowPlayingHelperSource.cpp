@@ -37,16 +37,39 @@ double numberMember(const json& object, const char* name) {
     return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
 }
 
+std::shared_ptr<platform::ImageCodec> helperArtworkCodec() {
+    return platform::Services::isInstalled() ? platform::Services::current().imageCodec : nullptr;
+}
 
-std::optional<platform::Bitmap> imageOf(const Bytes& data) {
-    if (!platform::Services::isInstalled() || !platform::Services::current().imageCodec) return std::nullopt;
-    return platform::Services::current().imageCodec->decode(data);
+struct DecodedHelperArtwork {
+    std::optional<platform::Bitmap> image;
+    ArtworkColors colors;
+};
+
+// On the colour queue: the picture no larger than any view shows it, and its colours.
+DecodedHelperArtwork decodeHelperArtwork(const platform::ImageCodec& codec, const Bytes& data) {
+    DecodedHelperArtwork decoded;
+    decoded.image = codec.thumbnail(data, MediaRemoteNowPlayingSource::artworkMaxPixelSize);
+    if (decoded.image && decoded.image->isNull()) decoded.image.reset();
+    if (decoded.image) decoded.colors = NowPlayingService::colorsOfThumbnail(*decoded.image);
+    return decoded;
+}
+
+Task<void> resolveFetchedHelperArtwork(std::weak_ptr<int> weak, MediaRemoteNowPlayingSource* source,
+                                       std::shared_ptr<platform::ImageCodec> codec, std::string url, Bytes data) {
+    auto decoding = onQueue(NowPlayingService::artworkColorQueue(), [codec, data = std::move(data)] {
+        return decodeHelperArtwork(*codec, data);
+    });
+    auto decoded = co_await decoding;
+    if (weak.lock()) source->fetchedArtworkResolved(url, std::move(decoded.image), decoded.colors);
 }
 
 }
 
-// Answers the colours of `data` to the source, unless the source went away meanwhile.
-Task<void> resolveHelperArtworkColors(std::weak_ptr<int> weak, MediaRemoteNowPlayingSource* source, Bytes data);
+// Decodes `data` on the colour queue, scaled while it is read, and answers the image and its colours to the
+// source, unless the source went away meanwhile.
+Task<void> resolveHelperArtwork(std::weak_ptr<int> weak, MediaRemoteNowPlayingSource* source,
+                                std::shared_ptr<platform::ImageCodec> codec, Bytes data);
 
 MediaRemoteNowPlayingSource::MediaRemoteNowPlayingSource(RunLoop& loop) : m_loop(loop) {}
 
@@ -148,11 +171,8 @@ void MediaRemoteNowPlayingSource::decodeLine(std::string_view line) {
     const std::string artist = stringMember(object, "artist");
     const std::string album = stringMember(object, "album");
     if (title.empty()) {
-        m_artwork.reset();
-        m_artworkAccent.reset();
-        m_artworkPalette.clear();
-        m_artworkIdentity.reset();
-        m_artworkData.reset();
+        forgetArtwork();
+        m_artworkFetch.reset();
         m_pendingArtwork.reset();
         m_pendingLine.reset();
         m_lastState.reset();
@@ -163,6 +183,10 @@ void MediaRemoteNowPlayingSource::decodeLine(std::string_view line) {
     std::optional<Bytes> newArtwork;
     if (const auto it = object.find("artwork"); it != object.end() && it->is_string())
         newArtwork = base64::decode(it->get_ref<const std::string&>());
+    std::optional<std::string> artworkLink;
+    if (const auto it = object.find("artworkURL"); !newArtwork && it != object.end() && it->is_string() &&
+                                                   NowPlayingService::isDownloadable(it->get<std::string>()))
+        artworkLink = it->get<std::string>();
 
     if (m_pendingArtwork) {
         if ((newArtwork && *newArtwork == m_pendingArtwork->data) || (!newArtwork && identity == m_pendingArtwork->identity)) {
@@ -178,20 +202,23 @@ void MediaRemoteNowPlayingSource::decodeLine(std::string_view line) {
         if (m_artworkData && *newArtwork == *m_artworkData && m_artwork) {
             m_artworkIdentity = identity;
             resolved = true;
-        } else if (auto image = imageOf(*newArtwork)) {
-            m_pendingArtwork = PendingArtwork { std::move(*image), std::move(*newArtwork), identity };
+        } else if (!(m_undecodableArtwork && *newArtwork == *m_undecodableArtwork) && helperArtworkCodec()) {
+            // Held until the image is decoded off this thread.
+            m_pendingArtwork = PendingArtwork { std::move(*newArtwork), identity };
             m_pendingLine = std::string(line);
-            resolveArtworkColors();
+            resolveArtwork();
             return;
         }
+    } else if (artworkLink) {
+        if (m_artworkURL && *m_artworkURL == *artworkLink && m_artwork) {
+            m_artworkIdentity = identity;
+            resolved = true;
+        } else if (!(m_failedArtworkURL && *m_failedArtworkURL == *artworkLink)) {
+            // Fetched while the line goes out without it.
+            fetchArtwork(*artworkLink, identity);
+        }
     }
-    if (!resolved && !(m_artworkIdentity && *m_artworkIdentity == identity)) {
-        m_artwork.reset();
-        m_artworkAccent.reset();
-        m_artworkPalette.clear();
-        m_artworkIdentity.reset();
-        m_artworkData.reset();
-    }
+    if (!resolved && !(m_artworkIdentity && *m_artworkIdentity == identity)) forgetArtwork();
 
     NowPlayingState state;
     state.title = title;
@@ -220,30 +247,104 @@ void MediaRemoteNowPlayingSource::decodeLine(std::string_view line) {
     if (onState) onState(state);
 }
 
-void MediaRemoteNowPlayingSource::resolveArtworkColors() {
-    resolveHelperArtworkColors(m_lifetime, this, m_pendingArtwork->data);
+void MediaRemoteNowPlayingSource::resolveArtwork() {
+    resolveHelperArtwork(m_lifetime, this, helperArtworkCodec(), m_pendingArtwork->data);
 }
 
-Task<void> resolveHelperArtworkColors(std::weak_ptr<int> weak, MediaRemoteNowPlayingSource* source, Bytes data) {
-    auto computing = NowPlayingService::colors(data);
-    auto colors = co_await computing;
-    if (weak.lock()) source->artworkColorsResolved(data, colors);
+Task<void> resolveHelperArtwork(std::weak_ptr<int> weak, MediaRemoteNowPlayingSource* source,
+                                std::shared_ptr<platform::ImageCodec> codec, Bytes data) {
+    auto decoding = onQueue(NowPlayingService::artworkColorQueue(), [codec, data] { return decodeHelperArtwork(*codec, data); });
+    auto decoded = co_await decoding;
+    if (weak.lock()) source->artworkResolved(data, std::move(decoded.image), decoded.colors);
 }
 
-void MediaRemoteNowPlayingSource::artworkColorsResolved(const Bytes& data, const ArtworkColors& colors) {
+void MediaRemoteNowPlayingSource::artworkResolved(const Bytes& data, std::optional<platform::Bitmap> image,
+                                                  const ArtworkColors& colors) {
     if (!m_pendingArtwork || m_pendingArtwork->data != data) return;
     PendingArtwork pending = std::move(*m_pendingArtwork);
     m_pendingArtwork.reset();
-    m_artwork = std::move(pending.image);
-    m_artworkAccent = colors.accent;
-    m_artworkPalette = colors.palette;
-    m_artworkIdentity = std::move(pending.identity);
-    m_artworkData = std::move(pending.data);
+    if (image) {
+        m_artwork = std::move(*image);
+        m_artworkAccent = colors.accent;
+        m_artworkPalette = colors.palette;
+        m_artworkIdentity = std::move(pending.identity);
+        m_artworkData = std::move(pending.data);
+        m_artworkURL.reset();
+    } else {
+        m_undecodableArtwork = std::move(pending.data);
+    }
     if (m_pendingLine) {
         const std::string line = std::move(*m_pendingLine);
         m_pendingLine.reset();
         decodeLine(line);
     }
+}
+
+void MediaRemoteNowPlayingSource::forgetArtwork() {
+    m_artwork.reset();
+    m_artworkAccent.reset();
+    m_artworkPalette.clear();
+    m_artworkIdentity.reset();
+    m_artworkData.reset();
+    m_artworkURL.reset();
+}
+
+void MediaRemoteNowPlayingSource::fetchArtwork(const std::string& url, const std::string& identity) {
+    if (m_artworkFetch && m_artworkFetch->url == url) {
+        m_artworkFetch->identity = identity;
+        return;
+    }
+    m_artworkFetch.reset();
+    auto client = platform::Services::isInstalled() ? platform::Services::current().http : nullptr;
+    if (!client || !helperArtworkCodec()) return;
+    platform::HttpRequest request = platform::HttpRequest::get(url);
+    request.maxBodyBytes = artworkFetchBytes;
+    request.timeout = artworkFetchTimeout;
+    m_artworkFetch = ArtworkFetch { url, identity, {} };
+    std::weak_ptr<int> weak = m_lifetime;
+    auto token = client->send(request, [this, weak, url](Result<platform::HttpResponse> answer) {
+        if (weak.lock()) artworkFetched(url, std::move(answer));
+    });
+    // A client may answer at once; then the fetch is over already.
+    if (m_artworkFetch && m_artworkFetch->url == url) m_artworkFetch->token = std::move(token);
+}
+
+void MediaRemoteNowPlayingSource::artworkFetched(const std::string& url, Result<platform::HttpResponse> answer) {
+    if (!m_artworkFetch || m_artworkFetch->url != url) return;
+    const bool ok = answer.ok() && answer.value().statusCode >= 200 && answer.value().statusCode < 300 &&
+                    !answer.value().body.empty() && answer.value().body.size() <= artworkFetchBytes;
+    auto codec = helperArtworkCodec();
+    if (!ok || !codec) {
+        fetchedArtworkResolved(url, std::nullopt, {});
+        return;
+    }
+    resolveFetchedHelperArtwork(m_lifetime, this, std::move(codec), url, std::move(answer.value().body));
+}
+
+void MediaRemoteNowPlayingSource::fetchedArtworkResolved(const std::string& url, std::optional<platform::Bitmap> image,
+                                                         const ArtworkColors& colors) {
+    if (!m_artworkFetch || m_artworkFetch->url != url) return;
+    const std::string identity = std::move(m_artworkFetch->identity);
+    m_artworkFetch.reset();
+    if (!image) {
+        m_failedArtworkURL = url;
+        return;
+    }
+    m_artwork = std::move(*image);
+    m_artworkAccent = colors.accent;
+    m_artworkPalette = colors.palette;
+    m_artworkIdentity = identity;
+    m_artworkData.reset();
+    m_artworkURL = url;
+    // The track still playing gets its artwork now.
+    if (!m_isLive || !m_lastState) return;
+    NowPlayingState state = *m_lastState;
+    if (state.title + "|" + state.artist.value_or("") + "|" + state.album.value_or("") != identity) return;
+    state.artwork = m_artwork;
+    state.artworkAccent = m_artworkAccent;
+    state.artworkPalette = m_artworkPalette;
+    m_lastState = state;
+    if (onState) onState(state);
 }
 
 bool MediaRemoteNowPlayingSource::send(const std::string& command, std::optional<double> seconds) {
@@ -280,6 +381,7 @@ void MediaRemoteNowPlayingSource::handleExit(unsigned generation) {
     m_buffer.clear();
     m_pendingArtwork.reset();
     m_pendingLine.reset();
+    m_artworkFetch.reset();
     stopBeingLive();
 
     const double runTime = m_launchedAt ? m_loop.uptime() - *m_launchedAt : 0;

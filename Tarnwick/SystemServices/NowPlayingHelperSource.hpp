@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "Foundation/Bytes.hpp"
+#include "Foundation/Cancellable.hpp"
+#include "Foundation/Result.hpp"
+#include "Platform/HttpClient.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/SystemServices/NowPlayingState.hpp"
 
@@ -63,18 +66,32 @@ public:
     // Pretends a helper run is under way, so fed bytes and exits count for `generation()`.
     void beginRunForTesting();
 
-    // The colours of the pending artwork's bytes have been computed.
-    void artworkColorsResolved(const Bytes& data, const ArtworkColors& colors);
+    // The largest side, in pixels, artwork is decoded to: the expanded view's 62-point tile at the island's
+    // largest scale (1.25) on a three-times display is 233 pixels.
+    static constexpr int artworkMaxPixelSize = 256;
+    // Artwork a player links by https: is fetched within the helper's cap on artwork bytes, and given up on
+    // after this many seconds; meanwhile, and after a failure, the track shows without it.
+    static constexpr std::size_t artworkFetchBytes = 2 * 1024 * 1024;
+    static constexpr double artworkFetchTimeout = 10;
+
+    // The pending artwork's bytes were decoded off the main thread (none: they hold no image), with the
+    // colours of that image.
+    void artworkResolved(const Bytes& data, std::optional<platform::Bitmap> image, const ArtworkColors& colors);
+
+    // Linked artwork was fetched and decoded (none: it could not be, or held no image).
+    void fetchedArtworkResolved(const std::string& url, std::optional<platform::Bitmap> image, const ArtworkColors& colors);
 
 private:
     struct PendingArtwork {
-        platform::Bitmap image;
         Bytes data;
         std::string identity;
     };
     void launch();
     void closePipes();
-    void resolveArtworkColors();
+    void resolveArtwork();
+    void fetchArtwork(const std::string& url, const std::string& identity);
+    void artworkFetched(const std::string& url, Result<platform::HttpResponse> answer);
+    void forgetArtwork();
     void stopBeingLive();
 
     RunLoop& m_loop;
@@ -95,6 +112,17 @@ private:
     std::optional<std::string> m_artworkIdentity;
     std::optional<Bytes> m_artworkData;
     std::optional<PendingArtwork> m_pendingArtwork;
+    // The last bytes that held no image, so their line is not held for them again.
+    std::optional<Bytes> m_undecodableArtwork;
+    // Linked artwork: the fetch under way, the address the shown artwork came from, the last that failed.
+    struct ArtworkFetch {
+        std::string url;
+        std::string identity;
+        Cancellable token;
+    };
+    std::optional<ArtworkFetch> m_artworkFetch;
+    std::optional<std::string> m_artworkURL;
+    std::optional<std::string> m_failedArtworkURL;
     std::optional<std::string> m_pendingLine;
     std::optional<NowPlayingState> m_lastState;
     bool m_testRun { false };

@@ -8,6 +8,7 @@
 
 #include "Foundation/TextFormat.hpp"
 #include "Foundation/UserDefaults.hpp"
+#include "Platform/AudioOutputs.hpp"
 #include "Platform/Events.hpp"
 #include "Platform/ProcessList.hpp"
 #include "Platform/Screens.hpp"
@@ -42,6 +43,7 @@ std::string stateText(int state) {
 
 bool isVolumeKey(std::int32_t code) { return code == Key::soundUp || code == Key::soundDown; }
 bool isBrightnessKey(std::int32_t code) { return code == Key::brightnessUp || code == Key::brightnessDown; }
+bool isSoundKey(std::int32_t code) { return isVolumeKey(code) || code == Key::mute; }
 }
 
 float AuxKeyStepPolicy::step(float delta, float live) {
@@ -105,6 +107,11 @@ AuxKeyTap::~AuxKeyTap() {
 void AuxKeyTap::setEnabled(bool enabled) {
     std::lock_guard lock(m_shared->lock);
     m_shared->keys.isEnabled = enabled;
+}
+
+void AuxKeyTap::setHoldsSoundKeys(bool holds) {
+    std::lock_guard lock(m_shared->lock);
+    m_shared->keys.holdsSoundKeys = holds;
 }
 
 void AuxKeyTap::clearKeys() {
@@ -197,6 +204,10 @@ bool AuxKeyTap::handleEvent(const Key& event) {
         if (!shared.keys.isEnabled) return false;
     }
     if (!isHandled(event.keyCode)) return false;
+    if (event.keyState == Key::down && isSoundKey(event.keyCode)) {
+        std::lock_guard lock(shared.lock);
+        if (!shared.keys.holdsSoundKeys) return false;
+    }
     // From here on the key is the island's.
     if (shared.audit->isEnabled()) {
         std::set<std::int32_t> held;
@@ -306,7 +317,17 @@ void SystemHUDSuppressor::islandDidStart(IslandViewModel& model) {
     if (m_started) return;
     m_started = true;
     resumeMenuBarAgent();
+    if (auto* outputs = services() ? services()->audioOutputs.get() : nullptr)
+        m_outputsListener = outputs->devicesDidChange.connect([weak = std::weak_ptr<bool>(m_alive), this] {
+            if (weak.lock()) followSoundServer();
+        });
+    followSoundServer();
     syncTapState();
+}
+
+void SystemHUDSuppressor::followSoundServer() {
+    auto* outputs = services() ? services()->audioOutputs.get() : nullptr;
+    m_keyTap->setHoldsSoundKeys(!outputs || !outputs->devices().empty());
 }
 
 void SystemHUDSuppressor::applicationWillTerminate() {

@@ -45,6 +45,8 @@ public:
 
     struct KeyState {
         bool isEnabled { false };
+        // Off while no sound server answers: the volume and mute keys then go on to the desktop.
+        bool holdsSoundKeys { true };
         std::set<std::int32_t> heldKeys;
         std::map<std::int32_t, double> lastHandledAt;
         std::map<std::int32_t, std::uint64_t> pendingRepeatTokens;
@@ -74,6 +76,7 @@ public:
     void start();
     void stop();
     void setEnabled(bool enabled);
+    void setHoldsSoundKeys(bool holds);
     // Empties the held keys, the handled times and the pending repeats.
     void clearKeys();
     KeyState keys() const;
@@ -120,6 +123,8 @@ public:
     void islandDidStart(IslandViewModel& model);
     void applicationWillTerminate();
     void syncTapState();
+    // The volume and mute keys are taken only while there are outputs to act on.
+    void followSoundServer();
     void handleKey(std::int32_t code, std::uint64_t flags);
     void resetStep(std::int32_t code);
     void scheduleTargetReset(std::int32_t code);
@@ -144,6 +149,7 @@ private:
     std::optional<WorkItem> m_volumeTargetReset;
     std::optional<WorkItem> m_brightnessTargetReset;
     std::shared_ptr<platform::Sound> m_feedbackSound;
+    Cancellable m_outputsListener;
     bool m_feedbackSoundLoaded { false };
     std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };

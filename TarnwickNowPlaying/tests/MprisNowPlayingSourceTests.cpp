@@ -11,6 +11,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include "Foundation/Bytes.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/BusConnection.hpp"
 #include "TarnwickNowPlaying/MprisNowPlayingSource.hpp"
@@ -125,7 +126,24 @@ TEST_F(MprisFixture, WithNothingPlayingTheLastPlayerToChangeIsActiveAndCommandsR
     EXPECT_EQ(alpha.calls.back(), "Next");
 }
 
-TEST_F(MprisFixture, ArtworkComesOnlyFromASmallLocalRegularFile) {
+TEST_F(MprisFixture, APlayerWithoutTrackIdsIsSeekedRelativeToWhereItWas) {
+    auto untracked = track("/track/u1", "Untracked");
+    untracked.omitsTrackId = true;
+    beta.setTrack(untracked);
+    beta.setStatus("Paused");
+    startHelper();
+    beta.jumpTo(10, true);
+    ASSERT_TRUE(waitForLine("elapsed", 10.0));
+
+    helper->handleCommandLine(R"({"command":"seek","seconds":42})");
+    ASSERT_TRUE(waitForLine("elapsed", 42.0));
+    EXPECT_EQ(beta.calls, (std::vector<std::string> { "Seek 32.000000" })) << "SetPosition would name a track it has not got";
+    helper->handleCommandLine(R"({"command":"seek","seconds":5})");
+    ASSERT_TRUE(waitForLine("elapsed", 5.0));
+    EXPECT_EQ(beta.calls.back(), "Seek -37.000000");
+}
+
+TEST_F(MprisFixture, ArtworkComesFromASmallLocalRegularFileADataImageOrAnHttpsLink) {
     const auto home = test::TemporaryHome::current()->path();
     const auto small = home / "cover.png";
     std::ofstream(small) << "PNGDATA";
@@ -136,8 +154,21 @@ TEST_F(MprisFixture, ArtworkComesOnlyFromASmallLocalRegularFile) {
     struct Case {
         std::string url;
         std::optional<std::string> artwork;
+        std::optional<std::string> link {};
     };
+    const std::string oversized = base64::encode(Bytes(std::size_t(MprisNowPlayingSource::maximumArtworkBytes) + 1, 'x'));
     const std::vector<Case> cases {
+        { "data:image/png;base64,UE5HREFUQQ==", "UE5HREFUQQ==" },
+        { "data:image/png;charset=x;BASE64,UE5HREFUQQ==", "UE5HREFUQQ==" },
+        { "data:text/plain;base64,UE5HREFUQQ==", std::nullopt },
+        { "data:;base64,UE5HREFUQQ==", std::nullopt },
+        { "data:image/png,PNGDATA", std::nullopt },
+        { "data:image/png;base64,UE5H REFUQQ==", std::nullopt },
+        { "data:image/png;base64," + oversized, std::nullopt },
+        { "https://covers.example/a%20b.png?size=600", std::nullopt, "https://covers.example/a%20b.png?size=600" },
+        { "https:///cover.png", std::nullopt },
+        { "https://" + std::string(MprisNowPlayingSource::maximumArtworkURLBytes, 'a') + ".png", std::nullopt },
+        { "ftp://127.0.0.1/cover.png", std::nullopt },
         { "file://" + small.string(), "UE5HREFUQQ==" },
         { "file://" + large.string(), std::nullopt },
         { "file://" + fifo.string(), std::nullopt },
@@ -163,6 +194,7 @@ TEST_F(MprisFixture, ArtworkComesOnlyFromASmallLocalRegularFile) {
         settle();
         const json& line = lines.back();
         EXPECT_EQ(line.contains("artwork") ? std::optional<std::string>(line.at("artwork")) : std::nullopt, c.artwork);
+        EXPECT_EQ(line.contains("artworkURL") ? std::optional<std::string>(line.at("artworkURL")) : std::nullopt, c.link);
     }
     char event[sizeof(inotify_event) + 256];
     EXPECT_LT(read(opens, event, sizeof event), 0) << "the FIFO was opened";

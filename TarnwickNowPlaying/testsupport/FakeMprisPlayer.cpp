@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -30,6 +31,12 @@ int method(sd_bus_message* m, void* userdata, sd_bus_error*) {
         char text[64];
         std::snprintf(text, sizeof text, " %f", double(position) / 1e6);
         argument = std::string(track ? track : "") + text;  // "<track> <seconds>"
+    } else if (member == "Seek") {
+        std::int64_t offset = 0;
+        sd_bus_message_read(m, "x", &offset);
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", double(offset) / 1e6);
+        argument = text;  // "<seconds>"
     }
     self(userdata).handle(member, argument);
     return sd_bus_reply_method_return(m, "");
@@ -50,6 +57,7 @@ const sd_bus_vtable playerVtable[] = {
     SD_BUS_METHOD("Next", "", "", method, 0),
     SD_BUS_METHOD("Previous", "", "", method, 0),
     SD_BUS_METHOD("SetPosition", "ox", "", method, 0),
+    SD_BUS_METHOD("Seek", "x", "", method, 0),
     SD_BUS_SIGNAL("Seeked", "x", 0),
     SD_BUS_PROPERTY("PlaybackStatus", "s", getProperty, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_PROPERTY("Rate", "d", getProperty, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
@@ -122,7 +130,10 @@ void FakeMprisPlayer::handle(const std::string& method, const std::string& argum
     else if (method == "Pause") setStatus("Paused");
     else if (method == "SetPosition") {
         const auto space = argument.rfind(' ');
-        if (argument.substr(0, space) == m_track.id) jumpTo(std::stod(argument.substr(space + 1)), true);
+        if (argument.substr(0, space) == m_track.id && !m_track.omitsTrackId)
+            jumpTo(std::stod(argument.substr(space + 1)), true);
+    } else if (method == "Seek") {
+        jumpTo(std::max(0.0, position() + std::stod(argument)), true);
     }
 }
 
@@ -143,7 +154,7 @@ void FakeMprisPlayer::writeProperty(const std::string& name, void* replyPointer)
     else if (name == "Metadata") {
         sd_bus_message_open_container(reply, 'a', "{sv}");
         if (!m_track.id.empty()) {
-            sd_bus_message_append(reply, "{sv}", "mpris:trackid", "o", m_track.id.c_str());
+            if (!m_track.omitsTrackId) sd_bus_message_append(reply, "{sv}", "mpris:trackid", "o", m_track.id.c_str());
             sd_bus_message_append(reply, "{sv}", "xesam:title", "s", m_track.title.c_str());
             sd_bus_message_append(reply, "{sv}", "xesam:album", "s", m_track.album.c_str());
             sd_bus_message_append(reply, "{sv}", "mpris:length", "x", std::int64_t(std::llround(m_track.length * 1e6)));

@@ -21,6 +21,7 @@ public:
         double length { 0 };
         std::string artUrl;
         std::size_t artistRepeats { 1 };  // the artist list sent this many times over, for a hostile player
+        bool omitsTrackId { false };      // a player that names no mpris:trackid, so SetPosition cannot reach it
     };
 
     FakeMprisPlayer(RunLoop& loop, const std::string& address, std::string suffix, std::string desktopEntry,
@@ -37,7 +38,7 @@ public:
     void flush();
     const std::string& status() const { return m_status; }
 
-    std::vector<std::string> calls;  // "PlayPause", "SetPosition /track/1 42.000000", ...
+    std::vector<std::string> calls;  // "PlayPause", "SetPosition /track/1 42.000000", "Seek 12.000000", ...
 
     // Called from the bus's handlers.
     void handle(const std::string& method, const std::string& argument);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
@@ -157,9 +158,77 @@ TEST_F(DesktopAudioOutputsTest, AServerThatLeavesTakesItsOutputsWithIt) {
     EXPECT_EQ(outputs.defaultDevice(), std::nullopt);
 }
 
+TEST_F(DesktopAudioOutputsTest, ARestartedServerBringsBackItsOutputsDefaultAndLevelsWithinASecond) {
+    test::PrivatePulseServer server;
+    if (server.address().empty()) GTEST_SKIP() << server.why();
+    desktop::DesktopAudioOutputs outputs(loop);
+    ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 2; }));
+    // Twice: a connection that came back starts its back-off over.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        server.stop();
+        ASSERT_TRUE(waitFor([&] { return outputs.devices().empty(); }));
+        ASSERT_TRUE(server.restart()) << server.why();
+        QElapsedTimer sinceServer;
+        sinceServer.start();
+        ASSERT_TRUE(waitFor([&] { return outputs.devices().size() == 2 && outputs.defaultDevice() == 1u; }));
+        EXPECT_LT(sinceServer.elapsed(), 1000) << "ms from the server answering to its outputs";
+        pactl("set-sink-volume a 30%");
+        ASSERT_TRUE(waitFor([&] { return std::fabs(outputs.volume(1).value - 0.3f) < 0.001f; })) << "changes are heard again";
+        EXPECT_LT(sinceServer.elapsed(), 1000) << "ms from the server answering to its volume change";
+        EXPECT_EQ(outputs.setVolume(1, 0.5f), 0);
+        ASSERT_TRUE(waitFor([&] { return trimmed(pactl("get-sink-volume a")).find("50%") != std::string::npos; }))
+            << "a write reaches the new server";
+    }
+}
+
 }
 
 namespace {
+
+TEST(DesktopAudioOutputsBackoff, AServerThatWentIsTriedAtOnceThenLaterAndWokenByItsSocket) {
+    VirtualRunLoop loop;
+    test::PrivatePulseServer server;
+    if (server.address().empty()) GTEST_SKIP() << server.why();
+    desktop::DesktopAudioOutputs outputs(loop);
+    ASSERT_TRUE(loop.runUntil([&] { return outputs.devices().size() == 2; }, 20));
+    // The `attempts`th connection failed and the next waits for its time.
+    const auto failedAfter = [&](std::size_t attempts) {
+        return loop.runUntil([&] { return outputs.connectionAttempts() == attempts && outputs.nextAttemptAt(); }, 20);
+    };
+    server.stop();
+    // At once, on a clock that does not move, then 0.5 s doubling.
+    ASSERT_TRUE(failedAfter(2)) << "tries so far: " << outputs.connectionAttempts();
+    EXPECT_TRUE(outputs.devices().empty());
+    for (const double delay : { 0.5, 1.0, 2.0 }) {
+        SCOPED_TRACE(delay);
+        const std::size_t attempts = outputs.connectionAttempts();
+        EXPECT_DOUBLE_EQ(*outputs.nextAttemptAt() - loop.uptime(), delay);
+        loop.advance(delay - 0.01);
+        EXPECT_EQ(outputs.connectionAttempts(), attempts) << "tried early";
+        loop.advance(0.01);
+        ASSERT_TRUE(failedAfter(attempts + 1));
+    }
+    EXPECT_DOUBLE_EQ(*outputs.nextAttemptAt() - loop.uptime(), 4.0);
+    // The clock stands still: only the socket appearing can bring the server back.
+    ASSERT_TRUE(server.restart()) << server.why();
+    ASSERT_TRUE(loop.runUntil([&] { return outputs.devices().size() == 2; }, 20)) << "not woken by the socket";
+    EXPECT_EQ(outputs.nextAttemptAt(), std::nullopt);
+    // A success starts the back-off over: at once, then half a second.
+    const std::size_t attempts = outputs.connectionAttempts();
+    server.stop();
+    ASSERT_TRUE(failedAfter(attempts + 1));
+    EXPECT_DOUBLE_EQ(*outputs.nextAttemptAt() - loop.uptime(), 0.5);
+}
+
+TEST(DesktopAudioOutputsBackoff, TheWaitDoublesFromHalfASecondToThirtyAndStartsOver) {
+    desktop::DesktopAudioOutputs::Backoff backoff;
+    std::vector<double> waits;
+    for (int i = 0; i < 10; ++i) waits.push_back(backoff.next());
+    EXPECT_EQ(waits, (std::vector<double> { 0, 0.5, 1, 2, 4, 8, 16, 30, 30, 30 }));
+    backoff.reset();
+    EXPECT_EQ(backoff.next(), 0);
+}
 
 TEST_F(DesktopAudioOutputsTest, TheVolumeIsTheLoudestChannelAndAWriteKeepsTheBalance) {
     test::PrivatePulseServer server;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Foundation/Bytes.hpp"
 #include "Foundation/SerialQueue.hpp"
 #include "Platform/Sim/SimImageCodec.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
@@ -94,6 +95,30 @@ TEST_F(NowPlayingEndToEnd, ATrackChangeArrivesWithItsColoursAndCommandsReachTheP
     EXPECT_TRUE(playerGot("SetPosition /track/2 42.000000"));
     ASSERT_TRUE(NowPlayingService::scriptQueue().drain());
     EXPECT_TRUE(sim.scriptRunner.executed().empty()) << "the helper took every command";
+}
+
+TEST_F(NowPlayingEndToEnd, AnEmbeddedAndALinkedCoverShowAndAnOversizedOneIsRefused) {
+    const auto embedded = [](Color c, std::size_t side) {
+        return "data:image/png;base64," + base64::encode(platform::sim::SimImageCodec::plainEncoding(Bitmap::filled(int(side), int(side), c)));
+    };
+    player.setTrack({ "/track/e", "Embedded", { "Artist" }, "Album", 100, embedded(Color::rgb(0.1, 0.2, 0.9), 12) });
+    player.setStatus("Playing");
+    service->start();
+    ASSERT_TRUE(shows("Embedded"));
+    EXPECT_GT(service->state.get()->artworkAccent->blue, service->state.get()->artworkAccent->red);
+
+    platform::HttpResponse cover;
+    cover.statusCode = 200;
+    cover.body = platform::sim::SimImageCodec::plainEncoding(Bitmap::filled(16, 16, Color::rgb(0.1, 0.8, 0.2)));
+    sim.http.respond("https://covers.test/linked.png", cover);
+    player.setTrack({ "/track/l", "Linked", { "Artist" }, "Album", 100, "https://covers.test/linked.png" });
+    ASSERT_TRUE(shows("Linked"));
+    EXPECT_GT(service->state.get()->artworkAccent->green, service->state.get()->artworkAccent->red);
+
+    // Past the cap in bytes: 727 × 727 pixels of plain form are a little over 2 MiB.
+    player.setTrack({ "/track/o", "Oversized", { "Artist" }, "Album", 100, embedded(Color::rgb(0.9, 0.1, 0.1), 727) });
+    ASSERT_TRUE(loop.runUntil([&] { return service->state.get() && service->state.get()->title == "Oversized"; }, 15));
+    EXPECT_FALSE(service->state.get()->artwork);
 }
 
 }

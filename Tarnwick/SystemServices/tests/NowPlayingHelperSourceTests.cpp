@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "Foundation/Logger.hpp"
 #include "Foundation/SerialQueue.hpp"
@@ -159,6 +161,114 @@ TEST_F(HelperSource, ArtworkIsHeldUntilItsColoursArriveAndOnlyTheLatestLineIsPub
     feed(R"({"title":"Other"})" "\n");
     EXPECT_FALSE(reports.back()->artwork);
     EXPECT_FALSE(reports.back()->artworkAccent);
+}
+
+// The simulated codec, noting the threads its pictures are decoded on.
+class ThreadNotingCodec final : public platform::ImageCodec {
+public:
+    std::optional<Bitmap> decode(const Bytes& data) const override {
+        {
+            std::lock_guard lock(m_lock);
+            m_threads.push_back(std::this_thread::get_id());
+        }
+        return m_sim.decode(data);
+    }
+    std::unique_ptr<platform::OffscreenCanvas> makeCanvas(Size size, double scale) const override {
+        return m_sim.makeCanvas(size, scale);
+    }
+    std::optional<Bytes> encodePng(const Bitmap& image) const override { return m_sim.encodePng(image); }
+    std::optional<Bytes> drawPdfPage(Size box, const std::function<void(platform::Canvas&)>& draw) const override {
+        return m_sim.drawPdfPage(box, draw);
+    }
+    std::optional<platform::PixelSize> pixelSize(const Bytes& data) const override { return m_sim.pixelSize(data); }
+    std::vector<std::thread::id> threads() const {
+        std::lock_guard lock(m_lock);
+        return m_threads;
+    }
+
+private:
+    platform::sim::SimImageCodec m_sim;
+    mutable std::mutex m_lock;
+    mutable std::vector<std::thread::id> m_threads;
+};
+
+TEST_F(HelperSource, LargeArtworkIsDecodedOffTheMainThreadAtTheSizeShownWithColoursOfThatImage) {
+    auto codec = std::make_shared<ThreadNotingCodec>();
+    const auto saved = std::exchange(sim.services().imageCodec, codec);
+    Bitmap cover = Bitmap::filled(640, 480, Color::rgb(0.1, 0.3, 0.8));
+    const Bytes image = platform::sim::SimImageCodec::plainEncoding(cover);
+    feed(artworkLine("Big", image));
+    EXPECT_TRUE(reports.empty()) << "held until decoded";
+    settleColours();
+    sim.services().imageCodec = saved;
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_TRUE(reports[0]->artwork);
+    EXPECT_EQ(reports[0]->artwork->width(), MediaRemoteNowPlayingSource::artworkMaxPixelSize);
+    EXPECT_EQ(reports[0]->artwork->height(), 192) << "the aspect is kept";
+    ASSERT_FALSE(codec->threads().empty());
+    for (const auto& thread : codec->threads()) EXPECT_NE(thread, std::this_thread::get_id()) << "decoded on the main thread";
+    ASSERT_TRUE(reports[0]->artworkAccent);
+    EXPECT_EQ(*reports[0]->artworkAccent, *NowPlayingService::colorsOfThumbnail(*reports[0]->artwork).accent);
+
+    // Bytes that hold no image publish their line without artwork, after the same wait.
+    const std::size_t before = codec->threads().size();
+    sim.services().imageCodec = codec;
+    feed(artworkLine("Broken", Bytes { 'n', 'o', 'p', 'e' }));
+    EXPECT_EQ(reports.size(), 1u);
+    settleColours();
+    sim.services().imageCodec = saved;
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1]->title, "Broken");
+    EXPECT_FALSE(reports[1]->artwork);
+    EXPECT_GT(codec->threads().size(), before);
+}
+
+TEST_F(HelperSource, LinkedArtworkIsFetchedWithinItsLimitsWhileTheTrackShowsAtOnce) {
+    const Bytes cover = platform::sim::SimImageCodec::plainEncoding(Bitmap::filled(20, 20, Color::rgb(0.9, 0.6, 0.1)));
+    platform::HttpResponse ok;
+    ok.statusCode = 200;
+    ok.body = cover;
+    sim.http.respond("https://covers.test/ok.png", ok, 2);
+    feed(R"({"title":"Linked","artworkURL":"https://covers.test/ok.png"})" "\n");
+    ASSERT_EQ(reports.size(), 1u) << "the line is not held for the fetch";
+    EXPECT_FALSE(reports[0]->artwork);
+    ASSERT_EQ(sim.http.requests().size(), 1u);
+    EXPECT_EQ(sim.http.requests()[0].maxBodyBytes, MediaRemoteNowPlayingSource::artworkFetchBytes);
+    EXPECT_EQ(sim.http.requests()[0].timeout, MediaRemoteNowPlayingSource::artworkFetchTimeout);
+    loop.advance(2);
+    settleColours();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1]->title, "Linked");
+    ASSERT_TRUE(reports[1]->artwork);
+    EXPECT_EQ(reports[1]->artwork->width(), 20);
+    EXPECT_TRUE(reports[1]->artworkAccent);
+    feed(R"({"title":"Linked","elapsed":5,"artworkURL":"https://covers.test/ok.png"})" "\n");
+    EXPECT_EQ(reports.back()->artwork, reports[1]->artwork) << "kept without a second fetch";
+    EXPECT_EQ(sim.http.requests().size(), 1u);
+
+    // Every failure is a track without artwork, asked for once.
+    sim.http.fail("https://covers.test/gone.png", platform::httpError(platform::HttpErrorCode::cannotConnect, "no"));
+    sim.http.respond("https://covers.test/big.png", 200, std::string(MediaRemoteNowPlayingSource::artworkFetchBytes + 1, 'x'));
+    sim.http.respond("https://covers.test/page.png", 200, "<html>not a picture</html>");
+    sim.http.respond("https://covers.test/missing.png", 404, "");
+    sim.http.respond("https://covers.test/slow.png", ok, 60);
+    sim.http.respond("http://covers.test/plain.png", ok);
+    int n = 0;
+    for (const std::string url : { "https://covers.test/gone.png", "https://covers.test/big.png", "https://covers.test/page.png",
+                                   "https://covers.test/missing.png", "https://covers.test/slow.png", "http://covers.test/plain.png" }) {
+        SCOPED_TRACE(url);
+        const std::string title = "Failing " + std::to_string(++n);
+        const std::size_t requests = sim.http.requests().size();
+        feed(R"({"title":")" + title + R"(","artworkURL":")" + url + "\"}\n");
+        ASSERT_EQ(reports.back()->title, title) << "shown at once";
+        loop.advance(MediaRemoteNowPlayingSource::artworkFetchTimeout);
+        settleColours();
+        feed(R"({"title":")" + title + R"(","elapsed":9,"artworkURL":")" + url + "\"}\n");
+        EXPECT_EQ(reports.back()->title, title);
+        EXPECT_FALSE(reports.back()->artwork);
+        EXPECT_LE(sim.http.requests().size(), requests + 1) << "a failed link is not fetched again";
+    }
+    EXPECT_EQ(sim.http.requests().back().url, "https://covers.test/slow.png") << "only https: is fetched";
 }
 
 TEST_F(HelperSource, ANewTrackDuringTheColourWorkDropsTheHeldArtwork) {

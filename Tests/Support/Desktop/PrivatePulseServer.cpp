@@ -39,6 +39,21 @@ PrivatePulseServer::PrivatePulseServer() {
         return;
     }
     m_folder = pattern;
+    if (!launch()) return;
+    const auto socket = m_folder / "native";
+    m_address = "unix:" + socket.string();
+    setenv("PULSE_SERVER", m_address.c_str(), 1);
+    // A client that loses the server (the sound feedback's, at the end of a test) must not start one
+    // of its own: the fork it would make in a threaded, sanitized process hangs before it runs.
+    const auto config = m_folder / "client.conf";
+    std::ofstream(config) << "autospawn = no\n";
+    setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
+    // Nor may a reconnecting client start a session bus (libdbus's autolaunch forks the same way).
+    // Left set for the rest of the process: the reconnect comes after this fixture is gone.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
+bool PrivatePulseServer::launch() {
     const auto socket = m_folder / "native";
     const std::string native = "module-native-protocol-unix socket=" + socket.string() + " auth-anonymous=1";
     const std::string args[] = { "pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
@@ -50,30 +65,18 @@ PrivatePulseServer::PrivatePulseServer() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string log = (m_folder / "log").string();
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const int spawned = posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         m_pid = 0;
         m_why = "pulseaudio could not be started";
-        return;
+        return false;
     }
     // A real server starting: wait for its socket, a few seconds at most.
     for (int i = 0; i < 100; ++i) {
-        if (answers(socket)) {
-            m_address = "unix:" + socket.string();
-            setenv("PULSE_SERVER", m_address.c_str(), 1);
-            // A client that loses the server (the sound feedback's, at the end of a test) must not start one
-            // of its own: the fork it would make in a threaded, sanitized process hangs before it runs.
-            const auto config = m_folder / "client.conf";
-            std::ofstream(config) << "autospawn = no\n";
-            setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
-            // Nor may a reconnecting client start a session bus (libdbus's autolaunch forks the same way).
-            // Left set for the rest of the process: the reconnect comes after this fixture is gone.
-            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-            return;
-        }
+        if (answers(socket)) return true;
         if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
             m_pid = 0;
             break;
@@ -81,6 +84,19 @@ PrivatePulseServer::PrivatePulseServer() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     m_why = "pulseaudio did not start (see " + log + ")";
+    return false;
+}
+
+void PrivatePulseServer::stop() {
+    if (!m_pid) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = 0;
+}
+
+bool PrivatePulseServer::restart() {
+    stop();
+    return !m_folder.empty() && launch();
 }
 
 PrivatePulseServer::~PrivatePulseServer() {

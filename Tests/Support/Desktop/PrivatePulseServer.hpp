@@ -19,7 +19,13 @@ public:
     const std::string& address() const { return m_address; }
     const std::string& why() const { return m_why; }
 
+    // Ends the server (its socket goes with it) and starts a new one at the same socket, as a restart of the
+    // user's server does; `restart` answers once it accepts connections, false when it did not start.
+    void stop();
+    bool restart();
+
 private:
+    bool launch();
     pid_t m_pid { 0 };
     std::filesystem::path m_folder;
     std::string m_address;

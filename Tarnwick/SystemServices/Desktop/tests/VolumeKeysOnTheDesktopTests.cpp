@@ -79,7 +79,8 @@ bool screenshot(const std::filesystem::path& file, const std::string& crop) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(VolumeKeysOnTheDesktop, AVolumeUpKeyStepsTheDefaultSinkIsSwallowedAndShowsTheBanner) {
+// One test: the suppressor and its key tap start once a process.
+TEST(VolumeKeysOnTheDesktop, AVolumeUpKeyStepsTheDefaultSinkShowsTheBannerAndPassesWhileTheServerRestarts) {
     // The server first: the bundle's audio outputs connect to it as they are made.
     test::PrivatePulseServer server;
     if (server.address().empty()) GTEST_SKIP() << server.why();
@@ -116,6 +117,24 @@ TEST(VolumeKeysOnTheDesktop, AVolumeUpKeyStepsTheDefaultSinkIsSwallowedAndShowsT
     const auto screen = desktop.services->screens->screens().front();
     const int width = 640, left = int(screen.frame.midX()) - width / 2;
     EXPECT_TRUE(screenshot(test::buildFolder() / "volume-key-banner.png", std::to_string(width) + "x160+" + std::to_string(left) + "+0"));
+
+    // The server restarts. While it is gone the key is the desktop's: it reaches the focused window.
+    server.stop();
+    ASSERT_TRUE(waitFor([&] { return outputs.devices().empty(); }));
+    const int keysWhileGone = typing.keysSoFar();
+    typing.press(raiseVolume);
+    EXPECT_TRUE(waitFor([&] { return typing.keysSoFar() > keysWhileGone; })) << "the press reached the window";
+    ASSERT_TRUE(server.restart()) << server.why();
+    ASSERT_TRUE(waitFor([&] { return outputs.defaultDevice().has_value(); })) << "the outputs came back";
+    const auto back = *outputs.defaultDevice();
+    ASSERT_EQ(outputs.setVolume(back, 0.5f), 0);
+    ASSERT_TRUE(waitFor([&] { return outputs.volume(back).value == 0.5f; }));
+    ASSERT_TRUE(waitFor([&] { return std::fabs(model.volume.get() - 0.5) < 0.001; }));
+    const int keysBack = typing.keysSoFar();
+    typing.press(raiseVolume);
+    ASSERT_TRUE(waitFor([&] { return std::fabs(outputs.volume(back).value - 0.5625f) < 0.0005f; }))
+        << "the key steps the new server's sink; it reads " << outputs.volume(back).value;
+    EXPECT_EQ(typing.keysSoFar(), keysBack) << "and is the island's again";
     app->applicationWillTerminate();
 }
 
