@@ -582,6 +582,8 @@ void BluetoothService::handlePairingEvent(int generation, const BluetoothPairing
         pairingPrompt.set(BluetoothPairingPrompt::confirmation(sixDigits(c->value)));
     } else if (const auto* p = std::get_if<E::Passkey>(&event.value)) {
         pairingPrompt.set(BluetoothPairingPrompt::passkey(sixDigits(p->value)));
+    } else if (const auto* pin = std::get_if<E::PinCode>(&event.value)) {
+        pairingPrompt.set(BluetoothPairingPrompt::passkey(pin->code));
     } else if (const auto* f = std::get_if<E::Finished>(&event.value)) {
         if (f->code != 0) {
             finishPairing(bluetoothOperationErrorMessage(f->code, "pair this device"));

@@ -426,6 +426,9 @@ TEST_F(BluetoothServiceTest, ComparisonsPasskeysAndTheirEndings) {
     attempt->emit([](const auto& h) { h.passkeyShown(7); });
     settle();
     EXPECT_EQ(service->pairingPrompt.get(), Prompt::passkey("000007"));
+    attempt->emit([](const auto& h) { h.pinCodeShown("0000"); });
+    settle();
+    EXPECT_EQ(service->pairingPrompt.get(), Prompt::passkey("0000")) << "a PIN is shown as the system gives it";
     attempt->emit([](const auto& h) { h.finished(0, false, false); });
     settle();
     EXPECT_EQ(service->pairingPrompt.get(), Prompt::verifying());
