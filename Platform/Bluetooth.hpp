@@ -108,6 +108,8 @@ public:
         // A numeric comparison waits for `replyConfirmation`.
         std::function<void(std::uint32_t value)> confirmationRequested;
         std::function<void(std::uint32_t passkey)> passkeyShown;
+        // A PIN for the user to type on the device, as the system gives it ("0000" keeps its zeros).
+        std::function<void(const std::string& pin)> pinCodeShown;
         std::function<void(std::int32_t status)> simplePairingComplete;
         std::function<void(std::int32_t code, bool paired, bool connected)> finished;
     };

@@ -1,6 +1,7 @@
 #include "Platform/HttpWeatherSource.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -69,11 +70,29 @@ const json& arrayOf(const json& object, const char* key, std::size_t count) {
     return a;
 }
 
+constexpr long long unknownWeatherCode = -1;
+
+// A code outside what a long long holds (1e300, -1e300) is an unknown code.
+long long weatherCodeOf(const json& v) {
+    if (!v.is_number()) throw std::runtime_error("not a code");
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        return u > std::uint64_t(std::numeric_limits<long long>::max()) ? unknownWeatherCode : static_cast<long long>(u);
+    }
+    if (v.is_number_integer()) return v.get<long long>();
+    return wmoCodeOfNumber(v.get<double>());
+}
+
 long long codeAt(const json& list, std::size_t i) {
     const json& v = list.at(i);
-    if (v.is_null()) return -1;
-    if (!v.is_number()) throw std::runtime_error("not a code");
-    return static_cast<long long>(v.get<double>());
+    return v.is_null() ? unknownWeatherCode : weatherCodeOf(v);
+}
+
+// Any number but zero is day; the service writes 0 and 1.
+bool daylightOf(const json& v) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (!v.is_number()) throw std::runtime_error("not a flag");
+    return v.get<double>() != 0;
 }
 
 }
@@ -84,6 +103,12 @@ std::optional<std::string> weatherServiceAddress(const UserDefaults& defaults, c
     auto url = Url::parse(*text);
     if (!url || url->scheme() != "https" || !url->host()) return std::nullopt;
     return url->absoluteString();
+}
+
+long long wmoCodeOfNumber(double number) {
+    // 2^63 itself does not fit; every double below it that passes the check does.
+    if (!std::isfinite(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0) return unknownWeatherCode;
+    return static_cast<long long>(number);
 }
 
 WeatherCondition conditionForWMOCode(long long code) {
@@ -121,8 +146,8 @@ Result<WeatherReport> HttpWeatherSource::parseForecast(const Bytes& body) {
         report.current.temperatureC = current.at("temperature_2m").is_null()
                                           ? std::numeric_limits<double>::quiet_NaN()
                                           : current.at("temperature_2m").get<double>();
-        report.current.condition = conditionForWMOCode(current.at("weather_code").get<long long>());
-        report.current.isDaylight = current.at("is_day").get<long long>() != 0;
+        report.current.condition = conditionForWMOCode(weatherCodeOf(current.at("weather_code")));
+        report.current.isDaylight = daylightOf(current.at("is_day"));
 
         const json& hourly = doc.at("hourly");
         const json& hourTimes = hourly.at("time");
@@ -136,7 +161,7 @@ Result<WeatherReport> HttpWeatherSource::parseForecast(const Bytes& body) {
             h.date = Date { hourTimes.at(i).get<double>() };
             h.temperatureC = valueAt(hourTemps, i);
             h.condition = conditionForWMOCode(codeAt(hourCodes, i));
-            h.isDaylight = !hourDay.at(i).is_null() && hourDay.at(i).get<long long>() != 0;
+            h.isDaylight = !hourDay.at(i).is_null() && daylightOf(hourDay.at(i));
             report.hourly.push_back(h);
         }
 

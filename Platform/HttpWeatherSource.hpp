@@ -23,6 +23,9 @@ std::optional<std::string> weatherServiceAddress(const UserDefaults& defaults, c
 
 // What a forecast answer's WMO code means as a condition.
 WeatherCondition conditionForWMOCode(long long code);
+// The code a number of the answer holds: -1, an unknown code, when it is not finite or past what a long
+// long holds.
+long long wmoCodeOfNumber(double number);
 
 class HttpWeatherSource final : public WeatherSource {
 public:

@@ -69,9 +69,14 @@ void Pasteboard::readTypes(std::function<void(std::vector<std::string>)> complet
     MainQueue::shared().async([types = types(), completion = std::move(completion)]() mutable { completion(std::move(types)); });
 }
 
-void Pasteboard::readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const {
-    MainQueue::shared().async([bytes = dataOfItems(pasteboardItems(), type), completion = std::move(completion)]() mutable {
-        completion(std::move(bytes));
+PasteboardRead limitedRead(std::optional<Bytes> bytes, std::uint64_t byteLimit) {
+    if (bytes && bytes->size() > byteLimit) return { std::nullopt, true };
+    return { std::move(bytes), false };
+}
+
+void Pasteboard::readData(std::string_view type, std::uint64_t byteLimit, std::function<void(PasteboardRead)> completion) const {
+    MainQueue::shared().async([read = limitedRead(dataOfItems(pasteboardItems(), type), byteLimit), completion = std::move(completion)]() mutable {
+        completion(std::move(read));
     });
 }
 

@@ -40,6 +40,14 @@ struct PasteboardItem {
     bool operator==(const PasteboardItem&) const = default;
 };
 
+// What one read of a type answers: its bytes, or none; `tooLarge` when they passed the reader's limit, where
+// the reading stopped.
+struct PasteboardRead {
+    std::optional<Bytes> bytes;
+    bool tooLarge { false };
+    bool operator==(const PasteboardRead&) const = default;
+};
+
 // The general pasteboard.
 class Pasteboard {
 public:
@@ -69,11 +77,14 @@ public:
     virtual void readTypes(std::function<void(std::vector<std::string>)> completion) const;
     // One type's bytes from the first item that holds it; none when no item does. The file-URL type answers
     // every item's file URLs as one URI list (one per line, CRLF between), as the X11 clipboard holds them.
-    virtual void readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const;
+    // More than `byteLimit` bytes are not kept: the read stops there and answers too large.
+    virtual void readData(std::string_view type, std::uint64_t byteLimit, std::function<void(PasteboardRead)> completion) const;
 };
 
 // What readData answers for these items.
 std::optional<Bytes> dataOfItems(const std::vector<PasteboardItem>& items, std::string_view type);
+// Those bytes, or too large past `byteLimit`.
+PasteboardRead limitedRead(std::optional<Bytes> bytes, std::uint64_t byteLimit);
 // The lines of a URI list ("text/uri-list"): CRLF or LF between them, comments and empty lines left out.
 std::vector<std::string> uriListEntries(std::string_view list);
 // The URI list of these addresses, CRLF after each.

@@ -59,8 +59,8 @@ public:
 
     static constexpr double relayFallbackDelay = 3.0;
     static constexpr double attemptTimeout = 12.0;
-    static constexpr std::string_view findFailure = "Couldn’t find your Mac — check the pairing code and Wi‑Fi";
-    static constexpr std::string_view reachFailure = "Couldn’t reach your Mac — make sure Tarnwick is running.";
+    static constexpr std::string_view findFailure = "Couldn’t find your computer — check the pairing code and Wi‑Fi";
+    static constexpr std::string_view reachFailure = "Couldn’t reach your computer — make sure Tarnwick is running.";
     static constexpr std::string_view connectFailure = "Couldn’t connect — check the pairing code and Wi‑Fi";
     static constexpr std::string_view searchFailure =
         "Couldn’t search the local network — check Tarnwick’s Local Network permission";

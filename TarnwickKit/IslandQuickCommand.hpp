@@ -26,8 +26,8 @@ struct IslandQuickCommand {
         bool operator==(const Outcome&) const = default;
     };
 
-    static constexpr std::string_view connectTimeoutMessage = "Couldn’t reach your Mac in time.";
-    static constexpr std::string_view sendTimeoutMessage = "Couldn’t finish sending the command to your Mac in time.";
+    static constexpr std::string_view connectTimeoutMessage = "Couldn’t reach your computer in time.";
+    static constexpr std::string_view sendTimeoutMessage = "Couldn’t finish sending the command to your computer in time.";
 
     struct Environment {
         IslandLinkEnvironment link;

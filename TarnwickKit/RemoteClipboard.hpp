@@ -58,7 +58,7 @@ struct RemoteClipboardItem {
 
 struct RemoteClipboardHistory {
     // Given for a history request that arrives over the relay: the history stays on the local network.
-    static constexpr std::string_view relayReason = "Clipboard history stays on Wi‑Fi. Join your Mac’s network to see it.";
+    static constexpr std::string_view relayReason = "Clipboard history stays on Wi‑Fi. Join your computer’s network to see it.";
 
     std::vector<RemoteClipboardItem> items;
     bool isAvailable { false };

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::string_view kChooseCount = "Choose between 1 and 32 files to copy.";
-constexpr std::string_view kNoLongerAvailable = "That file is no longer available on your Mac.";
+constexpr std::string_view kNoLongerAvailable = "That file is no longer available on your computer.";
 constexpr std::string_view kNoFolders = "Copy individual files; folders aren’t supported yet.";
 constexpr std::string_view kTooLarge = "Files over 512 MB can’t be copied.";
 constexpr std::string_view kInvalid = "That file transfer is invalid.";

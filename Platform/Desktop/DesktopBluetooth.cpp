@@ -618,7 +618,8 @@ public:
                     Bus::system, pair,
                     [this](const QDBusMessage& reply) {
                         m_pairing = false;
-                        finish(statusOf(reply));
+                        if (const std::int32_t code = statusOf(reply)) return finish(code);
+                        trust();
                     },
                     kPairTimeoutMs);
             });
@@ -675,13 +676,32 @@ private:
             notify(m_handlers.passkeyShown, a[1].toUInt());
         } else if (member == "DisplayPinCode" && a.size() >= 2) {
             bus.send(m.createReply());
-            notify(m_handlers.passkeyShown, a[1].toString().toUInt());
+            notify(m_handlers.pinCodeShown, a[1].toString().toStdString());
         } else if (member == "RequestAuthorization") {
             bus.send(m.createReply());
+        } else if (member == "AuthorizeService") {
+            // A profile of the device connecting: only once it is paired and trusted, as a pairing here leaves it.
+            if (pairedAndTrusted()) bus.send(m.createReply());
+            else reject();
         } else {
             reject();
         }
         return true;
+    }
+
+    bool pairedAndTrusted() const {
+        const auto object = m_core->tree.find(m_device);
+        if (object == m_core->tree.end()) return false;
+        const auto d = object->second.find(kDevice);
+        return d != object->second.end() && d->second.value("Paired").toBool() && d->second.value("Trusted").toBool();
+    }
+
+    // A device the user paired may connect by itself later (keyboards, mice, headsets): BlueZ lets only
+    // trusted ones in without asking an agent.
+    void trust() {
+        auto set = QDBusMessage::createMethodCall(kBlueZ, m_device, kProperties, "Set");
+        set << kDevice << QString("Trusted") << QVariant::fromValue(QDBusVariant(true));
+        m_call = callAsync(Bus::system, set, [this](const QDBusMessage&) { finish(0); });
     }
 
     void rejectPending(const QString& error) {

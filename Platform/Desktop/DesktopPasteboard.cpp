@@ -187,14 +187,14 @@ void DesktopPasteboard::readTypes(std::function<void(std::vector<std::string>)> 
     });
 }
 
-void DesktopPasteboard::readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const {
-    if (ownContent()) return Pasteboard::readData(type, std::move(completion));
+void DesktopPasteboard::readData(std::string_view type, std::uint64_t byteLimit, std::function<void(PasteboardRead)> completion) const {
+    if (ownContent()) return Pasteboard::readData(type, byteLimit, std::move(completion));
     const RunLoop* loop = &RunLoop::main();
     const std::vector<std::string> candidates = type == pasteboardType::string ? textTargets
                                                                                : std::vector<std::string> { mimeOf(type).toStdString() };
-    m_reader->read(candidates, [loop, completion = std::move(completion)](std::string target, std::optional<Bytes> bytes) mutable {
-        if (bytes && target == "STRING") bytes = bytesOf(utf8OfLatin1(*bytes));
-        RunLoop::postIfAlive(loop, [completion = std::move(completion), bytes = std::move(bytes)]() mutable { completion(std::move(bytes)); });
+    m_reader->read(candidates, byteLimit, [loop, completion = std::move(completion)](std::string target, PasteboardRead read) mutable {
+        if (read.bytes && target == "STRING") read.bytes = bytesOf(utf8OfLatin1(*read.bytes));
+        RunLoop::postIfAlive(loop, [completion = std::move(completion), read = std::move(read)]() mutable { completion(std::move(read)); });
     });
 }
 

@@ -34,7 +34,7 @@ public:
     std::optional<std::string> string(std::string_view type = pasteboardType::string) const override;
     std::vector<std::string> types() const override;
     void readTypes(std::function<void(std::vector<std::string>)> completion) const override;
-    void readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const override;
+    void readData(std::string_view type, std::uint64_t byteLimit, std::function<void(PasteboardRead)> completion) const override;
 
 private:
     // What we wrote while we still own the clipboard; null when another application's content is there.

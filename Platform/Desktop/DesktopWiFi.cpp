@@ -48,9 +48,13 @@ constexpr uint kActivated = 2;
 constexpr uint kDeactivating = 3;
 constexpr auto kScanWait = std::chrono::seconds(10);
 constexpr auto kListeningWait = std::chrono::seconds(5);
-// The AP flags: privacy; the key management bits of the WPA and RSN flags that mean SAE.
+// The AP flags: privacy; the key management bits of the WPA and RSN flags: a password (PSK, SAE) and a
+// sign-in (802.1X, and its 192-bit suite).
 constexpr uint kPrivacy = 0x1;
+constexpr uint kKeyManagementPSK = 0x100;
 constexpr uint kKeyManagementSAE = 0x400;
+constexpr uint kKeyManagementEnterprise = 0x200 | 0x2000;
+constexpr const char* kEnterpriseSentence = "This network needs a sign-in that Tarnwick cannot set up. Use your desktop's network settings.";
 
 // NetworkManager makes strengths from -100 to -40 dBm, linearly onto 0 to 100; this turns one back.
 int dBmOfStrength(int strength) { return int(std::lround(strength * 0.6 - 100)); }
@@ -237,8 +241,14 @@ struct DesktopWiFi::Core : std::enable_shared_from_this<Core> {
     bool gone { false };
     int listeners { 0 };
     int generation { 0 };
-    std::vector<std::unique_ptr<DBusSignal>> signals;
-    QString signalledDevice, signalledAccessPoint;
+    // The property changes followed: NetworkManager's own, and one each of the device and its access point,
+    // moved when either changes.
+    struct Watched {
+        QString path;
+        std::unique_ptr<DBusSignal> signal;
+    };
+    std::unique_ptr<DBusSignal> managerSignal;
+    Watched watchedDevice, watchedAccessPoint;
     std::vector<Cancellable> reads;
     std::map<QString, std::unique_ptr<ActiveConnectionRelay>> relays;
     std::map<QString, Cancellable> activationReads;
@@ -262,17 +272,17 @@ struct DesktopWiFi::Core : std::enable_shared_from_this<Core> {
     }
     void release() {
         if (--listeners > 0) return;
-        signals.clear();
+        managerSignal.reset();
+        watchedDevice = {};
+        watchedAccessPoint = {};
         reads.clear();
-        signalledDevice.clear();
-        signalledAccessPoint.clear();
         ++generation;
         std::lock_guard lock(mutex);
         listening = false;
     }
 
     void startListening() {
-        signals.push_back(propertyChanges(kNMPath));
+        managerSignal = propertyChanges(kNMPath);
         refresh();
     }
 
@@ -323,15 +333,18 @@ struct DesktopWiFi::Core : std::enable_shared_from_this<Core> {
             if (d.value("DeviceType").toUInt() != kDeviceTypeWiFi) return core->findDevice(current, k, devices, index + 1);
             k.device = path;
             k.interfaceName = d.value("Interface").toString().toStdString();
-            core->watch(core->signalledDevice, path);
+            core->watch(core->watchedDevice, path);
             core->reads.push_back(readAllProperties(Bus::system, kNM, path, kWireless, [current, k](const QVariantMap& w) mutable {
                 auto core = current();
                 if (!core) return;
                 k.lastScan = w.value("LastScan").toLongLong();
                 const QString ap = pathOf(w.value("ActiveAccessPoint"));
-                if (ap.isEmpty() || ap == "/") return core->keep(k);
+                if (ap.isEmpty() || ap == "/") {
+                    core->watchedAccessPoint = {};
+                    return core->keep(k);
+                }
                 k.accessPoint = ap;
-                core->watch(core->signalledAccessPoint, ap);
+                core->watch(core->watchedAccessPoint, ap);
                 core->reads.push_back(readAllProperties(Bus::system, kNM, ap, kAccessPoint, [current, k](const QVariantMap& a) mutable {
                     auto core = current();
                     if (!core) return;
@@ -345,10 +358,10 @@ struct DesktopWiFi::Core : std::enable_shared_from_this<Core> {
     }
 
     // Follows the property changes of one more object (the device, its access point) while listening.
-    void watch(QString& signalled, const QString& path) {
-        if (signalled == path) return;
-        signalled = path;
-        signals.push_back(propertyChanges(path));
+    void watch(Watched& watched, const QString& path) {
+        if (watched.path == path) return;
+        watched.path = path;
+        watched.signal = propertyChanges(path);
     }
 
     void keep(const Kept& k) {
@@ -406,7 +419,9 @@ struct DesktopWiFi::Core : std::enable_shared_from_this<Core> {
             connection(Bus::system).disconnect(kNM, path, kActive, "StateChanged", relay.get(), SLOT(relay(QDBusMessage)));
         relays.clear();
         activationReads.clear();
-        signals.clear();
+        managerSignal.reset();
+        watchedDevice = {};
+        watchedAccessPoint = {};
         reads.clear();
         interface.reset();
         std::lock_guard lock(mutex);
@@ -511,12 +526,16 @@ public:
         for (const auto& p : points)
             if (p.network.ssid == network.ssid && (!chosen || p.network.bssid == network.bssid)) chosen = &p;
         if (!chosen || !network.ssid) return "The network is no longer in range.";
+        // A sign-in needs an account, a method and a certificate check that one typed password cannot set
+        // up; sent as a pre-shared key the password would only fail.
+        const uint keys = chosen->rsnFlags | chosen->wpaFlags;
+        if ((keys & kKeyManagementEnterprise) && !(keys & (kKeyManagementPSK | kKeyManagementSAE))) return kEnterpriseSentence;
 
         NetworkManagerSettings settings;
         settings["connection"] = QVariantMap { { "type", kWirelessSetting }, { "id", QString::fromStdString(*network.ssid) } };
         QVariantMap wireless { { "ssid", QByteArray::fromStdString(*network.ssid) }, { "mode", "infrastructure" } };
         if (!chosen->network.supportsOpenMode) {
-            const bool sae = ((chosen->rsnFlags | chosen->wpaFlags) & kKeyManagementSAE) && !(chosen->rsnFlags & 0x100);
+            const bool sae = (keys & kKeyManagementSAE) && !(chosen->rsnFlags & kKeyManagementPSK);
             const bool wep = chosen->wpaFlags == 0 && chosen->rsnFlags == 0;
             QVariantMap security { { "key-mgmt", wep ? "none" : sae ? "sae" : "wpa-psk" } };
             if (password) security[wep ? "wep-key0" : "psk"] = QString::fromStdString(*password);

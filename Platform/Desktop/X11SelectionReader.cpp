@@ -42,13 +42,25 @@ struct X11SelectionReader::Connection {
             failed = true;
             return false;
         }
+        createWindow();
+        return true;
+    }
+
+    void createWindow() {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         window = xcb_generate_id(c);
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           screen->root_visual, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(c);
-        return true;
+    }
+
+    // A transfer given up on: its owner may still send pieces to the window it knows. The window goes,
+    // which tells the owner to stop, and the next read asks on a new one.
+    PasteboardRead abandoned() {
+        xcb_destroy_window(c, window);
+        createWindow();
+        return { std::nullopt, true };
     }
 
     xcb_atom_t atom(const std::string& name) {
@@ -88,26 +100,28 @@ struct X11SelectionReader::Connection {
         }
     }
 
-    // The property's whole value, deleting it; `type` gets its type.
-    std::optional<Bytes> takeProperty(xcb_atom_t property, xcb_atom_t* type, std::uint8_t* format) {
-        auto* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, std::uint32_t(byteLimit / 4)), nullptr);
-        if (!reply) return std::nullopt;
+    // The property's whole value, deleting it; `type` gets its type. A value past `limit` bytes is too large,
+    // and only a little more than the limit is fetched to find out.
+    PasteboardRead takeProperty(xcb_atom_t property, std::uint64_t limit, xcb_atom_t* type, std::uint8_t* format) {
+        const auto longs = std::uint32_t(std::min<std::uint64_t>(limit / 4 + 1, byteLimit / 4));
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs), nullptr);
+        if (!reply) return {};
         *type = reply->type;
         *format = reply->format;
         const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
-        const int length = xcb_get_property_value_length(reply);
+        const auto length = std::uint64_t(std::max(xcb_get_property_value_length(reply), 0));
         const bool whole = reply->bytes_after == 0;
-        Bytes out(data, data + std::max(length, 0));
+        PasteboardRead out;
+        if (!whole || length > limit) out.tooLarge = true;
+        else out.bytes = Bytes(data, data + length);
         std::free(reply);
-        if (!whole) return std::nullopt;
         return out;
     }
 
-    std::optional<Bytes> convert(const std::string& target, xcb_atom_t* typeOut = nullptr) {
+    PasteboardRead convert(const std::string& target, std::uint64_t limit, xcb_atom_t* typeOut = nullptr) {
         const xcb_atom_t clipboard = atom("CLIPBOARD"), targetAtom = atom(target), property = atom("TARNWICK_SELECTION");
         const xcb_atom_t incr = atom("INCR");
-        if (!clipboard || !targetAtom || !property) return std::nullopt;
+        if (!clipboard || !targetAtom || !property) return {};
         // Nothing left from an earlier read that gave up.
         xcb_delete_property(c, window, property);
         xcb_convert_selection(c, window, clipboard, targetAtom, property, XCB_CURRENT_TIME);
@@ -118,18 +132,20 @@ struct X11SelectionReader::Connection {
             // A late answer to an earlier read that gave up names another target, or comes before this one.
             return n->requestor == window && n->selection == clipboard && n->target == targetAtom;
         }, answerLimit);
-        if (!e) return std::nullopt;
+        if (!e) return {};
         const xcb_atom_t answered = reinterpret_cast<xcb_selection_notify_event_t*>(e)->property;
         std::free(e);
-        if (answered == XCB_ATOM_NONE) return std::nullopt;
+        if (answered == XCB_ATOM_NONE) return {};
         xcb_atom_t type = XCB_ATOM_NONE;
         std::uint8_t format = 0;
-        auto bytes = takeProperty(property, &type, &format);
+        // The INCR announcement is one number, whatever the limit.
+        auto first = takeProperty(property, std::max<std::uint64_t>(limit, 4), &type, &format);
         xcb_flush(c);
-        if (!bytes) return std::nullopt;
         if (typeOut) *typeOut = type;
-        if (type != incr) return bytes;
-        // In parts: each new value of the property is the next piece, an empty one the end.
+        if (first.tooLarge || (type != incr && first.bytes && first.bytes->size() > limit)) return abandoned();
+        if (type != incr || !first.bytes) return first;
+        // In parts: each new value of the property is the next piece, an empty one the end. The owner's
+        // announced size is not trusted; the pieces are counted as they come.
         Bytes whole;
         for (;;) {
             auto* next = waitFor([&](xcb_generic_event_t* ev) {
@@ -137,17 +153,17 @@ struct X11SelectionReader::Connection {
                 auto* n = reinterpret_cast<xcb_property_notify_event_t*>(ev);
                 return n->window == window && n->atom == property && n->state == XCB_PROPERTY_NEW_VALUE;
             }, answerLimit);
-            if (!next) return std::nullopt;
+            if (!next) return {};
             std::free(next);
-            auto piece = takeProperty(property, &type, &format);
+            auto piece = takeProperty(property, limit - whole.size(), &type, &format);
             xcb_flush(c);
-            if (!piece) return std::nullopt;
-            if (piece->empty()) break;
-            if (whole.size() + piece->size() > byteLimit) return std::nullopt;
-            whole.insert(whole.end(), piece->begin(), piece->end());
+            if (piece.tooLarge) return abandoned();
+            if (!piece.bytes) return {};
+            if (piece.bytes->empty()) break;
+            whole.insert(whole.end(), piece.bytes->begin(), piece.bytes->end());
         }
         if (typeOut) *typeOut = type;
-        return whole;
+        return { std::move(whole), false };
     }
 
     std::vector<std::string> targets() {
@@ -157,7 +173,7 @@ struct X11SelectionReader::Connection {
         std::free(owner);
         if (!owned) return {};
         xcb_atom_t type = XCB_ATOM_NONE;
-        const auto bytes = convert("TARGETS", &type);
+        const auto bytes = convert("TARGETS", byteLimit, &type).bytes;
         std::vector<std::string> out;
         if (!bytes || type != XCB_ATOM_ATOM) return out;
         for (std::size_t at = 0; at + 4 <= bytes->size(); at += 4) {
@@ -179,13 +195,14 @@ void X11SelectionReader::targets(std::function<void(std::vector<std::string>)> d
     m_connection->queue->async([connection = m_connection.get(), deliver = std::move(deliver)] { deliver(connection->targets()); });
 }
 
-void X11SelectionReader::read(std::vector<std::string> candidates,
-                              std::function<void(std::string target, std::optional<Bytes>)> deliver) {
-    m_connection->queue->async([connection = m_connection.get(), candidates = std::move(candidates), deliver = std::move(deliver)] {
+void X11SelectionReader::read(std::vector<std::string> candidates, std::uint64_t limit,
+                              std::function<void(std::string target, PasteboardRead)> deliver) {
+    limit = std::min(limit, byteLimit);
+    m_connection->queue->async([connection = m_connection.get(), candidates = std::move(candidates), limit, deliver = std::move(deliver)] {
         const auto offered = connection->targets();
         for (const auto& target : candidates)
-            if (std::find(offered.begin(), offered.end(), target) != offered.end()) return deliver(target, connection->convert(target));
-        deliver({}, std::nullopt);
+            if (std::find(offered.begin(), offered.end(), target) != offered.end()) return deliver(target, connection->convert(target, limit));
+        deliver({}, {});
     });
 }
 

@@ -35,9 +35,11 @@ void SimPasteboard::readTypes(std::function<void(std::vector<std::string>)> comp
     answer([completion = std::move(completion), types = types()]() mutable { completion(std::move(types)); });
 }
 
-void SimPasteboard::readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const {
+void SimPasteboard::readData(std::string_view type, std::uint64_t byteLimit, std::function<void(PasteboardRead)> completion) const {
     ++m_dataReads;
-    answer([completion = std::move(completion), bytes = dataOfItems(m_items, type)]() mutable { completion(std::move(bytes)); });
+    answer([completion = std::move(completion), read = limitedRead(dataOfItems(m_items, type), byteLimit)]() mutable {
+        completion(std::move(read));
+    });
 }
 
 void SimPasteboard::holdReads(bool hold) {

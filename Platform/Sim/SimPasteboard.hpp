@@ -19,7 +19,7 @@ public:
     bool writeObjects(const std::vector<PasteboardItem>& items) override;
     // Counted; answered on the next main-queue turn with what was there when asked, or held (below).
     void readTypes(std::function<void(std::vector<std::string>)> completion) const override;
-    void readData(std::string_view type, std::function<void(std::optional<Bytes>)> completion) const override;
+    void readData(std::string_view type, std::uint64_t byteLimit, std::function<void(PasteboardRead)> completion) const override;
 
     // Another application copies: a clear and a write, as it would do them.
     void copyFromOtherApplication(const std::vector<PasteboardItem>& items);

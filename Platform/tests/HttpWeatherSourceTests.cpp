@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,48 @@ TEST_F(HttpWeather, TurnsWMOCodesIntoConditionsByOneTable) {
     };
     for (const auto& [codes, condition] : table)
         for (long long code : codes) EXPECT_EQ(conditionForWMOCode(code), condition) << code;
+}
+
+TEST(WMOCodeOfNumber, ANumberPastWhatACodeHoldsIsUnknown) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, long long>> table {
+        { 95.0, 95 }, { 61.7, 61 }, { -5.0, -5 }, { 0.0, 0 },
+        { 9223372036854774784.0, 9223372036854774784LL }, { -9223372036854775808.0, std::numeric_limits<long long>::min() },
+        { 9223372036854775808.0, -1 }, { -9223372036854777856.0, -1 }, { 1e300, -1 }, { -1e300, -1 },
+        { nan, -1 }, { -nan, -1 }, { inf, -1 }, { -inf, -1 },
+    };
+    for (const auto& [number, code] : table) EXPECT_EQ(wmoCodeOfNumber(number), code) << number;
+}
+
+// The same numbers as a reply writes them: JSON has no NaN, and a number too large for a double is either
+// refused or read as infinite.
+TEST_F(HttpWeather, ACodeOutOfRangeIsAnUnknownCode) {
+    for (const std::string code : { "1e300", "-1e300", "9.3e18", "-9.3e18", "9223372036854775808", "18446744073709551615", "-5", "1e400" }) {
+        const std::string body = R"({"current":{"temperature_2m":1,"weather_code":)" + code + R"(,"is_day":1e300},
+            "hourly":{"time":[1],"temperature_2m":[1],"weather_code":[)" + code + R"(],"is_day":[-1e300]},
+            "daily":{"time":[1],"weather_code":[)" + code + R"(],"temperature_2m_max":[1],"temperature_2m_min":[1]}})";
+        http->respond(std::string(forecast) + "*", 200, body);
+        const auto r = fetch();
+        if (!r) {
+            EXPECT_EQ(code, "1e400") << "only a number past a double's range may make the answer unreadable";
+            EXPECT_EQ(r.error().message, "The weather service's answer could not be read.") << code;
+            continue;
+        }
+        EXPECT_EQ(r->current.condition, conditionForWMOCode(-1)) << code;
+        EXPECT_TRUE(r->current.isDaylight) << code;
+        ASSERT_EQ(r->hourly.size(), 1u) << code;
+        EXPECT_EQ(r->hourly[0].condition, conditionForWMOCode(-1)) << code;
+        EXPECT_TRUE(r->hourly[0].isDaylight) << code;
+        ASSERT_EQ(r->daily.size(), 1u) << code;
+        EXPECT_EQ(r->daily[0].condition, conditionForWMOCode(-1)) << code;
+    }
+    http->respond(std::string(forecast) + "*", 200, R"({"current":{"temperature_2m":1,"weather_code":95.0,"is_day":0},
+        "hourly":{"time":[],"temperature_2m":[],"weather_code":[],"is_day":[]},
+        "daily":{"time":[],"weather_code":[],"temperature_2m_max":[],"temperature_2m_min":[]}})");
+    const auto whole = fetch();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->current.condition, WeatherCondition::thunderstorms) << "a code written as a float still counts";
+    EXPECT_FALSE(whole->current.isDaylight);
 }
 
 TEST_F(HttpWeather, EachBadAnswerFailsWithItsOwnSentence) {

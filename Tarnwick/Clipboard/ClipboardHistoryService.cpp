@@ -220,15 +220,17 @@ Task<> ClipboardHistoryService::capture(std::weak_ptr<bool> weak, std::int64_t c
             bundle = app->bundleIdentifier();
         }
     const Date date = Date::now();
-    auto readData = [pasteboard](std::string type) {
-        return CompletionAwaiter<std::optional<Bytes>>([pasteboard, type](std::function<void(std::optional<Bytes>)> done) {
-            pasteboard->readData(type, std::move(done));
+    // Each read stops as soon as it passes the kind's limit, so a copy too large to keep is never held whole.
+    auto readData = [pasteboard](std::string type, std::uint64_t limit) {
+        return CompletionAwaiter<platform::PasteboardRead>([pasteboard, type, limit](std::function<void(platform::PasteboardRead)> done) {
+            pasteboard->readData(type, limit, std::move(done));
         });
     };
 
     if (contains(types, pbt::fileURL)) {
-        auto filesReading = readData(std::string(pbt::fileURL));
-        const std::optional<Bytes> list = co_await filesReading;
+        // A URI list is text, and is held to the text's limit.
+        auto filesReading = readData(std::string(pbt::fileURL), textByteLimit);
+        const std::optional<Bytes> list = (co_await filesReading).bytes;
         if (stale()) co_return;
         auto files = fileURLsOf(list);
         if (!files.empty()) {
@@ -246,9 +248,12 @@ Task<> ClipboardHistoryService::capture(std::weak_ptr<bool> weak, std::int64_t c
 
     std::optional<Bytes> textBytes;
     if (contains(types, pbt::string)) {
-        auto textReading = readData(std::string(pbt::string));
-        textBytes = co_await textReading;
+        auto textReading = readData(std::string(pbt::string), textByteLimit);
+        platform::PasteboardRead read = co_await textReading;
         if (stale()) co_return;
+        // Too large to keep: the copy is skipped, not taken for one of its other types.
+        if (read.tooLarge) co_return;
+        textBytes = std::move(read.bytes);
     }
     TextReading reading;
     if (textBytes) {
@@ -276,10 +281,10 @@ Task<> ClipboardHistoryService::capture(std::weak_ptr<bool> weak, std::int64_t c
     const auto codec = m_codec;
     for (std::size_t next = 0; next < pending.types.size() && codec; ++next) {
         const std::string type = pending.types[next];
-        auto imageReading = readData(type);
-        std::optional<Bytes> read = co_await imageReading;
+        auto imageReading = readData(type, imageByteLimit);
+        std::optional<Bytes> read = (co_await imageReading).bytes;
         if (stale()) co_return;
-        if (!read || read->size() > imageByteLimit) continue;
+        if (!read) continue;
         // One buffer for the decode and the clip: a copy of a large picture is a tenth of a second here.
         const ClipBytes bytes(std::make_shared<const Bytes>(std::move(*read)));
         auto decoding = onQueue(decodeQueue(), [codec, bytes] { return decodeImageData(*codec, bytes); });

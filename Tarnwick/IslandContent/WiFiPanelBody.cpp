@@ -131,11 +131,12 @@ ui::View WiFiPanelBody::networkContent(const ui::Environment& env) const {
     switch (content(*service)) {
     case Content::off: return PanelEmptyState { "wifi.slash", "Wi-Fi is off" };
     case Content::locationDenied:
-        return locationMessage("location.slash", "Enable Location Services to view available networks", "Tap to open System Settings",
+        return locationMessage("location.slash", "Allow location access to view available networks",
+                               "Allow location access for Tarnwick in your desktop's privacy settings",
                                [] { openSystemSettingsPane(locationPane); }, env);
     case Content::locationUndetermined:
         return locationMessage("location.fill", "tarnwick needs location access to scan networks",
-                               "Open Location Services in Settings to allow location access",
+                               "Click to allow location access",
                                [service] { service->requestLocationAccess(); }, env);
     case Content::networks: {
         auto [known, others] = groups(*service);

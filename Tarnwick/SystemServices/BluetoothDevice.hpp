@@ -75,6 +75,11 @@ struct BluetoothPairingEvent {
         std::uint32_t value { 0 };
         bool operator==(const Passkey&) const = default;
     };
+    // A PIN to type on the device, as the system gives it.
+    struct PinCode {
+        std::string code;
+        bool operator==(const PinCode&) const = default;
+    };
     struct SimplePairingComplete {
         std::int32_t status { 0 };
         bool operator==(const SimplePairingComplete&) const = default;
@@ -86,7 +91,7 @@ struct BluetoothPairingEvent {
         bool operator==(const Finished&) const = default;
     };
     enum class Signal { connecting, authenticating, requestPIN, confirmationReplyUnavailable };
-    std::variant<Confirm, Passkey, SimplePairingComplete, Finished, Signal> value;
+    std::variant<Confirm, Passkey, PinCode, SimplePairingComplete, Finished, Signal> value;
     bool operator==(const BluetoothPairingEvent&) const = default;
 };
 

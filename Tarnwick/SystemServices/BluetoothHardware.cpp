@@ -227,17 +227,16 @@ std::string bluetoothHexCode(std::int32_t code) { return fmt::format("0x{:08X}",
 
 std::string bluetoothConnectionErrorMessage(const std::string& name, bool connecting, std::int32_t code) {
     if (code == 0 || code == status::unknownConnection || code == status::connectionExists || code == status::notOpen) {
-        if (connecting) return "macOS hasn't confirmed a connection to " + name + ". Try again, or use Bluetooth Settings.";
-        return "macOS still reports " + name + " connected. Try disconnecting it in Bluetooth Settings.";
+        if (connecting) return "Bluetooth hasn't confirmed a connection to " + name + ". Try again, or use your desktop's Bluetooth settings.";
+        return "Bluetooth still reports " + name + " connected. Try disconnecting it in your desktop's Bluetooth settings.";
     }
-    if (code == status::notPermitted || code == status::notPrivileged)
-        return "Allow Tarnwick in System Settings → Privacy & Security → Bluetooth, then try again.";
+    if (code == status::notPermitted || code == status::notPrivileged) return bluetoothNotAllowedMessage;
     if (code == 5 || code == 6 || code == 14 || code == 24)
-        return name + " couldn't authenticate. Put it in pairing mode and pair it again in Bluetooth Settings.";
+        return name + " couldn't authenticate. Put it in pairing mode, forget it, then pair it again.";
     if (code == status::timeout || code == 4 || code == 8 || code == 16)
         return name + " didn't respond. Make sure it's on, nearby, and available to connect, then try again.";
     return "Couldn't " + std::string(connecting ? "connect to" : "disconnect") + " " + name + " (" + bluetoothHexCode(code) +
-           "). Try Bluetooth Settings for this device.";
+           "). Try your desktop's Bluetooth settings for this device.";
 }
 
 BluetoothHardware BluetoothHardware::live() {

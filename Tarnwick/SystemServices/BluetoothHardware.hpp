@@ -92,6 +92,9 @@ BluetoothMetadataMap bluetoothInputMetadata(const std::vector<platform::Bluetoot
 
 // The sentence for a failed connect or disconnect.
 std::string bluetoothConnectionErrorMessage(const std::string& name, bool connecting, std::int32_t code);
+// What a refusal of the Bluetooth service (its access rules, not the device) says.
+constexpr const char* bluetoothNotAllowedMessage =
+    "Bluetooth didn't allow Tarnwick to do this. Check that your user account may use Bluetooth on this computer, then try again.";
 // "0x%08X" of the code's unsigned 32-bit pattern.
 std::string bluetoothHexCode(std::int32_t code);
 

@@ -42,21 +42,21 @@ constexpr const char* searchDidNotFinish = "The search didn't finish. Put your d
 constexpr const char* searchDidNotStop = "The device search didn't stop. Search again, then try pairing once the search finishes.";
 constexpr const char* pairingTimedOut = "Pairing timed out. Put the device in pairing mode and try again.";
 constexpr const char* pairingNotConfirmed =
-    "macOS didn't confirm that the device was paired. Put it in pairing mode and try again, or use Bluetooth Settings.";
+    "Bluetooth didn't confirm that the device was paired. Put it in pairing mode and try again, or pair it in your desktop's Bluetooth settings.";
 constexpr const char* pairingUnavailable =
-    "This device isn't available for in-app pairing. Put it in pairing mode and search again, or try Bluetooth Settings.";
+    "This device isn't available for in-app pairing. Put it in pairing mode and search again, or pair it in your desktop's Bluetooth settings.";
 constexpr const char* codesDidNotMatch = "Pairing cancelled because the codes didn't match.";
 constexpr const char* confirmationUnavailable =
-    "macOS couldn't submit the code confirmation for this device. Cancel the request on your device, then try Bluetooth Settings.";
+    "Tarnwick couldn't send the code confirmation for this device. Cancel the request on your device, then pair it in your desktop's Bluetooth settings.";
 
 }
 
 std::string bluetoothOperationErrorMessage(std::int32_t code, const std::string& action) {
-    if (code == status::notPermitted || code == status::notPrivileged)
-        return "Allow Tarnwick in System Settings → Privacy & Security → Bluetooth, then try again.";
+    if (code == status::notPermitted || code == status::notPrivileged) return bluetoothNotAllowedMessage;
     if (code == status::busy) return "Bluetooth is busy. Wait a moment, then try again.";
-    if (code == status::unsupported) return "macOS doesn't support this pairing operation for this device. Try Bluetooth Settings.";
-    if (code == 31) return "macOS reported an unspecified pairing error (0x1F). Cancel the request on both devices and try again.";
+    if (code == status::unsupported)
+        return "Bluetooth doesn't support this pairing operation for this device. Try your desktop's Bluetooth settings.";
+    if (code == 31) return "Bluetooth reported an unspecified pairing error (0x1F). Cancel the request on both devices and try again.";
     return "Couldn't " + action + " (" + bluetoothHexCode(code) + "). Put the device in pairing mode and try again.";
 }
 
@@ -346,8 +346,9 @@ void BluetoothService::setPower(bool on) {
         if (!alive) co_return;
         BluetoothService& self = **alive;
         self.isChangingPower.set(false);
-        if (!result) self.lastError.set("Bluetooth power control isn't available. Use Bluetooth Settings.");
-        else if (*result != on) self.lastError.set(std::string("Couldn't turn Bluetooth ") + (on ? "on" : "off") + ". Try Bluetooth Settings.");
+        if (!result) self.lastError.set("Bluetooth power control isn't available. Use your desktop's Bluetooth settings.");
+        else if (*result != on)
+            self.lastError.set(std::string("Couldn't turn Bluetooth ") + (on ? "on" : "off") + ". Try your desktop's Bluetooth settings.");
         self.refresh();
     }(m_alive, hardware, on);
 }
@@ -582,6 +583,8 @@ void BluetoothService::handlePairingEvent(int generation, const BluetoothPairing
         pairingPrompt.set(BluetoothPairingPrompt::confirmation(sixDigits(c->value)));
     } else if (const auto* p = std::get_if<E::Passkey>(&event.value)) {
         pairingPrompt.set(BluetoothPairingPrompt::passkey(sixDigits(p->value)));
+    } else if (const auto* pin = std::get_if<E::PinCode>(&event.value)) {
+        pairingPrompt.set(BluetoothPairingPrompt::passkey(pin->code));
     } else if (const auto* f = std::get_if<E::Finished>(&event.value)) {
         if (f->code != 0) {
             finishPairing(bluetoothOperationErrorMessage(f->code, "pair this device"));

@@ -97,6 +97,7 @@ std::unique_ptr<BluetoothNativePairing> BluetoothNativePairing::make(std::shared
     h.pinRequested = [forward] { forward({ E::Signal::requestPIN }); };
     h.confirmationRequested = [forward](std::uint32_t v) { forward({ E::Confirm { v } }); };
     h.passkeyShown = [forward](std::uint32_t v) { forward({ E::Passkey { v } }); };
+    h.pinCodeShown = [forward](const std::string& pin) { forward({ E::PinCode { pin } }); };
     h.simplePairingComplete = [forward](std::int32_t s) { forward({ E::SimplePairingComplete { s } }); };
     h.finished = [forward](std::int32_t code, bool paired, bool connected) { forward({ E::Finished { code, paired, connected } }); };
     session->m_pair = bluetooth->makePairing(address, std::move(h));

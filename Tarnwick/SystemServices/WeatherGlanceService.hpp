@@ -208,7 +208,7 @@ public:
     static constexpr const char* manualSourceKeyPrefix = "weatherkit:v1:manual:";
     static constexpr const char* setCityText = "Set a city in settings.";
     static constexpr const char* enterCityText = "Enter a city.";
-    static constexpr const char* enableLocationText = "Enable Location in System Settings, or set a city in tarnwick's settings.";
+    static constexpr const char* enableLocationText = "Allow location access for Tarnwick in your desktop's privacy settings, or choose a city.";
     static constexpr const char* secureConnectionText = "Secure connection blocked. Check network certificate settings.";
     static constexpr const char* weatherUnavailablePrefix = "Weather unavailable: ";
     static constexpr const char* locationUnavailablePrefix = "Location unavailable: ";

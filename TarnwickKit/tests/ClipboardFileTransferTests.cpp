@@ -123,7 +123,7 @@ TEST(RemoteClipboardFileSource, VetsEveryFileAndLeavesNothingOpenWhenItFails) {
 
     fs::create_symlink(f.dir / "one", f.dir / "link");
     EXPECT_EQ(message({ Url::fileUrl(f.dir / "link", false) }), "Copy individual files; folders aren’t supported yet.");
-    EXPECT_EQ(message({ *Url::parse("https://example.com/a.txt") }), "That file is no longer available on your Mac.");
+    EXPECT_EQ(message({ *Url::parse("https://example.com/a.txt") }), "That file is no longer available on your computer.");
     EXPECT_EQ(message({ f.sparse("limit", off_t(ShareLimits::maxFileBytes)) }), "ok");
     EXPECT_EQ(message({ f.sparse("over", off_t(ShareLimits::maxFileBytes) + 1) }), "Files over 512 MB can’t be copied.");
     EXPECT_EQ(message({ f.sparse("a", 300 << 20), f.sparse("b", 300 << 20) }), "Copy files totaling up to 512 MB at a time.");

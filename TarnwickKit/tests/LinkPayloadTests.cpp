@@ -26,7 +26,7 @@ TEST(RemoteClipboard, CodesItemsHistoryAndContent) {
     EXPECT_NE(later, item);
 
     const auto relay = RemoteClipboardHistory::unavailable(std::string(RemoteClipboardHistory::relayReason));
-    EXPECT_EQ(RemoteClipboardHistory::relayReason.size(), 72u);
+    EXPECT_EQ(RemoteClipboardHistory::relayReason.size(), 77u);
     const std::string text = encodeJson(relay).value();
     EXPECT_EQ(text, R"({"items":[],"isAvailable":false,"unavailableReason":")" + std::string(RemoteClipboardHistory::relayReason) + "\"}");
     EXPECT_EQ(decodeJson<RemoteClipboardHistory>(text).value(), relay);

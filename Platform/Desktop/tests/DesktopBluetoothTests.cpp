@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -272,8 +273,61 @@ TEST_F(DesktopBluetoothTest, APairingConfirmedThroughOurAgent) {
     bluez->bus.send(bluez->pendingPair->createReply());
     ASSERT_TRUE(waitFor([&] { return finished.has_value(); }));
     EXPECT_EQ(*finished, (std::tuple<std::int32_t, bool, bool> { 0, true, false }));
+    EXPECT_EQ(bluez->objects[kNew]["org.bluez.Device1"].value("Trusted"), QVariant(true))
+        << "trusted before the pairing is reported, so it may connect by itself later";
     ASSERT_TRUE(waitFor([&] { return bluez->agentPath.isEmpty(); })) << "the agent leaves with the pairing";
     QDBusConnection::disconnectFromBus("stranger");
+}
+
+TEST_F(DesktopBluetoothTest, TheAgentShowsThePinAsGivenAndAuthorisesOnlyAPairedTrustedDevice) {
+    ASSERT_TRUE(bluez);
+    follow();
+    bluez->add(kNew, device("BB:00:00:00:00:09", "Keyboard", 0x002540, false, false));
+    ASSERT_TRUE(waitFor([&] { return bluetooth.device("BB:00:00:00:00:09").has_value(); }));
+    std::vector<std::string> pins;
+    std::vector<std::uint32_t> passkeys;
+    std::optional<std::tuple<std::int32_t, bool, bool>> finished;
+    BluetoothPairingAttempt::Handlers h;
+    h.pinCodeShown = [&](const std::string& pin) { pins.push_back(pin); };
+    h.passkeyShown = [&](std::uint32_t v) { passkeys.push_back(v); };
+    h.finished = [&](std::int32_t c, bool p, bool k) { finished = std::tuple { c, p, k }; };
+    auto attempt = bluetooth.makePairing("BB:00:00:00:00:09", std::move(h));
+    ASSERT_TRUE(attempt);
+    ASSERT_EQ(attempt->start(), 0);
+    ASSERT_TRUE(waitFor([&] { return bluez->pendingPair.has_value(); }));
+
+    std::optional<QDBusMessage> shown;
+    bluez->callAgent(bluez->bus, "DisplayPinCode", { QVariant::fromValue(QDBusObjectPath(kNew)), QString("0000") }, shown);
+    ASSERT_TRUE(waitFor([&] { return shown.has_value(); }));
+    EXPECT_EQ(shown->type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(pins, (std::vector<std::string> { "0000" })) << "the leading zeros stay";
+    EXPECT_TRUE(passkeys.empty());
+
+    const auto authorise = [&] {
+        std::optional<QDBusMessage> answer;
+        bluez->callAgent(bluez->bus, "AuthorizeService",
+                         { QVariant::fromValue(QDBusObjectPath(kNew)), QString("00001124-0000-1000-8000-00805f9b34fb") }, answer);
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+        return answer ? answer->type() == QDBusMessage::ReplyMessage : false;
+    };
+    EXPECT_FALSE(authorise()) << "unpaired";
+    bluez->change(kNew, "org.bluez.Device1", "Trusted", true);
+    EXPECT_FALSE(authorise()) << "trusted, but not paired";
+    bluez->change(kNew, "org.bluez.Device1", "Trusted", false);
+    bluez->change(kNew, "org.bluez.Device1", "Paired", true);
+    ASSERT_TRUE(waitFor([&] { return bluetooth.device("BB:00:00:00:00:09")->paired; }));
+    EXPECT_FALSE(authorise()) << "paired, but not trusted";
+    bluez->change(kNew, "org.bluez.Device1", "Trusted", true);
+    EXPECT_TRUE(authorise()) << "paired and trusted";
+
+    // A failed pairing trusts nothing.
+    bluez->change(kNew, "org.bluez.Device1", "Trusted", false);
+    bluez->bus.send(bluez->pendingPair->createErrorReply("org.bluez.Error.AuthenticationFailed", "Authentication Failed"));
+    ASSERT_TRUE(waitFor([&] { return finished.has_value(); }));
+    EXPECT_EQ(std::get<0>(*finished), status::authenticationFailure);
+    ASSERT_TRUE(waitFor([&] { return bluez->agentPath.isEmpty(); }));
+    EXPECT_EQ(bluez->objects[kNew]["org.bluez.Device1"].value("Trusted"), QVariant(false));
+    EXPECT_EQ(std::count(bluez->calls.begin(), bluez->calls.end(), "Set"), 0);
 }
 
 TEST_F(DesktopBluetoothTest, AuthorisationIsAllowedWhileBlueZAnswersAndUndeterminedWithoutIt) {

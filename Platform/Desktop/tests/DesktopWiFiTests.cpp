@@ -8,6 +8,7 @@
 #include <QDBusVirtualObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -36,6 +37,42 @@ const QString kActive = kRoot + "/ActiveConnection/";
 QVariantMap accessPoint(const char* ssid, const char* address, uchar strength, uint flags, uint rsn) {
     return { { "Ssid", QByteArray(ssid) }, { "HwAddress", address }, { "Strength", QVariant::fromValue(strength) },
              { "Flags", flags }, { "WpaFlags", 0u }, { "RsnFlags", rsn } };
+}
+
+// Every value a message carries, containers opened down to their strings, numbers, paths and bytes.
+void valuesOf(const QVariant& v, QStringList& out) {
+    if (v.userType() == qMetaTypeId<QDBusVariant>()) return valuesOf(v.value<QDBusVariant>().variant(), out);
+    if (v.userType() == qMetaTypeId<QDBusObjectPath>()) return out.push_back(v.value<QDBusObjectPath>().path());
+    if (v.userType() != qMetaTypeId<QDBusArgument>()) return out.push_back(v.toString());
+    const QDBusArgument a = v.value<QDBusArgument>();
+    if (a.currentSignature() == "ay") {
+        QByteArray bytes;
+        a >> bytes;
+        return out.push_back(QString::fromUtf8(bytes));
+    }
+    switch (a.currentType()) {
+    case QDBusArgument::MapType:
+        a.beginMap();
+        while (!a.atEnd()) {
+            a.beginMapEntry();
+            valuesOf(a.asVariant(), out);
+            valuesOf(a.asVariant(), out);
+            a.endMapEntry();
+        }
+        a.endMap();
+        break;
+    case QDBusArgument::ArrayType:
+        a.beginArray();
+        while (!a.atEnd()) valuesOf(a.asVariant(), out);
+        a.endArray();
+        break;
+    case QDBusArgument::StructureType:
+        a.beginStructure();
+        while (!a.atEnd()) valuesOf(a.asVariant(), out);
+        a.endStructure();
+        break;
+    default: valuesOf(a.asVariant(), out);
+    }
 }
 
 Settings saved(const char* type, const char* ssid, qulonglong timestamp) {
@@ -326,15 +363,60 @@ TEST_F(DesktopWiFiTest, AJoinHandsThePasswordToNetworkManagerAloneAndWaitsForThe
     EXPECT_EQ(error, std::nullopt);
     EXPECT_TRUE(nm->deleted.empty());
 
-    // The password went in that one call and nowhere else.
-    int carrying = 0;
+    // The password went in that one call, as its key, and nowhere else: every argument of every call.
+    std::vector<std::string> carrying;
+    bool sawTheName = false;
     for (const auto& m : nm->received) {
-        const QString dump = m.member() + " " + m.signature() + " " + m.path();
-        if (m.member() == "AddAndActivateConnection") ++carrying;
-        EXPECT_FALSE(dump.contains("horse"));
+        QStringList values { m.member(), m.path(), m.interface() };
+        for (const QVariant& argument : m.arguments()) valuesOf(argument, values);
+        sawTheName = sawTheName || values.contains("Cafe");
+        for (int i = 0; i < values.size(); ++i)
+            if (values[i].contains("horse")) carrying.push_back(m.member().toStdString() + " " + values.value(i - 1).toStdString() + "=" + values[i].toStdString());
     }
-    EXPECT_EQ(carrying, 1);
+    EXPECT_TRUE(sawTheName) << "the arguments were read through";
+    EXPECT_EQ(carrying, (std::vector<std::string> { "AddAndActivateConnection psk=" + password }));
     for (const auto& line : log.messages()) EXPECT_EQ(line.find("horse"), std::string::npos) << line;
+}
+
+TEST_F(DesktopWiFiTest, AnEnterpriseNetworkIsRefusedWithoutSendingThePassword) {
+    ASSERT_TRUE(nm);
+    nm->accessPoints[kAP + "4"] = accessPoint("Campus", "AA:00:00:00:00:04", 80, 1, 0x288);
+    nm->accessPoints[kAP + "5"] = accessPoint("Agency", "AA:00:00:00:00:05", 80, 1, 0x2088);
+    desktop::DesktopWiFi wifi;
+    auto monitoring = wifi.monitor();
+    ASSERT_TRUE(waitFor([&] { return wifi.interface() != nullptr; }));
+    auto iface = wifi.interface();
+    for (const char* name : { "Campus", "Agency" }) {
+        const std::string address = std::string("AA:00:00:00:00:0") + (name[0] == 'C' ? "4" : "5");
+        const auto error = offMain([&] { return iface->associate({ name, address, -52, false }, std::string("hunter2"), {}); });
+        EXPECT_EQ(error, "This network needs a sign-in that Tarnwick cannot set up. Use your desktop's network settings.") << name;
+    }
+    EXPECT_TRUE(nm->added.isEmpty());
+    for (const auto& m : nm->received) EXPECT_NE(m.member(), "AddAndActivateConnection");
+}
+
+// One subscription follows the active access point: a change of the one left no longer counts.
+TEST_F(DesktopWiFiTest, TheAccessPointsSubscriptionMovesWithTheActiveAccessPoint) {
+    ASSERT_TRUE(nm);
+    desktop::DesktopWiFi wifi;
+    auto monitoring = wifi.monitor();
+    ASSERT_TRUE(waitFor([&] { return wifi.interface() != nullptr; }));
+    auto iface = wifi.interface();
+    ASSERT_EQ(iface->rssiValue(), -58);
+    nm->wireless["ActiveAccessPoint"] = QVariant::fromValue(QDBusObjectPath(kAP + "2"));
+    nm->change(kWiFiDevice, kNM + ".Device.Wireless", "ActiveAccessPoint", nm->wireless["ActiveAccessPoint"]);
+    ASSERT_TRUE(waitFor([&] { return iface->rssiValue() == -76; }));
+
+    const auto managerReads = [&] {
+        return std::count_if(nm->received.begin(), nm->received.end(), [](const QDBusMessage& m) {
+            return m.path() == kRoot && m.member() == "GetAll" && m.arguments().value(0).toString() == kNM;
+        });
+    };
+    const auto before = managerReads();
+    nm->change(kAP + "1", kNM + ".AccessPoint", "Strength", QVariant::fromValue(uchar(10)));
+    nm->change(kAP + "2", kNM + ".AccessPoint", "Strength", QVariant::fromValue(uchar(90)));
+    ASSERT_TRUE(waitFor([&] { return iface->rssiValue() == -46; }));
+    EXPECT_EQ(managerReads() - before, 1) << "the change of the access point left brought no read";
 }
 
 TEST_F(DesktopWiFiTest, AFailedJoinSaysWhyAndLeavesNoSavedConnection) {

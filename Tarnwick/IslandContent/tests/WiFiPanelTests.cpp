@@ -306,14 +306,14 @@ TEST_F(WiFiPanel, TheLocationMessagesAskForAccessOrOpenThePrivacyPane) {
     auto& v = open();
     EXPECT_EQ(requests(), asked + 1) << "asked on opening";
     ASSERT_TRUE(v.find(text("tarnwick needs location access to scan networks")));
-    v.click(text("Open Location Services in Settings to allow location access"));
+    v.click(text("Click to allow location access"));
     EXPECT_EQ(requests(), asked + 2) << "the message's button asks again while undecided";
 
     sim.location.setStatus(LocationAuthorization::denied);
     wifi().scannedNetworks = std::vector<WiFiNetwork> { { "Home", {}, -50, false } };
     waitFor([&] { return wifi().locationAuthorization.get() == LocationAuthorization::denied; });
     EXPECT_FALSE(v.find(text("Home"))) << "never the list without location";
-    v.click(text("Tap to open System Settings"));
+    v.click(text("Allow location access for Tarnwick in your desktop's privacy settings"));
     ASSERT_FALSE(sim.workspace.openedURLs().empty());
     EXPECT_EQ(sim.workspace.openedURLs().back(),
               "x-apple.systempreferences:com.apple.preference.security?Privacy_LocationServices");

@@ -118,15 +118,15 @@ TEST(BluetoothMetadata, LiveInputDevicesAreKeyboardsOrPointers) {
 TEST(BluetoothSentences, ConnectionErrorsAsATable) {
     struct Case { std::int32_t code; bool connecting; const char* sentence; };
     for (const Case c : std::initializer_list<Case> {
-             { 0, true, "macOS hasn't confirmed a connection to Keyboard. Try again, or use Bluetooth Settings." },
-             { status::notOpen, false, "macOS still reports Keyboard connected. Try disconnecting it in Bluetooth Settings." },
-             { 11, false, "macOS still reports Keyboard connected. Try disconnecting it in Bluetooth Settings." },
-             { status::notPrivileged, true, "Allow Tarnwick in System Settings → Privacy & Security → Bluetooth, then try again." },
-             { 24, true, "Keyboard couldn't authenticate. Put it in pairing mode and pair it again in Bluetooth Settings." },
+             { 0, true, "Bluetooth hasn't confirmed a connection to Keyboard. Try again, or use your desktop's Bluetooth settings." },
+             { status::notOpen, false, "Bluetooth still reports Keyboard connected. Try disconnecting it in your desktop's Bluetooth settings." },
+             { 11, false, "Bluetooth still reports Keyboard connected. Try disconnecting it in your desktop's Bluetooth settings." },
+             { status::notPrivileged, true, "Bluetooth didn't allow Tarnwick to do this. Check that your user account may use Bluetooth on this computer, then try again." },
+             { 24, true, "Keyboard couldn't authenticate. Put it in pairing mode, forget it, then pair it again." },
              { status::timeout, true, "Keyboard didn't respond. Make sure it's on, nearby, and available to connect, then try again." },
              { 16, false, "Keyboard didn't respond. Make sure it's on, nearby, and available to connect, then try again." },
-             { 31, false, "Couldn't disconnect Keyboard (0x0000001F). Try Bluetooth Settings for this device." },
-             { -1, true, "Couldn't connect to Keyboard (0xFFFFFFFF). Try Bluetooth Settings for this device." },
+             { 31, false, "Couldn't disconnect Keyboard (0x0000001F). Try your desktop's Bluetooth settings for this device." },
+             { -1, true, "Couldn't connect to Keyboard (0xFFFFFFFF). Try your desktop's Bluetooth settings for this device." },
          })
         EXPECT_EQ(bluetoothConnectionErrorMessage("Keyboard", c.connecting, c.code), c.sentence) << c.code;
 }

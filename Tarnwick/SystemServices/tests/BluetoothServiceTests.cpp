@@ -209,12 +209,12 @@ TEST_F(BluetoothServiceTest, PowerChangesAndTheirSentences) {
     bt.powerFollows = false;
     service->setPower(true);
     settle(3.2);
-    EXPECT_EQ(service->lastError.get(), "Couldn't turn Bluetooth on. Try Bluetooth Settings.");
+    EXPECT_EQ(service->lastError.get(), "Couldn't turn Bluetooth on. Try your desktop's Bluetooth settings.");
 
     bt.power = std::nullopt;
     service->setPower(true);
     settle();
-    EXPECT_EQ(service->lastError.get(), "Bluetooth power control isn't available. Use Bluetooth Settings.");
+    EXPECT_EQ(service->lastError.get(), "Bluetooth power control isn't available. Use your desktop's Bluetooth settings.");
 }
 
 TEST_F(BluetoothServiceTest, ConnectingAndItsRefusals) {
@@ -276,7 +276,7 @@ TEST_F(BluetoothServiceTest, ConnectionOutcomesAndTheirSentences) {
     (void)service->toggleConnection(find("keyboard"));
     settle(2.5);
     EXPECT_EQ(service->deviceErrors->at("aa:00:00:00:00:01"),
-              "macOS still reports keyboard connected. Try disconnecting it in Bluetooth Settings.");
+              "Bluetooth still reports keyboard connected. Try disconnecting it in your desktop's Bluetooth settings.");
 
     // A connect during which only a disconnect notification arrives, answered connected (its input device
     // appears; the system sends no connect notification).
@@ -305,10 +305,10 @@ TEST_F(BluetoothServiceTest, ConnectionOutcomesAndTheirSentences) {
 TEST(BluetoothOperationSentences, AsATable) {
     struct Case { std::int32_t code; const char* sentence; };
     for (const Case c : std::initializer_list<Case> {
-             { status::notPermitted, "Allow Tarnwick in System Settings → Privacy & Security → Bluetooth, then try again." },
+             { status::notPermitted, "Bluetooth didn't allow Tarnwick to do this. Check that your user account may use Bluetooth on this computer, then try again." },
              { status::busy, "Bluetooth is busy. Wait a moment, then try again." },
-             { status::unsupported, "macOS doesn't support this pairing operation for this device. Try Bluetooth Settings." },
-             { 31, "macOS reported an unspecified pairing error (0x1F). Cancel the request on both devices and try again." },
+             { status::unsupported, "Bluetooth doesn't support this pairing operation for this device. Try your desktop's Bluetooth settings." },
+             { 31, "Bluetooth reported an unspecified pairing error (0x1F). Cancel the request on both devices and try again." },
              { 1, "Couldn't pair this device (0x00000001). Put the device in pairing mode and try again." },
              { -2, "Couldn't pair this device (0xFFFFFFFE). Put the device in pairing mode and try again." },
          })
@@ -343,7 +343,7 @@ TEST_F(BluetoothServiceTest, SearchTimeOutAndFailure) {
     EXPECT_EQ(service->lastError.get(), "Bluetooth is busy. Wait a moment, then try again.");
     bt.searchStartCode = status::unsupported;
     service->startDiscovery();
-    EXPECT_EQ(service->lastError.get(), "macOS doesn't support this pairing operation for this device. Try Bluetooth Settings.");
+    EXPECT_EQ(service->lastError.get(), "Bluetooth doesn't support this pairing operation for this device. Try your desktop's Bluetooth settings.");
     EXPECT_FALSE(service->isDiscovering.get());
 }
 
@@ -418,7 +418,7 @@ TEST_F(BluetoothServiceTest, ComparisonsPasskeysAndTheirEndings) {
     attempt->emit([](const auto& h) { h.confirmationRequested(1); });
     settle();
     EXPECT_EQ(service->lastError.get(),
-              "macOS couldn't submit the code confirmation for this device. Cancel the request on your device, then try Bluetooth Settings.");
+              "Tarnwick couldn't send the code confirmation for this device. Cancel the request on your device, then pair it in your desktop's Bluetooth settings.");
 
     // A passkey to type; then the device is never confirmed paired after six checks.
     service->pair(service->nearbyDevices->front());
@@ -426,6 +426,9 @@ TEST_F(BluetoothServiceTest, ComparisonsPasskeysAndTheirEndings) {
     attempt->emit([](const auto& h) { h.passkeyShown(7); });
     settle();
     EXPECT_EQ(service->pairingPrompt.get(), Prompt::passkey("000007"));
+    attempt->emit([](const auto& h) { h.pinCodeShown("0000"); });
+    settle();
+    EXPECT_EQ(service->pairingPrompt.get(), Prompt::passkey("0000")) << "a PIN is shown as the system gives it";
     attempt->emit([](const auto& h) { h.finished(0, false, false); });
     settle();
     EXPECT_EQ(service->pairingPrompt.get(), Prompt::verifying());
@@ -433,7 +436,7 @@ TEST_F(BluetoothServiceTest, ComparisonsPasskeysAndTheirEndings) {
     EXPECT_EQ(service->pairingPrompt.get(), Prompt::verifying()) << "five retries of 0.25 s";
     settle(0.1);
     EXPECT_EQ(service->lastError.get(),
-              "macOS didn't confirm that the device was paired. Put it in pairing mode and try again, or use Bluetooth Settings.");
+              "Bluetooth didn't confirm that the device was paired. Put it in pairing mode and try again, or pair it in your desktop's Bluetooth settings.");
 
     // A failure of the attempt, then the pairing time-out of a silent one.
     service->pair(service->nearbyDevices->front());
@@ -466,7 +469,7 @@ TEST_F(BluetoothServiceTest, StaleEventsAndTimeOutsOfAnEarlierPairingDoNothing) 
     bt.pairingAvailable = false;
     service->pair(service->nearbyDevices->front());
     EXPECT_EQ(service->lastError.get(),
-              "This device isn't available for in-app pairing. Put it in pairing mode and search again, or try Bluetooth Settings.");
+              "This device isn't available for in-app pairing. Put it in pairing mode and search again, or pair it in your desktop's Bluetooth settings.");
     // Leaving the menu closes the list.
     service->endActiveRefresh();
     EXPECT_FALSE(service->showsNearbyDevices.get());

@@ -163,19 +163,25 @@ void ForeignWindow::type(unsigned long keysym) {
 struct ForeignClipboardOwner::State {
     std::map<std::string, std::string> content;
     std::set<std::string> silent;
+    // A made target: its name and size; its pieces are all `filler`.
+    std::string madeTarget;
+    std::uint64_t madeSize { 0 };
     std::mutex mutex;
     std::vector<std::string> requests;
+    std::atomic<std::uint64_t> sent { 0 };
     std::atomic<bool> stop { false };
     std::thread thread;
 
     // Content past this size goes in parts (INCR), as owners send large data.
     static constexpr std::size_t pieceSize = 256 * 1024;
+    const std::string filler = std::string(pieceSize, 'm');
     struct Transfer {
         Window requestor;
         Atom property;
         Atom type;
         const std::string* data;
-        std::size_t sent { 0 };
+        std::uint64_t size { 0 };
+        std::uint64_t sent { 0 };
     };
     std::vector<Transfer> transfers;
 
@@ -183,14 +189,28 @@ struct ForeignClipboardOwner::State {
     void propertyDeleted(Display* d, const XPropertyEvent& e) {
         for (auto it = transfers.begin(); it != transfers.end(); ++it) {
             if (it->requestor != e.window || it->property != e.atom) continue;
-            const std::size_t n = std::min(pieceSize, it->data->size() - it->sent);
-            XChangeProperty(d, it->requestor, it->property, it->type, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(it->data->data() + it->sent), int(n));
+            const auto n = std::size_t(std::min<std::uint64_t>(pieceSize, it->size - it->sent));
+            const char* bytes = it->data ? it->data->data() + it->sent : filler.data();
+            XChangeProperty(d, it->requestor, it->property, it->type, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(bytes), int(n));
             it->sent += n;
+            sent += n;
             if (n == 0) transfers.erase(it);
             XFlush(d);
             return;
         }
+    }
+
+    // A requestor that gives up destroys its window: that transfer ends.
+    void requestorDestroyed(Window w) {
+        std::erase_if(transfers, [w](const Transfer& t) { return t.requestor == w; });
+    }
+
+    void beginTransfer(Display* d, const XSelectionRequestEvent& request, Atom property, const std::string* data, std::uint64_t size) {
+        XSelectInput(d, request.requestor, PropertyChangeMask | StructureNotifyMask);
+        const long announced = long(size);
+        XChangeProperty(d, request.requestor, property, XInternAtom(d, "INCR", False), 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&announced), 1);
+        transfers.push_back({ request.requestor, property, request.target, data, size });
     }
 
     void answer(Display* d, const XSelectionRequestEvent& request) {
@@ -214,17 +234,17 @@ struct ForeignClipboardOwner::State {
             std::vector<Atom> atoms { XInternAtom(d, "TARGETS", False) };
             for (const auto& [t, bytes] : content) atoms.push_back(XInternAtom(d, t.c_str(), False));
             for (const auto& t : silent) atoms.push_back(XInternAtom(d, t.c_str(), False));
+            if (!madeTarget.empty()) atoms.push_back(XInternAtom(d, madeTarget.c_str(), False));
             XChangeProperty(d, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+        } else if (!madeTarget.empty() && target == madeTarget) {
+            beginTransfer(d, request, reply.property, nullptr, madeSize);
         } else if (auto it = content.find(target); it != content.end() && it->second.size() > pieceSize) {
-            XSelectInput(d, request.requestor, PropertyChangeMask);
-            const long size = long(it->second.size());
-            XChangeProperty(d, request.requestor, reply.property, XInternAtom(d, "INCR", False), 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&size), 1);
-            transfers.push_back({ request.requestor, reply.property, request.target, &it->second });
+            beginTransfer(d, request, reply.property, &it->second, it->second.size());
         } else if (it != content.end()) {
             XChangeProperty(d, request.requestor, reply.property, request.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(it->second.data()), int(it->second.size()));
+            sent += it->second.size();
         } else {
             reply.property = None;
         }
@@ -233,11 +253,23 @@ struct ForeignClipboardOwner::State {
     }
 };
 
+ForeignClipboardOwner::ForeignClipboardOwner(const std::string& target, std::uint64_t size) : m_state(std::make_unique<State>()) {
+    m_state->madeTarget = target;
+    m_state->madeSize = size;
+    start();
+}
+
 ForeignClipboardOwner::ForeignClipboardOwner(std::map<std::string, std::string> content, std::set<std::string> silent)
     : m_state(std::make_unique<State>()) {
     m_state->content = std::move(content);
     m_state->silent = std::move(silent);
+    start();
+}
+
+void ForeignClipboardOwner::start() {
     Display* d = XOpenDisplay(privateDisplayName().c_str());
+    // A piece may go to a requestor's window just destroyed, before the owner hears of it.
+    platform::desktop::x11::setQuietErrors(d, true);
     const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), window, CurrentTime);
     XSync(d, False);
@@ -250,9 +282,11 @@ ForeignClipboardOwner::ForeignClipboardOwner(std::map<std::string, std::string> 
                 XNextEvent(d, &e);
                 if (e.type == SelectionRequest) state->answer(d, e.xselectionrequest);
                 if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) state->propertyDeleted(d, e.xproperty);
+                if (e.type == DestroyNotify) state->requestorDestroyed(e.xdestroywindow.window);
             }
         }
         XDestroyWindow(d, window);
+        platform::desktop::x11::setQuietErrors(d, false);
         XCloseDisplay(d);
     });
 }
@@ -261,6 +295,8 @@ ForeignClipboardOwner::~ForeignClipboardOwner() {
     m_state->stop = true;
     m_state->thread.join();
 }
+
+std::uint64_t ForeignClipboardOwner::bytesSent() const { return m_state->sent; }
 
 std::vector<std::string> ForeignClipboardOwner::takeRequests() {
     std::lock_guard lock(m_state->mutex);

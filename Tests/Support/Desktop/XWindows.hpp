@@ -70,11 +70,16 @@ private:
 class ForeignClipboardOwner {
 public:
     explicit ForeignClipboardOwner(std::map<std::string, std::string> content, std::set<std::string> silent = {});
+    // Offers `size` bytes of `target`, made piece by piece as they are sent: the owner never holds them whole.
+    ForeignClipboardOwner(const std::string& target, std::uint64_t size);
     ~ForeignClipboardOwner();
     // The targets asked for since the last call, TARGETS included.
     std::vector<std::string> takeRequests();
+    // The bytes of content sent so far, the pieces of every transfer counted.
+    std::uint64_t bytesSent() const;
 
 private:
+    void start();
     struct State;
     std::unique_ptr<State> m_state;
 };

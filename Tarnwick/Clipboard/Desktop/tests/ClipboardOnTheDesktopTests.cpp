@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include "Foundation/FileSystem.hpp"
 #include "Foundation/SerialQueue.hpp"
@@ -159,6 +161,73 @@ TEST_F(ClipboardOnTheDesktopTest, LargeCopiesArriveInPartsAndAreCapturedOffTheMa
                 decoded->pixelWidth, decoded->pixelHeight, decoded->thumbnail->width(), decode.elapsed() / 1000.0);
 }
 
+// The resident size of this process and its peak since the last reset, from the kernel's own account.
+std::uint64_t statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field))) * 1024;
+    return 0;
+}
+std::uint64_t residentBytes() { return statusBytes("VmRSS:"); }
+std::uint64_t peakResidentBytes() { return statusBytes("VmHWM:"); }
+// The peak starts again from the present size.
+bool resetPeakResident() { return bool(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+TEST_F(ClipboardOnTheDesktopTest, AReadStopsAsSoonAsItPassesItsLimitAndTheNextReadIsWhole) {
+    namespace desktop = platform::desktop;
+    desktop::X11SelectionReader reader(desktop::x11::displayName());
+    const auto readOnce = [&](std::uint64_t limit) {
+        std::optional<platform::PasteboardRead> answer;
+        reader.read({ "text/plain" }, limit, [&](std::string, platform::PasteboardRead r) { answer = std::move(r); });
+        EXPECT_TRUE(test::waitForIsland([&] { return answer.has_value(); }, 30));
+        return answer.value_or(platform::PasteboardRead {});
+    };
+    // One property, and in parts (past 256 KiB), at the limit and a byte past it.
+    struct Case { std::size_t size; std::uint64_t limit; bool whole; };
+    for (const Case c : { Case { 100'000, 100'000, true }, Case { 100'001, 100'000, false }, Case { 600'000, 600'000, true },
+                          Case { 600'001, 600'000, false }, Case { 600'000, 1 << 20, true }, Case { 3, 2, false } }) {
+        const std::string content(c.size, 'c');
+        test::ForeignClipboardOwner owner(Content { { "text/plain", content } });
+        const auto read = readOnce(c.limit);
+        EXPECT_EQ(read.tooLarge, !c.whole) << c.size << " of " << c.limit;
+        EXPECT_EQ(read.bytes.has_value(), c.whole) << c.size << " of " << c.limit;
+        if (read.bytes) EXPECT_EQ(stringOf(*read.bytes), content) << c.size;
+    }
+
+    // 100 MB in parts: the transfer stops within a piece of the limit, and the owner left behind spoils
+    // nothing of the next read.
+    test::ForeignClipboardOwner huge("text/plain", 100'000'000);
+    EXPECT_TRUE(readOnce(1 << 20).tooLarge);
+    EXPECT_LE(huge.bytesSent(), (1u << 20) + 256 * 1024);
+    test::ForeignClipboardOwner next(Content { { "text/plain", std::string(700'000, 'n') } });
+    const auto after = readOnce(1 << 20);
+    ASSERT_TRUE(after.bytes);
+    EXPECT_EQ(*after.bytes, Bytes(700'000, 'n'));
+    EXPECT_LE(huge.bytesSent(), (1u << 20) + 256 * 1024) << "the window it sent to is gone";
+}
+
+// The capture's own limits reach the transfer: a copy of 100 MB never comes whole into this process. The
+// measure is the growth of the kernel's peak resident size across the capture, from a reset just before it:
+// under the address sanitizer the process's size at rest is large, but what the capture adds is its own.
+TEST_F(ClipboardOnTheDesktopTest, AHundredMegabyteCopyIsNotTakenWhole) {
+    ClipboardHistoryService service;
+    service.start();
+    run(0.5);
+    ASSERT_TRUE(resetPeakResident());
+    const std::uint64_t before = residentBytes();
+    test::ForeignClipboardOwner huge("UTF8_STRING", 100'000'000);
+    ASSERT_TRUE(test::waitForIsland([&] { return huge.bytesSent() >= ClipboardHistoryService::textByteLimit; }, 60));
+    // A later copy is read once the reader is done with the large one.
+    test::ForeignClipboardOwner later(Content { { "UTF8_STRING", "copied after" } });
+    ASSERT_TRUE(test::waitForIsland([&] { return service.clips->size() == 1; }, 120));
+    EXPECT_EQ(service.clips->front().preview, "copied after");
+    const std::uint64_t growth = peakResidentBytes() - before;
+    std::printf("100 MB copy: peak resident size grew by %.1f MB; %.1f MB were sent\n", growth / 1e6, huge.bytesSent() / 1e6);
+    EXPECT_LT(growth, 60'000'000u);
+    EXPECT_LE(huge.bytesSent(), ClipboardHistoryService::textByteLimit + 256 * 1024) << "the transfer stopped at the limit";
+}
+
 TEST_F(ClipboardOnTheDesktopTest, APasswordManagersCopyIsSkippedWithoutReadingIt) {
     ClipboardHistoryService service;
     service.start();
@@ -191,9 +260,10 @@ TEST_F(ClipboardOnTheDesktopTest, ARestoreIsNotCapturedAndFilesGoOutUnderBothTar
     platform::desktop::X11SelectionReader reader(platform::desktop::x11::displayName());
     std::optional<std::vector<std::string>> targets;
     std::optional<std::optional<Bytes>> uris, copied;
+    const std::uint64_t limit = 1 << 20;
     reader.targets([&](std::vector<std::string> t) { targets = std::move(t); });
-    reader.read({ "text/uri-list" }, [&](std::string, std::optional<Bytes> b) { uris = std::move(b); });
-    reader.read({ "x-special/gnome-copied-files" }, [&](std::string, std::optional<Bytes> b) { copied = std::move(b); });
+    reader.read({ "text/uri-list" }, limit, [&](std::string, platform::PasteboardRead r) { uris = std::move(r.bytes); });
+    reader.read({ "x-special/gnome-copied-files" }, limit, [&](std::string, platform::PasteboardRead r) { copied = std::move(r.bytes); });
     ASSERT_TRUE(test::waitForIsland([&] { return targets && uris && copied; }));
     ASSERT_TRUE(*uris);
     EXPECT_EQ(stringOf(**uris), "file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n");
@@ -211,8 +281,8 @@ TEST_F(ClipboardOnTheDesktopTest, AnOwnerThatNeverSendsCostsTheMainLoopNothingAn
     clock.start();
     std::optional<std::optional<Bytes>> answer;
     double answeredAfter = 0;
-    pasteboard().readData(pbt::string, [&](std::optional<Bytes> bytes) {
-        answer = std::move(bytes);
+    pasteboard().readData(pbt::string, 1 << 20, [&](platform::PasteboardRead read) {
+        answer = std::move(read.bytes);
         answeredAfter = clock.elapsed() / 1000.0;
     });
     EXPECT_LT(clock.elapsed(), 50) << "asking does not wait";
