@@ -11,7 +11,7 @@ class FolderWatch {
 public:
     enum Event : unsigned {
         write = 1u << 0,   // an entry was created, deleted, moved in or out, modified or changed its attributes
-        remove = 1u << 1,  // the folder itself was deleted
+        remove = 1u << 1,  // the folder itself was deleted, or its volume unmounted: the watch has ended
         rename = 1u << 2,  // the folder itself was moved or renamed
     };
     using Handler = std::function<void(unsigned events)>;

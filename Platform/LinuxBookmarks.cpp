@@ -80,7 +80,8 @@ Result<fs::path> LinuxBookmarks::resolve(const Bytes& bookmark, bool* isStale) {
     } catch (...) {
         return unreadableBookmark();
     }
-    if (!path.is_absolute()) return unreadableBookmark();
+    // A NUL would end the path early at every system call: it names some other item.
+    if (!path.is_absolute() || path.native().find('\0') != std::string::npos) return unreadableBookmark();
     const auto current = markOf(path);
     if (current && *current == recorded) return path;
     // Renamed within its folder: look for the same identity beside the old name.

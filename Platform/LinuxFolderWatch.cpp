@@ -47,7 +47,9 @@ private:
                 inotify_event ev;
                 std::memcpy(&ev, buffer + at, sizeof ev);
                 if (ev.mask & entryChanges) events |= FolderWatch::write;
-                if (ev.mask & IN_DELETE_SELF) events |= FolderWatch::remove;
+                // An unmounted volume or a watch the kernel dropped says nothing more: the folder is gone as
+                // far as this watch can tell, and the listing must be read again.
+                if (ev.mask & (IN_DELETE_SELF | IN_UNMOUNT | IN_IGNORED)) events |= FolderWatch::remove;
                 if (ev.mask & IN_MOVE_SELF) events |= FolderWatch::rename;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + ev.len);
             }

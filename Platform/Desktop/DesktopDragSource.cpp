@@ -5,9 +5,11 @@
 #include <QList>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPointer>
 #include <QUrl>
 
 #include "Foundation/RunLoop.hpp"
+#include "Platform/Desktop/DesktopPanels.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -21,9 +23,10 @@ void DesktopDragSource::beginDrag(std::vector<DraggedItem> items, ImageData imag
     QList<QUrl> urls;
     for (const auto& item : items) urls << QUrl(QString::fromStdString(item.fileURL));
     mime->setUrls(urls);
-    // On the heap, and never deleted here: a program that takes the drop reads the URLs after the drag's loop
-    // has returned, and Qt keeps the drag to answer it until that program says it is finished.
+    // On the heap: a program that takes the drop reads the URLs after the drag's loop has returned, and Qt
+    // keeps the drag to answer it until that program says it is finished (or gives up on it).
     auto* drag = new QDrag(qGuiApp);
+    const QPointer<QDrag> held(drag);
     drag->setMimeData(mime);
     QPixmap picture;
     if (!image.data.empty() && picture.loadFromData(image.data.data(), uint(image.data.size()), "PNG")) {
@@ -31,7 +34,11 @@ void DesktopDragSource::beginDrag(std::vector<DraggedItem> items, ImageData imag
         drag->setPixmap(picture);
         drag->setHotSpot(QPoint(int(image.size.width / 2), int(image.size.height / 2)));
     }
+    const std::uint64_t dropsBefore = droppedOnPanels();
     const Qt::DropAction taken = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // A drop on one of our own windows read the URLs while the drag ran, and Qt lets such a drag go only when
+    // the next one finishes: it goes now, with its data. Qt's own references to it are guarded and clear.
+    if (held && droppedOnPanels() != dropsBefore) delete held.data();
     finish(taken == Qt::CopyAction ? DragOperation::copy : DragOperation::none);
 }
 

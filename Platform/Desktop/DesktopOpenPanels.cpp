@@ -8,12 +8,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 #include <atomic>
 #include <cstdio>
 
 #include "Foundation/Cancellable.hpp"
+#include "Foundation/FileURL.hpp"
 #include "Platform/Desktop/DBusRead.hpp"
 #include "Platform/Panels.hpp"
 
@@ -189,10 +189,9 @@ private:
         std::vector<std::filesystem::path> chosen;
         if (args.size() >= 2) {
             const QVariantMap results = qdbus_cast<QVariantMap>(args[1]);
-            for (const QString& uri : qdbus_cast<QStringList>(results.value("uris"))) {
-                const QUrl url(uri);
-                if (url.isLocalFile()) chosen.push_back(url.toLocalFile().toStdString());
-            }
+            // Decoded to the name's own bytes: a name that is not UTF-8 must not come back as another one.
+            for (const QString& uri : qdbus_cast<QStringList>(results.value("uris")))
+                if (auto path = pathFromFileURL(uri.toStdString())) chosen.push_back(std::move(*path));
         }
         if (code != 0 || chosen.empty()) return finish(cancelResponse);
         urls = std::move(chosen);

@@ -30,6 +30,12 @@
 
 namespace tarnwick::platform::desktop {
 
+std::uint64_t& droppedOnPanels() {
+    static std::uint64_t count = 0;
+    return count;
+}
+
+
 namespace {
 
 // Layer images are kept from frame to frame while panels draw, and freed once drawing pauses.
@@ -188,6 +194,7 @@ protected:
             m_drag.exited();
             return true;
         case QEvent::Drop: {
+            ++droppedOnPanels();
             auto* drop = static_cast<QDropEvent*>(e);
             if (m_drag.dropped(draggingInfo(*drop))) {
                 drop->setDropAction(Qt::CopyAction);

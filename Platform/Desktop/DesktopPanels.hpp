@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -86,6 +87,9 @@ private:
     std::uint64_t m_orderStamp { 0 };
     std::uint64_t m_contentDraws { 0 };
 };
+
+// Goes up by one with every drop that reaches one of our panels, taken or refused; main thread only.
+std::uint64_t& droppedOnPanels();
 
 class DesktopPanels final : public Panels {
 public:

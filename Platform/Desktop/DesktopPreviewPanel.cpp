@@ -1,15 +1,21 @@
 #include "Platform/Desktop/DesktopPreviewPanel.hpp"
 
-#include <algorithm>
-#include <fstream>
-
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
 #include <QString>
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
 
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/TextFormat.hpp"
 #include "Foundation/TypeIdentifier.hpp"
 #include "Foundation/Url.hpp"
 #include "Platform/Canvas.hpp"
+#include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Desktop/DesktopThumbnails.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Panels.hpp"
@@ -38,12 +44,11 @@ void dropPartialCharacter(std::string& text) {
     if (length > continuation + 1) text.resize(i - 1);
 }
 
-std::vector<std::string> firstLines(const fs::path& item) {
-    std::ifstream in(item, std::ios::binary);
-    if (!in) return {};
-    std::string text(PreviewRendering::textByteLimit, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(in.gcount()));
+std::vector<std::string> textLines(const fs::path& item) {
+    // A link is followed as the file manager would; a FIFO in the file's place is refused, not waited on.
+    const auto read = DesktopThumbnails::readRegularFile(item, PreviewRendering::textByteLimit, true);
+    if (!read) return {};
+    std::string text(read->bytes.begin(), read->bytes.end());
     if (text.size() == PreviewRendering::textByteLimit) dropPartialCharacter(text);
     text = QString::fromUtf8(text.data(), qsizetype(text.size())).toStdString();
     std::vector<std::string> lines;
@@ -51,7 +56,6 @@ std::vector<std::string> firstLines(const fs::path& item) {
     for (const char c : text) {
         if (c == '\n') {
             lines.push_back(std::exchange(line, {}));
-            if (lines.size() == PreviewRendering::lineLimit) return lines;
         } else if (c == '\t') {
             line += "    ";
         } else if (c != '\r') {
@@ -62,21 +66,137 @@ std::vector<std::string> firstLines(const fs::path& item) {
     return lines;
 }
 
+bool isPdfDocument(const fs::path& item) {
+    std::string ext = item.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".pdf";
+}
+
+// The largest PDF read for a preview.
+constexpr std::uint64_t documentByteLimit = 256ull << 20;
+
 const Color panelColor { 0.11, 0.11, 0.12, 0.97 };
 const Color titleColor { 1, 1, 1, 0.9 };
 const Color secondaryColor { 1, 1, 1, 0.5 };
 
 }
 
-PreviewRendering PreviewRendering::of(const ImageCodec& codec, const fs::path& item, int pixels) {
+// A PDF kept open while its preview shows, its pages drawn one at a time.
+class PreviewDocument {
+public:
+    explicit PreviewDocument(std::unique_ptr<Poppler::Document> document) : m_document(std::move(document)) {}
+
+    std::vector<Size> pageSizes() const {
+        std::lock_guard hold(m_lock);
+        std::vector<Size> sizes;
+        for (int i = 0; i < m_document->numPages(); ++i) {
+            const auto page = m_document->page(i);
+            const QSizeF points = page ? page->pageSizeF() : QSizeF();
+            if (!(points.width() > 0) || !(points.height() > 0)) return {};
+            sizes.push_back({ points.width(), points.height() });
+        }
+        return sizes;
+    }
+
+    std::optional<Bitmap> render(int index, int width) const {
+        std::lock_guard hold(m_lock);
+        const auto page = index >= 0 && index < m_document->numPages() ? m_document->page(index) : nullptr;
+        if (!page || width <= 0) return std::nullopt;
+        const QSizeF points = page->pageSizeF();
+        if (!(points.width() > 0)) return std::nullopt;
+        const double dpi = 72 * width / points.width();
+        const QImage image = page->renderToImage(dpi, dpi);
+        if (image.isNull()) return std::nullopt;
+        return bitmapOf(image);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::unique_ptr<Poppler::Document> m_document;
+};
+
+namespace {
+
+std::shared_ptr<const PreviewDocument> openDocument(const fs::path& item) {
+    const auto read = DesktopThumbnails::readRegularFile(item, documentByteLimit, true);
+    if (!read || read->size > documentByteLimit) return nullptr;
+    auto document = Poppler::Document::loadFromData(QByteArray(reinterpret_cast<const char*>(read->bytes.data()), qsizetype(read->bytes.size())));
+    if (!document || document->isLocked() || document->numPages() < 1) return nullptr;
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    return std::make_shared<PreviewDocument>(std::move(document));
+}
+
+std::optional<Bitmap> typeIcon(const ImageCodec& codec, const Workspace* workspace, const fs::path& item) {
+    if (!workspace) return std::nullopt;
+    const ImageData icon = workspace->icon(item);
+    if (icon.data.empty()) return std::nullopt;
+    return codec.decode(icon.data);
+}
+
+}
+
+PreviewRendering PreviewRendering::of(const ImageCodec& codec, const fs::path& item, int pixels, const Workspace* workspace) {
     PreviewRendering out;
     out.title = item.filename().string();
     std::error_code error;
     if (!fs::is_regular_file(item, error)) return out;
     if (const auto bytes = fs::file_size(item, error); !error) out.size = bytes;
-    out.picture = DesktopThumbnails::rendered(codec, item, pixels, pixels);
-    if (!out.picture && isText(item)) out.lines = firstLines(item);
+    if (isPdfDocument(item)) {
+        if (auto document = openDocument(item)) {
+            out.pages = document->pageSizes();
+            if (!out.pages.empty()) out.document = std::move(document);
+        }
+    } else {
+        out.picture = DesktopThumbnails::rendered(codec, item, pixels, pixels);
+    }
+    if (!out.picture && !out.document && isText(item)) out.lines = textLines(item);
+    if (!out.picture && !out.document && out.lines.empty()) out.icon = typeIcon(codec, workspace, item);
     return out;
+}
+
+std::optional<Bitmap> PreviewRendering::page(const PreviewDocument& document, int index, int width) { return document.render(index, width); }
+
+void PreviewPanelContent::reset(std::optional<PreviewRendering> shown) {
+    rendering = std::move(shown);
+    pageImages.clear();
+    m_asked.clear();
+    m_offset = 0;
+}
+
+double PreviewPanelContent::pageScale(const Size& page) const {
+    const double width = std::max(0.0, bodyFrame().size.width - 2 * pageGap);
+    return page.width > 0 ? width / page.width : 0;
+}
+
+double PreviewPanelContent::pageTop(int page) const {
+    double top = 0;
+    if (!rendering) return top;
+    for (int i = 0; i < page && std::size_t(i) < rendering->pages.size(); ++i)
+        top += rendering->pages[std::size_t(i)].height * pageScale(rendering->pages[std::size_t(i)]) + pageGap;
+    return top;
+}
+
+double PreviewPanelContent::contentHeight() const {
+    if (!rendering) return 0;
+    if (!rendering->pages.empty()) return pageTop(int(rendering->pages.size()));
+    if (!rendering->lines.empty()) return 20 + double(rendering->lines.size()) * lineHeight;
+    return 0;
+}
+
+void PreviewPanelContent::scrollTo(double offset) {
+    const double most = std::max(0.0, contentHeight() - bodyFrame().size.height);
+    m_offset = std::clamp(offset, 0.0, most);
+}
+
+bool PreviewPanelContent::handle(const Event& event) {
+    if (event.type == EventType::scrollWheel && rendering && (!rendering->pages.empty() || !rendering->lines.empty())) {
+        const double before = m_offset;
+        scrollTo(m_offset - event.deltaY * (event.hasPreciseScrollingDeltas ? 1 : 3 * lineHeight));
+        if (m_offset != before && needsDisplay) needsDisplay();
+        return true;
+    }
+    return onEvent && onEvent(event);
 }
 
 void PreviewPanelContent::draw(Canvas& canvas) {
@@ -122,8 +242,29 @@ void PreviewPanelContent::draw(Canvas& canvas) {
         canvas.drawText({ "Open", Font { 12, FontWeight::medium } }, { open.minX() + 12, open.minY() + 14 }, titleColor);
     }
 
-    const Rect body { { 16, titleHeight }, { m_size.width - 32, m_size.height - titleHeight - 16 } };
+    const Rect body = bodyFrame();
     if (!rendering || body.size.width <= 0 || body.size.height <= 0) return;
+    if (!rendering->pages.empty()) {
+        // Each page the body's width less a margin, one under the other; those in view are drawn, and a page
+        // not drawn yet shows as blank paper until its picture comes.
+        canvas.save();
+        canvas.clip(Path::rect(body));
+        for (std::size_t i = 0; i < rendering->pages.size(); ++i) {
+            const double scale = pageScale(rendering->pages[i]);
+            const Rect frame { { body.minX() + pageGap, body.minY() + pageTop(int(i)) - m_offset },
+                               { rendering->pages[i].width * scale, rendering->pages[i].height * scale } };
+            if (frame.maxY() < body.minY() || frame.minY() > body.maxY()) continue;
+            const auto drawn = pageImages.find(int(i));
+            if (drawn != pageImages.end() && !drawn->second.isNull()) {
+                canvas.drawImage(drawn->second, frame, Interpolation::high);
+                continue;
+            }
+            canvas.fill(Path::rect(frame), Color { 1, 1, 1, 1 });
+            if (wantsPage && m_asked.insert(int(i)).second) wantsPage(int(i), int(std::lround(frame.size.width * 2)));
+        }
+        canvas.restore();
+        return;
+    }
     if (rendering->picture && !rendering->picture->isNull()) {
         const Bitmap& p = *rendering->picture;
         const double scale = std::min({ body.size.width / p.width(), body.size.height / p.height(), 0.5 });
@@ -140,14 +281,19 @@ void PreviewPanelContent::draw(Canvas& canvas) {
         // Long lines end at the page's inner margin.
         canvas.clip(Path::rect(body.insetBy(10, 0)));
         const Font mono { 12, FontWeight::regular, FontDesign::monospaced };
-        double y = body.minY() + 20;
-        for (const auto& text : rendering->lines) {
-            if (y > body.maxY()) break;
-            if (!text.empty()) canvas.drawText({ text, mono }, { body.minX() + 12, y }, titleColor);
-            y += 16;
+        // Only the lines in view are drawn: a long file scrolls without laying out every line.
+        const std::size_t first = std::size_t(std::max(0.0, std::floor((m_offset - 20) / lineHeight)));
+        for (std::size_t i = first; i < rendering->lines.size(); ++i) {
+            const double y = body.minY() + 20 + double(i) * lineHeight - m_offset;
+            if (y > body.maxY() + lineHeight) break;
+            if (!rendering->lines[i].empty()) canvas.drawText({ rendering->lines[i], mono }, { body.minX() + 12, y }, titleColor);
         }
     } else {
-        // The name and size, roughly centred (about 8 and 6.5 points a character).
+        // The type's icon above the name and size, roughly centred (about 8 and 6.5 points a character).
+        if (rendering->icon && !rendering->icon->isNull()) {
+            const double side = 128;
+            canvas.drawImage(*rendering->icon, { { body.midX() - side / 2, body.midY() - side - 16 }, { side, side } }, Interpolation::high);
+        }
         const std::string& name = rendering->title;
         const Font nameFont { 17, FontWeight::semibold };
         canvas.drawText({ name, nameFont }, { body.midX() - double(name.size()) * 4.5, body.midY() }, titleColor);
@@ -232,7 +378,7 @@ void DesktopPreviewPanel::orderOut() {
     panel->setContent(nullptr);
     panel->orderOut();
     ++m_generation;
-    m_content->rendering.reset();
+    m_content->reset(std::nullopt);
     visibilityChanged.emit();
 }
 
@@ -244,7 +390,7 @@ void DesktopPreviewPanel::currentItemChanged() {
     m_content->count = itemCount();
     const auto item = currentItem();
     if (!item) {
-        m_content->rendering.reset();
+        m_content->reset(std::nullopt);
         if (m_content->needsDisplay) m_content->needsDisplay();
         return;
     }
@@ -252,8 +398,9 @@ void DesktopPreviewPanel::currentItemChanged() {
     const int pixels = int(std::max(panelSize.width, panelSize.height) * 2);
     const RunLoop* loop = &RunLoop::main();
     std::weak_ptr<bool> alive = m_alive;
-    m_queue.async([this, alive, loop, codec = m_codec, path = *item, pixels, generation] {
-        auto rendering = PreviewRendering::of(*codec, path, pixels);
+    m_queue.async([this, alive, loop, codec = m_codec, workspace = m_workspace, path = *item, pixels, generation] {
+        const auto icons = workspace.lock();
+        auto rendering = PreviewRendering::of(*codec, path, pixels, icons.get());
         RunLoop::postIfAlive(loop, [this, alive, rendering = std::move(rendering), generation]() mutable {
             if (!alive.expired()) show(std::move(rendering), generation);
         });
@@ -262,7 +409,25 @@ void DesktopPreviewPanel::currentItemChanged() {
 
 void DesktopPreviewPanel::show(PreviewRendering rendering, std::uint64_t generation) {
     if (generation != m_generation) return;
-    m_content->rendering = std::move(rendering);
+    const auto document = rendering.document;
+    m_content->reset(std::move(rendering));
+    m_content->wantsPage = nullptr;
+    if (document) {
+        // Pages are drawn on the preview's queue as they come into view; one for an item no longer shown is dropped.
+        const RunLoop* loop = &RunLoop::main();
+        std::weak_ptr<bool> alive = m_alive;
+        m_content->wantsPage = [this, alive, loop, document, generation](int page, int width) {
+            m_queue.async([this, alive, loop, document, generation, page, width] {
+                auto picture = PreviewRendering::page(*document, page, width);
+                if (!picture) return;
+                RunLoop::postIfAlive(loop, [this, alive, generation, page, picture = std::move(*picture)]() mutable {
+                    if (alive.expired() || generation != m_generation) return;
+                    m_content->pageImages[page] = std::move(picture);
+                    if (m_content->needsDisplay) m_content->needsDisplay();
+                });
+            });
+        };
+    }
     if (m_content->needsDisplay) m_content->needsDisplay();
 }
 

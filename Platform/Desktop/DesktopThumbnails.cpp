@@ -16,7 +16,6 @@
 
 #include "Foundation/Bytes.hpp"
 #include "Foundation/Crypto.hpp"
-#include "Foundation/FileSystem.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/TypeIdentifier.hpp"
@@ -48,29 +47,8 @@ std::optional<Bitmap> fitted(std::optional<Bitmap> image, Box box) {
     return areaAveraged(*image, std::max(1, int(std::lround(image->width() * scale))), std::max(1, int(std::lround(image->height() * scale))));
 }
 
-// The whole of a regular file of this user's, at most `limit` bytes, read through one descriptor of the item
-// itself (a link is refused, not followed).
-std::optional<Bytes> readOwnFile(const fs::path& path, std::int64_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } closing { fd };
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || st.st_size < 1 || st.st_size > limit)
-        return std::nullopt;
-    Bytes data(std::size_t(st.st_size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += std::size_t(n);
-    }
-    if (got != data.size()) return std::nullopt;
-    return data;
-}
+// The largest image or PDF read for a picture.
+constexpr std::uint64_t pictureByteLimit = 256ull << 20;
 
 bool isPDF(const fs::path& file) {
     std::string ext = file.extension().string();
@@ -79,7 +57,9 @@ bool isPDF(const fs::path& file) {
 }
 
 std::optional<Bitmap> firstPage(const fs::path& file, Box box) {
-    auto document = Poppler::Document::load(QString::fromStdString(file.string()));
+    const auto read = DesktopThumbnails::readRegularFile(file, pictureByteLimit, false);
+    if (!read || read->size > pictureByteLimit) return std::nullopt;
+    auto document = Poppler::Document::loadFromData(QByteArray(reinterpret_cast<const char*>(read->bytes.data()), qsizetype(read->bytes.size())));
     if (!document || document->isLocked() || document->numPages() < 1) return std::nullopt;
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
@@ -96,6 +76,31 @@ std::optional<Bitmap> firstPage(const fs::path& file, Box box) {
 
 }
 
+std::optional<DesktopThumbnails::RegularFile> DesktopThumbnails::readRegularFile(const fs::path& file, std::uint64_t limit, bool followLinks) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) return std::nullopt;
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closing { fd };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    RegularFile out;
+    out.size = std::uint64_t(st.st_size);
+    out.owner = st.st_uid;
+    out.bytes.resize(std::size_t(std::min(out.size, limit)));
+    std::size_t got = 0;
+    while (got < out.bytes.size()) {
+        const ssize_t n = ::read(fd, out.bytes.data() + got, out.bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    out.bytes.resize(got);
+    return out;
+}
+
 std::string DesktopThumbnails::thumbnailURI(const fs::path& file) {
     // Unreserved characters and the path's own delimiters stay; every other byte is escaped.
     return "file://" + Url::percentEncode(file.string(), "!$&'()*+,;=:@/");
@@ -108,8 +113,12 @@ std::optional<Bitmap> DesktopThumbnails::cachedThumbnail(const fs::path& file) {
     const std::string name = hexString(crypto::insecureMd5(uri)) + ".png";
     const fs::path root = Paths::caches() / "thumbnails";
     for (const char* size : { "x-large", "large" }) {
-        const auto bytes = readOwnFile(root / size / name, cachedThumbnailByteLimit);
-        if (!bytes) continue;
+        // One of this user's, read through a descriptor of the item itself (a link is refused, not followed).
+        const auto file = readRegularFile(root / size / name, std::uint64_t(cachedThumbnailByteLimit), false);
+        if (!file || file->owner != ::getuid() || file->size < 1 || file->size > std::uint64_t(cachedThumbnailByteLimit) ||
+            file->bytes.size() != file->size)
+            continue;
+        const auto* bytes = &file->bytes;
         QImage image;
         if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()), "PNG") || image.isNull()) continue;
         if (image.text("Thumb::URI").toStdString() != uri) continue;
@@ -134,9 +143,9 @@ std::optional<Bitmap> DesktopThumbnails::rendered(const ImageCodec& codec, const
     if (box.width <= 0 || box.height <= 0) return std::nullopt;
     if (isPDF(file)) return firstPage(file, box);
     if (!TypeIdentifier::fromFileName(file.filename(), TypeIdentifier::image())) return std::nullopt;
-    auto bytes = files::readFile(file);
-    if (!bytes) return std::nullopt;
-    return fitted(codec.thumbnail(bytes.value(), std::max(box.width, box.height)), box);
+    const auto read = readRegularFile(file, pictureByteLimit, false);
+    if (!read || read->size > pictureByteLimit || read->bytes.empty()) return std::nullopt;
+    return fitted(codec.thumbnail(read->bytes, std::max(box.width, box.height)), box);
 }
 
 DesktopThumbnails::DesktopThumbnails(std::shared_ptr<const ImageCodec> codec) : m_codec(std::move(codec)) {

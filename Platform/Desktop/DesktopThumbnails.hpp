@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Bytes.hpp"
 #include "Platform/Thumbnails.hpp"
 
 namespace tarnwick::platform {
@@ -41,6 +42,16 @@ public:
     static std::optional<Bitmap> thumbnail(const ImageCodec& codec, const ThumbnailRequest& request);
     // An image or a PDF's first page drawn to fit `width` by `height` pixels, any size, without the cache.
     static std::optional<Bitmap> rendered(const ImageCodec& codec, const std::filesystem::path& file, int width, int height);
+
+    // The first `limit` bytes of a regular file and its whole size, read through one descriptor that never
+    // waits: a FIFO or device put in the file's place is refused rather than opened for good. A final link
+    // is refused unless `followLinks`.
+    struct RegularFile {
+        Bytes bytes;
+        std::uint64_t size { 0 };
+        std::uint32_t owner { 0 };
+    };
+    static std::optional<RegularFile> readRegularFile(const std::filesystem::path& file, std::uint64_t limit, bool followLinks);
 
 private:
     void work();

@@ -172,17 +172,22 @@ TEST(LinuxVolumes, VolumeFoldersAndUUIDsAreConsistent) {
 // In a mount namespace of a child's own: an overlay mounted after the first look-up is known by its upper
 // folder, and one mounted in its place, which often gets the same device number, by its own. The child's
 // exit code says what happened; 77 when this machine lets it make no namespace or overlay.
-int overlayLookUpsInAPrivateNamespace(const fs::path& dir) {
+// For a forked child: false when this machine lets it make no mount namespace of its own.
+bool enterPrivateMountNamespace() {
     if (::unshare(CLONE_NEWNS) != 0) {
         const uid_t uid = ::getuid();
         const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
         write("/proc/self/setgroups", "deny");
         write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
         write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
     }
     // Nothing mounted here reaches the machine's own table.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+int overlayLookUpsInAPrivateNamespace(const fs::path& dir) {
+    if (!enterPrivateMountNamespace()) return 77;
     LinuxVolumes volumes;
     // The first look-up reads the table as it was.
     volumes.volumeUUID(dir / "m");
@@ -261,6 +266,22 @@ TEST(LinuxBookmarks, SayWhenTheItemWasFoundElsewhere) {
     EXPECT_TRUE(stale);
 }
 
+// The identity is real.txt's; the NUL would cut the stored path back to it at every system call.
+TEST(LinuxBookmarks, RefuseAPathWithAnEmbeddedNul) {
+    const auto dir = scratch();
+    write(dir / "real.txt", "x");
+    const auto data = LinuxBookmarks().create(dir / "real.txt", Bookmarks::Creation::plain);
+    ASSERT_TRUE(data.ok());
+    std::string text(data->begin(), data->end());
+    const std::string name = "real.txt\"";
+    const auto at = text.find(name);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, name.size(), "real.txt\\u0000.bak\"");
+    const auto resolved = LinuxBookmarks().resolve(Bytes(text.begin(), text.end()));
+    ASSERT_FALSE(resolved.ok()) << resolved->native().size();
+    EXPECT_EQ(resolved.error().message, "The bookmark data could not be read.");
+}
+
 TEST(LinuxTrash, KnowsWhatLiesInsideATrash) {
     LinuxTrash trash;
     const fs::path home = Paths::applicationSupport() / "Trash/files";
@@ -313,6 +334,31 @@ TEST(LinuxFolderWatch, ReportsChangesInsideAndTheFolderGoingAway) {
     fs::create_directories(dir / "Moved");
     loop.runUntil([] { return false; }, 0.1);
     EXPECT_EQ(seen, 0u) << "a cancelled watch says nothing more";
+}
+
+// In a forked child: the exit code says what happened, 77 when no volume could be mounted.
+int unmountSeenInAPrivateNamespace(const fs::path& volume) {
+    if (!enterPrivateMountNamespace() || ::mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=1m") != 0) return 77;
+    VirtualRunLoop loop;
+    LinuxFolderWatch watcher;
+    unsigned seen = 0;
+    auto watch = watcher.watch(volume, [&](unsigned events) { seen |= events; });
+    if (!watch) return 2;
+    if (::umount(volume.c_str()) != 0) return 3;
+    return loop.runUntil([&] { return seen & FolderWatch::remove; }, 10) ? 0 : 1;
+}
+
+TEST(LinuxFolderWatch, AVolumeUnmountedUnderTheWatchIsReportedAsTheFolderGoingAway) {
+    const auto volume = scratch() / "Volume";
+    fs::create_directories(volume);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(unmountSeenInAPrivateNamespace(volume));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this machine lets a test mount no volume in a namespace of its own";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the unmount was not reported; otherwise the child stopped at that check";
 }
 
 }

@@ -178,6 +178,17 @@ Task<> FileOperationCoordinator::refreshInterruptedOperations() {
     if (self->m_recoveryGeneration == generation) self->interruptedOperations = std::move(records);
 }
 
+Task<> FileOperationCoordinator::dismissRecord(FilesRecoveryRecord record) {
+    auto self = shared_from_this();
+    if (self->m_busy) co_return;
+    const fs::path dir = self->m_directory;
+    auto dismissing = onQueue(filesScanQueue(), [record = std::move(record), dir] { return dismissRecoveryRecord(record, dir); });
+    const auto done = co_await dismissing;
+    if (!done) self->lastError = done.error().localizedDescription();
+    auto reading = self->refreshInterruptedOperations();
+    co_await reading;
+}
+
 void FileOperationCoordinator::scheduleRetentionSweep() {
     if (m_retentionSweepScheduled) return;
     m_retentionSweepScheduled = true;

@@ -65,6 +65,10 @@ public:
     bool undoLast(std::shared_ptr<FilesTrayStore> store);
     void dismissOperation();
     Task<> refreshInterruptedOperations();
+    // The user's Dismiss of one listed record: released off the main thread when it is still as shown and its
+    // files are where it says, then the list is read again; a refusal shows as the last error. Nothing while
+    // an operation runs, since its own record may be listed.
+    Task<> dismissRecord(FilesRecoveryRecord record);
     // Once per coordinator: the retention sweep 30 s later, for records older than a day from now.
     void scheduleRetentionSweep();
 

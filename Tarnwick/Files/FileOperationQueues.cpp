@@ -14,4 +14,9 @@ SerialQueue& filesScanQueue() {
     return queue;
 }
 
+SerialQueue& filesSourcesQueue() {
+    static SerialQueue queue("tarnwick.files.sources");
+    return queue;
+}
+
 }

@@ -8,5 +8,7 @@ class SerialQueue;
 // recovery scans at their own pace.
 SerialQueue& filesOperationQueue();
 SerialQueue& filesScanQueue();
+// Where the folder sources are found again: a folder on a volume that hangs holds only this queue.
+SerialQueue& filesSourcesQueue();
 
 }

@@ -7,6 +7,7 @@
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/Files/FilesConflictView.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
+#include "Tarnwick/Files/FilesRecovery.hpp"
 #include "Tarnwick/Files/FilesStatusViews.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
@@ -105,6 +106,10 @@ void FilesActivityView::Actions::finishArranging() const {
     if (!session) return;
     session->isArrangingTray = false;
     session->updateIslandHold();
+}
+
+void FilesActivityView::Actions::dismissRecord(const FilesRecoveryRecord& record) const {
+    if (operations) operations->dismissRecord(record);
 }
 
 void FilesActivityView::Actions::reveal(const std::filesystem::path& url) const {
@@ -283,7 +288,8 @@ ui::View FilesActivityView::recordsButton(const ui::Environment& env) const {
         .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
         .font(ui::Font::system(11 * f))
         .popover(heldFlag(session, &FilesActivitySession::showsRecovery), ui::ArrowEdge::bottom,
-                 FilesRecordsPanel { operations->interruptedOperations.get(), [self](const std::filesystem::path& url) { self.reveal(url); } });
+                 FilesRecordsPanel { operations->interruptedOperations.get(), [self](const std::filesystem::path& url) { self.reveal(url); },
+                                     [self](const FilesRecoveryRecord& record) { self.dismissRecord(record); }, !operations->isBusy() });
 }
 
 ui::View FilesOperationDetails::body(const ui::Environment& env) const {
@@ -353,6 +359,12 @@ ui::View FilesRecordRow::body(const ui::Environment& env) const {
     rows.push_back(ui::View(ui::DisclosureGroup { "Recorded locations",
                                                   ui::VStack(ui::HorizontalAlignment::leading, 8 * f, std::move(locations)).padding(ui::Edge::top, 5 * f) })
                        .font(ui::Font::system(11 * f)));
+    if (dismiss && record.phase != filesUnreadableRecordPhase) {
+        const auto doDismiss = dismiss;
+        const auto shown = record;
+        rows.push_back(filesMiniButton("Dismiss", [doDismiss, shown] { doDismiss(shown); }, canDismiss)
+                           .accessibilityLabel("Dismiss this record"));
+    }
     return ui::VStack(ui::HorizontalAlignment::leading, 6 * f, std::move(rows));
 }
 
@@ -360,7 +372,7 @@ ui::View FilesRecordsPanel::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     ui::Views rows { ui::Text("File Operation Records").font(ui::Font::system(13 * f, ui::Weight::bold)) };
     for (const auto& record : records) {
-        rows.push_back(ui::View(FilesRecordRow { record, reveal }).id(record.id.uuidString()));
+        rows.push_back(ui::View(FilesRecordRow { record, reveal, dismiss, canDismiss }).id(record.id.uuidString()));
         rows.push_back(ui::View(ui::Rectangle().fill(ui::ShapeStyle(ui::Color::gray(0.5, 0.35)))).frame(ui::height(1)));
     }
     rows.push_back(ui::Text("Completed operations can retain backups. Work that needs review is never resumed automatically.")

@@ -107,6 +107,7 @@ struct FilesActivityView {
         void undoRemoval() const;
         void finishArranging() const;
         void reveal(const std::filesystem::path& url) const;
+        void dismissRecord(const FilesRecoveryRecord& record) const;
     };
     Actions actions() const { return { session, store, operations }; }
     ui::View statusStack(const ui::Environment& env) const;

@@ -113,7 +113,7 @@ ui::View FilesHeaderSourcePicker::body(const ui::Environment& env) const {
     if (!store) return ui::View();
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const auto& active = store->sources->active;
-    const std::string name = filesSourceDisplayName(active);
+    const std::string name = active.isFolder() && store->isResolvingSources.get() ? filesLookingForSourceTitle : filesSourceDisplayName(active);
     const auto self = *this;
     ui::View label = ui::HStack(ui::VerticalAlignment::center, 3 * f,
                                 { islandFont(ui::Image::system(active.isFolder() ? "folder" : "pin.fill"), headerSymbolFont()),

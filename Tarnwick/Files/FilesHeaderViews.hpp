@@ -20,6 +20,8 @@ struct FilesSource;
 
 // "Pinned", or a folder's last path component (its whole path when that is empty).
 std::string filesSourceDisplayName(const FilesSource& source);
+// The source picker's title while the stored folder sources are still being found again.
+constexpr const char* filesLookingForSourceTitle = "Looking for\u2026";
 
 // The back button and the title heading the Files pane: the subfolder being browsed, or "Files"; the drag
 // title while a drag hovers the pane. Back goes up one folder, or leaves the pane through `onEscape`.

@@ -9,13 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Json.hpp"
+#include "Foundation/FileURL.hpp"
 #include "Platform/StoredText.hpp"
 
 namespace tarnwick::filesjson {
 
-std::string fileURLString(const std::filesystem::path& path);
-// Only file URLs ("file:///…" or "file://localhost/…") form a path.
-std::optional<std::filesystem::path> pathFromFileURL(std::string_view text);
+using tarnwick::fileURLString;
+using tarnwick::pathFromFileURL;
 
 std::filesystem::path fileURL(const JsonReader& r);
 // Absent and null both read as no value.

@@ -1,6 +1,8 @@
 // Handing the selection to the outside world: opening with the default applications or a chosen one,
 // revealing in the file manager, copying paths and sharing. Each resolution runs as the one preparation
 // under the generation token, and a result lands only while its token is still current.
+#include "Foundation/FileURL.hpp"
+#include "Foundation/Text.hpp"
 #include "Foundation/Url.hpp"
 #include "Platform/FileOpening.hpp"
 #include "Platform/OpenPanels.hpp"
@@ -206,10 +208,23 @@ void FilesNativeInteraction::copySelectionPaths(const FilesTrayStore& shown) {
     for (const auto& e : owner->selectedEntries(shown)) paths.push_back(e.url.string());
     if (paths.empty()) return;
     closeMenus();
-    std::string text;
-    for (const auto& p : paths) text += (text.empty() ? "" : "\n") + p;
-    const bool written = platform::Services::isInstalled() && platform::Services::current().pasteboard
-        && platform::Services::current().pasteboard->setString(text);
+    // The text holds each path as it reads where its bytes are UTF-8 and escaped where they are not, so no
+    // byte turns into another character; the file URLs beside it carry every byte as it is.
+    std::string lines;
+    std::vector<std::string> uris;
+    for (const auto& p : paths) {
+        lines += (lines.empty() ? "" : "\n") + (text::isValidUtf8(p) ? p : Url::percentEncodePath(p));
+        uris.push_back(fileURLString(p));
+    }
+    platform::PasteboardItem item;
+    item.setString(platform::pasteboardType::string, lines);
+    item.setString(platform::pasteboardType::fileURL, platform::uriList(uris));
+    const auto pasteboard = platform::Services::isInstalled() ? platform::Services::current().pasteboard : nullptr;
+    bool written = false;
+    if (pasteboard) {
+        pasteboard->clearContents();
+        written = pasteboard->writeObjects({ item });
+    }
     if (!written) owner->errorMessage = std::string("Couldn’t copy the file path") + (paths.size() > 1 ? "s" : "") + ".";
 }
 

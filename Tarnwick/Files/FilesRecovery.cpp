@@ -132,9 +132,55 @@ std::int64_t allocatedSize(const fs::path& url) {
     return total;
 }
 
+namespace {
+
+// An unreadable place counts as taken: what cannot be seen is not known to be gone.
+bool isOccupied(const std::optional<fs::path>& url) {
+    if (!url) return false;
+    const auto st = lstatItem(*url);
+    return st || st.error().code != ENOENT;
+}
+
+bool holdsItem(const std::optional<fs::path>& url, const std::optional<FilesIdentity>& identity) {
+    if (!url || !identity) return false;
+    const auto now = currentIdentity(*url);
+    return now && now->isSameItem(*identity);
+}
+
+}
+
+bool recordLeftNothingElsewhere(const FilesRecoveryRecord& r) {
+    if (r.phase != "failed" || r.kind == FilesOperationKind::undo) return false;
+    if (!holdsItem(r.sourceURL, r.expectedSourceIdentity)) return false;
+    if (r.expectedDestinationIdentity && !holdsItem(r.destinationURL, r.expectedDestinationIdentity)) return false;
+    for (const auto* elsewhere : { &r.sourceStagingURL, &r.temporaryURL, &r.stagingContainerURL, &r.backupURL })
+        if (isOccupied(*elsewhere)) return false;
+    return true;
+}
+
+Status dismissRecoveryRecord(const FilesRecoveryRecord& shown, const fs::path& directory) {
+    if (shown.phase == filesUnreadableRecordPhase) return FilesBackendError::message(filesRecordChangedMessage);
+    const auto stored = readRecoveryRecord(shown.id, directory);
+    if (!stored || !(*stored == shown)) return FilesBackendError::message(filesRecordChangedMessage);
+    const std::pair<const std::optional<fs::path>*, const std::optional<FilesIdentity>*> hidden[] = {
+        { &shown.sourceStagingURL, &shown.expectedSourceIdentity },
+        { &shown.temporaryURL, &shown.expectedTemporaryIdentity },
+        { &shown.backupURL, &shown.expectedBackupIdentity },
+    };
+    for (const auto& [url, identity] : hidden)
+        if (isOccupied(*url) && !holdsItem(*url, *identity)) return FilesBackendError::message(filesRecordFilesMovedMessage);
+    if (!removeRecoveryRecord(shown.id, directory)) return Error::posix(errno);
+    return {};
+}
+
 FilesSweepSummary sweepRetainedCopies(const fs::path& directory, Date cutoff) {
     FilesSweepSummary s;
     for (const auto& record : scanRecoveryRecords(directory)) {
+        if (recordLeftNothingElsewhere(record)) {
+            if (removeRecoveryRecord(record.id, directory)) ++s.released;
+            else ++s.kept;
+            continue;
+        }
         if (!(record.createdAt < cutoff)) continue;
         const auto copy = retainedCopy(record);
         if (!copy) continue;

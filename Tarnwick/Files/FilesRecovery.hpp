@@ -57,8 +57,20 @@ struct FilesSweepSummary {
     bool operator==(const FilesSweepSummary&) const = default;
 };
 
-// Sends retained copies of records older than the cutoff to the Trash once each is proven the same item.
+// A cancelled or failed operation that left every item of the user's where it was: the source (and a replaced
+// destination) at its place under its identity, and nothing at any staging, temporary or backup place the
+// record names. Its record has nothing to restore.
+bool recordLeftNothingElsewhere(const FilesRecoveryRecord& record);
+// Sends retained copies of records older than the cutoff to the Trash once each is proven the same item, and
+// releases the records of any age that left nothing elsewhere.
 FilesSweepSummary sweepRetainedCopies(const std::filesystem::path& directory, Date cutoff);
+
+constexpr const char* filesRecordChangedMessage = "This record changed after it was shown. Review it again before dismissing it.";
+constexpr const char* filesRecordFilesMovedMessage =
+    "The files aren’t where this record says. Check the recorded locations before dismissing it.";
+// Releases a record the user dismissed, as shown to them: only while it is still the same on disk and each
+// hidden place it names (staged source, temporary output, backup) is empty or holds the item it records.
+Status dismissRecoveryRecord(const FilesRecoveryRecord& shown, const std::filesystem::path& directory);
 // The file-style byte count ("Zero KB", "12 bytes", "5 KB", "1.2 MB").
 std::string formattedByteCount(std::int64_t bytes);
 using FilesLogLine = std::function<void(const std::string&)>;

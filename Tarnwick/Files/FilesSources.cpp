@@ -158,7 +158,7 @@ Result<FilesSourceList> FilesSourceList::decode(const Bytes& bytes) {
     });
 }
 
-FilesSourceList FilesSourceList::load(UserDefaults& defaults) {
+FilesSourceList FilesSourceList::loadStored(UserDefaults& defaults) {
     const auto bytes = defaults.data(defaultsKey);
     if (!bytes) return {};
     const auto decoded = decode(*bytes);
@@ -167,6 +167,11 @@ FilesSourceList FilesSourceList::load(UserDefaults& defaults) {
     for (const auto& folder : result.folders)
         if (auto it = decoded->bookmarks.find(folderKey(folder)); it != decoded->bookmarks.end())
             result.bookmarks[folderKey(folder)] = it->second;
+    return result;
+}
+
+FilesSourceList FilesSourceList::load(UserDefaults& defaults) {
+    FilesSourceList result = loadStored(defaults);
     if (result.refreshBookmarks()) store(defaults, result);
     return result;
 }

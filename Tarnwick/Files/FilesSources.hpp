@@ -55,8 +55,10 @@ struct FilesSourceList {
     Result<std::string> encoded() const;
     static Result<FilesSourceList> decode(const Bytes& bytes);
 
-    // The list kept in the defaults, repaired (and the repair written back); the empty list when nothing
+    // The list kept in the defaults as stored, without reading the file system; the empty list when nothing
     // readable is stored.
+    static FilesSourceList loadStored(UserDefaults& defaults);
+    // The stored list, repaired (and the repair written back).
     static FilesSourceList load(UserDefaults& defaults);
     // Writes the list; a stored value that does not read as a list is first kept aside in the same defaults.
     static void store(UserDefaults& defaults, const FilesSourceList& list);

@@ -51,6 +51,9 @@ struct FilesOperationDetails {
 struct FilesRecordRow {
     FilesRecoveryRecord record;
     std::function<void(const std::filesystem::path&)> reveal;
+    // "Dismiss" releases the record; none shows no button, and an unreadable record has none.
+    std::function<void(const FilesRecoveryRecord&)> dismiss;
+    bool canDismiss { true };
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 };
@@ -59,6 +62,8 @@ struct FilesRecordRow {
 struct FilesRecordsPanel {
     std::vector<FilesRecoveryRecord> records;
     std::function<void(const std::filesystem::path&)> reveal;
+    std::function<void(const FilesRecoveryRecord&)> dismiss;
+    bool canDismiss { true };
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 };

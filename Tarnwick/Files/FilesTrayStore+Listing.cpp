@@ -59,6 +59,13 @@ Task<> FilesTrayStore::reloadFolderListing() {
     if (folderListingTask) folderListingTask->cancel();
     folderListingTask.reset();
     const auto folder = displayedFolder();
+    if (folder && isResolvingSources.get() && browsePath->empty()) {
+        // The stored folder is still being looked for: listing or watching it now could hold the island.
+        stopWatchingFolder();
+        isBrowsing = true;
+        resolveSources();
+        co_return;
+    }
     if (!folder) {
         stopWatchingFolder();
         browsedEntries = std::vector<FilesTrayEntry> {};
@@ -99,8 +106,15 @@ Task<> FilesTrayStore::reloadFolderListing() {
         finishFolderListing(generation);
         co_return;
     }
-    FilesSourceList repaired = sources.get();
-    if (repaired.refreshBookmarks()) {
+    const FilesSourceList listed = sources.get();
+    auto repairing = repairedSources(listed);
+    auto repair = co_await repairing;
+    if (folderLoadGeneration != generation || !(sources.get() == listed)) {
+        finishFolderListing(generation);
+        co_return;
+    }
+    FilesSourceList repaired = std::move(repair.list);
+    if (repair.changed) {
         const std::optional<fs::path> before = sources->active.isFolder() ? std::optional<fs::path>(sources->active.url) : std::nullopt;
         sources = repaired;
         storeSources();

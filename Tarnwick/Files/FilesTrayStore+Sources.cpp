@@ -1,8 +1,38 @@
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 
+#include "Tarnwick/Files/FileOperationQueues.hpp"
+
 namespace tarnwick {
 
 namespace fs = std::filesystem;
+
+Task<FilesSourcesRepair> repairedSources(FilesSourceList list) {
+    auto repairing = onQueue(filesSourcesQueue(), [list]() mutable {
+        FilesSourcesRepair repair { std::move(list), false };
+        repair.changed = repair.list.refreshBookmarks();
+        return repair;
+    });
+    co_return co_await repairing;
+}
+
+Task<> FilesTrayStore::resolveSources() {
+    if (!isResolvingSources.get() || sourcesResolutionStarted) co_return;
+    sourcesResolutionStarted = true;
+    const std::weak_ptr<FilesTrayStore> weak = weak_from_this();
+    auto repairing = repairedSources(sources.get());
+    auto repair = co_await repairing;
+    const auto self = weak.lock();
+    // A source the user chose meanwhile stands.
+    if (!self || !self->isResolvingSources.get()) co_return;
+    self->isResolvingSources = false;
+    if (repair.changed) {
+        self->sources = std::move(repair.list);
+        self->storeSources();
+    }
+    if (!self->displayedFolder() || !self->hasFolderViewers()) co_return;
+    auto reloading = self->reloadFolderListing();
+    co_await reloading;
+}
 
 Task<> FilesTrayStore::showSource(FilesSource source) {
     const auto keep = weak_from_this().lock();
@@ -42,6 +72,7 @@ Task<> FilesTrayStore::navigateBack() {
 
 Task<> FilesTrayStore::applySourceChange(FilesSourceList list) {
     const auto keep = weak_from_this().lock();
+    isResolvingSources = false;
     sources = std::move(list);
     storeSources();
     browsePath = std::vector<fs::path> {};

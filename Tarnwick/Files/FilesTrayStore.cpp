@@ -34,6 +34,11 @@ Task<> loadAtStart(std::weak_ptr<FilesTrayStore> weak) {
     auto loading = store->waitUntilLoaded();
     store.reset();
     co_await loading;
+    store = weak.lock();
+    if (!store) co_return;
+    auto resolving = store->resolveSources();
+    store.reset();
+    co_await resolving;
 }
 
 }
@@ -50,7 +55,12 @@ FilesTrayStore::FilesTrayStore(Configuration configuration, std::shared_ptr<File
       watchesFolders(configuration.watchesFolders),
       sharesFinderCatalog(configuration.sharesFinderCatalog),
       listFolder(configuration.listFolder ? configuration.listFolder : ListFolder(&FilesTrayStore::defaultListFolder)) {
-    if (sourceDefaults) sources = FilesSourceList::load(*sourceDefaults);
+    // The folders are found again off the main thread (resolveSources): one on a volume that hangs must not
+    // hold the island.
+    if (sourceDefaults) {
+        sources = FilesSourceList::loadStored(*sourceDefaults);
+        isResolvingSources = !sources->folders.empty();
+    }
 }
 
 FilesTrayStore::~FilesTrayStore() {

@@ -25,6 +25,14 @@ class FilesCatalogPersistence;
 class UserDefaults;
 struct FilesPreparationJob;
 
+// A source list after following its moved folders; `changed` when anything moved or was renewed.
+struct FilesSourcesRepair {
+    FilesSourceList list;
+    bool changed { false };
+};
+// Repairs the list on the sources queue, where a folder on a volume that hangs holds nothing else.
+Task<FilesSourcesRepair> repairedSources(FilesSourceList list);
+
 // The Files tray: the pinned entries and their catalog, the folder sources, and the listing of a folder shown
 // instead of Pinned. On the main thread only; file-system work runs off it and is re-checked when it returns.
 class FilesTrayStore : public ObservableObject, public std::enable_shared_from_this<FilesTrayStore> {
@@ -59,6 +67,10 @@ public:
     Published<std::optional<std::string>> lastError { this, std::nullopt };
     Published<bool> canUndoRemoval { this, false };
     Published<FilesSourceList> sources { this, {} };
+    // True from the start until the stored folder sources have been found again off the main thread; the
+    // active folder is not listed meanwhile.
+    Published<bool> isResolvingSources { this, false };
+    bool sourcesResolutionStarted { false };
     Published<std::vector<FilesTrayEntry>> browsedEntries { this, {} };
     Published<bool> isBrowsing { this, false };
     Published<std::optional<std::string>> browsingError { this, std::nullopt };
@@ -126,6 +138,10 @@ public:
     Task<> browseInto(std::filesystem::path url);
     Task<> navigateBack();
     Task<> applySourceChange(FilesSourceList list);
+    // Follows moved folders through their bookmarks on the sources queue and publishes the repaired list,
+    // unless the user changed the sources meanwhile; then lists the shown folder. Once per store: the
+    // shared store starts it, and any store's first listing while it is due.
+    Task<> resolveSources();
     void resetBrowsingContext();
     void setFolderViewer(bool isViewing, const void* viewer);
     bool hasFolderViewers() const { return !folderViewers.empty(); }

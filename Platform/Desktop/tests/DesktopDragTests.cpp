@@ -2,6 +2,11 @@
 
 #include <functional>
 
+#include <QDrag>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include "Platform/Desktop/DesktopDragSource.hpp"
 #include "Platform/Desktop/X11.hpp"
 #include "Tests/Support/Desktop/DragSourceWindow.hpp"
 #include "Tests/Support/Platform/RecordingDragContent.hpp"
@@ -92,4 +97,49 @@ TEST_F(DesktopDragTest, AFileDragFromAnotherWindowReachesThePanelInContentCoordi
     ASSERT_TRUE(waitFor([&] { return source.result.has_value(); }, 15));
     EXPECT_EQ(*source.result, Qt::IgnoreAction);
     EXPECT_TRUE(content->calls.empty());
+}
+
+// A drag out of our panel, dropped on a panel that takes it and then released over nothing: each time the
+// drag ends, Qt's drag object and the data it carries go.
+TEST_F(DesktopDragTest, ADragOutReleasesItsDragAndItsDataOnceItEnds) {
+    PanelConfiguration c;
+    c.contentRect = { 656, 950, 200, 32 };
+    c.level = WindowLevel::shielding;
+    auto panel = panels.makePanel(c);
+    auto content = std::make_shared<test::RecordingDragContent>();
+    content->copyUntil = 150;
+    panel->setContent(content);
+    panel->orderFrontRegardless();
+    const auto xWindow = std::static_pointer_cast<desktop::DesktopPanel>(panel)->xWindow();
+    ASSERT_TRUE(waitFor([&] { return test::geometryOf(xWindow).viewable; }));
+    desktop::DesktopDragSource source(loop);
+    const auto drags = [] { return qGuiApp->findChildren<QDrag*>().size(); };
+    ASSERT_EQ(drags(), 0u);
+
+    for (const bool dropped : { true, false }) {
+        const Point end = dropped ? Point { 706, 966 } : Point { 300, 300 };
+        std::vector<std::function<void()>> steps {
+            [&] { post(EventType::leftMouseDragged, { 320, 720 }); },
+            [&] { post(EventType::leftMouseDragged, { end.x - 6, end.y }); },
+            [&] { post(EventType::leftMouseDragged, end); },
+            [&] { post(EventType::leftMouseUp, end); },
+        };
+        std::size_t next = 0;
+        // Played from the drag's own loop, as the pointer moves while a person drags.
+        QTimer player;
+        player.setInterval(100);
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            if (next < steps.size()) steps[next++]();
+        });
+        post(EventType::mouseMoved, { 300, 700 });
+        post(EventType::leftMouseDown, { 300, 700 });
+        std::optional<DragOperation> ended;
+        player.start();
+        source.beginDrag({ DraggedItem { "file:///tmp/dragged.txt", {} } }, {}, panel, [&](DragOperation op) { ended = op; });
+        ASSERT_TRUE(waitFor([&] { return ended.has_value(); }, 15));
+        player.stop();
+        EXPECT_EQ(*ended, dropped ? DragOperation::copy : DragOperation::none);
+        EXPECT_TRUE(waitFor([&] { return drags() == 0; }, 10)) << (dropped ? "dropped: " : "released over nothing: ") << drags()
+                                                              << " drags are still held";
+    }
 }

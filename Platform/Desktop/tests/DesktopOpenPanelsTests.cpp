@@ -74,7 +74,7 @@ TEST(DesktopOpenPanel, TheFileChooserPortalAnswersThroughItsResponseWhileTheLoop
     const auto island = windows.makePanel({});
 
     // OK with URIs; what the chooser was asked.
-    portal.uris = { "file:///home/me/a%20b.txt", "file:///home/me/c.txt", "https://example.com/x" };
+    portal.uris = { "file:///home/me/a%20b.txt", "file:///home/me/caf%FF.txt", "https://example.com/x" };
     {
         auto [panel, outcome] = run([&](OpenPanel& p) {
             p.title = "Add Files";
@@ -87,7 +87,8 @@ TEST(DesktopOpenPanel, TheFileChooserPortalAnswersThroughItsResponseWhileTheLoop
         });
         ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
         EXPECT_EQ(*outcome->response, OpenPanel::okResponse);
-        EXPECT_EQ(outcome->urls, (std::vector<std::filesystem::path> { "/home/me/a b.txt", "/home/me/c.txt" }));
+        EXPECT_EQ(outcome->urls, (std::vector<std::filesystem::path> { "/home/me/a b.txt", "/home/me/caf\xFF.txt" }))
+            << "a name's bytes come back as they are, UTF-8 or not";
         EXPECT_EQ(portal.title, "Add Files");
         EXPECT_EQ(portal.parent, QString("x11:%1").arg(quint64(island->windowNumber()), 0, 16));
         EXPECT_EQ(portal.options.value("accept_label").toString(), "Add");

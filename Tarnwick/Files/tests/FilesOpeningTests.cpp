@@ -148,6 +148,20 @@ TEST_F(FilesOpening, CopyingPathsWritesOneLineEachAndReportsARefusedWrite) {
     EXPECT_EQ(sim.pasteboard.string(), std::optional<std::string>((s.root / "Items/a.txt").string() + "\n" +
                                                                   (s.root / "Items/b.txt").string() + "\n" +
                                                                   (s.root / "Items/c.txt").string()));
+    EXPECT_EQ(sim.pasteboard.string(platform::pasteboardType::fileURL),
+              std::optional<std::string>(platform::uriList({ fileURL("a.txt"), fileURL("b.txt"), fileURL("c.txt") })));
+
+    // A name that is not UTF-8: its bytes in the file URL, escaped in the text rather than replaced.
+    auto adding = store->addFiles({ s.file("Items/caf\xFF b.txt", "odd") });
+    ASSERT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 10));
+    ASSERT_EQ(adding.result()->size(), 1u);
+    session->applySelection({ { adding.result()->front() }, adding.result()->front(), adding.result()->front() });
+    native().copySelectionPaths(*store);
+    const std::string escaped = Url::percentEncodePath((s.root / "Items").string()) + "/caf%FF%20b.txt";
+    EXPECT_EQ(sim.pasteboard.string(), escaped);
+    EXPECT_EQ(sim.pasteboard.string(platform::pasteboardType::fileURL), platform::uriList({ "file://" + escaped }));
+    session->applySelection({ { ids.begin(), ids.end() }, ids.front(), ids.back() });
+
     // A clipboard another program holds refuses the write.
     struct Refusing final : platform::Pasteboard {
         std::int64_t changeCount() const override { return 0; }

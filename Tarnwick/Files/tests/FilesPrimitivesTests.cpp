@@ -296,12 +296,21 @@ TEST(FilesNameChecks, ReplaceNeedsAWritableParentAndAName) {
     FilesScratch s;
     EXPECT_TRUE(canReplaceDestination(s.file("x")));
     EXPECT_FALSE(canReplaceDestination("/"));
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into every folder";
-    const auto locked = s.folder("locked");
-    s.file("locked/y");
-    ::chmod(locked.c_str(), 0500);
-    EXPECT_FALSE(canReplaceDestination(locked / "y"));
-    ::chmod(locked.c_str(), 0700);
+    // Root may write into every folder, so the locked folder is tried as nobody, in a folder nobody owns.
+    std::string base = "/tmp/tarnwick-locked-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(base.data()));
+    if (::geteuid() == 0) ASSERT_EQ(::chown(base.c_str(), 65534, 65534), 0);
+    test::asUnprivilegedUser([&] {
+        const fs::path locked = fs::path(base) / "locked";
+        ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+        std::ofstream(locked / "y") << "y";
+        EXPECT_TRUE(canReplaceDestination(locked / "y"));
+        ::chmod(locked.c_str(), 0500);
+        EXPECT_FALSE(canReplaceDestination(locked / "y"));
+        ::chmod(locked.c_str(), 0700);
+    });
+    std::error_code ec;
+    fs::remove_all(base, ec);
 }
 
 TEST(FilesStagingContainer, RemovedOnlyWhileStillTheSameFolder) {

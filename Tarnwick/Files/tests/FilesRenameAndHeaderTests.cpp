@@ -221,6 +221,15 @@ TEST_F(FilesHeader, TheSourceMenuListsEverySourceAndOffersWhatTheActiveOneAllows
     EXPECT_EQ(menu->items()[0].symbolName, "pin.fill");
     EXPECT_EQ(menu->items()[4].symbolName, "folder.badge.plus");
 
+    // While the stored folders are still being found again, the active folder is not named yet.
+    store->isResolvingSources = true;
+    {
+        q::LaidOutView looking(picker, {}, {}, nullptr, &loop.main());
+        EXPECT_TRUE(looking.find(q::text(filesLookingForSourceTitle)));
+        EXPECT_FALSE(looking.find(q::text("Projects")));
+    }
+    store->isResolvingSources = false;
+
     // Through the Sim's menus: the picker pops the menu up and the chosen source is shown.
     q::LaidOutView view(picker, {}, {}, nullptr, &loop.main());
     EXPECT_TRUE(view.find(q::text("Projects")));

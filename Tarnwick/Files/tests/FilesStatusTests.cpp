@@ -5,6 +5,7 @@
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
+#include "Tarnwick/Files/FilesRecovery.hpp"
 #include "Tarnwick/Files/FilesStatusViews.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
@@ -287,6 +288,23 @@ TEST_F(FilesStatus, ARecordListsItsSixLocationsInOrderBehindTheDisclosureAndReve
     q::LaidOutView without(FilesRecordRow { bare, {} });
     EXPECT_FALSE(without.find(q::text("Reveal Complete Output")));
     EXPECT_TRUE(without.find(q::text("Copy"))) << "the subject falls back to the kind";
+}
+
+TEST_F(FilesStatus, EachReadableRecordOffersDismissWhichHandsItBackAsShown) {
+    const auto r = record("failed");
+    std::vector<FilesRecoveryRecord> dismissed;
+    q::LaidOutView row(FilesRecordRow { r, {}, [&](const FilesRecoveryRecord& shown) { dismissed.push_back(shown); } }, {}, {}, nullptr,
+                       &loop.main());
+    ASSERT_TRUE(row.click(q::text("Dismiss")));
+    ASSERT_EQ(dismissed.size(), 1u);
+    EXPECT_EQ(dismissed[0], r);
+    q::LaidOutView busy(FilesRecordRow { r, {}, [&](const FilesRecoveryRecord& shown) { dismissed.push_back(shown); }, false }, {}, {}, nullptr,
+                        &loop.main());
+    busy.click(q::text("Dismiss"));
+    EXPECT_EQ(dismissed.size(), 1u) << "not while an operation runs";
+    auto unreadable = record(filesUnreadableRecordPhase);
+    q::LaidOutView kept(FilesRecordRow { unreadable, {}, [](const FilesRecoveryRecord&) {} });
+    EXPECT_FALSE(kept.find(q::text("Dismiss"))) << "an unreadable record stays as it is";
 }
 
 TEST_F(FilesStatus, TheRecordsButtonShowsItsSummaryAndOpensThePopover) {

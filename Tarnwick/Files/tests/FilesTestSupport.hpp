@@ -1,9 +1,12 @@
 #pragma once
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,6 +15,21 @@
 #include "Tests/Support/TemporaryHome.hpp"
 
 namespace tarnwick::test {
+
+// Runs `body` as an unprivileged user: in a child that drops root for nobody, or here when not root.
+inline void asUnprivilegedUser(const std::function<void()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+        body();
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged run failed (status " << status << ")";
+}
 
 // A scratch folder inside the test's own home, and optionally one on a second file system (/dev/shm).
 class FilesScratch {

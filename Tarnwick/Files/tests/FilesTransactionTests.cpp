@@ -186,6 +186,50 @@ TEST_F(FilesTransactionTest, AFailedReplacementPutsTheOriginalBack) {
     EXPECT_TRUE(leftovers(s.root / "To").empty());
 }
 
+// A record with nothing to restore goes with the next sweep, of any age.
+TEST_F(FilesTransactionTest, TheSweepReleasesACancelledCopysRecord) {
+    const Date cutoff = Date::now().addingTimeInterval(-86400);
+    const auto copied = s.file("From/g.txt", "cancelled");
+    s.folder("To");
+    onWrite = [&](const FilesRecoveryRecord& r) {
+        if (r.phase == "copying") cancellation.request();
+    };
+    ASSERT_FALSE(run(copied, s.root / "To/g.txt", FilesOperationKind::copy).ok());
+    ASSERT_EQ(scanRecoveryRecords(dir).size(), 1u);
+    EXPECT_EQ(scanRecoveryRecords(dir)[0].phase, "failed");
+    EXPECT_EQ(sweepRetainedCopies(dir, cutoff), (FilesSweepSummary { 0, 0, 0, 1 }));
+    EXPECT_TRUE(scanRecoveryRecords(dir).empty());
+    EXPECT_EQ(test::readText(copied), "cancelled");
+}
+
+// A move whose source was staged when another item took its name and the commit failed.
+TEST_F(FilesTransactionTest, AFailedMovesRecordThatNamesAStagedSourceStaysUntilDismissed) {
+    const Date cutoff = Date::now().addingTimeInterval(-86400);
+    s.folder("To");
+    const auto moved = s.file("From/h.txt", "staged");
+    onWrite = [&](const FilesRecoveryRecord& r) {
+        if (r.phase != "committing" || r.committedIdentity || !r.sourceStagingURL || fs::exists(moved)) return;
+        s.file("From/h.txt", "someone else's");
+        s.file("To/h.txt", "in the way");
+    };
+    ASSERT_FALSE(run(moved, s.root / "To/h.txt", FilesOperationKind::move).ok());
+    onWrite = nullptr;
+    const auto records = scanRecoveryRecords(dir);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_TRUE(records[0].sourceStagingURL);
+    const fs::path staged = *records[0].sourceStagingURL;
+    EXPECT_EQ(test::readText(staged), "staged");
+    EXPECT_EQ(sweepRetainedCopies(dir, cutoff).released, 0);
+    EXPECT_EQ(scanRecoveryRecords(dir), records) << "kept for review";
+
+    auto stale = records[0];
+    stale.phase = "prepared";
+    EXPECT_EQ(dismissRecoveryRecord(stale, dir).error().message, filesRecordChangedMessage);
+    ASSERT_TRUE(dismissRecoveryRecord(records[0], dir).ok());
+    EXPECT_TRUE(scanRecoveryRecords(dir).empty());
+    EXPECT_EQ(test::readText(staged), "staged") << "dismissing moves nothing";
+}
+
 TEST_F(FilesTransactionTest, AnOutputReplacedAfterTheCommitNeedsReview) {
     const auto source = s.file("From/f.txt", "mine");
     const auto target = s.root / "To/f.txt";
@@ -333,21 +377,6 @@ TEST_F(FilesTransactionTest, AnExceptionAfterTheCommitEndsAsTheItemsFailure) {
     EXPECT_TRUE(leftovers(s.root / "To").empty());
 }
 
-// Runs `body` as an unprivileged user: in a child that drops root for nobody, or here when not root.
-void asUnprivilegedUser(const std::function<void()>& body) {
-    if (::geteuid() != 0) return body();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
-        body();
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged run failed (status " << status << ")";
-}
-
 TEST_F(FilesTransactionTest, AReadOnlyFolderKeepsTheWholeSourceOfAMoveAcrossVolumes) {
     SKIP_WITHOUT_OTHER_VOLUME(s, other);
     // Folders nobody can write to, on both volumes.
@@ -357,7 +386,7 @@ TEST_F(FilesTransactionTest, AReadOnlyFolderKeepsTheWholeSourceOfAMoveAcrossVolu
     fs::create_directory(away);
     for (const auto& p : { home, away }) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
     fs::permissions(other, fs::perms(0711));
-    asUnprivilegedUser([&] {
+    test::asUnprivilegedUser([&] {
         const auto album = home / "Album";
         fs::create_directories(album / "locked");
         std::ofstream(album / "first") << "first";

@@ -1,6 +1,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -711,6 +712,72 @@ TEST_F(Browsing, ARenamedFolderSourceIsRepairedAndListedAtItsNewPlace) {
     const auto stored = FilesSourceList::decode(*UserDefaults::standard().data(FilesSourceList::defaultsKey));
     EXPECT_EQ(stored->folders, std::vector { s.root / "Renamed" });
     EXPECT_EQ(stored->bookmarks.count(FilesSourceList::folderKey(s.root / "Renamed")), 1u);
+}
+
+// The real bookmarks behind a volume that hangs: every resolution waits until the test lets it go (at most a
+// few seconds, so a resolution on the main thread fails the test instead of hanging it), noting its thread.
+class HangingBookmarks : public platform::Bookmarks {
+public:
+    Result<Bytes> create(const fs::path& url, Creation creation) override { return m_real.create(url, creation); }
+    Result<fs::path> resolve(const Bytes& bookmark, bool* isStale) override {
+        {
+            std::unique_lock hold(m_mutex);
+            if (std::this_thread::get_id() == m_main) onMainThread = true;
+            ++waiting;
+            m_wake.wait_for(hold, std::chrono::seconds(3), [&] { return m_released; });
+        }
+        return m_real.resolve(bookmark, isStale);
+    }
+    void release() {
+        {
+            std::lock_guard hold(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+    }
+    std::atomic<bool> onMainThread { false };
+    std::atomic<int> waiting { 0 };
+
+private:
+    platform::LinuxBookmarks m_real;
+    const std::thread::id m_main { std::this_thread::get_id() };
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released { false };
+};
+
+TEST_F(Browsing, AStoredFolderSourceIsFoundAgainOffTheMainThreadWhileTheLoopTurns) {
+    FilesSourceList stored;
+    stored.addFolder(projects);
+    FilesSourceList::store(UserDefaults::standard(), stored);
+    fs::rename(projects, s.root / "Moved");
+    HangingBookmarks hanging;
+    ScopedFilesPlatform hangs({ .bookmarks = &hanging });
+    useStore(false);
+    EXPECT_FALSE(hanging.onMainThread) << "making the store looks for no folder";
+    ASSERT_TRUE(store->isResolvingSources.get());
+    int viewer = 0;
+    store->setFolderViewer(true, &viewer);
+    run(store->reloadFolderListing());
+    ASSERT_TRUE(loop.runUntil([&] { return hanging.waiting > 0; }, 10)) << "the first listing starts the search";
+    bool turned = false;
+    auto timer = Timer::scheduled(0.1, false, 0, [&] { turned = true; });
+    loop.advance(0.2);
+    EXPECT_TRUE(turned) << "the main loop turns while the folder is looked for";
+    run(store->reloadFolderListing());
+    EXPECT_EQ(listings, 0) << "nothing is listed at the old place meanwhile";
+    EXPECT_TRUE(store->isBrowsing.get());
+    EXPECT_TRUE(store->isResolvingSources.get());
+
+    hanging.release();
+    ASSERT_TRUE(loop.runUntil([&] { return !store->isResolvingSources.get() && !store->isBrowsing.get(); }, 10));
+    EXPECT_FALSE(hanging.onMainThread);
+    EXPECT_FALSE(store->isResolvingSources.get());
+    EXPECT_EQ(store->sources->active, FilesSource::folder(s.root / "Moved"));
+    EXPECT_EQ(listed(), (std::vector<std::string> { "Sub", "x.txt", "y.txt" }));
+    EXPECT_EQ(FilesSourceList::decode(*UserDefaults::standard().data(FilesSourceList::defaultsKey))->folders,
+              std::vector { s.root / "Moved" }) << "the repair is stored";
+    store->setFolderViewer(false, &viewer);
 }
 
 TEST_F(Browsing, ABurstOfRealChangesGivesOneListingAQuarterSecondAfterTheLast) {

@@ -11,6 +11,7 @@ inline void finishFilesWork(VirtualRunLoop& loop) {
     for (int turn = 0; turn < 4; ++turn) {
         filesOperationQueue().drain();
         filesScanQueue().drain();
+        filesSourcesQueue().drain();
         filesRetentionQueue().drain();
         loop.runUntilIdle();
     }

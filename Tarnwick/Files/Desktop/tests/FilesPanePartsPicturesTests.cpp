@@ -1,5 +1,7 @@
 // The Files pane's status rows, popovers, rename editor, header, dock, organize panel and conflict view
-// drawn through the Qt canvas at factors 1 and 1.25 in both schemes, to be looked at.
+// drawn through the Qt canvas at factors 1 and 1.25 in both schemes, to be looked at; the texts that show
+// each part are checked in the pixels.
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -20,6 +22,7 @@
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 #include "UI/UI.hpp"
@@ -84,6 +87,30 @@ protected:
     static ui::View on(ui::View v, ui::ColorScheme scheme) {
         return v.background(scheme == ui::ColorScheme::dark ? ui::Color(0.11, 0.11, 0.13) : ui::Color(0.96, 0.96, 0.97));
     }
+    // A text of a cell shows in its scheme: within its frame, drawn alone at two pixels a point, some pixel
+    // stands out from the pane's background, lighter on the dark scheme and darker on the light one.
+    static void expectShown(ui::testing::LaidOutView& cell, const std::string& text, ui::ColorScheme scheme) {
+        cell.root().update();
+        const auto match = cell.find(ui::testing::text(text));
+        ASSERT_TRUE(match) << "the part shows “" << text << "”";
+        platform::desktop::QPainterCanvas canvas(cell.size(), 2, platform::Color { 0, 0, 0, 0 });
+        cell.draw(canvas);
+        const platform::Bitmap picture = canvas.bitmap();
+        const Rect frame = match->frame();
+        double lightest = 0, darkest = 1;
+        for (int y = int(frame.minY() * 2); y < int(frame.maxY() * 2); ++y)
+            for (int x = int(frame.minX() * 2); x < int(frame.maxX() * 2); ++x) {
+                if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height()) continue;
+                const auto c = picture.pixel(x, y);
+                if (c.alpha < 0.5) continue;
+                const double luminance = (0.3 * c.red + 0.59 * c.green + 0.11 * c.blue) / c.alpha;
+                lightest = std::max(lightest, luminance);
+                darkest = std::min(darkest, luminance);
+            }
+        // At least 0.3 from the background's luminance (0.11 dark, 0.96 light), as secondary text is too.
+        if (scheme == ui::ColorScheme::dark) EXPECT_GT(lightest, 0.41) << "“" << text << "” shows light on the dark scheme";
+        else EXPECT_LT(darkest, 0.66) << "“" << text << "” shows dark on the light scheme";
+    }
     template <class F> void bothSchemes(const std::string& name, F draw) {
         for (const auto scheme : { ui::ColorScheme::dark, ui::ColorScheme::light }) {
             test::PictureSheet sheet(loop, scheme == ui::ColorScheme::dark ? platform::Color { 0.1, 0.1, 0.12, 1 } : platform::Color { 0.8, 0.8, 0.82, 1 });
@@ -104,14 +131,17 @@ TEST_F(FilesPaneParts, StatusRowsAndOperationPhases) {
                                                 "cannot take new items right now.");
             session->dropMessage = std::string("Added 2 items to Pinned");
             c->operation = op(Phase::transferring, 0.4);
-            sheet.cell(on(StatusStack { { session, st, c } }, scheme), env(f, scheme), row);
+            auto& stack = sheet.cell(on(StatusStack { { session, st, c } }, scheme), env(f, scheme), row);
+            expectShown(stack, "Added 2 items to Pinned", scheme);
+            expectShown(stack, *session->errorMessage.get(), scheme);
             for (const auto& [prep, arranging, undo] : std::vector<std::tuple<bool, bool, bool>> { { true, false, false }, { false, true, false }, { false, false, true } }) {
                 auto s2 = std::make_shared<FilesActivitySession>();
                 auto st2 = store({ test::entryNamed("a.txt") });
                 if (prep) s2->preparationMessage = std::string("Preparing Beach.png\u2026");
                 s2->isArrangingTray = arranging;
                 st2->canUndoRemoval = undo;
-                sheet.cell(on(StatusStack { { s2, st2, coordinator() } }, scheme), env(f, scheme), row);
+                auto& transient = sheet.cell(on(StatusStack { { s2, st2, coordinator() } }, scheme), env(f, scheme), row);
+                expectShown(transient, prep ? "Preparing Beach.png\u2026" : arranging ? "Drag to rearrange the tray" : "Removed from tray", scheme);
             }
             ++row;
             for (auto snapshot : { op(Phase::preparing), op(Phase::transferring, 0.4), op(Phase::waitingForConflict), op(Phase::cancelling),
@@ -121,7 +151,8 @@ TEST_F(FilesPaneParts, StatusRowsAndOperationPhases) {
                 if (snapshot.phase == Phase::cancelling) snapshot.detail = "Cancelling\u2026 waiting for the file operation to acknowledge.";
                 oc->canUndo = snapshot.phase == Phase::completed;
                 oc->operation = snapshot;
-                sheet.cell(on(StatusStack { { std::make_shared<FilesActivitySession>(), store(), oc }, snapshot }, scheme), env(f, scheme), row);
+                auto& operation = sheet.cell(on(StatusStack { { std::make_shared<FilesActivitySession>(), store(), oc }, snapshot }, scheme), env(f, scheme), row);
+                expectShown(operation, FilesActivityView::operationStatusLine(snapshot), scheme);
             }
             ++row;
         }
@@ -132,7 +163,8 @@ TEST_F(FilesPaneParts, DetailsRecordsRenameAndConflict) {
     bothSchemes("files-popovers", [&](test::PictureSheet& sheet, ui::ColorScheme scheme) {
         for (const double f : { 1.0, 1.25 }) {
             const int row = f == 1 ? 0 : 2;
-            sheet.cell(on(FilesOperationDetails { op(Phase::completed) }, scheme), env(f, scheme), row);
+            auto& details = sheet.cell(on(FilesOperationDetails { op(Phase::completed) }, scheme), env(f, scheme), row);
+            expectShown(details, "The disk is full.", scheme);
             std::vector<FilesRecoveryRecord> records;
             for (const char* phase : { "sourceNeedsRecovery", "completed", "copying" }) {
                 FilesRecoveryRecord r;
@@ -147,11 +179,14 @@ TEST_F(FilesPaneParts, DetailsRecordsRenameAndConflict) {
             }
             auto& panel = sheet.cell(on(FilesRecordsPanel { records, {} }, scheme), env(f, scheme), row);
             panel.click(ui::testing::text("Recorded locations"));
+            expectShown(panel, "File Operation Records", scheme);
+            expectShown(panel, FilesActivityView::recoveryPhaseTitle(records[0]), scheme);
             FilesConflict conflict { Uuid::random(), "/home/me/Desk/report.pdf", "/home/me/Archive/report.pdf", 1'234'567, 1'100'000, true, {} };
             sheet.cell(on(FilesConflictView { conflict, nullptr }, scheme), env(f, scheme), row);
             conflict.replaceAllowed = false;
             conflict.replaceUnavailableReason = "This is the original. Keep Both adds a copy named “report 2.pdf” beside it.";
-            sheet.cell(on(FilesConflictView { conflict, nullptr }, scheme), env(f, scheme), row);
+            auto& refused = sheet.cell(on(FilesConflictView { conflict, nullptr }, scheme), env(f, scheme), row);
+            expectShown(refused, *conflict.replaceUnavailableReason, scheme);
             for (const bool folder : { false, true })
                 for (const bool error : { false, true }) {
                     auto session = std::make_shared<FilesActivitySession>();
@@ -161,7 +196,8 @@ TEST_F(FilesPaneParts, DetailsRecordsRenameAndConflict) {
                     session->renameID = entry.id;
                     auto* c = coordinator();
                     if (error) c->lastError = std::string("Enter a single valid filename (up to 255 bytes), without a slash or colon.");
-                    sheet.cell(on(FilesRenameEditor { entry, session, store({ entry }), c }, scheme), env(f, scheme), row + 1);
+                    auto& editor = sheet.cell(on(FilesRenameEditor { entry, session, store({ entry }), c }, scheme), env(f, scheme), row + 1);
+                    if (error) expectShown(editor, *c->lastError.get(), scheme);
                 }
         }
     });
@@ -178,10 +214,12 @@ TEST_F(FilesPaneParts, HeaderDockAndOrganize) {
                     if (filtering) session->filterQuery = std::string("rep");
                     st->sources = FilesSourceList { { "/home/me/Projects" }, FilesSource::folder("/home/me/Projects") };
                     st->browsePath = std::vector<fs::path> { "/home/me/Projects/Website" };
-                    sheet.cell(on(ui::HStack(8 * f, { FilesHeaderIdentity { st, std::nullopt, [] {} }, FilesHeaderSourcePicker { session, st },
-                                                      ui::View(FilesHeaderActions { session, st, coordinator(), width }) }),
-                                  scheme),
-                               env(f, scheme), row);
+                    auto& header = sheet.cell(on(ui::HStack(8 * f, { FilesHeaderIdentity { st, std::nullopt, [] {} }, FilesHeaderSourcePicker { session, st },
+                                                                     ui::View(FilesHeaderActions { session, st, coordinator(), width }) }),
+                                                 scheme),
+                                              env(f, scheme), row);
+                    expectShown(header, "Website", scheme);
+                    expectShown(header, "Projects", scheme);
                 }
             ++row;
             for (const bool canModify : { true, false })

@@ -1,5 +1,6 @@
 // The real thumbnailer under the offscreen Qt platform (images, an oriented JPEG, a PDF page, the
 // freedesktop cache), and the thumbnail face drawn through the Qt canvas to be looked at.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +187,32 @@ TEST_F(FreedesktopCache, RequestsAreAnsweredOnTheMainQueueAndACancelledOneIsNot)
     EXPECT_EQ(answer->width(), 260);
     loop.runUntil([] { return false; }, 0.2);
     EXPECT_FALSE(cancelledAnswered);
+}
+
+// A pinned picture replaced by a FIFO, one for each of the two workers: opening one for reading would wait
+// for a writer for good.
+TEST_F(FreedesktopCache, AFIFOInPlaceOfAPinnedPictureIsRefusedAndTheNextThumbnailStillArrives) {
+    VirtualRunLoop loop;
+    const std::vector<fs::path> fifos { dir / "swapped.png", dir / "swapped.pdf" };
+    for (const auto& fifo : fifos) ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    DesktopThumbnails thumbnails(std::make_shared<DesktopImageCodec>());
+    // Destroyed before the thumbnailer: a worker stuck in a FIFO's open is let go, so a failure ends.
+    struct Release {
+        const std::vector<fs::path>& fifos;
+        ~Release() {
+            for (const auto& fifo : fifos)
+                if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        }
+    } release { fifos };
+    int refused = 0;
+    std::optional<Bitmap> answer;
+    std::vector<Cancellable> requests;
+    for (const auto& fifo : fifos)
+        requests.push_back(thumbnails.generate({ fifo, tile, 2 }, [&](std::optional<Bitmap> b) { refused += b ? 0 : 1; }));
+    requests.push_back(thumbnails.generate({ photo, tile, 2 }, [&](std::optional<Bitmap> b) { answer = std::move(b); }));
+    ASSERT_TRUE(loop.runUntil([&] { return answer.has_value(); }, 20)) << "a worker waits on a FIFO";
+    EXPECT_EQ(answer->width(), 260);
+    ASSERT_TRUE(loop.runUntil([&] { return refused == 2; }, 20));
 }
 
 // The face as a gallery tile frames it: 72 points square on the tile's dark rounded background.

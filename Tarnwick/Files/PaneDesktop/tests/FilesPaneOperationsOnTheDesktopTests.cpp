@@ -279,20 +279,21 @@ TEST_F(FilesPaneOperationsOnTheDesktop, ScrollingPastTheEndOfManyPinnedFilesGrow
     };
     const int shownBefore = shownHeight();
 
-    // The wheel over the gallery, three notches at a time, until the scroll rests past the threshold.
+    // The wheel over the gallery, three notches at a time. The pane asks for more room only once the scroll
+    // rests (0.15 s after the last notch), so each burst waits for that before the next one.
     const auto tile = resting(ui::testing::label(files.front().filename().string()));
     ASSERT_TRUE(tile);
     moveToX(*tile);
-    ASSERT_TRUE(waitFor([&] {
-        if (session().isScrolledForMoreFiles.get()) return true;
+    bool asked = false;
+    for (int burst = 0; burst < 12 && !asked; ++burst) {
         for (int notch = 0; notch < 3; ++notch) {
             XTestFakeButtonEvent(pointer, 5, True, CurrentTime);
             XTestFakeButtonEvent(pointer, 5, False, CurrentTime);
         }
         XSync(pointer, False);
-        waitFor([] { return false; }, 0.1);
-        return false;
-    })) << "the pane asks for more room";
+        asked = waitFor([&] { return session().isScrolledForMoreFiles.get(); }, 2);
+    }
+    ASSERT_TRUE(asked) << "the pane asks for more room";
     ASSERT_TRUE(waitFor([&] { return islandRect(*presentation).height() > before; })) << "the island grows";
     EXPECT_TRUE(waitFor([&] { return shownHeight() > shownBefore; })) << "and so does what the X server shows of it";
     snapshot("files-desktop-grown");
