@@ -51,7 +51,7 @@ template <> struct RawCases<LastBuildWidgetOperation> {
     };
 };
 
-// One row of a picker; "Current on Mac" has the empty id, every other row its target's identity.
+// One row of a picker; "Current on This Computer" has the empty id, every other row its target's identity.
 struct LastBuildWidgetOption {
     std::string id;
     std::string title;
@@ -62,7 +62,7 @@ struct LastBuildWidgetOption {
 struct LastBuildWidgetState {
     static constexpr std::string_view scopePrefix = "hv.lastBuild.scope.v1.";
     static constexpr std::string_view savedStatePrefix = "hv.lastBuild.widgetState.";
-    static constexpr std::string_view currentOnMac = "Current on Mac";
+    static constexpr std::string_view currentOnMac = "Current on This Computer";
 
     enum class InvalidIdentity { malformed };
 

@@ -354,7 +354,7 @@ ui::View FilesRecordRow::body(const ui::Environment& env) const {
                                                           .fixedSize(false, true) })
                                              .frame(ui::maxWidth(ui::infinity), ui::Alignment::leading),
                                          filesMiniButton("Reveal", [doReveal, where] { if (doReveal) doReveal(where); })
-                                             .accessibilityLabel("Reveal " + lower + " in Finder") }));
+                                             .accessibilityLabel("Show " + lower + " in the file manager") }));
     }
     rows.push_back(ui::View(ui::DisclosureGroup { "Recorded locations",
                                                   ui::VStack(ui::HorizontalAlignment::leading, 8 * f, std::move(locations)).padding(ui::Edge::top, 5 * f) })

@@ -12,7 +12,7 @@ namespace tarnwick {
 class FilesFinderIntegration {
 public:
     static constexpr const char* notInstalledMessage =
-        "Install Tarnwick in Applications to use its Finder location. Temporary builds cannot own a lasting Finder location.";
+        "Install Tarnwick to use its file manager location. Temporary builds cannot own a lasting file manager location.";
 
     static FilesFinderIntegration& shared();
     Task<Status> openInFinder();

@@ -280,7 +280,7 @@ ui::View FilesGalleryItem::body(const ui::Environment& env) const {
                    selectFirst();
                    owner->native().openSelection(*shown);
                })
-               .accessibilityAction("Reveal in Finder", [owner, shown, selectFirst] {
+               .accessibilityAction("Show in File Manager", [owner, shown, selectFirst] {
                    selectFirst();
                    owner->native().revealSelection(*shown);
                });

@@ -78,7 +78,7 @@ std::shared_ptr<platform::Menu> FilesHeaderSourcePicker::makeSourcesMenu() const
         add(filesSourceDisplayName(source), source.isFolder() ? "folder" : "pin.fill", [self, source] { self.chooseSource(source); },
             source == sources.active);
     menu->addItem(platform::MenuItem::separator());
-    if (store.get() == FilesTrayStore::sharedIfMade()) add("Pinned Files in Finder", "folder", [self] { self.openPinnedInFinder(); });
+    if (store.get() == FilesTrayStore::sharedIfMade()) add("Pinned Files in the File Manager", "folder", [self] { self.openPinnedInFinder(); });
     const auto owner = session;
     const auto shown = store;
     add("Show a Folder\u2026", "folder.badge.plus", [owner, shown] {

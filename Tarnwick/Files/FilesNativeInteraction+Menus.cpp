@@ -53,7 +53,7 @@ std::vector<std::vector<FileAction>> FilesNativeInteraction::makeFileActions(con
         { "Quick Look", "eye", any, act([shown](FilesNativeInteraction& i) { i.toggleQuickLook(*shown); }) },
     };
     groups[1] = {
-        { "Reveal in Finder", "folder", any, act([shown](FilesNativeInteraction& i) { i.revealSelection(*shown); }) },
+        { "Show in File Manager", "folder", any, act([shown](FilesNativeInteraction& i) { i.revealSelection(*shown); }) },
         { "Copy as File Path", "doc.on.clipboard", any, act([shown](FilesNativeInteraction& i) { i.copySelectionPaths(*shown); }) },
         { "Share…", "square.and.arrow.up", any, act([shown](FilesNativeInteraction& i) { i.shareSelection(*shown); }) },
     };

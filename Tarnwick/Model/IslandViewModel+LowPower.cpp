@@ -42,7 +42,7 @@ void IslandViewModel::handleLowPowerToggleResult(bool applied) {
         return;
     }
     if (permissions) permissions->openLoginItemsSettings();
-    showEvent(lowPowerEvent("Allow in Login Items", "Turn on Tarnwick"));
+    showEvent(lowPowerEvent("Allow at Login", "Turn on Tarnwick"));
 }
 
 }

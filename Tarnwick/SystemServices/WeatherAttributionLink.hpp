@@ -13,7 +13,7 @@ struct WeatherAttributionLink {
     bool usesLightMark { false };
     bool showsDataSources { false };
 
-    static constexpr const char* helpText = "Apple Weather data sources";
+    static constexpr const char* helpText = "Weather data sources";
     static constexpr const char* dataSourcesText = "Data sources";
     // The mark frame's width for its height.
     static constexpr double markAspect = 5.8;

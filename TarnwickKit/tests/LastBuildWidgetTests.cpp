@@ -47,7 +47,7 @@ TEST(LastBuildWidgetState, ScopeOfTheEmptySelectionIsFixed) {
 TEST(LastBuildWidgetState, PagesTwoOptionsAtATime) {
     const auto empty = CompanionXcodeCatalog::empty();
     const auto alone = at(Stage::project);
-    EXPECT_EQ(alone.options(empty), (std::vector<LastBuildWidgetOption> { { "", "Current on Mac" } }));
+    EXPECT_EQ(alone.options(empty), (std::vector<LastBuildWidgetOption> { { "", "Current on This Computer" } }));
     EXPECT_EQ(alone.pageCount(empty), 1);
     EXPECT_FALSE(alone.hasPreviousPage(empty));
     EXPECT_FALSE(alone.hasNextPage(empty));
@@ -55,7 +55,7 @@ TEST(LastBuildWidgetState, PagesTwoOptionsAtATime) {
     const auto c = catalog();
     const auto projects = at(Stage::project);  // Current on Mac, A, B
     EXPECT_EQ(projects.pageCount(c), 2);
-    EXPECT_EQ(projects.visibleOptions(c), (std::vector<LastBuildWidgetOption> { { "", "Current on Mac" }, { kA.id(), "A" } }));
+    EXPECT_EQ(projects.visibleOptions(c), (std::vector<LastBuildWidgetOption> { { "", "Current on This Computer" }, { kA.id(), "A" } }));
     EXPECT_TRUE(projects.hasNextPage(c));
     const auto second = projects.applying(Op::nextPage, std::nullopt, c);
     EXPECT_EQ(second.page, 1);
@@ -128,7 +128,7 @@ TEST(LastBuildWidgetState, OffersDestinationsOfTheEffectiveProjectAndScheme) {
     EXPECT_TRUE(at(Stage::destination, 0, { kB, kAS, std::nullopt }).destinationChoices(c).empty());
     EXPECT_EQ(at(Stage::destination, 0, { std::nullopt, std::nullopt, kASD }).destinationChoices(c).size(), 3u);
     EXPECT_EQ(at(Stage::scheme, 0, { kB, std::nullopt, std::nullopt }).options(c),
-              (std::vector<LastBuildWidgetOption> { { "", "Current on Mac" }, { kBS.id(), "S" } }));
+              (std::vector<LastBuildWidgetOption> { { "", "Current on This Computer" }, { kBS.id(), "S" } }));
 }
 
 TEST(LastBuildWidgetState, SavesAndRestoresPerScope) {

@@ -440,7 +440,7 @@ TEST_F(FilesPane, TilesDescribeThemselvesForAccessibility) {
     EXPECT_EQ(tile->value, folder.parentName + ", Folder, selected");
     EXPECT_EQ(tile->hint, "Space to preview; Command-O to open.");
     EXPECT_TRUE(tile->traits.contains(ui::AccessibilityTraits::isSelected()));
-    EXPECT_EQ(tile->actionNames(), (std::vector<std::string> { "More file actions", "Preview", "Open", "Reveal in Finder",
+    EXPECT_EQ(tile->actionNames(), (std::vector<std::string> { "More file actions", "Preview", "Open", "Show in File Manager",
                                                                "Move earlier in tray", "Move later in tray", "Remove from tray" }));
     const auto* missing = tree.find("b.txt");
     ASSERT_TRUE(missing);

@@ -60,13 +60,13 @@ using FilesMenus = FilesTrayFixture;
 
 TEST_F(FilesMenus, ItemsFollowTheSelectionTheSourceAndARunningOperation) {
     const auto ids = pin({ "a.txt", "b.txt", "c.txt" });
-    EXPECT_EQ(menu(), "(Open) (Open With…) (Quick Look) | (Reveal in Finder) (Copy as File Path) (Share…) (Rename…) | "
+    EXPECT_EQ(menu(), "(Open) (Open With…) (Quick Look) | (Show in File Manager) (Copy as File Path) (Share…) (Rename…) | "
                       "(Copy To…) (Move To…) | (Remove from Tray) Refresh Availability Rearrange Tray");
     select({ ids[0] });
-    EXPECT_EQ(menu(), "Open Open With… Quick Look | Reveal in Finder Copy as File Path Share… Rename… | "
+    EXPECT_EQ(menu(), "Open Open With… Quick Look | Show in File Manager Copy as File Path Share… Rename… | "
                       "Copy To… Move To… Locate… | Remove from Tray Refresh Availability Rearrange Tray");
     select({ ids[0], ids[1] });
-    EXPECT_EQ(menu(), "Open Open With… Quick Look | Reveal in Finder Copy as File Path Share… (Rename…) | "
+    EXPECT_EQ(menu(), "Open Open With… Quick Look | Show in File Manager Copy as File Path Share… (Rename…) | "
                       "Copy To… Move To… | Remove from Tray Refresh Availability Rearrange Tray");
     session->isArrangingTray = true;
     EXPECT_NE(menu().find("Finish Rearranging"), std::string::npos);
@@ -74,7 +74,7 @@ TEST_F(FilesMenus, ItemsFollowTheSelectionTheSourceAndARunningOperation) {
 
     select({ ids[0] });
     ASSERT_TRUE(coordinator->startTransfer(FilesOperationKind::copy, { ids[2] }, s.folder("Out"), std::nullopt, store));
-    EXPECT_EQ(menu(), "Open Open With… Quick Look | Reveal in Finder Copy as File Path Share… (Rename…) | "
+    EXPECT_EQ(menu(), "Open Open With… Quick Look | Show in File Manager Copy as File Path Share… (Rename…) | "
                       "(Copy To…) (Move To…) (Locate…) | (Remove from Tray) Refresh Availability (Rearrange Tray)");
     ASSERT_TRUE(loop.runUntil([&] { return !coordinator->isBusy(); }, 20));
 
@@ -83,7 +83,7 @@ TEST_F(FilesMenus, ItemsFollowTheSelectionTheSourceAndARunningOperation) {
     ASSERT_TRUE(loop.runUntil([&] { return FilesActivitySession::sourceEntries(*store).size() == 1; }, 10)) << "the folder's one file";
     const auto shown = FilesActivitySession::sourceEntries(*store);
     select({ shown[0].id });
-    EXPECT_EQ(menu(), "Open Open With… Quick Look | Reveal in Finder Copy as File Path Share… Pin to Pinned (Rename…) | "
+    EXPECT_EQ(menu(), "Open Open With… Quick Look | Show in File Manager Copy as File Path Share… Pin to Pinned (Rename…) | "
                       "(Copy To…) (Move To…) | (Remove from Tray) Refresh Availability");
 }
 

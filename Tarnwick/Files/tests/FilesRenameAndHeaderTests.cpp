@@ -251,12 +251,12 @@ TEST(FilesHeaderShared, TheSharedStoresMenuOffersItsFinderLocationWhichThisDeskt
     auto session = std::make_shared<FilesActivitySession>();
     const auto shared = FilesTrayStore::shared();
     const auto menu = FilesHeaderSourcePicker { session, shared }.makeSourcesMenu();
-    const auto* finder = menu->item({ "Pinned Files in Finder" });
+    const auto* finder = menu->item({ "Pinned Files in the File Manager" });
     ASSERT_TRUE(finder);
     finder->action();
     ASSERT_TRUE(loop.runUntil([&] { return session->errorMessage->has_value(); }, 30));
     EXPECT_EQ(session->errorMessage.get(),
-              "Install Tarnwick in Applications to use its Finder location. Temporary builds cannot own a lasting Finder location.");
+              "Install Tarnwick to use its file manager location. Temporary builds cannot own a lasting file manager location.");
     test::finishFilesWork(loop);
 }
 

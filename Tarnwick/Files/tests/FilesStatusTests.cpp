@@ -281,7 +281,7 @@ TEST_F(FilesStatus, ARecordListsItsSixLocationsInOrderBehindTheDisclosureAndReve
     loop.runUntilIdle();
     row.root().update();
     ASSERT_TRUE(row.find(q::text("Staging folder")));
-    row.click(q::label("Reveal backup in Finder"));
+    row.click(q::label("Show backup in the file manager"));
     EXPECT_EQ(revealed.back(), "/d/backup");
 
     auto bare = record("sourceNeedsRecovery");

@@ -136,9 +136,9 @@ TEST_F(TileActions, LowPowerFailuresSayWhereToAllowTheDaemon) {
         const char* detail;
         int loginItems;
     } cases[] = {
-        { S::requiresApproval, "Allow in Login Items", "Turn on Tarnwick", 1 },
-        { S::notRegistered, "Allow in Login Items", "Turn on Tarnwick", 1 },
-        { S::notFound, "Allow in Login Items", "Turn on Tarnwick", 1 },
+        { S::requiresApproval, "Allow at Login", "Turn on Tarnwick", 1 },
+        { S::notRegistered, "Allow at Login", "Turn on Tarnwick", 1 },
+        { S::notFound, "Allow at Login", "Turn on Tarnwick", 1 },
         { S::enabled, "Low Power Unavailable", "Repair in Settings", 0 },
     };
     int openings = 0;
