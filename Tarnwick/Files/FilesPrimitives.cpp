@@ -528,16 +528,43 @@ Status validateFileName(const std::string& name) {
     return {};
 }
 
+namespace {
+
+// The longest start of `text` no longer than `room` bytes that ends between two characters; a byte that is not
+// UTF-8 counts as a character of its own.
+std::string startWithin(const std::string& text, std::size_t room) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length > 1 && (i + length > text.size() || !text::isValidUtf8(std::string_view(text).substr(i, length))))
+            length = 1;
+        if (i + length > room) break;
+        i += length;
+        end = i;
+    }
+    return text.substr(0, end);
+}
+
+}
+
 fs::path keepBothURL(const fs::path& url) {
     const fs::path folder = url.parent_path();
     const std::string name = url.filename().string();
     // A leading dot starts a hidden name, not an extension.
     const auto dot = name.rfind('.');
     const bool hasExt = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
-    const std::string base = hasExt ? name.substr(0, dot) : name, ext = hasExt ? name.substr(dot + 1) : "";
+    const std::string base = hasExt ? name.substr(0, dot) : name, ext = hasExt ? name.substr(dot) : "";
+    const long folderLimit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = folderLimit > 0 ? std::size_t(folderLimit) : std::size_t(NAME_MAX);
     fs::path candidate = url;
-    for (long n = 2; lstatItem(candidate).ok(); ++n)
-        candidate = folder / (base + " " + std::to_string(n) + (ext.empty() ? "" : "." + ext));
+    for (long n = 2; lstatItem(candidate).ok(); ++n) {
+        const std::string number = " " + std::to_string(n);
+        // An extension that leaves no room for a stem is shortened with the rest of the name.
+        const bool keepsExt = number.size() + ext.size() < limit;
+        const std::string stem = keepsExt ? base : name, tail = keepsExt ? ext : "";
+        candidate = folder / (startWithin(stem, limit - number.size() - tail.size()) + number + tail);
+    }
     return candidate;
 }
 

@@ -133,7 +133,8 @@ void removeStagingContainer(const std::optional<FilesIdentity>& expected, const 
 Result<std::filesystem::path> validateDestination(const std::filesystem::path& folder,
                                                   const std::filesystem::path& source);
 Status validateFileName(const std::string& name);
-// The url itself when free, else "<base> 2.<ext>", "<base> 3.<ext>", …
+// The url itself when free, else "<base> 2.<ext>", "<base> 3.<ext>", …, the base shortened at a character
+// boundary where the numbered name would pass the folder's name limit.
 std::filesystem::path keepBothURL(const std::filesystem::path& url);
 bool canReplaceDestination(const std::filesystem::path& url);
 // True when `url` is the item itself or one of the folders above it, symbolic links resolved.
