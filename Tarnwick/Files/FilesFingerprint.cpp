@@ -3,6 +3,7 @@
 #include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -355,7 +356,16 @@ void hashStream(int fd, std::vector<WalkDigest>& digests, const FilesCancellatio
     if (n < 0) fail(Error::posix(int(-n)));
 }
 
-// Helper threads prepare the files of the list ahead of the hasher, in order, within a window.
+// The processors this process may run on (its affinity), at least one.
+unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Helper threads prepare the files of the list ahead of the hasher, in order, within a window. Each side wakes
+// the other only when it waits, so a tree of small files costs no wake-up per file.
 class FilePreparers {
 public:
     FilePreparers(std::vector<StreamItem>& items, int base, const FilesCancellation& cancellation,
@@ -363,7 +373,7 @@ public:
         : m_items(items), m_base(base), m_cancellation(cancellation), m_kinds(kinds) {
         for (std::size_t i = 0; i < items.size(); ++i)
             if (items[i].status.isRegularFile()) m_files.push_back(i);
-        const unsigned threads = m_files.size() < 16 ? 0 : std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
+        const unsigned threads = m_files.size() < 16 ? 0 : std::min(4u, std::max(1u, usableProcessors() / 2));
         for (unsigned t = 0; t < threads; ++t) m_threads.emplace_back([this] { work(); });
     }
     ~FilePreparers() {
@@ -371,7 +381,7 @@ public:
             std::lock_guard lock(m_lock);
             m_stopping = true;
         }
-        m_changed.notify_all();
+        m_room.notify_all();
         for (auto& t : m_threads) t.join();
     }
 
@@ -383,29 +393,40 @@ public:
         }
         std::unique_lock lock(m_lock);
         m_consumed = i;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_items[i].done; });
+        if (m_helpersWaiting > 0 && m_next < m_files.size() && m_files[m_next] < m_consumed + helperWindow)
+            m_room.notify_all();
+        if (!m_items[i].done) {
+            m_waitingFor = i;
+            m_ready.wait(lock, [&] { return m_items[i].done; });
+            m_waitingFor = noItem;
+        }
         return m_items[i];
     }
 
 private:
+    static constexpr std::size_t noItem = std::size_t(-1);
+
     void work() {
         for (;;) {
             std::size_t index;
             {
                 std::unique_lock lock(m_lock);
-                m_changed.wait(lock, [&] {
+                ++m_helpersWaiting;
+                m_room.wait(lock, [&] {
                     return m_stopping || m_next >= m_files.size() || m_files[m_next] < m_consumed + helperWindow;
                 });
+                --m_helpersWaiting;
                 if (m_stopping || m_next >= m_files.size()) return;
                 index = m_files[m_next++];
             }
             prepareFile(m_items[index], m_base, m_cancellation, m_kinds);
+            bool wake = false;
             {
                 std::lock_guard lock(m_lock);
                 m_items[index].done = true;
+                wake = m_waitingFor == index;
             }
-            m_changed.notify_all();
+            if (wake) m_ready.notify_one();
         }
     }
 
@@ -416,9 +437,12 @@ private:
     std::vector<std::size_t> m_files;
     std::vector<std::thread> m_threads;
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    std::condition_variable m_room;   // helpers wait for the window to move
+    std::condition_variable m_ready;  // the hasher waits for its file
     std::size_t m_next { 0 };
     std::size_t m_consumed { 0 };
+    std::size_t m_waitingFor { noItem };
+    int m_helpersWaiting { 0 };
     bool m_stopping { false };
 };
 
