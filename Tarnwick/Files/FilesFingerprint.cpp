@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -201,11 +202,14 @@ FilesItemStatus statusAt(int dirfd, const char* name) {
     return statusFromStatx(sx);
 }
 
-void readWhole(int fd, Bytes& out, const FilesCancellation& cancellation) {
+// Reads to the end. The first read asks for one byte more than the size the walk saw: when it comes back short
+// with exactly that size the end is reached, so a file that kept its size takes one read and no zeroed slack.
+void readWhole(int fd, Bytes& out, std::size_t expected, const FilesCancellation& cancellation) {
+    std::size_t want = expected + 1;
     for (;;) {
         const std::size_t at = out.size();
-        out.resize(at + std::max<std::size_t>(65536, at));
-        const ssize_t n = ::read(fd, out.data() + at, out.size() - at);
+        out.resize(at + want);
+        const ssize_t n = ::read(fd, out.data() + at, want);
         if (n < 0 && errno == EINTR) {
             out.resize(at);
             continue;
@@ -214,6 +218,8 @@ void readWhole(int fd, Bytes& out, const FilesCancellation& cancellation) {
         out.resize(at + std::size_t(n));
         if (n == 0) return;
         if (cancellation.isRequested()) fail(FilesBackendError::cancelled());
+        if (at == 0 && std::size_t(n) == expected) return;
+        want = std::max<std::size_t>(65536, out.size());
     }
 }
 
@@ -309,8 +315,7 @@ void prepareFile(StreamItem& item, int base, const FilesCancellation& cancellati
         if (fd.fd < 0) fail(Error::posix(errno));
         metadataOfItem(fd.fd, {}, item.path, false, false, kinds, item.metadata);
         if (item.status.size <= wholeFileLimit) {
-            item.content.reserve(std::size_t(item.status.size) + 1);
-            readWhole(fd.fd, item.content, cancellation);
+            readWhole(fd.fd, item.content, std::size_t(item.status.size), cancellation);
         } else {
             ::posix_fadvise(fd.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             item.stream = std::move(fd);
@@ -364,6 +369,9 @@ unsigned usableProcessors() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The walks running now, in this process.
+std::atomic<int> g_walksRunning { 0 };
+
 // Helper threads prepare the files of the list ahead of the hasher, in order, within a window. Each side wakes
 // the other only when it waits, so a tree of small files costs no wake-up per file.
 class FilePreparers {
@@ -373,7 +381,9 @@ public:
         : m_items(items), m_base(base), m_cancellation(cancellation), m_kinds(kinds) {
         for (std::size_t i = 0; i < items.size(); ++i)
             if (items[i].status.isRegularFile()) m_files.push_back(i);
-        const unsigned threads = m_files.size() < 16 ? 0 : std::min(4u, std::max(1u, usableProcessors() / 2));
+        // Walks that run side by side share the processors: each takes its part for the hasher and its helpers.
+        const unsigned share = usableProcessors() / unsigned(std::max(1, g_walksRunning.load()));
+        const unsigned threads = m_files.size() < 16 || share < 2 ? 0 : std::min(4u, share / 2);
         for (unsigned t = 0; t < threads; ++t) m_threads.emplace_back([this] { work(); });
     }
     ~FilePreparers() {
@@ -449,6 +459,10 @@ private:
 // Walks the tree once, feeding each digest its own stream.
 void walk(const fs::path& url, const std::string& relativePath, const FilesCancellation& cancellation,
           std::vector<WalkDigest>& digests, const fs::path& root) {
+    ++g_walksRunning;
+    struct Finished {
+        ~Finished() { --g_walksRunning; }
+    } finished;
     std::vector<FilesVolumeCapabilities> kinds;
     for (const auto& d : digests) kinds.push_back(d.keeps);
     const fs::path item = url.filename().empty() ? url.parent_path() : url;
