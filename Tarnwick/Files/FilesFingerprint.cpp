@@ -3,13 +3,16 @@
 #include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -67,25 +70,43 @@ struct Acl {
     ~Acl() { if (acl) acl_free(acl); }
 };
 
-// One fixed text form: numeric ids, one entry a line, effective rights not shown.
-void appendAcl(const fs::path& path, acl_type_t type, std::string_view label, Bytes& buffer) {
+// A short path to an open item, or to `name` in an open folder, for the calls that take only a path.
+std::string openItemPath(int fd, const char* name = nullptr) {
+    std::string p = "/proc/self/fd/" + std::to_string(fd);
+    if (name) p += std::string("/") + name;
+    return p;
+}
+
+// One fixed text form: numeric ids, one entry a line, effective rights not shown; empty for none.
+std::string aclText(int fd, const std::string& path, acl_type_t type, std::string_view label) {
     errno = 0;
-    Acl acl(acl_get_file(path.c_str(), type));
+    Acl acl(fd >= 0 && type == ACL_TYPE_ACCESS ? acl_get_fd(fd)
+                                               : acl_get_file(fd >= 0 ? openItemPath(fd).c_str() : path.c_str(), type));
     if (!acl.acl) {
-        if (errno == ENOENT || errno == ENOTSUP || errno == ENODATA || errno == 0) return;
+        if (errno == ENOENT || errno == ENOTSUP || errno == ENODATA || errno == 0) return {};
         fail(Error::posix(errno));
     }
-    if (type == ACL_TYPE_ACCESS ? acl_equiv_mode(acl.acl, nullptr) == 0 : acl_entries(acl.acl) <= 0) return;
+    if (type == ACL_TYPE_ACCESS ? acl_equiv_mode(acl.acl, nullptr) == 0 : acl_entries(acl.acl) <= 0) return {};
     char* text = acl_to_any_text(acl.acl, nullptr, '\n', TEXT_NUMERIC_IDS);
     if (!text) fail(Error::posix(errno));
-    buffer.insert(buffer.end(), label.begin(), label.end());
-    buffer.insert(buffer.end(), text, text + std::strlen(text));
+    std::string out(label);
+    out += text;
     acl_free(text);
+    return out;
 }
 
 // The metadata part of the stream read through an open descriptor (files and folders) or, for a link, by
-// path: the sorted user attributes, then the ACLs, read only when the attribute list names them.
-void metadataOfItem(int fd, const fs::path& path, const fs::path& itemURL, bool isLink, bool isFolder, Bytes& buffer) {
+// path: the sorted user attributes and file capability, then the ACLs, read only when the attribute list names
+// them. Read once, appended to one buffer for each of `kinds` with only what that kind keeps.
+void metadataOfItem(int fd, const std::string& path, const fs::path& itemURL, bool isLink, bool isFolder,
+                    const std::vector<FilesVolumeCapabilities>& kinds, std::vector<Bytes>& buffers) {
+    bool attributes = false, capability = false, acls = false;
+    for (const auto& k : kinds) {
+        attributes = attributes || k.extendedAttributes;
+        capability = capability || k.fileCapabilities;
+        acls = acls || k.accessControlLists;
+    }
+    buffers.resize(kinds.size());
     const auto list = [&](char* data, std::size_t size) {
         return fd >= 0 ? ::flistxattr(fd, data, size) : ::llistxattr(path.c_str(), data, size);
     };
@@ -103,7 +124,9 @@ void metadataOfItem(int fd, const fs::path& path, const fs::path& itemURL, bool 
             const std::string name(all.data() + i, strnlen(all.data() + i, all.size() - i));
             i += name.size() + 1;
             // Only what a copy carries takes part: security labels and the like differ by system.
-            if (!name.empty() && name.starts_with("user.")) names.push_back(name);
+            if (!name.empty() && ((attributes && name.starts_with("user.")) ||
+                                  (capability && name == "security.capability")))
+                names.push_back(name);
             accessAcl = accessAcl || name == "system.posix_acl_access";
             defaultAcl = defaultAcl || name == "system.posix_acl_default";
         }
@@ -117,17 +140,25 @@ void metadataOfItem(int fd, const fs::path& path, const fs::path& itemURL, bool 
                                             " has metadata too large to verify safely; its original was retained."));
         std::vector<std::uint8_t> value(static_cast<std::size_t>(valueSize));
         if (valueSize > 0 && get(name, value.data(), value.size()) != valueSize) fail(FilesBackendError::changed(itemURL));
-        buffer.insert(buffer.end(), name.begin(), name.end());
-        buffer.push_back(0);
         const std::string decimal = std::to_string(valueSize);
-        buffer.insert(buffer.end(), decimal.begin(), decimal.end());
-        buffer.push_back(0);
-        buffer.insert(buffer.end(), value.begin(), value.end());
+        const bool isCapability = name == "security.capability";
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            if (isCapability ? !kinds[k].fileCapabilities : !kinds[k].extendedAttributes) continue;
+            auto& buffer = buffers[k];
+            buffer.insert(buffer.end(), name.begin(), name.end());
+            buffer.push_back(0);
+            buffer.insert(buffer.end(), decimal.begin(), decimal.end());
+            buffer.push_back(0);
+            buffer.insert(buffer.end(), value.begin(), value.end());
+        }
     }
     // Links carry no ACLs here, and the ACL calls would follow them.
-    if (isLink) return;
-    if (accessAcl) appendAcl(path, ACL_TYPE_ACCESS, "access:\n", buffer);
-    if (isFolder && defaultAcl) appendAcl(path, ACL_TYPE_DEFAULT, "default:\n", buffer);
+    if (isLink || !acls || !(accessAcl || (isFolder && defaultAcl))) return;
+    std::string text;
+    if (accessAcl) text += aclText(fd, path, ACL_TYPE_ACCESS, "access:\n");
+    if (isFolder && defaultAcl) text += aclText(fd, path, ACL_TYPE_DEFAULT, "default:\n");
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        if (kinds[k].accessControlLists) buffers[k].insert(buffers[k].end(), text.begin(), text.end());
 }
 
 struct Fd {
@@ -153,8 +184,9 @@ constexpr std::size_t helperWindow = 64;
 struct StreamItem {
     std::string relativePath;
     fs::path path;
+    std::string beneath;  // the path from the folder that holds the walked item
     FilesItemStatus status;
-    Bytes metadata;
+    std::vector<Bytes> metadata;  // one for each kind of digest
     std::string linkTarget;
     bool special { false };
     // Files only, set once done:
@@ -170,11 +202,14 @@ FilesItemStatus statusAt(int dirfd, const char* name) {
     return statusFromStatx(sx);
 }
 
-void readWhole(int fd, Bytes& out, const FilesCancellation& cancellation) {
+// Reads to the end. The first read asks for one byte more than the size the walk saw: when it comes back short
+// with exactly that size the end is reached, so a file that kept its size takes one read and no zeroed slack.
+void readWhole(int fd, Bytes& out, std::size_t expected, const FilesCancellation& cancellation) {
+    std::size_t want = expected + 1;
     for (;;) {
         const std::size_t at = out.size();
-        out.resize(at + std::max<std::size_t>(65536, at));
-        const ssize_t n = ::read(fd, out.data() + at, out.size() - at);
+        out.resize(at + want);
+        const ssize_t n = ::read(fd, out.data() + at, want);
         if (n < 0 && errno == EINTR) {
             out.resize(at);
             continue;
@@ -183,22 +218,57 @@ void readWhole(int fd, Bytes& out, const FilesCancellation& cancellation) {
         out.resize(at + std::size_t(n));
         if (n == 0) return;
         if (cancellation.isRequested()) fail(FilesBackendError::cancelled());
+        if (at == 0 && std::size_t(n) == expected) return;
+        want = std::max<std::size_t>(65536, out.size());
     }
+}
+
+// Opens `beneath` from the folder `base`; a path past PATH_MAX through its folders, a run of whole components
+// shorter than PATH_MAX at a time.
+int openBeneath(int base, const std::string& beneath, int flags) {
+    if (beneath.size() < PATH_MAX) return ::openat(base, beneath.c_str(), flags);
+    int folder = ::dup(base);
+    if (folder < 0) return -1;
+    std::size_t start = 0;
+    while (beneath.size() - start >= PATH_MAX) {
+        const std::size_t cut = beneath.rfind('/', start + PATH_MAX - 1);
+        if (cut == std::string::npos || cut <= start) {
+            ::close(folder);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const int next = ::openat(folder, beneath.substr(start, cut - start).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int err = errno;
+        ::close(folder);
+        if (next < 0) {
+            errno = err;
+            return -1;
+        }
+        folder = next;
+        start = cut + 1;
+    }
+    const int fd = ::openat(folder, beneath.c_str() + start, flags);
+    const int err = errno;
+    ::close(folder);
+    errno = err;
+    return fd;
 }
 
 // Lists the tree in stream order: folders' entries sorted by raw bytes, each child stat'ed once from its folder.
 void listTree(int dirfd, const char* name, const fs::path& path, const std::string& relativePath,
-              const FilesCancellation& cancellation, std::vector<StreamItem>& items) {
+              const std::string& beneath, const FilesCancellation& cancellation,
+              const std::vector<FilesVolumeCapabilities>& kinds, std::vector<StreamItem>& items) {
     if (cancellation.isRequested()) fail(FilesBackendError::cancelled());
     StreamItem item;
     item.relativePath = relativePath;
     item.path = path;
+    item.beneath = beneath;
     item.status = statusAt(dirfd, name);
     const auto& st = item.status;
     if (st.isDirectory()) {
         Fd folder(::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.fd < 0) fail(Error::posix(errno));
-        metadataOfItem(folder.fd, path, path, false, true, item.metadata);
+        metadataOfItem(folder.fd, {}, path, false, true, kinds, item.metadata);
         std::vector<std::string> names;
         {
             const int own = ::dup(folder.fd);
@@ -220,31 +290,32 @@ void listTree(int dirfd, const char* name, const fs::path& path, const std::stri
         std::sort(names.begin(), names.end());  // raw bytes
         items.push_back(std::move(item));
         for (const auto& child : names)
-            listTree(folder.fd, child.c_str(), path / child, relativePath + "/" + child, cancellation, items);
+            listTree(folder.fd, child.c_str(), path / child, relativePath + "/" + child, beneath + "/" + child,
+                     cancellation, kinds, items);
         return;
     }
     if (st.isSymbolicLink()) {
-        metadataOfItem(-1, path, path, true, false, item.metadata);
+        metadataOfItem(-1, openItemPath(dirfd, name), path, true, false, kinds, item.metadata);
         std::vector<char> target(std::size_t(std::max<std::int64_t>(st.size, 255)) + 1);
         const ssize_t n = ::readlinkat(dirfd, name, target.data(), target.size());
         if (n < 0) fail(Error::posix(errno));
         item.linkTarget.assign(target.data(), std::size_t(n));
     } else if (!st.isRegularFile()) {
-        metadataOfItem(-1, path, path, false, false, item.metadata);
+        metadataOfItem(-1, openItemPath(dirfd, name), path, false, false, kinds, item.metadata);
         item.special = true;
     }
     items.push_back(std::move(item));
 }
 
 // A file's metadata and, when small, its whole content: one open per file.
-void prepareFile(StreamItem& item, const FilesCancellation& cancellation) {
+void prepareFile(StreamItem& item, int base, const FilesCancellation& cancellation,
+                 const std::vector<FilesVolumeCapabilities>& kinds) {
     try {
-        Fd fd(::open(item.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        Fd fd(openBeneath(base, item.beneath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.fd < 0) fail(Error::posix(errno));
-        metadataOfItem(fd.fd, item.path, item.path, false, false, item.metadata);
+        metadataOfItem(fd.fd, {}, item.path, false, false, kinds, item.metadata);
         if (item.status.size <= wholeFileLimit) {
-            item.content.reserve(std::size_t(item.status.size) + 1);
-            readWhole(fd.fd, item.content, cancellation);
+            readWhole(fd.fd, item.content, std::size_t(item.status.size), cancellation);
         } else {
             ::posix_fadvise(fd.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             item.stream = std::move(fd);
@@ -256,8 +327,15 @@ void prepareFile(StreamItem& item, const FilesCancellation& cancellation) {
     }
 }
 
-// Streams a large file into the hasher, reading the next chunk while the current one is hashed.
-void hashStream(int fd, FilesHasher& hasher, const FilesCancellation& cancellation) {
+// One digest of a walk and what it takes in.
+struct WalkDigest {
+    FilesHasher& hasher;
+    bool includeTimes;
+    FilesVolumeCapabilities keeps;
+};
+
+// Streams a large file into the hashers, reading the next chunk while the current one is hashed.
+void hashStream(int fd, std::vector<WalkDigest>& digests, const FilesCancellation& cancellation) {
     const auto readInto = [fd](std::vector<char>& buffer) -> ssize_t {
         std::size_t got = 0;
         while (got < buffer.size()) {
@@ -274,7 +352,8 @@ void hashStream(int fd, FilesHasher& hasher, const FilesCancellation& cancellati
     while (n > 0) {
         auto reading = std::async(std::launch::async, [&] { return readInto(next); });
         const bool cancelled = cancellation.isRequested();
-        if (!cancelled) hasher.update(current.data(), std::size_t(n));
+        if (!cancelled)
+            for (auto& d : digests) d.hasher.update(current.data(), std::size_t(n));
         n = reading.get();
         if (cancelled) fail(FilesBackendError::cancelled());
         std::swap(current, next);
@@ -282,14 +361,29 @@ void hashStream(int fd, FilesHasher& hasher, const FilesCancellation& cancellati
     if (n < 0) fail(Error::posix(int(-n)));
 }
 
-// Helper threads prepare the files of the list ahead of the hasher, in order, within a window.
+// The processors this process may run on (its affinity), at least one.
+unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The walks running now, in this process.
+std::atomic<int> g_walksRunning { 0 };
+
+// Helper threads prepare the files of the list ahead of the hasher, in order, within a window. Each side wakes
+// the other only when it waits, so a tree of small files costs no wake-up per file.
 class FilePreparers {
 public:
-    FilePreparers(std::vector<StreamItem>& items, const FilesCancellation& cancellation)
-        : m_items(items), m_cancellation(cancellation) {
+    FilePreparers(std::vector<StreamItem>& items, int base, const FilesCancellation& cancellation,
+                  const std::vector<FilesVolumeCapabilities>& kinds)
+        : m_items(items), m_base(base), m_cancellation(cancellation), m_kinds(kinds) {
         for (std::size_t i = 0; i < items.size(); ++i)
             if (items[i].status.isRegularFile()) m_files.push_back(i);
-        const unsigned threads = m_files.size() < 16 ? 0 : std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
+        // Walks that run side by side share the processors: each takes its part for the hasher and its helpers.
+        const unsigned share = usableProcessors() / unsigned(std::max(1, g_walksRunning.load()));
+        const unsigned threads = m_files.size() < 16 || share < 2 ? 0 : std::min(4u, share / 2);
         for (unsigned t = 0; t < threads; ++t) m_threads.emplace_back([this] { work(); });
     }
     ~FilePreparers() {
@@ -297,79 +391,112 @@ public:
             std::lock_guard lock(m_lock);
             m_stopping = true;
         }
-        m_changed.notify_all();
+        m_room.notify_all();
         for (auto& t : m_threads) t.join();
     }
 
     // Waits until item i (a file) is prepared, preparing it here when no helper runs.
     StreamItem& file(std::size_t i) {
         if (m_threads.empty()) {
-            prepareFile(m_items[i], m_cancellation);
+            prepareFile(m_items[i], m_base, m_cancellation, m_kinds);
             return m_items[i];
         }
         std::unique_lock lock(m_lock);
         m_consumed = i;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_items[i].done; });
+        if (m_helpersWaiting > 0 && m_next < m_files.size() && m_files[m_next] < m_consumed + helperWindow)
+            m_room.notify_all();
+        if (!m_items[i].done) {
+            m_waitingFor = i;
+            m_ready.wait(lock, [&] { return m_items[i].done; });
+            m_waitingFor = noItem;
+        }
         return m_items[i];
     }
 
 private:
+    static constexpr std::size_t noItem = std::size_t(-1);
+
     void work() {
         for (;;) {
             std::size_t index;
             {
                 std::unique_lock lock(m_lock);
-                m_changed.wait(lock, [&] {
+                ++m_helpersWaiting;
+                m_room.wait(lock, [&] {
                     return m_stopping || m_next >= m_files.size() || m_files[m_next] < m_consumed + helperWindow;
                 });
+                --m_helpersWaiting;
                 if (m_stopping || m_next >= m_files.size()) return;
                 index = m_files[m_next++];
             }
-            prepareFile(m_items[index], m_cancellation);
+            prepareFile(m_items[index], m_base, m_cancellation, m_kinds);
+            bool wake = false;
             {
                 std::lock_guard lock(m_lock);
                 m_items[index].done = true;
+                wake = m_waitingFor == index;
             }
-            m_changed.notify_all();
+            if (wake) m_ready.notify_one();
         }
     }
 
     std::vector<StreamItem>& m_items;
+    int m_base;
     const FilesCancellation& m_cancellation;
+    const std::vector<FilesVolumeCapabilities>& m_kinds;
     std::vector<std::size_t> m_files;
     std::vector<std::thread> m_threads;
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    std::condition_variable m_room;   // helpers wait for the window to move
+    std::condition_variable m_ready;  // the hasher waits for its file
     std::size_t m_next { 0 };
     std::size_t m_consumed { 0 };
+    std::size_t m_waitingFor { noItem };
+    int m_helpersWaiting { 0 };
     bool m_stopping { false };
 };
 
+// Walks the tree once, feeding each digest its own stream.
 void walk(const fs::path& url, const std::string& relativePath, const FilesCancellation& cancellation,
-          FilesHasher& hasher, bool includeTimes, const fs::path& root) {
+          std::vector<WalkDigest>& digests, const fs::path& root) {
+    ++g_walksRunning;
+    struct Finished {
+        ~Finished() { --g_walksRunning; }
+    } finished;
+    std::vector<FilesVolumeCapabilities> kinds;
+    for (const auto& d : digests) kinds.push_back(d.keeps);
+    const fs::path item = url.filename().empty() ? url.parent_path() : url;
+    const fs::path folder = item.parent_path().empty() ? fs::path(".") : item.parent_path();
+    const std::string name = item.filename().string();
+    Fd base(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (base.fd < 0) fail(Error::posix(errno));
     std::vector<StreamItem> items;
-    listTree(AT_FDCWD, url.c_str(), url, relativePath, cancellation, items);
-    FilePreparers preparers(items, cancellation);
+    listTree(base.fd, name.c_str(), url, relativePath, name, cancellation, kinds, items);
+    FilePreparers preparers(items, base.fd, cancellation, kinds);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (cancellation.isRequested()) fail(FilesBackendError::cancelled());
         StreamItem& item = items[i].status.isRegularFile() ? preparers.file(i) : items[i];
         const auto& st = item.status;
-        hashString(item.relativePath, hasher);
-        hashString(std::to_string(st.mode & S_IFMT), hasher);
-        hashString(std::to_string(st.mode & 07777), hasher);
-        if (item.error) fail(*item.error);
-        hasher.update(item.metadata.data(), item.metadata.size());
-        if (includeTimes)
-            hashString(std::to_string(st.modifiedSeconds) + ":" + std::to_string(st.modifiedNanoseconds), hasher);
+        const std::string type = std::to_string(st.mode & S_IFMT), permissions = std::to_string(st.mode & 07777);
+        const std::string times = std::to_string(st.modifiedSeconds) + ":" + std::to_string(st.modifiedNanoseconds);
+        for (std::size_t k = 0; k < digests.size(); ++k) {
+            auto& d = digests[k];
+            hashString(item.relativePath, d.hasher);
+            hashString(type, d.hasher);
+            // A volume that keeps no modes leaves them out of a comparison with it.
+            if (d.keeps.modes) hashString(permissions, d.hasher);
+            if (item.error) fail(*item.error);
+            if (k < item.metadata.size()) d.hasher.update(item.metadata[k].data(), item.metadata[k].size());
+            if (d.includeTimes) hashString(times, d.hasher);
+        }
         if (st.isSymbolicLink()) {
-            hashString(item.linkTarget, hasher);
+            for (auto& d : digests) hashString(item.linkTarget, d.hasher);
         } else if (st.isRegularFile()) {
             if (item.stream.fd >= 0) {
-                hashStream(item.stream.fd, hasher, cancellation);
+                hashStream(item.stream.fd, digests, cancellation);
                 item.stream = Fd();
             } else {
-                hasher.update(item.content.data(), item.content.size());
+                for (auto& d : digests) d.hasher.update(item.content.data(), item.content.size());
                 Bytes().swap(item.content);
             }
         } else if (item.special) {
@@ -383,19 +510,38 @@ void walk(const fs::path& url, const std::string& relativePath, const FilesCance
 Status hashItemMetadata(const fs::path& path, const fs::path& itemURL, Bytes& buffer) {
     return catching([&] {
         const auto st = must(lstatItem(path));
-        metadataOfItem(-1, path, itemURL, st.isSymbolicLink(), st.isDirectory(), buffer);
+        std::vector<Bytes> buffers;
+        metadataOfItem(-1, path.string(), itemURL, st.isSymbolicLink(), st.isDirectory(), { FilesVolumeCapabilities {} },
+                       buffers);
+        buffer.insert(buffer.end(), buffers[0].begin(), buffers[0].end());
     });
 }
 
 Status walkItemTree(const fs::path& url, const std::string& relativePath, const FilesCancellation& cancellation,
-                    FilesHasher& hasher, bool includeTimes, const fs::path& root) {
-    return catching([&] { walk(url, relativePath, cancellation, hasher, includeTimes, root); });
+                    FilesHasher& hasher, bool includeTimes, const fs::path& root, const FilesVolumeCapabilities& keeps) {
+    std::vector<WalkDigest> digests { WalkDigest { hasher, includeTimes, keeps } };
+    return catching([&] { walk(url, relativePath, cancellation, digests, root); });
 }
 
-Result<std::string> fingerprintItem(const fs::path& url, const FilesCancellation& cancellation, bool includeTimes) {
-    FilesHasher hasher;
-    if (auto s = walkItemTree(url, "", cancellation, hasher, includeTimes, url); !s) return s.error();
-    return sha256HexString(hasher.finish());
+Result<std::string> fingerprintItem(const fs::path& url, const FilesCancellation& cancellation, bool includeTimes,
+                                    const FilesVolumeCapabilities& keeps) {
+    auto prints = fingerprintItemAs(url, cancellation, { FilesFingerprintKind { includeTimes, keeps } });
+    if (!prints) return prints.error();
+    return std::move((*prints)[0]);
+}
+
+Result<std::vector<std::string>> fingerprintItemAs(const fs::path& url, const FilesCancellation& cancellation,
+                                                   const std::vector<FilesFingerprintKind>& kinds) {
+    std::vector<std::unique_ptr<FilesHasher>> hashers;
+    std::vector<WalkDigest> digests;
+    for (const auto& kind : kinds) {
+        hashers.push_back(std::make_unique<FilesHasher>());
+        digests.push_back(WalkDigest { *hashers.back(), kind.includeTimes, kind.keeps });
+    }
+    if (auto s = catching([&] { walk(url, "", cancellation, digests, url); }); !s) return s.error();
+    std::vector<std::string> prints;
+    for (auto& h : hashers) prints.push_back(sha256HexString(h->finish()));
+    return prints;
 }
 
 }

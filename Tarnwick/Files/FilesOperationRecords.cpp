@@ -98,6 +98,7 @@ void to_json(json& j, const FilesRecoveryRecord& r) {
     putIdentity(j, "expectedStagingContainerIdentity", r.expectedStagingContainerIdentity);
     putIdentity(j, "committedIdentity", r.committedIdentity);
     putOptional(j, "committedFingerprint", r.committedFingerprint);
+    putOptionalText(j, "metadataNotKept", r.metadataNotKept);
 }
 
 void fromJson(const JsonReader& j, FilesRecoveryRecord& r) {
@@ -120,6 +121,7 @@ void fromJson(const JsonReader& j, FilesRecoveryRecord& r) {
     r.expectedStagingContainerIdentity = j.getIfPresent<FilesIdentity>("expectedStagingContainerIdentity");
     r.committedIdentity = j.getIfPresent<FilesIdentity>("committedIdentity");
     r.committedFingerprint = j.getIfPresent<std::string>("committedFingerprint");
+    r.metadataNotKept = getOptionalText(j, "metadataNotKept");
 }
 
 void from_json(const json& j, FilesRecoveryRecord& r) { readRecord(j, r); }

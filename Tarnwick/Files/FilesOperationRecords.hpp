@@ -53,6 +53,8 @@ struct FilesRecoveryRecord {
     std::optional<FilesIdentity> expectedStagingContainerIdentity;
     std::optional<FilesIdentity> committedIdentity;
     std::optional<std::string> committedFingerprint;
+    // What a copy left behind of the source's metadata because the destination does not keep it.
+    std::optional<std::string> metadataNotKept;
 
     bool operator==(const FilesRecoveryRecord&) const = default;
 };

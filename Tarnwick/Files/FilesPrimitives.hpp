@@ -110,12 +110,47 @@ void setFilesStepObserver(FilesStepObserver observer);
 using FilesStatusReadObserver = void (*)(const std::filesystem::path& url);
 void setFilesStatusReadObserver(FilesStatusReadObserver observer);
 
+// What a destination volume keeps of an item's metadata. The default keeps everything.
+struct FilesVolumeCapabilities {
+    bool extendedAttributes { true };
+    bool accessControlLists { true };
+    bool modes { true };
+    bool owners { true };
+    // security.capability: kept only where the volume holds it and this process may set it.
+    bool fileCapabilities { true };
+    // Why file capabilities are not kept: this process lacks the privilege (else the volume refuses them).
+    bool fileCapabilitiesNeedPrivilege { false };
+
+    bool operator==(const FilesVolumeCapabilities&) const = default;
+};
+
+// Learns what the volume holding `folder` keeps from a probe file created and removed in `folder`; the answer is
+// kept for that volume (by mount, file system type and this process's user) and not probed again.
+Result<FilesVolumeCapabilities> destinationCapabilities(const std::filesystem::path& folder);
+
+// What a copy left behind of its source's metadata because the destination does not keep it.
+struct FilesMetadataLeft {
+    bool extendedAttributes { false };
+    bool accessControlLists { false };
+    bool modes { false };
+    bool owners { false };
+    bool fileCapabilities { false };
+
+    bool operator==(const FilesMetadataLeft&) const = default;
+};
+// One line for the operation's details ("Extended attributes weren't kept: the destination doesn't support
+// them."), or none when everything was kept.
+std::optional<std::string> metadataNotKeptLine(const FilesMetadataLeft& left, const FilesVolumeCapabilities& keeps);
+
 // Copies a whole tree to a destination that must not exist: data, modes (set-id and sticky bits too),
-// owner where permitted, times, user extended attributes and POSIX access and default ACLs. Symbolic links are
-// copied as links and never followed. Progress gets the bytes copied so far; cancellation ends the copy with the
-// cancelled error at the next chunk or item, whatever the copy managed.
+// owner where permitted, times, user extended attributes, file capabilities and POSIX access and default ACLs,
+// each only where `keeps` says the destination holds it (what is left is told in `left`). Symbolic links are
+// copied as links and never followed; every item is reached from its folder's descriptor, so depth is not
+// bounded by PATH_MAX. Progress gets the bytes copied so far; cancellation ends the copy with the cancelled error
+// at the next chunk or item, whatever the copy managed.
 Status copyItemTree(const std::filesystem::path& source, const std::filesystem::path& destination,
-                    const FilesCancellation& cancellation, const FilesProgress& progress);
+                    const FilesCancellation& cancellation, const FilesProgress& progress,
+                    const FilesVolumeCapabilities& keeps = {}, FilesMetadataLeft* left = nullptr);
 
 // Flushes the file system that holds the item, so what was written to it survives a power loss.
 Status flushFileSystem(const std::filesystem::path& url);
@@ -133,7 +168,8 @@ void removeStagingContainer(const std::optional<FilesIdentity>& expected, const 
 Result<std::filesystem::path> validateDestination(const std::filesystem::path& folder,
                                                   const std::filesystem::path& source);
 Status validateFileName(const std::string& name);
-// The url itself when free, else "<base> 2.<ext>", "<base> 3.<ext>", …
+// The url itself when free, else "<base> 2.<ext>", "<base> 3.<ext>", …, the base shortened at a character
+// boundary where the numbered name would pass the folder's name limit.
 std::filesystem::path keepBothURL(const std::filesystem::path& url);
 bool canReplaceDestination(const std::filesystem::path& url);
 // True when `url` is the item itself or one of the folders above it, symbolic links resolved.

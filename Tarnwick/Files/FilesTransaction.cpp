@@ -97,25 +97,32 @@ private:
             write("creatingStagingContainer");
             if (::mkdir(staging.c_str(), 0700) != 0) fail(Error::posix(errno));
             record.expectedStagingContainerIdentity = must(currentIdentity(staging));
+            // Learned inside the staging container, so a stop leaves the probe only where the record names.
+            const auto keeps = must(destinationCapabilities(staging));
             record.temporaryURL = payload;
             write("copying");
-            must(copyItemTree(source, payload, cancellation, progress));
+            FilesMetadataLeft left;
+            must(copyItemTree(source, payload, cancellation, progress, keeps, &left));
             record.expectedTemporaryIdentity = must(currentIdentity(payload));
-            // Four independent walks, each reading its item afresh: they run side by side.
-            const auto walking = [&](const fs::path& item, bool includeTimes) {
-                return std::async(std::launch::async, [&cancellation = cancellation, item, includeTimes] {
-                    return fingerprintItem(item, cancellation, includeTimes);
+            record.metadataNotKept = metadataNotKeptLine(left, keeps);
+            // Two walks side by side, each reading its item afresh and giving two digests: the source's in
+            // full (unchanged since the first) and as the destination keeps it, and the payload's alike. The
+            // content digests compare only what the destination keeps.
+            const auto walking = [&](const fs::path& item, std::vector<FilesFingerprintKind> kinds) {
+                return std::async(std::launch::async, [&cancellation = cancellation, item, kinds] {
+                    return fingerprintItemAs(item, cancellation, kinds);
                 });
             };
-            auto sourceAgain = walking(source, true), sourceContent = walking(source, false),
-                 payloadContent = walking(payload, false), payloadPrint = walking(payload, true);
-            const auto sourceNow = sourceAgain.get(), sourceBare = sourceContent.get(),
-                       payloadBare = payloadContent.get(), payloadFull = payloadPrint.get();
-            if (must(sourceNow) != sourceFingerprint || must(sourceBare) != must(payloadBare))
+            const FilesFingerprintKind full { true, {} }, kept { false, keeps };
+            auto sourceWalk = walking(source, { full, kept }), payloadWalk = walking(payload, { full, kept });
+            const auto sourcePrints = sourceWalk.get(), payloadPrints = payloadWalk.get();
+            const auto& sourceNow = must(sourcePrints);
+            const auto& payloadNow = must(payloadPrints);
+            if (sourceNow[0] != sourceFingerprint || sourceNow[1] != payloadNow[1])
                 fail(FilesBackendError::message("The copied contents could not be verified. The original was retained."));
             commitItem = payload;
             commitIdentity = *record.expectedTemporaryIdentity;
-            commitFingerprint = must(payloadFull);
+            commitFingerprint = payloadNow[0];
             // The payload reaches the disk before it takes the destination's name.
             must(flushFileSystem(payload));
         } else {
@@ -183,6 +190,8 @@ private:
         result.destination = destination;
         result.sourceRemains = sourceRemains;
         result.message = removalText;
+        if (record.metadataNotKept)
+            result.message = removalText ? *removalText + " " + *record.metadataNotKept : *record.metadataNotKept;
         if (!sourceRemains || sourceIntact) {
             FilesUndoStep step;
             step.recoveryID = record.id;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "Platform/FileCoordination.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesFingerprint.hpp"
+#include "Tarnwick/Files/FilesPrimitives.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
 #include "Tarnwick/Files/FilesTransaction.hpp"
@@ -30,6 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FilesScratch;
+
+// Before any thread starts: the ramfs of a scenario is mounted where only this program and its children see it.
+[[maybe_unused]] const bool g_crashTestsOwnMounts = test::ownMountNamespace();
 
 constexpr const char* crashVariable = "TARNWICK_FILES_CRASH_CHILD";
 
@@ -142,12 +147,18 @@ bool foundAtANamedPlace(const std::vector<FilesRecoveryRecord>& records, const s
     return false;
 }
 
+// Where the items go, and what the source holds besides the album's two files.
+enum class Onto { scratch, volumeWithoutAttributes };
+enum class Depth { shallow, pastPathMax };
+
 struct Scenario {
     const char* name;
     FilesOperationKind kind;
     bool replace;
     bool acrossVolumes;
     Counted counted { Counted::writes };
+    Onto onto { Onto::scratch };
+    Depth depth { Depth::shallow };
 };
 
 class FilesCrashRecovery : public ::testing::TestWithParam<Scenario> {};
@@ -160,18 +171,33 @@ TEST_P(FilesCrashRecovery, EveryStopLeavesTheOriginalsWhereTheRecordSays) {
     const auto shm = s.otherVolume();
     if (scenario.acrossVolumes && !shm) GTEST_SKIP() << "No second file system: /dev/shm is absent or on the same device.";
     const fs::path base = shm ? *shm : s.root;
+    // A ramfs keeps no extended attributes: the copy leaves the download's origin behind.
+    std::optional<test::ScratchMount> ramfs;
+    if (scenario.onto == Onto::volumeWithoutAttributes) {
+        ramfs.emplace(s.root / "ramfs", "ramfs");
+        SKIP_UNLESS_MOUNTED(*ramfs);
+    }
     int stops = 0;
     bool finished = false;
     for (int stopAfter = 1; stopAfter < 60 && !finished; ++stopAfter) {
         const fs::path run = base / ("run" + std::to_string(stopAfter));
         const fs::path from = run / "From";
-        const fs::path to = scenario.acrossVolumes ? s.root / ("run" + std::to_string(stopAfter)) : run / "To";
+        const fs::path to = ramfs                   ? ramfs->path / ("run" + std::to_string(stopAfter))
+                            : scenario.acrossVolumes ? s.root / ("run" + std::to_string(stopAfter))
+                                                     : run / "To";
         fs::create_directories(from);
         fs::create_directories(to);
         const auto source = from / "Album";
         fs::create_directory(source);
         std::ofstream(source / "photo.jpg") << std::string(300000, 'p');
         std::ofstream(source / "notes.txt") << "notes";
+        if (ramfs) {
+            const std::string origin = "https://example.org/photo.jpg";
+            ASSERT_EQ(::setxattr((source / "photo.jpg").c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
+        }
+        if (scenario.depth == Depth::pastPathMax) {
+            ASSERT_GT(test::makeDeepChain(source, 18), std::size_t(PATH_MAX));
+        }
         const fs::path destination = scenario.kind == FilesOperationKind::rename ? from / "Album renamed" : to / "Album";
         std::string replacedPrint;
         if (scenario.replace) {
@@ -192,7 +218,15 @@ TEST_P(FilesCrashRecovery, EveryStopLeavesTheOriginalsWhereTheRecordSays) {
             // Every earlier run was stopped at an event it really had: the whole run has one fewer.
             EXPECT_EQ(std::stoi(test::readText(countFile)), stopAfter - 1);
             const bool movedBack = scenario.counted == Counted::undo || scenario.counted == Counted::failure;
-            EXPECT_EQ(print(movedBack ? source : destination), originalPrint);
+            if (ramfs) {
+                // The copy holds what the volume keeps of the original.
+                const FilesCancellation never;
+                const auto keeps = destinationCapabilities(ramfs->path);
+                ASSERT_TRUE(keeps.ok());
+                EXPECT_EQ(print(destination), fingerprintItem(source, never, true, *keeps).valueOr(""));
+            } else {
+                EXPECT_EQ(print(movedBack ? source : destination), originalPrint);
+            }
             if (movedBack && scenario.replace) {
                 EXPECT_EQ(print(destination), replacedPrint);
             }
@@ -212,6 +246,11 @@ TEST_P(FilesCrashRecovery, EveryStopLeavesTheOriginalsWhereTheRecordSays) {
     }
     EXPECT_TRUE(finished) << "the loop ended before a run went through unstopped";
     EXPECT_GE(stops, 2) << "the run was never stopped";
+    // The scratch's own removal cannot pass PATH_MAX.
+    if (scenario.depth == Depth::pastPathMax)
+        for (const auto& folder : { base, s.root })
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().filename().string().starts_with("run")) (void)removeTree(e.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, FilesCrashRecovery,
@@ -228,7 +267,13 @@ INSTANTIATE_TEST_SUITE_P(Phases, FilesCrashRecovery,
                                          Scenario { "duringUndoRestoringABackup", FilesOperationKind::move, true, false,
                                                     Counted::undo },
                                          Scenario { "duringTheFailureProcedure", FilesOperationKind::copy, true, false,
-                                                    Counted::failure }),
+                                                    Counted::failure },
+                                         Scenario { "duringTheCopyOntoAVolumeWithoutAttributes", FilesOperationKind::copy,
+                                                    false, false, Counted::copy, Onto::volumeWithoutAttributes },
+                                         Scenario { "duringTheCopyOfATreePastPathMax", FilesOperationKind::copy, false,
+                                                    false, Counted::copy, Onto::scratch, Depth::pastPathMax },
+                                         Scenario { "duringTheRemovalOfAMovedTreePastPathMax", FilesOperationKind::move,
+                                                    false, true, Counted::removal, Onto::scratch, Depth::pastPathMax }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }

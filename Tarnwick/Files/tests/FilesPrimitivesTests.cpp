@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 
 #include <openssl/sha.h>
@@ -275,6 +276,42 @@ TEST(FilesNameChecks, KeepBothNames) {
     EXPECT_EQ(keepBothURL(s.root / "Free.txt"), s.root / "Free.txt");
     EXPECT_EQ(keepBothURL(s.root / "archive.tar.gz"), s.root / "archive.tar 2.gz");
     EXPECT_EQ(keepBothURL(s.root / ".profile"), s.root / ".profile 2");
+}
+
+// A numbered name that would pass the volume's name limit is cut in its stem, between two characters, and keeps
+// its extension; each answer can be created.
+TEST(FilesNameChecks, KeepBothNamesAtTheNameLimitFitTheVolume) {
+    FilesScratch s;
+    ASSERT_EQ(::pathconf(s.root.c_str(), _PC_NAME_MAX), 255);
+    const auto repeat = [](const std::string& part, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += part;
+        return out;
+    };
+    const std::string e = "\xC3\xA9", snow = "\xE2\x98\x83";  // é and ☃
+    struct Case {
+        std::string name, second, third;
+    };
+    const Case cases[] = {
+        { std::string(250, 'a') + ".pdf", std::string(249, 'a') + " 2.pdf", std::string(249, 'a') + " 3.pdf" },
+        { std::string(251, 'a') + ".txt", std::string(249, 'a') + " 2.txt", std::string(249, 'a') + " 3.txt" },
+        { repeat(e, 125) + ".pdf", repeat(e, 124) + " 2.pdf", repeat(e, 124) + " 3.pdf" },
+        { repeat(e, 125) + "x.doc", repeat(e, 124) + " 2.doc", repeat(e, 124) + " 3.doc" },
+        { "a" + repeat(snow, 83) + ".txt", "a" + repeat(snow, 82) + " 2.txt", "a" + repeat(snow, 82) + " 3.txt" },
+        { std::string(255, 'b'), std::string(253, 'b') + " 2", std::string(253, 'b') + " 3" },
+        { repeat(snow, 85), repeat(snow, 84) + " 2", repeat(snow, 84) + " 3" },
+        // An extension too long to keep any stem goes with the rest of the name.
+        { "x." + std::string(252, 'z'), "x." + std::string(251, 'z') + " 2", "x." + std::string(251, 'z') + " 3" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + " bytes: " + c.name.substr(0, 12));
+        ASSERT_LE(c.name.size(), 255u);
+        ASSERT_TRUE(std::ofstream(s.root / c.name).good());
+        const auto second = keepBothURL(s.root / c.name);
+        EXPECT_EQ(second.filename().string(), c.second);
+        ASSERT_TRUE(std::ofstream(second).good());
+        EXPECT_EQ(keepBothURL(s.root / c.name).filename().string(), c.third);
+    }
 }
 
 TEST(FilesNameChecks, ValidateDestination) {

@@ -1,10 +1,14 @@
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FilesScratch;
+
+// Before any thread starts: the scratch volumes of these tests are mounted where only this program sees them.
+[[maybe_unused]] const bool g_transactionTestsOwnMounts = test::ownMountNamespace();
 
 class FilesTransactionTest : public ::testing::Test {
 protected:
@@ -407,6 +414,181 @@ TEST_F(FilesTransactionTest, AReadOnlyFolderKeepsTheWholeSourceOfAMoveAcrossVolu
     });
     std::error_code ec;
     fs::remove_all(home, ec);
+}
+
+
+std::string attributeOf(const fs::path& p, const char* name) {
+    std::string value(256, '\0');
+    const ssize_t n = ::getxattr(p.c_str(), name, value.data(), value.size());
+    return n < 0 ? std::string() : value.substr(0, std::size_t(n));
+}
+
+void setAccessAcl(const fs::path& p, const char* text) {
+    acl_t acl = acl_from_text(text);
+    ASSERT_NE(acl, nullptr);
+    ASSERT_EQ(acl_set_file(p.c_str(), ACL_TYPE_ACCESS, acl), 0) << std::strerror(errno);
+    acl_free(acl);
+}
+
+// A capability set of the second revision with the effective flag: cap_net_raw permitted.
+const std::string netRawCapability = [] {
+    std::string v(20, '\0');
+    v[0] = 0x01;
+    v[3] = 0x02;
+    v[5] = 0x20;  // bit 13 of the first permitted word
+    return v;
+}();
+
+// A ramfs keeps neither extended attributes nor ACLs: a download copies and a folder moves onto it, the rest is
+// verified, and what was left is said in one line and noted in the record.
+TEST_F(FilesTransactionTest, AVolumeWithoutAttributesTakesCopiesAndSaysWhatWasLeft) {
+    test::ScratchMount ramfs(s.root / "ramfs", "ramfs");
+    SKIP_UNLESS_MOUNTED(ramfs);
+    const auto keeps = destinationCapabilities(ramfs.path);
+    ASSERT_TRUE(keeps.ok()) << keeps.error().message;
+    EXPECT_FALSE(keeps->extendedAttributes);
+    EXPECT_FALSE(keeps->accessControlLists);
+    EXPECT_TRUE(keeps->modes);
+    EXPECT_FALSE(keeps->fileCapabilities);
+    EXPECT_TRUE(fs::is_empty(ramfs.path)) << "the probe left its file";
+
+    const std::string origin = "https://example.org/report.pdf";
+    const auto download = s.file("Downloads/report.pdf", "%PDF- a download");
+    ASSERT_EQ(::setxattr(download.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0), 0);
+    std::optional<std::string> noted;
+    onWrite = [&](const FilesRecoveryRecord& r) { noted = r.metadataNotKept; };
+    const auto copied = run(download, ramfs.path / "report.pdf", FilesOperationKind::copy);
+    ASSERT_TRUE(copied.ok()) << copied.error().message;
+    EXPECT_EQ(test::readText(ramfs.path / "report.pdf"), "%PDF- a download");
+    EXPECT_EQ(copied->message, "Extended attributes weren't kept: the destination doesn't support them.");
+    EXPECT_EQ(noted, copied->message);
+    EXPECT_EQ(attributeOf(download, "user.xdg.origin.url"), origin);
+
+    const auto album = s.folder("Album");
+    setAccessAcl(s.file("Album/photo.jpg", "jpeg"), "u::rw-,u:65534:r--,g::r--,m::r--,o::---");
+    ASSERT_EQ(::setxattr(album.c_str(), "user.tag", "blue", 4, 0), 0);
+    ::chmod(album.c_str(), 0750);
+    const auto moved = run(album, ramfs.path / "Album", FilesOperationKind::move);
+    ASSERT_TRUE(moved.ok()) << moved.error().message;
+    EXPECT_FALSE(fs::exists(album));
+    EXPECT_EQ(test::readText(ramfs.path / "Album/photo.jpg"), "jpeg");
+    EXPECT_EQ(fs::status(ramfs.path / "Album").permissions(), fs::perms(0750));
+    EXPECT_EQ(moved->message,
+              "Extended attributes and access control lists weren't kept: the destination doesn't support them.");
+
+    const auto plain = run(s.file("plain.txt", "plain"), ramfs.path / "plain.txt", FilesOperationKind::copy);
+    ASSERT_TRUE(plain.ok()) << plain.error().message;
+    EXPECT_FALSE(plain->message);
+}
+
+bool onPath(const char* tool) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/sbin:/usr/bin:/sbin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const auto end = std::min(dirs.find(':', start), dirs.size());
+        if (::access((dirs.substr(start, end - start) + "/" + tool).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+int runTool(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A FAT volume keeps neither modes nor owners: the copy completes and says so.
+TEST_F(FilesTransactionTest, AVolumeWithoutModesOrOwnersTakesACopyAndSaysSo) {
+    if (!test::ownMountNamespace()) GTEST_SKIP() << "No mount namespace of its own: the run needs root.";
+    if (test::readText("/proc/filesystems").find("\tvfat\n") == std::string::npos)
+        GTEST_SKIP() << "The kernel has no vfat here.";
+    if (!onPath("mkfs.vfat") || !onPath("mount")) GTEST_SKIP() << "No mkfs.vfat or mount to make a FAT image.";
+    const auto image = s.root / "fat.img", where = s.folder("fat");
+    ASSERT_EQ(runTool({ "mkfs.vfat", "-C", image.string(), "8192" }), 0);
+    if (runTool({ "mount", "-t", "vfat", "-o", "loop", image.string(), where.string() }) != 0)
+        GTEST_SKIP() << "The kernel refused to mount the FAT image.";
+    struct Unmount {
+        fs::path where;
+        ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
+    } unmount { where };
+    const auto keeps = *destinationCapabilities(where);
+    EXPECT_FALSE(keeps.modes);
+    EXPECT_FALSE(keeps.owners);
+    const auto file = s.file("shared.txt", "shared");
+    ::chmod(file.c_str(), 0640);
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    const auto copied = run(file, where / "shared.txt", FilesOperationKind::copy);
+    ASSERT_TRUE(copied.ok()) << copied.error().message;
+    EXPECT_EQ(test::readText(where / "shared.txt"), "shared");
+    EXPECT_EQ(copied->message, "Permissions and owners weren't kept: the destination doesn't support them.");
+}
+
+// File capabilities go with a move across volumes where this process may set them; where it may not, the copy
+// completes without them and says so.
+TEST_F(FilesTransactionTest, FileCapabilitiesAreCarriedWherePermittedAndNotedOtherwise) {
+    if (::geteuid() != 0) GTEST_SKIP() << "Setting a file capability needs root.";
+    SKIP_WITHOUT_OTHER_VOLUME(s, other);
+    const auto tool = s.file("From/tool", "#!/bin/true\n");
+    ASSERT_EQ(::setxattr(tool.c_str(), "security.capability", netRawCapability.data(), netRawCapability.size(), 0), 0)
+        << std::strerror(errno);
+    const auto moved = run(tool, other / "tool", FilesOperationKind::move);
+    ASSERT_TRUE(moved.ok()) << moved.error().message;
+    EXPECT_FALSE(fs::exists(tool));
+    EXPECT_EQ(attributeOf(other / "tool", "security.capability"), netRawCapability);
+    EXPECT_FALSE(moved->message);
+
+    std::string folder = "/tmp/tarnwick-capabilities-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder.data()));
+    const fs::path home = folder;
+    std::ofstream(home / "tool") << "#!/bin/true\n";
+    ::chmod((home / "tool").c_str(), 0755);
+    ASSERT_EQ(::setxattr((home / "tool").c_str(), "security.capability", netRawCapability.data(),
+                         netRawCapability.size(), 0), 0);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    asUnprivilegedUser([&] {
+        dir = home / "Files";
+        const auto copied = run(home / "tool", home / "tool copy", FilesOperationKind::copy);
+        ASSERT_TRUE(copied.ok()) << copied.error().message;
+        EXPECT_EQ(test::readText(home / "tool copy"), "#!/bin/true\n");
+        EXPECT_EQ(attributeOf(home / "tool copy", "security.capability"), "");
+        EXPECT_EQ(copied->message, "File capabilities weren't kept: only an administrator can set them.");
+    });
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+// A tree deeper than PATH_MAX: a move on one volume, a copy and a move across volumes (which removes the
+// source) succeed and verify.
+TEST_F(FilesTransactionTest, TreesPastPathMaxMoveAndCopy) {
+    const auto deep = s.folder("Deep");
+    ASSERT_GT(test::makeDeepChain(deep, 18, "at the bottom"), std::size_t(PATH_MAX));
+    const FilesCancellation never;
+    const auto before = fingerprintItem(deep, never, true);
+    ASSERT_TRUE(before.ok()) << before.error().message;
+    s.folder("To");
+    const auto moved = run(deep, s.root / "To/Deep", FilesOperationKind::move);
+    ASSERT_TRUE(moved.ok()) << moved.error().message;
+    EXPECT_EQ(fingerprintItem(s.root / "To/Deep", never, true).valueOr(""), *before);
+    const auto copied = run(s.root / "To/Deep", s.root / "Copy", FilesOperationKind::copy);
+    ASSERT_TRUE(copied.ok()) << copied.error().message;
+    EXPECT_EQ(fingerprintItem(s.root / "Copy", never, true).valueOr(""), *before);
+    if (const auto other = s.otherVolume()) {
+        const auto across = run(s.root / "Copy", *other / "Deep", FilesOperationKind::move);
+        ASSERT_TRUE(across.ok()) << across.error().message;
+        EXPECT_FALSE(fs::exists(s.root / "Copy"));
+        EXPECT_EQ(fingerprintItem(*other / "Deep", never, true).valueOr(""), *before);
+        EXPECT_TRUE(removeTree(*other / "Deep").ok());
+    }
+    for (const auto& left : { s.root / "To/Deep", s.root / "Copy" })
+        if (fs::exists(left)) {
+            EXPECT_TRUE(removeTree(left).ok());
+        }
 }
 
 }
