@@ -551,7 +551,7 @@ TEST_F(FilesTransactionTest, FileCapabilitiesAreCarriedWherePermittedAndNotedOth
     ASSERT_EQ(::setxattr((home / "tool").c_str(), "security.capability", netRawCapability.data(),
                          netRawCapability.size(), 0), 0);
     ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
-    asUnprivilegedUser([&] {
+    test::asUnprivilegedUser([&] {
         dir = home / "Files";
         const auto copied = run(home / "tool", home / "tool copy", FilesOperationKind::copy);
         ASSERT_TRUE(copied.ok()) << copied.error().message;
