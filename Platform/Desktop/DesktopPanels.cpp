@@ -278,6 +278,7 @@ DesktopPanel::DesktopPanel(DesktopPanels& owner, const PanelConfiguration& confi
     if (!configuration.title.empty()) m_window->setTitle(QString::fromStdString(configuration.title));
     place();
     m_window->create();
+    m_owner.events().followPanelWindow(xWindow());
     applyInputShape();
 }
 
@@ -301,6 +302,7 @@ void DesktopPanel::place() {
     const int w = std::max(1, int(std::lround(b.width()))), h = std::max(1, int(std::lround(b.height())));
     m_window->setGeometry(x, y, w, h);
     if (before && m_window->handle() && m_window->winId() != before) {
+        m_owner.events().followPanelWindow(xWindow());
         m_window->recreated();
         if (m_visible) {
             m_window->refresh();
