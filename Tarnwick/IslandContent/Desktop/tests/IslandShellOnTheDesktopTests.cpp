@@ -231,8 +231,8 @@ TEST_F(IslandShellOnTheDesktopTest, RestingOnTheIslandOpensTheShellAndLeavingClo
     moveTo(islandRect(*presentation).center());
     ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    // The input shape follows the layout at once, the bounding shape only the draw after it: the outline is
-    // read once a draw has cut the window to the open shell, and the server then holds its black surface.
+    // The outline follows the draws: it is read once a draw has cut the window to the open shell, and the
+    // server then holds its black surface.
     const double f = presentation->effectiveScale();
     const double inset = 14 * f, shoulder = 30 * f;
     Rect shell;
