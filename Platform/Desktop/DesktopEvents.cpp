@@ -128,12 +128,16 @@ void DesktopEvents::notePointerChange() {
 DesktopEvents::~DesktopEvents() {
     m_alive.reset();
     if (m_raw->watch) RunLoop::main().unwatchFd(m_raw->watch);
-    if (m_raw->display) XCloseDisplay(m_raw->display);
+    if (m_raw->display) {
+        x11::setQuietErrors(m_raw->display, false);
+        XCloseDisplay(m_raw->display);
+    }
 }
 
 DesktopEvents::PointerQuery DesktopEvents::queryPointer() const {
-    // With raw input the server tells us when the pointer moves, so the last answer holds until then.
-    // Without it, an answer stands for a millisecond (the same turn): one round trip, not two.
+    // With raw input the server tells us when the pointer moves (raw motion, or for a warp the root's motion
+    // hint and the crossings of our panels), so the last answer holds until then. Without it, an answer
+    // stands for a millisecond (the same turn): one round trip, not two.
     const double now = Clock::uptime();
     if (m_lastQuery.takenAt >= 0) {
         if (startRawInput() ? !m_pointerStale : now - m_lastQuery.takenAt < 0.001) return m_lastQuery;
@@ -142,7 +146,8 @@ DesktopEvents::PointerQuery DesktopEvents::queryPointer() const {
     ++m_pointerQueries;
     PointerQuery query;
     query.takenAt = now;
-    Display* d = x11::display();
+    // Asked on the raw connection, the query also lets the server send the root's next motion hint.
+    Display* d = m_raw->display ? m_raw->display : x11::display();
     if (!d) return query;
     for (int s = 0; s < ScreenCount(d); ++s) {
         Window root = 0, child = 0;
@@ -159,6 +164,13 @@ DesktopEvents::PointerQuery DesktopEvents::queryPointer() const {
         break;
     }
     m_lastQuery = query;
+    // Events read while waiting for the answer no longer make the connection readable.
+    if (d == m_raw->display && XQLength(d) > 0) {
+        std::weak_ptr<DesktopEvents*> alive = m_alive;
+        RunLoop::main().post([alive] {
+            if (auto self = alive.lock()) (*self)->readRawInput();
+        });
+    }
     return query;
 }
 
@@ -260,6 +272,19 @@ void DesktopEvents::setPanels(DesktopPanels* panels) {
     if (panels) startRawInput();
 }
 
+void DesktopEvents::followPanelWindow(unsigned long xWindow) {
+    if (!startRawInput() || !xWindow) return;
+    // The window is made on Qt's connection: it exists once that connection has been answered.
+    if (Display* qt = x11::display()) XSync(qt, False);
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_Enter);
+    XISetMask(bits, XI_Leave);
+    XISetMask(bits, XI_Motion);
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    XISelectEvents(m_raw->display, xWindow, &mask, 1);
+    XFlush(m_raw->display);
+}
+
 bool DesktopEvents::startRawInput() const {
     Raw& raw = *m_raw;
     if (raw.tried) return raw.display != nullptr;
@@ -285,8 +310,14 @@ bool DesktopEvents::startRawInput() const {
         XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
         raw.pressed = (mask & Button1Mask ? 1u : 0u) | (mask & Button3Mask ? 2u : 0u) | (mask & Button2Mask ? 4u : 0u);
     }
-    // Other clients' windows coming up or moving in the stack: our floating panels go back on top.
-    for (int s = 0; s < ScreenCount(d); ++s) XSelectInput(d, RootWindow(d, s), SubstructureNotifyMask);
+    // Other clients' windows coming up or moving in the stack: our floating panels go back on top. A pointer
+    // warped by another client makes no raw motion, only plain motion: the root's, as a hint, so one event
+    // comes until the pointer is asked for again. Plain motion, not XInput2's: an XInput2 selection on the
+    // root would take the root's motion from every client that selects it the plain way.
+    for (int s = 0; s < ScreenCount(d); ++s)
+        XSelectInput(d, RootWindow(d, s), SubstructureNotifyMask | PointerMotionMask | PointerMotionHintMask);
+    // A panel's window may be gone before a selection on it arrives.
+    x11::setQuietErrors(d, true);
     XFlush(d);
     raw.display = d;
     auto* self = const_cast<DesktopEvents*>(this);
@@ -299,13 +330,18 @@ void DesktopEvents::readRawInput() {
     Display* d = raw.display;
     RunLoop& loop = RunLoop::main();
     std::vector<Event> events;
-    bool moved = false, restack = false;
+    // Moved: raw motion, the user's input. Warped: the pointer is elsewhere, maybe without any input.
+    bool moved = false, warped = false, restack = false;
     while (XPending(d)) {
         XEvent xe;
         XNextEvent(d, &xe);
         if ((xe.type == MapNotify || xe.type == ConfigureNotify) && m_panels) {
             const Window w = xe.type == MapNotify ? xe.xmap.window : xe.xconfigure.window;
             restack = restack || !m_panels->isOurs(w);
+            continue;
+        }
+        if (xe.type == MotionNotify) {
+            warped = true;
             continue;
         }
         if (xe.type != GenericEvent || xe.xcookie.extension != raw.opcode || !XGetEventData(d, &xe.xcookie)) continue;
@@ -315,6 +351,11 @@ void DesktopEvents::readRawInput() {
         case XI_RawMotion:
             m_monitors.noteInput(mouseMoveType(raw.pressed), now);
             moved = true;
+            break;
+        case XI_Enter:
+        case XI_Leave:
+        case XI_Motion:
+            warped = true;
             break;
         case XI_RawButtonPress:
         case XI_RawButtonRelease: {
@@ -351,8 +392,8 @@ void DesktopEvents::readRawInput() {
     const bool buttons = std::any_of(events.begin(), events.end(), [](const Event& e) {
         return isMouseDown(e.type) || isMouseUp(e.type);
     });
-    if (moved) m_pointerStale = true;
-    if (moved || buttons) notePointerChange();
+    if (moved || warped) m_pointerStale = true;
+    if (moved || warped || buttons) notePointerChange();
     // Many moves arrive at once: monitors see the last.
     if (moved) events.push_back(Event::mouse(mouseMoveType(raw.pressed), {}, 0, 0));
     if (events.empty() || m_monitors.globalCount() == 0) {

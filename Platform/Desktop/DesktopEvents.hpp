@@ -33,6 +33,9 @@ public:
     void deliver(DesktopPanel& panel, const QInputEvent& event);
     // The panels this application shows; from then on they are kept above other clients' windows.
     void setPanels(DesktopPanels* panels);
+    // Reads the pointer entering, leaving and moving over a panel's X window, which a warp by another
+    // client causes without any raw motion.
+    void followPanelWindow(unsigned long xWindow);
     // Whether raw input reaches us: XInput2 2.0 or later on the server.
     bool hasRawInput() const;
     // Whether the server is asked for every raw key press of the session (as the server itself reports it).

@@ -136,6 +136,12 @@ public:
     }
 
     void shape() {
+        const auto before = shownRegion();
+        cut();
+        // The input shape stays within what is shown: it follows each cut.
+        if (shownRegion() != before && !m_panel.m_ignoresMouseEvents) m_panel.applyInputShape();
+    }
+    void cut() {
         if (!cutsToOutline()) {
             if (!mask().isEmpty()) setMask(QRegion());
             return;
@@ -155,6 +161,14 @@ public:
         }
         if (m_outline.isEmpty()) hideEverything();
         else if (m_outline != mask()) setMask(m_outline);
+    }
+
+    // What of the window X shows, in its pixels, when it is cut to an outline; none while it shows whole.
+    std::optional<QRegion> shownRegion() const {
+        if (!cutsToOutline()) return std::nullopt;
+        if (m_shapedAway) return QRegion();
+        if (mask().isEmpty()) return std::nullopt;
+        return mask();
     }
 
     // Qt makes a new X window when the panel moves to another X screen; the new one has neither our
@@ -285,6 +299,7 @@ DesktopPanel::DesktopPanel(DesktopPanels& owner, const PanelConfiguration& confi
     if (!configuration.title.empty()) m_window->setTitle(QString::fromStdString(configuration.title));
     place();
     m_window->create();
+    m_owner.events().followPanelWindow(xWindow());
     applyInputShape();
 }
 
@@ -308,6 +323,7 @@ void DesktopPanel::place() {
     const int w = std::max(1, int(std::lround(b.width()))), h = std::max(1, int(std::lround(b.height())));
     m_window->setGeometry(x, y, w, h);
     if (before && m_window->handle() && m_window->winId() != before) {
+        m_owner.events().followPanelWindow(xWindow());
         m_window->recreated();
         if (m_visible) {
             m_window->refresh();
@@ -366,27 +382,37 @@ void DesktopPanel::applyInputShape() {
     Display* d = x11::display();
     if (!d) return;
     const Window w = m_window->winId();
-    if (m_ignoresMouseEvents) {
+    // Cut to its outline, the window takes clicks only where it is drawn: its input shape never reaches past
+    // that, so a window that takes clicks somewhere has been drawn there.
+    const std::optional<QRegion> shown = m_window->shownRegion();
+    if (m_ignoresMouseEvents || (shown && shown->isEmpty())) {
         XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    } else if (!m_inputRegions) {
+    } else if (!m_inputRegions && !shown) {
         XShapeCombineMask(d, w, ShapeInput, 0, 0, None, ShapeSet);
     } else {
-        // Each region in the window's pixels; X has it on the window's own screen.
-        const auto& layout = m_owner.screens().layout();
-        const XPlacement window = layout.toX(m_frame);
-        const double scale = m_window->devicePixelRatio();
-        // Against the window's origin as placed, whole points.
-        const double ox = double(std::lround(window.bounds.minX())), oy = double(std::lround(window.bounds.minY()));
-        std::vector<XRectangle> rects;
-        for (const Rect& region : *m_inputRegions) {
-            const Rect b = layout.toX(window.xScreen, region).bounds;
-            const long left = std::lround((b.minX() - ox) * scale), top = std::lround((b.minY() - oy) * scale);
-            const long right = std::lround((b.maxX() - ox) * scale), bottom = std::lround((b.maxY() - oy) * scale);
-            const auto clampShort = [](long v) { return short(std::clamp(v, -32768L, 32767L)); };
-            if (right <= left || bottom <= top) continue;
-            rects.push_back({ clampShort(left), clampShort(top), (unsigned short)std::min(right - left, 65535L),
-                              (unsigned short)std::min(bottom - top, 65535L) });
+        QRegion input;
+        if (!m_inputRegions) {
+            input = *shown;
+        } else {
+            // Each region in the window's pixels; X has it on the window's own screen.
+            const auto& layout = m_owner.screens().layout();
+            const XPlacement window = layout.toX(m_frame);
+            const double scale = m_window->devicePixelRatio();
+            // Against the window's origin as placed, whole points.
+            const double ox = double(std::lround(window.bounds.minX())), oy = double(std::lround(window.bounds.minY()));
+            const auto clampShort = [](long v) { return int(std::clamp(v, -32768L, 32767L)); };
+            for (const Rect& region : *m_inputRegions) {
+                const Rect b = layout.toX(window.xScreen, region).bounds;
+                const long left = std::lround((b.minX() - ox) * scale), top = std::lround((b.minY() - oy) * scale);
+                const long right = std::lround((b.maxX() - ox) * scale), bottom = std::lround((b.maxY() - oy) * scale);
+                if (right <= left || bottom <= top) continue;
+                input += QRect(QPoint(clampShort(left), clampShort(top)), QPoint(clampShort(right) - 1, clampShort(bottom) - 1));
+            }
+            if (shown) input &= *shown;
         }
+        std::vector<XRectangle> rects;
+        for (const QRect& r : input)
+            rects.push_back({ short(r.x()), short(r.y()), (unsigned short)std::min(r.width(), 65535), (unsigned short)std::min(r.height(), 65535) });
         XShapeCombineRectangles(d, w, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
     }
     XFlush(d);

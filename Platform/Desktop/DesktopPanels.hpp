@@ -16,7 +16,7 @@ class PanelWindow;
 
 // A panel as an override-redirect X window: the window manager never frames, moves, focuses or stacks it.
 // Clicks fall through it through its X input shape: empty while it ignores mouse events, else its input
-// regions (or its whole frame without them).
+// regions (or its whole frame without them), and without a compositor never more than it has drawn.
 class DesktopPanel final : public Panel {
 public:
     DesktopPanel(DesktopPanels& owner, const PanelConfiguration& configuration);

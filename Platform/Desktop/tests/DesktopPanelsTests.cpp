@@ -341,3 +341,63 @@ TEST_F(DesktopPanelsTest, AChangeTheContentAnnouncesReachesTheScreenWithoutAnExp
     EXPECT_TRUE(waitFor([&] { return test::pixelAt(panel->xWindow(), 100, 16) == 0x0000FFu; }))
         << std::hex << test::pixelAt(panel->xWindow(), 100, 16).value_or(0);
 }
+
+namespace {
+
+// Content that fills its left part, up to `width` points, and says so in its outline.
+class GrowingContent final : public PanelContent {
+public:
+    void layout(Size size) override { m_size = size; }
+    void draw(Canvas& canvas) override {
+        canvas.fill(Path::rect({ 0, 0, width, m_size.height }), Color { 0, 0, 0, 1 });
+        ++draws;
+    }
+    std::optional<Path> outline() override { return Path::rect({ 0, 0, width, m_size.height }); }
+    bool hitTest(Point) const override { return true; }
+    bool handle(const Event&) override { return false; }
+    void grow(double to) {
+        width = to;
+        if (needsDisplay) needsDisplay();
+    }
+    double width { 100 };
+    int draws { 0 };
+
+private:
+    Size m_size;
+};
+
+}
+
+// Without a compositor X gives the panel only the clicks inside what it has drawn. The content grows and
+// the input shape with it in one turn, in either order: a press on the new part at once reaches the panel.
+TEST_F(DesktopPanelsTest, APressRightAfterTheContentAndItsInputShapeGrowReachesThePanel) {
+    test::ForeignWindow below;
+    for (const bool inputFirst : { false, true }) {
+        SCOPED_TRACE(inputFirst ? "the input shape first" : "the content first");
+        auto panel = islandPanel();
+        auto content = std::make_shared<GrowingContent>();
+        panel->setContent(content);
+        panel->setInputRegions(std::vector<Rect> { { 656, 950, 100, 32 } });
+        ASSERT_TRUE(waitFor([&] {
+            const auto outline = test::boundingShape(panel->xWindow());
+            return test::covers(outline, 50, 16) && !test::covers(outline, 150, 16);
+        }));
+        int reached = 0;
+        auto sub = panel->didReceiveEvent.connect([&](const Event& e) { reached += e.type == EventType::leftMouseDown; });
+
+        const auto grow = [&] { content->grow(200); };
+        const auto takeAll = [&] { panel->setInputRegions(std::vector<Rect> { { 656, 950, 200, 32 } }); };
+        if (inputFirst) {
+            takeAll();
+            grow();
+        } else {
+            grow();
+            takeAll();
+        }
+        ASSERT_TRUE(waitFor([&] { return test::covers(test::inputShape(panel->xWindow()), 150, 16); }));
+        click({ 656 + 150, 966 });
+        EXPECT_TRUE(waitFor([&] { return reached == 1 || below.pollPress(); }));
+        EXPECT_EQ(reached, 1) << "the press reached the panel";
+        EXPECT_FALSE(below.pollPress());
+    }
+}

@@ -79,6 +79,12 @@ protected:
         XTestFakeMotionEvent(pointer, xScreen, int(std::lround(x.x)), int(std::lround(x.y)), CurrentTime);
         XSync(pointer, False);
     }
+    // Where another program puts the pointer (a tool that warps it): no raw motion comes of it.
+    void warpTo(Point global) {
+        const Point x = toX(global);
+        XWarpPointer(pointer, None, RootWindow(pointer, xScreen), 0, 0, 0, 0, int(std::lround(x.x)), int(std::lround(x.y)));
+        XSync(pointer, False);
+    }
     void click(Point global) {
         moveTo(global);
         XTestFakeButtonEvent(pointer, 1, True, CurrentTime);
@@ -225,8 +231,8 @@ TEST_F(IslandShellOnTheDesktopTest, RestingOnTheIslandOpensTheShellAndLeavingClo
     moveTo(islandRect(*presentation).center());
     ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    // The input shape follows the layout at once, the bounding shape only the draw after it: the outline is
-    // read once a draw has cut the window to the open shell, and the server then holds its black surface.
+    // The outline follows the draws: it is read once a draw has cut the window to the open shell, and the
+    // server then holds its black surface.
     const double f = presentation->effectiveScale();
     const double inset = 14 * f, shoulder = 30 * f;
     Rect shell;
@@ -255,6 +261,23 @@ TEST_F(IslandShellOnTheDesktopTest, RestingOnTheIslandOpensTheShellAndLeavingClo
     moveTo(away());
     left.start();
     ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 8));
+    const double delay = IslandViewModel::loadCompactIslandCollapseDelay(UserDefaults::standard());
+    EXPECT_GE(left.elapsed(), delay * 1000 * 0.9) << "it waits out the collapse delay";
+}
+
+TEST_F(IslandShellOnTheDesktopTest, APointerWarpedOntoTheIslandOpensItAndWarpedAwayClosesItAfterTheDelay) {
+    moveTo(away());
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+    // At rest: the pointer tick reads nothing until the server says the pointer moved.
+    ASSERT_TRUE(waitFor([] { return !IslandController::shared().isPointerTickRunning(); }, 20));
+    warpTo(islandRect(*presentation).center());
+    ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
+    ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
+
+    QElapsedTimer left;
+    warpTo(away());
+    left.start();
+    ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "leaving closes it";
     const double delay = IslandViewModel::loadCompactIslandCollapseDelay(UserDefaults::standard());
     EXPECT_GE(left.elapsed(), delay * 1000 * 0.9) << "it waits out the collapse delay";
 }

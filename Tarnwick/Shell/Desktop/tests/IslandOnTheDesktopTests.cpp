@@ -86,10 +86,10 @@ protected:
         for (const auto& sp : IslandController::shared().screenPanels())
             islands.push_back({ sp.displayID, sp.presentation.get(), &static_cast<DesktopPanel&>(sp.panel->window()) });
         ASSERT_EQ(islands.size(), 2u) << "one island per X screen";
-        // Drawn and cut to what it draws.
+        // Drawn and, without a compositor, cut to what it draws.
         ASSERT_TRUE(waitFor([&] {
             for (const auto& i : islands)
-                if (!test::geometryOf(i.panel->xWindow()).viewable || test::boundingShape(i.panel->xWindow()).size() < 2)
+                if (!test::geometryOf(i.panel->xWindow()).viewable || (cutsToOutline && test::boundingShape(i.panel->xWindow()).size() < 2))
                     return false;
             return true;
         }));
@@ -108,9 +108,52 @@ protected:
         events().post(platform::Event::mouse(platform::EventType::leftMouseDown, p));
         events().post(platform::Event::mouse(platform::EventType::leftMouseUp, p));
     }
+    // An island's rectangle as the open island draws it, magnified about its anchor.
+    static Rect asDrawn(const IslandPresentation& p, const Rect& r) {
+        const double scale = p.effectiveScale();
+        const Point anchor = p.geometry->scaleAnchor();
+        return { anchor.x + (r.minX() - anchor.x) * scale, anchor.y + (r.minY() - anchor.y) * scale, r.width() * scale, r.height() * scale };
+    }
+    // Whether X gives the panel the clicks at a global point.
+    bool takesClicksAt(const DesktopPanel& panel, int xScreen, Point p) const {
+        const Point x = onX(xScreen, p);
+        const auto g = test::geometryOf(panel.xWindow());
+        return test::covers(test::inputShape(panel.xWindow()), int(std::lround(x.x)) - g.x, int(std::lround(x.y)) - g.y);
+    }
+
+    // Resting on the compact island of the first X screen opens it. The moment X gives the panel the clicks on
+    // the open body, below where the compact island reaches, a press there reaches the island.
+    void expectAPressRightAfterOpeningReachesTheIsland() {
+        const auto found = std::find_if(islands.begin(), islands.end(),
+                                        [](const Island& i) { return test::geometryOf(i.panel->xWindow()).screen == 0; });
+        ASSERT_NE(found, islands.end());
+        IslandPresentation& p = *found->presentation;
+        DesktopPanel& panel = *found->panel;
+        test::ForeignWindow below(0);
+        int reached = 0;
+        auto received = panel.didReceiveEvent.connect([&](const platform::Event& e) { reached += e.type == platform::EventType::leftMouseDown; });
+        const Point away { p.geometry->screenFrame.minX() + 20, p.geometry->screenFrame.midY() };
+        moveTo(away);
+        ASSERT_TRUE(waitFor([&] { return !p.isExpanded(); }, 20));
+        const Rect compact = islandRect(p);
+        moveTo(compact.center());
+        Point target;
+        ASSERT_TRUE(waitFor([&] {
+            if (!p.isExpanded()) return false;
+            target = asDrawn(p, islandRect(p)).center();
+            return target.y < compact.minY() && takesClicksAt(panel, 0, target);
+        }, 20)) << "the hover dwell opens it";
+        click(target);
+        EXPECT_TRUE(waitFor([&] { return reached > 0 || below.pollPress(); }, 20));
+        EXPECT_EQ(reached, 1) << "the press reached the island";
+        EXPECT_FALSE(below.pollPress()) << "and not the window below";
+        moveTo(away);
+        EXPECT_TRUE(waitFor([&] { return !p.isExpanded(); }, 20));
+    }
 
     std::unique_ptr<TarnwickApp> app;
     std::vector<Island> islands;
+    bool cutsToOutline { true };
 };
 
 TEST_F(IslandOnTheDesktopTest, EachXScreenShowsItsIslandWhereThePanelLayoutPutsIt) {
@@ -175,8 +218,8 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
         };
         const Rect body = magnified(islandRect(*p));
         const Point inside = body.center();
-        // The input shape follows the layout at once, the bounding shape only the draw after it, and X gives a
-        // window only the clicks inside both: the clicks wait for the draw that cuts the panel to the open island.
+        // X gives the panel only the clicks where it is drawn: the clicks wait for the draw that cuts the panel
+        // to the open island.
         ASSERT_TRUE(waitFor([&] {
             const Point x = onX(xScreen, inside);
             const auto g = test::geometryOf(panel->xWindow());
@@ -188,11 +231,17 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
         ASSERT_TRUE(waitFor([&] { return panel->ignoresMouseEvents(); }));
         EXPECT_TRUE(test::inputShape(panel->xWindow()).empty());
 
-        // Over the island the panel takes the mouse exactly where its interactive places are drawn.
+        // Over the island the panel takes the mouse exactly where its interactive places are drawn: on a grid
+        // over the window, where a place and the outline meet, read while the outline holds still.
         moveTo(inside);
         ASSERT_TRUE(waitFor([&] { return !panel->ignoresMouseEvents(); }));
         const auto measured = test::geometryOf(panel->xWindow());
-        const auto shape = test::inputShape(panel->xWindow());
+        std::vector<test::XShapeRect> shape, outline;
+        ASSERT_TRUE(waitFor([&] {
+            outline = test::boundingShape(panel->xWindow());
+            shape = test::inputShape(panel->xWindow());
+            return test::boundingShape(panel->xWindow()) == outline;
+        }));
         std::vector<test::XShapeRect> expected;
         for (const Rect& r : interactiveRects(*p)) {
             const Rect x = screens().layout().toX(xScreen, magnified(r)).bounds;
@@ -201,11 +250,15 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
                                  unsigned(std::lround(x.maxY())) - unsigned(measured.y) - unsigned(top) });
         }
         ASSERT_FALSE(expected.empty());
-        if (expected.size() == 1) EXPECT_EQ(shape, expected);
-        for (const auto& r : expected) {
-            EXPECT_TRUE(test::covers(shape, r.x, r.y));
-            EXPECT_TRUE(test::covers(shape, r.x + int(r.width) - 1, r.y + int(r.height) - 1));
-        }
+        int taking = 0, astray = 0;
+        for (int y = 0; y < int(measured.height); y += 2)
+            for (int x = 0; x < int(measured.width); x += 2) {
+                const bool takes = test::covers(shape, x, y);
+                taking += takes;
+                astray += takes != (test::covers(expected, x, y) && test::covers(outline, x, y));
+            }
+        EXPECT_GT(taking, 0);
+        EXPECT_EQ(astray, 0) << "points where the input shape is not the places within the outline";
         const auto& e = expected.front();
         EXPECT_FALSE(test::covers(shape, e.x - 2, e.y + int(e.height) / 2)) << "2 pt beside the island";
         EXPECT_FALSE(test::covers(shape, 0, 0)) << "the panel's corner";
@@ -230,6 +283,36 @@ TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTh
     }
 }
 
+
+TEST_F(IslandOnTheDesktopTest, APressRightAfterTheIslandOpensReachesIt) { expectAPressRightAfterOpeningReachesTheIsland(); }
+
+// A compositing manager runs from before the island starts: the panels are translucent, not cut to what
+// they draw.
+class ComposedIslandOnTheDesktopTest : public IslandOnTheDesktopTest {
+protected:
+    void SetUp() override {
+        desktop();
+        manager = std::make_unique<Process>("/usr/bin/xcompmgr", std::vector<std::string> {}, *desktop().loop);
+        manager->environment.set("DISPLAY", test::privateDisplayName());
+        ASSERT_TRUE(manager->start().ok());
+        ASSERT_TRUE(waitFor([] { return composing(); }, 10));
+        cutsToOutline = false;
+        IslandOnTheDesktopTest::SetUp();
+    }
+    void TearDown() override {
+        IslandOnTheDesktopTest::TearDown();
+        if (!manager) return;
+        manager->terminate();
+        EXPECT_TRUE(waitFor([] { return !composing(); }, 10));
+    }
+    static bool composing() {
+        Display* d = platform::desktop::x11::display();
+        return XGetSelectionOwner(d, XInternAtom(d, "_NET_WM_CM_S0", False)) != 0;
+    }
+    std::unique_ptr<Process> manager;
+};
+
+TEST_F(ComposedIslandOnTheDesktopTest, APressRightAfterTheIslandOpensReachesIt) { expectAPressRightAfterOpeningReachesTheIsland(); }
 
 TEST_F(IslandOnTheDesktopTest, RestingOnAnIslandOpensItAndAClickBesideItClosesIt) {
     const auto& [id, p, panel] = islands.front();
