@@ -364,6 +364,20 @@ int openFolderBeneath(int root, const std::string& relative) {
     return current;
 }
 
+// Reads and closes `dir`: its entry names but "." and "..", or the errno of a failed read.
+Result<std::vector<std::string>, int> readFolderNames(DIR* dir) {
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* d = ::readdir(dir)) {
+        const std::string_view name = d->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err) return err;
+    return names;
+}
+
 // The entry names of an open folder but "." and "..".
 std::vector<std::string> entryNamesOf(const CopyState& state, int folder) {
     const int own = ::dup(folder);
@@ -373,16 +387,9 @@ std::vector<std::string> entryNamesOf(const CopyState& state, int folder) {
         if (own >= 0) ::close(own);
         failCopy(state, err);
     }
-    std::vector<std::string> names;
-    errno = 0;
-    while (dirent* d = ::readdir(dir)) {
-        const std::string_view name = d->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    const int err = errno;
-    ::closedir(dir);
-    if (err) failCopy(state, err);
-    return names;
+    auto names = readFolderNames(dir);
+    if (!names) failCopy(state, names.error());
+    return std::move(*names);
 }
 
 // Copies `name` in the folder `from` to `name` in the folder `to`; `relative` is its place below the copied root.
@@ -504,16 +511,7 @@ std::optional<FilesIdentity::Continuity> readContinuity(const fs::path&, std::ui
 Result<std::vector<std::string>, int> folderEntryNames(const fs::path& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return errno;
-    std::vector<std::string> names;
-    errno = 0;
-    while (dirent* d = ::readdir(dir)) {
-        const std::string name = d->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    const int err = errno;
-    ::closedir(dir);
-    if (err) return err;
-    return names;
+    return readFolderNames(dir);
 }
 
 void setFilesStepObserver(FilesStepObserver observer) { stepObserver() = std::move(observer); }

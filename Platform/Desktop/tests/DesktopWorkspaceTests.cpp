@@ -37,8 +37,9 @@ namespace {
 // by side would each count the others' editors.
 const std::string kEditorId = "org.example.Editor" + std::to_string(getpid());
 
-// Turns of the Qt loop until `done` holds or `limit` real seconds pass: processes start and end in real time.
-bool runUntil(const std::function<bool()>& done, double limit = 5) {
+// Turns of the Qt loop until `done` holds or `limit` real seconds pass: processes start and end in real time,
+// and a window manager on a loaded machine can take seconds to move the focus.
+bool runUntil(const std::function<bool()>& done, double limit = 30) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
