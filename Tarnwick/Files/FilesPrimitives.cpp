@@ -694,16 +694,9 @@ template <class Visit> int forEachEntry(int dirfd, Visit&& visit) {
         ::close(own);
         return err;
     }
-    std::vector<std::string> names;
-    errno = 0;
-    while (dirent* d = ::readdir(dir)) {
-        const std::string_view name = d->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    const int err = errno;
-    ::closedir(dir);
-    if (err) return err;
-    for (const auto& name : names) {
+    const auto names = readFolderNames(dir);
+    if (!names) return names.error();
+    for (const auto& name : *names) {
         struct statx sx {};
         if (::statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0) return errno;
         if (const int e = visit(name, statusOf(sx))) return e;
