@@ -306,11 +306,15 @@ TEST_F(Sampler, AChangeWhileACaptureIsInFlightThrowsItsPictureAwayWithoutAFailur
     EXPECT_EQ(sampler.failures(), 0);
     advance(0.79);
     EXPECT_EQ(captures(), 1u);
-    advance(0.02);
-    loop.runUntil([&] { return captures() == 2; });
+    // The next capture stays in flight for half a second of virtual time: no settling before it answers.
+    loop.advance(0.02);
+    ASSERT_TRUE(loop.runUntil([&] { return captures() == 2; }));
+    const double answered = Clock::uptime() + 0.5 - 0.02;
     advance(0.5);
-    loop.runUntil([&] { return sampler.availability.get() == Availability::sampling; });
-    EXPECT_DOUBLE_EQ(sampler.response().lastUpdate.value_or(0), Clock::uptime());
+    ASSERT_TRUE(loop.runUntil([&] { return sampler.availability.get() == Availability::sampling; }));
+    // Stamped when the analysis came back: at the answer or after it, never before.
+    EXPECT_GE(sampler.response().lastUpdate.value_or(0), answered - 1e-9);
+    EXPECT_LE(sampler.response().lastUpdate.value_or(0), Clock::uptime());
 }
 
 TEST_F(Sampler, AChangeWhileTheAnalysisRunsThrowsTheScoreAway) {
