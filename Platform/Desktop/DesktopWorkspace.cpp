@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kErrorDomain = "tarnwick.workspace";
-// A process read this soon after it started may not have run its program yet: read it again next time.
-constexpr double kSettleSeconds = 2.0;
 // The other system's settings panes, which nothing on this desktop opens.
 constexpr std::string_view kSystemSettingsScheme = "x-apple.systempreferences";
 constexpr long kIconicState = 3;
@@ -300,7 +298,7 @@ bool DesktopWorkspace::readProcesses() {
             c.info = m_table.read(pid);
             if (!c.info) continue;
             const auto started = m_table.startDate(c.info->stat.startTicks);
-            c.settled = !started || now - *started > kSettleSeconds;
+            c.settled = !started || now - *started > processSettleSeconds;
         }
         m_processes[pid] = std::move(c);
     }
@@ -448,6 +446,7 @@ void DesktopWorkspace::clientsChanged() {
     if (!observed()) {
         // The next reader of the list looks at the table afresh.
         m_lastScan = -1e9;
+        m_regroup = true;
         return readActive(true);
     }
     // A new window is the likeliest sign of a new application.
@@ -717,8 +716,16 @@ std::vector<RunningApplicationRef> DesktopWorkspace::runningApplications() const
     // Unobserved, the list is read when asked for, at most twice a second; observed, it is kept current.
     if (!observed() && m_loop.uptime() - m_lastScan > 0.5) {
         auto* self = const_cast<DesktopWorkspace*>(this);
-        if (self->m_index.refreshIfChanged()) self->m_otherEntries.clear();
-        if (self->readProcesses()) self->adopt(self->groups(), true);
+        if (self->m_index.refreshIfChanged()) {
+            self->m_otherEntries.clear();
+            self->m_regroup = true;
+        }
+        // A window can tie a process seen before to an entry: the process table alone may not have moved.
+        const bool processes = self->readProcesses();
+        if (processes || self->m_regroup) {
+            self->m_regroup = false;
+            self->adopt(self->groups(), true);
+        }
     }
     if (observed()) const_cast<DesktopWorkspace*>(this)->startFallbackScans();
     return { m_apps.begin(), m_apps.end() };

@@ -88,6 +88,9 @@ public:
     DesktopWorkspace(const DesktopWorkspace&) = delete;
     DesktopWorkspace& operator=(const DesktopWorkspace&) = delete;
 
+    // A process read this soon after it started may not have run its program yet: it is read again next time.
+    double processSettleSeconds { 2.0 };
+
     using Workspace::runningApplications;
     std::vector<RunningApplicationRef> runningApplications() const override;
     RunningApplicationRef frontmostApplication() const override;
@@ -159,6 +162,8 @@ private:
     Timer m_scan;
     double m_fallbackInterval;
     double m_lastScan { -1e9 };
+    // Windows or entries changed while nobody listened: the next reader groups again.
+    bool m_regroup { false };
     std::uint64_t m_processScans { 0 };
     bool m_refreshPosted { false };
     mutable bool m_xEventsPosted { false };

@@ -416,6 +416,8 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     writeEntry("org.example.Viewer", "Name=Viewer\nExec=viewer\n");
     DesktopWorkspace workspace(loop, display.name());
     ASSERT_TRUE(workspace.followsWindows());
+    // Processes count as settled at once, as they do on a loaded machine whose window manager is slow.
+    workspace.processSettleSeconds = 0;
     std::vector<std::string> log;
     auto name = [](const RunningApplicationRef& a) { return a->localizedName(); };
     auto activated = workspace.didActivateApplication.connect([&](RunningApplicationRef a) { log.push_back("activate " + name(a)); });
@@ -424,6 +426,8 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     // Processes that only their windows tie to an entry.
     Process editorProcess("/bin/sleep", { "30" }, loop), viewerProcess("/bin/sleep", { "30" }, loop);
     ASSERT_TRUE(editorProcess.start().ok() && viewerProcess.start().ok());
+    // Read once before their windows come: then the windows alone, not the process table, have moved.
+    EXPECT_TRUE(workspace.runningApplications(kEditorId).empty());
     display.showWindow(editorProcess.processIdentifier(), "exed", "ExampleEditor");
     display.showWindow(viewerProcess.processIdentifier(), "viewer", "Viewer");
     ASSERT_TRUE(runUntil([&] {
