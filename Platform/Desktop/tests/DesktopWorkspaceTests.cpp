@@ -391,6 +391,11 @@ public:
         m_windows.push_back(w);
         return w;
     }
+    // Shown by the window manager (framed and mapped): only then does it give the window the focus.
+    bool isViewable(Window w) {
+        XWindowAttributes a {};
+        return XGetWindowAttributes(m_display, w, &a) && a.map_state == IsViewable;
+    }
     void namePid(Window w, pid_t pid) {
         const unsigned long id = static_cast<unsigned long>(pid);
         XChangeProperty(m_display, w, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
@@ -428,11 +433,13 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     ASSERT_TRUE(editorProcess.start().ok() && viewerProcess.start().ok());
     // Read once before their windows come: then the windows alone, not the process table, have moved.
     EXPECT_TRUE(workspace.runningApplications(kEditorId).empty());
-    display.showWindow(editorProcess.processIdentifier(), "exed", "ExampleEditor");
-    display.showWindow(viewerProcess.processIdentifier(), "viewer", "Viewer");
+    const Window editorWindow = display.showWindow(editorProcess.processIdentifier(), "exed", "ExampleEditor");
+    const Window viewerWindow = display.showWindow(viewerProcess.processIdentifier(), "viewer", "Viewer");
     ASSERT_TRUE(runUntil([&] {
         return workspace.runningApplications(kEditorId).size() == 1 && workspace.runningApplications("org.example.Viewer").size() == 1;
     }));
+    // The window manager lists a window before it shows it, and focuses only a shown one.
+    ASSERT_TRUE(runUntil([&] { return display.isViewable(editorWindow) && display.isViewable(viewerWindow); }));
     const auto editor = workspace.runningApplications(kEditorId).front();
     const auto viewer = workspace.runningApplications("org.example.Viewer").front();
     EXPECT_EQ(editor->processIdentifier(), editorProcess.processIdentifier());
@@ -444,7 +451,9 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     EXPECT_EQ(log.back(), "activate Example Editor");
     log.clear();
     ASSERT_TRUE(viewer->activate());
-    ASSERT_TRUE(runUntil([&] { return viewer->isActive(); }));
+    ASSERT_TRUE(runUntil([&] { return viewer->isActive(); }))
+        << "frontmost " << (workspace.frontmostApplication() ? workspace.frontmostApplication()->localizedName() : "none")
+        << ", the viewer ended " << viewer->isTerminated() << ", listed " << workspace.runningApplications("org.example.Viewer").size();
     EXPECT_FALSE(editor->isActive());
     // Under load the window manager's own focus moves (a window it mapped, its own window for a moment) can
     // come in between: each change still leaves what the last one reached, from the editor to the viewer.
