@@ -13,6 +13,16 @@ namespace tarnwick {
 // ones, while the signal is emitting: those connected during an emission are first called by the next one.
 // A signal belongs to the first thread that connects to it or emits it (checked in debug builds).
 template <class... Args> class Signal {
+    // Declared first: the nested Weak names State, and not every compiler looks ahead for it.
+    struct Slot {
+        std::function<void(const Args&...)> fn;
+        bool alive;
+    };
+    struct State {
+        std::vector<std::shared_ptr<Slot>> slots;
+        tarnwick::detail::ThreadBinding thread;
+    };
+
 public:
     Signal() : m_state(std::make_shared<State>()) {}
     Signal(const Signal&) = delete;
@@ -33,8 +43,8 @@ public:
 
     private:
         friend class Signal;
-        explicit Weak(std::weak_ptr<typename Signal::State> s) : m_state(std::move(s)) {}
-        std::weak_ptr<typename Signal::State> m_state;
+        explicit Weak(std::weak_ptr<State> s) : m_state(std::move(s)) {}
+        std::weak_ptr<State> m_state;
     };
     Weak weak() const { return Weak(m_state); }
 
@@ -52,14 +62,6 @@ public:
     void checkThread(const char* what) const { m_state->thread.check(what); }
 
 private:
-    struct Slot {
-        std::function<void(const Args&...)> fn;
-        bool alive;
-    };
-    struct State {
-        std::vector<std::shared_ptr<Slot>> slots;
-        tarnwick::detail::ThreadBinding thread;
-    };
     static Cancellable connectTo(const std::shared_ptr<State>& state, std::function<void(const Args&...)> fn) {
         state->thread.check("a Signal connected");
         auto slot = std::make_shared<Slot>(Slot { std::move(fn), true });
