@@ -1,5 +1,6 @@
 #include "Foundation/Url.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <system_error>
@@ -75,11 +76,27 @@ std::string Url::percentEncode(std::string_view text, std::string_view allowed) 
 std::string Url::percentEncodeQueryValue(std::string_view value) { return percentEncode(value, {}); }
 std::string Url::percentEncodePath(std::string_view path) { return percentEncode(path, pathAllowed); }
 
+// Byte by byte rather than through uriparser's C-string unescaping, which would stop at a NUL in the text.
 std::string Url::percentDecode(std::string_view text) {
-    std::string buffer(text);
-    const char* end = uriUnescapeInPlaceExA(buffer.data(), URI_FALSE, URI_BR_DONT_TOUCH);
-    buffer.resize(std::size_t(end - buffer.data()));
-    return buffer;
+    const auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int high = (text[i] == '%' && i + 2 < text.size()) ? hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        if (low < 0) {
+            out += text[i];
+            continue;
+        }
+        out += char(high * 16 + low);
+        i += 2;
+    }
+    return out;
 }
 
 std::optional<UrlComponents> UrlComponents::parse(std::string_view text) {
@@ -123,20 +140,20 @@ std::optional<std::string> UrlComponents::fragment() const { return decoded(perc
 
 std::optional<std::vector<UrlQueryItem>> UrlComponents::queryItems() const {
     if (!percentEncodedQuery) return std::nullopt;
+    // Each name and value is decoded from its own bytes of the query, so an escaped NUL stays in it.
+    const std::string_view query = *percentEncodedQuery;
     std::vector<UrlQueryItem> items;
-    if (percentEncodedQuery->empty()) return items;
-    UriQueryListA* list = nullptr;
-    int count = 0;
-    const char* first = percentEncodedQuery->data();
-    if (uriDissectQueryMallocExA(&list, &count, first, first + percentEncodedQuery->size(), URI_FALSE,
-                                 URI_BR_DONT_TOUCH) != URI_SUCCESS)
-        return std::nullopt;
-    for (const UriQueryListA* q = list; q; q = q->next) {
-        UrlQueryItem item { q->key ? q->key : "", std::nullopt };
-        if (q->value) item.value = q->value;
-        items.push_back(std::move(item));
+    std::size_t start = 0;
+    while (start < query.size()) {
+        const std::size_t end = std::min(query.find('&', start), query.size());
+        const std::string_view part = query.substr(start, end - start);
+        const std::size_t equals = part.find('=');
+        if (equals != std::string_view::npos)
+            items.push_back({ Url::percentDecode(part.substr(0, equals)), Url::percentDecode(part.substr(equals + 1)) });
+        else if (!part.empty())  // "a&&b": an empty part is no item
+            items.push_back({ Url::percentDecode(part), std::nullopt });
+        start = end + 1;
     }
-    uriFreeQueryListA(list);
     return items;
 }
 

@@ -19,6 +19,18 @@ std::optional<std::string> queryValue(const std::vector<UrlQueryItem>& items, st
     return std::nullopt;
 }
 
+// A NUL or other control character (C0, DEL, C1) in a value of a link: a malformed link, never text to show or use.
+bool holdsControlCharacter(std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(value[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
 // The code normalised, when every character of it is then in the code's alphabet (digits and A to Z).
 // Checking after normalising matters: upper-casing can turn one letter into several, or into one outside it.
 std::optional<std::string> normalizedCode(std::string_view raw) {
@@ -55,6 +67,8 @@ std::optional<IslandPairingPayload> IslandPairingPayload::fromURL(const Url& url
     if (!items) return std::nullopt;
     const auto rawCode = queryValue(*items, "code");
     if (!rawCode) return std::nullopt;
+    for (const char* name : { "code", "proof", "name" })
+        if (const auto value = queryValue(*items, name); value && holdsControlCharacter(*value)) return std::nullopt;
     const auto normalized = normalizedCode(*rawCode);
     if (!normalized || normalized->size() < 6) return std::nullopt;
 

@@ -23,7 +23,7 @@ struct IslandPairingPayload {
 
     std::optional<Url> url() const;
     // A pairing link; nothing for another scheme or host, or a code that, normalised, is not at least six of
-    // the digits and A to Z.
+    // the digits and A to Z, or a code, proof or name holding a NUL or another control character.
     static std::optional<IslandPairingPayload> fromURL(const Url& url);
     // A pairing link, or a bare code without white space that normalises to 6 to 32 of the digits and A to Z.
     static std::optional<IslandPairingPayload> fromScanned(std::string_view text);

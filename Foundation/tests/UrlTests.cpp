@@ -58,6 +58,32 @@ TEST(Url, QueryItemsDecodeButKeepPlus) {
     EXPECT_TRUE(Url::parse("http://h/p?")->queryItems()->empty());
 }
 
+TEST(Url, QueryItemsKeepEveryDecodedByteAndSurviveBeingWrittenAgain) {
+    using namespace std::string_literals;
+    const struct { const char* query; std::vector<UrlQueryItem> items; } cases[] = {
+        { "pwd=ab%00cd", { { "pwd", "ab\0cd"s } } },
+        { "ab%00cd=1", { { "ab\0cd"s, "1" } } },
+        { "%00=%00&%00", { { "\0"s, "\0"s }, { "\0"s, std::nullopt } } },
+        { "k=%FF%fe", { { "k", "\xFF\xFE" } } },
+        { "a+b=c+d%2B", { { "a+b", "c+d+" } } },
+        { "=&=v&n=&&flag&", { { "", "" }, { "", "v" }, { "n", "" }, { "flag", std::nullopt } } },
+        { "a=b=c&%3D=%26", { { "a", "b=c" }, { "=", "&" } } },
+        { "t=%0D%0A", { { "t", "\r\n" } } },
+        { "", {} },
+    };
+    for (const auto& c : cases) {
+        const auto url = Url::parse("https://h/p?"s + c.query);
+        ASSERT_TRUE(url) << c.query;
+        EXPECT_EQ(url->queryItems(), c.items) << c.query;
+        UrlComponents written = url->components();
+        written.setQueryItems(c.items);
+        const auto again = written.url();
+        ASSERT_TRUE(again) << c.query;
+        EXPECT_EQ(again->queryItems(), c.items) << c.query << " written as " << again->absoluteString();
+    }
+    EXPECT_EQ(Url::percentDecode("a%00b%zz%4"), "a\0b%zz%4"s);
+}
+
 TEST(Url, QueryValueEncodingEscapesEveryReservedCharacter) {
     EXPECT_EQ(Url::percentEncodeQueryValue("a&b=c+d#e f/g?h%"), "a%26b%3Dc%2Bd%23e%20f%2Fg%3Fh%25");
     EXPECT_EQ(Url::percentEncodeQueryValue("Ünï-._~"), "%C3%9Cn%C3%AF-._~");

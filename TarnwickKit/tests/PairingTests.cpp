@@ -163,6 +163,18 @@ TEST(IslandPairingPayload, ReadsLinksByItsRules) {
     EXPECT_EQ(read("tarnwick://pair?code=ABCDEF&name=%20")->deviceName, std::nullopt);
 }
 
+TEST(IslandPairingPayload, RefusesLinksWithControlCharactersInTheirValues) {
+    const std::string proof(64, 'a');
+    for (const std::string& query : std::vector<std::string> { "code=ABC%00DEF", "code=ABCDEF%00", "code=ABCDEF&proof=" + proof + "%00",
+                                     "code=ABCDEF&name=Mac%00Evil", "code=ABCDEF&name=Mac%1B%5B2J", "code=ABCDEF&name=A%7FB",
+                                     "code=ABCDEF&name=A%C2%85B" }) {
+        EXPECT_EQ(IslandPairingPayload::fromURL(url(("tarnwick://pair?" + query).c_str())), std::nullopt) << query;
+        EXPECT_EQ(IslandPairingPayload::fromScanned("tarnwick://pair?" + query), std::nullopt) << query;
+    }
+    EXPECT_EQ(IslandPairingPayload::fromURL(url("tarnwick://pair?code=ABCDEF&name=Ana%E2%80%99s%20Mac"))->deviceName,
+              "Ana\u2019s Mac");
+}
+
 TEST(IslandPairingPayload, ReadsScannedLinksAndBareCodes) {
     EXPECT_EQ(IslandPairingPayload::fromScanned("  abcd-efgh-1234 \n")->code, "ABCDEFGH1234");
     EXPECT_EQ(IslandPairingPayload::fromScanned("abcd efgh"), std::nullopt);
