@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -11,6 +13,7 @@
 #include <libical/ical.h>
 
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Logger.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/SerialQueue.hpp"
 #include "Foundation/Task.hpp"
@@ -122,6 +125,7 @@ struct Item {
     icalcomponent* root { nullptr };  // null when the file did not parse
     bool hasEvents { false };
     bool hasTasks { false };
+    bool reportedOverBound { false };  // logged once that a query left it out
 };
 
 struct Collection {
@@ -331,11 +335,16 @@ const icaltimezone* zoneOf(icaltimetype t, icalproperty* property) {
     return nullptr;
 }
 
+std::atomic<std::uint64_t> zoneConversions { 0 };
+
 // A floating time or a date is wall time of the user's calendar.
 std::optional<Date> dateOf(icaltimetype t, const icaltimezone* zone, const Calendar& calendar) {
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
     if (t.is_date) return calendar.date(DateComponents::dateOnly(t.year, t.month, t.day));
-    if (zone) return Date::fromTimeIntervalSince1970(double(icaltime_as_timet_with_zone(t, zone)));
+    if (zone) {
+        zoneConversions.fetch_add(1, std::memory_order_relaxed);
+        return Date::fromTimeIntervalSince1970(double(icaltime_as_timet_with_zone(t, zone)));
+    }
     return calendar.date({ t.year, t.month, t.day, t.hour, t.minute, t.second });
 }
 
@@ -462,6 +471,41 @@ Span spanOf(icalcomponent* c, const Calendar& calendar) {
     return s;
 }
 
+// Days since 1970-01-01 of a Gregorian date, by arithmetic alone.
+long long civilDay(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + (long long)doe - 719468;
+}
+
+// One query of one file: its end as a day, and the file's share of time.
+struct QueryWork {
+    long long firstDay;  // the UTC day of the query's start
+    long long lastDay;   // the UTC day of the query's end
+    const std::function<double()>& clock;
+    double deadline;
+    bool overBound { false };
+
+    // A time whose date, read without its zone, lies more than a day after the query's end: no zone moves it
+    // into the query, so it is passed over before the costly conversion (far dates take long in a zone).
+    bool pastTheEnd(icaltimetype t) const {
+        if (icaltime_is_null_time(t) || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
+        return civilDay(t.year, unsigned(t.month), unsigned(t.day)) > lastDay + 1;
+    }
+    // The same, for an occurrence of `days` days ending more than a day before the query's start.
+    bool beforeTheStart(icaltimetype t, long long days) const {
+        if (icaltime_is_null_time(t) || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
+        return civilDay(t.year, unsigned(t.month), unsigned(t.day)) + days < firstDay - 1;
+    }
+    bool spent() {
+        overBound = overBound || clock() > deadline;
+        return overBound;
+    }
+};
+
 CalendarEvent occurrence(const CalendarEvent& shared, Date start, const Span& span, const Calendar& calendar) {
     CalendarEvent e = shared;
     e.isAllDay = span.isAllDay;
@@ -473,10 +517,10 @@ CalendarEvent occurrence(const CalendarEvent& shared, Date start, const Span& sp
 }
 
 // Every occurrence of one item's events that overlaps the range, overriding instances in place of the
-// ones they replace.
-void expand(icalcomponent* root, const Collection& collection, const std::string& identifier,
+// ones they replace. False when the file passed its share of time, its events then incomplete.
+bool expand(icalcomponent* root, const Collection& collection, const std::string& identifier,
             const EventPredicate& range, const LinuxCalendarStore::State& state, const Calendar& calendar,
-            const CancellationToken* token, std::vector<CalendarEvent>& out) {
+            const CancellationToken* token, QueryWork& work, std::vector<CalendarEvent>& out) {
     const auto events = componentsOf(root, ICAL_VEVENT_COMPONENT);
     std::map<std::string, icalcomponent*> masters;
     std::map<std::string, std::vector<icalcomponent*>> overrides;
@@ -488,6 +532,8 @@ void expand(icalcomponent* root, const Collection& collection, const std::string
     }
     for (const auto& [uid, list] : overrides)
         for (auto* c : list) {
+            if (work.spent()) return false;
+            if (work.pastTheEnd(icalcomponent_get_dtstart(c))) continue;
             const Span span = spanOf(c, calendar);
             if (!span.start || !span.end) continue;
             CalendarEvent e = eventProperties(c, collection, identifier, state);
@@ -502,7 +548,10 @@ void expand(icalcomponent* root, const Collection& collection, const std::string
             out.push_back(std::move(e));
         }
     for (const auto& [uid, master] : masters) {
-        if (token && token->isCancelled()) return;
+        if (token && token->isCancelled()) return true;
+        if (work.spent()) return false;
+        // Every occurrence starts at or after the master's start.
+        if (work.pastTheEnd(icalcomponent_get_dtstart(master))) continue;
         const Span span = spanOf(master, calendar);
         if (!span.start || !span.end) continue;
         CalendarEvent shared = eventProperties(master, collection, identifier, state);
@@ -513,6 +562,7 @@ void expand(icalcomponent* root, const Collection& collection, const std::string
         for (auto* c : overrides[uid]) {
             auto* rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
             const icaltimetype original = icalproperty_get_recurrenceid(rid);
+            if (work.pastTheEnd(original)) continue;
             if (auto d = dateOf(original, zoneOf(original, rid) ? zoneOf(original, rid) : span.zone, calendar))
                 replaced.insert(d->secondsSince1970);
         }
@@ -520,6 +570,8 @@ void expand(icalcomponent* root, const Collection& collection, const std::string
         for (auto* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
             const icaltimetype t = icalproperty_get_exdate(p);
+            if (work.pastTheEnd(t)) continue;
+            if (work.spent()) return false;
             if (auto d = dateOf(t, zoneOf(t, p) ? zoneOf(t, p) : span.zone, calendar)) excluded.insert(d->secondsSince1970);
         }
         int produced = 0;
@@ -534,6 +586,8 @@ void expand(icalcomponent* root, const Collection& collection, const std::string
              p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
             const icaltimetype t = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+            if (work.spent()) return false;
+            if (work.pastTheEnd(t)) continue;
             if (auto d = dateOf(t, zoneOf(t, p) ? zoneOf(t, p) : span.zone, calendar); d && *d != *span.start) consider(*d);
             if (++produced >= LinuxCalendarStore::maximumOccurrences) break;
         }
@@ -554,9 +608,22 @@ void expand(icalcomponent* root, const Collection& collection, const std::string
                 icalrecur_iterator_set_start(iterator, jump);
             }
         }
+        const auto spanDays = (long long)std::ceil(std::max(span.seconds, 0.0) / 86400.0) + 1;
         for (icaltimetype t = icalrecur_iterator_next(iterator); !icaltime_is_null_time(t);
              t = icalrecur_iterator_next(iterator)) {
             if (token && token->isCancelled()) break;
+            if (work.spent()) {
+                icalrecur_iterator_free(iterator);
+                return false;
+            }
+            if (work.pastTheEnd(t)) break;
+            // A counted rule cannot jump ahead: its occurrences before the query are counted, not converted.
+            if (work.beforeTheStart(t, spanDays)) {
+                const bool isFirst = t.year == first.year && t.month == first.month && t.day == first.day &&
+                                     t.hour == first.hour && t.minute == first.minute && t.second == first.second;
+                if (!isFirst && ++produced > LinuxCalendarStore::maximumOccurrences) break;
+                continue;
+            }
             if (!t.is_date && !t.zone && span.zone) t.zone = span.zone;
             const auto start = dateOf(t, span.zone, calendar);
             if (!start || *start >= range.endDate) break;
@@ -566,6 +633,7 @@ void expand(icalcomponent* root, const Collection& collection, const std::string
         }
         icalrecur_iterator_free(iterator);
     }
+    return true;
 }
 
 std::optional<StoredReminder> reminderOf(icalcomponent* c, const Collection& collection, const std::string& identifier,
@@ -690,14 +758,31 @@ std::vector<CalendarEvent> LinuxCalendarStore::events(const EventPredicate& pred
     std::lock_guard guard(m_state->lock);
     m_state->scan();
     std::lock_guard ical(icalLock());
-    for (const auto& c : m_state->collections)
-        for (const auto& [name, item] : c.items) {
+    const auto& configured = m_state->configuration.clock;
+    static const std::function<double()> steady = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const auto& clock = configured ? configured : steady;
+    const auto firstDay = (long long)std::floor(predicate.startDate.secondsSince1970 / 86400.0);
+    const auto lastDay = (long long)std::floor(predicate.endDate.secondsSince1970 / 86400.0);
+    for (auto& c : m_state->collections)
+        for (auto& [name, item] : c.items) {
             if (token && token->isCancelled()) return out;
             if (!item.root || !item.hasEvents) continue;
-            expand(item.root, c, c.identifier + "/" + name, predicate, *m_state, calendar, token, out);
+            QueryWork work { firstDay, lastDay, clock, clock() + m_state->configuration.fileWorkBound };
+            const std::size_t before = out.size();
+            if (expand(item.root, c, c.identifier + "/" + name, predicate, *m_state, calendar, token, work, out)) continue;
+            out.erase(out.begin() + std::ptrdiff_t(before), out.end());
+            if (item.reportedOverBound) continue;
+            item.reportedOverBound = true;
+            static const Logger logger("com.tarnwick.Tarnwick", "CalendarStore");
+            logger.notice("calendar file {} took longer than {} s to read and is left out of queries that need as long",
+                          publicValue(c.identifier + "/" + name), m_state->configuration.fileWorkBound);
         }
     return out;
 }
+
+std::uint64_t LinuxCalendarStore::zoneConversionCount() { return zoneConversions.load(std::memory_order_relaxed); }
 
 std::vector<EventCalendar> LinuxCalendarStore::calendars(EventEntityType type) const {
     loadInBackground();

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,8 +17,9 @@ namespace tarnwick::platform {
 // The user's calendars and reminders as iCalendar collections on disk, the folders that CalDAV sync tools
 // keep: each subfolder of the root is a collection, each ".ics" file in it one item, its name in a
 // "displayname" file and its colour in a "color" file. A collection holding events is a calendar, one
-// holding tasks a reminders list, an empty one both. Files are outside input: one over 1 MiB is skipped and
-// a repeating event's expansion stops at the query's end or after 10,000 occurrences.
+// holding tasks a reminders list, an empty one both. Files are outside input: one over 1 MiB is skipped, a
+// repeating event's expansion stops at the query's end or after 10,000 occurrences, and a file whose events
+// take longer than `fileWorkBound` to read for one query is left out of that query.
 class LinuxCalendarStore final : public EventStore {
 public:
     static constexpr const char* folderKey = "tarnwick.calendars.folder.v1";
@@ -30,6 +33,10 @@ public:
         std::filesystem::path folder;
         // Attendees with one of these addresses (without "mailto:", any case) are the user.
         std::vector<std::string> ownAddresses;
+        // Seconds of `clock` one file's events may take in one query.
+        double fileWorkBound { 0.5 };
+        // Monotonic seconds for that bound; the steady clock when empty (tests give their own).
+        std::function<double()> clock;
     };
     // From the settings: the folder that "tarnwick.calendars.folder.v1" names, else "~/.calendars".
     static Configuration configurationFromDefaults();
@@ -54,6 +61,8 @@ public:
     void reload() const;
     // Whether any folder is being watched (someone observes).
     bool isWatching() const;
+    // How many zoned times every store of this process has turned into instants so far (for tests).
+    static std::uint64_t zoneConversionCount();
 
     struct State;
 

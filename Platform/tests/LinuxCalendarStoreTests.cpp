@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include <libical/ical.h>
 
 #include "Foundation/FileSystem.hpp"
+#include "Foundation/Logger.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/SerialQueue.hpp"
 #include "Foundation/UserDefaults.hpp"
@@ -12,6 +16,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/LinuxCalendarStore.hpp"
 #include "Platform/LinuxFolderWatch.hpp"
+#include "Platform/tests/FarDatedCalendar.hpp"
 
 namespace tarnwick::platform {
 namespace {
@@ -165,6 +170,68 @@ TEST_F(LinuxCalendarStoreTest, AnExpansionStopsAtTheOccurrenceLimit) {
     const auto events = store->events({ utc(2026, 1, 1), utc(2026, 1, 3) }, nullptr);
     const auto ticks = std::count_if(events.begin(), events.end(), [](const auto& e) { return e.title == "Tick"; });
     EXPECT_EQ(ticks, LinuxCalendarStore::maximumOccurrences);
+}
+
+TEST_F(LinuxCalendarStoreTest, EventsPastAQueryCostNoZoneConversionAndStillShowInTheirOwnWindow) {
+    const auto store = makeStore();
+    const EventPredicate threeYears { utc(2025, 1, 1), utc(2027, 12, 31) };
+    auto conversions = [&](const EventPredicate& range) {
+        const auto before = LinuxCalendarStore::zoneConversionCount();
+        const auto events = store->events(range, nullptr);
+        return std::pair { LinuxCalendarStore::zoneConversionCount() - before, events };
+    };
+    const auto [withoutFar, plain] = conversions(threeYears);
+    write("far/2926.ics", farDatedCalendar(2926));
+    write("far/2126.ics", farDatedCalendar(2126));
+    const auto [withFar, events] = conversions(threeYears);
+    EXPECT_EQ(withFar, withoutFar);  // none for the 600 far masters
+    EXPECT_EQ(events.size(), plain.size());
+
+    const auto [_, later] = conversions({ utc(2126, 1, 1), utc(2127, 1, 1) });
+    std::vector<const CalendarEvent*> far;
+    for (const auto& e : later)
+        if (e.title && e.title->starts_with("Far meeting")) far.push_back(&e);
+    ASSERT_EQ(far.size(), 300u);
+    const auto first = std::find_if(far.begin(), far.end(), [](const auto* e) { return e->title == "Far meeting 0"; });
+    ASSERT_NE(first, far.end());
+    EXPECT_EQ((*first)->startDate, utc(2126, 1, 1, 7));  // 08:00 in Berlin's winter
+}
+
+TEST_F(LinuxCalendarStoreTest, RepeatsFromLongAgoAreNotConvertedBeforeTheQuery) {
+    // A counted rule cannot jump to the query; its early occurrences are counted without a zone conversion.
+    write("work/old.ics", calendar("BEGIN:VEVENT\r\nUID:old\r\nSUMMARY:Old\r\nDTSTART;TZID=Europe/Berlin:19000101T090000\r\n"
+                                   "DTEND;TZID=Europe/Berlin:19000101T100000\r\nRRULE:FREQ=WEEKLY;COUNT=7000\r\nEND:VEVENT\r\n"));
+    const auto store = makeStore();
+    const auto before = LinuxCalendarStore::zoneConversionCount();
+    const auto events = store->events({ utc(2026, 1, 1), utc(2026, 1, 31) }, nullptr);
+    EXPECT_LT(LinuxCalendarStore::zoneConversionCount() - before, 100u);
+    // 7000 weeks from 1 January 1900 (a Monday) end in February 2034: January 2026 holds four Mondays.
+    const auto old = std::count_if(events.begin(), events.end(), [](const auto& e) { return e.title == "Old"; });
+    EXPECT_EQ(old, 4);
+}
+
+TEST_F(LinuxCalendarStoreTest, AFileThatTakesTooLongIsLeftOutOfThatQueryAndLoggedOnce) {
+    write("work/every-second.ics", calendar("BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Tick\r\nDTSTART:20260101T000000Z\r\n"
+                                            "DTEND:20260101T000001Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000\r\nEND:VEVENT\r\n"));
+    // A clock that moves 10 ms each time it is read: a file is left out after about 50 steps of work.
+    double now = 0;
+    LinuxCalendarStore::Configuration configuration { root, {} };
+    configuration.clock = [&now] { return now += 0.01; };
+    LinuxCalendarStore store(configuration, std::make_shared<LinuxFolderWatch>());
+    LogCapture log;
+    for (int query = 0; query < 2; ++query) {
+        const auto events = store.events({ utc(2026, 1, 1), utc(2026, 2, 1) }, nullptr);
+        std::set<std::string> titles;
+        for (const auto& e : events) titles.insert(e.title.value_or(""));
+        EXPECT_FALSE(titles.contains("Tick"));
+        EXPECT_TRUE(titles.contains("Standup"));
+        EXPECT_TRUE(titles.contains("Invitation"));
+    }
+    const auto messages = log.messages();
+    const auto told = std::count_if(messages.begin(), messages.end(),
+                                    [](const auto& m) { return m.find("work/every-second.ics") != std::string::npos; });
+    EXPECT_EQ(told, 1);
+    for (const auto& m : messages) EXPECT_EQ(m.find("Tick"), std::string::npos) << m;
 }
 
 TEST_F(LinuxCalendarStoreTest, TasksAreRemindersWithTheirDueAndCompletionDates) {
