@@ -1,8 +1,11 @@
 #include "Fuzz/FuzzTargets.hpp"
 
+#include "Fuzz/LinkTargets.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +65,10 @@ fs::path scratch(std::string_view name) {
         fs::path f = fs::temp_directory_path() / ("tarnwick-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(f);
         ::chmod(f.c_str(), 0700);
+        std::atexit([] {
+            std::error_code error;
+            fs::remove_all(fs::temp_directory_path() / ("tarnwick-fuzz-" + std::to_string(::getpid())), error);
+        });
         return f;
     }();
     return folder / name;
@@ -333,6 +340,10 @@ const std::vector<Target>& targets() {
         { "files_catalog", filesCatalog },
         { "files_records", filesRecords },
         { "bookmarks", bookmarks },
+        { "websocket_frames", websocketFrames },
+        { "websocket_upgrade", websocketUpgrade },
+        { "relay_sealing", relaySealing },
+        { "link_framing", linkFraming },
     };
     return all;
 }

@@ -18,6 +18,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Readers that touch the user's folders get a private home of their own.
     const auto home = std::filesystem::temp_directory_path() / ("tarnwick-fuzz-home-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
+    // Gone again when the run ends (a crash leaves it for a look).
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                        ("tarnwick-fuzz-home-" + std::to_string(::getpid())), error);
+    });
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
