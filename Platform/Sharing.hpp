@@ -37,7 +37,7 @@ public:
 class Sharing {
 public:
     virtual ~Sharing() = default;
-    // The process's sharing, installed by the backend (Linux has no picker: the Sim's empty one); null
+    // The process's sharing, installed by the backend (Linux has no picker: UnavailableSharing); null
     // when none is.
     static std::shared_ptr<Sharing>& installed();
     // One item per file, in order.

@@ -64,6 +64,10 @@ function(tarnwick_module library)
             endif()
             target_link_libraries(${test_name} PRIVATE ${library} TarnwickTestSupport ${ARG_TEST_LINK}
                                   GTest::gmock)
+            # Every test program above the platform may use the simulated machine; the libraries may not.
+            if(TARGET TarnwickPlatformSim)
+                target_link_libraries(${test_name} PRIVATE TarnwickPlatformSim)
+            endif()
             # GoogleTest's assertions expand to an if and an else, so one under a brace-less if reads as a
             # dangling else to GCC.
             target_compile_options(${test_name} PRIVATE -Wno-dangling-else)

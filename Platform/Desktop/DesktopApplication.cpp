@@ -7,7 +7,6 @@
 #include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Platform/FeedSoftwareUpdates.hpp"
 #include "Platform/HttpWeatherSource.hpp"
-#include "Platform/Sim/SimWeather.hpp"
 #include "Foundation/UserDefaults.hpp"
 
 #include <QGuiApplication>
@@ -29,9 +28,7 @@
 #include "Platform/LinuxFolderWatch.hpp"
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
-#include "Platform/Sim/SimAccessibility.hpp"
-#include "Platform/Sim/SimScriptRunner.hpp"
-#include "Platform/Sim/SimSharing.hpp"
+#include "Platform/UnavailableServices.hpp"
 #include "Platform/Desktop/DesktopDragSource.hpp"
 #include "Platform/Desktop/DesktopFileOpening.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
@@ -92,15 +89,15 @@ Services makeServices(QtRunLoop& loop) {
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     s.hotKeys = std::make_shared<DesktopHotKeys>();
-    // Nothing here is read through accessibility yet: the Sim's, empty, answers no element.
-    s.accessibility = std::make_shared<sim::SimAccessibility>();
+    // Nothing here is read through accessibility yet: no element answers.
+    s.accessibility = std::make_shared<UnavailableAccessibility>();
     s.wifi = std::make_shared<DesktopWiFi>();
-    // Weather comes only from the service the user set; without one the Sim's, empty, answers that none is
+    // Weather comes only from the service the user set; without one every request answers that none is
     // configured, and the location is never asked for.
     const auto forecastURL = weatherServiceAddress(UserDefaults::standard(), weatherForecastURLKey);
     const auto placeSearchURL = weatherServiceAddress(UserDefaults::standard(), weatherPlaceSearchURLKey);
     if (forecastURL) s.weather = std::make_shared<HttpWeatherSource>(s.http, *forecastURL);
-    else s.weather = std::make_shared<sim::SimWeatherSource>(loop);
+    else s.weather = std::make_shared<UnconfiguredWeatherSource>(loop);
     s.geocoder = std::make_shared<HttpGeocoder>(s.http, forecastURL ? placeSearchURL : std::nullopt, loop);
     s.location = std::make_shared<DesktopLocation>(forecastURL.has_value());
     s.bluetooth = std::make_shared<DesktopBluetooth>();
@@ -108,9 +105,9 @@ Services makeServices(QtRunLoop& loop) {
     s.openPanels = std::make_shared<DesktopOpenPanels>();
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
-    s.scriptRunner = std::make_shared<sim::SimScriptRunner>();
-    // No sharing picker on this desktop: the Sim's closes without a choice.
-    Sharing::installed() = std::make_shared<sim::SimSharing>(loop);
+    s.scriptRunner = std::make_shared<UnavailableScriptRunner>();
+    // No sharing picker on this desktop: one shown closes without a choice.
+    Sharing::installed() = std::make_shared<UnavailableSharing>(loop);
     FileOpening::installed() = std::make_shared<DesktopFileOpening>(loop, s.workspace);
     DragSource::installed() = std::make_shared<DesktopDragSource>(loop);
     PreviewPanel::installed() = std::make_shared<DesktopPreviewPanel>(s.panels, s.screens, s.imageCodec, s.workspace);

@@ -250,8 +250,8 @@ ui::View FilesActivityView::gallery(const ui::Environment& env, const std::vecto
     }
     lastBuiltTileCount() = built;
     if (rows.total - end > 0) column.push_back(ui::View(ui::Color::clear).frame(ui::height((rows.total - end) * s)));
-    std::string hint = "Click to select. Command-click toggles multiple files; Shift-click selects a range. Type to filter "
-                       "filenames. Space previews; Command-O opens.";
+    std::string hint = "Click to select. Super-click toggles multiple files; Shift-click selects a range. Type to filter "
+                       "filenames. Space previews; Ctrl-O opens.";
     if (!store->isShowingFolder()) hint += " Return renames.";
     return ui::VStack(ui::HorizontalAlignment::leading, 0, std::move(column))
         .padding(ui::Edge::top, galleryTopPadding * s)

@@ -67,7 +67,7 @@ Result<std::optional<Uuid>> FilesCatalogPersistence::finderImportReceipt(const s
     const auto it = snapshot->finderImports->find(key);
     if (it == snapshot->finderImports->end()) return std::optional<Uuid>();
     if (it->second.bookmarkDigest != bookmarkDigest)
-        return FilesBackendError::message("This Finder request already refers to a different original.");
+        return FilesBackendError::message("This file manager request already refers to a different original.");
     return std::optional<Uuid>(it->second.entryID);
 }
 

@@ -140,7 +140,7 @@ std::string FilesGalleryItem::accessibilityValue() const {
 }
 
 std::string FilesGalleryItem::accessibilityHint() const {
-    return needsAttention(entry.availability) ? recoveryHint() : "Space to preview; Command-O to open.";
+    return needsAttention(entry.availability) ? recoveryHint() : "Space to preview; Ctrl-O to open.";
 }
 
 std::string FilesGalleryItem::tooltip() const {

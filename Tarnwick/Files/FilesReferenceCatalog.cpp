@@ -27,8 +27,8 @@ namespace {
 constexpr const char* unreadableMessage = "The shared Files catalog could not be read. Both saved copies were preserved.";
 constexpr const char* invalidMessage = "The shared Files catalog is invalid; its files were preserved for recovery.";
 constexpr const char* invalidBuildMessage = "The Files collection contains invalid references or revisions.";
-constexpr const char* removedImportMessage = "The Finder reference was removed before it could be saved.";
-constexpr const char* differentOriginalMessage = "This Finder request already refers to a different original.";
+constexpr const char* removedImportMessage = "The file manager's reference was removed before it could be saved.";
+constexpr const char* differentOriginalMessage = "This file manager request already refers to a different original.";
 constexpr std::size_t displayNameByteLimit = 230;
 
 bool itemExists(const fs::path& p) {

@@ -193,7 +193,7 @@ ui::View NowPlayingExpandedView::controlsRow(double f) const {
         ui::Spacer(0),
         symbolButton("airplayaudio", 16, 30, 0.78, [self] { self.showOutputMenu(); }, f)
             .help(output)
-            .accessibilityLabel("AirPlay")
+            .accessibilityLabel("Audio Output")
             .onAppear([weak] { if (auto m = weak.lock()) m->refreshAirPlayDevices(); }),
     });
 }

@@ -9,10 +9,10 @@ const std::vector<PracticeApp>& practiceAppCatalog() {
         { "com.apple.Notes", "Notes", "#FFD60A" },        { "com.apple.mail", "Mail", "#0A84FF" },
         { "com.apple.iCal", "Calendar", "#FF3B30" },      { "com.apple.Maps", "Maps", "#34C759" },
         { "com.apple.Photos", "Photos", "#FF9500" },      { "com.apple.reminders", "Reminders", "#FF9F0A" },
-        { "com.apple.Safari", "Safari", "#0A84FF" },      { "com.apple.MobileSMS", "Messages", "#34C759" },
-        { "com.apple.Music", "Music", "#FF2D55" },        { "com.apple.FaceTime", "FaceTime", "#30D158" },
+        { "com.apple.Safari", "Browser", "#0A84FF" },      { "com.apple.MobileSMS", "Messages", "#34C759" },
+        { "com.apple.Music", "Music", "#FF2D55" },        { "com.apple.FaceTime", "Video Calls", "#30D158" },
         { "com.apple.podcasts", "Podcasts", "#BF5AF2" },  { "com.apple.weather", "Weather", "#64D2FF" },
-        { "com.apple.freeform", "Freeform", "#0A84FF" },  { "com.apple.systempreferences", "System Settings", "#8E8E93" },
+        { "com.apple.freeform", "Whiteboard", "#0A84FF" },  { "com.apple.systempreferences", "Settings", "#8E8E93" },
     };
     return catalog;
 }

@@ -18,7 +18,7 @@ std::string PhoneBatteryReading::displayName() const {
     switch (kind) {
     case PhoneBatteryMonitor::Kind::iphone: return "iPhone";
     case PhoneBatteryMonitor::Kind::ipad: return "iPad";
-    case PhoneBatteryMonitor::Kind::watch: return "Apple Watch";
+    case PhoneBatteryMonitor::Kind::watch: return "Watch";
     }
     return "iPhone";
 }

@@ -39,7 +39,7 @@ struct PhoneBatteryReading {
     bool operator==(const PhoneBatteryReading&) const = default;
     // Equal in every field but the arrival date.
     bool sameValues(const PhoneBatteryReading& other) const;
-    // Its name, else "iPhone", "iPad" or "Apple Watch".
+    // Its name, else "iPhone", "iPad" or "Watch".
     std::string displayName() const;
 };
 

@@ -52,7 +52,7 @@ std::shared_ptr<platform::Menu> NowPlayingOutputMenu::makeMenu(const std::vector
             menu->addItem(std::move(entry));
         }
     } else {
-        platform::MenuItem none("No AirPlay devices");
+        platform::MenuItem none("No audio outputs");
         none.isEnabled = false;
         menu->addItem(std::move(none));
     }

@@ -91,7 +91,7 @@ TEST(FilesTileWords, DetailStatusAndRecoveryFollowTheEntry) {
         EXPECT_EQ(FilesGalleryItem::tileHeight(e), c.height) << c.name;
         EXPECT_EQ(item.recoveryTitle(), c.recovery) << c.name;
         EXPECT_EQ(item.recoverySymbol(), c.symbol) << c.name;
-        EXPECT_EQ(item.accessibilityHint(), c.recovery ? "Check the original file reference" : "Space to preview; Command-O to open.");
+        EXPECT_EQ(item.accessibilityHint(), c.recovery ? "Check the original file reference" : "Space to preview; Ctrl-O to open.");
     }
 }
 
@@ -433,12 +433,12 @@ TEST_F(FilesPane, TilesDescribeThemselvesForAccessibility) {
     ASSERT_TRUE(tree.find("Files tray")) << tree.description();
     ASSERT_TRUE(tree.find("Collected files")) << tree.description();
     EXPECT_EQ(tree.find("Collected files")->hint,
-              "Click to select. Command-click toggles multiple files; Shift-click selects a range. Type to filter filenames. "
-              "Space previews; Command-O opens. Return renames.");
+              "Click to select. Super-click toggles multiple files; Shift-click selects a range. Type to filter filenames. "
+              "Space previews; Ctrl-O opens. Return renames.");
     const auto* tile = tree.find("Projects");
     ASSERT_TRUE(tile) << folder.name << "\n" << tree.description();
     EXPECT_EQ(tile->value, folder.parentName + ", Folder, selected");
-    EXPECT_EQ(tile->hint, "Space to preview; Command-O to open.");
+    EXPECT_EQ(tile->hint, "Space to preview; Ctrl-O to open.");
     EXPECT_TRUE(tile->traits.contains(ui::AccessibilityTraits::isSelected()));
     EXPECT_EQ(tile->actionNames(), (std::vector<std::string> { "More file actions", "Preview", "Open", "Show in File Manager",
                                                                "Move earlier in tray", "Move later in tray", "Remove from tray" }));

@@ -212,7 +212,7 @@ TEST_F(SharedCatalog, ReceiptsAreRecordedOnceAndRefuseADifferentOriginal) {
     EXPECT_EQ(*shared.finderImportReceipt("key1", "digest"), a.id);
     EXPECT_EQ(*shared.finderImportReceipt("key2", "digest"), std::nullopt);
     EXPECT_EQ(shared.finderImportReceipt("key1", "other").error().localizedDescription(),
-              "This Finder request already refers to a different original.");
+              "This file manager request already refers to a different original.");
 
     const auto inode = inodeOf(catalog.currentURL());
     ASSERT_TRUE(shared.saveCatalog({ a }, 2, FilesFinderImport { "key1", a.id, "digest" }));
@@ -220,9 +220,9 @@ TEST_F(SharedCatalog, ReceiptsAreRecordedOnceAndRefuseADifferentOriginal) {
 
     const std::string before = readText(catalog.currentURL());
     EXPECT_EQ(shared.saveCatalog({ a, b }, 3, FilesFinderImport { "key1", b.id, "digest" }).error().localizedDescription(),
-              "This Finder request already refers to a different original.");
+              "This file manager request already refers to a different original.");
     EXPECT_EQ(shared.saveCatalog({ a }, 4, FilesFinderImport { "key3", b.id, "digest" }).error().localizedDescription(),
-              "The Finder reference was removed before it could be saved.");
+              "The file manager's reference was removed before it could be saved.");
     EXPECT_EQ(readText(catalog.currentURL()), before);
 
     // A stale save still records the receipt, without changing the tray.

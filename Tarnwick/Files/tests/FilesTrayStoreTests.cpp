@@ -348,7 +348,7 @@ TEST_F(SharedTrayStore, FinderImportsAreAcceptedOnceAndRememberedAfterRemoval) {
     EXPECT_EQ(*run(store->addFinderImport(b, "key", "digest")), b.id);
     EXPECT_EQ(persistence->saves, saves) << "an accepted request is answered without a save";
     EXPECT_EQ(run(store->checkFinderImport("key", "other")).error().localizedDescription(),
-              "This Finder request already refers to a different original.");
+              "This file manager request already refers to a different original.");
 
     auto again = *makeTrayEntry(s.root / "Items/a", Uuid::random());
     EXPECT_EQ(*run(store->addFinderImport(again, "key2", "d2")), ids[0]) << "an item already pinned keeps its entry";

@@ -49,7 +49,7 @@ TEST(NowPlayingOutputMenuItems, ListDevicesUnderAHeaderOrSayThereAreNone) {
 
     const auto none = NowPlayingOutputMenu::makeMenu({}, nullptr, nullptr);
     ASSERT_EQ(none->items().size(), 3u);
-    EXPECT_EQ(none->items()[0].title, "No AirPlay devices");
+    EXPECT_EQ(none->items()[0].title, "No audio outputs");
     EXPECT_FALSE(none->items()[0].isEnabled);
     EXPECT_FALSE(none->items()[0].action);
     EXPECT_FALSE(none->items()[0].isSectionHeader);
