@@ -248,6 +248,57 @@ void tilesAndHomePage() {
     }
 }
 
+// The open island while adaptive opacity moves between a calm and a busy background: each change animates
+// for 0.8 s; every frame of 1/60 s is drawn where it changed. Per change: frames drawn, the whole tree recorded,
+// bodies evaluated, and the frames' median, worst and total time.
+void adaptiveOpacity(double scale) {
+    char name[64];
+    std::snprintf(name, sizeof name, "adaptive opacity changes, expanded at %.2f", scale);
+    if (!chosen(name)) return;
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    Island island(loop, scale, false);
+    auto prefs = island.model->surfacePreferences.get();
+    for (bool dark : { false, true }) {
+        auto s = prefs.settingsForMode(dark);
+        s.adaptiveOpacityEnabled = true;
+        prefs.updateSettings(s, dark);
+    }
+    island.model->surfacePreferences = prefs;
+    island.presentation->togglePin();
+    loop.runUntilIdle();
+    island.show();
+    loop.runUntilIdle();
+    island.draw(true);
+    constexpr int changes = 6;
+    std::vector<double> times;
+    int frames = 0;
+    const int recordings = island.root->recordings(), bodies = island.root->bodyEvaluations();
+    const auto counts = platform::desktop::QPainterCanvas::counts();
+    for (int n = 0; n < changes; ++n) {
+        island.presentation->adaptiveOpacity.progress = n % 2 ? 0.2 : 0.85;
+        loop.runUntilIdle();
+        for (int step = 0; step < 60; ++step) {
+            loop.advance(1.0 / 60);
+            if (island.root->damage({ {}, island.panel }).isEmpty()) continue;
+            times.push_back(milliseconds([&] { drawChanged(island, false); }));
+            ++frames;
+        }
+    }
+    double total = 0;
+    for (double t : times) total += t;
+    const auto f = times.empty() ? Figures {} : figures(times);
+    const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    std::printf("%-44s %.1f frames, %.1f recordings, %.1f bodies a change; median %6.2f ms, worst %6.2f ms, %6.1f ms a change\n", name,
+                double(frames) / changes, double(island.root->recordings() - recordings) / changes,
+                double(island.root->bodyEvaluations() - bodies) / changes, f.median, worst, total / changes);
+    const auto now = platform::desktop::QPainterCanvas::counts();
+    const double n = std::max(1, frames);
+    std::printf("%-44s a frame: %.1f layers drawn, %.1f put back, %.0f k pixels composited, %.1f images made\n", "", (now.layersDrawn - counts.layersDrawn) / n,
+                (now.layersPutBack - counts.layersPutBack) / n, (now.pixelsComposited - counts.pixelsComposited) / n / 1000,
+                (now.imagesAllocated - counts.imagesAllocated) / n);
+}
+
 void rest() {
     if (!chosen("at rest")) return;
     VirtualRunLoop loop;
@@ -332,6 +383,7 @@ int main(int argc, char** argv) {
                 return true;
             });
     tilesAndHomePage();
+    for (double scale : { 1.0, 1.25 }) adaptiveOpacity(scale);
     rest();
     return 0;
 }
