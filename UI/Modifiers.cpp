@@ -397,11 +397,6 @@ public:
             c.endLayer();
             return;
         case K::shadow: {
-            // A shadow that casts nothing needs no layer: what it holds is drawn as it is.
-            if (m_effect.color.rgba.alpha <= 0) {
-                drawChildren(dc);
-                return;
-            }
             platform::LayerStyle s;
             s.shadow = platform::Shadow { m_effect.color, m_effect.amount, { m_effect.x, m_effect.y } };
             drawInLayer(dc, s, layerBounds(frame, 2 * m_effect.amount + std::abs(m_effect.x) + std::abs(m_effect.y)));
