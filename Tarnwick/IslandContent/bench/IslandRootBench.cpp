@@ -299,6 +299,46 @@ void adaptiveOpacity(double scale) {
                 (now.imagesAllocated - counts.imagesAllocated) / n);
 }
 
+// What a playing track costs, compact and open, over 10 s of the virtual clock drawn at 20 frames a second
+// where it changed: updates, bodies evaluated, whole-tree recordings, frames drawn, and the Qt canvas's layers
+// and pixels.
+void playing() {
+    for (bool open : { false, true }) {
+        const char* name = open ? "a track playing, expanded at 1.00" : "a track playing, compact";
+        if (!chosen(name)) continue;
+        VirtualRunLoop loop;
+        platform::sim::SimMachine sim { loop };
+        Island island(loop, 1, false);
+        NowPlayingState track;
+        track.title = "Blue Train";
+        track.artist = "Quintet";
+        track.duration = 643;
+        track.elapsed = 61;
+        track.isPlaying = true;
+        if (open) island.presentation->togglePin();
+        loop.runUntilIdle();
+        island.show();
+        island.model->start();
+        loop.runUntilIdle();
+        island.model->nowPlaying = track;
+        loop.runUntilIdle();
+        loop.advance(2);
+        island.draw(true);
+        const int updates = island.root->updateCount(), bodies = island.root->bodyEvaluations(), recordings = island.root->recordings();
+        const auto counts = platform::desktop::QPainterCanvas::counts();
+        int draws = 0;
+        double ms = 0;
+        for (int step = 0; step < 10 * 20; ++step) {
+            loop.advance(0.05);
+            ms += milliseconds([&] { draws += island.draw(false); });
+        }
+        const auto now = platform::desktop::QPainterCanvas::counts();
+        std::printf("%-44s over 10 s: %d updates, %d bodies, %d recordings, %d frames drawn (%.1f ms), %ld layers drawn, %ld k pixels composited\n",
+                    name, island.root->updateCount() - updates, island.root->bodyEvaluations() - bodies, island.root->recordings() - recordings, draws, ms,
+                    now.layersDrawn - counts.layersDrawn, (now.pixelsComposited - counts.pixelsComposited) / 1000);
+    }
+}
+
 void rest() {
     if (!chosen("at rest")) return;
     VirtualRunLoop loop;
@@ -384,6 +424,7 @@ int main(int argc, char** argv) {
             });
     tilesAndHomePage();
     for (double scale : { 1.0, 1.25 }) adaptiveOpacity(scale);
+    playing();
     rest();
     return 0;
 }
