@@ -22,6 +22,10 @@ public:
     bool buildsDuringLayout() const override { return true; }
     std::optional<double> baseline(bool, Size) override { return std::nullopt; }
     bool isSpacer() const override { return false; }
+    const Element* replacedInPlacement() const override {
+        if (m_replaced.empty() || !tree || !tree->core || m_replaced.back().generation != tree->core->generation) return nullptr;
+        return m_replaced.back().element.get();
+    }
 
 protected:
     Size computeSize(const ProposedSize& p) override { return p.replacingUnspecified({ 10, 10 }); }

@@ -52,6 +52,10 @@ void Element::drawChildren(DrawContext& dc) const {
             dc.stopped = true;
             return;
         }
+        if (dc.recording && !dc.notesDrawn) {
+            e->draw(dc);
+            continue;
+        }
         if (dc.recording) {
             const Rect outer = dc.recording->exchangeReach({});
             e->draw(dc);
@@ -134,6 +138,7 @@ std::unique_ptr<Element> Tree::buildLate(const View& view, Element& parent, std:
     BuildContext ctx { *this, parent.env, position };
     auto e = buildOne(ctx, view);
     parent.adopt(*e);
+    evaluated.insert(e.get());  // built from what the placement reads, as a body is
     return e;
 }
 
@@ -250,6 +255,7 @@ bool takeOver(BuildContext& ctx, ElementList& out, KeptElements& kept) {
     }
     for (auto* slot : slots) {
         std::unique_ptr<Element> e(slot->release());
+        ctx.tree.takenOver[e.get()] = { e->frame, e->placed };
         moveToTree(*e, ctx.tree);
         e->parent = nullptr;
         e->placed = false;  // until its new parent places it
@@ -337,6 +343,8 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
         }
     }
     tree.bodyObserved = outerObserved;
+    if (!unchanged)
+        for (std::size_t i = roots; i < out.size(); ++i) tree.evaluated.insert(out[i].get());
     RootCore::Body& built = core.bodies[key];
     built.observed = std::move(observed);
     if (tree.rebuiltEachUpdate != rebuilt) {

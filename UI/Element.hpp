@@ -50,6 +50,8 @@ struct DrawContext {
     std::optional<Rect> visible {};
     // The recording of what this draw draws: which layers are unchanged, so a canvas may put back what it kept.
     const DrawnFrame* frame { nullptr };
+    // Recording notes where each element's drawing lands (`Element::drawn`); not when a subtree is recorded alone.
+    bool notesDrawn { true };
 };
 
 // What queries can learn about an element.
@@ -93,6 +95,10 @@ public:
     // True for elements that build views while they are placed: placed again whenever their subtree is
     // taken over by an update, so what they build is built in that update's tree.
     virtual bool buildsDuringLayout() const { return false; }
+    // What placing it in this update replaced of what it built while placed before; none where nothing was.
+    virtual const Element* replacedInPlacement() const { return nullptr; }
+    // Draws what a function reads when it is called, which two elements built alike may draw differently.
+    virtual bool drawsWhatItReads() const { return false; }
     // The next placement lays the children out even at the same rect.
     void placeAgain() { m_placedAt.reset(); }
     virtual bool hitsSelf(Point p) const { return false; }
@@ -270,6 +276,15 @@ public:
     std::vector<std::uint64_t> animationKeys;
     // Elements that build while placed.
     std::vector<Element*> lateBuilders;
+    // What this update built anew from bodies it evaluated (the outermost elements of each), and the elements it
+    // took over from the last tree with where they stood there: what the root compares to find an update that
+    // changed nothing drawn.
+    std::unordered_set<const Element*> evaluated;
+    struct Standing {
+        Rect frame;
+        bool placed;
+    };
+    std::unordered_map<const Element*, Standing> takenOver;
 
     // Builds `view` as the child of `parent` at `position` (content made during layout).
     std::unique_ptr<Element> buildLate(const View& view, Element& parent, std::uint64_t position);

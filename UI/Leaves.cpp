@@ -377,6 +377,7 @@ public:
         dc.canvas.restore();
     }
     bool hitsSelf(Point p) const override { return frame.contains(p); }
+    bool drawsWhatItReads() const override { return true; }
 
 protected:
     Size computeSize(const ProposedSize& p) override { return p.replacingUnspecified({ 10, 10 }); }

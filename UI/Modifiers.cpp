@@ -543,11 +543,19 @@ public:
         fn(extra);
     }
     bool buildsDuringLayout() const override { return true; }
+    const Element* replacedInPlacement() const override {
+        return m_previous && tree && tree->core && m_previousGeneration == tree->core->generation ? m_previous.get() : nullptr;
+    }
 
 protected:
     void placeChildren(const Rect& r) override {
         child->place(r);
         const auto value = collectPreference(*child, m_key);
+        // What it replaces stays for the rest of this update, so the root can tell whether it draws the same.
+        if (extra) {
+            m_previous = std::move(extra);
+            m_previousGeneration = tree->core ? tree->core->generation : 0;
+        }
         extra = tree->buildLate(m_content(value.get()), *this, mix(identity, 3));
         const Size s = extra->sizeThatFits(r.size);
         extra->place({ alignedOrigin(r, s, Alignment::center, env.get<LayoutDirectionKey>()), s });
@@ -557,6 +565,8 @@ private:
     const PreferenceKeyInfo& m_key;
     bool m_overlay;
     std::function<View(const void*)> m_content;
+    std::unique_ptr<Element> m_previous;
+    std::uint64_t m_previousGeneration { 0 };
 };
 
 }

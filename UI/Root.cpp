@@ -3,6 +3,8 @@
 #include "UI/ToolTips.hpp"
 
 #include <set>
+#include <unordered_set>
+#include <typeinfo>
 
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
@@ -54,6 +56,114 @@ std::vector<std::function<void()>> takeEndedRemovals(RootCore& core) {
     }
     return out;
 }
+
+// What a subtree draws on its own, without noting it in its elements: the same calls draw the same wherever
+// they are made.
+DrawnFrame recordedAlone(const Element& e, const Element* root, const platform::TextShaper& shaper) {
+    DamageCanvas recording(shaper);
+    TransformTracker tracker(recording);
+    DrawContext dc { tracker, shaper };
+    dc.tracker = &tracker;
+    dc.root = root;
+    dc.recording = &recording;
+    dc.notesDrawn = false;
+    e.draw(dc);
+    return recording.take();
+}
+
+bool sameRecording(const DrawnFrame& a, const DrawnFrame& b) {
+    if (a.items.size() != b.items.size() || a.layers.size() != b.layers.size() || a.outline.has_value() != b.outline.has_value()) return false;
+    for (std::size_t i = 0; i < a.items.size(); ++i) {
+        const DrawnItem &x = a.items[i], &y = b.items[i];
+        if (x.hash != y.hash || x.bounds != y.bounds || x.backdrop != y.backdrop || x.area != y.area) return false;
+    }
+    for (const auto& [name, layer] : a.layers) {
+        const auto it = b.layers.find(name);
+        if (it == b.layers.end() || it->second.stamp != layer.stamp) return false;
+    }
+    if (a.outline) {
+        Hasher x, y;
+        x.path(*a.outline);
+        y.path(*b.outline);
+        if (x.h != y.h) return false;
+    }
+    return true;
+}
+
+// Whether a new tree draws what the last drew: built alike around what it took over (which stands where it
+// stood), and what it built from bodies it evaluated, or while it was placed, draws the same. Where it does, the
+// new elements learn where their drawing lands from the ones they replace.
+struct SameDrawing {
+    const Tree& now;
+    const Element* oldRoot;
+    const Element* newRoot;
+    const platform::TextShaper& shaper;
+    // The elements above what was built while placed: what a subtree taken over holds of it was built anew.
+    std::unordered_set<const Element*> aboveLate {};
+
+    SameDrawing(const Tree& now, const Element* oldRoot, const Element* newRoot, const platform::TextShaper& shaper)
+        : now(now), oldRoot(oldRoot), newRoot(newRoot), shaper(shaper) {
+        for (const Element* e : now.lateBuilders)
+            for (const Element* a = e; a && aboveLate.insert(a).second;) a = a->parent;
+    }
+
+    static std::vector<Element*> owned(const Element& e) {
+        std::vector<Element*> out;
+        const_cast<Element&>(e).forEachOwned([&](std::unique_ptr<Element>& c) { out.push_back(c.get()); });
+        return out;
+    }
+
+    bool drawsAlike(const Element& was, const Element& is) const {
+        return sameRecording(recordedAlone(was, oldRoot, shaper), recordedAlone(is, newRoot, shaper));
+    }
+
+    // An element taken over: where it stood, and what was built anew inside it.
+    bool kept(const Element& e) const {
+        const auto it = now.takenOver.find(&e);
+        if (it == now.takenOver.end() || it->second.frame != e.frame || it->second.placed != e.placed) return false;
+        return !aboveLate.count(&e) || keptInside(e);
+    }
+    bool keptInside(const Element& e) const {
+        for (Element* c : owned(e)) {
+            if (!c) continue;
+            if (now.evaluated.count(c)) {
+                const Element* was = e.replacedInPlacement();
+                if (!was || !drawsAlike(*was, *c) || !(*this)(*was, *c, true)) return false;
+            } else if (aboveLate.count(c) && !keptInside(*c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool operator()(const Element& was, const Element& is, bool inside) const {
+        if (typeid(was) != typeid(is) || was.frame != is.frame || was.placed != is.placed || was.zIndex != is.zIndex) return false;
+        if (!was.removing.empty() || !is.removing.empty() || was.drawsWhatItReads() || is.drawsWhatItReads()) return false;
+        if (!inside && now.evaluated.count(&is)) {
+            // The whole tree built again is recorded once, as any change is, rather than twice here.
+            if (&is == newRoot || !drawsAlike(was, is)) return false;
+            inside = true;
+        }
+        const std::vector<Element*> before = owned(was), after = owned(is);
+        if (before.size() != after.size()) return false;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const Element* o = before[i];
+            const Element* n = after[i];
+            if (!n) {
+                if (o) return false;
+                continue;
+            }
+            // A child taken over left its slot in the last tree empty.
+            if (now.takenOver.count(n)) {
+                if (o || !kept(*n)) return false;
+                continue;
+            }
+            if (!o || !(*this)(*o, *n, inside)) return false;
+        }
+        is.drawn = was.drawn;
+        return true;
+    }
+};
 
 platform::CursorShape platformCursor(Cursor c) {
     switch (c) {
@@ -136,12 +246,14 @@ void Root::layoutFitting(const ProposedSize& proposal) {
 
 void Root::setContent(View content) {
     m_content = std::move(content);
+    m_inputsChanged = true;
     scheduleUpdate();
 }
 
 void Root::setEnvironment(Environment environment) {
     m_env = std::move(environment);
     m_buildEnv.reset();
+    m_inputsChanged = true;
     scheduleUpdate();
 }
 
@@ -166,7 +278,17 @@ void Root::update() {
         root.place({ alignedOrigin({ {}, area }, s, Alignment::center, LayoutDirection::leftToRight), s });
     }
     core.animator->update(root);
-    m_frames->changed();
+    const bool steady = core.keepsElements && !core.animator->isAnimating() && !m_inputsChanged && m_proposal == m_lastProposal
+                     && m_fitting == m_lastFitting && m_frames->current;
+    m_inputsChanged = false;
+    m_lastProposal = m_proposal;
+    m_lastFitting = m_fitting;
+    const Element* oldRoot = m_tree ? m_tree->root.get() : nullptr;
+    const bool same = steady && [&] {
+        const SameDrawing alike(*tree, oldRoot, &root, m_shaper);
+        return oldRoot ? alike(*oldRoot, root, false) : tree->takenOver.count(&root) && alike.kept(root);
+    }();
+    if (!same) m_frames->changed();
     std::unique_ptr<Tree> old = std::exchange(m_tree, std::move(tree));
     Tree& t = *m_tree;
 
@@ -271,6 +393,7 @@ const Root::Frames& Root::recorded() {
     if (!f.current) {
         DamageCanvas recording(m_shaper);
         drawTree(recording, &recording, nullptr);
+        ++m_recordings;
         f.current = recording.take();
     }
     if (!f.damage) {

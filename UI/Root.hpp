@@ -55,6 +55,7 @@ public:
     void setHostPanel(std::weak_ptr<platform::Panel> panel) {
         m_host = std::move(panel);
         m_buildEnv.reset();
+        m_inputsChanged = true;
     }
     std::shared_ptr<platform::Panel> hostPanel() const { return m_host.lock(); }
     // The height of the panel events are measured in.
@@ -78,6 +79,8 @@ public:
     int elementsKept() const;
     // How many blurred backdrops were made, for tests of materials.
     int backdropBlurs() const;
+    // How many times the whole tree was recorded to find what changed, over every update and animation frame.
+    int recordings() const { return m_recordings; }
     const detail::Element* rootElement() const;
 
 private:
@@ -104,6 +107,12 @@ private:
     bool m_fitting { true };
     bool m_scheduled { false };
     int m_updates { 0 };
+    int m_recordings { 0 };
+    // What the last update was built and laid out from besides the tree: an update from the same, whose tree
+    // draws what the last one did, leaves the recorded frame as it is.
+    bool m_inputsChanged { true };
+    ProposedSize m_lastProposal {};
+    bool m_lastFitting { true };
 };
 
 }

@@ -249,6 +249,7 @@ public:
             if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
         }
         if (best == m_free.end()) {
+            ++QPainterCanvas::counts().imagesAllocated;
             LayerBuffer fresh { std::make_unique<QImage>(want, QImage::Format_ARGB32_Premultiplied), {}, {}, {}, {} };
             fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
             fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
@@ -621,6 +622,11 @@ void QPainterCanvas::releaseLayerBuffers() {
 
 std::size_t QPainterCanvas::keptLayerBytes() { return std::size_t(keptLayers().bytes()); }
 
+QPainterCanvas::Counts& QPainterCanvas::counts() {
+    thread_local Counts c;
+    return c;
+}
+
 void QPainterCanvas::ink(const QRectF& area, double reach) {
     Surface& s = *m_surfaces.back();
     QImage* image = s.activeImage();
@@ -852,6 +858,7 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) { o
 void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty) {
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
+    ++counts().layersDrawn;
     auto layer = std::make_unique<Surface>();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
     layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
@@ -891,6 +898,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         layer->offset = parent.offset;
         layer->reused = *kept;  // its images are shared, not copied
         m_surfaces.push_back(std::move(layer));
+        ++counts().layersPutBack;
         return true;
     }
     const QRect pixels = layerPixels(style, bounds);
@@ -1105,6 +1113,7 @@ void QPainterCanvas::endLayer() {
 void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from) {
     Surface& surface = *m_surfaces.back();
     if (surface.maskPainter && surface.maskKept) return;
+    counts().pixelsComposited += long(from.width()) * from.height();
     QPainter& p = surface.active();
     p.save();
     p.resetTransform();

@@ -67,6 +67,15 @@ public:
     static void releaseLayerBuffers();
     // What the layers' results kept on this thread hold.
     static std::size_t keptLayerBytes();
+    // What drawing on this thread did so far, for tests that count a frame's work: layers drawn into, layers
+    // put back from what was kept, pixels of layers blended back, and layer images made.
+    struct Counts {
+        long layersDrawn { 0 };
+        long layersPutBack { 0 };
+        long pixelsComposited { 0 };
+        long imagesAllocated { 0 };
+    };
+    static Counts& counts();
 
 private:
     struct Surface;

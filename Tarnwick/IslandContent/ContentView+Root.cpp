@@ -98,6 +98,8 @@ ui::View ContentView::islandContent(const ui::Environment& env) const {
     ui::View island = ui::ZStack({ selectedContent(env.get<ui::ReduceMotionKey>()) })
                           .frame(ui::size(size.width * f, size.height * f), p.isExpanded() ? ui::Alignment::top : ui::Alignment::center)
                           .clipShape(shell)
+                          // Kept as one layer over the surface: an opacity change of the surface composes it again.
+                          .compositingGroup()
                           .background(background(inherited))
                           .contentShape(shell)
                           .onTapGesture([self] { self.handleIslandTap(); })

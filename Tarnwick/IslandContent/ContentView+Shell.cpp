@@ -30,8 +30,10 @@ ui::View ContentView::background(ui::ColorScheme inherited) const {
         at.backgroundProgress = progress;
         return ui::View(at);
     };
-    return ui::View(AdaptiveIslandOpacitySurface { p.adaptiveOpacity, g ? settings.backgroundOpacity : 1.0, settings.adaptiveOpacityEnabled && open, drawn })
-        .shadow(ui::Color::black.opacity(s.onIsland ? 0 : s.opacity), s.radius, 0, s.y);
+    const ui::View adaptive(AdaptiveIslandOpacitySurface { p.adaptiveOpacity, g ? settings.backgroundOpacity : 1.0, settings.adaptiveOpacityEnabled && open, drawn });
+    // Its shadow only where it casts one: the surface keeps a layer of its own, and a shadow layer that casts
+    // nothing would be one more drawn again on every frame of an opacity change.
+    return s.onIsland || s.opacity <= 0 ? adaptive : adaptive.shadow(ui::Color::black.opacity(s.opacity), s.radius, 0, s.y);
 }
 
 void ContentView::pulseGlow() const {

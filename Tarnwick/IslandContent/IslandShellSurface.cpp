@@ -116,6 +116,9 @@ ui::View IslandShellSurface::body(const ui::Environment& env) const {
     }
     const Shadow& s1 = v.shadows[0];
     const Shadow& s2 = v.shadows[1];
+    // Shadows that cast nothing take no layers of their own: one layer keeps the surface, which an opacity
+    // change draws again on every frame.
+    if (s1.opacity <= 0 && s2.opacity <= 0) return composed.compositingGroup().allowsHitTesting(false);
     return composed.shadow(ui::Color::black.opacity(s1.opacity), s1.radius * f, 0, s1.y * f)
         .shadow(ui::Color::black.opacity(s2.opacity), s2.radius * f, 0, s2.y * f)
         .allowsHitTesting(false);

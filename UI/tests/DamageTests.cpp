@@ -20,6 +20,7 @@ public:
     Published<double> shift { this, 0 };
     Published<bool> redBehind { this, true };
     Published<bool> plate { this, true };  // the material shows
+    std::string note { "-" };               // read by a geometry reader, announced with the label
 };
 
 // Twenty rows of ten fixed cells (texts, symbols and shapes), one text reading the board's label, and a
@@ -150,6 +151,124 @@ TEST_F(DamageTest, AMaterialThatComesBackBlursAgainOnlyWhenWhatIsBehindItChanged
     ASSERT_TRUE(drew);
     EXPECT_EQ(root->backdropBlurs(), 2);
     EXPECT_EQ(canvas.commands(Kind::offscreen).size(), 1u);
+}
+
+class Poke : public ObservableObject {
+public:
+    Published<int> n { this, 0 };
+};
+
+// The rows of a grid as views of their own: two read the board (one shows its label), one draws a counter
+// read as it draws (and reads the poke), one shows the board's note through a geometry reader read as it is
+// placed.
+struct CountedRow {
+    int r;
+    Board* board;
+    Poke* poke;
+    const int* drawnCounter;
+    bool operator==(const CountedRow&) const = default;
+    View body(const Environment&) const {
+        Views cells;
+        for (int c = 0; c < 6; ++c) cells.push_back(Text(verbatim, std::to_string(r * 10 + c)).frame(ui::size(40, 16)));
+        if (r == 3) cells.push_back(Text(verbatim, board->label.get()).frame(ui::size(80, 16)));
+        if (r == 7) {
+            const int* counter = drawnCounter;
+            cells.push_back(CanvasView([counter](DrawingContext& dc) {
+                                dc.canvas.fill(platform::Path::rect({ {}, dc.size }), platform::Color { double(*counter % 7) / 7, 0, 0, 1 });
+                            }).frame(ui::size(16, 16)));
+        }
+        if (r == 9) {
+            Board* b = board;
+            cells.push_back(GeometryReader([b](const GeometryProxy&) { return View(Text(verbatim, b->note)); }).frame(ui::size(80, 16)));
+        }
+        const View row = HStack(VerticalAlignment::center, 0, cells);
+        if (r == 7) return row.observe(*poke);
+        return r == 3 || r == 5 ? row.observe(*board) : row;
+    }
+};
+struct CountedRows {
+    Board* board;
+    Poke* poke;
+    const int* drawnCounter;
+    bool operator==(const CountedRows&) const = default;
+    View body(const Environment&) const {
+        Views rows;
+        for (int r = 0; r < 12; ++r) rows.push_back(CountedRow { r, board, poke, drawnCounter });
+        return VStack(HorizontalAlignment::leading, 0, rows).padding(4);
+    }
+};
+
+class QuietUpdateTest : public ::testing::Test {
+protected:
+    QuietUpdateTest() {
+        platform::PanelConfiguration config;
+        config.contentRect = { 0, 0, 400, 220 };
+        panel = std::static_pointer_cast<platform::sim::SimPanel>(sim.panels.makePanel(config));
+        panel->setContent(root);
+        root->layout({ 400, 220 });
+        platform::sim::RecordingCanvas first;
+        EXPECT_TRUE(panel->display(first));
+    }
+    std::pair<bool, platform::sim::RecordingCanvas> displayed() {
+        loop.runUntilIdle();
+        platform::sim::RecordingCanvas canvas;
+        const bool drew = panel->display(canvas);
+        return { drew, std::move(canvas) };
+    }
+
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    platform::sim::FixedMetricTextShaper shaper;
+    Board board;
+    Poke poke;
+    int counter { 0 };
+    std::shared_ptr<Root> root = std::make_shared<Root>(CountedRows { &board, &poke, &counter }, shaper, &loop.main());
+    std::shared_ptr<platform::sim::SimPanel> panel;
+};
+
+TEST_F(QuietUpdateTest, AnAnnouncementThatChangesNothingRecordsNothingAgain) {
+    const int recordings = root->recordings(), bodies = root->bodyEvaluations();
+    for (int i = 0; i < 3; ++i) {
+        board.label = board.label.get();
+        auto [drew, canvas] = displayed();
+        EXPECT_FALSE(drew);
+        EXPECT_TRUE(canvas.commands().empty());
+    }
+    EXPECT_EQ(root->bodyEvaluations(), bodies + 3 * 2) << "the two rows that read the board";
+    EXPECT_EQ(root->recordings(), recordings);
+}
+
+// After quiet updates the elements built again know where they draw: a change then draws just itself, and
+// what lies beside it is still drawn where the damage reaches it.
+TEST_F(QuietUpdateTest, AChangeAfterQuietUpdatesDrawsWhatChanged) {
+    board.label = board.label.get();
+    ASSERT_FALSE(displayed().first);
+    const int recordings = root->recordings();
+    board.label = "Going";
+    auto [drew, canvas] = displayed();
+    ASSERT_TRUE(drew);
+    EXPECT_EQ(root->recordings(), recordings + 1);
+    EXPECT_EQ(canvas.texts("Going").size(), 1u);
+    const Rect text = testing::findAll(*root, testing::text("Going")).at(0).frame();
+    const Rect drawn = canvas.commands(Kind::clip).front()->bounds;
+    EXPECT_TRUE(drawn.contains(text));
+    EXPECT_LT(drawn.height(), 32);
+}
+
+// What a function reads as it draws, or as it is placed, can change while the views stay the same: such a
+// change is drawn.
+TEST_F(QuietUpdateTest, WhatIsReadWhileDrawingOrPlacingIsNotTakenAsUnchanged) {
+    counter = 3;
+    poke.n = 0;  // the row with the counter is built again
+    auto [drew, canvas] = displayed();
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(canvas.commands(Kind::fill).size(), 1u) << "the counter's square alone";
+
+    board.note = "Noted";
+    board.label = board.label.get();  // the row with the reader is taken over, and placed again
+    auto [drewNote, withNote] = displayed();
+    EXPECT_TRUE(drewNote);
+    EXPECT_EQ(withNote.texts("Noted").size(), 1u);
 }
 
 // The outline a panel without a compositor is cut to, from the shapes a frame fills.

@@ -248,6 +248,97 @@ void tilesAndHomePage() {
     }
 }
 
+// The open island while adaptive opacity moves between a calm and a busy background: each change animates
+// for 0.8 s; every frame of 1/60 s is drawn where it changed. Per change: frames drawn, the whole tree recorded,
+// bodies evaluated, and the frames' median, worst and total time.
+void adaptiveOpacity(double scale) {
+    char name[64];
+    std::snprintf(name, sizeof name, "adaptive opacity changes, expanded at %.2f", scale);
+    if (!chosen(name)) return;
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    Island island(loop, scale, false);
+    auto prefs = island.model->surfacePreferences.get();
+    for (bool dark : { false, true }) {
+        auto s = prefs.settingsForMode(dark);
+        s.adaptiveOpacityEnabled = true;
+        prefs.updateSettings(s, dark);
+    }
+    island.model->surfacePreferences = prefs;
+    island.presentation->togglePin();
+    loop.runUntilIdle();
+    island.show();
+    loop.runUntilIdle();
+    island.draw(true);
+    constexpr int changes = 6;
+    std::vector<double> times;
+    int frames = 0;
+    const int recordings = island.root->recordings(), bodies = island.root->bodyEvaluations();
+    const auto counts = platform::desktop::QPainterCanvas::counts();
+    for (int n = 0; n < changes; ++n) {
+        island.presentation->adaptiveOpacity.progress = n % 2 ? 0.2 : 0.85;
+        loop.runUntilIdle();
+        for (int step = 0; step < 60; ++step) {
+            loop.advance(1.0 / 60);
+            if (island.root->damage({ {}, island.panel }).isEmpty()) continue;
+            times.push_back(milliseconds([&] { drawChanged(island, false); }));
+            ++frames;
+        }
+    }
+    double total = 0;
+    for (double t : times) total += t;
+    const auto f = times.empty() ? Figures {} : figures(times);
+    const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    std::printf("%-44s %.1f frames, %.1f recordings, %.1f bodies a change; median %6.2f ms, worst %6.2f ms, %6.1f ms a change\n", name,
+                double(frames) / changes, double(island.root->recordings() - recordings) / changes,
+                double(island.root->bodyEvaluations() - bodies) / changes, f.median, worst, total / changes);
+    const auto now = platform::desktop::QPainterCanvas::counts();
+    const double n = std::max(1, frames);
+    std::printf("%-44s a frame: %.1f layers drawn, %.1f put back, %.0f k pixels composited, %.1f images made\n", "", (now.layersDrawn - counts.layersDrawn) / n,
+                (now.layersPutBack - counts.layersPutBack) / n, (now.pixelsComposited - counts.pixelsComposited) / n / 1000,
+                (now.imagesAllocated - counts.imagesAllocated) / n);
+}
+
+// What a playing track costs, compact and open, over 10 s of the virtual clock drawn at 20 frames a second
+// where it changed: updates, bodies evaluated, whole-tree recordings, frames drawn, and the Qt canvas's layers
+// and pixels.
+void playing() {
+    for (bool open : { false, true }) {
+        const char* name = open ? "a track playing, expanded at 1.00" : "a track playing, compact";
+        if (!chosen(name)) continue;
+        VirtualRunLoop loop;
+        platform::sim::SimMachine sim { loop };
+        Island island(loop, 1, false);
+        NowPlayingState track;
+        track.title = "Blue Train";
+        track.artist = "Quintet";
+        track.duration = 643;
+        track.elapsed = 61;
+        track.isPlaying = true;
+        if (open) island.presentation->togglePin();
+        loop.runUntilIdle();
+        island.show();
+        island.model->start();
+        loop.runUntilIdle();
+        island.model->nowPlaying = track;
+        loop.runUntilIdle();
+        loop.advance(2);
+        island.draw(true);
+        const int updates = island.root->updateCount(), bodies = island.root->bodyEvaluations(), recordings = island.root->recordings();
+        const auto counts = platform::desktop::QPainterCanvas::counts();
+        int draws = 0;
+        double ms = 0;
+        for (int step = 0; step < 10 * 20; ++step) {
+            loop.advance(0.05);
+            ms += milliseconds([&] { draws += island.draw(false); });
+        }
+        const auto now = platform::desktop::QPainterCanvas::counts();
+        std::printf("%-44s over 10 s: %d updates, %d bodies, %d recordings, %d frames drawn (%.1f ms), %ld layers drawn, %ld k pixels composited\n",
+                    name, island.root->updateCount() - updates, island.root->bodyEvaluations() - bodies, island.root->recordings() - recordings, draws, ms,
+                    now.layersDrawn - counts.layersDrawn, (now.pixelsComposited - counts.pixelsComposited) / 1000);
+    }
+}
+
 void rest() {
     if (!chosen("at rest")) return;
     VirtualRunLoop loop;
@@ -332,6 +423,8 @@ int main(int argc, char** argv) {
                 return true;
             });
     tilesAndHomePage();
+    for (double scale : { 1.0, 1.25 }) adaptiveOpacity(scale);
+    playing();
     rest();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The island's root drawn through the Qt canvas on a 1512 × 982 notched display and a 1920 × 1080 plain one,
 // written to the build folder to be looked at: at rest, and open in both schemes with merged and dock-style
 // glass at island scales 1 and 1.25.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
+
+// Qt last: its keyword macros clash with our Signal.
+#include <QImage>
 
 namespace tarnwick {
 namespace {
@@ -93,6 +97,89 @@ TEST_F(IslandRootPictures, RestingAndOpenOnBothDisplays) {
             }
         }
     }
+}
+
+// The open island in a panel that keeps what it drew, as a panel does: each frame draws where it changed, and
+// the Qt canvas counts the layers it draws and puts back.
+class IslandFrameCounts : public IslandRootPictures {
+protected:
+    std::unique_ptr<testing::LaidOutView> laid;
+    QImage store;
+    Size panel;
+
+    void open() {
+        setGlass(false);
+        auto prefs = model->surfacePreferences.get();
+        for (bool dark : { false, true }) {
+            auto s = prefs.settingsForMode(dark);
+            s.adaptiveOpacityEnabled = true;
+            prefs.updateSettings(s, dark);
+        }
+        model->surfacePreferences = prefs;
+        presentation->togglePin();
+        loop.runUntilIdle();
+        const double f = presentation->effectiveScale();
+        const Size island = presentation->islandSize();
+        panel = { island.width * f + 120, island.height * f + 60 };
+        laid = std::make_unique<testing::LaidOutView>(View(view()), ProposedSize { panel.width, panel.height }, Environment {}, &shaper, &loop.main());
+        loop.runUntilIdle();
+        loop.advance(2);
+        loop.runUntilIdle();
+        store = QImage(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
+        store.fill(Qt::transparent);
+        drawFrame(true);
+    }
+    bool drawFrame(bool all = false) {
+        const Rect bounds { {}, panel };
+        const Rect damage = laid->root().damage(bounds);
+        const Rect region = all ? bounds : damage;
+        if (region.isEmpty()) return false;
+        QPainterCanvas canvas(store, 2, region);
+        laid->root().draw(canvas);
+        canvas.finish();
+        return true;
+    }
+};
+
+TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
+    open();
+    presentation->adaptiveOpacity.progress = 0.85;
+    loop.runUntilIdle();
+    const int bodies = laid->root().bodyEvaluations();
+    const auto before = QPainterCanvas::counts();
+    int frames = 0;
+    long imagesAfterFirstFrame = 0;
+    for (int i = 0; i < 60; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+        if (frames == 1 && !imagesAfterFirstFrame) imagesAfterFirstFrame = QPainterCanvas::counts().imagesAllocated;
+    }
+    const auto after = QPainterCanvas::counts();
+    EXPECT_GE(frames, 30) << "it animates";
+    EXPECT_EQ(laid->root().bodyEvaluations(), bodies) << "no body is evaluated while it animates";
+    EXPECT_GE(after.layersPutBack - before.layersPutBack, frames) << "what lies over the surface is put back each frame";
+    EXPECT_LE(after.layersDrawn - before.layersDrawn, 2 * frames) << "only the layer that casts the island's shadow and the surface's own";
+    EXPECT_EQ(after.imagesAllocated, imagesAfterFirstFrame) << "the layer images of the first frame serve the rest";
+    std::printf("per frame: %.1f layers drawn, %.1f put back, %.0f pixels composited\n", double(after.layersDrawn - before.layersDrawn) / frames,
+                double(after.layersPutBack - before.layersPutBack) / frames, double(after.pixelsComposited - before.pixelsComposited) / frames);
+}
+
+// The island's root view reads the model and the presentation, so an announcement of either that changes
+// nothing builds the tree and records it once, and draws nothing: no layer is drawn.
+TEST_F(IslandFrameCounts, AnAnnouncementThatChangesNothingDrawsNothing) {
+    open();
+    const auto before = QPainterCanvas::counts();
+    for (const auto& announce : std::vector<std::function<void()>> {
+             [&] { presentation->adaptiveOpacity.progress = presentation->adaptiveOpacity.progress.get(); },
+             [&] { model->nowPlaying = model->nowPlaying.get(); } }) {
+        const int recordings = laid->root().recordings();
+        announce();
+        loop.runUntilIdle();
+        EXPECT_FALSE(drawFrame());
+        EXPECT_LE(laid->root().recordings(), recordings + 1);
+    }
+    EXPECT_EQ(QPainterCanvas::counts().layersDrawn, before.layersDrawn);
+    EXPECT_EQ(QPainterCanvas::counts().pixelsComposited, before.pixelsComposited);
 }
 
 }
