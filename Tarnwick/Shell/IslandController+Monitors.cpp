@@ -10,6 +10,7 @@
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandPanel.hpp"
+#include "UI/SecondaryClickEvents.hpp"
 
 namespace tarnwick {
 
@@ -174,10 +175,13 @@ void IslandController::handlePageCycleClick(const Event& event) {
     if (!isPlainPage(p, true)) return;
     if (SecondaryClickRegion::handleRightMouseDown(event)) return;
     const std::int64_t number = event.eventNumber;
-    // A secondary-click target that consumes the same click by the next turn keeps the page.
+    // A secondary-click target or a view's own secondary click (a tile's or a cell's menu) that takes the
+    // same click by the next turn keeps the page.
     MainQueue::shared().async([weak = std::weak_ptr<IslandPresentation>(sp->presentation), number] {
         auto presentation = weak.lock();
-        if (!presentation || number == SecondaryClickTarget::lastConsumedEventNumber) return;
+        if (!presentation || number == SecondaryClickTarget::lastConsumedEventNumber
+            || number == ui::lastSecondaryClickEventNumber())
+            return;
         presentation->stepPage(1, true);
     });
 }

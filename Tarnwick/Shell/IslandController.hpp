@@ -179,6 +179,8 @@ public:
     void pointerTick();
     bool isPointerOverIsland(const ScreenPanel& screenPanel, const std::vector<Rect>& rects, Point islandPoint,
                              Point screenPoint) const;
+    static bool isPointerOverIslandPlaces(const IslandPresentation& presentation, const std::vector<Rect>& rects,
+                                          Point islandPoint);
     static bool isPointerOverChildWindow(const platform::Panel& window, Point screenPoint);
     // Tests: every tick works and the tick's clock never rests.
     void setPointerTickAlwaysWorks(bool always) { m_pointer.alwaysWorks = always; }

@@ -31,6 +31,9 @@ struct IslandControllerPointer {
         bool operator==(const Sample&) const = default;
     };
     std::optional<Sample> lastSample;
+    // Per display: where the pointer last stood over the open island's own places. Until it moves from
+    // there it has not left, even when the island's size changed under it.
+    std::map<std::uint32_t, Point> stillOverIslandAt;
     // Something the tick reads announced a change since the last tick that worked.
     bool needsTick { true };
     // A deadline the tick itself checks (a hover dwell, an edge dwell, a dock's idle dismissal) is pending.
