@@ -51,6 +51,8 @@ struct PrimaryDockPress {
     std::weak_ptr<IslandPresentation> presentation;
     std::uint64_t revision { 0 };
     std::int64_t windowNumber { 0 };
+    // Whether the island was pinned at the press: a selection that unpinned it opened nothing to enter.
+    bool wasPinned { false };
 };
 
 // The docks' menus and presses.

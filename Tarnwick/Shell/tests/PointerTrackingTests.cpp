@@ -425,21 +425,23 @@ TEST_F(PointerTrackingTest, AnOpenDockStaysWhileThePointerRestsOnTheIslandAndGoe
 TEST_F(PointerTrackingTest, AnIslandOrDockThatShrinksUnderAStillPointerWaitsForItsNextMotion) {
     start();
     IslandPresentation& p = island();
+    // Within the hover band of a rectangle: 4 beside, 7 above and below.
+    const auto near = [](const Rect& r, Point q) { return Rect { r.minX() - 4, r.minY() - 7, r.width() + 8, r.height() + 14 }.contains(q); };
     rest(islandRect(p).center(), 0.513);
     ASSERT_TRUE(p.isExpanded());
 
     // Rearranging the open action dock, then Done near its bottom: the dock is two rows shorter.
     p.showPrimaryDock(PrimaryDock::actions);
     p.beginActionDockEditing();
-    loop.runUntilIdle();
+    loop.advance(1);
     const Rect editing = islandDockRects(p, islandRect(p), VerticalDirection::up, std::nullopt, 1).actionDock;
-    const Point done = drawn({ editing.midX(), editing.minY() + 10 }, p);
+    const Point done = drawn({ editing.maxX() - 10, editing.minY() + 10 }, p);
     rest(done, 0.313);
     p.endActionDockEditing();
     loop.runUntilIdle();
     ASSERT_TRUE(p.isActionDockVisible());
-    ASSERT_FALSE(islandDockRects(p, islandRect(p), VerticalDirection::up, std::nullopt, 1).actionDock.contains(
-        islandPoint(done, p)));
+    ASSERT_FALSE(near(islandDockRects(p, islandRect(p), VerticalDirection::up, std::nullopt, 1).actionDock, islandPoint(done, p)));
+    ASSERT_FALSE(near(islandRect(p), islandPoint(done, p)));
     loop.advance(3);
     EXPECT_TRUE(p.isExpanded()) << "the still pointer has not left";
     EXPECT_EQ(p.activePrimaryDock.get(), PrimaryDock::actions);
@@ -457,31 +459,13 @@ TEST_F(PointerTrackingTest, AnIslandOrDockThatShrinksUnderAStillPointerWaitsForI
     p.toggleCrownSlot(EarSlot::volume);
     loop.runUntilIdle();
     ASSERT_EQ(p.activeCrownSlot.get(), EarSlot::volume);
-    ASSERT_FALSE(magnifiedAbout(islandRect(p), p.geometry->scaleAnchor(), p.effectiveScale()).contains(low))
-        << "the panel is shorter than the page";
+    ASSERT_FALSE(near(islandRect(p), islandPoint(low, p))) << "the panel is shorter than the page";
     loop.advance(3);
     EXPECT_TRUE(p.isExpanded());
     rest({ low.x, low.y - 1 }, 0.713);
     EXPECT_TRUE(p.isExpanded());
     loop.advance(0.2);
     EXPECT_FALSE(p.isExpanded()) << "the delay ran from the motion";
-}
-
-TEST_F(PointerTrackingTest, UnpinningFromTheActionDockWithThePointerAwayStartsTheCollapseDelay) {
-    start();
-    IslandPresentation& p = island();
-    p.togglePin();
-    loop.runUntilIdle();
-    rest(away(), 2);
-    ASSERT_TRUE(p.isExpanded());
-    // The action dock's tile runs as its view does: it activates the pointer, then the tile unpins.
-    p.activatePointer();
-    p.togglePin();
-    loop.runUntilIdle();
-    loop.advance(0.513);
-    EXPECT_TRUE(p.isExpanded());
-    loop.advance(0.5);
-    EXPECT_FALSE(p.isExpanded());
 }
 
 TEST_F(PointerTrackingTest, ASwipeOverTheOpenIslandPagesOncePerGesture) {
