@@ -1,4 +1,5 @@
 #include "UI/HitTesting.hpp"
+#include "UI/SecondaryClickEvents.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -177,9 +178,13 @@ void EventRouter::dismissHelp() {
 
 namespace {
 thread_local const platform::Event* routing = nullptr;
+std::int64_t secondaryClickEventNumber = -1;
 }
 
 const platform::Event* currentEvent() { return routing; }
+
+std::int64_t secondaryClickTakenEventNumber() { return secondaryClickEventNumber; }
+
 
 bool EventRouter::handle(Tree& tree, const platform::Event& e, Point p) {
     using platform::EventType;
@@ -224,6 +229,7 @@ bool EventRouter::pointerDown(Tree& tree, const platform::Event& e, Point p) {
     if (secondary) {
         for (auto it = path.rbegin(); it != path.rend(); ++it)
             if (const Interaction* i = interactionOf(*it); i && i->secondaryClick) {
+                secondaryClickEventNumber = e.eventNumber;
                 i->secondaryClick(e.screenLocation);
                 return true;
             }
@@ -457,5 +463,11 @@ bool EventRouter::scroll(Tree& tree, const platform::Event& e, Point p) {
     }
     return false;
 }
+
+}
+
+namespace tarnwick::ui {
+
+std::int64_t lastSecondaryClickEventNumber() { return detail::secondaryClickTakenEventNumber(); }
 
 }

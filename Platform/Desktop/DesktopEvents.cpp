@@ -453,10 +453,16 @@ std::optional<Event> DesktopEvents::fromQt(DesktopPanel& panel, const QInputEven
         place(we.position());
         e.type = EventType::scrollWheel;
         e.hasPreciseScrollingDeltas = !we.pixelDelta().isNull();
-        e.deltaX = we.angleDelta().x() / 120.0;
-        e.deltaY = we.angleDelta().y() / 120.0;
-        e.scrollingDeltaX = e.hasPreciseScrollingDeltas ? we.pixelDelta().x() : e.deltaX;
-        e.scrollingDeltaY = e.hasPreciseScrollingDeltas ? we.pixelDelta().y() : e.deltaY;
+        QPoint angle = we.angleDelta(), pixels = we.pixelDelta();
+        // Shift with a vertical wheel scrolls sideways on this desktop.
+        if ((we.modifiers() & Qt::ShiftModifier) && angle.x() == 0 && pixels.x() == 0 && (angle.y() != 0 || pixels.y() != 0)) {
+            angle = { angle.y(), 0 };
+            pixels = { pixels.y(), 0 };
+        }
+        e.deltaX = angle.x() / 120.0;
+        e.deltaY = angle.y() / 120.0;
+        e.scrollingDeltaX = e.hasPreciseScrollingDeltas ? pixels.x() : e.deltaX;
+        e.scrollingDeltaY = e.hasPreciseScrollingDeltas ? pixels.y() : e.deltaY;
         if (we.phase() == Qt::ScrollMomentum) e.momentumPhase = eventPhase::changed;
         else e.phase = phaseOfQt(we.phase());
         break;

@@ -65,8 +65,11 @@ void ActionNavigationDock::run(const Tile& tile) const {
         p.primaryDockHoverDismissal.idleDeadline.reset();
         p.syncPresentationStyle();
     }
+    const bool wasPinned = p.isPinned.get();
     if (onRun) onRun(tile);
-    if (p.isShowingPane()) {
+    // Unpinning opens nothing to enter: a pointer that leaves afterwards starts the collapse delay.
+    const bool unpinned = wasPinned && !p.isPinned.get();
+    if (p.isShowingPane() && !unpinned) {
         p.pendingDetachedDockPaneEntry = true;
         p.syncPresentationStyle();
     }

@@ -10,6 +10,7 @@
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandPanel.hpp"
+#include "UI/SecondaryClickEvents.hpp"
 
 namespace tarnwick {
 
@@ -174,10 +175,13 @@ void IslandController::handlePageCycleClick(const Event& event) {
     if (!isPlainPage(p, true)) return;
     if (SecondaryClickRegion::handleRightMouseDown(event)) return;
     const std::int64_t number = event.eventNumber;
-    // A secondary-click target that consumes the same click by the next turn keeps the page.
+    // A secondary-click target or a view's own secondary click (a tile's or a cell's menu) that takes the
+    // same click by the next turn keeps the page.
     MainQueue::shared().async([weak = std::weak_ptr<IslandPresentation>(sp->presentation), number] {
         auto presentation = weak.lock();
-        if (!presentation || number == SecondaryClickTarget::lastConsumedEventNumber) return;
+        if (!presentation || number == SecondaryClickTarget::lastConsumedEventNumber
+            || number == ui::lastSecondaryClickEventNumber())
+            return;
         presentation->stepPage(1, true);
     });
 }
@@ -223,7 +227,8 @@ void IslandController::recordPrimaryDockPress(const Event& event) {
     const Point s = window->convertPointToScreen(event.locationInWindow);
     if (!p.activePrimaryDock.get() || p.isPageEditorOpen.get() || p.activeDetachedDockMenu.get() || !primaryDockContains(p, s))
         return;
-    m_docks.primaryDockPresses[event.buttonNumber] = { sp->presentation, p.primaryDockRevision, window->windowNumber() };
+    m_docks.primaryDockPresses[event.buttonNumber] = { sp->presentation, p.primaryDockRevision, window->windowNumber(),
+                                                       p.isPinned.get() };
     pointerStateDidChange();
 }
 
@@ -240,18 +245,21 @@ void IslandController::resolvePrimaryDockPress(const Event& event) {
     if (!sp) return;
     if (!primaryDockContains(*sp->presentation, window->convertPointToScreen(event.locationInWindow))) return;
     std::weak_ptr<IslandController> weak = weak_from_this();
-    MainQueue::shared().async([weak, presentation = press.presentation, revision = press.revision] {
-        if (auto self = weak.lock()) self->confirmPrimaryDockSelection(presentation, revision);
+    MainQueue::shared().async([weak, presentation = press.presentation, revision = press.revision, wasPinned = press.wasPinned] {
+        if (auto self = weak.lock()) self->confirmPrimaryDockSelection(presentation, revision, wasPinned);
     });
 }
 
-void IslandController::confirmPrimaryDockSelection(const std::weak_ptr<IslandPresentation>& weak, std::uint64_t revision) {
+void IslandController::confirmPrimaryDockSelection(const std::weak_ptr<IslandPresentation>& weak, std::uint64_t revision,
+                                                   bool wasPinned) {
     const auto p = weak.lock();
     if (!p || p->primaryDockRevision != revision || !p->activePrimaryDock.get() || p->isPageEditorOpen.get()
         || p->activeDetachedDockMenu.get())
         return;
     p->activateFromInteraction();
-    if (p->isShowingPane()) {
+    // Unpinning opens nothing to enter: a pointer that leaves afterwards starts the collapse delay.
+    const bool unpinned = wasPinned && !p->isPinned.get();
+    if (p->isShowingPane() && !unpinned) {
         p->pendingDetachedDockPaneEntry = true;
         p->syncPresentationStyle();
     }

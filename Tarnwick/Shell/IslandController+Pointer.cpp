@@ -174,7 +174,20 @@ void IslandController::runPointerTick(Point screenPoint, unsigned buttons) {
         // The size measured by the dock pass stands only for the menu tile it was measured for.
         const bool sameTile = p.recentAppsDockActionTile.get() == docks.recentAppsDockTile;
         const auto rects = interactiveRects(p, sameTile ? std::optional<Size>(docks.recentAppsDockSize) : std::nullopt);
-        pointerInside[sp.displayID] = isPointerOverIsland(sp, rects, ip, screenPoint) || heldOpen;
+        const bool overPlaces = isPointerOverIslandPlaces(p, rects, ip);
+        bool over = overPlaces || isPointerOverChildWindow(sp.panel->window(), screenPoint);
+        // A pointer that has not moved has not left: a panel, pane or dock that shrank under it waits for
+        // its next motion.
+        auto& still = m_pointer.stillOverIslandAt;
+        if (!p.isExpanded()) still.erase(sp.displayID);
+        else if (overPlaces) still[sp.displayID] = screenPoint;
+        else if (const auto it = still.find(sp.displayID); it != still.end() && it->second == screenPoint) over = true;
+        else still.erase(sp.displayID);
+        pointerInside[sp.displayID] = over || heldOpen;
+        // The open primary dock stays while the pointer is over it or the island.
+        if (over)
+            for (auto& [presentation, keep] : keepDocks)
+                if (presentation == sp.presentation) keep = true;
 
         platform::Panel& window = sp.panel->window();
         const bool withinPanel = innerArea(sp).contains(screenPoint) || services().events->pressedMouseButtons() != 0;
@@ -240,13 +253,16 @@ bool IslandController::isHeldOpen(const ScreenPanel& sp) const {
 
 bool IslandController::isPointerOverIsland(const ScreenPanel& sp, const std::vector<Rect>& rects, Point ip,
                                            Point screenPoint) const {
-    const IslandPresentation& p = *sp.presentation;
+    return isPointerOverIslandPlaces(*sp.presentation, rects, ip) || isPointerOverChildWindow(sp.panel->window(), screenPoint);
+}
+
+bool IslandController::isPointerOverIslandPlaces(const IslandPresentation& p, const std::vector<Rect>& rects, Point ip) {
     const bool recentAppsDock = p.isExpanded() && p.isRecentAppsDockAvailable();
     double band = p.isWindowShelfPaneVisible() || recentAppsDock ? 7.8 : 7.0;
     if (recentAppsDock && p.recentAppsDockActionTile.get()) band = 7.0;
     for (const Rect& r : rects)
         if (Rect { r.minX() - 4, r.minY() - band, r.width() + 8, r.height() + 2 * band }.contains(ip)) return true;
-    return isPointerOverChildWindow(sp.panel->window(), screenPoint);
+    return false;
 }
 
 bool IslandController::isPointerOverChildWindow(const platform::Panel& window, Point screenPoint) {

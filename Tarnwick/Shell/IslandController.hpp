@@ -179,6 +179,8 @@ public:
     void pointerTick();
     bool isPointerOverIsland(const ScreenPanel& screenPanel, const std::vector<Rect>& rects, Point islandPoint,
                              Point screenPoint) const;
+    static bool isPointerOverIslandPlaces(const IslandPresentation& presentation, const std::vector<Rect>& rects,
+                                          Point islandPoint);
     static bool isPointerOverChildWindow(const platform::Panel& window, Point screenPoint);
     // Tests: every tick works and the tick's clock never rests.
     void setPointerTickAlwaysWorks(bool always) { m_pointer.alwaysWorks = always; }
@@ -262,7 +264,8 @@ private:
                             int settingsScreenCount, EdgeZones& edgeZones, KeepDocks& keepDocks);
     void dockRevealPass(const EdgeZones& edgeZones, const KeepDocks& keepDocks, bool buttonDown, double now);
     const ScreenPanel* screenPanelOf(const std::shared_ptr<platform::Panel>& window) const;
-    void confirmPrimaryDockSelection(const std::weak_ptr<IslandPresentation>& presentation, std::uint64_t revision);
+    void confirmPrimaryDockSelection(const std::weak_ptr<IslandPresentation>& presentation, std::uint64_t revision,
+                                     bool wasPinned);
     // Held open with no dock showing and Files closed: the panel's inner area takes the mouse too.
     bool takesInnerArea(const ScreenPanel& screenPanel) const;
     Rect innerArea(const ScreenPanel& screenPanel) const;

@@ -31,6 +31,9 @@ struct IslandControllerPointer {
         bool operator==(const Sample&) const = default;
     };
     std::optional<Sample> lastSample;
+    // Per display: where the pointer last stood over the open island's own places. Until it moves from
+    // there it has not left, even when the island's size changed under it.
+    std::map<std::uint32_t, Point> stillOverIslandAt;
     // Something the tick reads announced a change since the last tick that worked.
     bool needsTick { true };
     // A deadline the tick itself checks (a hover dwell, an edge dwell, a dock's idle dismissal) is pending.
@@ -48,6 +51,8 @@ struct PrimaryDockPress {
     std::weak_ptr<IslandPresentation> presentation;
     std::uint64_t revision { 0 };
     std::int64_t windowNumber { 0 };
+    // Whether the island was pinned at the press: a selection that unpinned it opened nothing to enter.
+    bool wasPinned { false };
 };
 
 // The docks' menus and presses.

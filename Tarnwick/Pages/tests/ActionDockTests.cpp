@@ -214,6 +214,25 @@ TEST_F(ActionDock, RunningATileKeepsThePrimaryDockAndEntersAPaneItOpened) {
     EXPECT_EQ(runs, 0) << "a dock the island does not show runs nothing";
 }
 
+TEST_F(ActionDock, UnpinningFromTheDockLeavesNoPaneToEnterSoLeavingStartsTheCollapseDelay) {
+    useTiles({ Kind::togglePin });
+    showDock();
+    ASSERT_TRUE(presentation->isPinned.get());
+    auto dockValue = dockView();
+    dockValue.onRun = [this](const Tile&) { presentation->togglePin(); };
+    auto view = show(ui::View(dockValue));
+    view->click(row(0));
+    ASSERT_FALSE(presentation->isPinned.get());
+    EXPECT_FALSE(presentation->pendingDetachedDockPaneEntry);
+    // The pointer tick with the pointer away from the dock and the island.
+    presentation->updatePointerHover(false);
+    loop.advance(0.5);
+    EXPECT_TRUE(presentation->isExpanded());
+    presentation->closePrimaryDock();
+    loop.advance(0.4);
+    EXPECT_FALSE(presentation->isExpanded()) << "the collapse delay ran from the leaving";
+}
+
 TEST_F(ActionDock, TheLessonOutlinesTheFilesTileAtStepFourAndThePinTileAtStepFive) {
     useTiles({ Kind::openFiles, Kind::togglePin });
     const auto dockValue = dockView();

@@ -10,6 +10,8 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Shell/IslandHitTargetView.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Environment.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Shell/IslandPanel.hpp"
@@ -222,6 +224,56 @@ TEST_F(PointerTrackingTest, ARightClickOnThePlainPageStepsToTheNextPageWrapping)
     EXPECT_EQ(p.expandedPage.get().rawValue, ids.front()) << "from the last page to the first";
 }
 
+// A tile offers its secondary action on a right click as on a control-click; the page stays.
+TEST_F(PointerTrackingTest, ARightClickOnATileOpensItsQuickActionsAndDoesNotPage) {
+    start();
+    IslandPresentation& p = island();
+    using S = IslandPageSection;
+    IslandPageLibrary library;
+    library.pages = { IslandPage { .id = 0, .name = "Controls", .symbol = "switch.2", .sections = { S::actions } },
+                      IslandPage { .id = 1, .name = "Home", .symbol = "house", .sections = { S::nowPlaying } } };
+    controller->model().pageLibrary = library;
+    rest(islandRect(p).center(), 0.513);
+    ASSERT_TRUE(p.isExpanded());
+    p.openPage(0);
+    ASSERT_EQ(p.expandedPage.get().rawValue, 0);
+    loop.advance(1);
+    const auto* content = dynamic_cast<IslandHitTargetView*>(window().content().get());
+    ASSERT_TRUE(content && content->hostingView());
+    const auto root = std::dynamic_pointer_cast<ui::Root>(content->hostingView()->root());
+    ASSERT_TRUE(root);
+    const auto& tiles = controller->model().tiles.get();
+    ASSERT_FALSE(tiles.empty());
+    const std::int64_t page = p.expandedPage.get().rawValue;
+    for (const bool control : { false, true }) {
+        const Tile& tile = control ? tiles.back() : tiles.front();
+        const auto found = ui::testing::findAll(*root, ui::testing::identifier("tile-face-" + tile.id.uuidString()));
+        ASSERT_FALSE(found.empty()) << tile.label;
+        const Point c = found.front().frame().center();
+        const Rect f = window().frame();
+        const Point at { f.minX() + c.x, f.maxY() - c.y };
+        rest(at, 0.213);
+        if (control) {
+            for (const auto type : { platform::EventType::leftMouseDown, platform::EventType::leftMouseUp }) {
+                auto e = platform::Event::mouse(type, at);
+                e.modifierFlags = ui::modifierFlag::control;
+                sim.events.post(e);
+            }
+        } else {
+            sim.events.click(at, 1);
+        }
+        loop.runUntilIdle();
+        // Its quick actions, or its editor where it has no more than two.
+        const auto quick = p.activeQuickActionTile.get();
+        EXPECT_TRUE((quick && quick->id == tile.id) || p.editingHomeActionTileID.get() == tile.id)
+            << (control ? "control-click" : "right click");
+        EXPECT_EQ(p.expandedPage.get().rawValue, page) << (control ? "control-click" : "right click");
+        p.activeQuickActionTile = std::nullopt;
+        p.editingHomeActionTileID = std::nullopt;
+        loop.advance(0.5);
+    }
+}
+
 TEST_F(PointerTrackingTest, HotKeysOpenPanesOnTheTargetIslandAndHoldItOpen) {
     start();
     IslandPresentation& p = island();
@@ -347,6 +399,73 @@ TEST_F(PointerTrackingTest, AContextMenuOverTheActionDockKeepsItOpenUntilItClose
     EXPECT_DOUBLE_EQ(*p.primaryDockHoverDismissal.idleDeadline, Clock::uptime() + 1.0);
     loop.advance(1.2);
     EXPECT_FALSE(p.activePrimaryDock.get()) << "then the idle dismissal runs afresh";
+}
+
+TEST_F(PointerTrackingTest, AnOpenDockStaysWhileThePointerRestsOnTheIslandAndGoesASecondAfterItLeaves) {
+    start();
+    IslandPresentation& p = island();
+    p.togglePin();
+    loop.runUntilIdle();
+    // The toggle's hover shows the dock; the pointer stays on the toggle, in the header away from the edges.
+    const Point toggle = drawn({ islandRect(p).midX() + 60, islandRect(p).maxY() - 20 }, p);
+    rest(toggle, 0.113);
+    p.showPrimaryDock(PrimaryDock::actions);
+    rest(toggle, 3);
+    EXPECT_EQ(p.activePrimaryDock.get(), PrimaryDock::actions) << "the pointer on the island keeps the dock";
+    rest(drawn(islandRect(p).center(), p), 0.513);
+    EXPECT_EQ(p.activePrimaryDock.get(), PrimaryDock::actions);
+    rest(away(), 0.913);
+    EXPECT_EQ(p.activePrimaryDock.get(), PrimaryDock::actions) << "the second after leaving has not passed";
+    loop.advance(0.2);
+    EXPECT_FALSE(p.activePrimaryDock.get());
+}
+
+// After a click under a still pointer the island or its dock can shrink away from it: the pointer has not
+// left until it moves, and then the usual delays run.
+TEST_F(PointerTrackingTest, AnIslandOrDockThatShrinksUnderAStillPointerWaitsForItsNextMotion) {
+    start();
+    IslandPresentation& p = island();
+    // Within the hover band of a rectangle: 4 beside, 7 above and below.
+    const auto near = [](const Rect& r, Point q) { return Rect { r.minX() - 4, r.minY() - 7, r.width() + 8, r.height() + 14 }.contains(q); };
+    rest(islandRect(p).center(), 0.513);
+    ASSERT_TRUE(p.isExpanded());
+
+    // Rearranging the open action dock, then Done near its bottom: the dock is two rows shorter.
+    p.showPrimaryDock(PrimaryDock::actions);
+    p.beginActionDockEditing();
+    loop.advance(1);
+    const Rect editing = islandDockRects(p, islandRect(p), VerticalDirection::up, std::nullopt, 1).actionDock;
+    const Point done = drawn({ editing.maxX() - 10, editing.minY() + 10 }, p);
+    rest(done, 0.313);
+    p.endActionDockEditing();
+    loop.runUntilIdle();
+    ASSERT_TRUE(p.isActionDockVisible());
+    ASSERT_FALSE(near(islandDockRects(p, islandRect(p), VerticalDirection::up, std::nullopt, 1).actionDock, islandPoint(done, p)));
+    ASSERT_FALSE(near(islandRect(p), islandPoint(done, p)));
+    loop.advance(3);
+    EXPECT_TRUE(p.isExpanded()) << "the still pointer has not left";
+    EXPECT_EQ(p.activePrimaryDock.get(), PrimaryDock::actions);
+    rest({ done.x + 2, done.y - 2 }, 0.713);
+    EXPECT_TRUE(p.isExpanded()) << "moved outside: the collapse delay starts";
+    loop.advance(0.4);
+    EXPECT_FALSE(p.isExpanded());
+    EXPECT_FALSE(p.activePrimaryDock.get());
+
+    // A readout's panel, shorter than the page, opened with the pointer low in the open island.
+    rest(islandRect(p).center(), 0.513);
+    ASSERT_TRUE(p.isExpanded());
+    const Point low = drawn({ islandRect(p).midX(), islandRect(p).minY() + 6 }, p);
+    rest(low, 0.313);
+    p.toggleCrownSlot(EarSlot::volume);
+    loop.runUntilIdle();
+    ASSERT_EQ(p.activeCrownSlot.get(), EarSlot::volume);
+    ASSERT_FALSE(near(islandRect(p), islandPoint(low, p))) << "the panel is shorter than the page";
+    loop.advance(3);
+    EXPECT_TRUE(p.isExpanded());
+    rest({ low.x, low.y - 1 }, 0.713);
+    EXPECT_TRUE(p.isExpanded());
+    loop.advance(0.2);
+    EXPECT_FALSE(p.isExpanded()) << "the delay ran from the motion";
 }
 
 TEST_F(PointerTrackingTest, ASwipeOverTheOpenIslandPagesOncePerGesture) {

@@ -42,6 +42,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace tarnwick {
 namespace {
@@ -498,6 +499,89 @@ TEST_F(IslandShellOnTheDesktopTest, AHorizontalWheelOverTheIslandMovesToTheNextP
     EXPECT_EQ(presentation->expandedPage.get().rawValue, 0) << "the first page is the end";
     saveScreen("island-wheel-first-page.png");
     closeBeside();
+}
+
+// Shift with a vertical wheel scrolls sideways on this desktop, so it pages the island; a plain vertical wheel
+// never does.
+TEST_F(IslandShellOnTheDesktopTest, ShiftWithTheVerticalWheelPagesTheIslandAndThePlainWheelDoesNot) {
+    openOnPageOfThree({ IslandPageSection::nowPlaying });
+    if (HasFatalFailure()) return;
+    const Rect shell = shellInWindow();
+    const auto g = test::geometryOf(panel->xWindow());
+    const Point middle { g.x + shell.midX(), g.y + shell.midY() };
+    int wheels = 0;
+    const Cancellable seen = desktop().services->events->addLocalMonitorForEvents(
+        platform::maskOf(platform::EventType::scrollWheel), [&](const platform::Event& e) -> std::optional<platform::Event> {
+            ++wheels;
+            return e;
+        });
+    for (const unsigned button : { 4u, 5u, 5u, 5u, 4u, 4u }) wheelAtX(middle, button);
+    ASSERT_TRUE(waitFor([&] { return wheels >= 6; }, 20)) << "the wheel's notches reached the island";
+    EXPECT_EQ(presentation->expandedPage.get().rawValue, 1) << "a plain vertical wheel never pages";
+
+    const KeyCode shift = XKeysymToKeycode(pointer, XK_Shift_L);
+    struct Release {
+        Display* d;
+        KeyCode key;
+        ~Release() {
+            XTestFakeKeyEvent(d, key, False, CurrentTime);
+            XSync(d, False);
+        }
+    } release { pointer, shift };
+    XTestFakeKeyEvent(pointer, shift, True, CurrentTime);
+    XSync(pointer, False);
+    const auto pageAfterNotches = [&](unsigned button) {
+        const std::int64_t before = presentation->expandedPage.get().rawValue;
+        waitFor([&] {
+            wheelAtX(middle, button);
+            waitFor([] { return false; }, 0.15);
+            return presentation->expandedPage.get().rawValue != before;
+        }, 20);
+        return presentation->expandedPage.get().rawValue;
+    };
+    // Past the pager's idle reset, so the notches start a gesture of their own.
+    waitFor([] { return false; }, 0.6);
+    EXPECT_EQ(pageAfterNotches(5), 2) << "Shift with the wheel down shows the next page";
+    waitFor([] { return false; }, 0.6);
+    EXPECT_EQ(pageAfterNotches(4), 1) << "and with the wheel up the one before";
+    saveScreen("island-shift-wheel-page.png");
+    closeBeside();
+}
+
+// The Pin tile of the action dock unpins the island; once the pointer has left, the island closes after
+// the collapse delay.
+TEST_F(IslandShellOnTheDesktopTest, UnpinningFromTheActionDockLetsTheIslandCloseOnceThePointerHasLeft) {
+    auto& model = IslandController::shared().model();
+    const std::vector<Tile> before = model.actionDockTiles.get();
+    struct Restore {
+        IslandViewModel& model;
+        std::vector<Tile> tiles;
+        ~Restore() { model.actionDockTiles = tiles; }
+    } restore { model, before };
+    Tile pin;
+    pin.id = Uuid::random();
+    pin.label = "Pin From The Dock";
+    pin.systemImage = "pin";
+    pin.tintHex = "#FF9500";
+    pin.action = TileAction::of(TileAction::Kind::togglePin);
+    model.actionDockTiles = { pin };
+    openWithTheBatteryOnTheRight();
+    if (HasFatalFailure()) return;
+    presentation->togglePin();
+    moveTo(away());
+    const double delay = IslandViewModel::loadCompactIslandCollapseDelay(UserDefaults::standard());
+    waitFor([] { return false; }, delay + 1);
+    ASSERT_TRUE(presentation->isExpanded()) << "pinned";
+
+    moveTo(islandRect(*presentation).center());
+    presentation->showPrimaryDock(PrimaryDock::actions);
+    const auto row = steadyCentreOf(ui::testing::label(pin.label));
+    ASSERT_TRUE(row) << "the action dock shows the Pin tile";
+    clickAtX(*row);
+    ASSERT_TRUE(waitFor([&] { return !presentation->isPinned.get(); }, 20)) << "the click unpins the island";
+    saveScreen("island-unpinned-from-the-dock.png");
+    moveTo(away());
+    EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "unpinned, it closes once the pointer has left";
 }
 
 // The divider between the controls and the apps follows an XTEST drag and the view model keeps the wider
