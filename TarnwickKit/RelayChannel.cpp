@@ -84,25 +84,45 @@ void RelayChannel::handleMessage(const Bytes& bytes) {
         if (m_role == RelayRole::host && control->kind == RelayControl::Kind::peer) {
             // Whoever is in the room now gets fresh keys; the old ones are gone either way.
             m_sealing.reset();
-            if (control->present) sendText(m_sealing.beginExchange(), nullptr);
+            if (control->present) beginExchange();
             if (onPeerPresence) onPeerPresence(control->present);
         } else if (m_role == RelayRole::client && control->kind == RelayControl::Kind::host) {
             if (!control->present) return close();
-            sendText(m_sealing.beginExchange(), nullptr);
+            beginExchange();
         }
         return;
     }
     std::optional<std::string> reply;
-    if (m_sealing.receiveSalt(text, reply)) {
+    switch (m_sealing.receiveSalt(text, reply)) {
+    case RelaySealing::Verdict::accepted:
         if (reply) sendText(*reply, nullptr);
-        if (m_role == RelayRole::client && m_sealing.isReady()) signalReady();
+        if (m_role == RelayRole::client) signalReady();
         return;
+    case RelaySealing::Verdict::refused:
+        IslandLinkLog::print("🔗[relay] closing: a second or malformed salt in one key exchange");
+        return close();
+    case RelaySealing::Verdict::notMine: break;
     }
     // Only sealed frames carry commands; a clear one from the other end is dropped.
-    const auto opened = m_sealing.open(text);
-    if (!opened) return;
-    auto command = IslandCommand::decode(*opened);
+    std::string opened;
+    switch (m_sealing.open(text, opened)) {
+    case RelaySealing::Verdict::accepted: break;
+    case RelaySealing::Verdict::refused:
+        IslandLinkLog::print("🔗[relay] closing: a sealed frame out of sequence or that does not open");
+        return close();
+    case RelaySealing::Verdict::notMine: return;
+    }
+    auto command = IslandCommand::decode(opened);
     if (command && onReceive) onReceive(command.value());
+}
+
+void RelayChannel::beginExchange() {
+    auto salt = m_sealing.beginExchange();
+    if (!salt) {
+        IslandLinkLog::print("🔗[relay] closing: no randomness for a salt");
+        return close();
+    }
+    sendText(*salt, nullptr);
 }
 
 void RelayChannel::sendText(const std::string& text, std::function<void()> completion) {

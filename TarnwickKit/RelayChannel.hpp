@@ -43,6 +43,7 @@ private:
     void handleMessage(const Bytes& bytes);
     void sendText(const std::string& text, std::function<void()> completion);
     void signalReady();
+    void beginExchange();
 
     RelayRequest m_request;
     RelayRole m_role;

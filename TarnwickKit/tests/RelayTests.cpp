@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
 
 #include "TarnwickKit/RelayChannel.hpp"
 #include "TarnwickKit/WebSocketClient.hpp"
@@ -118,26 +122,109 @@ TEST(RelayLink, HostAndPhoneMeetThroughTheRelayThatSeesOnlySealedFrames) {
     }
 }
 
-TEST(RelayLink, AReplayedAlteredOrClearFrameIsDropped) {
-    RelayFixture f;
-    auto& phone = f.pairThroughRelay();
-    phone.client->send(IslandCommand::RequestTiles {});
-    ASSERT_TRUE(f.serverGotCount(1));
-    const std::size_t sent = f.relay->forwarded().size() - 1;
-    f.relay->replay(sent);
-    EXPECT_TRUE(f.serverGotCount(1));
+TEST(RelayLink, AClearFrameIsDroppedAndAReplayedReorderedOrAlteredOneClosesTheChannel) {
+    enum class Fault { replayToHost, reorderToHost, alterToHost, replayToPhone };
+    for (const Fault fault : { Fault::replayToHost, Fault::reorderToHost, Fault::alterToHost, Fault::replayToPhone }) {
+        SCOPED_TRACE(int(fault));
+        RelayFixture f;
+        auto& phone = f.pairThroughRelay();
+        phone.client->send(IslandCommand::RequestTiles {});
+        ASSERT_TRUE(f.serverGotCount(1));
+        ASSERT_TRUE(f.loop.runUntil([&] { return phone.got.size() == 2; }));
 
-    // A command in clear never counts over the relay.
-    f.relay->sendRaw(RelayRole::host, websocket::encodeFrame(websocket::Opcode::text, bytesOf("{\"lockMac\":{}}"), false));
-    EXPECT_TRUE(f.serverGotCount(1));
+        // A command in clear never counts over the relay, and leaves the channel open.
+        f.relay->sendRaw(RelayRole::host, websocket::encodeFrame(websocket::Opcode::text, bytesOf("{\"lockMac\":{}}"), false));
+        EXPECT_TRUE(f.serverGotCount(1));
+        EXPECT_EQ(f.relayStates, std::vector { true });
 
-    f.relay->alterNextFrom(RelayRole::client);
-    phone.client->send(IslandCommand::LockMac {});
-    EXPECT_TRUE(f.serverGotCount(1));
-    // The link goes on with what follows.
-    phone.client->send(IslandCommand::RequestXcodeContext {});
-    ASSERT_TRUE(f.serverGotCount(2));
-    EXPECT_EQ(f.serverGot[1].first, "requestXcodeContext");
+        switch (fault) {
+        case Fault::replayToHost: f.relay->replay(f.relay->forwarded().size() - 1); break;
+        case Fault::reorderToHost:
+            f.relay->holdNextFrom(RelayRole::client);
+            phone.client->send(IslandCommand::LockMac {});
+            phone.client->send(IslandCommand::RequestXcodeContext {});
+            break;
+        case Fault::alterToHost:
+            f.relay->alterNextFrom(RelayRole::client);
+            phone.client->send(IslandCommand::LockMac {});
+            break;
+        case Fault::replayToPhone: {
+            f.server->send(IslandCommand::ClipboardHistory { RemoteClipboardHistory::unavailable("once") }, f.serverGot[0].second);
+            ASSERT_TRUE(f.loop.runUntil([&] { return phone.got.size() == 3; }));
+            f.relay->replay(f.relay->forwarded().size() - 1);
+            break;
+        }
+        }
+        if (fault == Fault::replayToPhone) {
+            ASSERT_TRUE(f.waitFor(phone, Kind::reconnecting));
+        } else {
+            ASSERT_TRUE(f.loop.runUntil([&] { return f.relayStates.size() == 2; }));
+            EXPECT_EQ(f.relayStates.back(), false);
+        }
+        f.relay->releaseHeld();
+        f.loop.runUntil([] { return false; }, 0.1);
+        EXPECT_EQ(f.serverGot.size(), 1u);
+        EXPECT_EQ(phone.got.size(), fault == Fault::replayToPhone ? 3u : 2u);
+    }
+}
+
+namespace {
+// Every sealed frame the relay carried, by its sender's key (sender, host salt, client salt) and nonce: a
+// key that met one nonce twice.
+std::optional<std::string> repeatedNonce(const std::vector<TestRelayServer::Forwarded>& frames) {
+    std::string hostSalt, clientSalt;
+    std::set<std::tuple<RelayRole, std::string, std::string, Bytes>> seen;
+    for (const auto& frame : frames) {
+        const auto json = nlohmann::json::parse(frame.text, nullptr, false);
+        if (!json.is_object()) continue;
+        if (json.contains("salt")) (frame.from == RelayRole::host ? hostSalt : clientSalt) = json["salt"].get<std::string>();
+        if (!json.contains("sealed")) continue;
+        const auto combined = base64::decode(json["sealed"].get<std::string>());
+        if (!combined || combined->size() < 12) return "unreadable: " + frame.text;
+        const Bytes nonce(combined->begin(), combined->begin() + 12);
+        if (!seen.insert({ frame.from, hostSalt, clientSalt, nonce }).second) return frame.text;
+    }
+    return std::nullopt;
+}
+}
+
+TEST(RelayLink, AReplayedSaltClosesTheChannelAndNothingSealedOpensTwice) {
+    for (const RelayRole replayedFrom : { RelayRole::client, RelayRole::host }) {
+        SCOPED_TRACE(replayedFrom == RelayRole::client ? "the phone's salt to the host" : "the host's salt to the phone");
+        RelayFixture f;
+        auto& phone = f.pairThroughRelay();
+        phone.client->send(IslandCommand::KeyText { "typed secret" });
+        ASSERT_TRUE(f.serverGotCount(1));
+        ASSERT_TRUE(f.loop.runUntil([&] { return phone.got.size() == 2; }));
+        const auto before = f.relay->forwarded();
+
+        std::size_t salt = 0;
+        while (before.at(salt).from != replayedFrom || before[salt].text.rfind("{\"salt\":", 0) != 0) ++salt;
+        f.relay->replay(salt);
+        // Then everything sealed the same end sent: authenticate and keyText from the phone, authResult and
+        // the relay settings from the host.
+        for (std::size_t i = salt + 1; i < before.size(); ++i)
+            if (before[i].from == replayedFrom) f.relay->replay(i);
+        ASSERT_TRUE(f.waitFor(phone, Kind::reconnecting));
+        // What either end sends now must not go out under the old keys with a counter from the start.
+        phone.client->send(IslandCommand::KeyText { "after" });
+        f.server->send(IslandCommand::ClipboardHistory { RemoteClipboardHistory::unavailable("after") }, f.serverGot[0].second);
+        f.loop.runUntil([] { return false; }, 0.1);
+        EXPECT_EQ(f.serverGot.size(), 1u);
+        EXPECT_EQ(phone.got.size(), 2u);
+
+        // The ends meet again under new salts and go on.
+        bool again = false;
+        for (int i = 0; i < 40 && !again; ++i) {
+            f.loop.advance(0.5);
+            again = f.loop.runUntil([&] { return phone.last().kind == Kind::connected; }, 0.2);
+        }
+        ASSERT_TRUE(again);
+        const std::size_t got = f.serverGot.size();
+        phone.client->send(IslandCommand::KeyText { "new keys" });
+        ASSERT_TRUE(f.serverGotCount(got + 1));
+        EXPECT_EQ(repeatedNonce(f.relay->forwarded()), std::nullopt);
+    }
 }
 
 TEST(RelayLink, MeetsOverWssWithTheAuthorityItTrustsAndNotWithAnother) {

@@ -1,6 +1,7 @@
 #include "TarnwickKit/tests/TestRelayServer.hpp"
 
 #include <cctype>
+#include <utility>
 
 #include "TarnwickKit/WebSocketClient.hpp"
 
@@ -164,6 +165,11 @@ void TestRelayServer::handle(const std::shared_ptr<Session>& session) {
                 m_alter.reset();
             }
             m_forwarded.push_back({ s->room, s->role, text });
+            if (m_hold == s->role) {
+                m_held = m_forwarded.back();
+                m_hold.reset();
+                continue;
+            }
             if (auto to = other(*s)) sendFrame(*to, text);
         }
         if (complete || error) return left(*s);
@@ -194,6 +200,13 @@ void TestRelayServer::replay(std::size_t index) {
     const Forwarded& f = m_forwarded.at(index);
     for (const auto& s : m_sessions)
         if (s->open && !s->ended && s->room == f.room && s->role != f.from) sendFrame(*s, f.text);
+}
+
+void TestRelayServer::releaseHeld() {
+    if (!m_held) return;
+    const Forwarded held = *std::exchange(m_held, std::nullopt);
+    for (const auto& s : m_sessions)
+        if (s->open && !s->ended && s->room == held.room && s->role != held.from) sendFrame(*s, held.text);
 }
 
 void TestRelayServer::sendRaw(RelayRole to, const Bytes& bytes) {
