@@ -66,15 +66,15 @@ void MessageChannel::readBody(std::uint32_t length) {
     });
 }
 
-void MessageChannel::send(const IslandCommand& command, std::function<void()> completion) {
+void MessageChannel::sendReporting(const IslandCommand& command, std::function<void(bool)> completion) {
     if (m_isClosed) {
-        if (completion) completion();
+        if (completion) completion(false);
         return;
     }
     const auto json = command.encoded();
     // A body the peer would refuse is not written: the link stays up, as for a command with no JSON form.
     if (!json || json->size() > std::size_t(IslandLinkConfig::maxMessageBytes)) {
-        if (completion) completion();
+        if (completion) completion(false);
         return;
     }
     const auto n = std::uint32_t(json->size());
@@ -85,8 +85,8 @@ void MessageChannel::send(const IslandCommand& command, std::function<void()> co
     frame.push_back(std::uint8_t(n >> 8));
     frame.push_back(std::uint8_t(n));
     frame.insert(frame.end(), json->begin(), json->end());
-    m_connection->send(std::move(frame), [completion = std::move(completion)](std::optional<Error>) {
-        if (completion) completion();
+    m_connection->send(std::move(frame), [completion = std::move(completion)](std::optional<Error> error) {
+        if (completion) completion(!error);
     });
 }
 

@@ -125,21 +125,21 @@ void RelayChannel::beginExchange() {
     sendText(*salt, nullptr);
 }
 
-void RelayChannel::sendText(const std::string& text, std::function<void()> completion) {
+void RelayChannel::sendText(const std::string& text, std::function<void(bool)> completion) {
     if (!m_socket) {
-        if (completion) completion();
+        if (completion) completion(false);
         return;
     }
     m_socket->sendText(text, [completion = std::move(completion)](std::optional<Error> error) {
         if (error) IslandLinkLog::print("🔗[relay] send error: " + error->localizedDescription());
-        if (completion) completion();
+        if (completion) completion(!error);
     });
 }
 
-void RelayChannel::send(const IslandCommand& command, std::function<void()> completion) {
+void RelayChannel::sendReporting(const IslandCommand& command, std::function<void(bool)> completion) {
     m_queue.post([self = shared_from_this(), command, completion = std::move(completion)]() mutable {
         if (self->m_isClosed || !self->m_socket) {
-            if (completion) completion();
+            if (completion) completion(false);
             return;
         }
         const auto json = command.encoded();
@@ -147,7 +147,7 @@ void RelayChannel::send(const IslandCommand& command, std::function<void()> comp
         std::optional<std::string> sealed;
         if (json && json->size() <= std::size_t(IslandLinkConfig::maxMessageBytes)) sealed = self->m_sealing.seal(*json);
         if (!sealed) {
-            if (completion) completion();
+            if (completion) completion(false);
             return;
         }
         self->sendText(*sealed, std::move(completion));
