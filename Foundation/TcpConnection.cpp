@@ -572,14 +572,31 @@ Result<std::shared_ptr<TcpListener>> TcpListener::make(RunLoop& loop, const std:
 
 TcpListener::~TcpListener() {
     if (m_watch) m_loop.unwatchFd(m_watch);
+    if (m_resume) m_loop.cancelScheduled(m_resume);
     if (m_fd >= 0) ::close(m_fd);
 }
 
-void TcpListener::start() {
-    if (m_watch || m_cancelled) return;
+void TcpListener::watch() {
     m_watch = m_loop.watchFd(m_fd, fdReadable, [weak = weak_from_this()](unsigned) {
         if (auto self = weak.lock()) self->acceptAll();
     });
+}
+
+void TcpListener::pauseAccepting() {
+    if (m_watch) m_loop.unwatchFd(m_watch);
+    m_watch = 0;
+    if (m_resume) return;
+    m_resume = m_loop.scheduleAt(m_loop.uptime() + pauseInterval, 0, RunLoopMode::common, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->m_resume = 0;
+        if (!self->m_cancelled && !self->m_watch) self->watch();
+    });
+}
+
+void TcpListener::start() {
+    if (m_watch || m_resume || m_cancelled) return;
+    watch();
     m_loop.post([weak = weak_from_this()] {
         auto self = weak.lock();
         if (self && !self->m_cancelled && self->stateUpdateHandler) self->stateUpdateHandler(State::ready, std::nullopt);
@@ -592,7 +609,13 @@ void TcpListener::acceptAll() {
         sockaddr_storage peer {};
         socklen_t length = sizeof peer;
         const int fd = accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            // Out of descriptors (EMFILE, ENFILE) or memory: the waiting connection stays readable, so a
+            // level-triggered watch would fire again at once.
+            return pauseAccepting();
+        }
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char host[INET6_ADDRSTRLEN] = "";
@@ -616,6 +639,8 @@ void TcpListener::cancel() {
     m_cancelled = true;
     if (m_watch) m_loop.unwatchFd(m_watch);
     m_watch = 0;
+    if (m_resume) m_loop.cancelScheduled(m_resume);
+    m_resume = 0;
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     if (stateUpdateHandler) stateUpdateHandler(State::cancelled, std::nullopt);

@@ -117,7 +117,9 @@ private:
     std::deque<PendingSend> m_out;
 };
 
-// Accepts connections on one address, on a port the system chooses (or the one given).
+// Accepts connections on one address, on a port the system chooses (or the one given). When accepting fails
+// for want of descriptors (or any other lasting reason) it stops watching for `pauseInterval` seconds of the
+// loop's clock, so a listener that cannot accept never spins.
 class TcpListener : public std::enable_shared_from_this<TcpListener> {
 public:
     enum class State { setup, ready, failed, cancelled };
@@ -130,20 +132,27 @@ public:
     // Each accepted connection, not yet started: start() begins its handshake.
     std::function<void(std::shared_ptr<TcpConnection>)> newConnectionHandler;
 
+    static constexpr double pauseInterval = 0.25;
+
     void start();
     void cancel();
     std::uint16_t port() const { return m_port; }
+    // On the loop: whether accepting waits out a pause.
+    bool isPaused() const { return m_resume != 0; }
 
 private:
     TcpListener(RunLoop& loop, int fd, std::uint16_t port, TransportSecurity security)
         : m_loop(loop), m_fd(fd), m_port(port), m_security(std::move(security)) {}
     void acceptAll();
+    void watch();
+    void pauseAccepting();
 
     RunLoop& m_loop;
     int m_fd;
     std::uint16_t m_port;
     TransportSecurity m_security;
     RunLoop::Id m_watch { 0 };
+    RunLoop::Id m_resume { 0 };
     bool m_cancelled { false };
 };
 
