@@ -58,9 +58,16 @@ public:
     // Completes once with between `minimum` and `maximum` bytes, or fewer with isComplete when the peer
     // ended its stream, or with an error. One receive at a time.
     void receive(std::size_t minimum, std::size_t maximum, ReceiveCompletion completion);
+    // What may wait to be sent: a send that would queue more behind earlier ones fails the connection (a
+    // peer that stops reading must not grow our memory), and while more than half of it waits nothing is
+    // read from the peer, so what it sends cannot make us answer more.
+    static constexpr std::size_t maxQueuedBytes = 8 * 1024 * 1024;
+
     // Queues the bytes after every earlier send; the completion runs once they are handed to the kernel or
     // have failed.
     void send(Bytes content, SendCompletion completion = nullptr);
+    // On the loop: the bytes queued and not yet handed to the kernel.
+    std::size_t queuedBytes() const { return m_queuedBytes; }
     void cancel();
 
     State state() const { return m_state; }
@@ -87,6 +94,7 @@ private:
     void fail(State state, Error error);
     void report(State state, const std::optional<Error>& error);
     void closeSocket();
+    bool readingPaused() const { return m_queuedBytes > maxQueuedBytes / 2; }
 
     struct PendingSend {
         Bytes bytes;
@@ -115,6 +123,7 @@ private:
     std::size_t m_wantMax { 0 };
     ReceiveCompletion m_receive;
     std::deque<PendingSend> m_out;
+    std::size_t m_queuedBytes { 0 };
 };
 
 // Accepts connections on one address, on a port the system chooses (or the one given). When accepting fails

@@ -15,7 +15,7 @@ MessageChannel::~MessageChannel() = default;
 
 void MessageChannel::start() {
     std::weak_ptr<MessageChannel> weak = shared_from_this();
-    m_connection->stateUpdateHandler = [weak](TcpConnection::State state, const std::optional<Error>&) {
+    m_connection->stateUpdateHandler = [weak](TcpConnection::State state, const std::optional<Error>& error) {
         auto self = weak.lock();
         if (!self) return;
         switch (state) {
@@ -27,6 +27,7 @@ void MessageChannel::start() {
         case TcpConnection::State::waiting:
         case TcpConnection::State::failed:
         case TcpConnection::State::cancelled:
+            if (error && !self->m_isClosed) IslandLinkLog::print("🔗[channel] closing: " + error->localizedDescription());
             self->closeSteps();
             return;
         default:

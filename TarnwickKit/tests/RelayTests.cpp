@@ -313,3 +313,102 @@ TEST(RelayLink, APhoneLeavesWhenTheHostIsGoneOrAMessageIsTooLong) {
     f.server->stop();
     ASSERT_TRUE(f.waitFor(second, Kind::reconnecting));
 }
+
+namespace {
+// A relay that answers the upgrade, then only pings (full 125-byte payloads, as fast as its socket takes
+// them) and never reads again.
+struct PingingRelay {
+    VirtualRunLoop& loop;
+    std::shared_ptr<TcpListener> listener;
+    std::shared_ptr<TcpConnection> peer;
+    std::string request;
+    std::size_t pingBytesSent { 0 };
+    bool stopped { false };
+
+    explicit PingingRelay(VirtualRunLoop& loop) : loop(loop) {
+        listener = TcpListener::make(loop, "127.0.0.1", 0, TransportSecurity::plainTcp()).value();
+        listener->newConnectionHandler = [this](std::shared_ptr<TcpConnection> c) {
+            peer = std::move(c);
+            peer->stateUpdateHandler = [this](TcpConnection::State s, const std::optional<Error>&) {
+                if (s == TcpConnection::State::ready) readRequest();
+            };
+            peer->start();
+        };
+        listener->start();
+    }
+    ~PingingRelay() {
+        stopped = true;
+        if (peer) peer->cancel();
+        listener->cancel();
+    }
+    void readRequest() {
+        peer->receive(1, 64 * 1024, [this](Bytes b, bool, std::optional<Error> e) {
+            if (e) return;
+            request += stringOf(b);
+            const auto end = request.find("\r\n\r\n");
+            if (end == std::string::npos) return readRequest();
+            const auto at = request.find("Sec-WebSocket-Key: ") + 19;
+            const std::string key = request.substr(at, request.find("\r\n", at) - at);
+            peer->send(bytesOf("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Accept: " + websocket::acceptKey(key) + "\r\n\r\n"));
+            pump();
+        });
+    }
+    void pump() {
+        if (stopped) return;
+        Bytes batch;
+        const Bytes ping = websocket::encodeFrame(websocket::Opcode::ping, Bytes(125, 'p'), false);
+        for (int i = 0; i < 512; ++i) batch.insert(batch.end(), ping.begin(), ping.end());
+        const std::size_t n = batch.size();
+        peer->send(std::move(batch), [this, n](std::optional<Error> e) {
+            if (e) return;
+            pingBytesSent += n;
+            pump();
+        });
+    }
+    Url url() const { return *Url::parse("ws://127.0.0.1:" + std::to_string(listener->port()) + "/r/room?role=host"); }
+};
+}
+
+TEST(WebSocket, APeerThatPingsAndNeverReadsGetsOnePongAtATimeAndIsLeftPastTheBound) {
+    VirtualRunLoop loop;
+    PingingRelay relay(loop);
+    auto client = WebSocketClient::make(loop, { relay.url(), {}, 60, std::nullopt, 1 << 20 });
+    std::optional<std::optional<Error>> closed;
+    client->onClose = [&](std::optional<Error> e) { closed = e; };
+    client->start();
+    std::size_t mostQueued = 0;
+    const auto watch = [&] {
+        mostQueued = std::max(mostQueued, client->queuedBytes());
+        return false;
+    };
+    // 32 MB of pings, each read and answered: while the relay reads none of the pongs, one waits at a time.
+    ASSERT_TRUE(loop.runUntil([&] { return watch() || relay.pingBytesSent >= 32u << 20; }, 60));
+    EXPECT_LE(mostQueued, 256u);
+    EXPECT_FALSE(closed.has_value());
+
+    // Our own sends pile up behind it: past half the bound nothing more is read, so the pings stall.
+    const Bytes text(1 << 20, 'x');
+    for (int i = 0; i < 5; ++i) client->sendText(std::string(text.begin(), text.end()), nullptr);
+    EXPECT_GT(client->queuedBytes(), TcpConnection::maxQueuedBytes / 2);
+    // Once the sockets' buffers between us are full the relay's sends stop completing.
+    for (int i = 0; i < 15; ++i) {
+        const std::size_t before = relay.pingBytesSent;
+        loop.runUntil(watch, 0.2);
+        if (relay.pingBytesSent == before) break;
+    }
+    const std::size_t stalledAt = relay.pingBytesSent;
+    loop.runUntil(watch, 0.5);
+    EXPECT_EQ(relay.pingBytesSent, stalledAt);
+    EXPECT_FALSE(closed.has_value());
+
+    // Past the bound the connection ends, with the reason.
+    std::optional<Error> refused;
+    for (int i = 0; i < 4 && !closed; ++i)
+        client->sendText(std::string(text.begin(), text.end()), [&](std::optional<Error> e) { refused = e; });
+    ASSERT_TRUE(loop.runUntil([&] { return watch() || closed.has_value(); }));
+    ASSERT_TRUE(closed->has_value());
+    EXPECT_NE((*closed)->message.find("stopped reading"), std::string::npos) << (*closed)->message;
+    EXPECT_LE(mostQueued, TcpConnection::maxQueuedBytes);
+    EXPECT_TRUE(refused.has_value());
+}
