@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Json.hpp"
+
 #include "TarnwickKit/WebSocketClient.hpp"
 
 namespace tarnwick {
@@ -15,9 +17,8 @@ struct RelayControl {
     Kind kind;
     bool present;
 
-    static std::optional<RelayControl> decode(const std::string& text) {
-        auto json = nlohmann::json::parse(text, nullptr, false);
-        if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    static std::optional<RelayControl> decode(const nlohmann::json& json) {
+        if (!json.is_object()) return std::nullopt;
         const auto t = json.find("t");
         const auto present = json.find("present");
         if (t == json.end() || present == json.end() || !t->is_string() || !present->is_boolean()) return std::nullopt;
@@ -79,8 +80,11 @@ void RelayChannel::signalReady() {
 }
 
 void RelayChannel::handleMessage(const Bytes& bytes) {
-    const std::string text = stringOf(bytes);
-    if (const auto control = RelayControl::decode(text)) {
+    // Parsed once for every kind of frame it could be.
+    const auto document = JsonDocument::parse(bytes);
+    if (!document) return;
+    const nlohmann::json& json = document.value().json();
+    if (const auto control = RelayControl::decode(json)) {
         if (m_role == RelayRole::host && control->kind == RelayControl::Kind::peer) {
             // Whoever is in the room now gets fresh keys; the old ones are gone either way.
             m_sealing.reset();
@@ -93,7 +97,7 @@ void RelayChannel::handleMessage(const Bytes& bytes) {
         return;
     }
     std::optional<std::string> reply;
-    switch (m_sealing.receiveSalt(text, reply)) {
+    switch (m_sealing.receiveSalt(json, reply)) {
     case RelaySealing::Verdict::accepted:
         if (reply) sendText(*reply, nullptr);
         if (m_role == RelayRole::client) signalReady();
@@ -105,7 +109,7 @@ void RelayChannel::handleMessage(const Bytes& bytes) {
     }
     // Only sealed frames carry commands; a clear one from the other end is dropped.
     std::string opened;
-    switch (m_sealing.open(text, opened)) {
+    switch (m_sealing.open(json, opened)) {
     case RelaySealing::Verdict::accepted: break;
     case RelaySealing::Verdict::refused:
         IslandLinkLog::print("🔗[relay] closing: a sealed frame out of sequence or that does not open");

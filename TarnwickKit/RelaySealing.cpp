@@ -51,9 +51,15 @@ std::optional<std::string> RelaySealing::beginExchange() {
 
 RelaySealing::Verdict RelaySealing::receiveSalt(std::string_view frame, std::optional<std::string>& reply) {
     const auto json = sealingObject(frame);
-    if (!json || !json->contains("salt")) return Verdict::notMine;
-    if (json->size() != 1 || !(*json)["salt"].is_string()) return Verdict::refused;
-    const auto salt = base64::decode((*json)["salt"].get<std::string>());
+    if (!json) return Verdict::notMine;
+    return receiveSalt(*json, reply);
+}
+
+RelaySealing::Verdict RelaySealing::receiveSalt(const nlohmann::json& json, std::optional<std::string>& reply) {
+    if (!json.is_object() || !json.contains("salt")) return Verdict::notMine;
+    const auto& saltValue = json["salt"];
+    if (json.size() != 1 || !saltValue.is_string()) return Verdict::refused;
+    const auto salt = base64::decode(saltValue.get_ref<const std::string&>());
     if (!salt || salt->size() != kSaltBytes) return Verdict::refused;
     // One salt of the other end per exchange: taking another would derive the same keys again and restart
     // the counters under them.
@@ -89,21 +95,36 @@ std::optional<std::string> RelaySealing::seal(std::string_view json) {
     const Bytes nonce = nonceFor(seq);
     auto box = crypto::aesGcmSeal(m_sendKey, crypto::view(json), associatedData(direction, seq), nonce);
     if (!box) return std::nullopt;
-    return nlohmann::json { { "seq", seq }, { "sealed", base64::encode(box->combined()) } }.dump();
+    // Base64 needs no escaping, so the frame is put together as it is (the general writer escapes it a
+    // character at a time).
+    const std::string sealed = base64::encode(box->combined());
+    std::string frame;
+    frame.reserve(sealed.size() + 40);
+    frame += "{\"sealed\":\"";
+    frame += sealed;
+    frame += "\",\"seq\":";
+    frame += std::to_string(seq);
+    frame += '}';
+    return frame;
 }
 
 RelaySealing::Verdict RelaySealing::open(std::string_view frame, std::string& json) {
     const auto object = sealingObject(frame);
-    if (!object || !object->contains("sealed")) return Verdict::notMine;
+    if (!object) return Verdict::notMine;
+    return open(*object, json);
+}
+
+RelaySealing::Verdict RelaySealing::open(const nlohmann::json& object, std::string& json) {
+    if (!object.is_object() || !object.contains("sealed")) return Verdict::notMine;
     // Before the keys exist nothing opens; what was sealed for an earlier exchange is passed over.
     if (!m_ready) return Verdict::notMine;
-    if (object->size() != 2 || !object->contains("seq")) return Verdict::refused;
-    const auto& seqValue = (*object)["seq"];
-    const auto& sealedValue = (*object)["sealed"];
+    if (object.size() != 2 || !object.contains("seq")) return Verdict::refused;
+    const auto& seqValue = object["seq"];
+    const auto& sealedValue = object["sealed"];
     if (!seqValue.is_number_unsigned() || !sealedValue.is_string()) return Verdict::refused;
     const std::uint64_t seq = seqValue.get<std::uint64_t>();
     if (seq != m_received + 1) return Verdict::refused;
-    const auto combined = base64::decode(sealedValue.get<std::string>());
+    const auto combined = base64::decode(sealedValue.get_ref<const std::string&>());
     if (!combined) return Verdict::refused;
     auto box = crypto::AesGcmSealedBox::fromCombined(*combined);
     if (!box || box->nonce != nonceFor(seq)) return Verdict::refused;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Foundation/Bytes.hpp"
 #include "TarnwickKit/IslandRelayConfig.hpp"
 
@@ -28,6 +30,8 @@ public:
     // The other end's salt: refused when this exchange already has one or it is malformed. When this end
     // had not begun an exchange yet, `reply` gets the salt frame to send back.
     Verdict receiveSalt(std::string_view frame, std::optional<std::string>& reply);
+    // The same for a frame parsed already (anything but an object is notMine).
+    Verdict receiveSalt(const nlohmann::json& frame, std::optional<std::string>& reply);
     bool isReady() const { return m_ready; }
     void reset();
 
@@ -36,6 +40,7 @@ public:
     // A sealed frame: accepted with the command's JSON in `json`; refused for a counter that is not the next
     // one (a replay or a reorder) or a frame that does not open under the key; notMine for anything else.
     Verdict open(std::string_view frame, std::string& json);
+    Verdict open(const nlohmann::json& frame, std::string& json);
 
     // What sealing adds to a message of n bytes at most.
     static std::size_t sealedSize(std::size_t n);

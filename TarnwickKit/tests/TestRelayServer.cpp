@@ -25,6 +25,8 @@ std::string lower(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
+constexpr std::size_t kForwardBacklog = 1 << 20;
+
 std::string presence(const char* t, bool present) {
     return std::string("{\"t\":\"") + t + "\",\"present\":" + (present ? "true" : "false") + "}";
 }
@@ -173,7 +175,12 @@ void TestRelayServer::handle(const std::shared_ptr<Session>& session) {
             if (auto to = other(*s)) sendFrame(*to, text);
         }
         if (complete || error) return left(*s);
-        handle(s);
+        // As a relay must: while the other end has much waiting to be sent, read nothing more from this one.
+        auto to = other(*s);
+        if (!to || to->connection->queuedBytes() < kForwardBacklog) return handle(s);
+        to->connection->send({}, [this, weak](std::optional<Error>) {
+            if (auto s = weak.lock(); s && !s->ended) handle(s);
+        });
     });
 }
 
