@@ -1,8 +1,12 @@
 #include "Foundation/Json.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
+
+#include "Foundation/Crypto.hpp"
 
 namespace tarnwick {
 
@@ -64,11 +68,228 @@ JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
 JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
 JsonDocument::~JsonDocument() = default;
 
+namespace {
+// Long string values (a file's bytes in Base64) are read here in runs, not by the general lexer one
+// character at a time: the document is parsed with each of them standing in as a short placeholder, and
+// each placeholder then takes the string it stood for.
+constexpr std::size_t kLongStringBytes = 4096;
+
+// Bytes a string's body holds as they are: printable ASCII but the backslash.
+constexpr auto kJsonPlainByte = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0x20; c < 0x80; ++c) plain[std::size_t(c)] = c != '\\';
+    return plain;
+}();
+
+// The length of the well-formed UTF-8 sequence at the front of v (RFC 3629), 0 for none.
+std::size_t jsonUtf8Length(std::string_view v) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(v[i]); };
+    const unsigned char lead = b(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (v.size() < length || b(1) < low || b(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+    return length;
+}
+
+int jsonHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<unsigned> jsonHex4(std::string_view v, std::size_t at) {
+    if (at + 4 > v.size()) return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int d = jsonHexDigit(v[at + i]);
+        if (d < 0) return std::nullopt;
+        value = (value << 4) | unsigned(d);
+    }
+    return value;
+}
+
+void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// The value of a string literal's body (what lies between its quotes), by the rules of the general
+// parser: no raw control characters, only JSON's escapes, paired surrogates, well-formed UTF-8.
+std::optional<std::string> decodeJsonStringBody(std::string_view body) {
+    std::string out;
+    out.reserve(body.size());
+    std::size_t i = 0;
+    while (i < body.size()) {
+        std::size_t run = i;
+        while (run < body.size() && kJsonPlainByte[static_cast<unsigned char>(body[run])]) ++run;
+        out.append(body.data() + i, run - i);
+        i = run;
+        if (i == body.size()) break;
+        const auto u = static_cast<unsigned char>(body[i]);
+        if (u < 0x20) return std::nullopt;
+        if (u >= 0x80) {
+            const std::size_t length = jsonUtf8Length(body.substr(i));
+            if (length == 0) return std::nullopt;
+            out.append(body.data() + i, length);
+            i += length;
+            continue;
+        }
+        if (i + 1 >= body.size()) return std::nullopt;
+        const char e = body[i + 1];
+        i += 2;
+        switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            auto cp = jsonHex4(body, i);
+            if (!cp) return std::nullopt;
+            i += 4;
+            if (*cp >= 0xDC00 && *cp <= 0xDFFF) return std::nullopt;
+            if (*cp >= 0xD800 && *cp <= 0xDBFF) {
+                if (i + 6 > body.size() || body[i] != '\\' || body[i + 1] != 'u') return std::nullopt;
+                const auto low = jsonHex4(body, i + 2);
+                if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+                i += 6;
+                *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
+            }
+            appendUtf8(out, *cp);
+            break;
+        }
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// Unguessable within the process, so no string of a document can pass for a placeholder.
+const std::string& placeholderTag() {
+    static const std::string tag = [] {
+        auto random = crypto::randomBytes(16);
+        return std::string("\x01tarnwick-long-string-") + (random ? hexString(*random) : std::string("0")) + "-";
+    }();
+    return tag;
+}
+
+struct LiftedStrings {
+    std::string reduced;
+    std::vector<std::string_view> bodies;
+};
+
+// The document with each long string value (not a key) replaced by a placeholder; none when it holds none
+// or ends inside a string (the general parser then says what is wrong).
+std::optional<LiftedStrings> liftLongStrings(std::string_view text) {
+    if (text.size() < kLongStringBytes) return std::nullopt;
+    LiftedStrings lifted;
+    std::size_t copied = 0;
+    const char* const base = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const void* quote = std::memchr(base + i, '"', text.size() - i);
+        if (!quote) break;
+        i = std::size_t(static_cast<const char*>(quote) - base);
+        // The closing quote is the first one not escaped: preceded by an even number of backslashes.
+        std::size_t end = i + 1;
+        for (;;) {
+            const void* next = std::memchr(base + end, '"', text.size() - end);
+            if (!next) return std::nullopt;
+            end = std::size_t(static_cast<const char*>(next) - base);
+            std::size_t slashes = 0;
+            while (end - slashes > i + 1 && base[end - slashes - 1] == '\\') ++slashes;
+            if (slashes % 2 == 0) break;
+            ++end;
+        }
+        std::size_t next = end + 1;
+        while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\n' || text[next] == '\r'))
+            ++next;
+        const bool isKey = next < text.size() && text[next] == ':';
+        if (!isKey && end - i - 1 >= kLongStringBytes) {
+            lifted.reduced.append(text.data() + copied, i - copied);
+            lifted.reduced += "\"\\u0001";
+            lifted.reduced.append(placeholderTag(), 1, std::string::npos);
+            lifted.reduced += std::to_string(lifted.bodies.size());
+            lifted.reduced += '"';
+            lifted.bodies.push_back(text.substr(i + 1, end - i - 1));
+            copied = end + 1;
+        }
+        i = end;
+    }
+    if (lifted.bodies.empty()) return std::nullopt;
+    lifted.reduced.append(text.data() + copied, text.size() - copied);
+    return lifted;
+}
+
+// Puts each lifted string back in place of its placeholder; false when one is not a valid string.
+bool restoreLongStrings(nlohmann::json& value, std::vector<std::optional<std::string>>& bodies, std::size_t& restored) {
+    if (value.is_string()) {
+        auto& text = value.get_ref<std::string&>();
+        const std::string& tag = placeholderTag();
+        if (text.size() <= tag.size() || text.compare(0, tag.size(), tag) != 0) return true;
+        const std::size_t index = std::stoul(text.substr(tag.size()));
+        if (index >= bodies.size() || !bodies[index]) return false;
+        text = std::move(*bodies[index]);
+        bodies[index].reset();
+        ++restored;
+        return true;
+    }
+    if (value.is_object() || value.is_array()) {
+        for (auto& element : value)
+            if (!restoreLongStrings(element, bodies, restored)) return false;
+    }
+    return true;
+}
+}
+
 Result<JsonDocument, DecodingError> JsonDocument::parse(std::string_view text) {
+    const DecodingError invalid { DecodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON." };
     JsonDocument doc;
+    if (auto lifted = liftLongStrings(text)) {
+        *doc.m_json = nlohmann::json::parse(lifted->reduced, nullptr, false);
+        if (doc.m_json->is_discarded()) return invalid;
+        std::vector<std::optional<std::string>> bodies;
+        bodies.reserve(lifted->bodies.size());
+        for (const auto body : lifted->bodies) {
+            bodies.push_back(decodeJsonStringBody(body));
+            if (!bodies.back()) return invalid;
+        }
+        std::size_t restored = 0;
+        if (!restoreLongStrings(*doc.m_json, bodies, restored) || restored != bodies.size()) return invalid;
+        return doc;
+    }
     *doc.m_json = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.m_json->is_discarded())
-        return DecodingError { DecodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON." };
+    if (doc.m_json->is_discarded()) return invalid;
     return doc;
 }
 
@@ -156,7 +377,8 @@ std::uint64_t JsonReader::unsignedInteger(std::uint64_t max) const {
 }
 
 Bytes JsonReader::data() const {
-    auto bytes = base64::decode(string());
+    expect(*this, m_value->is_string(), "String");
+    auto bytes = base64::decode(m_value->get_ref<const std::string&>());
     if (!bytes) fail(DecodingError::Kind::dataCorrupted, "Encountered Data is not valid Base64.");
     return std::move(*bytes);
 }

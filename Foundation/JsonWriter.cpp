@@ -1,5 +1,7 @@
 #include "Foundation/JsonWriter.hpp"
 
+#include <array>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +16,13 @@ constexpr const char* kInvalidUtf8Description = "Unable to encode a string that 
 
 // The length of the well-formed UTF-8 sequence at the start of `v` (RFC 3629: no overlong forms, no
 // surrogates, nothing above U+10FFFF), or 0 when it is not one.
+// Characters a string writes as they are: printable ASCII but the quote, the backslash and the slash.
+constexpr auto kWrittenAsIs = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0x20; c < 0x80; ++c) plain[std::size_t(c)] = c != '"' && c != '\\' && c != '/';
+    return plain;
+}();
+
 std::size_t utf8SequenceLength(std::string_view v) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(v[i]); };
     const unsigned char lead = b(0);
@@ -157,7 +166,16 @@ JsonWriter& JsonWriter::string(std::string_view v) {
     beforeValue();
     static constexpr char hex[] = "0123456789abcdef";
     m_out += '"';
+    m_out.reserve(m_out.size() + v.size() + 1);
     for (std::size_t i = 0; i < v.size();) {
+        // A run of characters that stand for themselves goes out in one piece.
+        std::size_t run = i;
+        while (run < v.size() && kWrittenAsIs[static_cast<unsigned char>(v[run])]) ++run;
+        if (run > i) {
+            m_out.append(v.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const char c = v[i];
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80) {

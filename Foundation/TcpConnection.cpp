@@ -287,7 +287,7 @@ void TcpConnection::updateWatch() {
         if (m_connecting) events = fdWritable;
         else if (m_handshaking) events = fdReadable | (m_handshakeWantsWrite ? unsigned(fdWritable) : 0u);
         else if (m_state == State::ready) {
-            if (m_receive && !m_peerEnded) events |= fdReadable;
+            if (m_receive && !m_peerEnded && !readingPaused()) events |= fdReadable;
             if (!m_out.empty()) events |= fdWritable;
         }
     }
@@ -323,7 +323,7 @@ void TcpConnection::onEvents(unsigned events) {
     if (m_handshaking) return driveHandshake();
     if (m_state != State::ready) return;
     if (events & (fdWritable | fdHangup)) writePending();
-    if (m_state == State::ready && (events & (fdReadable | fdHangup)) && m_receive) {
+    if (m_state == State::ready && (events & (fdReadable | fdHangup)) && m_receive && !readingPaused()) {
         readAvailable();
         pumpReceive();
     }
@@ -402,6 +402,14 @@ void TcpConnection::readAvailable() {
 }
 
 void TcpConnection::writePending() {
+    // Reading waited while the queue was full; what TLS may hold already would raise no readable event.
+    struct ResumeReading {
+        TcpConnection& c;
+        bool wasPaused;
+        ~ResumeReading() {
+            if (wasPaused && !c.readingPaused() && c.m_state == State::ready && c.m_receive) c.schedulePump();
+        }
+    } resume { *this, readingPaused() };
     while (!m_out.empty() && m_fd >= 0) {
         PendingSend& front = m_out.front();
         const std::size_t left = front.bytes.size() - front.offset;
@@ -423,6 +431,7 @@ void TcpConnection::writePending() {
                 }
             }
             front.offset += std::size_t(n);
+            m_queuedBytes -= std::size_t(n);
             if (front.offset < front.bytes.size()) continue;
         }
         SendCompletion done = std::move(front.completion);
@@ -439,7 +448,7 @@ void TcpConnection::schedulePump() {
         if (!self) return;
         self->m_pumpPosted = false;
         if (self->m_state != State::ready || !self->m_receive) return;
-        self->readAvailable();
+        if (!self->readingPaused()) self->readAvailable();
         self->pumpReceive();
         if (self->m_state == State::ready) self->updateWatch();
     });
@@ -486,6 +495,14 @@ void TcpConnection::send(Bytes content, SendCompletion completion) {
             m_loop.post([completion = std::move(completion)] { completion(tcpError("The connection is closed.")); });
         return;
     }
+    if (!m_out.empty() && content.size() > maxQueuedBytes - std::min(m_queuedBytes, maxQueuedBytes)) {
+        fail(State::failed, tcpError("The peer stopped reading: more than " + std::to_string(maxQueuedBytes >> 20) +
+                                     " MiB would wait to be sent to it."));
+        if (completion)
+            m_loop.post([completion = std::move(completion)] { completion(tcpError("The connection is closed.")); });
+        return;
+    }
+    m_queuedBytes += content.size();
     m_out.push_back({ std::move(content), 0, std::move(completion) });
     if (m_state == State::ready) {
         auto self = shared_from_this();
@@ -514,6 +531,7 @@ void TcpConnection::fail(State state, Error error) {
     m_receive = nullptr;
     auto out = std::move(m_out);
     m_out.clear();
+    m_queuedBytes = 0;
     if (receive) receive({}, false, error);
     for (auto& pending : out)
         if (pending.completion) pending.completion(error);
@@ -528,6 +546,7 @@ void TcpConnection::cancel() {
     m_receive = nullptr;
     auto out = std::make_shared<std::deque<PendingSend>>(std::move(m_out));
     m_out.clear();
+    m_queuedBytes = 0;
     // Whatever waited hears of the cancel on a later turn, never inside the caller's cancel().
     m_loop.post([weak = weak_from_this(), receive = std::move(receive), out] {
         const Error cancelled = tcpError("The connection was cancelled.");
@@ -572,14 +591,31 @@ Result<std::shared_ptr<TcpListener>> TcpListener::make(RunLoop& loop, const std:
 
 TcpListener::~TcpListener() {
     if (m_watch) m_loop.unwatchFd(m_watch);
+    if (m_resume) m_loop.cancelScheduled(m_resume);
     if (m_fd >= 0) ::close(m_fd);
 }
 
-void TcpListener::start() {
-    if (m_watch || m_cancelled) return;
+void TcpListener::watch() {
     m_watch = m_loop.watchFd(m_fd, fdReadable, [weak = weak_from_this()](unsigned) {
         if (auto self = weak.lock()) self->acceptAll();
     });
+}
+
+void TcpListener::pauseAccepting() {
+    if (m_watch) m_loop.unwatchFd(m_watch);
+    m_watch = 0;
+    if (m_resume) return;
+    m_resume = m_loop.scheduleAt(m_loop.uptime() + pauseInterval, 0, RunLoopMode::common, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->m_resume = 0;
+        if (!self->m_cancelled && !self->m_watch) self->watch();
+    });
+}
+
+void TcpListener::start() {
+    if (m_watch || m_resume || m_cancelled) return;
+    watch();
     m_loop.post([weak = weak_from_this()] {
         auto self = weak.lock();
         if (self && !self->m_cancelled && self->stateUpdateHandler) self->stateUpdateHandler(State::ready, std::nullopt);
@@ -592,7 +628,13 @@ void TcpListener::acceptAll() {
         sockaddr_storage peer {};
         socklen_t length = sizeof peer;
         const int fd = accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            // Out of descriptors (EMFILE, ENFILE) or memory: the waiting connection stays readable, so a
+            // level-triggered watch would fire again at once.
+            return pauseAccepting();
+        }
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char host[INET6_ADDRSTRLEN] = "";
@@ -616,6 +658,8 @@ void TcpListener::cancel() {
     m_cancelled = true;
     if (m_watch) m_loop.unwatchFd(m_watch);
     m_watch = 0;
+    if (m_resume) m_loop.cancelScheduled(m_resume);
+    m_resume = 0;
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     if (stateUpdateHandler) stateUpdateHandler(State::cancelled, std::nullopt);

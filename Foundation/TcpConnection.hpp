@@ -58,9 +58,16 @@ public:
     // Completes once with between `minimum` and `maximum` bytes, or fewer with isComplete when the peer
     // ended its stream, or with an error. One receive at a time.
     void receive(std::size_t minimum, std::size_t maximum, ReceiveCompletion completion);
+    // What may wait to be sent: a send that would queue more behind earlier ones fails the connection (a
+    // peer that stops reading must not grow our memory), and while more than half of it waits nothing is
+    // read from the peer, so what it sends cannot make us answer more.
+    static constexpr std::size_t maxQueuedBytes = 8 * 1024 * 1024;
+
     // Queues the bytes after every earlier send; the completion runs once they are handed to the kernel or
     // have failed.
     void send(Bytes content, SendCompletion completion = nullptr);
+    // On the loop: the bytes queued and not yet handed to the kernel.
+    std::size_t queuedBytes() const { return m_queuedBytes; }
     void cancel();
 
     State state() const { return m_state; }
@@ -87,6 +94,7 @@ private:
     void fail(State state, Error error);
     void report(State state, const std::optional<Error>& error);
     void closeSocket();
+    bool readingPaused() const { return m_queuedBytes > maxQueuedBytes / 2; }
 
     struct PendingSend {
         Bytes bytes;
@@ -115,9 +123,12 @@ private:
     std::size_t m_wantMax { 0 };
     ReceiveCompletion m_receive;
     std::deque<PendingSend> m_out;
+    std::size_t m_queuedBytes { 0 };
 };
 
-// Accepts connections on one address, on a port the system chooses (or the one given).
+// Accepts connections on one address, on a port the system chooses (or the one given). When accepting fails
+// for want of descriptors (or any other lasting reason) it stops watching for `pauseInterval` seconds of the
+// loop's clock, so a listener that cannot accept never spins.
 class TcpListener : public std::enable_shared_from_this<TcpListener> {
 public:
     enum class State { setup, ready, failed, cancelled };
@@ -130,20 +141,27 @@ public:
     // Each accepted connection, not yet started: start() begins its handshake.
     std::function<void(std::shared_ptr<TcpConnection>)> newConnectionHandler;
 
+    static constexpr double pauseInterval = 0.25;
+
     void start();
     void cancel();
     std::uint16_t port() const { return m_port; }
+    // On the loop: whether accepting waits out a pause.
+    bool isPaused() const { return m_resume != 0; }
 
 private:
     TcpListener(RunLoop& loop, int fd, std::uint16_t port, TransportSecurity security)
         : m_loop(loop), m_fd(fd), m_port(port), m_security(std::move(security)) {}
     void acceptAll();
+    void watch();
+    void pauseAccepting();
 
     RunLoop& m_loop;
     int m_fd;
     std::uint16_t m_port;
     TransportSecurity m_security;
     RunLoop::Id m_watch { 0 };
+    RunLoop::Id m_resume { 0 };
     bool m_cancelled { false };
 };
 

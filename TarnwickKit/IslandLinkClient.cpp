@@ -85,7 +85,7 @@ void IslandLinkClient::send(IslandCommand command, std::function<void()> complet
 void IslandLinkClient::sendReporting(IslandCommand command, std::function<void(bool)> completion) {
     post([command = std::move(command), completion = std::move(completion)](IslandLinkClient& c) mutable {
         if (!c.m_channel) return completion(false);
-        c.m_channel->send(command, [completion = std::move(completion)] { completion(true); });
+        c.m_channel->sendReporting(command, std::move(completion));
     });
 }
 

@@ -76,7 +76,7 @@ public:
     void updateRelayConfiguration(std::optional<Url> baseURL, std::optional<std::string> admissionToken);
     void send(IslandCommand command);
     void send(IslandCommand command, std::function<void()> completion);
-    // As send with a completion; `handed` tells whether a channel took the command.
+    // As send with a completion; `handed` tells whether the command's bytes were handed to the socket.
     void sendReporting(IslandCommand command, std::function<void(bool handed)> completion);
     void sendThenStop(std::vector<IslandCommand> commands);
     void stop();

@@ -22,12 +22,20 @@ std::shared_ptr<IslandLinkServer> IslandLinkServer::make(std::string pairingCode
 }
 
 IslandLinkServer::IslandLinkServer(std::string code, std::string name, Uuid generation, IslandLinkEnvironment env)
-    : pairingCode(std::move(code)), deviceName(std::move(name)), m_env(std::move(env)), m_queue(*m_env.queue),
+    : m_pairingCode(std::move(code)), m_deviceName(std::move(name)), m_env(std::move(env)), m_queue(*m_env.queue),
       m_pairingGeneration(generation) {}
 
 void IslandLinkServer::post(std::function<void(IslandLinkServer&)> work) {
     // Public operations hold the server until their work has run.
     m_queue.post([self = shared_from_this(), work = std::move(work)] { work(*self); });
+}
+
+void IslandLinkServer::setPairingCode(std::string code) {
+    post([code = std::move(code)](IslandLinkServer& s) { s.m_pairingCode = code; });
+}
+
+void IslandLinkServer::setDeviceName(std::string name) {
+    post([name = std::move(name)](IslandLinkServer& s) { s.m_deviceName = name; });
 }
 
 void IslandLinkServer::start() {
@@ -42,7 +50,7 @@ std::uint16_t IslandLinkServer::listenerPort() const { return m_listener ? m_lis
 
 void IslandLinkServer::startSteps() {
     stopSteps();
-    auto made = TcpListener::make(m_queue, m_env.listenAddress, 0, linkTransportSecurity(pairingCode));
+    auto made = TcpListener::make(m_queue, m_env.listenAddress, 0, linkTransportSecurity(m_pairingCode));
     if (!made) {
         IslandLinkLog::print("🔗[server] failed to create listener: " + made.error().message);
         return;
@@ -58,7 +66,7 @@ void IslandLinkServer::startSteps() {
         if (auto self = weak.lock()) self->acceptConnection(std::move(connection));
     };
     if (m_env.discovery)
-        m_advertisement = m_env.discovery->advertise(m_queue, deviceName, std::string(IslandLinkConfig::bonjourServiceType),
+        m_advertisement = m_env.discovery->advertise(m_queue, m_deviceName, std::string(IslandLinkConfig::bonjourServiceType),
                                                      m_listener->port());
     m_listener->start();
 }
@@ -74,15 +82,41 @@ void IslandLinkServer::stopSteps() {
         channel->close();
     }
     m_authedKeys.clear();
+    m_unauthenticated.clear();
     m_relayEnabled = false;
     m_relayChannel.reset();
     m_relayReconnectAttempts = 0;
 }
 
+void IslandLinkServer::makeRoomForUnauthenticated(const std::string& address) {
+    const auto closeOldest = [this](auto&& matches) {
+        std::optional<std::uint64_t> oldest;
+        for (const auto& [id, from] : m_unauthenticated)
+            if (matches(from)) {
+                oldest = id;
+                break;
+            }
+        if (!oldest) return;
+        IslandLinkLog::print("🔗[server] closing the oldest unauthenticated connection (too many waiting)");
+        const auto found = m_channels.find(*oldest);
+        m_unauthenticated.erase(*oldest);
+        if (found == m_channels.end()) return;
+        auto channel = found->second;
+        channel->close();
+    };
+    std::size_t fromAddress = 0;
+    for (const auto& [id, from] : m_unauthenticated) fromAddress += from == address;
+    if (fromAddress >= maxUnauthenticatedPerAddress) closeOldest([&](const std::string& from) { return from == address; });
+    if (m_unauthenticated.size() >= maxUnauthenticated) closeOldest([](const std::string&) { return true; });
+}
+
 void IslandLinkServer::acceptConnection(std::shared_ptr<TcpConnection> connection) {
+    const std::string address = connection->remoteHost();
+    makeRoomForUnauthenticated(address);
     auto channel = MessageChannel::make(std::move(connection), m_queue);
     const std::uint64_t id = channel->id();
     m_channels[id] = channel;
+    m_unauthenticated[id] = address;
     IslandLinkLog::print("🔗[server] connection accepted (" + std::to_string(m_channels.size()) + " open)");
     std::weak_ptr<IslandLinkServer> weakServer = shared_from_this();
     std::weak_ptr<MessageChannel> weakChannel = channel;
@@ -120,18 +154,19 @@ void IslandLinkServer::handleServerCommand(const IslandCommand& command, LinkCha
     const auto* authenticate = command.as<IslandCommand::Authenticate>();
     if (!authenticate) return;
     const std::string offered = IslandRelayConfig::normalizedToken(authenticate->code);
-    if (!crypto::constantTimeEqual(crypto::view(offered), crypto::view(pairingCode))) {
+    if (!crypto::constantTimeEqual(crypto::view(offered), crypto::view(m_pairingCode))) {
         IslandLinkLog::print("🔗[server] auth REJECTED — wrong code");
-        channel.send(IslandCommand::AuthResult { false, deviceName });
+        channel.send(IslandCommand::AuthResult { false, m_deviceName });
         return;
     }
     m_authedKeys.insert(id);
+    m_unauthenticated.erase(id);
     IslandLinkLog::print("🔗[server] auth OK — paired with a phone");
-    channel.send(IslandCommand::AuthResult { true, deviceName });
+    channel.send(IslandCommand::AuthResult { true, m_deviceName });
     if (m_relayEnabled && m_relayBaseURL) {
         channel.send(IslandCommand::RelayConfig { m_relayBaseURL->absoluteString() });
         channel.send(IslandCommand::RelayConfigV2 { m_relayBaseURL->absoluteString(),
-                                                    IslandRelayConfig::admissionToken(m_relayAccessKey, pairingCode) });
+                                                    IslandRelayConfig::admissionToken(m_relayAccessKey, m_pairingCode) });
     }
     notifyPeersChanged();
 }
@@ -158,6 +193,7 @@ void IslandLinkServer::logServerCommand(const IslandCommand& command) {
 
 void IslandLinkServer::localClosed(std::uint64_t id) {
     m_channels.erase(id);
+    m_unauthenticated.erase(id);
     if (m_authedKeys.erase(id) > 0) {
         notifyPeersChanged();
         postPeerDisconnected({ id, false });
@@ -181,7 +217,7 @@ void IslandLinkServer::postPeerDisconnected(IslandLinkPeer peer) {
 void IslandLinkServer::rotatePairingCode(std::string code, Uuid generation) {
     post([code = std::move(code), generation](IslandLinkServer& s) {
         const bool relayWasEnabled = s.m_relayEnabled;
-        s.pairingCode = code;
+        s.m_pairingCode = code;
         s.m_pairingGeneration = generation;
         s.startSteps();
         if (relayWasEnabled && s.m_relayBaseURL) {
@@ -205,15 +241,15 @@ void IslandLinkServer::enableRelay(Url baseURL, std::optional<std::string> acces
 
 void IslandLinkServer::connectRelay() {
     if (!m_relayEnabled || m_relayChannel || !m_relayBaseURL) return;
-    if (!pairingCodeAllowsRelay(pairingCode)) {
+    if (!pairingCodeAllowsRelay(m_pairingCode)) {
         IslandLinkLog::print("🔗[server] relay not dialed: the pairing code is shorter than a generated one, "
                              "so what the relay sees of it would give it away");
         return;
     }
-    const auto admission = IslandRelayConfig::admissionToken(m_relayAccessKey, pairingCode);
-    auto request = IslandRelayConfig::request(*m_relayBaseURL, pairingCode, RelayRole::host, admission);
+    const auto admission = IslandRelayConfig::admissionToken(m_relayAccessKey, m_pairingCode);
+    auto request = IslandRelayConfig::request(*m_relayBaseURL, m_pairingCode, RelayRole::host, admission);
     if (!request) return;
-    auto channel = RelayChannel::make(std::move(*request), RelayRole::host, pairingCode, m_queue,
+    auto channel = RelayChannel::make(std::move(*request), RelayRole::host, m_pairingCode, m_queue,
                                       m_env.relayTrustedCertificatesPem);
     const std::uint64_t id = channel->id();
     m_channels[id] = channel;

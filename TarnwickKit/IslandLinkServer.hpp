@@ -36,13 +36,18 @@ struct IslandLinkPeer {
 class IslandLinkServer : public std::enable_shared_from_this<IslandLinkServer> {
 public:
     static constexpr double authenticationDeadline = 15;
+    // Connections that have not authenticated yet, in all and from one address: a newcomer past either
+    // bound closes the oldest of them, so no one can hold the listener without the code.
+    static constexpr std::size_t maxUnauthenticated = 16;
+    static constexpr std::size_t maxUnauthenticatedPerAddress = 4;
 
     static std::shared_ptr<IslandLinkServer> make(std::string pairingCode, std::string deviceName,
                                                   Uuid pairingGeneration, IslandLinkEnvironment environment);
 
-    // Plain fields: assigning changes the next comparison, dial and start, not a running listener.
-    std::string pairingCode;
-    std::string deviceName;
+    // Setting changes the next comparison, dial and start, not a running listener. The value travels to the
+    // link's loop like every other operation, so the host's thread never shares it with the link's.
+    void setPairingCode(std::string code);
+    void setDeviceName(std::string name);
 
     std::function<void(const IslandCommand&, const Uuid& pairingGeneration, const IslandLinkPeer&)> onCommand;
     std::function<void(int)> onPeersChanged;
@@ -67,6 +72,7 @@ private:
     void startSteps();
     void stopSteps();
     void acceptConnection(std::shared_ptr<TcpConnection> connection);
+    void makeRoomForUnauthenticated(const std::string& address);
     void handleServerCommand(const IslandCommand& command, LinkChannel& channel, std::uint64_t id);
     void logServerCommand(const IslandCommand& command);
     void localClosed(std::uint64_t id);
@@ -79,12 +85,17 @@ private:
     void scheduleRelayReconnect();
     bool isRelay(std::uint64_t id) const;
 
+    // Only on the loop.
+    std::string m_pairingCode;
+    std::string m_deviceName;
     IslandLinkEnvironment m_env;
     RunLoop& m_queue;
     std::shared_ptr<TcpListener> m_listener;
     std::unique_ptr<platform::ServiceAdvertisement> m_advertisement;
     std::map<std::uint64_t, std::shared_ptr<LinkChannel>> m_channels;
     std::set<std::uint64_t> m_authedKeys;
+    // The local channels that have not authenticated, by id (oldest first), with their peer's address.
+    std::map<std::uint64_t, std::string> m_unauthenticated;
     Uuid m_pairingGeneration;
     std::optional<Url> m_relayBaseURL;
     std::optional<std::string> m_relayAccessKey;

@@ -24,9 +24,14 @@ public:
     std::function<void()> onReady;
     std::function<void()> onClose;
 
-    // The completion runs exactly once, whether or not anything was written.
-    virtual void send(const IslandCommand& command, std::function<void()> completion) = 0;
-    void send(const IslandCommand& command) { send(command, nullptr); }
+    // The completion runs exactly once, with whether the command's bytes were handed to the socket (false
+    // for one that was not written: too long, with no JSON form, no keys yet, or the channel closed).
+    virtual void sendReporting(const IslandCommand& command, std::function<void(bool handed)> completion) = 0;
+    void send(const IslandCommand& command, std::function<void()> completion) {
+        if (!completion) return sendReporting(command, nullptr);
+        sendReporting(command, [completion = std::move(completion)](bool) { completion(); });
+    }
+    void send(const IslandCommand& command) { sendReporting(command, nullptr); }
     virtual void start() = 0;
     virtual void close() = 0;
 

@@ -15,7 +15,7 @@ MessageChannel::~MessageChannel() = default;
 
 void MessageChannel::start() {
     std::weak_ptr<MessageChannel> weak = shared_from_this();
-    m_connection->stateUpdateHandler = [weak](TcpConnection::State state, const std::optional<Error>&) {
+    m_connection->stateUpdateHandler = [weak](TcpConnection::State state, const std::optional<Error>& error) {
         auto self = weak.lock();
         if (!self) return;
         switch (state) {
@@ -27,6 +27,7 @@ void MessageChannel::start() {
         case TcpConnection::State::waiting:
         case TcpConnection::State::failed:
         case TcpConnection::State::cancelled:
+            if (error && !self->m_isClosed) IslandLinkLog::print("🔗[channel] closing: " + error->localizedDescription());
             self->closeSteps();
             return;
         default:
@@ -66,15 +67,15 @@ void MessageChannel::readBody(std::uint32_t length) {
     });
 }
 
-void MessageChannel::send(const IslandCommand& command, std::function<void()> completion) {
+void MessageChannel::sendReporting(const IslandCommand& command, std::function<void(bool)> completion) {
     if (m_isClosed) {
-        if (completion) completion();
+        if (completion) completion(false);
         return;
     }
     const auto json = command.encoded();
     // A body the peer would refuse is not written: the link stays up, as for a command with no JSON form.
     if (!json || json->size() > std::size_t(IslandLinkConfig::maxMessageBytes)) {
-        if (completion) completion();
+        if (completion) completion(false);
         return;
     }
     const auto n = std::uint32_t(json->size());
@@ -85,8 +86,8 @@ void MessageChannel::send(const IslandCommand& command, std::function<void()> co
     frame.push_back(std::uint8_t(n >> 8));
     frame.push_back(std::uint8_t(n));
     frame.insert(frame.end(), json->begin(), json->end());
-    m_connection->send(std::move(frame), [completion = std::move(completion)](std::optional<Error>) {
-        if (completion) completion();
+    m_connection->send(std::move(frame), [completion = std::move(completion)](std::optional<Error> error) {
+        if (completion) completion(!error);
     });
 }
 

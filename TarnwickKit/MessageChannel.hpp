@@ -16,8 +16,7 @@ public:
     static std::shared_ptr<MessageChannel> make(std::shared_ptr<TcpConnection> connection, RunLoop& queue);
     ~MessageChannel() override;
 
-    void send(const IslandCommand& command, std::function<void()> completion) override;
-    using LinkChannel::send;
+    void sendReporting(const IslandCommand& command, std::function<void(bool handed)> completion) override;
     void start() override;
     void close() override;
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Json.hpp"
+
 #include "TarnwickKit/WebSocketClient.hpp"
 
 namespace tarnwick {
@@ -15,9 +17,8 @@ struct RelayControl {
     Kind kind;
     bool present;
 
-    static std::optional<RelayControl> decode(const std::string& text) {
-        auto json = nlohmann::json::parse(text, nullptr, false);
-        if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    static std::optional<RelayControl> decode(const nlohmann::json& json) {
+        if (!json.is_object()) return std::nullopt;
         const auto t = json.find("t");
         const auto present = json.find("present");
         if (t == json.end() || present == json.end() || !t->is_string() || !present->is_boolean()) return std::nullopt;
@@ -79,47 +80,70 @@ void RelayChannel::signalReady() {
 }
 
 void RelayChannel::handleMessage(const Bytes& bytes) {
-    const std::string text = stringOf(bytes);
-    if (const auto control = RelayControl::decode(text)) {
+    // Parsed once for every kind of frame it could be.
+    const auto document = JsonDocument::parse(bytes);
+    if (!document) return;
+    const nlohmann::json& json = document.value().json();
+    if (const auto control = RelayControl::decode(json)) {
         if (m_role == RelayRole::host && control->kind == RelayControl::Kind::peer) {
             // Whoever is in the room now gets fresh keys; the old ones are gone either way.
             m_sealing.reset();
-            if (control->present) sendText(m_sealing.beginExchange(), nullptr);
+            if (control->present) beginExchange();
             if (onPeerPresence) onPeerPresence(control->present);
         } else if (m_role == RelayRole::client && control->kind == RelayControl::Kind::host) {
             if (!control->present) return close();
-            sendText(m_sealing.beginExchange(), nullptr);
+            beginExchange();
         }
         return;
     }
     std::optional<std::string> reply;
-    if (m_sealing.receiveSalt(text, reply)) {
+    switch (m_sealing.receiveSalt(json, reply)) {
+    case RelaySealing::Verdict::accepted:
         if (reply) sendText(*reply, nullptr);
-        if (m_role == RelayRole::client && m_sealing.isReady()) signalReady();
+        if (m_role == RelayRole::client) signalReady();
         return;
+    case RelaySealing::Verdict::refused:
+        IslandLinkLog::print("🔗[relay] closing: a second or malformed salt in one key exchange");
+        return close();
+    case RelaySealing::Verdict::notMine: break;
     }
     // Only sealed frames carry commands; a clear one from the other end is dropped.
-    const auto opened = m_sealing.open(text);
-    if (!opened) return;
-    auto command = IslandCommand::decode(*opened);
+    std::string opened;
+    switch (m_sealing.open(json, opened)) {
+    case RelaySealing::Verdict::accepted: break;
+    case RelaySealing::Verdict::refused:
+        IslandLinkLog::print("🔗[relay] closing: a sealed frame out of sequence or that does not open");
+        return close();
+    case RelaySealing::Verdict::notMine: return;
+    }
+    auto command = IslandCommand::decode(opened);
     if (command && onReceive) onReceive(command.value());
 }
 
-void RelayChannel::sendText(const std::string& text, std::function<void()> completion) {
+void RelayChannel::beginExchange() {
+    auto salt = m_sealing.beginExchange();
+    if (!salt) {
+        IslandLinkLog::print("🔗[relay] closing: no randomness for a salt");
+        return close();
+    }
+    sendText(*salt, nullptr);
+}
+
+void RelayChannel::sendText(const std::string& text, std::function<void(bool)> completion) {
     if (!m_socket) {
-        if (completion) completion();
+        if (completion) completion(false);
         return;
     }
     m_socket->sendText(text, [completion = std::move(completion)](std::optional<Error> error) {
         if (error) IslandLinkLog::print("🔗[relay] send error: " + error->localizedDescription());
-        if (completion) completion();
+        if (completion) completion(!error);
     });
 }
 
-void RelayChannel::send(const IslandCommand& command, std::function<void()> completion) {
+void RelayChannel::sendReporting(const IslandCommand& command, std::function<void(bool)> completion) {
     m_queue.post([self = shared_from_this(), command, completion = std::move(completion)]() mutable {
         if (self->m_isClosed || !self->m_socket) {
-            if (completion) completion();
+            if (completion) completion(false);
             return;
         }
         const auto json = command.encoded();
@@ -127,7 +151,7 @@ void RelayChannel::send(const IslandCommand& command, std::function<void()> comp
         std::optional<std::string> sealed;
         if (json && json->size() <= std::size_t(IslandLinkConfig::maxMessageBytes)) sealed = self->m_sealing.seal(*json);
         if (!sealed) {
-            if (completion) completion();
+            if (completion) completion(false);
             return;
         }
         self->sendText(*sealed, std::move(completion));

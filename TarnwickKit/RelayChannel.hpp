@@ -29,8 +29,7 @@ public:
     // Host only: the other end joined (true) or left (false) the room.
     std::function<void(bool)> onPeerPresence;
 
-    void send(const IslandCommand& command, std::function<void()> completion) override;
-    using LinkChannel::send;
+    void sendReporting(const IslandCommand& command, std::function<void(bool handed)> completion) override;
     void start() override;
     void close() override;
 
@@ -41,8 +40,9 @@ private:
     RelayChannel(RelayRequest request, RelayRole role, std::string pairingCode, RunLoop& queue,
                  std::optional<std::string> trusted);
     void handleMessage(const Bytes& bytes);
-    void sendText(const std::string& text, std::function<void()> completion);
+    void sendText(const std::string& text, std::function<void(bool)> completion);
     void signalReady();
+    void beginExchange();
 
     RelayRequest m_request;
     RelayRole m_role;

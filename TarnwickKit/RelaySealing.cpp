@@ -11,7 +11,7 @@ constexpr std::size_t kSaltBytes = 32;
 constexpr std::string_view kHostToClient = "tarnwick.relay.seal.v1 host to client";
 constexpr std::string_view kClientToHost = "tarnwick.relay.seal.v1 client to host";
 
-std::optional<nlohmann::json> object(std::string_view frame) {
+std::optional<nlohmann::json> sealingObject(std::string_view frame) {
     auto json = nlohmann::json::parse(frame, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
     return json;
@@ -41,22 +41,36 @@ void RelaySealing::reset() {
     m_ready = false;
 }
 
-std::string RelaySealing::beginExchange() {
+std::optional<std::string> RelaySealing::beginExchange() {
     reset();
     auto salt = crypto::randomBytes(kSaltBytes);
-    m_ownSalt = salt ? std::move(salt).value() : Bytes {};
+    if (!salt || salt->size() != kSaltBytes) return std::nullopt;
+    m_ownSalt = std::move(salt).value();
     return nlohmann::json { { "salt", base64::encode(m_ownSalt) } }.dump();
 }
 
-bool RelaySealing::receiveSalt(std::string_view frame, std::optional<std::string>& reply) {
-    const auto json = object(frame);
-    if (!json || json->size() != 1 || !json->contains("salt") || !(*json)["salt"].is_string()) return false;
-    const auto salt = base64::decode((*json)["salt"].get<std::string>());
-    if (!salt || salt->size() != kSaltBytes) return true;
-    if (m_ownSalt.size() != kSaltBytes) reply = beginExchange();
+RelaySealing::Verdict RelaySealing::receiveSalt(std::string_view frame, std::optional<std::string>& reply) {
+    const auto json = sealingObject(frame);
+    if (!json) return Verdict::notMine;
+    return receiveSalt(*json, reply);
+}
+
+RelaySealing::Verdict RelaySealing::receiveSalt(const nlohmann::json& json, std::optional<std::string>& reply) {
+    if (!json.is_object() || !json.contains("salt")) return Verdict::notMine;
+    const auto& saltValue = json["salt"];
+    if (json.size() != 1 || !saltValue.is_string()) return Verdict::refused;
+    const auto salt = base64::decode(saltValue.get_ref<const std::string&>());
+    if (!salt || salt->size() != kSaltBytes) return Verdict::refused;
+    // One salt of the other end per exchange: taking another would derive the same keys again and restart
+    // the counters under them.
+    if (!m_peerSalt.empty()) return Verdict::refused;
+    if (m_ownSalt.size() != kSaltBytes) {
+        reply = beginExchange();
+        if (!reply) return Verdict::refused;
+    }
     m_peerSalt = *salt;
     deriveKeys();
-    return true;
+    return m_ready ? Verdict::accepted : Verdict::refused;
 }
 
 void RelaySealing::deriveKeys() {
@@ -81,27 +95,45 @@ std::optional<std::string> RelaySealing::seal(std::string_view json) {
     const Bytes nonce = nonceFor(seq);
     auto box = crypto::aesGcmSeal(m_sendKey, crypto::view(json), associatedData(direction, seq), nonce);
     if (!box) return std::nullopt;
-    return nlohmann::json { { "seq", seq }, { "sealed", base64::encode(box->combined()) } }.dump();
+    // Base64 needs no escaping, so the frame is put together as it is (the general writer escapes it a
+    // character at a time).
+    const std::string sealed = base64::encode(box->combined());
+    std::string frame;
+    frame.reserve(sealed.size() + 40);
+    frame += "{\"sealed\":\"";
+    frame += sealed;
+    frame += "\",\"seq\":";
+    frame += std::to_string(seq);
+    frame += '}';
+    return frame;
 }
 
-std::optional<std::string> RelaySealing::open(std::string_view frame) {
-    if (!m_ready) return std::nullopt;
-    const auto json = object(frame);
-    if (!json || json->size() != 2 || !json->contains("seq") || !json->contains("sealed")) return std::nullopt;
-    const auto& seqValue = (*json)["seq"];
-    const auto& sealedValue = (*json)["sealed"];
-    if (!seqValue.is_number_unsigned() || !sealedValue.is_string()) return std::nullopt;
+RelaySealing::Verdict RelaySealing::open(std::string_view frame, std::string& json) {
+    const auto object = sealingObject(frame);
+    if (!object) return Verdict::notMine;
+    return open(*object, json);
+}
+
+RelaySealing::Verdict RelaySealing::open(const nlohmann::json& object, std::string& json) {
+    if (!object.is_object() || !object.contains("sealed")) return Verdict::notMine;
+    // Before the keys exist nothing opens; what was sealed for an earlier exchange is passed over.
+    if (!m_ready) return Verdict::notMine;
+    if (object.size() != 2 || !object.contains("seq")) return Verdict::refused;
+    const auto& seqValue = object["seq"];
+    const auto& sealedValue = object["sealed"];
+    if (!seqValue.is_number_unsigned() || !sealedValue.is_string()) return Verdict::refused;
     const std::uint64_t seq = seqValue.get<std::uint64_t>();
-    if (seq <= m_received) return std::nullopt;
-    const auto combined = base64::decode(sealedValue.get<std::string>());
-    if (!combined) return std::nullopt;
+    if (seq != m_received + 1) return Verdict::refused;
+    const auto combined = base64::decode(sealedValue.get_ref<const std::string&>());
+    if (!combined) return Verdict::refused;
     auto box = crypto::AesGcmSealedBox::fromCombined(*combined);
-    if (!box || box->nonce != nonceFor(seq)) return std::nullopt;
+    if (!box || box->nonce != nonceFor(seq)) return Verdict::refused;
     const auto direction = m_role == RelayRole::host ? kClientToHost : kHostToClient;
     auto opened = crypto::aesGcmOpen(m_receiveKey, box.value(), associatedData(direction, seq));
-    if (!opened) return std::nullopt;
+    if (!opened) return Verdict::refused;
     m_received = seq;
-    return stringOf(opened.value());
+    json = stringOf(opened.value());
+    return Verdict::accepted;
 }
 
 std::size_t RelaySealing::sealedSize(std::size_t n) { return 4 * ((n + 28 + 2) / 3) + 64; }

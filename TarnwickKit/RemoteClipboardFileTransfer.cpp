@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <set>
 
+#include "Foundation/Paths.hpp"
 #include "Foundation/TypeIdentifier.hpp"
 #include "Platform/SecurityScopedAccess.hpp"
 
@@ -37,15 +38,17 @@ void closeQuietly(int& fd) {
     fd = -1;
 }
 
-// Each missing folder of the path, made private to the user.
-bool makeFolders(const fs::path& path) {
-    fs::path built;
-    for (const auto& part : path) {
-        built /= part;
-        if (mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
+// The root, once it is a private folder of the user (made so when missing), opened as what was checked.
+int openPrivateRoot(const fs::path& root) {
+    if (!Paths::ensurePrivateDirectory(root)) return -1;
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0077) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool writeAll(int fd, const Bytes& data) {
@@ -183,26 +186,38 @@ std::optional<RemoteClipboardCopyResult> RemoteClipboardFileReceiver::begin(cons
             for (const auto& header : manifest.files) busy = busy || file.header.id == header.id;
     if (busy) return failure(kBusy);
 
-    if (!makeFolders(m_root)) return failure(kNoStorage);
+    // Everything inside is made relative to the opened folders, so nothing can be swapped in between.
+    int rootFd = openPrivateRoot(m_root);
+    if (rootFd < 0) return failure(kNoStorage);
     pruneExpired();
-    Transfer transfer { manifest, m_root / Uuid::random().uuidString(), {} };
-    bool ok = mkdir(transfer.directory.c_str(), 0700) == 0;
+    const std::string folderName = Uuid::random().uuidString();
+    Transfer transfer { manifest, m_root / folderName, {} };
+    int folderFd = -1;
+    bool ok = mkdirat(rootFd, folderName.c_str(), 0700) == 0;
+    if (ok) folderFd = ::openat(rootFd, folderName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ok = ok && folderFd >= 0;
     std::set<std::string> names;
     for (const auto& header : manifest.files) {
         if (!ok) break;
         const std::string name = ShareFileName::unique(ShareFileName::sanitized(header.fileName), names);
         names.insert(name);
         FileState state { header, transfer.directory / name };
-        state.handle = ::open(state.url.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        state.handle = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         ok = state.handle >= 0 && fchmod(state.handle, 0600) == 0;
         if (state.handle >= 0) transfer.files.push_back(std::move(state));
     }
     if (!ok) {
-        for (auto& file : transfer.files) closeQuietly(file.handle);
-        std::error_code ignored;
-        fs::remove_all(transfer.directory, ignored);
+        for (auto& file : transfer.files) {
+            closeQuietly(file.handle);
+            if (folderFd >= 0) unlinkat(folderFd, file.url.filename().c_str(), 0);
+        }
+        closeQuietly(folderFd);
+        unlinkat(rootFd, folderName.c_str(), AT_REMOVEDIR);
+        closeQuietly(rootFd);
         return failure(kNoStorage);
     }
+    closeQuietly(folderFd);
+    closeQuietly(rootFd);
     m_transfers.emplace(manifest.id, std::move(transfer));
     return std::nullopt;
 }

@@ -52,36 +52,46 @@ std::string acceptKey(std::string_view key) {
     return base64::encode(crypto::insecureSha1(std::string(key) + std::string(kGuid)));
 }
 
-FrameReader::Status FrameReader::next(Bytes& buffer, Frame& frame) {
-    if (buffer.size() < 2) return Status::needMore;
-    const bool fin = buffer[0] & 0x80;
-    if (buffer[0] & 0x70) return Status::error;
-    const auto opcode = Opcode(buffer[0] & 0x0F);
-    const bool masked = buffer[1] & 0x80;
+FrameReader::Status FrameReader::next(const Bytes& buffer, std::size_t& offset, Frame& frame) {
+    const std::uint8_t* at = buffer.data() + offset;
+    const std::size_t size = buffer.size() - offset;
+    if (size < 2) return Status::needMore;
+    const bool fin = at[0] & 0x80;
+    if (at[0] & 0x70) return Status::error;
+    const auto opcode = Opcode(at[0] & 0x0F);
+    const bool masked = at[1] & 0x80;
     if (masked != m_expectMasked) return Status::error;
-    std::uint64_t length = buffer[1] & 0x7F;
+    std::uint64_t length = at[1] & 0x7F;
     std::size_t header = 2;
     if (length == 126) {
-        if (buffer.size() < 4) return Status::needMore;
-        length = (std::uint64_t(buffer[2]) << 8) | buffer[3];
+        if (size < 4) return Status::needMore;
+        length = (std::uint64_t(at[2]) << 8) | at[3];
         header = 4;
     } else if (length == 127) {
-        if (buffer.size() < 10) return Status::needMore;
+        if (size < 10) return Status::needMore;
         length = 0;
-        for (int i = 0; i < 8; ++i) length = (length << 8) | buffer[2 + std::size_t(i)];
+        for (int i = 0; i < 8; ++i) length = (length << 8) | at[2 + std::size_t(i)];
         header = 10;
     }
     if (isControl(opcode) && (length > 125 || !fin)) return Status::error;
     if (length > m_maxPayload) return Status::error;
     const std::size_t maskBytes = masked ? 4 : 0;
-    if (buffer.size() < header + maskBytes + length) return Status::needMore;
+    if (size < header + maskBytes + length) return Status::needMore;
     frame.fin = fin;
     frame.opcode = opcode;
-    frame.payload.assign(buffer.begin() + long(header + maskBytes), buffer.begin() + long(header + maskBytes + length));
+    const std::uint8_t* payload = at + header + maskBytes;
+    frame.payload.assign(payload, payload + length);
     if (masked)
-        for (std::size_t i = 0; i < frame.payload.size(); ++i) frame.payload[i] ^= buffer[header + (i % 4)];
-    buffer.erase(buffer.begin(), buffer.begin() + long(header + maskBytes + length));
+        for (std::size_t i = 0; i < frame.payload.size(); ++i) frame.payload[i] ^= at[header + (i % 4)];
+    offset += header + maskBytes + std::size_t(length);
     return Status::frame;
+}
+
+FrameReader::Status FrameReader::next(Bytes& buffer, Frame& frame) {
+    std::size_t offset = 0;
+    const Status status = next(buffer, offset, frame);
+    if (status == Status::frame) buffer.erase(buffer.begin(), buffer.begin() + long(offset));
+    return status;
 }
 
 bool MessageAssembler::add(Frame frame, std::optional<std::pair<Bytes, bool>>& complete) {
@@ -241,20 +251,23 @@ bool WebSocketClient::handleResponseHeader() {
 void WebSocketClient::handleBytes() {
     auto self = shared_from_this();
     if (!m_open && !handleResponseHeader()) return;
+    std::size_t offset = 0;
     while (!m_ended) {
         websocket::Frame frame;
-        const auto status = m_reader.next(m_buffer, frame);
-        if (status == websocket::FrameReader::Status::needMore) return;
+        const auto status = m_reader.next(m_buffer, offset, frame);
+        if (status == websocket::FrameReader::Status::needMore) break;
         if (status == websocket::FrameReader::Status::error) return end(socketError("The message is too long or malformed."));
         handleFrame(std::move(frame));
     }
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + long(std::min(offset, m_buffer.size())));
 }
 
 void WebSocketClient::handleFrame(websocket::Frame frame) {
     using websocket::Opcode;
     switch (frame.opcode) {
     case Opcode::ping:
-        m_connection->send(websocket::encodeFrame(Opcode::pong, frame.payload, true));
+        if (m_pongQueued) m_nextPong = std::move(frame.payload);
+        else sendPong(std::move(frame.payload));
         return;
     case Opcode::pong:
         if (!m_pongs.empty()) {
@@ -276,6 +289,22 @@ void WebSocketClient::handleFrame(websocket::Frame frame) {
     }
     }
 }
+
+void WebSocketClient::sendPong(Bytes payload) {
+    m_pongQueued = true;
+    m_connection->send(websocket::encodeFrame(websocket::Opcode::pong, payload, true),
+                       [weak = weak_from_this()](std::optional<Error> error) {
+                           auto self = weak.lock();
+                           if (!self) return;
+                           self->m_pongQueued = false;
+                           if (error || self->m_ended || !self->m_nextPong) return;
+                           Bytes next = std::move(*self->m_nextPong);
+                           self->m_nextPong.reset();
+                           self->sendPong(std::move(next));
+                       });
+}
+
+std::size_t WebSocketClient::queuedBytes() const { return m_connection ? m_connection->queuedBytes() : 0; }
 
 void WebSocketClient::sendText(const std::string& text, std::function<void(std::optional<Error>)> completion) {
     if (m_ended || !m_open) {

@@ -33,12 +33,16 @@ Bytes encodeFrame(Opcode opcode, const Bytes& payload, bool masked, bool fin = t
 // Sec-WebSocket-Accept for a Sec-WebSocket-Key.
 std::string acceptKey(std::string_view key);
 
-// Takes frames off the front of a byte buffer. A frame whose payload is longer than `maxPayload`, or whose
-// masking is not what this side expects, is an error as soon as its header is read.
+// Reads frames from a byte buffer. A frame whose payload is longer than `maxPayload`, or whose masking is
+// not what this side expects, is an error as soon as its header is read.
 class FrameReader {
 public:
     enum class Status { needMore, frame, error };
     FrameReader(std::size_t maxPayload, bool expectMasked) : m_maxPayload(maxPayload), m_expectMasked(expectMasked) {}
+    // The frame that starts at `offset`, which then moves past it; the buffer is left as it is, so a run of
+    // frames costs one pass (drop what was read once, after the run).
+    Status next(const Bytes& buffer, std::size_t& offset, Frame& frame);
+    // The frame at the front of the buffer, taken off it.
     Status next(Bytes& buffer, Frame& frame);
 
 private:
@@ -89,6 +93,8 @@ public:
     // Sends a close frame with the code and ends the socket; no onClose follows.
     void close(std::uint16_t code);
     bool isOpen() const { return m_open; }
+    // What waits to be sent on the connection.
+    std::size_t queuedBytes() const;
 
 private:
     WebSocketClient(RunLoop& loop, Options options);
@@ -97,6 +103,7 @@ private:
     void handleBytes();
     bool handleResponseHeader();
     void handleFrame(websocket::Frame frame);
+    void sendPong(Bytes payload);
     void end(std::optional<Error> error);
 
     RunLoop& m_loop;
@@ -107,6 +114,9 @@ private:
     websocket::FrameReader m_reader;
     websocket::MessageAssembler m_assembler;
     std::deque<std::function<void(std::optional<Error>)>> m_pongs;
+    // One pong waits at a time: pings that come meanwhile are answered once, for the latest of them.
+    bool m_pongQueued { false };
+    std::optional<Bytes> m_nextPong;
     bool m_open { false };
     bool m_ended { false };
 };

@@ -313,3 +313,51 @@ TEST(JsonCoding, RecordsRawEnumsAndPayloadCasesShareOneFieldList) {
     EXPECT_EQ(read(R"({"moved":{"_0":[],"side":"left"}})").error().kind, DecodingError::Kind::typeMismatch);
     EXPECT_EQ(allCases<Side>(), (std::vector { Side::left, Side::right }));
 }
+
+TEST(JsonDocument, LongStringsReadAsTheGeneralParserReadsThem) {
+    const std::string run(5000, 'A');
+    const std::string cases[] = {
+        "{\"data\":\"" + run + "\"}",
+        "[\"" + run + "\", \"" + run + "B\" , {\"k\":\"" + run + "\\/x\\\\y\\\"z\\n\\t\\b\\f\\r\"}]",
+        "\"" + run + "\\u00e9\\u20AC\\ud83d\\ude00\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"",
+        "{\"" + run + "\" : \"" + run + "\"}",  // a long key stays where it is
+        "{\"data\":\"" + run + "\\\\\", \"more\":\"\\\"" + run + "\"}",
+        "{\"" + run + "\":1,\"x\":\"\\u0001tarnwick-long-string-0-0\"}",
+        // Each of these fails in both.
+        "{\"data\":\"" + run + "\x01\"}",
+        "{\"data\":\"" + run + "\\x\"}",
+        "{\"data\":\"" + run + "\\ud83d\"}",
+        "{\"data\":\"" + run + "\\ude00\"}",
+        "{\"data\":\"" + run + "\\u12\"}",
+        "{\"data\":\"" + run + "\xc3\"}",
+        "{\"data\":\"" + run + "\xed\xa0\x80\"}",
+        "{\"data\":\"" + run + "\xc0\xaf\"}",
+        "{\"data\":\"" + run + "\"",
+        "{\"data\":\"" + run,
+        "{\"data\" \"" + run + "\"}",
+        "[\"" + run + "\"]]",
+    };
+    for (const auto& text : cases) {
+        SCOPED_TRACE(text.substr(text.size() > 5020 ? 5010 : 0));
+        const auto general = nlohmann::json::parse(text, nullptr, false);
+        const auto ours = JsonDocument::parse(text);
+        ASSERT_EQ(ours.ok(), !general.is_discarded());
+        if (ours.ok()) EXPECT_EQ(ours.value().json(), general);
+    }
+}
+
+TEST(Base64, DecodesInBlocksWithTheStrictRules) {
+    Bytes all;
+    for (int i = 0; i < 256; ++i) all.push_back(std::uint8_t(i));
+    for (std::size_t n = 0; n <= 7; ++n) {
+        const Bytes some(all.begin(), all.begin() + long(n));
+        EXPECT_EQ(base64::decode(base64::encode(some)), some) << n;
+        EXPECT_EQ(base64::decodeUrl(base64::encodeUrl(some)), some) << n;
+    }
+    EXPECT_EQ(base64::decode(base64::encode(all)), all);
+    EXPECT_EQ(base64::encode(bytesOf("Man")), "TWFu");
+    EXPECT_EQ(base64::encode(bytesOf("Ma")), "TWE=");
+    EXPECT_EQ(base64::encodeUrl(bytesOf("M")), "TQ");
+    for (const char* bad : { "TWE", "TW=u", "TWFu====", "TQ=", "TR==", "TWF=", "TWF\n", "T*Fu", "TWFuT" })
+        EXPECT_EQ(base64::decode(bad), std::nullopt) << bad;
+}

@@ -3,6 +3,7 @@
 #include "Foundation/Crypto.hpp"
 #include "Foundation/TcpConnection.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Tests/Support/ConnectFlood.hpp"
 #include "Tests/Support/TestCertificates.hpp"
 
 using namespace tarnwick;
@@ -147,4 +148,39 @@ TEST(TcpConnection, CancelCompletesPendingWorkOnceAndNothingAfter) {
     EXPECT_EQ(receives, 1);
     EXPECT_EQ(sends, 1);
     EXPECT_EQ(pair.clientStates.back(), State::cancelled);
+}
+
+TEST(TcpListener, OutOfDescriptorsItPausesInsteadOfSpinningAndAcceptsOnceSomeAreFree) {
+    VirtualRunLoop loop;
+    auto listener = TcpListener::make(loop, "127.0.0.1", 0, TransportSecurity::plainTcp()).value();
+    std::vector<std::shared_ptr<TcpConnection>> kept;
+    int accepted = 0;
+    listener->newConnectionHandler = [&](std::shared_ptr<TcpConnection> c) {
+        ++accepted;
+        kept.push_back(std::move(c));
+    };
+    listener->start();
+    test::ConnectFlood flood(listener->port(), 100);
+    ASSERT_TRUE(flood.waitUntilSent());
+    {
+        test::DescriptorLimit limit(40);
+        ASSERT_TRUE(limit.applied());
+        ASSERT_TRUE(loop.runUntil([&] { return listener->isPaused(); }));
+        const int before = accepted;
+        EXPECT_LT(before, 100);
+        // A second of waiting with the backlog still full costs next to no CPU.
+        const double cpu = test::processCpuSeconds();
+        loop.runUntil([] { return false; }, 1.0);
+        EXPECT_LT(test::processCpuSeconds() - cpu, 0.3);
+        EXPECT_EQ(accepted, before);
+
+        // Descriptors freed, it accepts again once the pause is over.
+        kept.clear();
+        loop.runUntilIdle();
+        loop.advance(TcpListener::pauseInterval);
+        ASSERT_TRUE(loop.runUntil([&] { return accepted > before; }));
+    }
+    kept.clear();
+    listener->cancel();
+    loop.runUntilIdle();
 }

@@ -215,6 +215,33 @@ TEST(RemoteClipboardFileReceiver, AChunkOutOfOrderOrTooLargeInterruptsTheTransfe
     EXPECT_TRUE(fs::is_empty(receiver.root()));
 }
 
+TEST(RemoteClipboardFileReceiver, RefusesARootOthersCanWriteOrThatIsALink) {
+    TransferFixture f;
+    const fs::path home = f.home.path();
+    const fs::path open = home / "open";
+    fs::create_directories(open);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    const fs::path elsewhere = home / "elsewhere";
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+    const fs::path link = home / "link";
+    fs::create_symlink(elsewhere, link);
+    const RemoteClipboardFiles manifest { Uuid::random(), "clip", { header("a.bin", 5) } };
+    for (const fs::path& root : { open, link }) {
+        SCOPED_TRACE(root.string());
+        RemoteClipboardFileReceiver receiver(root);
+        const auto refused = receiver.begin(manifest);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->error(), "There isn’t enough available storage to receive that file.");
+        EXPECT_EQ(refused->content.id, "clip");
+        EXPECT_EQ(receiver.activeTransfers(), 0u);
+    }
+    // Nothing was made in either, and the open folder was left as it was.
+    EXPECT_TRUE(fs::is_empty(open));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_EQ(modeOf(open), 0777u);
+}
+
 TEST(RemoteClipboardFileReceiver, RunsAtMostFourTransfersAndCancelsByEntry) {
     TransferFixture f;
     RemoteClipboardFileReceiver receiver(fs::path(f.home.path()) / "inbox");

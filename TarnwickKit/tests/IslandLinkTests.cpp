@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 #include "TarnwickKit/tests/LinkTestSupport.hpp"
+#include "Tests/Support/ConnectFlood.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -250,4 +251,76 @@ TEST(IslandLinkQueue, RunsItsLoopOnAThreadOfItsOwnBesideTheMainLoop) {
         for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(ranElsewhere);
+}
+
+TEST(IslandLinkServer, TheHostsThreadSetsTheCodeAndNameThroughTheLinksLoop) {
+    VirtualRunLoop main;
+    IslandSecurity::encrypted = true;
+    const std::string first = IslandRelayConfig::generateToken();
+    const std::string second = IslandRelayConfig::generateToken();
+    std::atomic<int> stage { 0 };
+    std::optional<IslandCommand::AuthResult> answer;  // written on the link's thread before stage 2
+    {
+        IslandLinkQueue queue(IslandLinkQueue::serverLabel);
+        RunLoop& link = queue.loop();
+        auto server = IslandLinkServer::make(first, "First", Uuid::random(), { &link, &main.main(), nullptr, "127.0.0.1", {} });
+        server->start();
+        // From this thread while the link's thread runs: each value reaches it in order.
+        for (int i = 0; i < 200; ++i) server->setDeviceName("Name " + std::to_string(i));
+        server->setPairingCode(second);
+        server->setDeviceName("Second");
+        std::shared_ptr<MessageChannel> phone;
+        link.post([&] {
+            auto connection = TcpConnection::make(link, "127.0.0.1", server->listenerPort(), linkTransportSecurity(first));
+            phone = MessageChannel::make(std::move(connection), link);
+            phone->onReady = [&] { phone->send(IslandCommand::Authenticate { second }); };
+            phone->onReceive = [&](const IslandCommand& c) {
+                if (const auto* result = c.as<IslandCommand::AuthResult>(); result && !answer) {
+                    answer = *result;
+                    stage = 1;
+                }
+            };
+            phone->start();
+        });
+        // A real thread: wait for it, bounded.
+        for (int i = 0; i < 2500 && stage < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        server->stop();
+        link.post([&] {
+            if (phone) phone->close();
+            stage = 2;
+        });
+        for (int i = 0; i < 2500 && stage < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        main.runUntilIdle();
+    }
+    ASSERT_EQ(stage.load(), 2);
+    ASSERT_TRUE(answer.has_value());
+    // The listener kept the key it started with; the comparison took the new code.
+    EXPECT_TRUE(answer->ok);
+    EXPECT_EQ(answer->deviceName, "Second");
+}
+
+TEST(IslandLink, AFloodOfConnectsWithoutTheCodeNeitherSpinsNorLocksThePhoneOut) {
+    LinkFixture f;
+    f.startServer();
+    test::ConnectFlood flood(f.server->listenerPort(), 100);
+    ASSERT_TRUE(flood.waitUntilSent());
+    // Far fewer descriptors than connects: without a bound the listener would run out of them.
+    test::DescriptorLimit limit(24);
+    ASSERT_TRUE(limit.applied());
+    f.loop.runUntil([] { return false; }, 0.5);
+    EXPECT_LE(f.server->channelCount(), IslandLinkServer::maxUnauthenticatedPerAddress);
+    const double cpu = test::processCpuSeconds();
+    f.loop.runUntil([] { return false; }, 1.0);
+    EXPECT_LT(test::processCpuSeconds() - cpu, 0.3);
+
+    // The paired phone, from the same address, takes the place of the oldest waiting connection.
+    auto& phone = f.addPhone();
+    phone.client->connect(f.code, std::nullopt, std::nullopt);
+    ASSERT_TRUE(f.waitFor(phone, Kind::connected));
+    EXPECT_EQ(f.peerCounts, std::vector { 1 });
+    EXPECT_LE(f.server->channelCount(), IslandLinkServer::maxUnauthenticatedPerAddress);
+    // Those that never authenticate still go at their deadline; the phone stays.
+    f.loop.advance(IslandLinkServer::authenticationDeadline + 0.1);
+    ASSERT_TRUE(f.loop.runUntil([&] { return f.server->channelCount() == 1; }));
+    EXPECT_EQ(phone.last().kind, Kind::connected);
 }

@@ -131,24 +131,25 @@ TEST(MessageChannel, ClosesOnceAndCompletesLateSendsAtOnce) {
     f.channel->close();
     f.loop.runUntilIdle();
     EXPECT_EQ(f.closes, 1);
-    bool completed = false;
-    f.channel->send(IslandCommand::LockMac {}, [&] { completed = true; });
-    EXPECT_TRUE(completed);
+    std::optional<bool> completed;
+    f.channel->sendReporting(IslandCommand::LockMac {}, [&](bool handed) { completed = handed; });
+    EXPECT_EQ(completed, false);
 }
 
 TEST(MessageChannel, AnOversizedCommandIsNotWrittenAndTheChannelStaysOpen) {
     ChannelFixture f;
-    int completions = 0;
-    f.channel->send(IslandCommand::KeyText { std::string(4'000'000, 'k') }, [&] { ++completions; });
-    EXPECT_EQ(completions, 1);
+    std::vector<bool> completions;
+    f.channel->sendReporting(IslandCommand::KeyText { std::string(4'000'000, 'k') }, [&](bool handed) { completions.push_back(handed); });
+    EXPECT_EQ(completions, std::vector { false });
     // What does go out is one frame of prefix and body.
-    f.channel->send(IslandCommand::LockMac {}, [&] { ++completions; });
+    f.channel->sendReporting(IslandCommand::LockMac {}, [&](bool handed) { completions.push_back(handed); });
     std::optional<Bytes> got;
     f.peer->receive(4, 4, [&](Bytes b, bool, std::optional<Error>) { got = std::move(b); });
     ASSERT_TRUE(f.loop.runUntil([&] { return got.has_value(); }));
     const std::string lock = *IslandCommand(IslandCommand::LockMac {}).encoded();
     const Bytes expected = frame(lock);
     EXPECT_EQ(*got, Bytes(expected.begin(), expected.begin() + 4));
-    EXPECT_EQ(completions, 2);
+    ASSERT_TRUE(f.loop.runUntil([&] { return completions.size() == 2; }));
+    EXPECT_EQ(completions, (std::vector { false, true }));
     EXPECT_FALSE(f.channel->isClosed());
 }

@@ -138,3 +138,16 @@ TEST(IslandQuickCommand, ALinkThatDropsInTheSendPhaseIsNotSent) {
     EXPECT_EQ(f.run({ IslandCommand::LockMac {} }, 10),
               Outcome::unreachable(std::string(IslandQuickCommand::sendTimeoutMessage)));
 }
+
+TEST(IslandQuickCommand, ACommandTooLongToWriteIsNotSentAndTheMacGetsNothingOfIt) {
+    QuickFixture f;
+    f.startServer();
+    f.shared.setString(std::string(Key::pairingCode), f.code);
+    const std::string text(4'100'000, 'k');
+    EXPECT_EQ(f.run({ IslandCommand::KeyText { text }, IslandCommand::LockMac {} }, 10),
+              Outcome::unreachable(std::string(IslandQuickCommand::sendTimeoutMessage)));
+    ASSERT_TRUE(f.loop.runUntil([&] { return f.serverGot.size() == 1; }));
+    f.loop.runUntil([] { return false; }, 0.1);
+    ASSERT_EQ(f.serverGot.size(), 1u);
+    EXPECT_EQ(f.serverGot[0].first, "appPhase");
+}

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
 
 #include "TarnwickKit/RelayChannel.hpp"
 #include "TarnwickKit/WebSocketClient.hpp"
@@ -118,26 +122,109 @@ TEST(RelayLink, HostAndPhoneMeetThroughTheRelayThatSeesOnlySealedFrames) {
     }
 }
 
-TEST(RelayLink, AReplayedAlteredOrClearFrameIsDropped) {
-    RelayFixture f;
-    auto& phone = f.pairThroughRelay();
-    phone.client->send(IslandCommand::RequestTiles {});
-    ASSERT_TRUE(f.serverGotCount(1));
-    const std::size_t sent = f.relay->forwarded().size() - 1;
-    f.relay->replay(sent);
-    EXPECT_TRUE(f.serverGotCount(1));
+TEST(RelayLink, AClearFrameIsDroppedAndAReplayedReorderedOrAlteredOneClosesTheChannel) {
+    enum class Fault { replayToHost, reorderToHost, alterToHost, replayToPhone };
+    for (const Fault fault : { Fault::replayToHost, Fault::reorderToHost, Fault::alterToHost, Fault::replayToPhone }) {
+        SCOPED_TRACE(int(fault));
+        RelayFixture f;
+        auto& phone = f.pairThroughRelay();
+        phone.client->send(IslandCommand::RequestTiles {});
+        ASSERT_TRUE(f.serverGotCount(1));
+        ASSERT_TRUE(f.loop.runUntil([&] { return phone.got.size() == 2; }));
 
-    // A command in clear never counts over the relay.
-    f.relay->sendRaw(RelayRole::host, websocket::encodeFrame(websocket::Opcode::text, bytesOf("{\"lockMac\":{}}"), false));
-    EXPECT_TRUE(f.serverGotCount(1));
+        // A command in clear never counts over the relay, and leaves the channel open.
+        f.relay->sendRaw(RelayRole::host, websocket::encodeFrame(websocket::Opcode::text, bytesOf("{\"lockMac\":{}}"), false));
+        EXPECT_TRUE(f.serverGotCount(1));
+        EXPECT_EQ(f.relayStates, std::vector { true });
 
-    f.relay->alterNextFrom(RelayRole::client);
-    phone.client->send(IslandCommand::LockMac {});
-    EXPECT_TRUE(f.serverGotCount(1));
-    // The link goes on with what follows.
-    phone.client->send(IslandCommand::RequestXcodeContext {});
-    ASSERT_TRUE(f.serverGotCount(2));
-    EXPECT_EQ(f.serverGot[1].first, "requestXcodeContext");
+        switch (fault) {
+        case Fault::replayToHost: f.relay->replay(f.relay->forwarded().size() - 1); break;
+        case Fault::reorderToHost:
+            f.relay->holdNextFrom(RelayRole::client);
+            phone.client->send(IslandCommand::LockMac {});
+            phone.client->send(IslandCommand::RequestXcodeContext {});
+            break;
+        case Fault::alterToHost:
+            f.relay->alterNextFrom(RelayRole::client);
+            phone.client->send(IslandCommand::LockMac {});
+            break;
+        case Fault::replayToPhone: {
+            f.server->send(IslandCommand::ClipboardHistory { RemoteClipboardHistory::unavailable("once") }, f.serverGot[0].second);
+            ASSERT_TRUE(f.loop.runUntil([&] { return phone.got.size() == 3; }));
+            f.relay->replay(f.relay->forwarded().size() - 1);
+            break;
+        }
+        }
+        if (fault == Fault::replayToPhone) {
+            ASSERT_TRUE(f.waitFor(phone, Kind::reconnecting));
+        } else {
+            ASSERT_TRUE(f.loop.runUntil([&] { return f.relayStates.size() == 2; }));
+            EXPECT_EQ(f.relayStates.back(), false);
+        }
+        f.relay->releaseHeld();
+        f.loop.runUntil([] { return false; }, 0.1);
+        EXPECT_EQ(f.serverGot.size(), 1u);
+        EXPECT_EQ(phone.got.size(), fault == Fault::replayToPhone ? 3u : 2u);
+    }
+}
+
+namespace {
+// Every sealed frame the relay carried, by its sender's key (sender, host salt, client salt) and nonce: a
+// key that met one nonce twice.
+std::optional<std::string> repeatedNonce(const std::vector<TestRelayServer::Forwarded>& frames) {
+    std::string hostSalt, clientSalt;
+    std::set<std::tuple<RelayRole, std::string, std::string, Bytes>> seen;
+    for (const auto& frame : frames) {
+        const auto json = nlohmann::json::parse(frame.text, nullptr, false);
+        if (!json.is_object()) continue;
+        if (json.contains("salt")) (frame.from == RelayRole::host ? hostSalt : clientSalt) = json["salt"].get<std::string>();
+        if (!json.contains("sealed")) continue;
+        const auto combined = base64::decode(json["sealed"].get<std::string>());
+        if (!combined || combined->size() < 12) return "unreadable: " + frame.text;
+        const Bytes nonce(combined->begin(), combined->begin() + 12);
+        if (!seen.insert({ frame.from, hostSalt, clientSalt, nonce }).second) return frame.text;
+    }
+    return std::nullopt;
+}
+}
+
+TEST(RelayLink, AReplayedSaltClosesTheChannelAndNothingSealedOpensTwice) {
+    for (const RelayRole replayedFrom : { RelayRole::client, RelayRole::host }) {
+        SCOPED_TRACE(replayedFrom == RelayRole::client ? "the phone's salt to the host" : "the host's salt to the phone");
+        RelayFixture f;
+        auto& phone = f.pairThroughRelay();
+        phone.client->send(IslandCommand::KeyText { "typed secret" });
+        ASSERT_TRUE(f.serverGotCount(1));
+        ASSERT_TRUE(f.loop.runUntil([&] { return phone.got.size() == 2; }));
+        const auto before = f.relay->forwarded();
+
+        std::size_t salt = 0;
+        while (before.at(salt).from != replayedFrom || before[salt].text.rfind("{\"salt\":", 0) != 0) ++salt;
+        f.relay->replay(salt);
+        // Then everything sealed the same end sent: authenticate and keyText from the phone, authResult and
+        // the relay settings from the host.
+        for (std::size_t i = salt + 1; i < before.size(); ++i)
+            if (before[i].from == replayedFrom) f.relay->replay(i);
+        ASSERT_TRUE(f.waitFor(phone, Kind::reconnecting));
+        // What either end sends now must not go out under the old keys with a counter from the start.
+        phone.client->send(IslandCommand::KeyText { "after" });
+        f.server->send(IslandCommand::ClipboardHistory { RemoteClipboardHistory::unavailable("after") }, f.serverGot[0].second);
+        f.loop.runUntil([] { return false; }, 0.1);
+        EXPECT_EQ(f.serverGot.size(), 1u);
+        EXPECT_EQ(phone.got.size(), 2u);
+
+        // The ends meet again under new salts and go on.
+        bool again = false;
+        for (int i = 0; i < 40 && !again; ++i) {
+            f.loop.advance(0.5);
+            again = f.loop.runUntil([&] { return phone.last().kind == Kind::connected; }, 0.2);
+        }
+        ASSERT_TRUE(again);
+        const std::size_t got = f.serverGot.size();
+        phone.client->send(IslandCommand::KeyText { "new keys" });
+        ASSERT_TRUE(f.serverGotCount(got + 1));
+        EXPECT_EQ(repeatedNonce(f.relay->forwarded()), std::nullopt);
+    }
 }
 
 TEST(RelayLink, MeetsOverWssWithTheAuthorityItTrustsAndNotWithAnother) {
@@ -225,4 +312,103 @@ TEST(RelayLink, APhoneLeavesWhenTheHostIsGoneOrAMessageIsTooLong) {
     ASSERT_TRUE(f.waitFor(second, Kind::connected));
     f.server->stop();
     ASSERT_TRUE(f.waitFor(second, Kind::reconnecting));
+}
+
+namespace {
+// A relay that answers the upgrade, then only pings (full 125-byte payloads, as fast as its socket takes
+// them) and never reads again.
+struct PingingRelay {
+    VirtualRunLoop& loop;
+    std::shared_ptr<TcpListener> listener;
+    std::shared_ptr<TcpConnection> peer;
+    std::string request;
+    std::size_t pingBytesSent { 0 };
+    bool stopped { false };
+
+    explicit PingingRelay(VirtualRunLoop& loop) : loop(loop) {
+        listener = TcpListener::make(loop, "127.0.0.1", 0, TransportSecurity::plainTcp()).value();
+        listener->newConnectionHandler = [this](std::shared_ptr<TcpConnection> c) {
+            peer = std::move(c);
+            peer->stateUpdateHandler = [this](TcpConnection::State s, const std::optional<Error>&) {
+                if (s == TcpConnection::State::ready) readRequest();
+            };
+            peer->start();
+        };
+        listener->start();
+    }
+    ~PingingRelay() {
+        stopped = true;
+        if (peer) peer->cancel();
+        listener->cancel();
+    }
+    void readRequest() {
+        peer->receive(1, 64 * 1024, [this](Bytes b, bool, std::optional<Error> e) {
+            if (e) return;
+            request += stringOf(b);
+            const auto end = request.find("\r\n\r\n");
+            if (end == std::string::npos) return readRequest();
+            const auto at = request.find("Sec-WebSocket-Key: ") + 19;
+            const std::string key = request.substr(at, request.find("\r\n", at) - at);
+            peer->send(bytesOf("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Accept: " + websocket::acceptKey(key) + "\r\n\r\n"));
+            pump();
+        });
+    }
+    void pump() {
+        if (stopped) return;
+        Bytes batch;
+        const Bytes ping = websocket::encodeFrame(websocket::Opcode::ping, Bytes(125, 'p'), false);
+        for (int i = 0; i < 512; ++i) batch.insert(batch.end(), ping.begin(), ping.end());
+        const std::size_t n = batch.size();
+        peer->send(std::move(batch), [this, n](std::optional<Error> e) {
+            if (e) return;
+            pingBytesSent += n;
+            pump();
+        });
+    }
+    Url url() const { return *Url::parse("ws://127.0.0.1:" + std::to_string(listener->port()) + "/r/room?role=host"); }
+};
+}
+
+TEST(WebSocket, APeerThatPingsAndNeverReadsGetsOnePongAtATimeAndIsLeftPastTheBound) {
+    VirtualRunLoop loop;
+    PingingRelay relay(loop);
+    auto client = WebSocketClient::make(loop, { relay.url(), {}, 60, std::nullopt, 1 << 20 });
+    std::optional<std::optional<Error>> closed;
+    client->onClose = [&](std::optional<Error> e) { closed = e; };
+    client->start();
+    std::size_t mostQueued = 0;
+    const auto watch = [&] {
+        mostQueued = std::max(mostQueued, client->queuedBytes());
+        return false;
+    };
+    // 32 MB of pings, each read and answered: while the relay reads none of the pongs, one waits at a time.
+    ASSERT_TRUE(loop.runUntil([&] { return watch() || relay.pingBytesSent >= 32u << 20; }, 60));
+    EXPECT_LE(mostQueued, 256u);
+    EXPECT_FALSE(closed.has_value());
+
+    // Our own sends pile up behind it: past half the bound nothing more is read, so the pings stall.
+    const Bytes text(1 << 20, 'x');
+    for (int i = 0; i < 5; ++i) client->sendText(std::string(text.begin(), text.end()), nullptr);
+    EXPECT_GT(client->queuedBytes(), TcpConnection::maxQueuedBytes / 2);
+    // Once the sockets' buffers between us are full the relay's sends stop completing.
+    for (int i = 0; i < 15; ++i) {
+        const std::size_t before = relay.pingBytesSent;
+        loop.runUntil(watch, 0.2);
+        if (relay.pingBytesSent == before) break;
+    }
+    const std::size_t stalledAt = relay.pingBytesSent;
+    loop.runUntil(watch, 0.5);
+    EXPECT_EQ(relay.pingBytesSent, stalledAt);
+    EXPECT_FALSE(closed.has_value());
+
+    // Past the bound the connection ends, with the reason.
+    std::optional<Error> refused;
+    for (int i = 0; i < 4 && !closed; ++i)
+        client->sendText(std::string(text.begin(), text.end()), [&](std::optional<Error> e) { refused = e; });
+    ASSERT_TRUE(loop.runUntil([&] { return watch() || closed.has_value(); }));
+    ASSERT_TRUE(closed->has_value());
+    EXPECT_NE((*closed)->message.find("stopped reading"), std::string::npos) << (*closed)->message;
+    EXPECT_LE(mostQueued, TcpConnection::maxQueuedBytes);
+    EXPECT_TRUE(refused.has_value());
 }

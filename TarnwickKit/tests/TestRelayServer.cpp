@@ -1,6 +1,7 @@
 #include "TarnwickKit/tests/TestRelayServer.hpp"
 
 #include <cctype>
+#include <utility>
 
 #include "TarnwickKit/WebSocketClient.hpp"
 
@@ -24,6 +25,8 @@ std::string lower(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
+constexpr std::size_t kForwardBacklog = 1 << 20;
+
 std::string presence(const char* t, bool present) {
     return std::string("{\"t\":\"") + t + "\",\"present\":" + (present ? "true" : "false") + "}";
 }
@@ -164,10 +167,20 @@ void TestRelayServer::handle(const std::shared_ptr<Session>& session) {
                 m_alter.reset();
             }
             m_forwarded.push_back({ s->room, s->role, text });
+            if (m_hold == s->role) {
+                m_held = m_forwarded.back();
+                m_hold.reset();
+                continue;
+            }
             if (auto to = other(*s)) sendFrame(*to, text);
         }
         if (complete || error) return left(*s);
-        handle(s);
+        // As a relay must: while the other end has much waiting to be sent, read nothing more from this one.
+        auto to = other(*s);
+        if (!to || to->connection->queuedBytes() < kForwardBacklog) return handle(s);
+        to->connection->send({}, [this, weak](std::optional<Error>) {
+            if (auto s = weak.lock(); s && !s->ended) handle(s);
+        });
     });
 }
 
@@ -194,6 +207,13 @@ void TestRelayServer::replay(std::size_t index) {
     const Forwarded& f = m_forwarded.at(index);
     for (const auto& s : m_sessions)
         if (s->open && !s->ended && s->room == f.room && s->role != f.from) sendFrame(*s, f.text);
+}
+
+void TestRelayServer::releaseHeld() {
+    if (!m_held) return;
+    const Forwarded held = *std::exchange(m_held, std::nullopt);
+    for (const auto& s : m_sessions)
+        if (s->open && !s->ended && s->room == held.room && s->role != held.from) sendFrame(*s, held.text);
 }
 
 void TestRelayServer::sendRaw(RelayRole to, const Bytes& bytes) {

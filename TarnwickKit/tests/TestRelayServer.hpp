@@ -47,6 +47,9 @@ public:
     void replay(std::size_t index);
     // The next data frame from `role` has one character of its text changed before it is forwarded.
     void alterNextFrom(RelayRole role) { m_alter = role; }
+    // The next data frame from `role` waits until releaseHeld(), so what follows it overtakes it.
+    void holdNextFrom(RelayRole role) { m_hold = role; }
+    void releaseHeld();
     // Ends every connection, as a relay that restarts.
     void dropAll();
 
@@ -68,6 +71,8 @@ private:
     std::vector<Upgrade> m_upgrades;
     std::vector<double> m_pingTimes;
     std::optional<RelayRole> m_alter;
+    std::optional<RelayRole> m_hold;
+    std::optional<Forwarded> m_held;
     int m_refusals { 0 };
     bool m_refuseAll { false };
     std::vector<int> m_closeCodes;
