@@ -226,26 +226,34 @@ Finding relaySealing(std::string_view input) {
     const std::string code = "ABCDEFGH2345";
 
     // An end that has not begun answers a salt with its own, and only a salt.
+    using Verdict = RelaySealing::Verdict;
     RelaySealing fresh(RelayRole::client, code);
     std::optional<std::string> reply;
-    const bool isSalt = fresh.receiveSalt(saltFrame, reply);
-    if (reply && !isSalt) return "answered a frame that is no salt";
+    const auto salt = fresh.receiveSalt(saltFrame, reply);
+    if (reply && salt == Verdict::notMine) return "answered a frame that is no salt";
     if (fresh.isReady() && !reply) return "keys without having sent a salt";
-    (void)fresh.open(sealedFrame);
+    if (fresh.isReady() && fresh.receiveSalt(saltFrame, reply) != Verdict::refused) return "took a second salt";
+    std::string json;
+    (void)fresh.open(sealedFrame, json);
 
     RelaySealing host(RelayRole::host, code), client(RelayRole::client, code);
     std::optional<std::string> hostAnswer, clientAnswer;
-    if (!client.receiveSalt(host.beginExchange(), clientAnswer) || !clientAnswer) return "the client did not answer a salt";
-    if (!host.receiveSalt(*clientAnswer, hostAnswer) || hostAnswer) return "the host answered the client's salt";
+    const auto hostSalt = host.beginExchange();
+    if (!hostSalt) return "no salt to begin with";
+    if (client.receiveSalt(std::string_view(*hostSalt), clientAnswer) != Verdict::accepted || !clientAnswer)
+        return "the client did not answer a salt";
+    if (host.receiveSalt(std::string_view(*clientAnswer), hostAnswer) != Verdict::accepted || hostAnswer)
+        return "the host answered the client's salt";
     if (!host.isReady() || !client.isReady()) return "no keys after an exchange";
-    if (host.open(sealedFrame) || host.open(saltFrame)) return "a frame nobody sealed opened";
+    if (host.open(sealedFrame, json) == Verdict::accepted || host.open(saltFrame, json) == Verdict::accepted)
+        return "a frame nobody sealed opened";
 
     const auto sealed = client.seal(input);
     if (!sealed) return "a text could not be sealed";
-    const auto opened = host.open(*sealed);
-    if (!opened || *opened != input) return "a sealed text opened differently";
-    if (host.open(*sealed)) return "a sealed frame opened twice";
-    if (client.open(*sealed)) return "a frame opened on the side that sealed it";
+    std::string opened;
+    if (host.open(std::string_view(*sealed), opened) != Verdict::accepted || opened != input) return "a sealed text opened differently";
+    if (host.open(std::string_view(*sealed), json) == Verdict::accepted) return "a sealed frame opened twice";
+    if (client.open(std::string_view(*sealed), json) == Verdict::accepted) return "a frame opened on the side that sealed it";
     return std::nullopt;
 }
 

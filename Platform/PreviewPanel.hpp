@@ -60,6 +60,9 @@ public:
     virtual void makeKeyAndOrderFront() = 0;
     virtual void orderOut() = 0;
     virtual bool isVisible() const = 0;
+    // A frame on the screen (bottom left, y up) the panel opens clear of, below it where there is room: the
+    // island the preview was asked from, which would otherwise cover its top. Read when the panel opens.
+    std::optional<Rect> keepsClearOf;
     // This platform's panel never takes a screen of its own.
     bool isInFullScreenMode() const { return false; }
 

@@ -87,13 +87,19 @@ View Button::body(const Environment& env) const {
         .accessibilityLabel(role == ButtonRole::destructive ? "destructive button" : "button");
 }
 
+// The off track in the primary colour of the scheme, strong enough that the white knob and the track stand
+// apart from each other and from the panel behind.
+namespace {
+Color switchOffTrack(ColorScheme scheme) { return scheme == ColorScheme::light ? Color::gray(0, 0.26) : Color::gray(1, 0.34); }
+}
+
 View Toggle::body(const Environment& env) const {
     const bool on = isOn.get();
     const Color tint = env.get<TintKey>();
     View control;
     if (style == ToggleStyle::switchStyle) {
         control = ZStack(on ? Alignment::trailing : Alignment::leading, {
-            Capsule().fill(ShapeStyle(on ? tint : Color::gray(1, 0.2))),
+            Capsule().fill(ShapeStyle(on ? tint : switchOffTrack(env.get<ColorSchemeKey>()))),
             Circle().fill(ShapeStyle(Color(1, 1, 1))).frame(size(16, 16)).padding(1),
         }).frame(size(32, 18));
     } else {

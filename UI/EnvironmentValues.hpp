@@ -65,6 +65,13 @@ struct DisplayScaleKey {
     using Value = double;
     static Value defaultValue() { return 2; }
 };
+// Where a help tip shows: below the pointer, or beside the view that has the help (before or after it
+// horizontally, centred on it), so a tip in a column of icons covers none of the others.
+enum class HelpPlacement { belowPointer, leading, trailing };
+struct HelpPlacementKey {
+    using Value = HelpPlacement;
+    static Value defaultValue() { return HelpPlacement::belowPointer; }
+};
 struct LocaleKey {
     using Value = std::string;  // an ICU locale name, "en_US"
     static Value defaultValue() { return "en_US"; }

@@ -150,7 +150,7 @@ void EventRouter::treeChanged(Tree& tree) {
         // The view under a tip may go away, or say something else now.
         const Interaction* i = interactionOf(findByIdentity(*tree.root, m_help->identity));
         if (!i || i->help.empty()) setHelp(std::nullopt);
-        else if (i->help != m_help->text) setHelp(HelpTarget { m_help->identity, i->help, m_help->point });
+        else if (i->help != m_help->text) setHelp(HelpTarget { m_help->identity, i->help, m_help->point, m_help->placement, m_help->frame });
     }
 }
 
@@ -386,7 +386,8 @@ void EventRouter::hover(Tree& tree, Point p) {
     const auto helpPath = hitPath(*tree.root, p, true);
     std::optional<HelpTarget> help;
     for (auto it = helpPath.rbegin(); it != helpPath.rend() && !help; ++it)
-        if (const Interaction* i = interactionOf(*it); i && !i->help.empty()) help = HelpTarget { (*it)->identity, i->help, p };
+        if (const Interaction* i = interactionOf(*it); i && !i->help.empty())
+            help = HelpTarget { (*it)->identity, i->help, p, (*it)->env.get<HelpPlacementKey>(), (*it)->frame };
     setHelp(std::move(help));
     const Cursor shown = cursor.value_or(Cursor::arrow);
     if (m_cursor != shown) {

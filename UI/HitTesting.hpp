@@ -11,6 +11,7 @@
 
 #include "Foundation/RunLoop.hpp"
 #include "UI/Element.hpp"
+#include "UI/EnvironmentValues.hpp"
 #include "UI/Gestures.hpp"
 
 namespace tarnwick::platform {
@@ -45,6 +46,8 @@ struct HelpTarget {
     std::uint64_t identity { 0 };
     std::string text;
     Point point;
+    HelpPlacement placement { HelpPlacement::belowPointer };
+    Rect frame;  // the view's, in root coordinates, for a tip placed beside it
 };
 
 class InteractionElement : public SingleChildElement {

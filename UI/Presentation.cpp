@@ -402,6 +402,8 @@ namespace {
 constexpr double toolTipMaximumWidth = 320;
 // How far below the pointer the tip hangs, clear of the cursor's arrow.
 constexpr double toolTipDrop = 20;
+// The gap between a view and a tip placed beside it.
+constexpr double toolTipGap = 6;
 
 View toolTipView(const std::string& text) {
     return Text(verbatim, text)
@@ -454,9 +456,15 @@ void ToolTipPresenter::show() {
     const Size s = m_root->contentSize();
     const Point at = onScreen(pf, m_target->point);
     Rect frame { at.x, at.y - toolTipDrop - s.height, s.width, s.height };
+    const HelpPlacement placement = m_target->placement;
+    if (placement != HelpPlacement::belowPointer) {
+        const Rect& v = m_target->frame;
+        const double x = placement == HelpPlacement::trailing ? v.maxX() + toolTipGap : v.minX() - toolTipGap - s.width;
+        frame.origin = onScreen(pf, { x, v.midY() + s.height / 2 });
+    }
     if (auto visible = visibleFrameFor(m_env.get<ScreensKey>().get(), { at.x, at.y, 1, 1 }, pf)) {
         // Above the pointer where it would fall off the bottom of the screen.
-        if (frame.minY() < visible->minY()) frame.origin.y = at.y + 4;
+        if (placement == HelpPlacement::belowPointer && frame.minY() < visible->minY()) frame.origin.y = at.y + 4;
         frame.origin = { slideInto(frame.minX(), s.width, visible->minX(), visible->maxX()),
                          slideInto(frame.minY(), s.height, visible->minY(), visible->maxY()) };
     }

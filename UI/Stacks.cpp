@@ -82,11 +82,17 @@ private:
         }
         std::vector<std::size_t> order(n);
         std::iota(order.begin(), order.end(), 0);
+        // Spacers and views that take any length only fill what is left: of one priority, they come after the
+        // others, so a text beside a spacer keeps its whole width while there is room for it.
+        std::vector<char> fills(n);
+        for (std::size_t i = 0; i < n; ++i) fills[i] = children[i]->isSpacer() || !(flexibility[i] < 1e9);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             if (children[a]->layoutPriority != children[b]->layoutPriority) return children[a]->layoutPriority > children[b]->layoutPriority;
+            if (fills[a] != fills[b]) return fills[b] != 0;
             return flexibility[a] < flexibility[b];
         });
-        // Each child is offered its minimum plus an even share of the space still free beyond the minimums.
+        // Each child is offered its minimum plus an even share of the space still free beyond the minimums,
+        // shared with the children of its kind (filling or not) still to come.
         double remaining = *pMain - totalSpacing();
         std::size_t k = 0;
         while (k < n) {
@@ -100,7 +106,9 @@ private:
             double extra = remaining - reservedBelow - groupMinimum;
             for (std::size_t j = k; j < end; ++j) {
                 const std::size_t i = order[j];
-                const double offer = std::max(0.0, minMain[i] + extra / double(end - j));
+                std::size_t sharers = 0;
+                for (std::size_t m = j; m < end; ++m) sharers += fills[order[m]] == fills[i];
+                const double offer = std::max(0.0, minMain[i] + extra / double(sharers));
                 sizes[i] = children[i]->sizeThatFits(propose(offer, pCross));
                 extra -= main(sizes[i]) - minMain[i];
                 remaining -= main(sizes[i]);

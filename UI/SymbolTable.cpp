@@ -25,6 +25,38 @@ const char* const fontFiles[] {
 constexpr double unitsPerEm = 512;
 constexpr double ascent = 448;
 
+// Outlines the font lacks, in the unit square (y down), filled with the non-zero rule.
+void addSparkle(Path& p, Point c, double r) {
+    // A four-pointed star whose sides bow in towards its centre.
+    const double k = r * 0.16;
+    p.moveTo({ c.x, c.y - r });
+    p.cubicTo({ c.x + k * 0.4, c.y - k }, { c.x + k, c.y - k * 0.4 }, { c.x + r, c.y });
+    p.cubicTo({ c.x + k, c.y + k * 0.4 }, { c.x + k * 0.4, c.y + k }, { c.x, c.y + r });
+    p.cubicTo({ c.x - k * 0.4, c.y + k }, { c.x - k, c.y + k * 0.4 }, { c.x - r, c.y });
+    p.cubicTo({ c.x - k, c.y - k * 0.4 }, { c.x - k * 0.4, c.y - k }, { c.x, c.y - r });
+    p.close();
+}
+Path drawnSparkles() {
+    Path p;
+    addSparkle(p, { 0.42, 0.58 }, 0.34);
+    addSparkle(p, { 0.78, 0.22 }, 0.16);
+    addSparkle(p, { 0.8, 0.8 }, 0.11);
+    return p;
+}
+// A bar from the top left to the bottom right, laid over the glyph.
+Path drawnSlash() {
+    Path p;
+    p.moveTo({ 0.12, 0.06 }), p.lineTo({ 0.94, 0.88 }), p.lineTo({ 0.88, 0.94 }), p.lineTo({ 0.06, 0.12 }), p.close();
+    return p;
+}
+// An exclamation mark at the right edge, beside the glyph drawn smaller to its left.
+Path drawnExclamation() {
+    Path p;
+    p.addRoundedRect({ 0.84, 0.2, 0.1, 0.46 }, 0.05);
+    p.addEllipse({ 0.835, 0.74, 0.11, 0.11 });
+    return p;
+}
+
 const std::map<std::string, SymbolTable::Entry>& entries() {
     static const std::map<std::string, SymbolTable::Entry> table {
         { "accessibility", { "human", {} } },
@@ -57,9 +89,9 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
         { "arrow.up.arrow.down", { "swap-vertical", {} } },
         { "arrow.up.forward.app", { "open-in-new", {} } },
         { "arrow.up.forward.square", { "open-in-new", {} } },
-        { "arrow.up.left", { "arrow-up", {} } },
+        { "arrow.up.left", { "arrow-top-left", {} } },
         { "arrow.up.left.and.arrow.down.right", { "arrow-expand", {} } },
-        { "arrow.up.right", { "arrow-up", {} } },
+        { "arrow.up.right", { "arrow-top-right", {} } },
         { "arrow.uturn.left", { "undo-variant", {} } },
         { "arrowshape.turn.up.left", { "reply", {} } },
         { "arrowshape.turn.up.left.2", { "reply-all", {} } },
@@ -113,17 +145,17 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
         { "clock.arrow.2.circlepath", { "history", {} } },
         { "clock.fill", { "clock", {} } },
         { "cloud", { "cloud-outline", {} } },
-        { "cloud.bolt.rain.fill", { "cloud", {} } },
-        { "cloud.drizzle.fill", { "cloud", {} } },
+        { "cloud.bolt.rain.fill", { "weather-lightning", {} } },
+        { "cloud.drizzle.fill", { "weather-rainy", {} } },
         { "cloud.fill", { "cloud", {} } },
-        { "cloud.fog.fill", { "cloud", {} } },
-        { "cloud.heavyrain.fill", { "cloud", {} } },
+        { "cloud.fog.fill", { "weather-fog", {} } },
+        { "cloud.heavyrain.fill", { "weather-pouring", {} } },
         { "cloud.moon.fill", { "cloud", {} } },
-        { "cloud.rain.fill", { "cloud", {} } },
-        { "cloud.sleet.fill", { "cloud", {} } },
-        { "cloud.snow.fill", { "cloud", {} } },
-        { "cloud.sun", { "cloud-outline", {} } },
-        { "cloud.sun.fill", { "cloud", {} } },
+        { "cloud.rain.fill", { "weather-rainy", {} } },
+        { "cloud.sleet.fill", { "weather-hail", {} } },
+        { "cloud.snow.fill", { "weather-snowy", {} } },
+        { "cloud.sun", { "weather-partlycloudy", {} } },
+        { "cloud.sun.fill", { "weather-partlycloudy", {} } },
         { "command", { "apple-keyboard-command", {} } },
         { "computermouse", { "mouse", {} } },
         { "cpu", { "chip", {} } },
@@ -163,7 +195,7 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
         { "folder.badge.questionmark", { "folder-outline", {} } },
         { "folder.fill", { "folder", {} } },
         { "fork.knife", { "silverware-variant", {} } },
-        { "forward.fill", { "forward", {} } },
+        { "forward.fill", { "fast-forward", {} } },
         { "gamecontroller", { "gamepad-variant", {} } },
         { "gamecontroller.fill", { "gamepad-variant", {} } },
         { "gauge.with.dots.needle.bottom.50percent", { "gauge", {} } },
@@ -190,6 +222,7 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
         { "internaldrive", { "harddisk", {} } },
         { "ipad", { "tablet-ipad", {} } },
         { "iphone", { "cellphone-iphone", {} } },
+        { "key", { "key", {} } },
         { "key.fill", { "key", {} } },
         { "key.horizontal", { "key", {} } },
         { "key.horizontal.fill", { "key", {} } },
@@ -198,7 +231,7 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
         { "leaf.fill", { "leaf", {} } },
         { "lightbulb", { "lightbulb-outline", {} } },
         { "lightbulb.fill", { "lightbulb", {} } },
-        { "lightbulb.slash.fill", { "lightbulb-outline", {} } },
+        { "lightbulb.slash.fill", { "lightbulb", {}, drawnSlash } },
         { "line.3.horizontal.decrease", { "filter-variant", {} } },
         { "line.3.horizontal.decrease.circle", { "filter-variant", {} } },
         { "link", { "link", {} } },
@@ -243,7 +276,7 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
         { "person.badge.key.fill", { "account-key", {} } },
         { "person.crop.circle", { "account-circle", {} } },
         { "person.fill", { "account", {} } },
-        { "phone.down.fill", { "phone", {} } },
+        { "phone.down.fill", { "phone-hangup", {} } },
         { "phone.fill", { "phone", {} } },
         { "photo", { "image", {} } },
         { "pin", { "pin", {} } },
@@ -277,13 +310,13 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
         { "slider.horizontal.3", { "tune", {} } },
         { "snowflake", { "weather-snowy", {} } },
         { "sofa.fill", { "sofa", {} } },
-        { "sparkles", { "auto-fix", {} } },
-        { "speaker", { "volume-high", {} } },
+        { "sparkles", { {}, {}, drawnSparkles } },
+        { "speaker", { "volume-low", {} } },
         { "speaker.fill", { "volume-low", {} } },
         { "speaker.slash", { "volume-off", {} } },
         { "speaker.slash.fill", { "volume-off", {} } },
-        { "speaker.wave.1.fill", { "volume-low", {} } },
-        { "speaker.wave.2.fill", { "volume-medium", {} } },
+        { "speaker.wave.1.fill", { "volume-medium", {} } },
+        { "speaker.wave.2.fill", { "volume-high", {} } },
         { "speaker.wave.3.fill", { "volume-high", {} } },
         { "square.and.arrow.up", { "export", {} } },
         { "square.and.pencil", { "pencil-box-outline", {} } },
@@ -296,13 +329,14 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
         { "square.stack", { "layers", {} } },
         { "square.stack.3d.up", { "layers", {} } },
         { "star", { "star-outline", {} } },
+        { "star.fill", { "star", {} } },
         { "stop.circle.fill", { "stop-circle", "checkbox-blank-circle stop" } },
         { "stop.fill", { "stop", {} } },
         { "sun.horizon.fill", { "weather-sunset", {} } },
         { "sun.max", { "white-balance-sunny", {} } },
         { "sun.max.fill", { "white-balance-sunny", {} } },
         { "sun.min.fill", { "brightness-5", {} } },
-        { "switch.2", { "switch", {} } },
+        { "switch.2", { "toggle-switch", {} } },
         { "tablecells", { "table", {} } },
         { "terminal", { "console", {} } },
         { "testtube.2", { "test-tube", {} } },
@@ -325,15 +359,16 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
         { "video.fill", { "video", {} } },
         { "video.slash", { "video-off", {} } },
         { "wand.and.stars", { "auto-fix", {} } },
-        { "wave.3.forward", { "wifi", {} } },
+        { "wave.3.forward", { "bluetooth", {} } },
         { "waveform.path.ecg", { "pulse", {} } },
         { "wifi", { "wifi", {} } },
-        { "wifi.exclamationmark", { "wifi", {} } },
+        { "wifi.exclamationmark", { "wifi", {}, drawnExclamation, { 0, 0.12, 0.76, 0.76 } } },
         { "wifi.slash", { "wifi-off", {} } },
         { "xmark", { "close", {} } },
         { "xmark.circle.fill", { "close-circle", "checkbox-blank-circle close" } },
         { "xmark.icloud.fill", { "cloud-outline-off", {} } },
         { "xmark.octagon.fill", { "close-octagon", {} } },
+        { "zzz", { "sleep", {} } },
     };
     return table;
 }
@@ -511,8 +546,23 @@ std::vector<SymbolTable::Layer> SymbolTable::layers(const std::string& name, Sym
             return { { *enclosure, 1 }, { mark->transformed(inside), 0 } };
         }
     }
-    if (auto glyph = fontGlyph(e.glyph)) return { { std::move(*glyph), 0 } };
-    return {};
+    if (e.glyph.empty()) return e.drawn ? std::vector<Layer> { { e.drawn(), 0 } } : std::vector<Layer> {};
+    auto glyph = fontGlyph(e.glyph);
+    if (!glyph) return {};
+    std::vector<Layer> parts;
+    const Rect& b = e.glyphBox;
+    if (b == Rect { 0, 0, 1, 1 }) parts.push_back({ std::move(*glyph), 0 });
+    else
+        parts.push_back({ glyph->transformed(platform::AffineTransform::scale(b.width(), b.height())
+                                                 .concatenated(platform::AffineTransform::translation(b.minX(), b.minY()))), 0 });
+    if (e.drawn) parts.push_back({ e.drawn(), 0 });
+    return parts;
+}
+
+std::vector<std::string> SymbolTable::names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, entry] : entries()) out.push_back(name);
+    return out;
 }
 
 bool SymbolTable::draw(platform::Canvas& canvas, const std::string& name, const Rect& frame, const platform::Paint& primary,

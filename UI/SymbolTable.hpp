@@ -63,9 +63,13 @@ public:
     bool fontInstalled() const { return !m_glyphs.empty(); }
 
     struct Entry {
-        std::string glyph;
+        std::string glyph;    // the font's glyph, or empty for a drawn one
         std::string layered;  // "enclosure mark", or empty
+        platform::Path (*drawn)() = nullptr;  // our own outline: the whole symbol, or a mark laid over the glyph
+        Rect glyphBox { 0, 0, 1, 1 };          // where the glyph sits in the unit square beside the mark
     };
+    // Every name of the table, sorted.
+    std::vector<std::string> names() const;
 
 private:
     SymbolTable();

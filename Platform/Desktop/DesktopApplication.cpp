@@ -9,6 +9,7 @@
 #include "Platform/HttpWeatherSource.hpp"
 #include "Foundation/UserDefaults.hpp"
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <signal.h>
@@ -144,7 +145,8 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     // Panels, shapes and the pointer are X11's; Wayland sessions run us through Xwayland.
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    m_app = std::make_unique<QGuiApplication>(argc, argv);
+    // The widgets application, for the file dialog that stands in when no chooser portal answers.
+    m_app = std::make_unique<QApplication>(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_loop = std::make_unique<QtRunLoop>();
     m_shaper = std::make_unique<QtTextShaper>();

@@ -5,6 +5,9 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -82,7 +85,10 @@ public Q_SLOTS:
 
 class PortalOpenPanel final : public OpenPanel, public std::enable_shared_from_this<PortalOpenPanel> {
 public:
-    ~PortalOpenPanel() override { unsubscribe(); }
+    ~PortalOpenPanel() override {
+        unsubscribe();
+        closeDialog();
+    }
 
     void begin(std::function<void(int)> done) override {
         if (m_completion || m_finished) return;
@@ -93,10 +99,16 @@ public:
         });
     }
 
-    void makeKeyAndOrderFront() override {}
+    void makeKeyAndOrderFront() override {
+        if (m_dialog) {
+            m_dialog->raise();
+            m_dialog->activateWindow();
+        }
+    }
 
     void cancel() override {
         if (!m_completion) return;
+        if (m_dialog) return finish(cancelResponse);
         // A request the portal has not confirmed yet is closed once its reply names it.
         if (!m_portal.isEmpty()) close(m_handle);
         else if (m_call.isActive()) {
@@ -110,7 +122,7 @@ public:
 private:
     void request(const QDBusConnection& c) {
         if (!m_completion) return;
-        if (!c.isConnected()) return finishLater(cancelResponse);
+        if (!c.isConnected()) return fallBack();
         static std::atomic<unsigned> counter { 0 };
         const QString token = QStringLiteral("tarnwick%1").arg(++counter);
         QString sender = c.baseService();
@@ -164,7 +176,8 @@ private:
             return;
         }
         if (!m_completion) return;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return finish(cancelResponse);
+        // No chooser portal answered: our own dialog asks instead.
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return fallBack();
         m_portal = reply.service();
         const QString handle = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
         // Older portals choose the request's path themselves.
@@ -196,6 +209,56 @@ private:
         if (code != 0 || chosen.empty()) return finish(cancelResponse);
         urls = std::move(chosen);
         finish(okResponse);
+    }
+
+    // The toolkit's own file dialog, drawn by us rather than by the desktop, so a chooser opens without a
+    // portal. It needs the widgets application; without one the panel ends as cancelled.
+    void fallBack() {
+        unsubscribe();
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return finishLater(cancelResponse);
+        auto* dialog = new QFileDialog(nullptr, QString::fromStdString(title));
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        const bool folders = canChooseDirectories && !canChooseFiles;
+        dialog->setFileMode(folders                   ? QFileDialog::Directory
+                            : allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                      : QFileDialog::ExistingFile);
+        if (folders) dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        if (!canCreateDirectories) dialog->setOption(QFileDialog::ReadOnly, true);
+        if (!prompt.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(prompt));
+        if (!allowedFilePatterns.empty() && !folders) {
+            QStringList patterns;
+            for (const auto& p : allowedFilePatterns) patterns << QString::fromStdString(p);
+            dialog->setNameFilter(QStringLiteral("Allowed files (%1)").arg(patterns.join(' ')));
+        }
+        if (directoryURL) dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(directoryURL->string())));
+        m_dialog = dialog;
+        std::weak_ptr<PortalOpenPanel> weak = weak_from_this();
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [weak, dialog](int result) {
+            auto self = weak.lock();
+            if (!self || self->m_dialog != dialog) return;
+            std::vector<std::filesystem::path> chosen;
+            if (result == QDialog::Accepted)
+                for (const QString& file : dialog->selectedFiles()) {
+                    // The name's own bytes, as the file system has them.
+                    const QByteArray bytes = QFile::encodeName(file);
+                    chosen.emplace_back(std::string(bytes.constData(), std::size_t(bytes.size())));
+                }
+            if (chosen.empty()) return self->finish(cancelResponse);
+            self->urls = std::move(chosen);
+            self->finish(okResponse);
+        });
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    }
+
+    void closeDialog() {
+        if (!m_dialog) return;
+        QFileDialog* dialog = m_dialog;
+        m_dialog = nullptr;
+        dialog->hide();
+        dialog->deleteLater();
     }
 
     void subscribe(const QString& path) {
@@ -231,6 +294,7 @@ private:
         m_completion = nullptr;
         m_finished = true;
         unsubscribe();
+        closeDialog();
         if (!m_closeOnReply) m_call.cancel();
         m_connecting.cancel();
         done(response);
@@ -245,6 +309,7 @@ private:
     QString m_portal;
     std::optional<QDBusMessage> m_early;
     QPointer<ResponseReceiver> m_receiver;
+    QPointer<QFileDialog> m_dialog;
     Cancellable m_connecting, m_call, m_closing;
 };
 

@@ -327,6 +327,17 @@ void DesktopPreviewPanel::setCollectionBehavior(std::uint64_t behavior) {
     if (m_panel) m_panel->setCollectionBehavior(unsigned(behavior));
 }
 
+Rect DesktopPreviewPanel::openingFrame(const Rect& visible, const std::optional<Rect>& keepsClearOf) {
+    const Rect centred { { visible.midX() - panelSize.width / 2, visible.midY() - panelSize.height / 2 }, panelSize };
+    if (!keepsClearOf || !keepsClearOf->intersects(centred)) return centred;
+    const double top = std::min(keepsClearOf->minY(), visible.maxY()) - gapBelow;
+    const double height = std::min(panelSize.height, top - visible.minY() - gapBelow);
+    if (height < smallestHeight) return centred;
+    const double width = std::min(panelSize.width, visible.width());
+    const double x = std::clamp(keepsClearOf->midX() - width / 2, visible.minX(), visible.maxX() - width);
+    return { { x, top - height }, { width, height } };
+}
+
 void DesktopPreviewPanel::makeKeyAndOrderFront() {
     const bool wasVisible = isVisible();
     if (!m_panel) {
@@ -364,7 +375,7 @@ void DesktopPreviewPanel::makeKeyAndOrderFront() {
         const auto screens = m_screens.lock();
         const auto screen = screens ? screens->mainScreen() : std::nullopt;
         const Rect area = screen ? screen->visibleFrame : Rect { {}, panelSize };
-        m_panel->setFrame({ { area.midX() - panelSize.width / 2, area.midY() - panelSize.height / 2 }, panelSize });
+        m_panel->setFrame(openingFrame(area, keepsClearOf));
     }
     m_panel->orderFrontRegardless();
     m_panel->makeKeyWindow();

@@ -95,6 +95,12 @@ private:
 class DesktopPreviewPanel final : public PreviewPanel {
 public:
     static constexpr Size panelSize { 800, 600 };
+    // Shorter than this, a preview below the frame it keeps clear of is too small: it is centred instead.
+    static constexpr double smallestHeight = 320;
+    static constexpr double gapBelow = 12;
+    // Where it opens on a screen whose visible frame is `visible`: below `keepsClearOf` and centred under it,
+    // as tall as there is room for up to its own height; centred on the screen without one or without room.
+    static Rect openingFrame(const Rect& visible, const std::optional<Rect>& keepsClearOf);
 
     // Holds the panels and screens weakly, and its window only while it shows: the installed panel may
     // outlive the services.

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -502,6 +504,22 @@ void endListeningDaemon(const std::filesystem::path& socket) {
 }
 }
 
+namespace {
+// Keeps our end of a tied child's socket open for as long as the child runs, and reaps the child when it ends.
+void reapWhenEnded(TiedChild child) {
+    const int pidfd = int(syscall(SYS_pidfd_open, child.pid, 0));
+    if (pidfd < 0) return;  // our end stays open until we end, and the ended child waits to be reaped
+    auto watch = std::make_shared<RunLoop::Id>(0);
+    *watch = RunLoop::main().watchFd(pidfd, fdReadable | fdHangup, [watch, pidfd, child](unsigned) {
+        int status = 0;
+        if (waitpid(child.pid, &status, WNOHANG) != child.pid) return;
+        RunLoop::main().unwatchFd(std::exchange(*watch, 0));
+        close(pidfd);
+        close(child.ourEnd);
+    });
+}
+}
+
 std::optional<bool> DesktopPermissions::lookUpMachService(const std::string& name) const {
     auto connected = localSocket::connectTo(localSocket::servicePath(name), true);
     if (!connected) return false;
@@ -534,7 +552,10 @@ Status DesktopPermissions::registerService(const AppService& service) {
         DetachedLaunch launch;
         launch.executable = *self;
         launch.arguments = daemon->second.arguments;
-        if (auto started = launchDetached(launch); !started) return started.error();
+        // Tied to us: it ends when we do, and we reap it when it ends first.
+        auto started = launchTiedChild(launch);
+        if (!started) return started.error();
+        reapWhenEnded(started.value());
         return {};
     }
     const auto entry = autostartEntry();

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +137,82 @@ Result<pid_t> launchDetached(const DetachedLaunch& launch) {
     if (!told || program <= 0) return Error::posix(EAGAIN, "fork");
     if (failed) return Error::posix(err, executable);
     return program;
+}
+
+Result<TiedChild> launchTiedChild(const DetachedLaunch& launch) {
+    const std::string executable = launch.executable.string();
+    std::vector<std::string> args { executable };
+    args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ProcessEnvironment environment = launch.environment;
+    environment.set(tiedSocketVariable, "3");
+    std::vector<std::string> entries = environment.entries();
+    std::vector<char*> envp;
+    for (auto& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string directory = launch.currentDirectory.string();
+    const char* dir = directory.empty() ? nullptr : directory.c_str();
+
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return Error::posix(errno, "socketpair");
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        const int err = errno;
+        close(pair[0]);
+        close(pair[1]);
+        return Error::posix(err, "pipe");
+    }
+    const pid_t parent = getpid();
+    const pid_t program = fork();
+    if (program < 0) {
+        const int err = errno;
+        for (int fd : { pair[0], pair[1], report[0], report[1] }) close(fd);
+        return Error::posix(err, "fork");
+    }
+    if (program == 0) {
+        // Ended with us, and not left running when we ended before this line.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(0);
+        // Out of the way of descriptor 3, which becomes the program's end of the pair.
+        const int reportFd = fcntl(report[1], F_DUPFD_CLOEXEC, 10);
+        const int tied = fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
+        if (reportFd < 0 || tied < 0 || dup2(tied, 3) != 3) _exit(127);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &plain, nullptr);
+        if (const int in = open("/dev/null", O_RDONLY); in >= 0) {
+            dup2(in, STDIN_FILENO);
+            if (in != STDIN_FILENO) close(in);
+        }
+        syscall(SYS_close_range, 4U, ~0U, CLOSE_RANGE_CLOEXEC);
+        if (dir && chdir(dir) != 0) {
+            const int err = errno;
+            (void)!write(reportFd, &err, sizeof err);
+            _exit(127);
+        }
+        execve(executable.c_str(), argv.data(), envp.data());
+        const int err = errno;
+        (void)!write(reportFd, &err, sizeof err);
+        _exit(127);
+    }
+    close(pair[1]);
+    close(report[1]);
+    // The pipe closes at exec, or carries the reason the program did not start.
+    int err = 0;
+    const bool failed = readFully(report[0], &err, sizeof err);
+    close(report[0]);
+    if (failed) {
+        close(pair[0]);
+        while (waitpid(program, nullptr, 0) < 0 && errno == EINTR) {}
+        return Error::posix(err, executable);
+    }
+    return TiedChild { program, pair[0] };
 }
 
 std::optional<fs::path> findExecutable(const std::string& name) {

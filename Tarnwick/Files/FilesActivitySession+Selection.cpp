@@ -150,15 +150,10 @@ void FilesActivitySession::selectWithPointer(const Uuid& id, std::uint64_t modif
     requestScroll(id, animated);
 }
 
+// A whole click (pressed and released without a drag): a plain one selects the entry alone, also within a
+// larger selection, which only a press that goes on to drag keeps.
 void FilesActivitySession::selectFromGallery(const Uuid& id, std::uint64_t modifiers,
                                              const std::vector<FilesTrayEntry>& source) {
-    if (!extendsWith(modifiers) && !togglesWith(modifiers) && selectedIDs->count(id)) {
-        const auto visible = idsOf(filterEntries(source, filterQuery.get()));
-        if (!positionOf(visible, id)) return;
-        applySelection({ selectedIDs.get(), anchorID.get(), id });
-        requestScroll(id, false);
-        return;
-    }
     selectWithPointer(id, modifiers, source, false);
 }
 

@@ -335,10 +335,16 @@ ui::View FilesActivityView::contentColumn(const ui::Environment& env, const std:
         owner->clearSelection();
         if (owner->hasNative()) owner->native().focusAnchor();
     };
+    // Room below the last row for the status capsules laid over the pane's bottom (each about 30 high, 6
+    // apart, hanging 4 below the pane), so scrolled to the end no capsule covers a card.
+    const int statuses = int(currentErrorText().has_value()) + int(operations && operations->operation->has_value())
+                       + int(currentTransientStatus().has_value());
+    const double capsules = statuses == 0 ? 0 : 30.0 * statuses + 6.0 * (statuses - 1);
+    const double bottom = std::max(14.0, capsules + 6);
     auto column = ui::VStack(ui::HorizontalAlignment::leading, 10 * s, std::move(rows))
         .animation(env.get<ui::ReduceMotionKey>() ? std::nullopt : std::optional<ui::Animation>(filesAnimation()), int(phase))
         .frame(ui::maxWidth(ui::infinity).minHeight(196 * s), ui::Alignment::topLeading)
-        .padding(EdgeInsets { 4 * s, 18 * s, 14 * s, 18 * s })
+        .padding(EdgeInsets { 4 * s, 18 * s, bottom * s, 18 * s })
         .background(ui::View(ui::Color::clear).contentShape(ui::Rectangle()).onTapGesture(focusPane));
     return ui::dropDestination(column, { ui::dropType::item, ui::dropType::fileURL }, FilesDropDelegate { session, store, std::nullopt }.viewDelegate());
 }

@@ -233,8 +233,18 @@ void FilesNativeTileView::mouseUp(const FilesTileMouse&) {
         finishDrag();
         return;
     }
+    // A plain click on an entry of a larger selection, released without a drag, selects it alone: the press
+    // kept the selection only for a drag that did not come.
+    const auto gesture = pointerGesture;
     downPoint.reset();
     pointerGesture.reset();
+    if (!gesture || !gesture->startedSelected || gesture->extendsSelection || gesture->togglesSelection || gesture->clickCount != 1
+        || gesture->crossedDragThreshold || !entryID)
+        return;
+    const auto owner = session.lock();
+    const auto shown = store.lock();
+    if (owner && shown && !owner->isDragging.get() && owner->selectedIDs->size() > 1)
+        owner->selectWithPointer(*entryID, 0, FilesActivitySession::sourceEntries(*shown), false);
 }
 
 void FilesNativeTileView::beginDragOut(std::vector<Uuid> ids, Point pointer) {

@@ -50,6 +50,8 @@ void FilesPreviewWindow::open(std::vector<FilesPreviewItem> list, std::optional<
         hostLevelBeforePreview = window->level();
         window->setLevel(hostLevelDuringPreview);
     }
+    // Opened below the island, which would cover its top.
+    if (const auto window = host.lock(); window && !panel->isVisible()) panel->keepsClearOf = window->frame();
     panelState = PanelState { panel->level(), panel->collectionBehavior() };
     panel->setCollectionBehavior(panel->collectionBehavior() | platform::PreviewPanel::fullScreenAuxiliary);
     panel->setLevel(platform::PreviewPanel::previewLevel);

@@ -27,6 +27,20 @@ TileStatus activeWhen(bool on) { return on ? TileStatus::active() : TileStatus::
 
 bool isAppTile(const Tile& tile) { return tile.dynamicRole == TileDynamicRole::app; }
 
+// A failed Low Power request shows on its tile while its event lasts: the event pops up only on the compact
+// island, and the tile was clicked in the open one. The events are the view model's failure events.
+Tile withLowPowerFailure(Tile tile, const std::optional<IslandEvent>& event) {
+    if (tile.action.kind != K::toggleLowPowerMode || !event || event->systemImage != "battery.25percent"
+        || event->tint != IslandEvent::Tint::amber)
+        return tile;
+    if (event->title == "Low Power Unavailable") tile.label = "Unavailable";
+    else if (event->title == "Allow at Login") tile.label = event->title;
+    else return tile;
+    tile.systemImage = "exclamationmark.triangle.fill";
+    tile.tintHex = "#FF9F0A";
+    return tile;
+}
+
 Task<void> windowCountLoop(std::shared_ptr<WindowShelfService> shelf, Tile tile, std::optional<std::string> bundleID) {
     if (!isAppTile(tile) || !bundleID || *bundleID == launcherBundleIdentifier) co_return;
     for (;;) {
@@ -90,7 +104,8 @@ ui::View ContentView::appTile(const Tile& tile, ExpandedPage page, std::optional
         if (const auto it = shelf->counts->find(*bundleID); it != shelf->counts->end()) count = it->second;
         partial = shelf->partialCountBundleIdentifiers->contains(*bundleID);
     }
-    ui::View button = TileButton { .tile = tile,
+    const Tile shownTile = withLowPowerFailure(tile, model->activeEvent.get());
+    ui::View button = TileButton { .tile = shownTile,
                                    .status = tileStatus(tile),
                                    .isPinned = presentation->isPinned.get(),
                                    .isMuted = model->isMuted.get(),

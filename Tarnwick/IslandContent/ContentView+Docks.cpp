@@ -144,7 +144,7 @@ ui::View ContentView::dockLayers(bool reduceMotion) const {
                                                  });
 }
 
-// Beside the island
+// Beside the island. Their tips show outside them, beside the item, so no tip covers the next icon.
 
 ui::View ContentView::pageNavigationDockOverlay(Size panel) const {
     const IslandPresentation& p = *presentation;
@@ -153,6 +153,7 @@ ui::View ContentView::pageNavigationDockOverlay(Size panel) const {
     const DockPlacement place = pageNavigationDockPlacement(panel.width);
     const ui::View dock = ui::View(PageNavigationDock { .model = model, .presentation = presentation, .height = place.height })
                               .frame(ui::width(PageNavigationDock::width * f), ui::Alignment::trailing)
+                              .environment<ui::HelpPlacementKey>(ui::HelpPlacement::leading)
                               .transition(ui::AnyTransition::opacity().combined(ui::AnyTransition::offset(16 * f, -4 * f)));
     return placed(dock, place.origin, f);
 }
@@ -171,6 +172,7 @@ ui::View ContentView::actionNavigationDockOverlay(Size panel) const {
                                                           .status = [self](const Tile& t) { return self->tileStatus(t); },
                                                           .onRun = [self](const Tile& t) { self->runTileOrCloseWindowShelf(t); } })
                               .frame(ui::width(SettingsNavigationDockState::expandedWidth * f), ui::Alignment::leading)
+                              .environment<ui::HelpPlacementKey>(ui::HelpPlacement::trailing)
                               .transition(ui::AnyTransition::opacity().combined(ui::AnyTransition::offset(-16 * f, -4 * f)));
     return placed(dock, place.origin, f);
 }
@@ -187,6 +189,7 @@ ui::View ContentView::settingsNavigationDockOverlay(Size panel) const {
                                                             .connectedDisplayCount = connectedDisplayCount() })
                               .observe(p.faceUnlockSetup)
                               .frame(ui::width(SettingsNavigationDockState::expandedWidth * f), ui::Alignment::trailing)
+                              .environment<ui::HelpPlacementKey>(ui::HelpPlacement::leading)
                               .onExitCommand([weak] {
                                   if (auto q = weak.lock()) q->closeSettings();
                               });

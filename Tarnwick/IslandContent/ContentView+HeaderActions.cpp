@@ -264,6 +264,8 @@ ui::View ContentView::earSlotButton(EarSlot slot, bool usesIconFallback) const {
                       [self, slot] { self->earSlotTapped(slot); })
         .environment<ui::ButtonStyleKey>(EarLaneButtonStyle(isEarSlotOpen(slot)))
         .fixedSize(earSlotButtonHasFixedWidth(slot, usesIconFallback), true)
+        // The time keeps its whole width first; the readouts beside it share what is left.
+        .layoutPriority(slot == EarSlot::time ? 1 : 0)
         .simultaneousGesture(ui::LongPressGesture(0.45, 10).onEnded([self, slot] { self->earSlotLongPressed(slot); }))
         .help(earSlotHelp(slot));
 }

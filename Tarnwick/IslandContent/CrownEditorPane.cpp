@@ -21,7 +21,8 @@ std::string lower(std::string s) {
 }
 
 ui::MenuEntry entry(std::string title, bool checked, std::function<void()> action) {
-    auto e = ui::MenuEntry::item(std::move(title), std::move(action), checked ? "checkmark" : "");
+    // The menu draws its own mark beside a checked item; a check mark symbol as well would show two.
+    auto e = ui::MenuEntry::item(std::move(title), std::move(action));
     e.checked = checked;
     return e;
 }

@@ -26,6 +26,10 @@ ui::View ActionCard::body(const ui::Environment& env) const {
                                  .foregroundStyle(ui::primary.opacity(isSelected ? 1.0 : 0.82))
                                  .lineLimit(1)
                                  .truncation(ui::Truncation::tail)
+                                 // A label a little wider than the card's room ("Low Power", "Passwords" in this
+                                 // desktop's font) tightens and shrinks a little rather than lose its end.
+                                 .allowsTightening(true)
+                                 .minimumScaleFactor(0.85)
                                  .layoutPriority(1);
     ui::View icon;
     if (showsMenuChevron) {

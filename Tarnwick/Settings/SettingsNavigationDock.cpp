@@ -1,10 +1,24 @@
 #include "Tarnwick/Settings/SettingsNavigationDock.hpp"
 
+#include "Tarnwick/Pages/IslandNavigationDockRow.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/WindowShelf/DetachedIslandDockSurface.hpp"
 
 namespace tarnwick {
+
+namespace {
+const char* settingsSectionSymbol(SettingsSection section) {
+    switch (section) {
+    case SettingsSection::behavior: return "slider.horizontal.3";
+    case SettingsSection::general: return "paintpalette";
+    case SettingsSection::shortcuts: return "keyboard";
+    case SettingsSection::communications: return "puzzlepiece.extension";
+    case SettingsSection::displays: return "rectangle.on.rectangle";
+    }
+    return "gearshape";
+}
+}
 
 ui::View SettingsNavigationDock::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
@@ -14,17 +28,14 @@ ui::View SettingsNavigationDock::body(const ui::Environment& env) const {
     ui::Views rows;
     for (const SettingsSection section : visibleSettingsSections(connectedDisplayCount.get())) {
         const bool selected = open == section;
-        rows.push_back(ui::Button(ui::Text(settingsSectionTitle(section))
-                                      .font(ui::Font::system(12 * f, ui::Weight::medium))
-                                      .lineLimit(1)
-                                      .frame(ui::maxWidth(ui::infinity).height(36 * f))
-                                      .background(ui::RoundedRectangle(10 * f, ui::CornerStyle::continuous).fill(ui::primary.opacity(selected ? 0.14 : 0)))
-                                      .contentShape(ui::Rectangle()),
-                                  [weak, section] {
-                                      if (auto p = weak.lock()) p->openSettings(section);
-                                  })
-                           .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
-                           .accessibilityAddTraits(selected ? ui::AccessibilityTraits::isSelected() : ui::AccessibilityTraits {}));
+        // The icon always shows; the title fades in as the dock widens, so the narrow dock cuts no title.
+        rows.push_back(ui::View(IslandNavigationDockRow { .title = settingsSectionTitle(section),
+                                                          .icon = ui::Image::system(settingsSectionSymbol(section)),
+                                                          .isSelected = selected,
+                                                          .dockState = dockState,
+                                                          .action = [weak, section] {
+                                                              if (auto p = weak.lock()) p->openSettings(section);
+                                                          } }));
     }
     const ui::Shape outline = ui::RoundedRectangle(21 * f, ui::CornerStyle::continuous);
     return ui::VStack(ui::HorizontalAlignment::center, 3 * f, std::move(rows))

@@ -15,7 +15,7 @@ inline const char* settingsSectionTitle(SettingsSection section) {
     case SettingsSection::behavior: return "Behavior";
     case SettingsSection::general: return "General";
     case SettingsSection::shortcuts: return "Shortcuts";
-    case SettingsSection::communications: return "Communications";
+    case SettingsSection::communications: return "Integrations";
     case SettingsSection::displays: return "Displays";
     }
     return "";

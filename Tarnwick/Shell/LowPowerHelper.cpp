@@ -1,11 +1,13 @@
 #include "Tarnwick/Shell/LowPowerHelper.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "Foundation/LocalSocket.hpp"
 #include "Foundation/Logger.hpp"
@@ -217,7 +219,22 @@ void LowPowerHelper::runHelper() {
     daemon.value()->onEnd = [&loop] { loop.stop(); };
     // Ended by the registration or the session, whatever signal mask it was started with.
     SignalSource stops(loop, { SIGTERM, SIGINT, SIGHUP }, [&loop](int) { loop.stop(); });
+    // Started by the app with a socket to it: the app's end closing, however the app ended, ends us too.
+    RunLoop::Id parentWatch = 0;
+    if (const char* tied = std::getenv("TARNWICK_PARENT_SOCKET"); tied && std::string_view(tied) == "3") {
+        unsetenv("TARNWICK_PARENT_SOCKET");
+        fcntl(3, F_SETFD, FD_CLOEXEC);
+        parentWatch = loop.watchFd(3, fdReadable | fdHangup, [&loop, &logger](unsigned) {
+            char byte = 0;
+            const ssize_t n = ::recv(3, &byte, 1, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+            if (n > 0) return;  // the app says nothing on it; a byte is not an end
+            logger.info("Low Power daemon ends with the app that started it");
+            loop.stop();
+        });
+    }
     loop.run();
+    if (parentWatch) loop.unwatchFd(parentWatch);
     std::exit(0);
 }
 

@@ -1,6 +1,7 @@
 // Every control drawn in its states through the Qt canvas, written to a PNG to look at and probed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -125,6 +126,31 @@ struct SimHost {
         return env;
     }
 };
+
+// The relative luminance contrast of two opaque colours, 1 (none) to 21.
+double contrast(platform::Color a, platform::Color b) {
+    const auto lum = [](platform::Color c) {
+        const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.red) + 0.7152 * lin(c.green) + 0.0722 * lin(c.blue);
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST(Render, AnOffSwitchShowsItsTrackAgainstThePanelAndItsKnobAgainstTheTrack) {
+    QtTextShaper::ensureApplication();
+    QtTextShaper shaper;
+    const auto off = Binding<bool>::constant(false);
+    // The island's dark glass, and a light panel.
+    for (const auto& [scheme, panel] : { std::pair { ColorScheme::dark, Color(0, 0, 0) }, std::pair { ColorScheme::light, Color(1, 1, 1) } }) {
+        testing::LaidOutView view(View(Toggle { "", off }).padding(4).background(panel).colorScheme(scheme), {}, {}, &shaper);
+        const auto drawn = draw(view, testing::pngFolder() / (scheme == ColorScheme::dark ? "ui-switch-off-dark.png" : "ui-switch-off-light.png"));
+        const platform::Color track = drawn.at({ 4 + 27, 4 + 9 }), knob = drawn.at({ 4 + 9, 4 + 9 }), behind = drawn.at({ 1, 1 });
+        const char* name = scheme == ColorScheme::dark ? "dark" : "light";
+        EXPECT_GE(contrast(track, behind), 1.7) << name << ": the track stands out from the panel";
+        EXPECT_GE(contrast(knob, track), 1.7) << name << ": the knob stands out from the track";
+    }
+}
 
 TEST(Render, EditorsShowTheirSelectionAndCaret) {
     QtTextShaper::ensureApplication();

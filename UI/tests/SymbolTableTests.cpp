@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,42 @@ TEST(SymbolTable, KnowsEveryNameTheSystemUses) {
     EXPECT_TRUE(unknown.empty()) << "unknown: " << joined(unknown);
     ASSERT_TRUE(SymbolTable::shared().fontInstalled()) << "the icon font package is not installed";
     EXPECT_TRUE(glyphless.empty()) << "mapped to no glyph of the font: " << joined(glyphless);
+}
+
+TEST(SymbolTable, EveryNameOfTheTableDrawsAGlyphOrAnOutlineOfItsOwn) {
+    ASSERT_TRUE(SymbolTable::shared().fontInstalled()) << "the icon font package is not installed";
+    const auto names = SymbolTable::shared().names();
+    ASSERT_GT(names.size(), 200u);
+    std::vector<std::string> missing, missingLayers;
+    for (const auto& n : names) {
+        if (SymbolTable::shared().layers(n, SymbolRenderingMode::monochrome).empty()) missing.push_back(n);
+        if (SymbolTable::shared().layers(n, SymbolRenderingMode::hierarchical).empty()) missingLayers.push_back(n);
+    }
+    EXPECT_TRUE(missing.empty()) << "fall back to the neutral outline: " << joined(missing);
+    EXPECT_TRUE(missingLayers.empty()) << "no layers: " << joined(missingLayers);
+    // Every name the system uses is in the table.
+    for (const auto& n : symbolNames()) EXPECT_TRUE(std::binary_search(names.begin(), names.end(), n) || isKnownSymbol(n)) << n;
+}
+
+// Symbols shown side by side, or standing for different things, must not look alike.
+TEST(SymbolTable, SymbolsThatMeanDifferentThingsDrawDifferentGlyphs) {
+    const std::pair<const char*, const char*> pairs[] {
+        { "wave.3.forward", "wifi" },        // the Bluetooth and Wi-Fi readouts
+        { "forward.fill", "arrow.right" },   // next track is a media glyph, not an arrow
+        { "switch.2", "pin" },               // the action dock's toggle beside the pin
+        { "zzz", "app.dashed" },             // Sleep is not an empty square
+        { "sparkles", "wand.and.stars" },    // Standby is not the Shortcuts wand
+        { "lightbulb.slash.fill", "lightbulb" },
+        { "wifi.exclamationmark", "wifi" },
+    };
+    const auto& t = SymbolTable::shared();
+    for (const auto& [a, b] : pairs) {
+        EXPECT_TRUE(t.glyphName(a) != t.glyphName(b) || t.layers(a, SymbolRenderingMode::monochrome).size() != t.layers(b, SymbolRenderingMode::monochrome).size())
+            << a << " and " << b << " both draw " << t.glyphName(a);
+    }
+    EXPECT_EQ(t.glyphName("wave.3.forward"), "bluetooth");
+    EXPECT_EQ(t.glyphName("forward.fill"), "fast-forward");
+    EXPECT_EQ(t.glyphName("backward.fill"), "rewind");
 }
 
 TEST(SymbolTable, AnUnknownNameDrawsTheNeutralOutline) {

@@ -106,6 +106,27 @@ TEST(ToolTip, APressTheWheelOrAKeyDismissesItUntilThePointerReachesAnotherView) 
     }
 }
 
+// A dock's column of icons: a tip beside the icon, outside the column, covers none of the others.
+TEST(ToolTip, InAColumnPlacedBesideItsItemTheTipCoversNoOtherItem) {
+    for (const auto placement : { HelpPlacement::leading, HelpPlacement::trailing }) {
+        Views icons;
+        for (int i = 0; i < 4; ++i) icons.push_back(Color::blue.frame(size(24, 24)).help("Icon " + std::to_string(i)));
+        const double x = placement == HelpPlacement::leading ? 150 : 10;
+        ToolTipFixture f(ZStack(Alignment::topLeading, { Color::clear.frame(size(200, 100)),
+                                                          VStack(0, std::move(icons)).environment<HelpPlacementKey>(placement).padding(Edge::leading, x).padding(Edge::top, 2) }));
+        f.rest({ x + 12, 2 + 24 + 12 });
+        f.in.loop.advance(detail::toolTipDelay);
+        ASSERT_TRUE(f.shows("Icon 1"));
+        const Rect tip = f.tip()->frame();
+        // The column in screen coordinates: x from 100 + x, y down from 600 - 2.
+        const Rect column { 100 + x, 600 - 2 - 96, 24, 96 };
+        EXPECT_FALSE(tip.intersects(column)) << "beside the column";
+        EXPECT_NEAR(tip.midY(), 600 - 2 - 36, 0.5) << "level with its icon";
+        if (placement == HelpPlacement::trailing) EXPECT_EQ(tip.minX(), column.maxX() + 6);
+        else EXPECT_EQ(tip.maxX(), column.minX() - 6);
+    }
+}
+
 TEST(ToolTip, FollowsWhatTheViewSaysAndGoesWithIt) {
     auto content = [](int mode) -> View {
         if (mode == 2) return Color::red.frame(size(200, 100));

@@ -1,13 +1,20 @@
 // The open panel through the file chooser portal, against a small fake portal on a private session bus:
 // OK with URIs, an answer faster than the call's reply, cancel, the request closed on cancel, the loop
 // turning while the chooser is up, and no portal at all.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -59,7 +66,7 @@ TEST(DesktopOpenPanel, TheFileChooserPortalAnswersThroughItsResponseWhileTheLoop
         return std::pair { panel, outcome };
     };
 
-    // No portal: the panel ends at once with the cancel response.
+    // No portal, and no widgets application for a dialog of our own: the panel ends with the cancel response.
     {
         auto [panel, outcome] = run();
         ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
@@ -152,4 +159,72 @@ TEST(DesktopOpenPanel, TheFileChooserPortalAnswersThroughItsResponseWhileTheLoop
         waitFor([] { return false; }, 200);
         EXPECT_TRUE(outcome->urls.empty());
     }
+}
+
+// A process of its own, with the widgets application the app makes: without a chooser portal on the bus our
+// own file dialog opens, answers with what was chosen, and goes when the panel is cancelled.
+TEST(DesktopOpenPanelWithoutAPortal, OpensTheToolkitsOwnFileDialog) {
+    test::PrivateBus privateBus;
+    ASSERT_FALSE(privateBus.address().empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", privateBus.address().c_str(), 1);
+    setenv("DISPLAY", test::privateDisplayName().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "TarnwickDesktopTests";
+    static char* argv[] = { name, nullptr };
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    desktop::QtRunLoop loop;
+    desktop::DesktopOpenPanels panels;
+    const auto folder = std::filesystem::temp_directory_path() / ("tarnwick-chooser-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "notes.txt") << "x";
+    const auto shownDialog = [] () -> QFileDialog* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+        return nullptr;
+    };
+
+    auto panel = panels.makeOpenPanel();
+    panel->title = "Add Files";
+    panel->prompt = "Add";
+    panel->directoryURL = folder;
+    auto outcome = std::make_shared<Outcome>();
+    panel->begin([outcome, panel](int r) {
+        outcome->response = r;
+        outcome->urls = panel->urls;
+    });
+    ASSERT_TRUE(waitFor([&] { return shownDialog() != nullptr; })) << "no dialog opened";
+    QFileDialog* dialog = shownDialog();
+    EXPECT_EQ(dialog->windowTitle(), "Add Files");
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(std::filesystem::path(dialog->directory().absolutePath().toStdString()), folder);
+    EXPECT_FALSE(outcome->response) << "the panel waits for the dialog";
+    const QString chosen = QString::fromStdString((folder / "notes.txt").string());
+    // Typed into its name field, as a person would.
+    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(nameField);
+    nameField->setText("notes.txt");
+    ASSERT_TRUE(waitFor([&] { return dialog->selectedFiles() == QStringList { chosen }; }, 10000))
+        << dialog->selectedFiles().join(',').toStdString();
+    static_cast<QDialog*>(dialog)->accept();  // as its Open button does
+    ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
+    EXPECT_EQ(*outcome->response, OpenPanel::okResponse);
+    EXPECT_EQ(outcome->urls, std::vector<std::filesystem::path> { folder / "notes.txt" });
+    EXPECT_TRUE(waitFor([&] { return shownDialog() == nullptr; }));
+
+    // Cancelled from our side, a folder chooser goes away with the cancel response.
+    auto second = panels.makeOpenPanel();
+    second->canChooseFiles = false;
+    second->canChooseDirectories = true;
+    auto cancelled = std::make_shared<Outcome>();
+    second->begin([cancelled](int r) { cancelled->response = r; });
+    ASSERT_TRUE(waitFor([&] { return shownDialog() != nullptr; }));
+    EXPECT_EQ(shownDialog()->fileMode(), QFileDialog::Directory);
+    second->cancel();
+    ASSERT_TRUE(waitFor([&] { return cancelled->response.has_value(); }));
+    EXPECT_EQ(*cancelled->response, OpenPanel::cancelResponse);
+    EXPECT_TRUE(waitFor([&] { return shownDialog() == nullptr; }));
+    std::filesystem::remove_all(folder);
 }

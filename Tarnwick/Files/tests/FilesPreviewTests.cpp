@@ -217,6 +217,19 @@ TEST_F(FilesPreviewWindowTest, TheHostLevelComesBackOnlyWhenUnchangedAndEveryEnd
     EXPECT_FALSE(late->isOpen);
 }
 
+// The preview opens clear of the island it was asked from, which would cover its top.
+TEST_F(FilesPreviewWindowTest, ThePreviewOpensClearOfTheIsland) {
+    auto& shown = previewPanel();
+    host->setFrame({ { 400, 500 }, { 700, 480 } });
+    shown.keepsClearOf = std::nullopt;
+    auto preview = window(101);
+    const auto list = items(2);
+    preview->open(list, list[0].id);
+    ASSERT_TRUE(shown.keepsClearOf);
+    EXPECT_EQ(*shown.keepsClearOf, host->frame());
+    preview->close(false);
+}
+
 TEST_F(FilesPreviewWindowTest, TheItemsReadFromAnotherThreadStayWholeWhileTheMainThreadReplacesThem) {
     FilesPreviewItemStore store;
     std::atomic<bool> done { false };

@@ -89,13 +89,17 @@ TEST_F(FilesSelection, AHiddenEntryOrAMissingAnchorAreHandledAsTheRulesSay) {
     EXPECT_EQ(session->anchorID.get(), at('B'));
 }
 
-TEST_F(FilesSelection, TheGalleryKeepsALargerSelectionAndTheContextMenuSelectsAnUnselectedTile) {
+TEST_F(FilesSelection, AClickInALargerSelectionNarrowsItAndTheContextMenuKeepsIt) {
     tray("ABCD");
     session->applySelection({ set("ABC"), at('A'), at('A') });
+    session->selectFromGallery(at('B'), mod::command, source());
+    EXPECT_EQ(session->selectedIDs.get(), set("AC")) << "Command-click still toggles";
+    session->applySelection({ set("ABC"), at('A'), at('A') });
     session->selectFromGallery(at('B'), 0, source());
-    EXPECT_EQ(session->selectedIDs.get(), set("ABC"));
-    EXPECT_EQ(session->anchorID.get(), at('A'));
+    EXPECT_EQ(session->selectedIDs.get(), set("B")) << "a plain click selects the entry alone";
+    EXPECT_EQ(session->anchorID.get(), at('B'));
     EXPECT_EQ(session->focusedID.get(), at('B'));
+    session->applySelection({ set("ABC"), at('A'), at('B') });
 
     session->showsMore = true;
     session->selectForContextMenu(at('C'), source());

@@ -348,3 +348,33 @@ TEST_F(FilesStatus, TheRowsButtonsLiveThroughRebuildsWithoutTakingThePanesState)
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+// Scrolled to the end, the last row of cards sits above the operation's capsule laid over the pane's bottom.
+TEST_F(FilesStatus, TheOperationCapsuleCoversNoCardOfTheLastRow) {
+    std::vector<FilesTrayEntry> entries;
+    for (int i = 0; i < 9; ++i) entries.push_back(entryNamed("file" + std::to_string(i) + ".txt"));
+    store->loaded = true;
+    store->entries = entries;
+    auto finished = snapshot(Kind::copy, Phase::completed, 1, 1);
+    finished.destinationURL = "/home/me/Archive";
+    coordinator->operation = finished;
+    show();
+    for (int i = 0; i < 10; ++i) {
+        pane->wheel({ 340, 100 }, 0, -400, true, platform::eventPhase::changed);
+        update();
+    }
+    pane->wheel({ 340, 100 }, 0, 0, true, platform::eventPhase::ended);
+    update();
+    const auto last = pane->find(q::identifier(entries.back().id.uuidString()));
+    const auto capsule = pane->find(q::text("1 item completed"));
+    ASSERT_TRUE(capsule) << "no capsule";
+    ASSERT_TRUE(last) << "no last card";
+    const Rect card = last->frame(), pill = capsule->frame();
+    EXPECT_LE(card.maxY(), pill.minY() - 4) << "the last card ends at " << card.maxY() << ", the capsule's text starts at " << pill.minY();
+}
+
+}
+}

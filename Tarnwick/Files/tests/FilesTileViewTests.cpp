@@ -125,19 +125,23 @@ TEST_F(FilesTiles, DoubleClicksOpenAFileAndBrowseAFolderAndARightClickShowsTheMe
 }
 
 TEST_F(FilesTiles, TheThresholdIsFourPointsAndADragOutNeedsTheButtonStillDown) {
-    session->applySelection({ { ids[0], ids[2], ids[4] }, ids[0], ids[4] });
     struct Case {
         double dx;
         bool starts;
     };
     for (const auto& c : { Case { 3.9, false }, Case { 4.0, true } }) {
+        session->applySelection({ { ids[0], ids[2], ids[4] }, ids[0], ids[4] });
         tiles[2]->mouseDown(at(50, 50));
         EXPECT_EQ(session->selectedIDs->size(), 3u) << "a press on a selected tile keeps the selection";
         tiles[2]->mouseDragged(at(50 + c.dx, 50));
         EXPECT_EQ(tiles[2]->dragPreparing, c.starts) << c.dx;
         EXPECT_EQ(session->preparationMessage.get() == std::optional<std::string>("Preparing drag…"), c.starts) << c.dx;
-        if (!c.starts) tiles[2]->mouseUp(at(50 + c.dx, 50));
+        if (!c.starts) {
+            tiles[2]->mouseUp(at(50 + c.dx, 50));
+            EXPECT_EQ(session->selectedIDs.get(), std::set<Uuid> { ids[2] }) << "released without a drag: a click, which selects it alone";
+        }
     }
+    EXPECT_EQ(session->selectedIDs->size(), 3u) << "a drag keeps the selection it carries";
     // Let go while preparing: nothing is dragged.
     tiles[2]->mouseUp(at(54, 50));
     ASSERT_TRUE(loop.runUntil([&] { return !tiles[2]->dragPreparing; }, 10));

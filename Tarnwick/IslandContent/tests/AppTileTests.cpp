@@ -209,3 +209,38 @@ TEST_F(AppTileTest, TheScrollerHitTestTurnsTheWindowPointToATopLeftOrigin) {
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+// A Low Power request that failed shows on the tile that was clicked, for as long as its event lasts.
+TEST_F(AppTileTest, AFailedLowPowerRequestShowsOnItsTileWhileItsEventLasts) {
+    const auto daemon = platform::AppService::daemon(IslandViewModel::lowPowerDaemonPlist);
+    const Tile lowPower = tileOf(K::toggleLowPowerMode);
+    struct Shown {
+        ContentView content;
+        Tile tile;
+        ui::View body(const Environment&) const {
+            return content.appTile(tile, content.presentation->expandedPage.get(), 0, true, true, false).observe(*content.model);
+        }
+    };
+    for (const auto& [status, label] : { std::pair { platform::AppServiceStatus::enabled, "Unavailable" },
+                                          std::pair { platform::AppServiceStatus::requiresApproval, "Allow at Login" } }) {
+        sim.permissions.setStatus(daemon, status);
+        testing::LaidOutView laid(View(Shown { v, lowPower }), ProposedSize { 120, 120 }, Environment {}, nullptr, &loop.main());
+        EXPECT_TRUE(laid.find(testing::text(lowPower.label)));
+        model->handleLowPowerToggleResult(false);
+        loop.runUntilIdle();
+        laid.root().update();
+        EXPECT_TRUE(laid.find(testing::text(label))) << label;
+        EXPECT_TRUE(laid.find(testing::symbol("exclamationmark.triangle.fill"))) << label;
+        loop.advance(6);
+        laid.root().update();
+        EXPECT_TRUE(laid.find(testing::text(lowPower.label))) << label << ": back once the event has gone";
+        model->activeEvent = std::nullopt;
+        loop.runUntilIdle();
+    }
+}
+
+}
+}

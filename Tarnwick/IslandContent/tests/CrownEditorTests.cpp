@@ -179,6 +179,7 @@ TEST_F(CrownEditor, PlacementEntriesRefuseAFullLaneAndMoveToTheEnd) {
     const auto weather = pane.placementEntries(S::weather);
     EXPECT_EQ(titles(weather), (std::vector<std::string> { "Off", "—", "Left (full)", "Right" }));
     EXPECT_TRUE(weather[0].checked);
+    for (const auto& e : weather) EXPECT_EQ(e.symbolName, "") << e.title << ": the menu draws the check mark itself";
     EXPECT_TRUE(weather[2].disabled);
     EXPECT_FALSE(weather[3].disabled);
     const auto time = pane.placementEntries(S::time);

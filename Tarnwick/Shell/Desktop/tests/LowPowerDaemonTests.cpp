@@ -16,12 +16,14 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "Foundation/LocalSocket.hpp"
 #include "Foundation/Paths.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/BusConnection.hpp"
+#include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Shell/LowPowerDaemon.hpp"
 #include "Tarnwick/Shell/LowPowerHelper.hpp"
@@ -236,6 +238,51 @@ TEST_F(LowPowerDaemonTest, TheBuiltAppAsDaemonRefusesAnotherExecutable) {
     }
 }
 
+
+// The daemon the app starts ends with the app: when the thread that started it ends (the parent-death
+// signal), and when only the app's end of their socket closes (the app gone some other way).
+TEST_F(LowPowerDaemonTest, NoDaemonRemainsOnceTheAppThatStartedItHasEnded) {
+    const auto app = test::buildFolder() / "Tarnwick" / "tarnwick";
+    ASSERT_TRUE(std::filesystem::exists(app)) << app;
+    const auto socket = localSocket::servicePath(LowPowerHelper::machServiceName);
+    const auto start = [&] {
+        platform::desktop::DetachedLaunch launch;
+        launch.executable = app;
+        launch.arguments = { "--low-power-helper" };
+        return platform::desktop::launchTiedChild(launch);
+    };
+    const auto reap = [](const platform::desktop::TiedChild& child) {
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+    };
+
+    for (const char* how : { "the starting thread ends", "the app's end of the socket closes" }) {
+        const bool byThread = std::string_view(how) == "the starting thread ends";
+        Result<platform::desktop::TiedChild> started = Error("test", 1, "not started");
+        Result<int> connected = Error("test", 1, "not connected");
+        // The thread lives until the daemon listens, so the daemon ends for the thread's end, not at its start.
+        if (byThread) std::thread([&] {
+            started = start();
+            if (started) connected = connectOnceListening(socket);
+        }).join();
+        else {
+            started = start();
+            if (started) connected = connectOnceListening(socket);
+        }
+        ASSERT_TRUE(started) << how;
+        const auto child = started.value();
+        if (!connected) reap(child);
+        ASSERT_TRUE(connected) << how << ": the daemon listened first";
+        close(connected.value());
+        if (!byThread) close(child.ourEnd);
+        const auto status = waitForExit(child.pid, 20);
+        EXPECT_TRUE(status) << how << ": the daemon ended";
+        if (status) EXPECT_TRUE((WIFEXITED(*status) && WEXITSTATUS(*status) == 0) || (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)) << how;
+        if (!status) reap(child);
+        if (byThread) close(child.ourEnd);
+        EXPECT_FALSE(localSocket::connectTo(socket, true)) << how << ": nothing listens any more";
+    }
+}
 
 // `to` names the same file as `from` (a second link, or a copy on another volume), replacing what is there.
 bool placeProgramFile(const std::filesystem::path& from, const std::filesystem::path& to) {
