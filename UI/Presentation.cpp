@@ -294,6 +294,9 @@ struct Presented {
         root->setHostPanel(panel);
         panel->setContent(root);
         panel->orderFrontRegardless();
+        // Opened from a panel that takes typing, the popover takes it: its fields, Return and Escape work
+        // without a click in it first.
+        if (popover && parent->canBecomeKeyWindow()) panel->makeKeyWindow();
     }
     // Places the popover by the anchor as it is now, with the bubble's tip at the anchor's middle.
     Rect placePopoverAtAnchor(const platform::Panel& parent, Size s) {

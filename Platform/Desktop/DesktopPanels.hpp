@@ -82,6 +82,8 @@ private:
     bool m_visible { false };
     bool m_canBecomeKey { false };
     std::weak_ptr<Panel> m_parent;
+    // The panel of ours that had the keyboard before this one took it: it gets it back when this one hides.
+    std::weak_ptr<DesktopPanel> m_keyBefore;
     std::vector<std::shared_ptr<Panel>> m_children;
     std::shared_ptr<PanelContent> m_content;
     std::uint64_t m_orderStamp { 0 };
@@ -127,6 +129,8 @@ private:
     std::vector<std::weak_ptr<DesktopPanel>> m_panels;
     std::uint64_t m_nextOrderStamp { 1 };
     unsigned long m_focusBeforeUs { 0 };
+    // The panel that last asked for the keyboard; Qt says it is key only once the X server has answered.
+    std::weak_ptr<DesktopPanel> m_askedForKey;
     // Qt's focus-window signal, which stands for key status here.
     std::shared_ptr<void> m_focusConnection;
 };

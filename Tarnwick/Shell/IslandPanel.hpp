@@ -31,6 +31,10 @@ public:
 
     bool allowsKey() const { return m_allowsKey; }
     void setAllowsKey(bool allows);
+    // Whether the open island shows a pane or popover that takes typing, as last decided: the panel takes
+    // the keyboard when this turns true.
+    bool opensTypingPane() const { return m_opensTypingPane; }
+    void setOpensTypingPane(bool opens) { m_opensTypingPane = opens; }
 
     // The island shown here; never kept alive by the panel.
     std::weak_ptr<IslandPresentation> presentation;
@@ -41,6 +45,7 @@ public:
 private:
     std::shared_ptr<platform::Panel> m_window;
     bool m_allowsKey { false };
+    bool m_opensTypingPane { false };
 };
 
 }
