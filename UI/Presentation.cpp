@@ -327,10 +327,11 @@ struct Presented {
         if (!panel) return;
         const bool wasKey = panel->isKeyWindow();
         auto parent = panel->parentWindow();
+        // The keyboard goes back to the panel the popover came from, before the popover hides: a window
+        // hidden with the keyboard gives it to another application.
+        if (wasKey && parent) parent->makeKeyWindow();
         if (parent) parent->removeChildWindow(panel);
         panel->orderOut();
-        // The keyboard goes back to the panel the popover came from.
-        if (wasKey && parent) parent->makeKeyWindow();
         panel.reset();
         root.reset();
     }

@@ -441,9 +441,9 @@ void DesktopPanel::orderFrontRegardless() {
 void DesktopPanel::orderOut() {
     if (!m_visible) return;
     if (m_owner.holdsFocus(*this)) {
-        // A preview or a popover that closes gives the keys back to the pane it came from, while that pane
-        // still takes them; otherwise to the application the user typed in before.
-        const auto before = m_keyBefore.lock();
+        // A preview that closes gives the keys back to the pane it came from, while that pane still takes
+        // them; otherwise they go to the application the user typed in before.
+        const auto before = m_returnsKeyWhenHidden ? m_keyBefore.lock() : nullptr;
         if (before && before.get() != this && before->isVisible() && before->canBecomeKeyWindow()) before->makeKeyWindow();
         else m_owner.giveFocusBack();
     }

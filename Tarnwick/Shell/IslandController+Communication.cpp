@@ -250,7 +250,10 @@ void IslandController::updateKeyWindow() {
         const auto parent = w->parentWindow();
         return (parent ? parent->frame() : w->frame()).contains(pointer);
     });
-    (under != opened.end() ? *under : opened.front())->makeKeyWindow();
+    platform::Panel* taker = under != opened.end() ? *under : opened.front();
+    const auto parent = taker->parentWindow();
+    if (IslandPanel* island = IslandPanel::of(parent ? *parent : *taker)) island->setKeyboardUntouched(true);
+    taker->makeKeyWindow();
 }
 
 }
