@@ -294,6 +294,9 @@ struct Presented {
         root->setHostPanel(panel);
         panel->setContent(root);
         panel->orderFrontRegardless();
+        // Opened from a panel that takes typing, the popover takes it: its fields, Return and Escape work
+        // without a click in it first.
+        if (popover && parent->canBecomeKeyWindow()) panel->makeKeyWindow();
     }
     // Places the popover by the anchor as it is now, with the bubble's tip at the anchor's middle.
     Rect placePopoverAtAnchor(const platform::Panel& parent, Size s) {
@@ -324,10 +327,11 @@ struct Presented {
         if (!panel) return;
         const bool wasKey = panel->isKeyWindow();
         auto parent = panel->parentWindow();
+        // The keyboard goes back to the panel the popover came from, before the popover hides: a window
+        // hidden with the keyboard gives it to another application.
+        if (wasKey && parent) parent->makeKeyWindow();
         if (parent) parent->removeChildWindow(panel);
         panel->orderOut();
-        // The keyboard goes back to the panel the popover came from.
-        if (wasKey && parent) parent->makeKeyWindow();
         panel.reset();
         root.reset();
     }

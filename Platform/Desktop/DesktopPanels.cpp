@@ -440,7 +440,14 @@ void DesktopPanel::orderFrontRegardless() {
 
 void DesktopPanel::orderOut() {
     if (!m_visible) return;
-    if (m_owner.holdsFocus(*this)) m_owner.giveFocusBack();
+    if (m_owner.holdsFocus(*this)) {
+        // A preview that closes gives the keys back to the pane it came from, while that pane still takes
+        // them; otherwise they go to the application the user typed in before.
+        const auto before = m_returnsKeyWhenHidden ? m_keyBefore.lock() : nullptr;
+        if (before && before.get() != this && before->isVisible() && before->canBecomeKeyWindow()) before->makeKeyWindow();
+        else m_owner.giveFocusBack();
+    }
+    m_keyBefore.reset();
     m_visible = false;
     m_window->hide();
     x11::flush();
@@ -460,6 +467,15 @@ bool DesktopPanel::isKeyWindow() const { return QGuiApplication::focusWindow() =
 void DesktopPanel::makeKeyWindow() {
     if (!m_canBecomeKey || !m_visible) return;
     m_owner.noteFocusBeforeUs();
+    if (!isKeyWindow()) {
+        std::shared_ptr<DesktopPanel> before;
+        for (auto& p : m_owner.live())
+            if (p.get() != this && p->isVisible() && p->isKeyWindow()) before = p;
+        if (!before)
+            if (auto asked = m_owner.m_askedForKey.lock(); asked && asked.get() != this && asked->isVisible()) before = asked;
+        if (before) m_keyBefore = before;
+    }
+    m_owner.m_askedForKey = std::static_pointer_cast<DesktopPanel>(shared_from_this());
     // Qt sets the X input focus itself on a window that bypasses the window manager.
     m_window->requestActivate();
 }

@@ -62,6 +62,9 @@ public:
     std::uint64_t orderStamp() const { return m_orderStamp; }
     // How many times the content has been drawn into the panel's store, for tests of drawing at rest.
     std::uint64_t contentDraws() const { return m_contentDraws; }
+    // Hidden while it holds the keyboard, the panel gives it to the panel of ours that had it before (a
+    // preview gives it back to the pane it came from), rather than to another application.
+    void setReturnsKeyWhenHidden(bool returns) { m_returnsKeyWhenHidden = returns; }
 
 private:
     friend class PanelWindow;
@@ -82,6 +85,9 @@ private:
     bool m_visible { false };
     bool m_canBecomeKey { false };
     std::weak_ptr<Panel> m_parent;
+    // The panel of ours that had the keyboard before this one took it.
+    std::weak_ptr<DesktopPanel> m_keyBefore;
+    bool m_returnsKeyWhenHidden { false };
     std::vector<std::shared_ptr<Panel>> m_children;
     std::shared_ptr<PanelContent> m_content;
     std::uint64_t m_orderStamp { 0 };
@@ -127,6 +133,8 @@ private:
     std::vector<std::weak_ptr<DesktopPanel>> m_panels;
     std::uint64_t m_nextOrderStamp { 1 };
     unsigned long m_focusBeforeUs { 0 };
+    // The panel that last asked for the keyboard; Qt says it is key only once the X server has answered.
+    std::weak_ptr<DesktopPanel> m_askedForKey;
     // Qt's focus-window signal, which stands for key status here.
     std::shared_ptr<void> m_focusConnection;
 };

@@ -1,4 +1,5 @@
 #include "Platform/Desktop/DesktopPreviewPanel.hpp"
+#include "Platform/Desktop/DesktopPanels.hpp"
 
 #include <QByteArray>
 #include <QImage>
@@ -351,6 +352,7 @@ void DesktopPreviewPanel::makeKeyAndOrderFront() {
         configuration.title = "Preview";
         m_panel = panels->makePanel(configuration);
         m_panel->setCanBecomeKeyWindow(true);
+        if (auto* desktop = dynamic_cast<DesktopPanel*>(m_panel.get())) desktop->setReturnsKeyWhenHidden(true);
         m_panel->setContent(m_content);
         std::weak_ptr<bool> alive = m_alive;
         m_content->onEvent = [this, alive](const Event& event) {

@@ -82,9 +82,10 @@ ui::View ContentView::expandedPaneContent(bool reduceMotion) const {
     }
     case ExpandedPane::crownEditor: content = CrownEditorPane { model, presentation }; break;
     case ExpandedPane::earPanel:
-        content = EarPanelView { model, *p.activeCrownSlot.get(), [weak](double height) {
-                                    if (auto s = weak.lock()) s->setWifiPanelHeight(height);
-                                } };
+        // Escape closes the readout panel, as its Back button does.
+        content = ui::View(EarPanelView { model, *p.activeCrownSlot.get(), [weak](double height) {
+                               if (auto s = weak.lock()) s->setWifiPanelHeight(height);
+                           } }).onExitCommand([self] { self.closeCrownPanelFromHeader(); });
         break;
     case ExpandedPane::windowShelf:
         content = windowShelfPane(*p.activeWindowShelfTile.get());

@@ -194,13 +194,20 @@ void IslandController::beginHeaderPress(const platform::Event& event) {
 void IslandController::updateKeyWindow() {
     const auto& activity = m_model->communicationActivity.get();
     const bool composing = m_model->remindersGlance->isComposing.get();
-    const auto allowsKey = [&](const IslandPresentation& p) {
-        // A message that can be answered: the reply field takes typing.
+    // A message that can be answered: the reply field takes typing, but an arriving message never takes
+    // the keyboard from the application the user types in.
+    const auto answersMessage = [&](const IslandPresentation& p) {
         if (p.showsPopups.get() && activity && !p.isHeaderPreviewOnly())
             if (const auto* message = std::get_if<MessageCommunicationState>(&*activity))
                 if (message->isPreview || !message->chatGUID.empty()) return true;
+        return false;
+    };
+    // A pane or popover the user opened that takes typing.
+    const auto opensTypingPane = [&](const IslandPresentation& p) {
         if (composing) return true;
         if (p.editingHomeActionTileID.get()) return true;
+        // The action dock's tile editor is the same action picker as the home tiles'.
+        if (p.editingActionDockTileID.get()) return true;
         // The Wi-Fi panel can ask for a network password; Bluetooth for a pairing code.
         if (p.activeCrownSlot.get() == EarSlot::wifi || p.activeCrownSlot.get() == EarSlot::bluetooth) return true;
         if (p.isWeatherSettingsPopoverOpen.get()) return true;
@@ -209,8 +216,10 @@ void IslandController::updateKeyWindow() {
         if (p.isFilesOpen.get() && p.isExpanded() && !p.isShowingCommunication()) return true;
         return p.isPasswordsOpen.get() && p.isExpanded();
     };
+    std::vector<platform::Panel*> opened;
     for (const auto& sp : m_screenPanels) {
-        const bool allows = allowsKey(*sp.presentation);
+        const bool typing = opensTypingPane(*sp.presentation);
+        const bool allows = typing || answersMessage(*sp.presentation);
         platform::Panel& window = sp.panel->window();
         if (!allows && window.isKeyWindow()) {
             window.resignFirstResponder();
@@ -221,7 +230,30 @@ void IslandController::updateKeyWindow() {
                 }
         }
         sp.panel->setAllowsKey(allows);
+        // Opened by any route (a click, a dock, a command, a key), the pane gets the keys at once, as after a
+        // click in it; a popover of the panel that already took them keeps them.
+        const bool shown = typing && sp.presentation->isExpanded() && window.isVisible();
+        const bool wasShown = sp.panel->opensTypingPane();
+        sp.panel->setOpensTypingPane(shown);
+        if (shown && !wasShown && !window.isKeyWindow()) {
+            // A popover it shows already (the deletion question opened with its editor) takes them in its place.
+            platform::Panel* taker = &window;
+            for (const auto& child : window.childWindows())
+                if (child->isVisible() && child->canBecomeKeyWindow()) taker = child.get();
+            if (!taker->isKeyWindow()) opened.push_back(taker);
+        }
     }
+    if (opened.empty()) return;
+    // In mirror mode every island opens the pane: the one under the pointer takes the keys.
+    const Point pointer = services().events->mouseLocation();
+    const auto under = std::find_if(opened.begin(), opened.end(), [&](platform::Panel* w) {
+        const auto parent = w->parentWindow();
+        return (parent ? parent->frame() : w->frame()).contains(pointer);
+    });
+    platform::Panel* taker = under != opened.end() ? *under : opened.front();
+    const auto parent = taker->parentWindow();
+    if (IslandPanel* island = IslandPanel::of(parent ? *parent : *taker)) island->setKeyboardUntouched(true);
+    taker->makeKeyWindow();
 }
 
 }

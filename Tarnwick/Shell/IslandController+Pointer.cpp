@@ -240,7 +240,7 @@ void IslandController::recentRowHold() {
 
 bool IslandController::isHeldOpen(const ScreenPanel& sp) const {
     const IslandPresentation& p = *sp.presentation;
-    if (sp.panel->allowsKey() && sp.panel->window().isKeyWindow()) return true;
+    if (sp.panel->allowsKey() && sp.panel->window().isKeyWindow() && !sp.panel->keyboardUntouched()) return true;
     if (p.activeCrownSlot.get() == EarSlot::bluetooth && m_model->bluetooth && m_model->bluetooth->holdsPanelOpen()) return true;
     if (p.activeDetachedDockMenu.get()) return true;
     if (p.pageDockActivity.isHoldingPress || p.actionDockActivity.isHoldingPress || p.recentAppsDockActivity.isHoldingPress

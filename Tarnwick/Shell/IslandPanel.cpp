@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Platform/Events.hpp"
 #include "Platform/Services.hpp"
 
 namespace tarnwick {
@@ -33,6 +34,9 @@ IslandPanel::IslandPanel(platform::Panels& panels) {
     c.collectionBehavior = islandCollectionBehavior;
     m_window = panels.makePanel(c);
     m_window->setCanBecomeKeyWindow(false);
+    m_input = m_window->didReceiveEvent.connect([this](const platform::Event& e) {
+        if (e.type == platform::EventType::keyDown || platform::isMouseDown(e.type)) m_keyboardUntouched = false;
+    });
     islandWindows()[m_window.get()] = this;
 }
 

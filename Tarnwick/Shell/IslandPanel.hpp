@@ -31,6 +31,14 @@ public:
 
     bool allowsKey() const { return m_allowsKey; }
     void setAllowsKey(bool allows);
+    // Whether the open island shows a pane or popover that takes typing, as last decided: the panel takes
+    // the keyboard when this turns true.
+    bool opensTypingPane() const { return m_opensTypingPane; }
+    void setOpensTypingPane(bool opens) { m_opensTypingPane = opens; }
+    // Whether the panel took the keyboard as a pane opened and the user has not clicked or typed in it since:
+    // such a panel does not hold the island open.
+    bool keyboardUntouched() const { return m_keyboardUntouched; }
+    void setKeyboardUntouched(bool untouched) { m_keyboardUntouched = untouched; }
 
     // The island shown here; never kept alive by the panel.
     std::weak_ptr<IslandPresentation> presentation;
@@ -41,6 +49,9 @@ public:
 private:
     std::shared_ptr<platform::Panel> m_window;
     bool m_allowsKey { false };
+    bool m_opensTypingPane { false };
+    bool m_keyboardUntouched { false };
+    Cancellable m_input;
 };
 
 }

@@ -154,6 +154,9 @@ TEST_F(PointerTrackingTest, TheKeyboardTakingKeyStatusAwayReachesTheTickWithTheP
     loop.runUntilIdle();
     ASSERT_TRUE(panel.allowsKey());
     window().makeKeyWindow();
+    // Used, as after a click or a key in it: a panel that only took the keyboard as the popover opened
+    // holds nothing open.
+    panel.setKeyboardUntouched(false);
     p.isPinned = false;
     p.syncPresentationStyle();
     const Rect f = controller->panelTargetEnvelopes().at(controller->screenPanels()[0].displayID);

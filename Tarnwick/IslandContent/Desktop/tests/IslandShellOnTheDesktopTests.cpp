@@ -67,11 +67,61 @@ protected:
         pointer = XOpenDisplay(test::privateDisplayName().c_str());
         ASSERT_TRUE(pointer);
         ASSERT_TRUE(waitFor([&] { return test::geometryOf(panel->xWindow()).viewable && test::boundingShape(panel->xWindow()).size() >= 2; }));
+        saved = Saved::of(IslandController::shared().model());
+        for (const auto& p : IslandController::shared().presentations()) savedPages.emplace_back(p, p->expandedPage.get());
     }
     void TearDown() override {
+        if (pointer && presentation) resetIslands();
         if (pointer) XCloseDisplay(pointer);
         if (app) app->applicationWillTerminate();
     }
+    // The controller, its islands and the view model outlive each test in this process: the next test, in
+    // any order, starts on closed islands with nothing open, nothing to resume and the settings as they were.
+    struct Saved {
+        CrownLayout crownLayout;
+        IslandPageLibrary pageLibrary;
+        std::optional<NowPlayingState> nowPlaying;
+        bool expandsOnHover { true };
+        double controlsFraction { 0.5 };
+        static Saved of(const IslandViewModel& m) {
+            return { m.crownLayout.get(), m.pageLibrary.get(), m.nowPlaying.get(), m.compactIslandExpandsOnHover.get(),
+                     m.combinedMenuControlsFraction.get() };
+        }
+        void restore(IslandViewModel& m) const {
+            if (m.crownLayout.get() != crownLayout) m.crownLayout = crownLayout;
+            if (!(m.pageLibrary.get() == pageLibrary)) m.pageLibrary = pageLibrary;
+            if (m.nowPlaying.get() != nowPlaying) m.nowPlaying = nowPlaying;
+            if (m.compactIslandExpandsOnHover.get() != expandsOnHover) m.compactIslandExpandsOnHover = expandsOnHover;
+            if (m.combinedMenuControlsFraction.get() != controlsFraction) m.combinedMenuControlsFraction = controlsFraction;
+        }
+    };
+    void resetIslands() {
+        auto& controller = IslandController::shared();
+        const auto islands = controller.presentations();
+        for (const auto& p : islands) {
+            if (p->isPinned.get()) p->togglePin();
+            p->endWidgetAndSectionEditing();
+            p->closeEditors();
+            p->closeSettings();
+            p->closeFiles();
+            if (p->activeCrownSlot.get()) p->activeCrownSlot = std::nullopt;
+            if (p->activeQuickActionTile.get()) p->activeQuickActionTile = std::nullopt;
+        }
+        if (saved) saved->restore(controller.model());
+        // The page an island shows sizes its compact panel too (the panel makes room to open it).
+        for (const auto& [p, page] : savedPages)
+            if (p->expandedPage.get() != page) p->expandedPage = page;
+        moveTo(away());
+        EXPECT_TRUE(waitFor([&] { return std::none_of(islands.begin(), islands.end(), [](const auto& p) { return p->isExpanded(); }); }, 20))
+            << "every island closes after the test";
+        // An animated layout never shrinks a panel; a plain one puts it at its final frame, as a fresh start does.
+        controller.refreshPanels(false);
+        EXPECT_TRUE(waitFor([&] { return settled(); }, 20)) << unsettled();
+        // Reopened within half a minute, an island goes back to the pane it closed on: not in the next test.
+        for (const auto& p : islands) p->pageResumeState.forget();
+    }
+    std::optional<Saved> saved;
+    std::vector<std::pair<std::shared_ptr<IslandPresentation>, IslandExpandedPage>> savedPages;
     const DesktopScreens& screens() const { return static_cast<const DesktopScreens&>(*desktop().services->screens); }
     // A global point in the panel's X screen, through XTEST on a connection of its own.
     Point toX(Point global) const { return screens().layout().toX(xScreen, Rect { global, {} }).bounds.origin; }
@@ -114,9 +164,13 @@ protected:
     }
 
     // The panel at the frame the controller last asked for: the open island has finished moving.
+    // An animated layout never shrinks the panel (the next plain one does): a panel left larger by an earlier
+    // test, or by content that came in later, holds the target inside it.
     bool settled() const {
         const auto& sp = IslandController::shared().screenPanels().front();
-        return panel->frame() == IslandController::shared().panelTargetEnvelopes().at(sp.displayID);
+        const Rect target = IslandController::shared().panelTargetEnvelopes().at(sp.displayID);
+        const Rect frame = panel->frame();
+        return frame == target || frame.united(target) == frame;
     }
     // The middle of the first view of the panel's root that matches, as a point of the X screen.
     std::optional<Point> xCentreOf(const ui::testing::Query& query) const {
@@ -163,8 +217,18 @@ protected:
         presentation->model().crownLayout = CrownLayout { { EarSlot::time }, { EarSlot::battery } };
         moveTo(islandRect(*presentation).center());
         ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
-        ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
+        ASSERT_TRUE(waitFor([&] { return settled(); }, 20)) << unsettled();
         waitFor([] { return false; }, 0.8);
+    }
+    std::string unsettled() const {
+        const auto& c = IslandController::shared();
+        const auto& sp = c.screenPanels().front();
+        const Rect f = panel->frame();
+        std::string out = "panel " + std::to_string(f.minX()) + "," + std::to_string(f.minY()) + " " + std::to_string(f.width()) + "x" + std::to_string(f.height());
+        for (const auto& [id, r] : c.panelTargetEnvelopes())
+            out += "; target " + std::to_string(id) + (id == sp.displayID ? "*" : "") + " " + std::to_string(r.minX()) + "," + std::to_string(r.minY()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+        out += std::string("; same window ") + (&sp.panel->window() == panel ? "yes" : "no");
+        return out;
     }
 
     // One notch of the wheel: buttons 4 to 7 are up, down, left and right.

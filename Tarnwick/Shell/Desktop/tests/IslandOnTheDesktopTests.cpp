@@ -900,7 +900,7 @@ TEST_F(BindingsOnTheDesktopTest, RemovingThePageAnOpenIslandShowsMovesItToTheDef
 }
 
 // No window manager runs: the panel bypasses one anyway, and the X server's own focus is what is measured.
-TEST_F(BindingsOnTheDesktopTest, AClickMakesTheIslandKeyOnlyWhileAPaneTakesTyping) {
+TEST_F(BindingsOnTheDesktopTest, TheIslandIsKeyOnlyWhileAPaneTakesTyping) {
     const auto found = std::find_if(islands.begin(), islands.end(),
                                     [](const Island& i) { return test::geometryOf(i.panel->xWindow()).screen == 0; });
     ASSERT_NE(found, islands.end());
@@ -944,7 +944,8 @@ TEST_F(BindingsOnTheDesktopTest, AClickMakesTheIslandKeyOnlyWhileAPaneTakesTypin
 
     p.activeCrownSlot = EarSlot::wifi;
     ASSERT_TRUE(waitFor([&] { return islandPanel(island).allowsKey(); }, 20));
-    EXPECT_TRUE(other.hasFocus()) << "allowed, not yet key";
+    // A pane that takes typing takes the keyboard as it opens; a click in it keeps it there.
+    ASSERT_TRUE(waitFor([&] { return panel.isKeyWindow(); }, 20)) << "key without a click";
     clickIsland(true);
     ASSERT_TRUE(waitFor([&] { return panel.isKeyWindow(); }, 20));
     ASSERT_EQ(p.activeCrownSlot.get(), EarSlot::wifi);
