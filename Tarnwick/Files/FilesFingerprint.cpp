@@ -406,15 +406,36 @@ public:
         if (m_helpersWaiting > 0 && m_next < m_files.size() && m_files[m_next] < m_consumed + helperWindow)
             m_room.notify_all();
         if (!m_items[i].done) {
+            // Small files are hashed faster than they are read: waiting for one at a time would cost the hasher
+            // a sleep and a wake-up per file, so it waits for a short run of them.
             m_waitingFor = i;
-            m_ready.wait(lock, [&] { return m_items[i].done; });
-            m_waitingFor = noItem;
+            m_waitingUntil = runEnd(i);
+            m_ready.wait(lock, [&] { return runReady(); });
+            m_waitingFor = m_waitingUntil = noItem;
         }
         return m_items[i];
     }
 
 private:
     static constexpr std::size_t noItem = std::size_t(-1);
+    static constexpr std::size_t runFiles = 16;
+    static constexpr std::int64_t runBytes = 256 << 10;
+
+    // The last file of the run that starts at item i: at most runFiles files of runBytes in all, inside the
+    // helpers' window so that they reach it.
+    std::size_t runEnd(std::size_t i) const {
+        auto at = std::size_t(std::lower_bound(m_files.begin(), m_files.end(), i) - m_files.begin());
+        std::size_t end = i;
+        std::int64_t bytes = 0;
+        for (std::size_t n = 0; at < m_files.size() && n < runFiles; ++at, ++n) {
+            const std::size_t f = m_files[at];
+            bytes += m_items[f].status.size;
+            if (f >= i + helperWindow || (n > 0 && bytes > runBytes)) break;
+            end = f;
+        }
+        return end;
+    }
+    bool runReady() const { return m_items[m_waitingFor].done && m_items[m_waitingUntil].done; }
 
     void work() {
         for (;;) {
@@ -434,7 +455,7 @@ private:
             {
                 std::lock_guard lock(m_lock);
                 m_items[index].done = true;
-                wake = m_waitingFor == index;
+                wake = m_waitingFor != noItem && runReady();
             }
             if (wake) m_ready.notify_one();
         }
@@ -452,6 +473,7 @@ private:
     std::size_t m_next { 0 };
     std::size_t m_consumed { 0 };
     std::size_t m_waitingFor { noItem };
+    std::size_t m_waitingUntil { noItem };
     int m_helpersWaiting { 0 };
     bool m_stopping { false };
 };

@@ -95,6 +95,20 @@ TEST(FilesFingerprint, ManyFilesAndALargeOneFollowTheStreamInOrder) {
     EXPECT_EQ(fingerprint(folder, false), sha256Of(stream));
 }
 
+// Past the helpers' window, tiny files between ones too large to wait for in a run follow the stream too.
+TEST(FilesFingerprint, LongTreesOfTinyAndMidSizedFilesFollowTheStreamInOrder) {
+    FilesScratch s;
+    const auto folder = s.folder("long");
+    ::chmod(folder.c_str(), 0755);
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 200; ++i)
+        files["f" + std::to_string(1000 + i)] = std::string(i % 7 == 3 ? (300 << 10) + i : i % 5, char('a' + i % 26));
+    for (const auto& [name, contents] : files) ::chmod(s.file("long/" + name, contents).c_str(), 0644);
+    std::string stream = record("") + record("16384") + record("493");
+    for (const auto& [name, contents] : files) stream += record("/" + name) + record("32768") + record("420") + contents;
+    EXPECT_EQ(fingerprint(folder, false), sha256Of(stream));
+}
+
 TEST(FilesFingerprint, TracksWhatAnOperationMustNotLose) {
     FilesScratch s;
     const auto emptyFile = s.file("a/same", "");
