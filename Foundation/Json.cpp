@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Crypto.hpp"
+#include "Foundation/Utf8.hpp"
 
 namespace tarnwick {
 
@@ -81,30 +82,6 @@ constexpr auto kJsonPlainByte = [] {
     return plain;
 }();
 
-// The length of the well-formed UTF-8 sequence at the front of v (RFC 3629), 0 for none.
-std::size_t jsonUtf8Length(std::string_view v) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(v[i]); };
-    const unsigned char lead = b(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (v.size() < length || b(1) < low || b(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-    return length;
-}
-
 int jsonHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -123,24 +100,6 @@ std::optional<unsigned> jsonHex4(std::string_view v, std::size_t at) {
     return value;
 }
 
-void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // The value of a string literal's body (what lies between its quotes), by the rules of the general
 // parser: no raw control characters, only JSON's escapes, paired surrogates, well-formed UTF-8.
 std::optional<std::string> decodeJsonStringBody(std::string_view body) {
@@ -156,7 +115,7 @@ std::optional<std::string> decodeJsonStringBody(std::string_view body) {
         const auto u = static_cast<unsigned char>(body[i]);
         if (u < 0x20) return std::nullopt;
         if (u >= 0x80) {
-            const std::size_t length = jsonUtf8Length(body.substr(i));
+            const std::size_t length = utf8SequenceLength(body.substr(i));
             if (length == 0) return std::nullopt;
             out.append(body.data() + i, length);
             i += length;
@@ -186,7 +145,7 @@ std::optional<std::string> decodeJsonStringBody(std::string_view body) {
                 i += 6;
                 *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
             }
-            appendUtf8(out, *cp);
+            appendUtf8(out, char32_t(*cp));
             break;
         }
         default: return std::nullopt;

@@ -1,5 +1,7 @@
 #include "Foundation/JsonWriter.hpp"
 
+#include "Foundation/Utf8.hpp"
+
 #include <array>
 
 #include <charconv>
@@ -14,38 +16,12 @@ constexpr const char* kInvalidValueDescription = "The data couldn’t be written
 
 constexpr const char* kInvalidUtf8Description = "Unable to encode a string that is not valid UTF-8.";
 
-// The length of the well-formed UTF-8 sequence at the start of `v` (RFC 3629: no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0 when it is not one.
 // Characters a string writes as they are: printable ASCII but the quote, the backslash and the slash.
 constexpr auto kWrittenAsIs = [] {
     std::array<bool, 256> plain {};
     for (int c = 0x20; c < 0x80; ++c) plain[std::size_t(c)] = c != '"' && c != '\\' && c != '/';
     return plain;
 }();
-
-std::size_t utf8SequenceLength(std::string_view v) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(v[i]); };
-    const unsigned char lead = b(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (v.size() < length || b(1) < low || b(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-    return length;
-}
 
 std::string nonFiniteDescription(double v) {
     if (std::isnan(v)) return "Unable to encode Double.nan directly in JSON.";

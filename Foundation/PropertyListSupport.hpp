@@ -4,6 +4,7 @@
 
 #include "Foundation/Error.hpp"
 #include "Foundation/PropertyList.hpp"
+#include "Foundation/Utf8.hpp"
 
 namespace tarnwick {
 
@@ -22,6 +23,5 @@ inline Error plistWriteError(const std::string& reason) {
 
 // UTF-8 to UTF-16; malformed sequences become U+FFFD.
 std::u16string utf16Of(const std::string& text);
-void appendUtf8(std::string& out, char32_t c);
 
 }

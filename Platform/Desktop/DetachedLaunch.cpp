@@ -55,7 +55,7 @@ void writeDecimal(char* out, long value) {
 }
 
 [[noreturn]] void startProgram(const char* executable, char* const* argv, char* const* envp, const char* directory,
-                               char* pidDigits, int reportFd) {
+                               char* pidDigits, int reportFd, unsigned firstClosed = 3U) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -66,8 +66,9 @@ void writeDecimal(char* out, long value) {
         dup2(in, STDIN_FILENO);
         if (in != STDIN_FILENO) close(in);
     }
-    // Nothing of ours reaches the program; the report pipe closes too once the program runs.
-    syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+    // Nothing of ours reaches the program (but descriptors below `firstClosed`); the report pipe closes too
+    // once the program runs.
+    syscall(SYS_close_range, firstClosed, ~0U, CLOSE_RANGE_CLOEXEC);
     if (directory && chdir(directory) != 0) {
         const int err = errno;
         (void)!write(reportFd, &err, sizeof err);
@@ -179,27 +180,7 @@ Result<TiedChild> launchTiedChild(const DetachedLaunch& launch) {
         const int reportFd = fcntl(report[1], F_DUPFD_CLOEXEC, 10);
         const int tied = fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
         if (reportFd < 0 || tied < 0 || dup2(tied, 3) != 3) _exit(127);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction plain {};
-        plain.sa_handler = SIG_DFL;
-        for (int sig = 1; sig < NSIG; ++sig)
-            if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &plain, nullptr);
-        if (const int in = open("/dev/null", O_RDONLY); in >= 0) {
-            dup2(in, STDIN_FILENO);
-            if (in != STDIN_FILENO) close(in);
-        }
-        syscall(SYS_close_range, 4U, ~0U, CLOSE_RANGE_CLOEXEC);
-        if (dir && chdir(dir) != 0) {
-            const int err = errno;
-            (void)!write(reportFd, &err, sizeof err);
-            _exit(127);
-        }
-        execve(executable.c_str(), argv.data(), envp.data());
-        const int err = errno;
-        (void)!write(reportFd, &err, sizeof err);
-        _exit(127);
+        startProgram(executable.c_str(), argv.data(), envp.data(), dir, nullptr, reportFd, 4U);
     }
     close(pair[1]);
     close(report[1]);

@@ -61,6 +61,13 @@ bool alive(pid_t pid) {
     return st && st->state != 'Z';
 }
 
+// The variables these tests set while Qt's threads read the environment, made before any such thread starts:
+// setting one that exists only swaps its value, while adding one moves the environment under a getenv.
+void reserveTestVariables() {
+    for (const char* name : { "RECORD", "LC_ALL" })
+        if (!std::getenv(name)) setenv(name, "", 0);
+}
+
 }
 
 class DesktopWorkspaceTest : public ::testing::Test {
@@ -96,7 +103,10 @@ protected:
     }
 
     struct Application {
-        Application() { test::guiApplication(); }
+        Application() {
+            reserveTestVariables();
+            test::guiApplication();
+        }
     } application;
     QtRunLoop loop;
     fs::path editor;
@@ -269,7 +279,7 @@ TEST_F(DesktopWorkspaceTest, ArgumentsReachTheLaunchedProgramAsTheyAreWithTheLau
     ASSERT_GE(opened->size(), 2u);
     EXPECT_EQ((*opened)[1], "https://example.org/a b?x=1;y=$(id)");
     setenv("PATH", path.c_str(), 1);
-    unsetenv("RECORD");
+    setenv("RECORD", "", 1);
 }
 
 TEST_F(DesktopWorkspaceTest, ThisApplicationIsListedFirstAndIsNeverSignalled) {
@@ -324,8 +334,7 @@ TEST_F(DesktopWorkspaceTest, AnApplicationIsCalledByItsEntrysNameInTheUsersLocal
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     DesktopWorkspace german { loop, {}, 0.5 };
     EXPECT_EQ(german.applicationDisplayName(localized), "Rechner");
-    if (before) setenv("LC_ALL", saved.c_str(), 1);
-    else unsetenv("LC_ALL");
+    setenv("LC_ALL", saved.c_str(), 1);
     EXPECT_EQ(workspace.applicationDisplayName(*workspace.urlForApplication(kEditorId)), "Example Editor");
     // A file that is no application entry still has its file name.
     const fs::path loose = fs::path(std::getenv("HOME")) / "Notes.desktop";
@@ -581,7 +590,7 @@ TEST_F(DesktopWorkspaceTest, FilesOpenWithAnEntryTheirFieldCodesFilledAndNeverTh
     ASSERT_TRUE(runUntil([&] { return bool(refused); }));
     EXPECT_EQ(*refused, std::optional<std::string>("The application “Missing” can’t be opened."));
     setenv("PATH", path.c_str(), 1);
-    unsetenv("RECORD");
+    setenv("RECORD", "", 1);
 }
 
 // One process, one session bus: the private one, set before anything opens it.
@@ -589,6 +598,7 @@ TEST(DesktopWorkspaceReveal, TheFileManagerShowsTheItemsOrTheFirstItemsFolderOpe
     test::PrivateBus privateBus;
     ASSERT_FALSE(privateBus.address().empty());
     setenv("DBUS_SESSION_BUS_ADDRESS", privateBus.address().c_str(), 1);
+    reserveTestVariables();
     test::guiApplication();
     QtRunLoop loop;
     const fs::path bin = fs::path(std::getenv("HOME")) / "bin";
@@ -618,7 +628,7 @@ TEST(DesktopWorkspaceReveal, TheFileManagerShowsTheItemsOrTheFirstItemsFolderOpe
     opening.revealItems({ other / "c.txt", folder / "a.txt" });
     EXPECT_EQ(readRecord(record), std::optional<std::vector<std::string>>({ Url::fileUrl(other, true).absoluteString() }));
     setenv("PATH", path.c_str(), 1);
-    unsetenv("RECORD");
+    setenv("RECORD", "", 1);
 }
 
 }

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +29,12 @@ void stopXvfb() {
 std::string startXvfb() {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    const pid_t parent = getpid();
     xvfbPid = fork();
     if (xvfbPid == 0) {
+        // Ends with a test that crashed: a server left behind would hold the test runner's output open.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(0);
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1512x982x24",
