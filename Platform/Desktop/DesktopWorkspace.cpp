@@ -350,7 +350,10 @@ void DesktopWorkspace::watchExit(DesktopRunningApplication& app) {
     if (app.m_pidfd < 0) return;
     std::weak_ptr<DesktopWorkspace*> alive = m_alive;
     app.m_exitWatch = m_loop.watchFd(app.m_pidfd, fdReadable, [alive](unsigned) {
-        if (auto w = alive.lock()) (*w)->scheduleRefresh();
+        auto w = alive.lock();
+        if (!w) return;
+        if (!(*w)->m_refreshPosted) ++(*w)->m_ends;
+        (*w)->scheduleRefresh();
     });
 }
 
@@ -506,7 +509,7 @@ void DesktopWorkspace::readXEvents() {
 }
 
 DesktopWorkspace::Activity DesktopWorkspace::activity() const {
-    return { m_processScans, m_x ? XNextRequest(m_x->display) - 1 : 0 };
+    return { m_processScans, m_x ? XNextRequest(m_x->display) - 1 : 0, m_ends };
 }
 
 void DesktopWorkspace::afterXRequests() const {

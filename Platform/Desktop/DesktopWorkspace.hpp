@@ -115,6 +115,8 @@ public:
     struct Activity {
         std::uint64_t processScans { 0 };
         unsigned long xRequests { 0 };
+        // Ends of grouped applications seen: each looks at the table again, as an event, not a poll.
+        std::uint64_t ends { 0 };
     };
     Activity activity() const;
 
@@ -165,6 +167,7 @@ private:
     // Windows or entries changed while nobody listened: the next reader groups again.
     bool m_regroup { false };
     std::uint64_t m_processScans { 0 };
+    std::uint64_t m_ends { 0 };
     bool m_refreshPosted { false };
     mutable bool m_xEventsPosted { false };
     bool m_reduceMotion { false };

@@ -513,15 +513,20 @@ TEST(DesktopWorkspaceWindows, AtRestNothingIsAskedOfXOrTheProcessTableAndChanges
     display.namePid(w, editorProcess.processIdentifier());
     ASSERT_TRUE(runUntil([&] { return launched.size() == 1; }));
     EXPECT_EQ(launched.front(), "Example Editor");
-    EXPECT_EQ(quiet.activity().processScans, quietBefore.processScans) << "nobody observes the quiet workspace";
+    // Only the end of an application it grouped (another test process's own, on a shared machine) may make a
+    // workspace look at the process table: an event, never a poll.
+    const auto quietNow = quiet.activity();
+    EXPECT_LE(quietNow.processScans - quietBefore.processScans, quietNow.ends - quietBefore.ends)
+        << "nobody observes the quiet workspace";
 
-    // At rest: not one X request or look at the process table in a second and a half.
+    // At rest: not one X request or look at the process table in a second and a half, but for such ends.
     runUntil([] { return false; }, 0.3);
     const auto before = observedWorkspace.activity(), quietAtRest = quiet.activity();
     runUntil([] { return false; }, 1.5);
-    EXPECT_EQ(observedWorkspace.activity().xRequests, before.xRequests);
-    EXPECT_EQ(observedWorkspace.activity().processScans, before.processScans);
-    EXPECT_EQ(quiet.activity().xRequests, quietAtRest.xRequests);
+    const auto after = observedWorkspace.activity(), quietAfter = quiet.activity();
+    EXPECT_LE(after.processScans - before.processScans, after.ends - before.ends);
+    if (after.ends == before.ends) EXPECT_EQ(after.xRequests, before.xRequests);
+    if (quietAfter.ends == quietAtRest.ends) EXPECT_EQ(quietAfter.xRequests, quietAtRest.xRequests);
     editorProcess.kill();
     EXPECT_TRUE(runUntil([&] { return observedWorkspace.runningApplications(kEditorId).empty(); }));
 }
