@@ -7,6 +7,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include "TarnwickKit/tests/LinkTestSupport.hpp"
 #include "Tests/Support/ConnectFlood.hpp"
@@ -258,8 +260,24 @@ TEST(IslandLinkServer, TheHostsThreadSetsTheCodeAndNameThroughTheLinksLoop) {
     IslandSecurity::encrypted = true;
     const std::string first = IslandRelayConfig::generateToken();
     const std::string second = IslandRelayConfig::generateToken();
-    std::atomic<int> stage { 0 };
-    std::optional<IslandCommand::AuthResult> answer;  // written on the link's thread before stage 2
+    // A real thread: the test waits on its steps, woken by each, with a bound.
+    std::mutex stageLock;
+    std::condition_variable stageMoved;
+    int stage = 0;
+    const auto reach = [&](int s) {
+        {
+            std::lock_guard lock(stageLock);
+            stage = s;
+        }
+        stageMoved.notify_all();
+    };
+    const auto reached = [&](int s) {
+        std::unique_lock lock(stageLock);
+        stageMoved.wait_for(lock, std::chrono::seconds(5), [&] { return stage >= s; });
+        return stage;
+    };
+    std::optional<IslandCommand::AuthResult> answer;  // written on the link's thread before stage 1
+    int last = 0;
     {
         IslandLinkQueue queue(IslandLinkQueue::serverLabel);
         RunLoop& link = queue.loop();
@@ -277,22 +295,21 @@ TEST(IslandLinkServer, TheHostsThreadSetsTheCodeAndNameThroughTheLinksLoop) {
             phone->onReceive = [&](const IslandCommand& c) {
                 if (const auto* result = c.as<IslandCommand::AuthResult>(); result && !answer) {
                     answer = *result;
-                    stage = 1;
+                    reach(1);
                 }
             };
             phone->start();
         });
-        // A real thread: wait for it, bounded.
-        for (int i = 0; i < 2500 && stage < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        reached(1);
         server->stop();
         link.post([&] {
             if (phone) phone->close();
-            stage = 2;
+            reach(2);
         });
-        for (int i = 0; i < 2500 && stage < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        last = reached(2);
         main.runUntilIdle();
     }
-    ASSERT_EQ(stage.load(), 2);
+    ASSERT_EQ(last, 2);
     ASSERT_TRUE(answer.has_value());
     // The listener kept the key it started with; the comparison took the new code.
     EXPECT_TRUE(answer->ok);
