@@ -81,16 +81,25 @@ void writeDecimal(char* out, long value) {
     _exit(127);
 }
 
+// A launch's program and arguments as execve takes them, made before the fork.
+struct ArgumentVector {
+    explicit ArgumentVector(const DetachedLaunch& launch) : args { launch.executable.string() } {
+        args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    ArgumentVector(const ArgumentVector&) = delete;
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+};
+
 }
 
 Result<pid_t> launchDetached(const DetachedLaunch& launch) {
     // Everything the children use is made before the fork: after it only async-signal-safe calls are allowed.
     const std::string executable = launch.executable.string();
-    std::vector<std::string> args { executable };
-    args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const ArgumentVector arguments(launch);
+    char* const* argv = arguments.argv.data();
     ProcessEnvironment environment = launch.environment;
     if (launch.pidVariable) environment.unset(*launch.pidVariable);
     std::vector<std::string> entries = environment.entries();
@@ -122,7 +131,7 @@ Result<pid_t> launchDetached(const DetachedLaunch& launch) {
         // The middle process leaves at once, so the program is nobody's child but init's.
         setsid();
         const pid_t program = fork();
-        if (program == 0) startProgram(executable.c_str(), argv.data(), envp.data(), dir, pidDigits, report[1]);
+        if (program == 0) startProgram(executable.c_str(), argv, envp.data(), dir, pidDigits, report[1]);
         (void)!write(report[1], &program, sizeof program);
         _exit(program < 0 ? 1 : 0);
     }
@@ -142,11 +151,8 @@ Result<pid_t> launchDetached(const DetachedLaunch& launch) {
 
 Result<TiedChild> launchTiedChild(const DetachedLaunch& launch) {
     const std::string executable = launch.executable.string();
-    std::vector<std::string> args { executable };
-    args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const ArgumentVector arguments(launch);
+    char* const* argv = arguments.argv.data();
     ProcessEnvironment environment = launch.environment;
     environment.set(tiedSocketVariable, "3");
     std::vector<std::string> entries = environment.entries();
@@ -180,7 +186,7 @@ Result<TiedChild> launchTiedChild(const DetachedLaunch& launch) {
         const int reportFd = fcntl(report[1], F_DUPFD_CLOEXEC, 10);
         const int tied = fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
         if (reportFd < 0 || tied < 0 || dup2(tied, 3) != 3) _exit(127);
-        startProgram(executable.c_str(), argv.data(), envp.data(), dir, nullptr, reportFd, 4U);
+        startProgram(executable.c_str(), argv, envp.data(), dir, nullptr, reportFd, 4U);
     }
     close(pair[1]);
     close(report[1]);
