@@ -238,6 +238,16 @@ protected:
         XTestFakeButtonEvent(pointer, button, False, CurrentTime);
         XSync(pointer, False);
     }
+    // Wheel notches at `at` until the page changes (bounded); the page then shown.
+    std::int64_t pageAfterWheelNotches(Point at, unsigned button) {
+        const std::int64_t before = presentation->expandedPage.get().rawValue;
+        waitFor([&] {
+            wheelAtX(at, button);
+            waitFor([] { return false; }, 0.15);
+            return presentation->expandedPage.get().rawValue != before;
+        }, 20);
+        return presentation->expandedPage.get().rawValue;
+    }
     // A held left button moved in small steps, so the views see a drag and not a jump.
     void dragAtX(Point from, Point to, double step = 6) {
         pressAtX(from, true);
@@ -541,15 +551,7 @@ TEST_F(IslandShellOnTheDesktopTest, AHorizontalWheelOverTheIslandMovesToTheNextP
     const Rect shell = shellInWindow();
     const auto g = test::geometryOf(panel->xWindow());
     const Point middle { g.x + shell.midX(), g.y + shell.midY() };
-    const auto pageAfterNotches = [&](unsigned button) {
-        const std::int64_t before = presentation->expandedPage.get().rawValue;
-        waitFor([&] {
-            wheelAtX(middle, button);
-            waitFor([] { return false; }, 0.15);
-            return presentation->expandedPage.get().rawValue != before;
-        }, 20);
-        return presentation->expandedPage.get().rawValue;
-    };
+    const auto pageAfterNotches = [&](unsigned button) { return pageAfterWheelNotches(middle, button); };
     EXPECT_EQ(pageAfterNotches(7), 2) << "wheeling right shows the next page";
     saveScreen("island-wheel-next-page.png");
     // Past the pager's idle reset, so the next notches start a gesture of their own.
@@ -594,15 +596,7 @@ TEST_F(IslandShellOnTheDesktopTest, ShiftWithTheVerticalWheelPagesTheIslandAndTh
     } release { pointer, shift };
     XTestFakeKeyEvent(pointer, shift, True, CurrentTime);
     XSync(pointer, False);
-    const auto pageAfterNotches = [&](unsigned button) {
-        const std::int64_t before = presentation->expandedPage.get().rawValue;
-        waitFor([&] {
-            wheelAtX(middle, button);
-            waitFor([] { return false; }, 0.15);
-            return presentation->expandedPage.get().rawValue != before;
-        }, 20);
-        return presentation->expandedPage.get().rawValue;
-    };
+    const auto pageAfterNotches = [&](unsigned button) { return pageAfterWheelNotches(middle, button); };
     // Past the pager's idle reset, so the notches start a gesture of their own.
     waitFor([] { return false; }, 0.6);
     EXPECT_EQ(pageAfterNotches(5), 2) << "Shift with the wheel down shows the next page";
