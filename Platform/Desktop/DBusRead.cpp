@@ -103,9 +103,14 @@ Cancellable whenConnected(DBusSignal::Bus bus, std::function<void(const QDBusCon
     state.waiters.push_back(waiter);
     if (!state.started) {
         state.started = true;
-        // Qt's connection registry is made here first, so it outlives the threads' join at exit (statics go
-        // in the reverse order of their making); naming a connection makes it without connecting.
+        // Qt's connection registry and its D-Bus types are made here first, so they outlive the threads' join
+        // at exit (statics go in the reverse order of their making): naming a connection makes the registry
+        // without connecting, and a connection to no bus registers the types, failing at once.
         (void)QDBusConnection(QStringLiteral("tarnwick.no-session-bus"));
+        if (static bool typesMade = false; !std::exchange(typesMade, true)) {
+            (void)QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tarnwick"), QStringLiteral("tarnwick.types"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("tarnwick.types"));
+        }
         QObject* receiver = &mainThreadReceiver();
         connectingThreads().threads.emplace_back([bus, receiver] {
             connection(bus);

@@ -185,15 +185,23 @@ struct DesktopWorkspace::X {
     }
 
     // Without a window manager the roots' children are the clients: their comings and goings are heard.
-    // Clients without a process are heard until they name one.
-    void followClients() {
+    // Clients without a process are heard until they name one. Says whether one named it between its reading
+    // and the selection, which no event tells.
+    bool followClients() {
         XErrorTrap trap(display);
         if (rootsSelectedManaged != managed) {
             rootsSelectedManaged = managed;
             for (::Window root : roots()) XSelectInput(display, root, PropertyChangeMask | (managed ? 0 : SubstructureNotifyMask));
         }
-        for (const auto& [w, c] : clients)
-            if (c.pid <= 0 && watched.insert(w).second) XSelectInput(display, w, PropertyChangeMask);
+        bool named = false;
+        for (auto& [w, c] : clients) {
+            if (c.pid > 0 || !watched.insert(w).second) continue;
+            XSelectInput(display, w, PropertyChangeMask);
+            if (const auto pid = longs(display, w, wmPid, XA_CARDINAL); !pid.empty() && pid_t(pid.front()) > 0) {
+                c.pid = pid_t(pid.front());
+                named = true;
+            }
+        }
         for (auto it = watched.begin(); it != watched.end();) {
             const auto c = clients.find(*it);
             if (c != clients.end() && c->second.pid <= 0) {
@@ -203,6 +211,7 @@ struct DesktopWorkspace::X {
             if (c != clients.end()) XSelectInput(display, *it, NoEventMask);
             it = watched.erase(it);
         }
+        return named;
     }
 
     ::Window readActive() {
@@ -352,7 +361,7 @@ void DesktopWorkspace::watchExit(DesktopRunningApplication& app) {
     app.m_exitWatch = m_loop.watchFd(app.m_pidfd, fdReadable, [alive](unsigned) {
         auto w = alive.lock();
         if (!w) return;
-        if (!(*w)->m_refreshPosted) ++(*w)->m_ends;
+        (*w)->m_endSeen = true;
         (*w)->scheduleRefresh();
     });
 }
@@ -409,11 +418,14 @@ void DesktopWorkspace::adopt(std::vector<ApplicationGroup> found, bool announce)
 }
 
 void DesktopWorkspace::refresh() {
+    // Counted as the look it causes is made, so that the count and the look fall in one window.
+    if (m_endSeen) ++m_ends;
+    m_endSeen = false;
     bool changed = m_index.refreshIfChanged();
     if (changed) m_otherEntries.clear();
     changed = readProcesses() || changed;
     if (m_x) changed = m_x->readClients() || changed;
-    if (m_x) m_x->followClients();
+    if (m_x) changed = m_x->followClients() || changed;
     // Most looks find the same table: the grouping runs only when something moved.
     if (changed) adopt(groups(), true);
     readActive(true);
@@ -442,15 +454,16 @@ void DesktopWorkspace::fallbackScan() {
     readActive(true);
 }
 
-void DesktopWorkspace::clientsChanged() {
-    const bool changed = m_x->readClients();
-    m_x->followClients();
-    if (!changed) return;
+bool DesktopWorkspace::clientsChanged() {
+    const bool listed = m_x->readClients();
+    const bool named = m_x->followClients();
+    if (!named && !listed) return false;
     if (!observed()) {
         // The next reader of the list looks at the table afresh.
         m_lastScan = -1e9;
         m_regroup = true;
-        return readActive(true);
+        readActive(true);
+        return true;
     }
     // A new window is the likeliest sign of a new application.
     if (m_index.refreshIfChanged()) m_otherEntries.clear();
@@ -458,6 +471,7 @@ void DesktopWorkspace::clientsChanged() {
     adopt(groups(), true);
     readActive(true);
     startFallbackScans();
+    return true;
 }
 
 void DesktopWorkspace::readXEvents() {
@@ -503,8 +517,9 @@ void DesktopWorkspace::readXEvents() {
         (*screenSaver ? screensDidSleep : screensDidWake).emit();
     }
     if (space) activeSpaceDidChange.emit();
-    if (clients) clientsChanged();
-    else if (active) readActive(true);
+    // A list written again unchanged may come in one read with a change of the active window: that is read still.
+    const bool activeRead = clients && clientsChanged();
+    if (active && !activeRead) readActive(true);
     afterXRequests();
 }
 

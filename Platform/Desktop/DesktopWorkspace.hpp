@@ -133,7 +133,8 @@ private:
     bool observed() const;
     void startFallbackScans();
     void fallbackScan();
-    void clientsChanged();
+    // Says whether it read the active window again.
+    bool clientsChanged();
     std::vector<ApplicationGroup> groups();
     const DesktopEntry* entryForFile(const std::string& file);
     void adopt(std::vector<ApplicationGroup> found, bool announce);
@@ -169,6 +170,7 @@ private:
     std::uint64_t m_processScans { 0 };
     std::uint64_t m_ends { 0 };
     bool m_refreshPosted { false };
+    bool m_endSeen { false };
     mutable bool m_xEventsPosted { false };
     bool m_reduceMotion { false };
     bool m_reduceTransparency { false };

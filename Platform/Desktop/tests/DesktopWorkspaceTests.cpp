@@ -74,11 +74,12 @@ class DesktopWorkspaceTest : public ::testing::Test {
 protected:
     DesktopWorkspaceTest() {
         editor = writeEntry(kEditorId, "Name=Example Editor\nExec=sleep 30 %U\n");
-        // The editors of the other test processes running beside this one are not this test's to log.
-        const auto note = [this](const char* what, const RunningApplicationRef& a) {
-            const std::string id = a->bundleIdentifier().value_or("?");
-            if (id.starts_with("org.example.Editor") && id != kEditorId) return;
-            log.push_back(what + id);
+        // The applications of the other test processes running beside this one (their entries lie in their
+        // own homes) are not this test's to log.
+        const auto note = [this, entries = fs::path(std::getenv("XDG_DATA_HOME")) / "applications"](
+                              const char* what, const RunningApplicationRef& a) {
+            if (a->bundleURL().value_or(fs::path()).parent_path() != entries) return;
+            log.push_back(what + a->bundleIdentifier().value_or("?"));
         };
         changes = workspace.runningApplicationsDidChange.connect([note](const RunningApplicationsChange& c) {
             for (auto& a : c.newApplications) note("insert ", a);
@@ -344,14 +345,19 @@ TEST_F(DesktopWorkspaceTest, AnApplicationIsCalledByItsEntrysNameInTheUsersLocal
 }
 
 // A display of its own with a window manager, so that activation and iconifying really happen; other
-// tests' displays stay without one.
+// tests' displays stay without one. Without one here, the test writes what a window manager would.
 class ManagedDisplay {
 public:
-    explicit ManagedDisplay(RunLoop& loop) : m_server("/usr/bin/Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24" }, loop) {
+    explicit ManagedDisplay(RunLoop& loop, bool withWindowManager = true)
+        : m_server("/usr/bin/Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24" }, loop) {
         m_server.onOutputLine = [this](std::string_view line) { m_name = ":" + std::string(line); };
         if (!m_server.start().ok() || !runUntil([&] { return !m_name.empty(); })) return;
         m_display = XOpenDisplay(m_name.c_str());
         if (!m_display) return;
+        if (!withWindowManager) {
+            m_ready = true;
+            return;
+        }
         m_manager = std::make_unique<Process>("/usr/bin/openbox", std::vector<std::string> { "--sm-disable" }, loop);
         m_manager->environment.set("DISPLAY", m_name);
         if (!m_manager->start().ok()) return;
@@ -388,6 +394,29 @@ public:
         XSync(m_display, False);
     }
     const std::string& name() const { return m_name; }
+
+    // Writes a root property of windows as a window manager does; `flush` false leaves it for the next request's.
+    void setRootWindows(const char* property, std::vector<Window> windows, bool flush = true) {
+        std::vector<unsigned long> ids(windows.begin(), windows.end());
+        XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, property, False), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(ids.data()), int(ids.size()));
+        if (flush) XSync(m_display, False);
+    }
+
+    // What the window manager shows of the given windows, for a failure's message.
+    std::string describe(const std::vector<Window>& windows) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_CLIENT_LIST", False), 0,
+                           64, False, XA_WINDOW, &type, &format, &count, &after, &data);
+        if (data) XFree(data);
+        std::string out = "window manager " + std::string(m_manager && m_manager->isRunning() ? "running" : "gone") + ", "
+            + std::to_string(count) + " clients listed; mapped:";
+        for (Window w : windows) out += isViewable(w) ? " yes" : " no";
+        return out;
+    }
 
     // A top-level window of a process, named by its class as applications name theirs; pid 0 names none yet.
     Window showWindow(pid_t pid, const char* instance, const char* windowClass) {
@@ -446,7 +475,7 @@ TEST(DesktopWorkspaceWindows, WindowsNameTheirApplicationAndTheWindowManagerTell
     const Window viewerWindow = display.showWindow(viewerProcess.processIdentifier(), "viewer", "Viewer");
     ASSERT_TRUE(runUntil([&] {
         return workspace.runningApplications(kEditorId).size() == 1 && workspace.runningApplications("org.example.Viewer").size() == 1;
-    }));
+    })) << display.describe({ editorWindow, viewerWindow });
     // The window manager lists a window before it shows it, and focuses only a shown one.
     ASSERT_TRUE(runUntil([&] { return display.isViewable(editorWindow) && display.isViewable(viewerWindow); }));
     const auto editor = workspace.runningApplications(kEditorId).front();
@@ -501,11 +530,13 @@ TEST(DesktopWorkspaceWindows, AtRestNothingIsAskedOfXOrTheProcessTableAndChanges
     ASSERT_TRUE(display.ready());
     writeEntry(kEditorId, "Name=Example Editor\nExec=exed %F\nStartupWMClass=ExampleEditor\n");
     DesktopWorkspace observedWorkspace(loop, display.name()), quiet(loop, display.name());
-    std::vector<std::string> launched;
-    auto launches = observedWorkspace.didLaunchApplication.connect([&](RunningApplicationRef a) { launched.push_back(a->localizedName()); });
-
     // A window that names its process only after it was mapped, as some toolkits do.
     Process editorProcess("/bin/sleep", { "30" }, loop);
+    std::vector<std::string> launched;
+    // Other tests' applications on a shared machine launch and end beside this one's.
+    auto launches = observedWorkspace.didLaunchApplication.connect([&](RunningApplicationRef a) {
+        if (a->processIdentifier() == editorProcess.processIdentifier()) launched.push_back(a->localizedName());
+    });
     ASSERT_TRUE(editorProcess.start().ok());
     const auto quietBefore = quiet.activity();
     const Window w = display.showWindow(0, "exed", "ExampleEditor");
@@ -529,6 +560,30 @@ TEST(DesktopWorkspaceWindows, AtRestNothingIsAskedOfXOrTheProcessTableAndChanges
     if (quietAfter.ends == quietAtRest.ends) EXPECT_EQ(quietAfter.xRequests, quietAtRest.xRequests);
     editorProcess.kill();
     EXPECT_TRUE(runUntil([&] { return observedWorkspace.runningApplications(kEditorId).empty(); }));
+}
+
+// A window manager may write its client list again, unchanged, in the same moment as it moves the focus.
+TEST(DesktopWorkspaceWindows, AFocusMoveThatComesWithAnUnchangedClientListIsHeard) {
+    test::guiApplication();
+    QtRunLoop loop;
+    ManagedDisplay display(loop, false);
+    ASSERT_TRUE(display.ready());
+    writeEntry(kEditorId, "Name=Example Editor\nExec=exed %F\nStartupWMClass=ExampleEditor\n");
+    Process editorProcess("/bin/sleep", { "30" }, loop);
+    ASSERT_TRUE(editorProcess.start().ok());
+    const Window w = display.showWindow(editorProcess.processIdentifier(), "exed", "ExampleEditor");
+    display.setRootWindows("_NET_CLIENT_LIST", { w });
+    DesktopWorkspace workspace(loop, display.name());
+    workspace.processSettleSeconds = 0;
+    std::vector<std::string> log;
+    auto activated = workspace.didActivateApplication.connect([&](RunningApplicationRef a) { log.push_back(a->localizedName()); });
+    ASSERT_EQ(workspace.runningApplications(kEditorId).size(), 1u);
+
+    display.setRootWindows("_NET_CLIENT_LIST", { w }, false);
+    display.setRootWindows("_NET_ACTIVE_WINDOW", { w });
+    EXPECT_TRUE(runUntil([&] { return !log.empty(); }, 10));
+    EXPECT_EQ(log, std::vector<std::string> { "Example Editor" });
+    editorProcess.kill();
 }
 
 // The workspace contract runs on the bundle with the other Desktop contracts; this says which workspace it holds.
