@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/TextFormat.hpp"
+#include "Foundation/TypeIdentifier.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/Files/FilesThumbnailCache.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -42,6 +43,8 @@ ui::View FilesThumbnailFace::body(const ui::Environment& env) const {
     const platform::Bitmap icon = cache->icon(entry);
     const double hairline = hairlineWidth(f, pt.displayScale);
     const bool hasImage = image.has_value();
+    const auto type = TypeIdentifier::fromFileName(entry.url.filename(), TypeIdentifier::data());
+    const bool isPage = type && type->conforms(TypeIdentifier::pdf());
 
     View stack = GeometryReader([=](const GeometryProxy& proxy) {
         const Size size = proxy.size();
@@ -51,8 +54,9 @@ ui::View FilesThumbnailFace::body(const ui::Environment& env) const {
         layers.push_back(iconLayer.padding(4 * f).accessibilityIdentifier("FilesThumbnailFace.icon").opacity(hasImage ? 0 : 1));
         if (image) {
             const RoundedRectangle outline(6 * f, CornerStyle::continuous);
+            // A page keeps its head in the frame: cropped about its centre, its first line would be cut off above.
             layers.push_back(Image(*image).resizable().interpolation(platform::Interpolation::high).scaledToFill()
-                                 .frame(ui::width(size.width).height(size.height))
+                                 .frame(ui::width(size.width).height(size.height), isPage ? Alignment::top : Alignment::center)
                                  .clipShape(outline)
                                  .overlay(outline.strokeBorder(primary.opacity(0.18), hairline))
                                  .transition(AnyTransition::opacity())

@@ -347,6 +347,29 @@ TEST_F(ThumbnailFaceView, AThumbnailFadesInOverTheIconUnlessMotionIsReduced) {
     }
 }
 
+TEST_F(ThumbnailFaceView, APageShowsItsHeadAndAPictureItsMiddle) {
+    picture = platform::Bitmap::filled(17, 22, { 1, 1, 1, 1 });  // a letter page's shape
+    for (const char* name : { "plans.pdf", "tall.png" }) {
+        entries = { pin(name) };
+        observations = { cache->observation(entries[0].id) };
+        sim.thumbnails.setDelay(0);
+        ui::testing::LaidOutView view(gallery(), {}, ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 2 }).with<ui::ReduceMotionKey>(true),
+                                      nullptr, &loop.main());
+        update(view);
+        ASSERT_TRUE(settle([&] { return cache->cachedImage(shown(entries[0])).has_value(); }, 0.01)) << name;
+        view.root().update();
+        const Rect face = view.frameOf(ui::testing::identifier("FilesThumbnailFace.thumbnail"));
+        std::optional<Rect> drawn;
+        const auto recording = view.record();
+        for (const auto* c : recording.commands(platform::sim::RecordingCanvas::Kind::image))
+            if (c->bounds.height() > face.height()) drawn = c->bounds;
+        ASSERT_TRUE(drawn) << name << ": filled to the face's width, taller than it";
+        EXPECT_NEAR(drawn->width(), face.width(), 0.01) << name;
+        if (std::string(name) == "plans.pdf") EXPECT_NEAR(drawn->minY(), face.minY(), 0.01) << "the page's top, with its first line, in the frame";
+        else EXPECT_NEAR(drawn->midY(), face.midY(), 0.01) << "a picture cropped about its centre";
+    }
+}
+
 TEST_F(ThumbnailFaceView, AGalleryTileWhoseThumbnailCannotBePreparedSettlesInsteadOfLoadingAgain) {
     // No file behind the entry: each attempt shows the loading mark, then fails its preparation.
     const FilesTrayEntry gone = test::entryNamed("Gone.png");

@@ -1,6 +1,7 @@
 #pragma once
-// Views drawn side by side through the Qt canvas on a two-pixel display and written as a PNG to the build
-// folder, to be looked at. Header only: the tests that use it link the view harness and the Qt backend.
+// Views drawn side by side through the Qt canvas on a two-pixel display, written as a PNG to the build folder
+// and checked against its reference picture. Header only: the tests that use it link the view harness and the
+// Qt backend.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick::test {
@@ -27,7 +29,7 @@ public:
                             row });
         return *m_cells.back().view;
     }
-    bool write(const std::string& file) {
+    ::testing::AssertionResult write(const std::string& file) {
         m_loop.runUntilIdle();
         std::vector<Size> rows;
         for (auto& c : m_cells) {
@@ -49,7 +51,7 @@ public:
             canvas.restore();
             x[c.row] += c.view->size().width + gap;
         }
-        return canvas.writePng(buildFolder() / file);
+        return matchesReference(canvas, file);
     }
 
 private:

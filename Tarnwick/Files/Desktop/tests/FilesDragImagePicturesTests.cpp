@@ -1,4 +1,5 @@
-// The drag image of the Files tiles drawn through the desktop codec, for one file and for three.
+// The drag image of the Files tiles drawn through the desktop codec, for one file and for three, against their
+// reference pictures.
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "Tarnwick/Files/FilesNativeTileView.hpp"
 #include "Tarnwick/Shell/IslandEnvironment.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 
 namespace tarnwick {
 
@@ -28,8 +30,9 @@ TEST(FilesDragImagePictures, OneFileShowsADocumentAndThreeABadgedStack) {
         const auto pixels = services.imageCodec->pixelSize(image.data);
         ASSERT_TRUE(pixels);
         EXPECT_EQ(pixels->width, 128) << "drawn at two pixels a point";
-        std::ofstream(test::buildFolder() / ("files-drag-image-" + std::to_string(count) + ".png"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data.data()), std::streamsize(image.data.size()));
+        const auto file = test::buildFolder() / ("files-drag-image-" + std::to_string(count) + ".png");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data.data()), std::streamsize(image.data.size()));
+        EXPECT_TRUE(test::matchesReference(file));
     }
     platform::Services::install(previous);
     setIslandTextShaper(nullptr);

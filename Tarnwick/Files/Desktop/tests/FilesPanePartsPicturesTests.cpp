@@ -1,5 +1,5 @@
 // The Files pane's status rows, popovers, rename editor, header, dock, organize panel and conflict view
-// drawn through the Qt canvas at factors 1 and 1.25 in both schemes, to be looked at; the texts that show
+// drawn through the Qt canvas at factors 1 and 1.25 in both schemes, checked against reference pictures; the texts that show
 // each part are checked in the pixels.
 #include <algorithm>
 #include <deque>
@@ -59,7 +59,7 @@ FilesOperationSnapshot op(Phase phase, std::optional<double> fraction = std::nul
     return s;
 }
 
-class FilesPaneParts : public ::testing::Test {
+class FilesPanePartsPictures : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
@@ -67,7 +67,7 @@ protected:
     std::deque<std::shared_ptr<FileOperationCoordinator>> coordinators;
     std::deque<std::shared_ptr<FilesTrayStore>> stores;
 
-    ~FilesPaneParts() override { test::finishFilesWork(loop); }
+    ~FilesPanePartsPictures() override { test::finishFilesWork(loop); }
 
     std::shared_ptr<FilesTrayStore> store(std::vector<FilesTrayEntry> entries = {}) {
         auto st = std::make_shared<FilesTrayStore>(FilesTrayStore::Configuration {},
@@ -120,7 +120,7 @@ protected:
     }
 };
 
-TEST_F(FilesPaneParts, StatusRowsAndOperationPhases) {
+TEST_F(FilesPanePartsPictures, StatusRowsAndOperationPhases) {
     bothSchemes("files-status", [&](test::PictureSheet& sheet, ui::ColorScheme scheme) {
         int row = 0;
         for (const double f : { 1.0, 1.25 }) {
@@ -159,7 +159,7 @@ TEST_F(FilesPaneParts, StatusRowsAndOperationPhases) {
     });
 }
 
-TEST_F(FilesPaneParts, DetailsRecordsRenameAndConflict) {
+TEST_F(FilesPanePartsPictures, DetailsRecordsRenameAndConflict) {
     bothSchemes("files-popovers", [&](test::PictureSheet& sheet, ui::ColorScheme scheme) {
         for (const double f : { 1.0, 1.25 }) {
             const int row = f == 1 ? 0 : 2;
@@ -203,7 +203,7 @@ TEST_F(FilesPaneParts, DetailsRecordsRenameAndConflict) {
     });
 }
 
-TEST_F(FilesPaneParts, HeaderDockAndOrganize) {
+TEST_F(FilesPanePartsPictures, HeaderDockAndOrganize) {
     bothSchemes("files-header-dock", [&](test::PictureSheet& sheet, ui::ColorScheme scheme) {
         int row = 0;
         for (const double f : { 1.0, 1.25 }) {

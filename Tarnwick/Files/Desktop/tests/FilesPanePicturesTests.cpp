@@ -1,5 +1,6 @@
-// The Files pane drawn through the Qt canvas, to be looked at: every phase, the gallery, selection, the tiles
+// The Files pane drawn through the Qt canvas, checked against reference pictures: every phase, the gallery, selection, the tiles
 // of each availability, the drop highlight and the edge fades, at two heights and factors, dark and light.
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -42,6 +43,7 @@ struct Pane {
     // What the picture shows of the store beyond its entries; put back after the pane's own refresh.
     std::function<void(FilesTrayStore&)> dress;
     std::shared_ptr<FilesActivitySession> session { std::make_shared<FilesActivitySession>() };
+    bool restored { false };
 };
 
 class FilesPanePictures : public ::testing::Test {
@@ -63,6 +65,9 @@ protected:
         p.store->loaded = true;
         p.shown = entries;
         p.store->entries = std::move(entries);
+        // Every rendering slot taken: these entries name no files, so a thumbnail's preparation would find
+        // them gone, at a moment that depends on the machine; their faces keep their icons.
+        p.session->thumbnails()->activeCount = FilesThumbnailCache::renderingSlots;
         panes.push_back(std::move(p));
         return panes.back();
     }
@@ -76,10 +81,21 @@ protected:
                               .background(scheme == ui::ColorScheme::dark ? ui::Color(0, 0, 0) : ui::Color(0.93, 0.93, 0.95)),
                           env, row);
     }
-    // The panes re-read their entries as they appear; these have no files, so they are put back afterwards.
+    // The panes re-read their entries as they appear; these have no files, so they are put back afterwards,
+    // once the re-read (which finds a file gone) is in, whenever that is on a busy machine.
     void restoreEntries() {
-        loop.runUntil([] { return false; }, 1.0);
+        const auto rereads = [](const Pane& p) {
+            return std::any_of(p.shown.begin(), p.shown.end(),
+                               [](const FilesTrayEntry& e) { return e.availability != FilesAvailability::missing && !fs::exists(e.url); });
+        };
+        const auto reread = [&] {
+            return std::none_of(panes.begin(), panes.end(),
+                                [&](const Pane& p) { return !p.restored && rereads(p) && p.store->entries.get() == p.shown; });
+        };
+        EXPECT_TRUE(loop.runUntil(reread, 60)) << "the panes re-read their entries";
         for (auto& p : panes) {
+            if (p.restored) continue;
+            p.restored = true;
             p.store->entries = p.shown;
             if (p.dress) p.dress(*p.store);
         }
@@ -109,6 +125,7 @@ protected:
             sim.thumbnails.setThumbnail(urls[0], beach);
         }
         auto& p = pane({});
+        p.session->thumbnails()->activeCount = 0;  // these files are there
         auto adding = p.store->addFiles(urls);
         EXPECT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 10));
         p.shown = p.store->entries.get();

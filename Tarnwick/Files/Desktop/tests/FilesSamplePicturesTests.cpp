@@ -1,5 +1,5 @@
 // The practice sandbox's document and picture drawn through the desktop codec, checked in their real formats
-// and copied to the build folder to be looked at.
+// and the picture checked against its reference.
 #include <regex>
 #include <string>
 
@@ -12,6 +12,7 @@
 #include "Tarnwick/Files/FilesPracticeSandbox.hpp"
 #include "Tarnwick/Files/tests/FinishFilesWork.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 
 namespace tarnwick {
 namespace {
@@ -65,6 +66,7 @@ TEST(FilesSamplePictures, TheDocumentIsOneLetterPageAndThePictureABeachOf1200By8
     fs::copy_file(box.samples / "Weekend Plans.pdf", test::buildFolder() / "files-sample-weekend-plans.pdf",
                   fs::copy_options::overwrite_existing);
     fs::copy_file(box.samples / "Beach.png", test::buildFolder() / "files-sample-beach.png", fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(test::matchesReference(test::buildFolder() / "files-sample-beach.png"));
     box.trashUserItemsAndRemove();
     test::finishFilesWork(loop);
 }

@@ -1,5 +1,5 @@
 // The clock calendar drawn through the Qt canvas at the clock panel's size, at layout factors 1 and 1.5, in
-// the dark and the light appearance, written to the build folder to be looked at.
+// the dark and the light appearance, written to the build folder and checked against reference pictures.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "Tarnwick/Glances/ClockCalendarView.hpp"
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick {
@@ -77,7 +78,7 @@ TEST(ClockCalendarPictures, MonthsInBothAppearancesAtBothFactors) {
             }
             const std::string file = std::string("clock-calendar-") + (scheme == ui::ColorScheme::dark ? "dark" : "light") +
                                      (f == 1 ? "-1x" : "-1.5x") + ".png";
-            EXPECT_TRUE(canvas.writePng(test::buildFolder() / file));
+            EXPECT_TRUE(test::matchesReference(canvas, file));
         }
     }
 }

@@ -1,5 +1,5 @@
 // The header readouts, the battery glyph and the header editor drawn through the Qt canvas at two pixels a
-// point and island scales 1 and 1.25, written to the build folder to be looked at.
+// point and island scales 1 and 1.25, written to the build folder and checked against reference pictures.
 #include <functional>
 #include <memory>
 
@@ -18,6 +18,7 @@
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 #include "Tarnwick/SystemServices/WiFiService.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -46,7 +47,7 @@ protected:
         return canvas.snapshot();
     }
     // Rows of pictures one below the other on a slate plate.
-    bool write(const std::vector<std::pair<ui::Bitmap, Size>>& rows, const std::string& file) {
+    ::testing::AssertionResult write(const std::vector<std::pair<ui::Bitmap, Size>>& rows, const std::string& file) {
         constexpr double gap = 10;
         Size total { 0, gap };
         for (const auto& [image, size] : rows) total = { std::max(total.width, size.width + 2 * gap), total.height + size.height + gap };
@@ -56,7 +57,7 @@ protected:
             canvas.drawImage(image, { gap, y, size.width, size.height }, platform::Interpolation::high);
             y += size.height + gap;
         }
-        return canvas.writePng(test::buildFolder() / file);
+        return test::matchesReference(canvas, file);
     }
     void scriptServices() {
         model->systemStats->cpuUsage = 0.72;
@@ -177,7 +178,7 @@ TEST_F(CrownPictures, TheOpenIslandWithTheHeaderEditorAndADrag) {
         const auto shoot = [&](const std::string& file) {
             QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
             laid.draw(canvas);
-            EXPECT_TRUE(canvas.writePng(test::buildFolder() / file));
+            EXPECT_TRUE(test::matchesReference(canvas, file));
         };
         const std::string suffix = scale == 1 ? "" : "-1.25";
         shoot("crown-editor" + suffix + ".png");

@@ -1,6 +1,6 @@
 // The ear panels drawn through the Qt canvas at display scale 2 and layout factors 1 and 1.25, each at the
 // content size the open island gives its slot on a 1512 × 982 notched display, written to the build folder
-// to be looked at: every panel with the services' empty states, then with scripted readings.
+// checked against reference pictures: every panel with the services' empty states, then with scripted readings.
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +25,7 @@
 #include "Tarnwick/SystemServices/SystemStatsService.hpp"
 #include "Tarnwick/SystemServices/WiFiService.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -79,7 +80,7 @@ protected:
         v.root().update();
         QPainterCanvas canvas(v.size(), 2, { 0.16, 0.17, 0.2, 1 });
         v.draw(canvas);
-        EXPECT_TRUE(canvas.writePng(test::buildFolder() / file));
+        EXPECT_TRUE(test::matchesReference(canvas, file));
     }
     View panel(EarSlot slot) { return EarPanelView { model, slot, [](double) {} }; }
     std::string suffix(double f) { return f == 1 ? "1x" : "125x"; }

@@ -1,5 +1,5 @@
 // The expanded header alone, drawn through the Qt canvas on a 1512 × 982 notched display at island scales 1
-// and 1.25, written to the build folder to be looked at: at rest (readouts, icons, empty lanes, dock sides,
+// and 1.25, written to the build folder and checked against reference pictures: at rest (readouts, icons, empty lanes, dock sides,
 // the timer chip, the arrange button), in each context, with the editor lanes open and with a communication
 // previewed. The header is drawn on its own, so the whole set takes a few seconds even in a sanitizer build.
 #include <functional>
@@ -18,6 +18,7 @@
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -56,7 +57,7 @@ protected:
         loop.runUntilIdle();
     }
     // The header across the open island's width on a black plate, with the notch drawn in, 2 pixels a point.
-    bool drawHeader(const std::string& name) {
+    ::testing::AssertionResult drawHeader(const std::string& name) {
         loop.runUntilIdle();
         // Sized for what it shows, as the controller sizes it.
         presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
@@ -79,7 +80,7 @@ protected:
         QPainterCanvas canvas(area, 2, { 0.16, 0.17, 0.2, 1 });
         laid.draw(canvas);
         const std::string suffix = presentation->effectiveScale() == 1 ? "-1x" : "-125";
-        return canvas.writePng(test::buildFolder() / ("header-" + name + suffix + ".png"));
+        return test::matchesReference(canvas, "header-" + name + suffix + ".png");
     }
 };
 
@@ -205,7 +206,7 @@ TEST_F(HeaderPictures, AtRestInEachContextWithTheEditorLanesAndAPreview) {
         laid.root().update();
         QPainterCanvas canvas(laid.size(), 2, { 0.16, 0.17, 0.2, 1 });
         laid.draw(canvas);
-        EXPECT_TRUE(canvas.writePng(test::buildFolder() / (std::string("header-widget-picker") + (scale == 1 ? "-1x" : "-125") + ".png")));
+        EXPECT_TRUE(test::matchesReference(canvas, std::string("header-widget-picker") + (scale == 1 ? "-1x" : "-125") + ".png"));
         model->timerRinging = false;
         model->cancelTimer();
     }

@@ -1,5 +1,5 @@
 // The open island's home page drawn through the Qt canvas on a 1512 × 982 notched display at island scales 1
-// and 1.25, written to the build folder to be looked at: the page with now playing, the combined menu and
+// and 1.25, written to the build folder and checked against reference pictures: the page with now playing, the combined menu and
 // widgets; each section alone; arranging; an empty page; the combined menu at the fraction's limits; the
 // now-playing card with and without a track in both schemes; the docks beside and below the island at
 // factors 1 and 1.1.
@@ -15,6 +15,7 @@
 #include "Tarnwick/Presentation/IslandLayoutScale.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -65,10 +66,10 @@ protected:
         model->nowPlaying = s;
     }
     // The panel around the open island with room for the docks beside and below it.
-    bool drawPanel(const std::string& file, double extraWidth = 420, double extraHeight = 150) {
+    ::testing::AssertionResult drawPanel(const std::string& file, double extraWidth = 420, double extraHeight = 150) {
         return drawRoot(file, { extraWidth, extraHeight }, 1);
     }
-    bool drawCard(std::optional<NowPlayingState> track, ColorScheme scheme, const std::string& file) {
+    ::testing::AssertionResult drawCard(std::optional<NowPlayingState> track, ColorScheme scheme, const std::string& file) {
         const Size area { 600, 200 };
         View shown = View(NowPlayingExpandedView { .track = std::move(track), .model = model, .isActive = true })
                          .frame(ui::size(560, 172))
@@ -81,7 +82,7 @@ protected:
         laid.root().update();
         QPainterCanvas canvas(area, 2, { 0.16, 0.17, 0.2, 1 });
         laid.draw(canvas);
-        return canvas.writePng(test::buildFolder() / file);
+        return test::matchesReference(canvas, file);
     }
 };
 

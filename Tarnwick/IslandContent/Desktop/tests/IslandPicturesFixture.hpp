@@ -4,9 +4,11 @@
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick::test {
@@ -14,7 +16,11 @@ namespace tarnwick::test {
 // The root view drawn through the Qt canvas, on the notched display at a chosen island scale.
 class IslandPicturesFixture : public ContentViewFixture {
 protected:
-    IslandPicturesFixture() { platform::desktop::QtTextShaper::ensureApplication(); }
+    IslandPicturesFixture() {
+        platform::desktop::QtTextShaper::ensureApplication();
+        // The playing meter's heights are drawn at random: the same in every run.
+        EqualizerBars::generator().seed(1);
+    }
     platform::desktop::QtTextShaper shaper;
     ContentView v = view();
     NotchGeometry base = notchedGeometry();
@@ -26,7 +32,7 @@ protected:
     }
     // The root in a panel around the open island, sized for what it shows as the controller sizes it, drawn
     // at 2 pixels a point once `settle` seconds have taken it past its entrance.
-    bool drawRoot(const std::string& file, Size margin, double settle) {
+    ::testing::AssertionResult drawRoot(const std::string& file, Size margin, double settle) {
         loop.runUntilIdle();
         presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
         loop.runUntilIdle();
@@ -40,7 +46,7 @@ protected:
         laid.root().update();
         platform::desktop::QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
         laid.draw(canvas);
-        return canvas.writePng(buildFolder() / file);
+        return matchesReference(canvas, file);
     }
 };
 

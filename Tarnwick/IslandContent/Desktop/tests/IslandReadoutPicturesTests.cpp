@@ -1,5 +1,5 @@
 // The resting island's readouts, pop-ups and cards drawn through the Qt canvas at the compact sizes of a
-// 1512 × 982 notched display and a 1920 × 1080 plain one, on a two-pixel display, to be looked at.
+// 1512 × 982 notched display and a 1920 × 1080 plain one, on a two-pixel display, against their reference pictures.
 #include <functional>
 #include <memory>
 
@@ -8,9 +8,11 @@
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/IslandContent/CompactDisplayReadout.hpp"
+#include "Tarnwick/IslandContent/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/IslandContentFixture.hpp"
 #include "Tarnwick/SystemServices/AccessoryConnectCardView.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -22,16 +24,25 @@ using platform::desktop::QtTextShaper;
 // One picture: each view on the black shell it stands in, one below the other, in the size of its island.
 class Pictures : public test::IslandContentFixture {
 protected:
-    Pictures() { QtTextShaper::ensureApplication(); }
+    Pictures() {
+        QtTextShaper::ensureApplication();
+        // The playing meter's heights are drawn at random: the same in every run.
+        EqualizerBars::generator().seed(1);
+    }
 
-    // Draws `content` as the model and presentation stand now, since the readouts read them when drawn.
-    void add(ui::View content, Size size) {
+    // Draws `content` as the model and presentation stand now, since the readouts read them when drawn, once
+    // `settle` seconds have taken it past its entrance.
+    void add(ui::View content, Size size, double settle = 0) {
         ui::testing::LaidOutView view(content.frame(ui::size(size.width, size.height))
                                           .background(ui::Color::black)
                                           .clipShape(ui::RoundedRectangle(std::min(size.height / 2, 26.0), ui::CornerStyle::continuous)),
                                       ui::ProposedSize {}, island(), &m_shaper, &loop.main());
         loop.runUntilIdle();
         view.root().update();
+        if (settle > 0) {
+            loop.advance(settle);
+            view.root().update();
+        }
         QPainterCanvas cell(view.size(), 2);
         view.draw(cell);
         m_cells.push_back({ cell.snapshot(), view.size() });
@@ -39,7 +50,7 @@ protected:
     Size compactSize() const { return presentation->geometry->compactSize; }
     Size popupSize() const { return { compactSize().width + 60, presentation->headerTopInset() + 54 }; }
 
-    bool write(const std::string& file) {
+    ::testing::AssertionResult write(const std::string& file) {
         constexpr double gap = 14;
         Size total { 0, gap };
         for (const auto& c : m_cells) total = { std::max(total.width, c.size.width + 2 * gap), total.height + c.size.height + gap };
@@ -50,7 +61,7 @@ protected:
             y += c.size.height + gap;
         }
         m_cells.clear();
-        return canvas.writePng(test::buildFolder() / file);
+        return test::matchesReference(canvas, file);
     }
 
 private:
@@ -128,8 +139,9 @@ TEST_F(Pictures, StandInCardsAndThePreviewStage) {
     add(view.communicationCard(note), card);
     add(view.communicationCard(CallCommunicationState { "call-1", false, false }), card);
     AccessoryConnectionSnapshot accessory;
-    accessory.identity.name = "Studio Headphones";
-    add(AccessoryConnectCardView { accessory, presentation->headerTopInset(), nullptr, false }, card);
+    accessory.identity = AccessoryIdentity::classify("Studio Headphones", 4, 6);
+    // Drawn once it has landed: its entrance slides it down from under the island.
+    add(AccessoryConnectCardView { accessory, presentation->headerTopInset(), nullptr, false }, card, 2);
     add(CompactPreviewStage {}, { 420, 160 });
     EXPECT_TRUE(write("island-cards-and-preview-stage.png"));
 }

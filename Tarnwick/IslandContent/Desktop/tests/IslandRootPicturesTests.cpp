@@ -1,5 +1,5 @@
 // The island's root drawn through the Qt canvas on a 1512 × 982 notched display and a 1920 × 1080 plain one,
-// written to the build folder to be looked at: at rest, and open in both schemes with merged and dock-style
+// written to the build folder and checked against reference pictures: at rest, and open in both schemes with merged and dock-style
 // glass at island scales 1 and 1.25.
 #include <functional>
 #include <memory>
@@ -14,7 +14,9 @@
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -51,7 +53,7 @@ protected:
         model->surfacePreferences = prefs;
     }
     // Draws the root in a panel around the island, over the stripes, at 2 pixels a point.
-    bool draw(const std::string& file, ColorScheme scheme) {
+    ::testing::AssertionResult draw(const std::string& file, ColorScheme scheme) {
         model->appearancePreference = scheme == ColorScheme::dark ? IslandViewModel::AppearancePreference::dark
                                                                   : IslandViewModel::AppearancePreference::light;
         loop.runUntilIdle();
@@ -64,7 +66,7 @@ protected:
         QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
         drawBehind(canvas, panel);
         laid.draw(canvas);
-        return canvas.writePng(test::buildFolder() / file);
+        return test::matchesReference(canvas, file);
     }
     ContentView view() const { return ContentView(model, presentation); }
 };
@@ -87,6 +89,9 @@ TEST_F(IslandRootPictures, RestingAndOpenOnBothDisplays) {
                 g.expandedScale = scale;
                 presentation->geometry = g;
                 if (!presentation->isExpanded()) presentation->togglePin();
+                loop.runUntilIdle();
+                // The open shell at the size the controller gives it.
+                presentation->geometry = expandedIslandSize(*presentation, g, g.screenFrame);
                 loop.runUntilIdle();
                 ASSERT_EQ(presentation->effectiveScale(), scale);
                 for (ColorScheme scheme : { ColorScheme::dark, ColorScheme::light }) {

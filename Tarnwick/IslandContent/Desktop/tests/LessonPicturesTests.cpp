@@ -21,7 +21,7 @@ protected:
         setScale(1);
         expand();
     }
-    bool draw(const std::string& file) { return drawRoot(file, { 80, 40 }, 0.6); }
+    ::testing::AssertionResult draw(const std::string& file) { return drawRoot(file, { 80, 40 }, 0.6); }
     static IslandFeaturePractice practice(IslandLearningTopic topic, int done) {
         IslandFeaturePractice p;
         p.topic = topic;

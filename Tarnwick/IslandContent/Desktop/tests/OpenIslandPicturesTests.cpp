@@ -1,5 +1,5 @@
 // The open island drawn through the Qt canvas on a 1512 × 982 notched display at island scales 1 and 1.25,
-// written to the build folder to be looked at: the container with each pane, the window shelf with its
+// written to the build folder and checked against reference pictures: the container with each pane, the window shelf with its
 // message, the lesson panel, the quick actions in both forms and the Xcode menus against a scripted context.
 #include <functional>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -36,9 +37,9 @@ protected:
     }
     // The root in a panel around the open island, at 2 pixels a point.
     // Past the panes' entrance, so they are drawn as they stay.
-    bool drawRoot(const std::string& file) { return IslandPicturesFixture::drawRoot(file, { 80, 40 }, 0.5); }
+    ::testing::AssertionResult drawRoot(const std::string& file) { return IslandPicturesFixture::drawRoot(file, { 80, 40 }, 0.5); }
     // One view on a dark island-coloured plate.
-    bool drawView(View content, Size area, const std::string& file, ColorScheme scheme = ColorScheme::dark) {
+    ::testing::AssertionResult drawView(View content, Size area, const std::string& file, ColorScheme scheme = ColorScheme::dark) {
         const double f = presentation->effectiveScale();
         View shown = content.padding(12 * f)
                          .frame(ui::size(area.width, area.height))
@@ -53,7 +54,7 @@ protected:
         laid.root().update();
         QPainterCanvas canvas(area, 2, { 0.16, 0.17, 0.2, 1 });
         laid.draw(canvas);
-        return canvas.writePng(test::buildFolder() / file);
+        return test::matchesReference(canvas, file);
     }
 };
 

@@ -1,5 +1,5 @@
 // Tile faces, quick-action tiles, the app tile's badges, the volume slider and the combined menu's divider
-// drawn through the Qt canvas at two pixels a point, written to the build folder to be looked at.
+// drawn through the Qt canvas at two pixels a point, written to the build folder and checked against reference pictures.
 #include <gtest/gtest.h>
 
 #include "Tarnwick/IslandContent/CombinedMenuDivider.hpp"

@@ -1,5 +1,7 @@
 // The docks, the actions pane, the page editor and the home action editor drawn through the Qt canvas on a
-// two-pixel display, at layout factors 1 and 1.25, written to the build folder to be looked at.
+// two-pixel display, at layout factors 1 and 1.25, written to the build folder and checked against reference pictures.
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -31,7 +33,17 @@ Environment island(double factor) {
     return Environment {}.with<IslandLayoutScaleKey>({ factor, 2 }).with<ColorSchemeKey>(ColorScheme::dark);
 }
 
-Tile tileOf(Kind kind) { return test::systemTile(kind, "#0A84FF"); }
+// Ids made in order, the same in every run: an editing dock's jiggle starts at an angle drawn from the id.
+Tile tileOf(Kind kind) {
+    static std::uint8_t made = 0;
+    Tile t = test::systemTile(kind, "#0A84FF");
+    std::array<std::uint8_t, 16> bytes {};
+    bytes[6] = 0x40;
+    bytes[8] = 0x80;
+    bytes[15] = ++made;
+    t.id = Uuid(bytes);
+    return t;
+}
 
 // The views over a backdrop the colour of a desktop, so the island's black surfaces show their edges.
 class PagesPictures : public ::testing::Test {

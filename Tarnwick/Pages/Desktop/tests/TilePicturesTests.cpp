@@ -1,5 +1,5 @@
-// The tile pieces drawn through the Qt canvas on a two-pixel display, written to the build folder to be
-// looked at, and the shortcut icon's redraw measured through the desktop's image codec.
+// The tile pieces drawn through the Qt canvas on a two-pixel display, checked against reference
+// pictures, and the shortcut icon's redraw measured through the desktop's image codec.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ public:
     LaidOutView& cell(View view, Environment env, int row, Color background = Color(0.16, 0.17, 0.2)) {
         return PictureSheet::cell(std::move(view).padding(6).background(background), std::move(env), row);
     }
-    bool write(const std::string& file) {
+    ::testing::AssertionResult write(const std::string& file) {
         m_loop.advance(1);  // hover fills and glass settle
         return PictureSheet::write(file);
     }

@@ -1,5 +1,5 @@
 // The presentation's views drawn through the Qt canvas at layout factors 1 and 1.25 on a two-pixel display,
-// written to the build folder to be looked at.
+// written to the build folder and checked against reference pictures.
 #include <functional>
 #include <memory>
 

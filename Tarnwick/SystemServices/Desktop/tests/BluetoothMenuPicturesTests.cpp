@@ -1,5 +1,5 @@
 // The Bluetooth menu drawn through the Qt canvas in its states, at layout factors 1 and 1.25, glass on and
-// off, on the island's black, written to the build folder to be looked at.
+// off, on the island's black, written to the build folder and checked against reference pictures.
 #include <gtest/gtest.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
@@ -9,6 +9,7 @@
 #include "Tarnwick/Presentation/SteadyGlass.hpp"
 #include "Tarnwick/SystemServices/BluetoothMenuView.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -117,7 +118,7 @@ TEST(BluetoothMenuPictures, TheMenuInItsStatesAtBothFactorsWithGlassOnAndOff) {
                 view.draw(canvas);
                 const std::string name = std::string("bluetooth-menu-") + (glass ? "glass" : "plain") + (f == 1 ? "-1x" : "-1.25x") +
                                          (first == 0 ? "-a" : "-b") + ".png";
-                EXPECT_TRUE(canvas.writePng(test::buildFolder() / name));
+                EXPECT_TRUE(test::matchesReference(canvas, name));
             }
         }
     }

@@ -1,5 +1,5 @@
 // The weather backdrop as filmstrips and the attribution link, drawn through the Qt canvas at two layout
-// factors over dark and light grounds, written to the build folder to be looked at.
+// factors over dark and light grounds, written to the build folder and checked against reference pictures.
 #include <gtest/gtest.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
@@ -10,6 +10,7 @@
 #include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
 #include "Tarnwick/SystemServices/WeatherAttributionLink.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -40,7 +41,7 @@ protected:
 };
 
 // Frames `step` seconds apart side by side, each cell over the ground.
-bool filmstrip(ui::testing::LaidOutView& view, VirtualRunLoop& loop, int frames, double step, const platform::Color& ground,
+::testing::AssertionResult filmstrip(ui::testing::LaidOutView& view, VirtualRunLoop& loop, int frames, double step, const platform::Color& ground,
                const std::string& file) {
     const Size cell = view.size();
     const double gap = 6;
@@ -55,7 +56,7 @@ bool filmstrip(ui::testing::LaidOutView& view, VirtualRunLoop& loop, int frames,
         view.draw(canvas);
         canvas.restore();
     }
-    return canvas.writePng(test::buildFolder() / file);
+    return test::matchesReference(canvas, file);
 }
 
 TEST_F(WeatherPictures, RainSnowAndStarsAtBothFactorsOverBothGrounds) {
@@ -126,7 +127,7 @@ TEST_F(WeatherPictures, TheAttributionWithItsMarkAndWithItsName) {
         }
         platform::desktop::QPainterCanvas canvas(view.size(), 2, g.color);
         view.draw(canvas);
-        EXPECT_TRUE(canvas.writePng(test::buildFolder() / (std::string("weather-attribution-") + g.name + ".png")));
+        EXPECT_TRUE(test::matchesReference(canvas, std::string("weather-attribution-") + g.name + ".png"));
     }
 }
 

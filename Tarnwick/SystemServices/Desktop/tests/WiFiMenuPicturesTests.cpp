@@ -1,5 +1,5 @@
 // The Wi-Fi menu drawn through the Qt canvas at layout factors 1 and 1.25, glass on and off, on the
-// island's black, written to the build folder to be looked at.
+// island's black, written to the build folder and checked against reference pictures.
 #include <gtest/gtest.h>
 
 #include "Foundation/VirtualRunLoop.hpp"
@@ -9,6 +9,7 @@
 #include "Tarnwick/Presentation/SteadyGlass.hpp"
 #include "Tarnwick/SystemServices/WiFiMenuViews.hpp"
 #include "Tests/Support/BuildFolder.hpp"
+#include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -76,7 +77,7 @@ TEST(WiFiMenuPictures, TheMenuInItsStatesAtBothFactorsWithGlassOnAndOff) {
         }
         platform::desktop::QPainterCanvas canvas(view.size(), 2, { 0.16, 0.17, 0.2, 1 });
         view.draw(canvas);
-        EXPECT_TRUE(canvas.writePng(test::buildFolder() / (glass ? "wifi-menu-glass.png" : "wifi-menu-plain.png")));
+        EXPECT_TRUE(test::matchesReference(canvas, glass ? "wifi-menu-glass.png" : "wifi-menu-plain.png"));
     }
     // One menu large enough to read the signal glyphs.
     testing::LaidOutView detail(menu({ "detail", known, others, true, std::nullopt, true, false }, 1).padding(8), {},
@@ -87,7 +88,7 @@ TEST(WiFiMenuPictures, TheMenuInItsStatesAtBothFactorsWithGlassOnAndOff) {
     }
     platform::desktop::QPainterCanvas canvas(detail.size(), 2, { 0.16, 0.17, 0.2, 1 });
     detail.draw(canvas);
-    EXPECT_TRUE(canvas.writePng(test::buildFolder() / "wifi-menu-detail.png"));
+    EXPECT_TRUE(test::matchesReference(canvas, "wifi-menu-detail.png"));
 }
 
 }
