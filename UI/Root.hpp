@@ -81,6 +81,10 @@ public:
     int backdropBlurs() const;
     // How many times the whole tree was recorded to find what changed, over every update and animation frame.
     int recordings() const { return m_recordings; }
+    // How many elements were recorded by drawing them, and how many were recorded from what an earlier recording
+    // noted of them (nothing in them changed), over every recording so far.
+    int elementsRecorded() const { return m_elementsRecorded; }
+    int elementsReplayed() const { return m_elementsReplayed; }
     const detail::Element* rootElement() const;
 
 private:
@@ -108,6 +112,11 @@ private:
     bool m_scheduled { false };
     int m_updates { 0 };
     int m_recordings { 0 };
+    int m_elementsRecorded { 0 };
+    int m_elementsReplayed { 0 };
+    // Counts updates: recordings of subtrees made from one update's tree hold in it, or in a later one that kept
+    // the subtree where it stood.
+    std::uint64_t m_epoch { 0 };
     // What the last update was built and laid out from besides the tree: an update from the same, whose tree
     // draws what the last one did, leaves the recorded frame as it is.
     bool m_inputsChanged { true };
