@@ -1,6 +1,8 @@
 #include "UI/Animator.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <typeinfo>
 
 #include "UI/Damage.hpp"
@@ -403,9 +405,30 @@ void Animator::show(double t) {
     else m_tick.cancel();
 }
 
+void Animator::setShown(bool shown) {
+    if (shown == m_shown) return;
+    m_shown = shown;
+    m_tick.cancel();
+    if (!shown || !isAnimating()) return;
+    const std::size_t removals = m_removals.size();
+    show(now());
+    if (m_removals.size() < removals && removalsEnded) removalsEnded();
+    if (m_redraw) m_redraw();
+}
+
 void Animator::scheduleTick() {
     if (!m_main || m_tick.isPending()) return;
-    m_tick = m_main->after(frameInterval, [this] {
+    double delay = frameInterval;
+    if (!m_shown) {
+        // The first moment anything ends; one that repeats for ever never wakes it.
+        double end = std::numeric_limits<double>::infinity();
+        for (const auto& [key, track] : m_tracks)
+            if (track.animation) end = std::min(end, track.end);
+        for (const auto& r : m_removals) end = std::min(end, r.end);
+        if (!std::isfinite(end)) return;
+        delay = std::max(end - now(), frameInterval);
+    }
+    m_tick = m_main->after(delay, [this] {
         m_tick.detach();
         const std::size_t removals = m_removals.size();
         show(now());

@@ -460,6 +460,8 @@ void Root::draw(platform::Canvas& canvas) {
     f.tracked = false;
 }
 
+void Root::setShown(bool shown) { m_core->animator->setShown(shown); }
+
 int Root::bodyEvaluations() const { return m_core->bodyEvaluations; }
 
 int Root::elementsKept() const { return m_core->elementsKept; }

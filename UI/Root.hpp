@@ -44,6 +44,8 @@ public:
     bool hitTest(Point point) const override;
     // Routes pointer, wheel and key events to the views' gestures, hover, focus and key handlers.
     bool handle(const platform::Event& event) override;
+    // Hidden, its animations run on without frames: they end, and views leave, when they would have.
+    void setShown(bool shown) override;
     // Where an event lies in content coordinates (its window location is bottom left, y up).
     Point contentPoint(const platform::Event& event) const;
     // Cancels running gestures; their gesture states reset.
