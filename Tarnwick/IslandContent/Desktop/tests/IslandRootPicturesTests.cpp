@@ -15,6 +15,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/EqualizerBars.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
@@ -232,6 +233,7 @@ protected:
         ASSERT_GT(whole, 60);
         if (pinned) ASSERT_TRUE(laid->find(testing::text("Blue Train"))) << "the track is shown";
         const auto before = QPainterCanvas::counts();
+        const int updatesBefore = root.updateCount();
         int frames = 0, betweenUpdates = 0, recordedBetween = 0;
         double worstArea = 0;
         for (int i = 0; i < 120; ++i) {
@@ -251,8 +253,11 @@ protected:
                                                                   << " recorded a frame";
         EXPECT_LE(worstArea, 160.0 * 140) << "the bars' damage, and what their layers spread";
         EXPECT_LE(after.layersDrawn - before.layersDrawn, 4 * frames);
-        std::printf("%s: %d elements, %.1f recorded a frame between updates; %.1f layers drawn, %.0f pixels composited a frame; worst damage %.0f pt²\n",
-                    pinned ? "open" : "compact", whole, double(recordedBetween) / betweenUpdates, double(after.layersDrawn - before.layersDrawn) / frames,
+        // Two seconds: the bars' new heights every 0.18 s and the clock's whole seconds, nothing in between.
+        EXPECT_LE(root.updateCount() - updatesBefore, 2 / EqualizerBars::refreshInterval + 1 + 3);
+        std::printf("%s: %d updates, %d elements, %.1f recorded a frame between updates; %.1f layers drawn, %.0f pixels composited a frame; worst "
+                    "damage %.0f pt²\n",
+                    pinned ? "open" : "compact", root.updateCount() - updatesBefore, whole, double(recordedBetween) / betweenUpdates, double(after.layersDrawn - before.layersDrawn) / frames,
                     double(after.pixelsComposited - before.pixelsComposited) / frames, worstArea);
     }
 };
