@@ -30,6 +30,8 @@ public:
     // Where the drawing puts pixels, as filled shapes in its points, when the content knows it: a panel that
     // must cut itself to what is drawn uses it instead of reading the drawn pixels back.
     virtual std::optional<Path> outline() { return std::nullopt; }
+    // Told by the panel whether it is on screen: content no one can see need not draw its animations' frames.
+    virtual void setShown(bool shown) {}
     // Where the panel hands drags over it; none when the content takes no drags.
     virtual DragDestination* dragDestination() { return nullptr; }
 

@@ -1,8 +1,11 @@
 #include "UI/Animator.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <typeinfo>
 
+#include "UI/Damage.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
 
@@ -224,7 +227,9 @@ void Animator::moved(const Element& content, Point by) {
         t.target[0] += by.x, t.target[1] += by.y;
         if (t.animation && t.from.size() >= 2) t.from[0] += by.x, t.from[1] += by.y;
     };
+    spoilRecorded(&content);
     std::function<void(const Element&)> visit = [&](const Element& e) {
+        if (e.recorded) e.recorded->valid = false;
         if (const auto key = m_keys.find(&e); key != m_keys.end())
             if (const auto track = m_tracks.find(key->second); track != m_tracks.end()) shift(track->second);
         // What left this container is drawn by it from the retired tree, and moves with it.
@@ -318,6 +323,7 @@ void Animator::anchorRemovals(const std::unordered_map<std::uint64_t, Element*>&
 }
 
 void Animator::detach(Removal& r) {
+    spoilRecorded(r.anchor);
     if (r.anchor) std::erase_if(r.anchor->removing, [&](const auto& entry) { return entry.second == r.element; });
     r.anchor = nullptr;
 }
@@ -339,6 +345,18 @@ bool Animator::isAnimating() const {
            std::any_of(m_tracks.begin(), m_tracks.end(), [](const auto& entry) { return entry.second.animation.has_value(); });
 }
 
+std::unordered_set<const Element*> Animator::moving() const {
+    std::unordered_set<const Element*> out;
+    const auto mark = [&](const Element* e) {
+        for (; e && out.insert(e).second; e = e->parent) {}
+    };
+    for (const auto& [key, track] : m_tracks)
+        if (track.animation)
+            if (const auto it = m_elements.find(key); it != m_elements.end()) mark(it->second);
+    for (const auto& r : m_removals) mark(r.anchor);
+    return out;
+}
+
 std::optional<std::uint64_t> Animator::removalOf(const Element* element) const {
     for (const auto& r : m_removals)
         for (const auto& [key, e] : r.elements)
@@ -355,7 +373,9 @@ void Animator::show(double t) {
         if (!track.animation) continue;
         const bool finished = t >= track.end;
         if (finished) track.animation.reset();
-        present(*m_elements.at(key), track.presented(t));
+        Element& e = *m_elements.at(key);
+        present(e, track.presented(t));
+        spoilRecorded(&e);
     }
     for (auto& r : m_removals) {
         if (t >= r.end) {
@@ -363,7 +383,8 @@ void Animator::show(double t) {
             continue;
         }
         for (auto& [key, track] : r.tracks)
-            if (track.animation) present(*r.elements.at(key), track.presented(t));
+            if (track.animation) present(*r.elements.at(key), track.presented(t)), spoilRecorded(r.elements.at(key));
+        spoilRecorded(r.anchor);
     }
     // What a leaving container drew of its own earlier removals goes with it.
     for (bool again = true; again;) {
@@ -384,9 +405,30 @@ void Animator::show(double t) {
     else m_tick.cancel();
 }
 
+void Animator::setShown(bool shown) {
+    if (shown == m_shown) return;
+    m_shown = shown;
+    m_tick.cancel();
+    if (!shown || !isAnimating()) return;
+    const std::size_t removals = m_removals.size();
+    show(now());
+    if (m_removals.size() < removals && removalsEnded) removalsEnded();
+    if (m_redraw) m_redraw();
+}
+
 void Animator::scheduleTick() {
     if (!m_main || m_tick.isPending()) return;
-    m_tick = m_main->after(frameInterval, [this] {
+    double delay = frameInterval;
+    if (!m_shown) {
+        // The first moment anything ends; one that repeats for ever never wakes it.
+        double end = std::numeric_limits<double>::infinity();
+        for (const auto& [key, track] : m_tracks)
+            if (track.animation) end = std::min(end, track.end);
+        for (const auto& r : m_removals) end = std::min(end, r.end);
+        if (!std::isfinite(end)) return;
+        delay = std::max(end - now(), frameInterval);
+    }
+    m_tick = m_main->after(delay, [this] {
         m_tick.detach();
         const std::size_t removals = m_removals.size();
         show(now());

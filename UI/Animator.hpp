@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
@@ -54,6 +55,12 @@ public:
     // Ends every removal at once and lets their trees go (the root is going).
     void releaseRemovals();
     bool isAnimating() const;
+    // Not shown, no frame is drawn: the clock wakes it only where an animation or a removal ends. Shown again, it
+    // shows this moment's values.
+    void setShown(bool shown);
+    // The elements an animation moves now, or that draw a removal, with every element around them: a subtree
+    // holding none of them shows its targets and may be kept by the next update.
+    std::unordered_set<const Element*> moving() const;
     // The removal playing for `element` of a retired tree (it or a view around it left with a transition).
     std::optional<std::uint64_t> removalOf(const Element* element) const;
     bool isRemoving(std::uint64_t removal) const;
@@ -125,6 +132,7 @@ private:
     WorkItem m_tick;
     WorkItem m_wake;
     double m_wakeAt { 0 };
+    bool m_shown { true };
 };
 
 }

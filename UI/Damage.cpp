@@ -14,6 +14,11 @@ enum Tag : std::uint64_t { tagFill = 1, tagStroke, tagImage, tagText, tagLayer, 
 
 }
 
+DamageCanvas::DamageCanvas(const platform::TextShaper& shaper) : m_shaper(shaper) {
+    static std::uint64_t passes = 0;  // recording is on the main thread
+    m_pass = ++passes;
+}
+
 void DamageCanvas::save() { m_states.push_back(m_states.back()); }
 
 void DamageCanvas::restore() {
@@ -43,7 +48,7 @@ void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     const State& s = m_states.back();
     if (s.clip) bounds = bounds.intersection(*s.clip);
     if (bounds.isEmpty() || s.opacity <= 0) return;
-    m_reach = m_reach.united(bounds);
+    uniteReach(bounds);
     Hasher h;
     h.word(hash);
     h.transform(s.transform);
@@ -51,13 +56,9 @@ void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     if (s.clip) h.rect(*s.clip);
     h.number(s.opacity);
     if (!m_layers.empty()) {
-        Layer& l = m_layers.back();
-        l.drawn = l.drawn.united(bounds);
+        uniteDrawn(m_layers.size() - 1, bounds);
         // The layer's stamp: all it holds.
-        Hasher stamp;
-        stamp.word(h.h);
-        stamp.word(l.hash);
-        l.hash = stamp.h;
+        foldLayer(m_layers.size() - 1, 1, h.h, 0);
     }
     addItem(h.h, bounds, m_layers.size());
 }
@@ -73,7 +74,7 @@ Rect DamageCanvas::throughLayers(Rect bounds, std::size_t depth) const {
 
 void DamageCanvas::addItem(std::uint64_t hash, const Rect& bounds, std::size_t depth) {
     if (depth == 0) {
-        m_frame.items.push_back({ hash, bounds });
+        pushItem({ hash, bounds });
         return;
     }
     // Inside layers an item is recorded on its own, so a change inside damages only where its pixels can
@@ -87,7 +88,7 @@ void DamageCanvas::addItem(std::uint64_t hash, const Rect& bounds, std::size_t d
     noteInner(h.h, bounds, depth);
     const Rect reach = throughLayers(bounds, depth);
     if (reach.isEmpty()) return;
-    m_frame.items.push_back({ h.h, reach });
+    pushItem({ h.h, reach });
 }
 
 void DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth) {
@@ -95,7 +96,7 @@ void DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth)
     for (std::size_t i = depth; i-- > 0 && !bounds.isEmpty();) {
         Layer& l = m_layers[i];
         bounds = bounds.intersection(l.bounds.insetBy(-1, -1));
-        if (l.name && !bounds.isEmpty()) l.inner.push_back({ hash, bounds, l.masked });
+        if (l.name && !bounds.isEmpty()) pushInner(i, { hash, bounds, l.masked });
         bounds = bounds.insetBy(-l.spread, -l.spread);
         if (l.clip) bounds = bounds.intersection(*l.clip);
     }
@@ -129,13 +130,12 @@ void DamageCanvas::fill(const platform::Path& path, const platform::Paint& paint
         cover(bounds.intersection(*s.clip));  // a clipped shape is only known by its clip's bounds
         return;
     }
-    m_outline.addPath(path, s.transform);
-    m_filled.push_back(bounds);
+    addOutline(path, s.transform, bounds);
 }
 
 void DamageCanvas::cover(const Rect& bounds) {
     if (!m_layers.empty() || bounds.isEmpty()) return;
-    m_uncovered.push_back(bounds);
+    addUncovered(bounds);
 }
 
 void DamageCanvas::stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) {
@@ -212,6 +212,9 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
 
 void DamageCanvas::beginMask() {
     if (m_layers.empty()) return;
+    // A mask on a layer opened outside a subtree being noted changes that layer in a way no tape holds.
+    for (RecordedSubtree* t : m_tapes)
+        if (m_layers.size() <= t->depth) t->valid = false;
     Layer& l = m_layers.back();
     Hasher h;
     h.word(l.hash);
@@ -227,27 +230,16 @@ void DamageCanvas::endLayer() {
     if (m_layers.empty()) return;
     Layer l = std::move(m_layers.back());
     m_layers.pop_back();
-    if (l.name) {
-        // Two layers of one name in a frame cannot tell their kept results apart: neither is kept.
-        auto [it, fresh] = m_frame.layers.try_emplace(l.name);
-        it->second.stamp = fresh ? (l.hash ? l.hash : 1) : 0;
-        it->second.backdrops = std::move(l.backdrops);
-        it->second.inner = fresh ? std::move(l.inner) : decltype(l.inner) {};
-    }
+    if (l.name) nameLayer(l.name, { l.hash ? l.hash : 1, std::move(l.backdrops), std::move(l.inner) });
     if (l.drawn.isEmpty()) return;
     const Rect reach = l.drawn.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
     const State& s = m_states.back();
     const Rect shown = s.clip ? reach.intersection(*s.clip) : reach;
     if (shown.isEmpty() || s.opacity <= 0) return;
-    m_reach = m_reach.united(shown);
+    uniteReach(shown);
     if (!m_layers.empty()) {
-        Layer& parent = m_layers.back();
-        parent.drawn = parent.drawn.united(shown);
-        Hasher stamp;
-        stamp.word(l.hash);
-        stamp.word(l.style);
-        stamp.word(parent.hash);
-        parent.hash = stamp.h;
+        uniteDrawn(m_layers.size() - 1, shown);
+        foldLayer(m_layers.size() - 1, 2, l.hash, l.style);
     }
     // The layer itself as one item besides what it holds: whether it is there, masked or not, shows where
     // its content alone cannot tell (a mask taken away).
@@ -257,7 +249,7 @@ void DamageCanvas::endLayer() {
         h.word(l.masked ? tagMask : tagLayer);
         noteInner(h.h, shown, m_layers.size());
         const Rect bounds = throughLayers(shown, m_layers.size());
-        if (!bounds.isEmpty()) m_frame.items.push_back({ h.h, bounds });
+        if (!bounds.isEmpty()) pushItem({ h.h, bounds });
     }
     cover(shown);
 }
@@ -268,6 +260,8 @@ Rect DamageCanvas::clipped(const Rect& bounds) const {
 }
 
 void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius) {
+    // What lies behind it is outside any subtree's own recording.
+    spoilTapes();
     // What it blurs: everything drawn before it that reaches its area, where it is, so the backdrop's item, and
     // the layers around it, change when that does. Whether a blur kept from before still holds is decided when
     // it is drawn, from what is drawn behind it then.
@@ -316,6 +310,161 @@ DrawnFrame DamageCanvas::take() {
     m_filled.clear();
     m_uncovered.clear();
     return out;
+}
+
+void DamageCanvas::note(const RecordedSubtree::Op& op) {
+    if (m_tapes.empty()) return;
+    RecordedSubtree& t = *m_tapes.back();
+    if (!t.valid) return;
+    const bool onLayer = op.kind == RecordedSubtree::Kind::fold || op.kind == RecordedSubtree::Kind::drawn || op.kind == RecordedSubtree::Kind::inner;
+    // A layer opened inside the subtree is its own: what it holds is noted as what its end does.
+    if (onLayer && op.layer >= t.depth) return;
+    t.ops.push_back(op);
+}
+
+void DamageCanvas::pushItem(const DrawnItem& item) {
+    m_frame.items.push_back(item);
+    if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::item, .words = { item.hash, item.backdrop }, .rect = item.bounds, .area = item.area });
+}
+
+void DamageCanvas::foldLayer(std::size_t i, std::uint32_t count, std::uint64_t a, std::uint64_t b) {
+    Layer& l = m_layers[i];
+    Hasher h;
+    h.word(a);
+    if (count > 1) h.word(b);
+    h.word(l.hash);
+    l.hash = h.h;
+    if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::fold, .layer = std::uint32_t(i), .count = count, .words = { a, b } });
+}
+
+void DamageCanvas::uniteDrawn(std::size_t i, const Rect& r) {
+    m_layers[i].drawn = m_layers[i].drawn.united(r);
+    if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::drawn, .layer = std::uint32_t(i), .rect = r });
+}
+
+void DamageCanvas::pushInner(std::size_t i, const InnerItem& item) {
+    m_layers[i].inner.push_back(item);
+    if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::inner, .layer = std::uint32_t(i), .mask = item.mask, .words = { item.hash, 0 }, .rect = item.bounds });
+}
+
+void DamageCanvas::uniteReach(const Rect& r) {
+    m_reach = m_reach.united(r);
+    if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::reach, .rect = r });
+}
+
+void DamageCanvas::nameLayer(std::uint64_t name, DrawnLayer layer) {
+    if (!m_tapes.empty() && m_tapes.back()->valid) {
+        RecordedSubtree& t = *m_tapes.back();
+        t.named.emplace_back(name, layer);
+        note({ .kind = RecordedSubtree::Kind::named, .index = t.named.size() - 1 });
+    }
+    // Two layers of one name in a frame cannot tell their kept results apart: neither is kept.
+    auto [it, fresh] = m_frame.layers.try_emplace(name);
+    it->second.stamp = fresh ? layer.stamp : 0;
+    it->second.backdrops = std::move(layer.backdrops);
+    it->second.inner = fresh ? std::move(layer.inner) : decltype(layer.inner) {};
+}
+
+void DamageCanvas::addOutline(const platform::Path& path, const platform::AffineTransform& t, const Rect& bounds) {
+    m_outline.addPath(path, t);
+    m_filled.push_back(bounds);
+    if (!m_tapes.empty() && m_tapes.back()->valid) {
+        RecordedSubtree& tape = *m_tapes.back();
+        tape.paths.emplace_back(path, t);
+        note({ .kind = RecordedSubtree::Kind::outline, .rect = bounds, .index = tape.paths.size() - 1 });
+    }
+}
+
+void DamageCanvas::addUncovered(const Rect& r) {
+    m_uncovered.push_back(r);
+    if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::uncovered, .rect = r });
+}
+
+std::uint64_t DamageCanvas::entryState() const {
+    Hasher h;
+    const State& s = m_states.back();
+    h.word(m_states.size());
+    h.transform(s.transform);
+    h.word(s.clip.has_value());
+    if (s.clip) h.rect(*s.clip);
+    h.word(s.clipHash);
+    h.number(s.opacity);
+    h.word(m_nextName);
+    h.word(m_layers.size());
+    for (const Layer& l : m_layers) {
+        h.rect(l.bounds);
+        h.number(l.spread);
+        h.word(l.name);
+        h.word(l.style);
+        h.word(l.clip.has_value());
+        if (l.clip) h.rect(*l.clip);
+        h.word(std::uint64_t(l.masked) | std::uint64_t(l.hidden) << 1);
+    }
+    return h.h;
+}
+
+void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch) {
+    tape.ops.clear();
+    tape.named.clear();
+    tape.paths.clear();
+    tape.entry = entryState();
+    tape.epoch = epoch;
+    tape.depth = std::uint32_t(m_layers.size());
+    tape.valid = true;
+    const bool twice = tape.pass == m_pass;
+    tape.pass = m_pass;
+    m_tapes.push_back(&tape);
+    if (twice) spoilTapes();
+}
+
+void DamageCanvas::endTape() {
+    if (m_tapes.empty()) return;
+    RecordedSubtree* t = m_tapes.back();
+    m_tapes.pop_back();
+    // A subtree that leaves the state other than it found it is not done again.
+    if (t->valid && entryState() != t->entry) t->valid = false;
+    if (t->valid) {
+        t->ops.shrink_to_fit();
+        note({ .kind = RecordedSubtree::Kind::child, .child = t });
+    } else if (!m_tapes.empty()) {
+        m_tapes.back()->valid = false;
+    }
+}
+
+void DamageCanvas::replay(const RecordedSubtree& tape) {
+    tape.pass = m_pass;
+    ++m_replayed;
+    if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::child, .child = &tape });
+    std::vector<RecordedSubtree*> open = std::exchange(m_tapes, {});
+    apply(tape, tape.depth);
+    m_tapes = std::move(open);
+}
+
+void DamageCanvas::apply(const RecordedSubtree& tape, std::size_t limit) {
+    using K = RecordedSubtree::Kind;
+    for (const auto& op : tape.ops) {
+        switch (op.kind) {
+        case K::item: pushItem({ op.words[0], op.rect, op.words[1], op.area }); break;
+        case K::fold:
+            if (op.layer < limit) foldLayer(op.layer, op.count, op.words[0], op.words[1]);
+            break;
+        case K::drawn:
+            if (op.layer < limit) uniteDrawn(op.layer, op.rect);
+            break;
+        case K::inner:
+            if (op.layer < limit) pushInner(op.layer, { op.words[0], op.rect, op.mask });
+            break;
+        case K::reach: uniteReach(op.rect); break;
+        case K::named: nameLayer(tape.named[op.index].first, tape.named[op.index].second); break;
+        case K::outline: addOutline(tape.paths[op.index].first, tape.paths[op.index].second, op.rect); break;
+        case K::uncovered: addUncovered(op.rect); break;
+        case K::child: apply(*op.child, limit); break;
+        }
+    }
+}
+
+void DamageCanvas::spoilTapes() {
+    for (RecordedSubtree* t : m_tapes) t->valid = false;
 }
 
 namespace {

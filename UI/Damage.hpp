@@ -152,11 +152,37 @@ struct DrawnFrame {
     std::optional<platform::Path> outline;
 };
 
+// What recording one element's subtree did to the frame and to the layers open around it: done again in place
+// of recording the subtree while nothing in it changed and it is recorded in the same canvas state.
+struct RecordedSubtree {
+    enum class Kind : std::uint8_t { item, fold, drawn, inner, reach, named, outline, uncovered, child };
+    struct Op {
+        Kind kind;
+        std::uint32_t layer { 0 };   // fold, drawn, inner: the open layer it changes
+        std::uint32_t count { 0 };   // fold: how many words come before the layer's hash
+        bool mask { false };
+        std::uint64_t words[2] {};   // fold's words; item's and inner's hash, item's backdrop
+        Rect rect {};                // item's, inner's, drawn's, reach's, uncovered's bounds
+        Rect area {};                // item's area
+        std::size_t index { 0 };     // named, outline: into the lists below
+        const RecordedSubtree* child { nullptr };
+    };
+    std::vector<Op> ops;
+    std::vector<std::pair<std::uint64_t, DrawnLayer>> named;
+    std::vector<std::pair<platform::Path, platform::AffineTransform>> paths;
+    std::uint64_t entry { 0 };  // the canvas state it began in
+    std::uint64_t epoch { 0 };  // the update whose tree it was recorded from, or that kept that tree's subtree
+    std::uint32_t depth { 0 };  // the layers open around it
+    bool valid { false };
+    // The recording that last used it: one subtree recorded twice in a frame in two states keeps neither.
+    mutable std::uint64_t pass { 0 };
+};
+
 // Records a frame's drawing calls as DrawnItems. Offscreen surfaces are not made: backdrops are recorded by
 // name instead (see `noteBackdrop`).
 class DamageCanvas final : public platform::Canvas {
 public:
-    explicit DamageCanvas(const platform::TextShaper& shaper) : m_shaper(shaper) {}
+    explicit DamageCanvas(const platform::TextShaper& shaper);
 
     void save() override;
     void restore() override;
@@ -177,6 +203,19 @@ public:
     void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
 
     DrawnFrame take();
+    // The canvas state drawing begins in now: a subtree recorded in it records as it did before.
+    std::uint64_t entryState() const;
+    // Notes what recording the next subtree does in `tape`, until endTape; tapes nest.
+    void beginTape(RecordedSubtree& tape, std::uint64_t epoch);
+    void endTape();
+    // Does again what a valid tape noted, as recording its subtree would.
+    void replay(const RecordedSubtree& tape);
+    // What is being noted cannot be done again: it read what lies outside it (a backdrop) or a function's state.
+    void spoilTapes();
+    // Elements recorded by drawing them, and subtrees done again from their tapes, so far.
+    void countDrawnElement() { ++m_drawnElements; }
+    int drawnElements() const { return m_drawnElements; }
+    int tapesReplayed() const { return m_replayed; }
     // Where drawing landed since the last exchange (root coordinates, layers' spread included).
     Rect exchangeReach(const Rect& r) { return std::exchange(m_reach, r); }
 
@@ -203,6 +242,17 @@ private:
         std::vector<InnerItem> inner {};
     };
     void add(std::uint64_t hash, Rect bounds);
+    // Every change recording makes besides the open state, noted in the innermost open tape.
+    void note(const RecordedSubtree::Op& op);
+    void pushItem(const DrawnItem& item);
+    void foldLayer(std::size_t i, std::uint32_t count, std::uint64_t a, std::uint64_t b);
+    void uniteDrawn(std::size_t i, const Rect& r);
+    void pushInner(std::size_t i, const InnerItem& item);
+    void uniteReach(const Rect& r);
+    void nameLayer(std::uint64_t name, DrawnLayer layer);
+    void addOutline(const platform::Path& path, const platform::AffineTransform& t, const Rect& bounds);
+    void addUncovered(const Rect& r);
+    void apply(const RecordedSubtree& tape, std::size_t limit);
     // Where pixels drawn within `bounds` inside the open layers can land once those are composed.
     Rect throughLayers(Rect bounds, std::size_t depth) const;
     // An item drawn inside the open layers (or outside them when there are none).
@@ -222,6 +272,10 @@ private:
     platform::Path m_outline;
     std::vector<Rect> m_filled;     // the bounds of each shape in the outline
     std::vector<Rect> m_uncovered;  // other drawing, which must lie in one of them
+    std::vector<RecordedSubtree*> m_tapes;
+    std::uint64_t m_pass;
+    int m_drawnElements { 0 };
+    int m_replayed { 0 };
 };
 
 // What changed from `before` to `after`: the union of the bounds of every item that one frame has and the

@@ -58,7 +58,17 @@ void Element::drawChildren(DrawContext& dc) const {
         }
         if (dc.recording) {
             const Rect outer = dc.recording->exchangeReach({});
-            e->draw(dc);
+            const RecordedSubtree* tape = dc.epoch ? e->recorded.get() : nullptr;
+            if (tape && tape->valid && tape->epoch == dc.epoch && tape->entry == dc.recording->entryState()) {
+                dc.recording->replay(*tape);
+            } else if (dc.recording->countDrawnElement(); dc.epoch) {
+                if (!e->recorded) e->recorded = std::make_shared<RecordedSubtree>();
+                dc.recording->beginTape(*e->recorded, dc.epoch);
+                e->draw(dc);
+                dc.recording->endTape();
+            } else {
+                e->draw(dc);
+            }
             e->drawn = dc.recording->exchangeReach({});
             dc.recording->exchangeReach(outer.united(e->drawn));
             continue;
@@ -71,6 +81,17 @@ void Element::drawChildren(DrawContext& dc) const {
         }
         e->draw(dc);
     }
+}
+
+void spoilRecorded(const Element* e) {
+    for (; e; e = e->parent)
+        if (e->recorded) e->recorded->valid = false;
+}
+
+void renewRecorded(const Element& e, std::uint64_t epoch) {
+    if (!e.removing.empty()) return;
+    if (e.recorded && e.recorded->valid && e.recorded->epoch + 1 == epoch) e.recorded->epoch = epoch;
+    e.forEachChild([&](Element& c) { renewRecorded(c, epoch); });
 }
 
 bool Element::hitTest(Point p) const {
@@ -249,6 +270,7 @@ bool takeOver(BuildContext& ctx, ElementList& out, KeptElements& kept) {
         if (core.changedStates.count(view)) return false;
     std::vector<std::unique_ptr<Element>*> slots;
     for (Element* e : kept.roots) {
+        if (core.moving.count(e)) return false;
         auto* slot = owningSlot(*e);
         if (!slot) return false;
         slots.push_back(slot);

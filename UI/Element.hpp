@@ -33,6 +33,7 @@ class TransformTracker;
 class DamageCanvas;
 struct BackdropCache;
 struct DrawnFrame;
+struct RecordedSubtree;
 
 struct DrawContext {
     platform::Canvas& canvas;
@@ -52,6 +53,9 @@ struct DrawContext {
     const DrawnFrame* frame { nullptr };
     // Recording notes where each element's drawing lands (`Element::drawn`); not when a subtree is recorded alone.
     bool notesDrawn { true };
+    // The update whose tree is recorded: a subtree whose recording from it still holds is done again from its
+    // tape instead of drawn. None where tapes are not kept.
+    std::uint64_t epoch { 0 };
 };
 
 // What queries can learn about an element.
@@ -79,6 +83,8 @@ public:
     Facts facts;
     // Where its drawing landed when the frame was last recorded (root coordinates).
     mutable Rect drawn {};
+    // What recording its subtree did then, while nothing in it changed.
+    mutable std::shared_ptr<RecordedSubtree> recorded;
 
     Size sizeThatFits(const ProposedSize& proposal);
     void place(const Rect& rect);
@@ -221,8 +227,10 @@ public:
     std::unordered_set<std::uint64_t> changedStates;
     int bodyEvaluations { 0 };
     int elementsKept { 0 };  // custom views whose elements an update took over, over every update
-    // Whether this update may take over elements: not while animations move them off their targets.
+    // Whether this update may take over elements, and those it may not: what animations move off their targets
+    // and what lies around them.
     bool keepsElements { false };
+    std::unordered_set<const Element*> moving;
     // Texts laid out by the last updates, so a text element built again asks the shaper for nothing new.
     std::shared_ptr<TextLayoutCache> textLayouts;
     std::function<void()> invalidate;  // set by the root: schedules one update
@@ -322,6 +330,13 @@ struct BuildContext {
         return c;
     }
 };
+
+// What moved or changed in `e` since the frame was recorded: its recording, and that of each element around it,
+// is made again.
+void spoilRecorded(const Element* e);
+// The subtree under `e` stands where it stood and holds what it held in the last update's tree: its recordings
+// from then hold in the update `epoch`.
+void renewRecorded(const Element& e, std::uint64_t epoch);
 
 // Builds a list of child views, one position component per index (ForEach uses its ids instead).
 ElementList buildChildren(BuildContext& ctx, const Views& views);

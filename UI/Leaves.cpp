@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include "UI/Containers.hpp"
+#include "UI/Damage.hpp"
 #include "UI/Element.hpp"
 #include "UI/Image.hpp"
 #include "UI/NumericText.hpp"
@@ -373,6 +374,8 @@ public:
         dc.canvas.save();
         dc.canvas.translate(frame.minX(), frame.minY());
         DrawingContext ctx { dc.canvas, dc.shaper, env, frame.size, dc.recording != nullptr };
+        // What the function draws may differ each time it is called: no recording around it is done again.
+        if (dc.recording) dc.recording->spoilTapes();
         m_draw(ctx);
         dc.canvas.restore();
     }

@@ -165,6 +165,21 @@ struct SameDrawing {
     }
 };
 
+// What this update took over where it stood, with nothing built anew inside, draws as it did: its recordings hold.
+void renewKept(const Tree& t, std::uint64_t epoch) {
+    if (t.takenOver.empty()) return;
+    std::unordered_set<const Element*> aboveLate;
+    for (const Element* e : t.lateBuilders)
+        for (const Element* a = e; a && aboveLate.insert(a).second;) a = a->parent;
+    std::function<void(const Element&)> renew = [&](const Element& e) {
+        if (!aboveLate.count(&e)) return renewRecorded(e, epoch);
+        if (!e.removing.empty()) return;
+        e.forEachChild(renew);
+    };
+    for (const auto& [e, standing] : t.takenOver)
+        if (standing.frame == e->frame && standing.placed == e->placed) renew(*e);
+}
+
 platform::CursorShape platformCursor(Cursor c) {
     switch (c) {
     case Cursor::arrow: return platform::CursorShape::arrow;
@@ -260,8 +275,11 @@ void Root::setEnvironment(Environment environment) {
 void Root::update() {
     RootCore& core = *m_core;
     ++core.generation;
-    // Elements an animation moves show values between their targets: those are built afresh.
-    core.keepsElements = m_tree && !core.animator->isAnimating();
+    // Elements an animation moves show values between their targets: those, and what holds them, are built
+    // afresh; the rest of the tree is kept while nothing in it changed.
+    core.keepsElements = m_tree != nullptr;
+    const bool wasAnimating = core.animator->isAnimating();
+    core.moving = m_tree ? core.animator->moving() : std::unordered_set<const Element*> {};
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
     BuildContext ctx { *tree, buildEnvironment(), 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);
@@ -277,8 +295,9 @@ void Root::update() {
         const Size area = m_proposal.replacingUnspecified(s);
         root.place({ alignedOrigin({ {}, area }, s, Alignment::center, LayoutDirection::leftToRight), s });
     }
+    core.moving.clear();
     core.animator->update(root);
-    const bool steady = core.keepsElements && !core.animator->isAnimating() && !m_inputsChanged && m_proposal == m_lastProposal
+    const bool steady = core.keepsElements && !wasAnimating && !core.animator->isAnimating() && !m_inputsChanged && m_proposal == m_lastProposal
                      && m_fitting == m_lastFitting && m_frames->current;
     m_inputsChanged = false;
     m_lastProposal = m_proposal;
@@ -289,6 +308,7 @@ void Root::update() {
         return oldRoot ? alike(*oldRoot, root, false) : tree->takenOver.count(&root) && alike.kept(root);
     }();
     if (!same) m_frames->changed();
+    renewKept(*tree, ++m_epoch);
     std::unique_ptr<Tree> old = std::exchange(m_tree, std::move(tree));
     Tree& t = *m_tree;
 
@@ -384,6 +404,7 @@ void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropC
     dc.root = m_tree->root.get();
     dc.recording = recording;
     dc.backdrops = backdrops;
+    if (recording) dc.epoch = m_epoch;
     if (!recording && m_frames->current) dc.frame = &*m_frames->current;
     m_tree->root->draw(dc);
 }
@@ -394,6 +415,8 @@ const Root::Frames& Root::recorded() {
         DamageCanvas recording(m_shaper);
         drawTree(recording, &recording, nullptr);
         ++m_recordings;
+        m_elementsRecorded += recording.drawnElements();
+        m_elementsReplayed += recording.tapesReplayed();
         f.current = recording.take();
     }
     if (!f.damage) {
@@ -436,6 +459,8 @@ void Root::draw(platform::Canvas& canvas) {
     f.damage = Damage {};
     f.tracked = false;
 }
+
+void Root::setShown(bool shown) { m_core->animator->setShown(shown); }
 
 int Root::bodyEvaluations() const { return m_core->bodyEvaluations; }
 

@@ -44,6 +44,8 @@ public:
     bool hitTest(Point point) const override;
     // Routes pointer, wheel and key events to the views' gestures, hover, focus and key handlers.
     bool handle(const platform::Event& event) override;
+    // Hidden, its animations run on without frames: they end, and views leave, when they would have.
+    void setShown(bool shown) override;
     // Where an event lies in content coordinates (its window location is bottom left, y up).
     Point contentPoint(const platform::Event& event) const;
     // Cancels running gestures; their gesture states reset.
@@ -81,6 +83,10 @@ public:
     int backdropBlurs() const;
     // How many times the whole tree was recorded to find what changed, over every update and animation frame.
     int recordings() const { return m_recordings; }
+    // How many elements were recorded by drawing them, and how many were recorded from what an earlier recording
+    // noted of them (nothing in them changed), over every recording so far.
+    int elementsRecorded() const { return m_elementsRecorded; }
+    int elementsReplayed() const { return m_elementsReplayed; }
     const detail::Element* rootElement() const;
 
 private:
@@ -108,6 +114,11 @@ private:
     bool m_scheduled { false };
     int m_updates { 0 };
     int m_recordings { 0 };
+    int m_elementsRecorded { 0 };
+    int m_elementsReplayed { 0 };
+    // Counts updates: recordings of subtrees made from one update's tree hold in it, or in a later one that kept
+    // the subtree where it stood.
+    std::uint64_t m_epoch { 0 };
     // What the last update was built and laid out from besides the tree: an update from the same, whose tree
     // draws what the last one did, leaves the recorded frame as it is.
     bool m_inputsChanged { true };

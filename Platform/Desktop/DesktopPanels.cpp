@@ -434,6 +434,7 @@ void DesktopPanel::orderFrontRegardless() {
         m_window->show();
         // Qt maps the window anew: the input shape is ours to keep.
         applyInputShape();
+        if (m_content) m_content->setShown(true);
     }
     m_owner.restack();
 }
@@ -451,6 +452,7 @@ void DesktopPanel::orderOut() {
     m_visible = false;
     m_window->hide();
     x11::flush();
+    if (m_content) m_content->setShown(false);
     if (parentWindow()) m_owner.keyOrChildWindowsDidChange.emit();
 }
 
@@ -506,6 +508,7 @@ void DesktopPanel::setContent(std::shared_ptr<PanelContent> content) {
             auto& self = static_cast<DesktopPanel&>(*panel);
             self.m_window->invalidate(self.m_content->damage({ {}, self.m_frame.size }));
         };
+        m_content->setShown(m_visible);
         layoutContent();
     }
     setNeedsDisplay();

@@ -189,6 +189,35 @@ TEST_F(AnimationTest, TicksRedrawUntilTheAnimationEnds) {
     EXPECT_DOUBLE_EQ(view->frameOf(identifier("bar")).width(), 200);
 }
 
+// A panel no one sees draws no frames of its animations: the clock wakes it where the animation ends. Shown
+// again mid-flight, it shows the moment's values and its frames go on.
+TEST_F(AnimationTest, AHiddenRootDrawsNoFramesAndItsAnimationsEndOnTime) {
+    auto view = show(Bar { model });
+    int displays = 0;
+    view->root().needsDisplay = [&] { ++displays; };
+    view->root().setShown(false);
+    withAnimation(Animation::linear(0.5), [&] { model.on = true; });
+    loop.runUntilIdle();
+    const int started = displays;
+    loop.advance(0.3);
+    EXPECT_EQ(displays, started) << "no frame while hidden";
+    loop.advance(0.3);
+    EXPECT_LE(displays, started + 1) << "one wake where it ends";
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("bar")).width(), 200);
+
+    withAnimation(Animation::linear(1), [&] { model.on = false; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    const int hidden = displays;
+    view->root().setShown(true);
+    EXPECT_GT(displays, hidden);
+    EXPECT_NEAR(view->frameOf(identifier("bar")).width(), 150, 2) << "this moment's value";
+    loop.advance(0.25);
+    EXPECT_GE(displays, hidden + 10) << "frames again";
+    loop.advance(1);
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("bar")).width(), 100);
+}
+
 TEST_F(AnimationTest, SpringSampledMidFlightOnTheClock) {
     auto view = show(Bar { model });
     withAnimation(Animation::spring(0.28, 0.7), [&] { model.on = true; });

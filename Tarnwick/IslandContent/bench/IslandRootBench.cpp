@@ -300,8 +300,8 @@ void adaptiveOpacity(double scale) {
 }
 
 // What a playing track costs, compact and open, over 10 s of the virtual clock drawn at 20 frames a second
-// where it changed: updates, bodies evaluated, whole-tree recordings, frames drawn, and the Qt canvas's layers
-// and pixels.
+// where it changed: updates, bodies evaluated, recordings, frames drawn, the Qt canvas's layers and pixels, and
+// the elements the recordings drew.
 void playing() {
     for (bool open : { false, true }) {
         const char* name = open ? "a track playing, expanded at 1.00" : "a track playing, compact";
@@ -325,6 +325,7 @@ void playing() {
         loop.advance(2);
         island.draw(true);
         const int updates = island.root->updateCount(), bodies = island.root->bodyEvaluations(), recordings = island.root->recordings();
+        const int recorded = island.root->elementsRecorded(), replayed = island.root->elementsReplayed();
         const auto counts = platform::desktop::QPainterCanvas::counts();
         int draws = 0;
         double ms = 0;
@@ -336,6 +337,8 @@ void playing() {
         std::printf("%-44s over 10 s: %d updates, %d bodies, %d recordings, %d frames drawn (%.1f ms), %ld layers drawn, %ld k pixels composited\n",
                     name, island.root->updateCount() - updates, island.root->bodyEvaluations() - bodies, island.root->recordings() - recordings, draws, ms,
                     now.layersDrawn - counts.layersDrawn, (now.pixelsComposited - counts.pixelsComposited) / 1000);
+        std::printf("%-44s %d elements recorded by drawing them, %d subtrees from what the last recording noted\n", "",
+                    island.root->elementsRecorded() - recorded, island.root->elementsReplayed() - replayed);
     }
 }
 

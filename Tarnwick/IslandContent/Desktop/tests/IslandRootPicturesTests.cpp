@@ -1,6 +1,8 @@
 // The island's root drawn through the Qt canvas on a 1512 × 982 notched display and a 1920 × 1080 plain one,
 // written to the build folder and checked against reference pictures: at rest, and open in both schemes with merged and dock-style
 // glass at island scales 1 and 1.25.
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,9 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/EqualizerBars.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Pages/IslandPageLibrary.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/BuildFolder.hpp"
@@ -134,6 +139,34 @@ protected:
         store.fill(Qt::transparent);
         drawFrame(true);
     }
+    // The island compact or open in its panel, a track playing (or none) for two seconds, the first frame drawn whole.
+    void play(bool pinned, bool playing = true) {
+        IslandPageLibrary library;
+        library.pages = { IslandPage { .id = 0, .name = "Home", .symbol = "house", .sections = { IslandPageSection::nowPlaying, IslandPageSection::actions } } };
+        model->pageLibrary = library;
+        if (pinned) presentation->togglePin();
+        presentation->expandedPage = IslandExpandedPage(0);
+        loop.runUntilIdle();
+        const double f = presentation->effectiveScale();
+        const Size island = presentation->islandSize();
+        panel = { island.width * f + 120, island.height * f + 60 };
+        laid = std::make_unique<testing::LaidOutView>(View(view()), ProposedSize { panel.width, panel.height }, Environment {}, &shaper, &loop.main());
+        model->start();
+        loop.runUntilIdle();
+        NowPlayingState track;
+        track.title = "Blue Train";
+        track.artist = "Quintet";
+        track.duration = 643;
+        track.elapsed = 61;
+        track.isPlaying = true;
+        if (playing) model->nowPlaying = track;
+        loop.runUntilIdle();
+        loop.advance(2);
+        loop.runUntilIdle();
+        store = QImage(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
+        store.fill(Qt::transparent);
+        drawFrame(true);
+    }
     bool drawFrame(bool all = false) {
         const Rect bounds { {}, panel };
         const Rect damage = laid->root().damage(bounds);
@@ -185,6 +218,88 @@ TEST_F(IslandFrameCounts, AnAnnouncementThatChangesNothingDrawsNothing) {
     }
     EXPECT_EQ(QPainterCanvas::counts().layersDrawn, before.layersDrawn);
     EXPECT_EQ(QPainterCanvas::counts().pixelsComposited, before.pixelsComposited);
+}
+
+// A playing track at rest: the bars move and the elapsed time ticks. Between the updates that give the bars new
+// heights only the elements the animation moves, and those around them, are recorded again; the rest is recorded
+// from what the last recording noted. Each frame draws only the bars' small damage through a few layers.
+class PlayingFrameCounts : public IslandFrameCounts {
+protected:
+    // Over two seconds at 60 frames a second: at most `share` of the tree's elements are recorded again on a frame
+    // between updates.
+    void check(bool pinned, double share) {
+        play(pinned);
+        Root& root = laid->root();
+        // All the tree holds, recorded whole once.
+        root.update();
+        int recorded = root.elementsRecorded();
+        drawFrame(true);
+        const int whole = root.elementsRecorded() - recorded;
+        ASSERT_GT(whole, 60);
+        if (pinned) ASSERT_TRUE(laid->find(testing::text("Blue Train"))) << "the track is shown";
+        const auto before = QPainterCanvas::counts();
+        const int updatesBefore = root.updateCount();
+        int frames = 0, betweenUpdates = 0, recordedBetween = 0;
+        double worstArea = 0;
+        for (int i = 0; i < 120; ++i) {
+            const int updates = root.updateCount();
+            loop.advance(1.0 / 60);
+            recorded = root.elementsRecorded();
+            const Rect damage = root.damage({ {}, panel });
+            if (damage.isEmpty()) continue;
+            worstArea = std::max(worstArea, damage.width() * damage.height());
+            if (root.updateCount() == updates) ++betweenUpdates, recordedBetween += root.elementsRecorded() - recorded;
+            frames += drawFrame();
+        }
+        const auto after = QPainterCanvas::counts();
+        ASSERT_GE(frames, 60) << "the bars move";
+        ASSERT_GE(betweenUpdates, 30);
+        EXPECT_LE(recordedBetween, betweenUpdates * whole * share) << "of " << whole << " elements, " << double(recordedBetween) / betweenUpdates
+                                                                  << " recorded a frame";
+        EXPECT_LE(worstArea, 160.0 * 140) << "the bars' damage, and what their layers spread";
+        EXPECT_LE(after.layersDrawn - before.layersDrawn, 4 * frames);
+        // Two seconds: the bars' new heights every 0.18 s and the clock's whole seconds, nothing in between.
+        EXPECT_LE(root.updateCount() - updatesBefore, 2 / EqualizerBars::refreshInterval + 1 + 3);
+        std::printf("%s: %d updates, %d elements, %.1f recorded a frame between updates; %.1f layers drawn, %.0f pixels composited a frame; worst "
+                    "damage %.0f pt²\n",
+                    pinned ? "open" : "compact", root.updateCount() - updatesBefore, whole, double(recordedBetween) / betweenUpdates, double(after.layersDrawn - before.layersDrawn) / frames,
+                    double(after.pixelsComposited - before.pixelsComposited) / frames, worstArea);
+    }
+};
+
+// Compact, the six bars are most of what is drawn.
+TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75); }
+
+TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.25); }
+
+// The opening animation, a step of 1/60 s at a time, drawn where it changed: what each step costs. Its frames
+// run no body and record again only what moves.
+TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
+    play(false, false);
+    Root& root = laid->root();
+    presentation->togglePin();
+    loop.runUntilIdle();
+    const int bodies = root.bodyEvaluations(), updates = root.updateCount(), recorded = root.elementsRecorded(), replayed = root.elementsReplayed();
+    const auto before = QPainterCanvas::counts();
+    int frames = 0;
+    for (int i = 0; i < 40; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    const auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 15) << "it animates";
+    const double n = frames;
+    const double steps = root.elementsRecorded() - recorded, kept = root.elementsReplayed() - replayed;
+    std::printf("a step: %.1f updates, %.1f bodies, %.0f elements recorded, %.0f from their last recording, %.1f layers drawn, %.0f k pixels "
+                "composited, %.1f images made\n",
+                (root.updateCount() - updates) / n, (root.bodyEvaluations() - bodies) / n, steps / n, kept / n, (after.layersDrawn - before.layersDrawn) / n,
+                (after.pixelsComposited - before.pixelsComposited) / n / 1000, (after.imagesAllocated - before.imagesAllocated) / n);
+    EXPECT_EQ(root.updateCount(), updates);
+    EXPECT_EQ(root.bodyEvaluations(), bodies) << "no body runs for a frame";
+    // Today's figures, as bounds against their growing: the opening's layers are drawn again at each step.
+    EXPECT_LE(after.layersDrawn - before.layersDrawn, 24 * frames);
+    EXPECT_LE(after.imagesAllocated - before.imagesAllocated, 2 * frames);
+    EXPECT_GT(kept, 0) << "what the animation does not move is recorded from what was noted";
 }
 
 }
