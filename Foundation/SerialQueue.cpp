@@ -7,33 +7,29 @@
 namespace tarnwick {
 
 SerialQueue::SerialQueue(std::string label) : m_label(std::move(label)), m_state(std::make_shared<State>()) {
-    m_thread = std::thread([state = m_state] { loop(state); });
-    m_threadID = m_thread.get_id();
     // Thread names are limited to 15 bytes; keep the end, which names the purpose.
-    std::string name = m_label.size() > 15 ? m_label.substr(m_label.size() - 15) : m_label;
-    pthread_setname_np(m_thread.native_handle(), name.c_str());
+    m_state->threadName = m_label.size() > 15 ? m_label.substr(m_label.size() - 15) : m_label;
 }
 
 SerialQueue::~SerialQueue() {
     const bool onItsOwnThread = isCurrent();
     std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->stopping = true;
-        if (onItsOwnThread) dropped.swap(m_state->items);
-    }
-    m_state->wake.notify_all();
-    if (!m_thread.joinable()) return;
-    if (onItsOwnThread) m_thread.detach();
-    else m_thread.join();
+    std::unique_lock lock(m_state->mutex);
+    m_state->stopping = true;
+    if (onItsOwnThread) dropped.swap(m_state->items);
+    else m_state->ended.wait(lock, [&s = *m_state] { return !s.running; });
+    lock.unlock();
 }
 
 void SerialQueue::async(std::function<void()> fn) {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->items.push_back(std::move(fn));
-    }
-    m_state->wake.notify_one();
+    std::lock_guard lock(m_state->mutex);
+    m_state->items.push_back(std::move(fn));
+    if (m_state->running) return;
+    // The thread takes the lock first thing, so it sees this item and the flag together.
+    std::thread worker([state = m_state] { loop(state); });
+    pthread_setname_np(worker.native_handle(), m_state->threadName.c_str());
+    worker.detach();
+    m_state->running = true;
 }
 
 bool SerialQueue::drain(double timeoutSeconds) {
@@ -45,12 +41,8 @@ bool SerialQueue::drain(double timeoutSeconds) {
 void SerialQueue::loop(const std::shared_ptr<State>& state) {
     State& s = *state;
     std::unique_lock lock(s.mutex);
-    for (;;) {
-        s.wake.wait(lock, [&s] { return s.stopping || !s.items.empty(); });
-        if (s.items.empty()) {
-            if (s.stopping) return;
-            continue;
-        }
+    s.worker = std::this_thread::get_id();
+    while (!s.items.empty()) {
         auto fn = std::move(s.items.front());
         s.items.pop_front();
         s.busy = true;
@@ -60,8 +52,12 @@ void SerialQueue::loop(const std::shared_ptr<State>& state) {
         fn = nullptr;
         lock.lock();
         s.busy = false;
-        if (s.items.empty()) s.idle.notify_all();
     }
+    // Nothing left: the thread ends, and the next item starts another.
+    s.worker = std::thread::id {};
+    s.running = false;
+    s.idle.notify_all();
+    s.ended.notify_all();
 }
 
 }

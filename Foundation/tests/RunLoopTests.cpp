@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/PosixRunLoop.hpp"
@@ -133,6 +138,52 @@ TEST(PosixRunLoop, RunsTimersAndStopsOnRequest) {
 
 namespace tarnwick {
 namespace {
+
+// This process's threads of that name, as /proc lists them.
+int threadsNamed(const std::string& name) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        count += comm == name;
+    }
+    return count;
+}
+
+// A quiet queue holds no thread: none before its first item, and its thread ends once nothing is queued.
+// Work queued after that runs in order on a new one.
+TEST(SerialQueue, HoldsAThreadOnlyWhileItHasWork) {
+    SerialQueue queue("tarnwick.test.quiet");
+    const std::string name = "wick.test.quiet";  // the label's last 15 bytes
+    EXPECT_EQ(threadsNamed(name), 0) << "no work yet";
+    std::vector<int> order;
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    queue.async([&, opened] {
+        opened.wait();
+        order.push_back(1);
+    });
+    queue.async([&] { order.push_back(2); });
+    EXPECT_EQ(threadsNamed(name), 1) << "one thread while it works";
+    gate.set_value();
+    ASSERT_TRUE(queue.drain());
+    const auto gone = [&] {
+        for (int i = 0; i < 1000 && threadsNamed(name) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return threadsNamed(name) == 0;
+    };
+    EXPECT_TRUE(gone()) << "the thread ends with its work";
+    std::thread::id ranOn;
+    queue.async([&] {
+        ranOn = std::this_thread::get_id();
+        order.push_back(3);
+    });
+    ASSERT_TRUE(queue.drain());
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_TRUE(gone());
+}
 
 // The last owner let go inside the queue's own work: nothing waits for itself, and what was queued
 // behind that item is dropped, not run on a queue that is gone.

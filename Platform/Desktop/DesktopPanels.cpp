@@ -13,8 +13,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
@@ -37,6 +41,16 @@ std::uint64_t& droppedOnPanels() {
 
 
 namespace {
+
+// With TARNWICK_FRAME_LOG=1 each frame a panel draws prints a line on standard error, for the benchmarks:
+// "frame <milliseconds> <width>x<height>". Unset, it costs one look at a flag.
+bool logsFrames() {
+    static const bool on = [] {
+        const char* value = std::getenv("TARNWICK_FRAME_LOG");
+        return value && std::string_view(value) == "1";
+    }();
+    return on;
+}
 
 // Layer images are kept from frame to frame while panels draw, and freed once drawing pauses.
 void releaseLayersWhenIdle() {
@@ -222,12 +236,19 @@ protected:
         }
     }
     void paintEvent(QPaintEvent* e) override {
-        const QImage& image = refresh();
-        QPainter p(this);
-        p.setClipRegion(e->region());
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        if (image.isNull()) p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
-        else p.drawImage(QRectF(0, 0, m_panel.m_frame.width(), m_panel.m_frame.height()), image);
+        const auto started = logsFrames() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point {};
+        {
+            const QImage& image = refresh();
+            QPainter p(this);
+            p.setClipRegion(e->region());
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            if (image.isNull()) p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+            else p.drawImage(QRectF(0, 0, m_panel.m_frame.width(), m_panel.m_frame.height()), image);
+        }
+        if (logsFrames()) {
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+            std::fprintf(stderr, "frame %.3f %dx%d\n", took.count(), width(), height());
+        }
     }
     void mousePressEvent(QMouseEvent* e) override {
         // Qt focuses no window that bypasses the window manager on a click: a panel that may take typing

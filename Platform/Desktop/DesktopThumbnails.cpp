@@ -1,6 +1,7 @@
 #include "Platform/Desktop/DesktopThumbnails.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,32 +149,28 @@ std::optional<Bitmap> DesktopThumbnails::rendered(const ImageCodec& codec, const
     return fitted(codec.thumbnail(read->bytes, std::max(box.width, box.height)), box);
 }
 
-DesktopThumbnails::DesktopThumbnails(std::shared_ptr<const ImageCodec> codec) : m_codec(std::move(codec)) {
-    for (int i = 0; i < 2; ++i) m_workers.emplace_back([this] { work(); });
-}
+DesktopThumbnails::DesktopThumbnails(std::shared_ptr<const ImageCodec> codec) : m_codec(std::move(codec)) {}
 
 DesktopThumbnails::~DesktopThumbnails() {
-    {
-        std::lock_guard hold(m_mutex);
-        m_stopping = true;
-        m_queue.clear();
-    }
-    m_wake.notify_all();
-    for (auto& t : m_workers) t.join();
+    std::deque<std::function<void()>> dropped;
+    std::unique_lock hold(m_mutex);
+    m_stopping = true;
+    dropped.swap(m_queue);
+    m_ended.wait(hold, [&] { return m_workers == 0; });
 }
 
 void DesktopThumbnails::work() {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock hold(m_mutex);
-            m_wake.wait(hold, [&] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping) return;
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
+    std::unique_lock hold(m_mutex);
+    while (!m_stopping && !m_queue.empty()) {
+        auto job = std::move(m_queue.front());
+        m_queue.pop_front();
+        hold.unlock();
         job();
+        job = nullptr;
+        hold.lock();
     }
+    --m_workers;
+    m_ended.notify_all();
 }
 
 Cancellable DesktopThumbnails::generate(const ThumbnailRequest& request, std::function<void(std::optional<Bitmap>)> completion) {
@@ -190,8 +187,15 @@ Cancellable DesktopThumbnails::generate(const ThumbnailRequest& request, std::fu
     {
         std::lock_guard hold(m_mutex);
         m_queue.push_back(std::move(job));
+        // A worker that finds the queue empty ends, so a quiet app holds none; up to the limit a request
+        // starts one, in case those running are busy.
+        if (m_workers < workerLimit) {
+            std::thread worker([this] { work(); });
+            pthread_setname_np(worker.native_handle(), "thumbnails");
+            worker.detach();
+            ++m_workers;
+        }
     }
-    m_wake.notify_one();
     return Cancellable([cancelled] { *cancelled = true; });
 }
 

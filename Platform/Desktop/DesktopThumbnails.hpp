@@ -20,8 +20,8 @@ class ImageCodec;
 namespace tarnwick::platform::desktop {
 
 // Thumbnails of images and PDF documents. A picture another program already made in the freedesktop
-// thumbnail cache (x-large, then large) is taken when it still describes the file; otherwise two worker
-// threads render it: images through the codec's scaled read with their orientation applied, a PDF's first
+// thumbnail cache (x-large, then large) is taken when it still describes the file; otherwise up to two
+// worker threads ("thumbnails", started by requests, ended when none are left) render it: images through the codec's scaled read with their orientation applied, a PDF's first
 // page through poppler. The picture fits the request's box in pixels, at most 320 on its longer side. The
 // freedesktop cache is read, never written. Any other file has none.
 class DesktopThumbnails final : public Thumbnails {
@@ -54,14 +54,15 @@ public:
     static std::optional<RegularFile> readRegularFile(const std::filesystem::path& file, std::uint64_t limit, bool followLinks);
 
 private:
+    static constexpr int workerLimit = 2;
     void work();
 
     std::shared_ptr<const ImageCodec> m_codec;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    std::condition_variable m_ended;
     std::deque<std::function<void()>> m_queue;
     bool m_stopping { false };
-    std::vector<std::thread> m_workers;
+    int m_workers { 0 };  // running, each until the queue is empty
 };
 
 }

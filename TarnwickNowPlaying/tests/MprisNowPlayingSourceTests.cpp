@@ -18,6 +18,7 @@
 #include "TarnwickNowPlaying/NowPlayingHelper.hpp"
 #include "TarnwickNowPlaying/testsupport/FakeMprisPlayer.hpp"
 #include "TarnwickNowPlaying/testsupport/TestSupport.hpp"
+#include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 
 namespace tarnwick {
@@ -261,6 +262,43 @@ TEST(NowPlayingTool, ReadsThePlayingPlayerOfTwoOnTheSessionBus) {
     tool->process.closeInput();
     ASSERT_TRUE(loop.runUntil([&] { return tool->exit.has_value(); }));
     EXPECT_TRUE(tool->exit->succeeded());
+}
+
+// The benchmarks' scripted player, as the built tool reads it: its one track with its cover, stopped until
+// told to play, and each command it takes seen as a player's change.
+TEST(ScriptedPlayer, PlaysAndPausesItsTrackWithItsCoverOnCommand) {
+    VirtualRunLoop loop;
+    test::PrivateBus bus(loop);
+    ASSERT_FALSE(bus.address().empty());
+    const auto cover = test::TemporaryHome::current()->path() / "cover.png";
+    std::ofstream(cover) << "PNGDATA";
+    const std::map<std::string, std::string> environment { { "DBUS_SESSION_BUS_ADDRESS", bus.address() } };
+    test::RunningChild player(test::buildFolder() / "TarnwickNowPlaying" / "tarnwick-scripted-player",
+                              { cover.string(), "90" }, environment, loop);
+    ASSERT_TRUE(player.started.ok());
+    ASSERT_TRUE(loop.runUntil([&] { return !player.lines.empty() || player.exit; }));
+    ASSERT_EQ(player.lines, (std::vector<std::string> { "ready" })) << testing::PrintToString(player.errorLines);
+
+    auto tool = test::startTool(loop, environment);
+    const auto& out = tool->lines;
+    const auto last = [&] { return out.empty() ? json() : json::parse(out.back()); };
+    ASSERT_TRUE(loop.runUntil([&] { return !out.empty() && last().contains("artwork"); }));
+    EXPECT_EQ(last().at("title"), "Blue Train");
+    EXPECT_EQ(last().at("artwork"), "UE5HREFUQQ==");
+    EXPECT_EQ(last().at("duration"), 90);
+    EXPECT_EQ(last().at("isPlaying"), false);
+    EXPECT_EQ(last().at("bundleID"), "tarnwick-scripted-player");
+
+    for (const auto& [command, playing] : { std::pair { "play", true }, std::pair { "pause", false } }) {
+        player.process.write(std::string(command) + "\n");
+        ASSERT_TRUE(loop.runUntil([&] { return last().at("isPlaying") == playing; })) << command;
+    }
+    EXPECT_EQ(player.lines, (std::vector<std::string> { "ready", "Playing", "Paused" }));
+
+    player.process.closeInput();
+    tool->process.closeInput();
+    ASSERT_TRUE(loop.runUntil([&] { return player.exit && tool->exit; }));
+    EXPECT_TRUE(player.exit->succeeded());
 }
 
 // Three million artists are read in one pass, and only the first of them kept.

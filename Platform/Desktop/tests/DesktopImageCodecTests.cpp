@@ -158,6 +158,42 @@ TEST_F(DesktopThumbnailsTest, ImageFilesGiveThumbnailsOfAtMostThreeHundredTwenty
     std::filesystem::remove_all(dir);
 }
 
+// This process's threads, and those of them with this name.
+int threadsOfThisProcess(const char* named = nullptr) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        count += !named || comm == named;
+    }
+    return count;
+}
+
+// The workers start with a request and end when none is left: a quiet app holds no thumbnail thread.
+TEST_F(DesktopThumbnailsTest, WorkersLiveOnlyWhileThereAreRequests) {
+    const auto dir = std::filesystem::temp_directory_path() / ("thumbs-idle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString((dir / "photo.png").string())));
+    const int before = threadsOfThisProcess();
+    DesktopThumbnails thumbnails(std::make_shared<DesktopImageCodec>());
+    EXPECT_LE(threadsOfThisProcess(), before) << "no worker before the first request";
+    for (int round = 0; round < 2; ++round) {
+        std::optional<Bitmap> answer;
+        bool answered = false;
+        const Cancellable request = thumbnails.generate({ dir / "photo.png", { 32, 32 }, 1 }, [&](std::optional<Bitmap> b) {
+            answer = std::move(b);
+            answered = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return answered; })) << round;
+        EXPECT_TRUE(answer) << round;
+        EXPECT_TRUE(waitFor([] { return threadsOfThisProcess("thumbnails") == 0; })) << "ended with the work, " << round;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(DesktopImageCodecTest, ACanvasDrawsAtItsScaleAndHandsThePictureBack) {
     auto canvas = codec.makeCanvas({ 10, 10 }, 2);
     canvas->fill(Path::rect({ 5, 0, 5, 10 }), Color::rgb(1, 0, 0));
