@@ -51,18 +51,18 @@ struct Grid {
     }
 };
 
-class DamageTest : public ::testing::Test {
+// A Sim panel that shows a root, drawn once whole; `displayed` draws what comes next.
+class SimPanelTest : public ::testing::Test {
 protected:
-    DamageTest() {
+    void show(const std::shared_ptr<Root>& root, Size size) {
         platform::PanelConfiguration config;
-        config.contentRect = { 0, 0, 600, 320 };
+        config.contentRect = { 0, 0, size.width, size.height };
         panel = std::static_pointer_cast<platform::sim::SimPanel>(sim.panels.makePanel(config));
         panel->setContent(root);
-        root->layout({ 600, 320 });
+        root->layout(size);
         platform::sim::RecordingCanvas first;
         EXPECT_TRUE(panel->display(first));
     }
-
     // What the panel draws next, and whether it drew.
     std::pair<bool, platform::sim::RecordingCanvas> displayed() {
         loop.runUntilIdle();
@@ -70,14 +70,20 @@ protected:
         const bool drew = panel->display(canvas);
         return { drew, std::move(canvas) };
     }
-    Rect frameOf(const std::string& text) const { return testing::findAll(*root, testing::text(text)).at(0).frame(); }
 
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     platform::sim::FixedMetricTextShaper shaper;
     Board board;
-    std::shared_ptr<Root> root = std::make_shared<Root>(Grid { board }, shaper, &loop.main());
     std::shared_ptr<platform::sim::SimPanel> panel;
+};
+
+class DamageTest : public SimPanelTest {
+protected:
+    DamageTest() { show(root, { 600, 320 }); }
+    Rect frameOf(const std::string& text) const { return testing::findAll(*root, testing::text(text)).at(0).frame(); }
+
+    std::shared_ptr<Root> root = std::make_shared<Root>(Grid { board }, shaper, &loop.main());
 };
 
 TEST_F(DamageTest, AChangedTextIsAllThatIsDrawnAgain) {
@@ -198,32 +204,13 @@ struct CountedRows {
     }
 };
 
-class QuietUpdateTest : public ::testing::Test {
+class QuietUpdateTest : public SimPanelTest {
 protected:
-    QuietUpdateTest() {
-        platform::PanelConfiguration config;
-        config.contentRect = { 0, 0, 400, 220 };
-        panel = std::static_pointer_cast<platform::sim::SimPanel>(sim.panels.makePanel(config));
-        panel->setContent(root);
-        root->layout({ 400, 220 });
-        platform::sim::RecordingCanvas first;
-        EXPECT_TRUE(panel->display(first));
-    }
-    std::pair<bool, platform::sim::RecordingCanvas> displayed() {
-        loop.runUntilIdle();
-        platform::sim::RecordingCanvas canvas;
-        const bool drew = panel->display(canvas);
-        return { drew, std::move(canvas) };
-    }
+    QuietUpdateTest() { show(root, { 400, 220 }); }
 
-    VirtualRunLoop loop;
-    platform::sim::SimMachine sim { loop };
-    platform::sim::FixedMetricTextShaper shaper;
-    Board board;
     Poke poke;
     int counter { 0 };
     std::shared_ptr<Root> root = std::make_shared<Root>(CountedRows { &board, &poke, &counter }, shaper, &loop.main());
-    std::shared_ptr<platform::sim::SimPanel> panel;
 };
 
 TEST_F(QuietUpdateTest, AnAnnouncementThatChangesNothingRecordsNothingAgain) {

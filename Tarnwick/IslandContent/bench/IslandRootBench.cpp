@@ -61,6 +61,17 @@ double milliseconds(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// A track ten minutes long, a minute in, playing.
+NowPlayingState playingTrack() {
+    NowPlayingState track;
+    track.title = "Blue Train";
+    track.artist = "Quintet";
+    track.duration = 643;
+    track.elapsed = 61;
+    track.isPlaying = true;
+    return track;
+}
+
 NotchGeometry notched(double scale) {
     const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::builtInWithNotch({ 1512, 982 }, { 200, 38 }), 1, { 0, 0 });
     NotchGeometry g(&screen);
@@ -237,13 +248,7 @@ void tilesAndHomePage() {
         std::snprintf(name, sizeof name, "expanded at %.2f, the full home page", scale);
         frame(name, scale, false, [onPage](Island& i) {
             onPage(i, { S::nowPlaying, S::actions, S::recents, S::widgets });
-            NowPlayingState track;
-            track.title = "Blue Train";
-            track.artist = "Quintet";
-            track.duration = 643;
-            track.elapsed = 61;
-            track.isPlaying = true;
-            i.model->nowPlaying = track;
+            i.model->nowPlaying = playingTrack();
         });
     }
 }
@@ -309,12 +314,7 @@ void playing() {
         VirtualRunLoop loop;
         platform::sim::SimMachine sim { loop };
         Island island(loop, 1, false);
-        NowPlayingState track;
-        track.title = "Blue Train";
-        track.artist = "Quintet";
-        track.duration = 643;
-        track.elapsed = 61;
-        track.isPlaying = true;
+        const NowPlayingState track = playingTrack();
         if (open) island.presentation->togglePin();
         loop.runUntilIdle();
         island.show();

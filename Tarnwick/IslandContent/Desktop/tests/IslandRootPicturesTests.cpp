@@ -128,16 +128,8 @@ protected:
         model->surfacePreferences = prefs;
         presentation->togglePin();
         loop.runUntilIdle();
-        const double f = presentation->effectiveScale();
-        const Size island = presentation->islandSize();
-        panel = { island.width * f + 120, island.height * f + 60 };
-        laid = std::make_unique<testing::LaidOutView>(View(view()), ProposedSize { panel.width, panel.height }, Environment {}, &shaper, &loop.main());
-        loop.runUntilIdle();
-        loop.advance(2);
-        loop.runUntilIdle();
-        store = QImage(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
-        store.fill(Qt::transparent);
-        drawFrame(true);
+        layOut();
+        settleAndDrawWhole();
     }
     // The island compact or open in its panel, a track playing (or none) for two seconds, the first frame drawn whole.
     void play(bool pinned, bool playing = true) {
@@ -147,10 +139,7 @@ protected:
         if (pinned) presentation->togglePin();
         presentation->expandedPage = IslandExpandedPage(0);
         loop.runUntilIdle();
-        const double f = presentation->effectiveScale();
-        const Size island = presentation->islandSize();
-        panel = { island.width * f + 120, island.height * f + 60 };
-        laid = std::make_unique<testing::LaidOutView>(View(view()), ProposedSize { panel.width, panel.height }, Environment {}, &shaper, &loop.main());
+        layOut();
         model->start();
         loop.runUntilIdle();
         NowPlayingState track;
@@ -160,6 +149,17 @@ protected:
         track.elapsed = 61;
         track.isPlaying = true;
         if (playing) model->nowPlaying = track;
+        settleAndDrawWhole();
+    }
+    // The view in a panel the island's size with room for its shoulders and shadow.
+    void layOut() {
+        const double f = presentation->effectiveScale();
+        const Size island = presentation->islandSize();
+        panel = { island.width * f + 120, island.height * f + 60 };
+        laid = std::make_unique<testing::LaidOutView>(View(view()), ProposedSize { panel.width, panel.height }, Environment {}, &shaper, &loop.main());
+    }
+    // Two seconds on, every animation landed, the first frame drawn whole.
+    void settleAndDrawWhole() {
         loop.runUntilIdle();
         loop.advance(2);
         loop.runUntilIdle();
