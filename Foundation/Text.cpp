@@ -140,6 +140,8 @@ std::string folding(std::string_view text, unsigned options, std::string_view lo
     return utf8(s);
 }
 
+std::string lowercased(std::string_view text) { return utf8(unicode(text).toLower(icu::Locale::getRoot())); }
+
 std::string normalized(std::string_view text, NormalizationForm form) { return utf8(normalize(unicode(text), form)); }
 
 namespace {

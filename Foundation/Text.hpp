@@ -35,6 +35,9 @@ enum FoldOptions : unsigned {
 // The text with case, diacritics and/or character widths folded away ("Ünïcode" → "unicode").
 std::string folding(std::string_view text, unsigned options, std::string_view locale = posixLocale);
 
+// Unicode lower-case mapping, the same in every locale ("Straße" stays "straße", unlike folding).
+std::string lowercased(std::string_view text);
+
 enum class NormalizationForm { nfc, nfd, nfkc, nfkd };
 std::string normalized(std::string_view text, NormalizationForm form);
 

@@ -22,6 +22,12 @@ TEST(Text, FoldsCaseAndDiacriticsInThePosixLocale) {
     EXPECT_EQ(folding("I", caseInsensitive, "tr_TR"), "\u0131");
 }
 
+TEST(Text, LowerCasesWithoutFoldingOrLocale) {
+    EXPECT_EQ(lowercased("COM.Example.ÉTÉ"), "com.example.été");
+    EXPECT_EQ(lowercased("Straße"), "straße");
+    EXPECT_EQ(lowercased("I"), "i");  // not the Turkish dotless i, whatever the user's locale
+}
+
 TEST(Text, NormalisationForms) {
     const std::string decomposed = "e\u0301";
     EXPECT_EQ(normalized(decomposed, NormalizationForm::nfc), "\u00e9");
