@@ -34,9 +34,9 @@ void verifyFingerprint(const fs::path& url, const std::string& fingerprint, cons
     if (must(fingerprintItem(url, cancellation, true)) != fingerprint) fail(FilesBackendError::changed(url));
 }
 
-class Transaction {
+class FileTransaction {
 public:
-    Transaction(const fs::path& source, const fs::path& destination, platform::FileCoordinator& coordinator,
+    FileTransaction(const fs::path& source, const fs::path& destination, platform::FileCoordinator& coordinator,
                 const FilesCancellation& cancellation, const FilesTrayEntry& entry,
                 const std::optional<FilesIdentity>& replacing, FilesOperationKind kind, const fs::path& directory,
                 const std::optional<std::string>& expectedFingerprint, const FilesProgress& progress)
@@ -317,7 +317,7 @@ Result<FilesMutationResult> runFileTransaction(const fs::path& source, const fs:
                                                const std::optional<std::string>& expectedFingerprint,
                                                const FilesProgress& progress) {
     return catching([&] {
-        return Transaction(source, destination, coordinator, cancellation, entry, replacing, kind, directory,
+        return FileTransaction(source, destination, coordinator, cancellation, entry, replacing, kind, directory,
                            expectedFingerprint, progress)
             .run();
     });

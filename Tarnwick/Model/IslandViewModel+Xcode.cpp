@@ -11,7 +11,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr const char* selectedRunDestinationKey = "tarnwick.selectedRunDestination.v1";
+constexpr const char* xcodeRunDestinationKey = "tarnwick.selectedRunDestination.v1";
 // The waits before asking again for destinations that have not arrived, by attempt.
 constexpr std::array<double, 4> destinationRetryDelays { 0.5, 1.0, 1.75, 2.5 };
 
@@ -28,14 +28,14 @@ void IslandViewModel::selectXcodeScheme(const std::string& scheme) {
     xcodeRunDestinations = std::vector<std::string> {};
     selectedXcodeRunDestination = std::nullopt;
     pendingRestoreDestination.reset();
-    UserDefaults::standard().removeObject(selectedRunDestinationKey);
+    UserDefaults::standard().removeObject(xcodeRunDestinationKey);
     sendXcodeSelection("active scheme", "scheme", scheme, 0.5);
 }
 
 void IslandViewModel::selectXcodeRunDestination(const std::string& destination) {
     ++xcodeContextRefreshID;
     selectedXcodeRunDestination = destination;
-    UserDefaults::standard().set(selectedRunDestinationKey, destination);
+    UserDefaults::standard().set(xcodeRunDestinationKey, destination);
     sendXcodeSelection("active run destination", "run destination", destination, 0);
 }
 
