@@ -2,10 +2,12 @@
 #include <functional>
 
 #include "Tarnwick/Communication/CommunicationActivity.hpp"
+#include "Tarnwick/Communication/CommunicationIntegrationStatus.hpp"
 
 namespace tarnwick {
 
-enum class MessagesIntegrationStatus { disabled, enabled, unavailable };
+struct MessagesIntegrationSource;
+using MessagesIntegrationStatus = DatabaseIntegrationStatus<MessagesIntegrationSource>;
 
 // Incoming messages. The Messages reader joins with the Messages work; created empty, it starts nothing.
 class MessagesService {

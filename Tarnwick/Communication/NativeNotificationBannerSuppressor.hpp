@@ -37,7 +37,7 @@ public:
     const std::vector<std::string>& disarmed() const { return m_disarmed; }
     // The system's banner of this notification is to be covered once it shows; recorded likewise until the
     // covering joins.
-    void arm(const AppNotificationState& notification) { m_armed.push_back(notification.stateID()); }
+    void arm(const AppNotificationState& notification) { m_armed.push_back(notification.id()); }
     const std::vector<std::string>& armed() const { return m_armed; }
     const std::vector<StopOptions>& stops() const { return m_stops; }
     int observerRemovalCount() const { return m_observerRemovals; }
@@ -49,12 +49,5 @@ private:
     std::vector<std::string> m_disarmed;
     std::vector<std::string> m_armed;
 };
-
-// The identifier of the system banner an activity stands for: a notification's state identifier. A message
-// maps to its Messages notification once the notification capture can look that up; until then none.
-std::optional<std::string> nativeNotificationStateID(const CommunicationActivity& activity);
-// The previous activity's banner identifier when the next one has none or another one.
-std::optional<std::string> nativeBannerStateIDToDisarm(const std::optional<CommunicationActivity>& previous,
-                                                       const std::optional<CommunicationActivity>& next);
 
 }

@@ -16,7 +16,7 @@ public:
 
     // A notification reached the island. Until the self-test joins with the notification capture, the
     // service keeps the state identifiers it was told of.
-    void observeCapture(const AppNotificationState& notification) { m_captured.push_back(notification.stateID()); }
+    void observeCapture(const AppNotificationState& notification) { m_captured.push_back(notification.id()); }
     const std::vector<std::string>& captured() const { return m_captured; }
 
 private:

@@ -31,17 +31,6 @@ void NotificationHeaderPreviewPolicy::setHovered(bool hovered, double now) {
     isHovered = hovered;
 }
 
-std::string nativeNotificationStateID(const AppNotificationState& n) {
-    if (n.liveDeliveryID) return *n.liveDeliveryID;
-    return n.bundleIdentifier + "|" + std::to_string(n.rowID) + "|" + n.identifier;
-}
-
-std::string deliveryID(const CommunicationActivity& activity) {
-    if (const auto* m = std::get_if<MessageCommunicationState>(&activity)) return m->messageGUID;
-    if (const auto* n = std::get_if<AppNotificationState>(&activity)) return nativeNotificationStateID(*n);
-    return std::get<CallCommunicationState>(activity).callID;
-}
-
 bool isPracticeSample(const CommunicationActivity& activity) {
     if (const auto* m = std::get_if<MessageCommunicationState>(&activity))
         return m->isPreview && m->messageGUID.starts_with(practicePrefix);

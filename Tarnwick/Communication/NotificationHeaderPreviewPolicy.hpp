@@ -12,6 +12,7 @@ struct NotificationHeaderPreviewPolicy {
     enum class Route { none, deferredHeader, header, expired, fullCard };
     static constexpr double lifetime = 4;
 
+    // The card identity it follows (communicationActivityID).
     std::optional<std::string> deliveryID;
     Route route { Route::none };
     int additionalArrivalCount { 0 };
@@ -28,10 +29,6 @@ struct NotificationHeaderPreviewPolicy {
     bool operator==(const NotificationHeaderPreviewPolicy&) const = default;
 };
 
-// The card identity the policy follows: a message's GUID, a notification's state id, a call's id.
-std::string deliveryID(const CommunicationActivity& activity);
-// A notification's state id: its live delivery id, else "bundle|row|identifier".
-std::string nativeNotificationStateID(const AppNotificationState& notification);
 // A lesson's sample card: a preview whose identifier starts with "tarnwick.practice.".
 bool isPracticeSample(const CommunicationActivity& activity);
 

@@ -9,16 +9,6 @@
 
 namespace tarnwick {
 
-// A live notification seen by the system before the island showed it.
-struct NativeNotificationPendingReceipt {
-    std::string bundleIdentifier;
-    std::optional<std::string> requestIdentifierFingerprint;
-    std::string liveDeliveryID;
-    Date observedAt;
-    std::string contentFingerprint;
-    bool operator==(const NativeNotificationPendingReceipt&) const = default;
-};
-
 // The notification history as stored: the entries, the identifiers the user removed (with when), the date
 // before which the user cleared everything, and the pending live receipts.
 struct NotificationHistorySnapshot {

@@ -62,10 +62,10 @@ MessageCommunicationView ContentView::messageCard(const MessageCommunicationStat
 }
 
 AppNotificationView ContentView::notificationCard(const AppNotificationState& state) const {
-    const std::string stateID = state.stateID();
+    const std::string stateID = state.id();
     const auto isCurrent = [stateID](const CommunicationActivity& activity) {
         const auto* notification = std::get_if<AppNotificationState>(&activity);
-        return notification && notification->stateID() == stateID;
+        return notification && notification->id() == stateID;
     };
     const NotchGeometry& geometry = presentation->geometry.get();
     const double n = cardHiddenTopInset();

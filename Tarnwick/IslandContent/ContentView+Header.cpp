@@ -111,9 +111,7 @@ double ContentView::headerNotchZoneMinimumWidth() const {
 std::optional<std::string> ContentView::headerPreviewIdentity() const {
     const auto activity = presentation->headerPreviewCommunication();
     if (!activity) return std::nullopt;
-    if (const auto* m = std::get_if<MessageCommunicationState>(&*activity)) return m->messageGUID;
-    if (const auto* n = std::get_if<AppNotificationState>(&*activity)) return n->stateID();
-    return std::get<CallCommunicationState>(*activity).callID;
+    return communicationActivityID(*activity);
 }
 
 ui::View ContentView::expandedHeader(bool reduceMotion) const {

@@ -59,7 +59,7 @@ bool ContentView::showsCallVideoPane() const {
 
 std::optional<std::string> ContentView::communicationKey() const {
     const auto& activity = model->communicationActivity.get();
-    return activity ? IslandViewModel::communicationCardIdentity(*activity) : std::nullopt;
+    return activity ? std::optional(communicationActivityID(*activity)) : std::nullopt;
 }
 
 std::optional<std::string> ContentView::accessoryCardKey() const {

@@ -137,8 +137,8 @@ void IslandViewModel::pruneNotificationHistory(bool force) {
     const bool countChanged = history.size() != countBefore;
     if (countChanged) {
         std::set<std::string> kept;
-        for (const auto& n : history) kept.insert(n.stateID());
-        std::erase_if(notificationQueue, [&](const AppNotificationState& n) { return !kept.contains(n.stateID()); });
+        for (const auto& n : history) kept.insert(n.id());
+        std::erase_if(notificationQueue, [&](const AppNotificationState& n) { return !kept.contains(n.id()); });
         notificationHistory = std::move(history);
     }
     const bool changed = countChanged || removedNotificationHistoryIDs != removedBefore

@@ -7,16 +7,10 @@
 
 namespace tarnwick {
 
-std::optional<std::string> IslandViewModel::communicationCardIdentity(const CommunicationActivity& activity) {
-    if (const auto* message = std::get_if<MessageCommunicationState>(&activity)) return message->messageGUID;
-    if (const auto* notification = std::get_if<AppNotificationState>(&activity)) return notification->stateID();
-    return std::get<CallCommunicationState>(activity).callID;
-}
-
 void IslandViewModel::setCommunicationActivity(std::optional<CommunicationActivity> next) {
     const auto& previous = communicationActivity.get();
-    const auto before = previous ? communicationCardIdentity(*previous) : std::nullopt;
-    const auto after = next ? communicationCardIdentity(*next) : std::nullopt;
+    const auto before = previous ? std::optional(communicationActivityID(*previous)) : std::nullopt;
+    const auto after = next ? std::optional(communicationActivityID(*next)) : std::nullopt;
     // A revision of the same card (new text, a name filled in, a call answered) keeps the expansion.
     if (before != after) isCommunicationUserExpanded = false;
     if (const auto stateID = nativeBannerStateIDToDisarm(previous, next))
@@ -60,9 +54,8 @@ void IslandViewModel::dismissCommunicationActivity() {
 }
 
 AppNotificationState IslandViewModel::notificationRecord(const MessageCommunicationState& message) {
-    AppNotificationState record;
-    record.identifier = message.messageGUID;
-    record.bundleIdentifier = "com.apple.MobileSMS";
+    AppNotificationState record = messagesNotification(message);
+    // A sample message's stand-in stays a sample, so that it is neither captured nor covered.
     record.isPreview = message.isPreview;
     return record;
 }
@@ -71,7 +64,7 @@ void IslandViewModel::markVisibleCommunicationSeen() {
     if (!isCommunicationAnnouncementVisible) return;
     const auto& activity = communicationActivity.get();
     if (!activity || std::holds_alternative<CallCommunicationState>(*activity)) return;
-    if (const auto id = communicationCardIdentity(*activity)) seenCommunicationIDs.push_back(*id);
+    seenCommunicationIDs.push_back(communicationActivityID(*activity));
     noteVisibleCommunication();
 }
 

@@ -11,8 +11,8 @@ std::optional<std::filesystem::path> IslandViewModel::notificationAppURL(const A
 }
 
 void IslandViewModel::removeNotificationFromHistory(const AppNotificationState& notification) {
-    const std::string id = notification.stateID();
-    const auto sameID = [&id](const AppNotificationState& n) { return n.stateID() == id; };
+    const std::string id = notification.id();
+    const auto sameID = [&id](const AppNotificationState& n) { return n.id() == id; };
     if (auto practice = practiceNotifications.get()) {
         std::erase_if(*practice, sameID);
         practiceNotifications = std::move(practice);
@@ -29,7 +29,7 @@ void IslandViewModel::removeNotificationFromHistory(const AppNotificationState& 
     }
     const auto& shown = communicationActivity.get();
     const auto* card = shown ? std::get_if<AppNotificationState>(&*shown) : nullptr;
-    if (card && card->stateID() == id) dismissCommunicationActivity();
+    if (card && card->id() == id) dismissCommunicationActivity();
 }
 
 void IslandViewModel::markNotificationsSeen() {

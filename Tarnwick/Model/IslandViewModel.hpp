@@ -374,7 +374,6 @@ public:
     // The one writer of the communication card: hands over expansion and the banner cover, then assigns.
     void setCommunicationActivity(std::optional<CommunicationActivity> next);
     bool isCommunicationUserExpanded { false };
-    static std::optional<std::string> communicationCardIdentity(const CommunicationActivity& activity);
     // Re-arms the dismissal of the current communication: gone 2.5 s later.
     static constexpr double communicationDismissDelay = 2.5;
     void scheduleCommunicationDismiss();

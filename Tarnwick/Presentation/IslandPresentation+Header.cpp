@@ -15,7 +15,7 @@ bool mayUseHeader(const CommunicationActivity& activity) {
 }
 
 bool matches(const NotificationBannerHoverState& hover, const AppNotificationState& n) {
-    return hover.id == nativeNotificationStateID(n) && hover.title == n.title && hover.body == n.body;
+    return hover.id == n.id() && hover.title == n.title && hover.body == n.body;
 }
 
 }
@@ -42,7 +42,7 @@ void IslandPresentation::updateHeaderCommunicationPolicy(const std::optional<Com
     NotificationHeaderPreviewPolicy policy;
     if (activity) {
         const bool eligible = mayUseHeader(*activity);
-        const std::string id = deliveryID(*activity);
+        const std::string id = communicationActivityID(*activity);
         policy = headerCommunicationPolicy.get();
         if (policy.route == Route::header && policy.deadline && now >= *policy.deadline) policy.expire();
         bool fit = true;
@@ -116,7 +116,7 @@ bool IslandPresentation::isHeaderPreviewOnly() const {
     if (!showsPopups.get()) return false;
     const auto& policy = headerCommunicationPolicy.get();
     const auto& activity = m_model.communicationActivity.get();
-    const std::optional<std::string> current = activity ? std::optional(deliveryID(*activity)) : std::nullopt;
+    const std::optional<std::string> current = activity ? std::optional(communicationActivityID(*activity)) : std::nullopt;
     if (current != policy.deliveryID) return false;
     return policy.route == Route::deferredHeader || policy.route == Route::header || policy.route == Route::expired;
 }
@@ -174,7 +174,7 @@ bool IslandPresentation::isHoveringNotification(const std::string& id) const {
     const auto& activity = m_model.communicationActivity.get();
     const auto* n = activity ? std::get_if<AppNotificationState>(&*activity) : nullptr;
     const auto& hover = notificationHoverState.get();
-    return n && deliveryID(*activity) == id && hover && matches(*hover, *n);
+    return n && communicationActivityID(*activity) == id && hover && matches(*hover, *n);
 }
 
 void IslandPresentation::presentCommunicationCard() {
@@ -211,10 +211,10 @@ void IslandPresentation::updateNotificationHover(const AppNotificationState& not
     if (!isShowingCommunication()) return;
     const auto& activity = m_model.communicationActivity.get();
     const auto* shown = activity ? std::get_if<AppNotificationState>(&*activity) : nullptr;
-    if (!shown || nativeNotificationStateID(*shown) != nativeNotificationStateID(notification)
+    if (!shown || shown->id() != notification.id()
         || shown->title != notification.title || shown->body != notification.body)
         return;
-    NotificationBannerHoverState next { nativeNotificationStateID(notification), notification.title,
+    NotificationBannerHoverState next { notification.id(), notification.title,
                                         notification.body, height };
     if (current != next) notificationHoverState = next;
 }

@@ -119,7 +119,7 @@ void IslandController::notificationCardReleased(const std::string& stateID) {
         IslandViewModel& model = *c.m_model;
         const auto& activity = model.communicationActivity.get();
         const auto* notification = activity ? std::get_if<AppNotificationState>(&*activity) : nullptr;
-        if (!notification || notification->stateID() != stateID) return;
+        if (!notification || notification->id() != stateID) return;
         if (model.usesHeaderCommunicationPreview) return;
         for (const auto& p : c.presentations()) {
             // The pointer still rests on the card.

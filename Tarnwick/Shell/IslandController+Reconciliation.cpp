@@ -32,7 +32,7 @@ bool hasSuspendingPreview(const std::vector<std::shared_ptr<IslandPresentation>>
 
 std::optional<std::string> IslandController::communicationIdentity(const std::optional<CommunicationActivity>& activity) {
     if (!activity) return std::nullopt;
-    return deliveryID(*activity);
+    return communicationActivityID(*activity);
 }
 
 std::optional<std::string> IslandController::accessoryPreviewKey(const std::optional<AccessoryConnectionSnapshot>& card) {

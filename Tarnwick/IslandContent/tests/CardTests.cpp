@@ -30,7 +30,7 @@ struct Cards : test::IslandContentFixture {
 };
 
 TEST_F(Cards, EachCardIsHandedItsStateAndTheNotchItKeepsFree) {
-    const MessageCommunicationState message { "m1", "chat", false };
+    const MessageCommunicationState message { .messageGUID = "m1", .chatGUID = "chat" };
     model->messageReplyDraft = std::string("On my way");
     model->messageReplyError = std::string("Not sent");
     const auto messageCard = view.messageCard(message);
@@ -48,7 +48,7 @@ TEST_F(Cards, EachCardIsHandedItsStateAndTheNotchItKeepsFree) {
     EXPECT_EQ(noteCard.maximumContentHeight, 982 - 38 - 48);
 
     model->callActionError = std::string("Busy");
-    const auto callCard = view.callCard({ "c1", true, false });
+    const auto callCard = view.callCard({ .callID = "c1", .showsVideoPane = true });
     EXPECT_EQ(callCard.state.callID, "c1");
     EXPECT_EQ(callCard.actionError, "Busy");
     EXPECT_EQ(callCard.camera, model->callCameraPreview.get());
@@ -86,7 +86,7 @@ TEST_F(Cards, OnlyAMeasuredMessageHeightAboveOneThatDiffersIsStored) {
     EXPECT_EQ(announcements, 1);
 
     // The card hands its height up as it is laid out.
-    show(MessageCommunicationState { "m1", "chat", false });
+    show(MessageCommunicationState { .messageGUID = "m1", .chatGUID = "chat", .isPreview = false });
     ui::testing::LaidOutView card(view.communicationCard(*model->communicationActivity.get()), ui::ProposedSize(366.0, 120.0), island(),
                                   nullptr, &loop.main());
     loop.runUntilIdle();
@@ -95,16 +95,16 @@ TEST_F(Cards, OnlyAMeasuredMessageHeightAboveOneThatDiffersIsStored) {
 
 TEST_F(Cards, StaleCardClosuresDoNothingOnceANewerActivityReplacedTheirs) {
     // Message: hold and dismiss act only on their own message.
-    show(MessageCommunicationState { "m1", "", false });
-    const auto oldMessage = view.messageCard({ "m1", "", false });
-    show(MessageCommunicationState { "m2", "", false });
+    show(MessageCommunicationState { .messageGUID = "m1", .chatGUID = "", .isPreview = false });
+    const auto oldMessage = view.messageCard({ .messageGUID = "m1" });
+    show(MessageCommunicationState { .messageGUID = "m2", .chatGUID = "", .isPreview = false });
     armDismissal();
     oldMessage.onHold();
     EXPECT_TRUE(model->isCommunicationDismissPending());
     oldMessage.onDismiss();
     oldMessage.onRelease();
     EXPECT_TRUE(model->communicationActivity.get());
-    view.messageCard({ "m2", "", false }).onHold();
+    view.messageCard({ .messageGUID = "m2" }).onHold();
     EXPECT_FALSE(model->isCommunicationDismissPending());
 
     // Notification: matched by bundle, row and identifier when it has no live delivery.
@@ -136,9 +136,9 @@ TEST_F(Cards, TheCardChosenFollowsTheActivitysKind) {
         CommunicationActivity activity;
         const char* view;
     } cases[] = {
-        { MessageCommunicationState { "m1", "", false }, "MessageCommunicationView" },
+        { MessageCommunicationState { .messageGUID = "m1", .chatGUID = "", .isPreview = false }, "MessageCommunicationView" },
         { notification("a"), "AppNotificationView" },
-        { CallCommunicationState { "c1", false, false }, "CallCommunicationView" },
+        { CallCommunicationState { .callID = "c1", .isPreview = false, .showsVideoPane = false }, "CallCommunicationView" },
     };
     for (const auto& c : cases) {
         ui::testing::LaidOutView card(view.communicationCard(c.activity), ui::ProposedSize(366.0, 120.0), island(), nullptr, &loop.main());

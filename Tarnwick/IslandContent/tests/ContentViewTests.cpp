@@ -40,8 +40,8 @@ protected:
         s.isPlaying = true;
         return s;
     }
-    static CommunicationActivity message(std::string guid) { return MessageCommunicationState { std::move(guid), "chat", false }; }
-    static CommunicationActivity call(std::string id) { return CallCommunicationState { std::move(id), false, false }; }
+    static CommunicationActivity message(std::string guid) { return MessageCommunicationState { .messageGUID = std::move(guid), .chatGUID = "chat", .isPreview = false }; }
+    static CommunicationActivity call(std::string id) { return CallCommunicationState { .callID = std::move(id), .isPreview = false, .showsVideoPane = false }; }
     static CommunicationActivity notification() {
         AppNotificationState n;
         n.rowID = 7;

@@ -70,7 +70,7 @@ protected:
         const CommunicationActivity activity = note("d1");
         model->communicationActivity = activity;
         NotificationHeaderPreviewPolicy policy;
-        policy.deliveryID = deliveryID(activity);
+        policy.deliveryID = communicationActivityID(activity);
         policy.route = NotificationHeaderPreviewPolicy::Route::header;
         presentation->headerCommunicationPolicy = policy;
     }

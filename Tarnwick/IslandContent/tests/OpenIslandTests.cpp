@@ -164,7 +164,7 @@ TEST_F(OpenIslandTest, RemovingANotificationTakesItOutOfTheHistoryForGood) {
     model->removeNotificationFromHistory(a);
     ASSERT_EQ(model->notificationHistory->size(), 1u);
     EXPECT_EQ(model->notificationHistory->front(), b);
-    EXPECT_TRUE(model->removedNotificationHistoryIDs.contains(a.stateID()));
+    EXPECT_TRUE(model->removedNotificationHistoryIDs.contains(a.id()));
     model->practiceNotifications = std::vector { a, b };
     model->removeNotificationFromHistory(b);
     EXPECT_EQ(*model->practiceNotifications.get(), std::vector { a });

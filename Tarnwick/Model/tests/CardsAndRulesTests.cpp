@@ -25,7 +25,7 @@ struct HandOver : test::StartedModelFixture {
 };
 
 TEST_F(HandOver, ExpansionLastsForTheSameCardAndTheLeavingBannerIsUncovered) {
-    EXPECT_EQ(IslandViewModel::communicationCardIdentity(notification(42)), "com.example.app|42|abc");
+    EXPECT_EQ(communicationActivityID(notification(42)), "com.example.app|42|abc");
     model->setCommunicationActivity(notification(42));
     model->isCommunicationUserExpanded = true;
     model->setCommunicationActivity(notification(42, "revised"));
@@ -38,18 +38,20 @@ TEST_F(HandOver, ExpansionLastsForTheSameCardAndTheLeavingBannerIsUncovered) {
     EXPECT_EQ(disarmed().back(), "com.example.app|42|abc");
 
     // A call moving from ringing to active is the same card; a message replaced by a call is not.
-    model->setCommunicationActivity(CallCommunicationState { "call-1", false, false });
+    model->setCommunicationActivity(CallCommunicationState { .callID = "call-1", .isPreview = false, .showsVideoPane = false });
     EXPECT_EQ(disarmed().back(), "com.example.app|43|abc");
     model->isCommunicationUserExpanded = true;
-    model->setCommunicationActivity(CallCommunicationState { "call-1", true, false });
+    model->setCommunicationActivity(CallCommunicationState { .callID = "call-1", .isPreview = false, .showsVideoPane = true });
     EXPECT_TRUE(model->isCommunicationUserExpanded);
-    model->setCommunicationActivity(MessageCommunicationState { "m-1", "", false });
+    model->setCommunicationActivity(MessageCommunicationState { .messageGUID = "m-1", .chatGUID = "", .isPreview = false });
     EXPECT_FALSE(model->isCommunicationUserExpanded);
     model->setCommunicationActivity(std::nullopt);
+    // The leaving message uncovers the banner of its Messages notification.
+    EXPECT_EQ(disarmed().back(), "com.apple.MobileSMS|0|m-1");
     model->isCommunicationUserExpanded = true;
     model->setCommunicationActivity(std::nullopt);
     EXPECT_TRUE(model->isCommunicationUserExpanded);
-    EXPECT_EQ(newDisarms(), 2u);
+    EXPECT_EQ(newDisarms(), 3u);
 }
 
 TEST(ContactLookup, CommunicationAppsAndSendersThatLookLikeAddresses) {
@@ -111,7 +113,7 @@ TEST_F(AccessoryCards, NothingShowsOverACommunicationCardAndDisconnectionsAnnoun
     EXPECT_TRUE(model->accessoryCard.get());
     EXPECT_FALSE(model->lastAccessoryAnnouncement);
     model->dismissAccessoryCard();
-    model->setCommunicationActivity(CallCommunicationState { "c", false, false });
+    model->setCommunicationActivity(CallCommunicationState { .callID = "c", .isPreview = false, .showsVideoPane = false });
     model->showAccessoryCard(snapshot("pods", 1));
     EXPECT_FALSE(model->accessoryCard.get());
     EXPECT_FALSE(model->lastAccessoryAnnouncement);
@@ -184,7 +186,7 @@ TEST_F(AccessoryPreview, ClosedSettingsOrACallEndThePreviewWithoutACard) {
 
     island().settingsSection = SettingsSection::general;
     model->previewAccessoryCard(islands.front());
-    model->setCommunicationActivity(CallCommunicationState { "c", false, false });
+    model->setCommunicationActivity(CallCommunicationState { .callID = "c", .isPreview = false, .showsVideoPane = false });
     loop.advance(0.5);
     EXPECT_FALSE(model->accessoryCard.get());
     EXPECT_FALSE(island().settingsAccessoryPreview.get()) << "no card came: the island clears its preview";

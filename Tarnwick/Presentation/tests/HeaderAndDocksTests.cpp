@@ -6,7 +6,7 @@ namespace {
 
 using Route = NotificationHeaderPreviewPolicy::Route;
 
-CommunicationActivity message(const char* guid) { return MessageCommunicationState { guid }; }
+CommunicationActivity message(const char* guid) { return MessageCommunicationState { .messageGUID = guid }; }
 
 struct HeaderPreview : PresentationFixture {
     int published = 0;
@@ -134,7 +134,7 @@ TEST_F(HeaderPreview, OpeningThePreviewMarksTheCardUserExpandedAndKeepsAMessageB
         bool dismissalPending;
     } cases[] = {
         { "message", message("m1"), false },
-        { "notification", AppNotificationState { 7, "n", "com.example.Mail", "Hello", "Body" }, true },
+        { "notification", AppNotificationState { .rowID = 7, .identifier = "n", .bundleIdentifier = "com.example.Mail", .title = "Hello", .body = "Body" }, true },
     };
     open();
     for (const auto& c : cases) {
@@ -153,7 +153,7 @@ TEST_F(HeaderPreview, OpeningThePreviewMarksTheCardUserExpandedAndKeepsAMessageB
 }
 
 TEST_F(HeaderPreview, ANotificationCardsHoverMatchesItsStateAndPublishesOnce) {
-    const AppNotificationState note { 7, "n", "com.example.Mail", "Hello", "Body" };
+    const AppNotificationState note { .rowID = 7, .identifier = "n", .bundleIdentifier = "com.example.Mail", .title = "Hello", .body = "Body" };
     arrive(note);
     ASSERT_TRUE(presentation.isShowingCommunication());
     int hovers = 0;

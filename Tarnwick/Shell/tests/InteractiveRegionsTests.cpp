@@ -29,7 +29,7 @@ TEST_F(InteractiveRegions, IslandPointUndoesOnlyAPositiveScaleOtherThanOne) {
     EXPECT_DOUBLE_EQ(p.x, anchor.x + 100);
     EXPECT_DOUBLE_EQ(p.y, anchor.y - 50);
     // A communication card is drawn unscaled.
-    model.communicationActivity = CommunicationActivity { CallCommunicationState { "c", false } };
+    model.communicationActivity = CommunicationActivity { CallCommunicationState { .callID = "c", .showsVideoPane = false } };
     presentation.showsPopups = true;
     EXPECT_EQ(islandPoint({ 1065, 1000 }, presentation), Point(1065, 1000));
 }

@@ -195,21 +195,21 @@ TEST_F(RoutingTest, APointerOnTheCardHoldsTheDismissalAndLeavingReArmsItOnce) {
     ASSERT_TRUE(p.showsPopups.get());
     expand(p);
     // Waiting for a busy header: held, and not yet visible. (It showed as a card as it arrived.)
-    p.headerCommunicationPolicy = policy(n.stateID(), Route::deferredHeader);
+    p.headerCommunicationPolicy = policy(n.id(), Route::deferredHeader);
     model().scheduleCommunicationDismiss();
     controller->syncCommunication();
-    EXPECT_EQ(model().seenCommunicationIDs, std::vector { n.stateID() }) << "seen as it arrived";
+    EXPECT_EQ(model().seenCommunicationIDs, std::vector { n.id() }) << "seen as it arrived";
     model().seenCommunicationIDs.clear();
     EXPECT_FALSE(model().communicationDismissWorkItem);
     EXPECT_FALSE(model().isCommunicationAnnouncementVisible);
     EXPECT_TRUE(model().seenCommunicationIDs.empty());
 
-    p.headerCommunicationPolicy = policy(n.stateID(), Route::fullCard);
-    p.notificationHoverState = NotificationBannerHoverState { n.stateID(), n.title, n.body, std::nullopt };
+    p.headerCommunicationPolicy = policy(n.id(), Route::fullCard);
+    p.notificationHoverState = NotificationBannerHoverState { n.id(), n.title, n.body, std::nullopt };
     controller->syncCommunication();
     EXPECT_FALSE(model().communicationDismissWorkItem) << "held";
-    EXPECT_EQ(controller->headerHeldCommunicationID(), n.stateID());
-    EXPECT_EQ(model().seenCommunicationIDs, std::vector { n.stateID() }) << "it became visible";
+    EXPECT_EQ(controller->headerHeldCommunicationID(), n.id());
+    EXPECT_EQ(model().seenCommunicationIDs, std::vector { n.id() }) << "it became visible";
 
     p.notificationHoverState = std::nullopt;
     controller->syncCommunication();
@@ -231,9 +231,9 @@ TEST_F(RoutingTest, ACardThatBecomesVisibleTellsTheSelfTestAndCoversTheSystemBan
     } cases[] = {
         { "notification", notification(), "delivery-1", "delivery-1" },
         { "preview notification", preview, "delivery-2", std::nullopt },
-        { "message", MessageCommunicationState { "guid-1", "chat-1", false }, "guid-1", "com.apple.MobileSMS|0|guid-1" },
-        { "preview message", MessageCommunicationState { "guid-2", "chat-1", true }, "guid-2", std::nullopt },
-        { "call", CallCommunicationState { "call-1", false, false }, "call-1", std::nullopt },
+        { "message", MessageCommunicationState { .messageGUID = "guid-1", .chatGUID = "chat-1", .isPreview = false }, "guid-1", "com.apple.MobileSMS|0|guid-1" },
+        { "preview message", MessageCommunicationState { .messageGUID = "guid-2", .chatGUID = "chat-1", .isPreview = true }, "guid-2", std::nullopt },
+        { "call", CallCommunicationState { .callID = "call-1", .isPreview = false, .showsVideoPane = false }, "call-1", std::nullopt },
     };
     auto& selfTest = MacNotificationTestService::shared();
     auto& cover = NativeNotificationBannerSuppressor::shared();
@@ -264,7 +264,7 @@ TEST_F(RoutingTest, ACardThatBecomesVisibleTellsTheSelfTestAndCoversTheSystemBan
 }
 
 TEST_F(RoutingTest, AnExpandedMessageIsNotReArmedWhenTheHoldEnds) {
-    const MessageCommunicationState message { "guid-1", "chat-1", false };
+    const MessageCommunicationState message { .messageGUID = "guid-1", .chatGUID = "chat-1" };
     setActivity(message);
     IslandPresentation& p = island(0);
     expand(p);
@@ -284,37 +284,37 @@ TEST_F(RoutingTest, ACommunicationShownOnlyAsHeaderPreviewsEndsWhenAllHaveExpire
     const AppNotificationState n = notification();
     setActivity(n);
     const auto wasDisarmed = NativeNotificationBannerSuppressor::shared().disarmed().size();
-    island(0).headerCommunicationPolicy = policy(n.stateID(), Route::header);
-    island(1).headerCommunicationPolicy = policy(n.stateID(), Route::header);
+    island(0).headerCommunicationPolicy = policy(n.id(), Route::header);
+    island(1).headerCommunicationPolicy = policy(n.id(), Route::header);
     controller->syncCommunication();
     EXPECT_TRUE(model().usesHeaderCommunicationPreview);
     EXPECT_TRUE(model().communicationActivity.get());
 
-    island(0).headerCommunicationPolicy = policy(n.stateID(), Route::expired);
-    island(1).headerCommunicationPolicy = policy(n.stateID(), Route::expired);
+    island(0).headerCommunicationPolicy = policy(n.id(), Route::expired);
+    island(1).headerCommunicationPolicy = policy(n.id(), Route::expired);
     controller->syncCommunication();
     EXPECT_FALSE(model().communicationActivity.get());
     EXPECT_FALSE(controller->headerHeldCommunicationID());
     const auto& disarmed = NativeNotificationBannerSuppressor::shared().disarmed();
     ASSERT_GT(disarmed.size(), wasDisarmed) << "its system banner is no longer covered";
-    EXPECT_EQ(disarmed.back(), n.stateID());
+    EXPECT_EQ(disarmed.back(), n.id());
 }
 
 TEST_F(RoutingTest, ReleasingACardReArmsUnlessAnIslandStillHoldsIt) {
     settings.popupRouting = Routing::allDisplays;
     const AppNotificationState n = notification();
     setActivity(n);
-    island(0).headerCommunicationPolicy = policy(n.stateID(), Route::fullCard);
-    island(1).headerCommunicationPolicy = policy(n.stateID(), Route::header, true);
-    controller->notificationCardReleased(n.stateID());
+    island(0).headerCommunicationPolicy = policy(n.id(), Route::fullCard);
+    island(1).headerCommunicationPolicy = policy(n.id(), Route::header, true);
+    controller->notificationCardReleased(n.id());
     loop.runUntilIdle();
     EXPECT_FALSE(model().communicationDismissWorkItem) << "the other island's header preview is hovered";
 
-    island(1).headerCommunicationPolicy = policy(n.stateID(), Route::fullCard);
+    island(1).headerCommunicationPolicy = policy(n.id(), Route::fullCard);
     controller->notificationCardReleased("another");
     loop.runUntilIdle();
     EXPECT_FALSE(model().communicationDismissWorkItem) << "not the current notification";
-    controller->notificationCardReleased(n.stateID());
+    controller->notificationCardReleased(n.id());
     loop.runUntilIdle();
     EXPECT_TRUE(model().communicationDismissWorkItem);
 }
@@ -373,7 +373,7 @@ TEST_F(RoutingTest, TheKeyRulesEachLetThePanelTakeTyping) {
     IslandPresentation& p = island(0);
     const std::vector<std::pair<const char*, std::function<void(bool)>>> rules {
         { "a message that can be answered", [&](bool on) {
-              model().communicationActivity = on ? std::optional<CommunicationActivity>(MessageCommunicationState { "g", "chat", false })
+              model().communicationActivity = on ? std::optional<CommunicationActivity>(MessageCommunicationState { .messageGUID = "g", .chatGUID = "chat", .isPreview = false })
                                                  : std::nullopt;
               // As a full card, not only in the header.
               p.headerCommunicationPolicy = policy("g", Route::fullCard);
@@ -401,7 +401,7 @@ TEST_F(RoutingTest, TheKeyRulesEachLetThePanelTakeTyping) {
         controller->updateKeyWindow();
         EXPECT_FALSE(panel(0).allowsKey());
     }
-    model().communicationActivity = CommunicationActivity(MessageCommunicationState { "g", "", false });
+    model().communicationActivity = CommunicationActivity(MessageCommunicationState { .messageGUID = "g", .chatGUID = "", .isPreview = false });
     p.headerCommunicationPolicy = policy("g", Route::fullCard);
     controller->updateKeyWindow();
     EXPECT_FALSE(panel(0).allowsKey()) << "a message that cannot be answered";
@@ -439,7 +439,7 @@ TEST(CommunicationIdentity, NamesEachKindOfCommunication) {
     AppNotificationState withoutDelivery = notification();
     withoutDelivery.liveDeliveryID.reset();
     EXPECT_EQ(IslandController::communicationIdentity(std::nullopt), std::nullopt);
-    EXPECT_EQ(IslandController::communicationIdentity(MessageCommunicationState { "guid-9" }), "guid-9");
+    EXPECT_EQ(IslandController::communicationIdentity(MessageCommunicationState { .messageGUID = "guid-9" }), "guid-9");
     EXPECT_EQ(IslandController::communicationIdentity(notification("live-3")), "live-3");
     EXPECT_EQ(IslandController::communicationIdentity(withoutDelivery), "com.example.mail|7|n");
     EXPECT_EQ(IslandController::communicationIdentity(CallCommunicationState { "call-2" }), "call-2");
@@ -462,7 +462,7 @@ TEST_F(RoutingTest, ANewIdentityReachesTheIslandsInsideTheAssignmentAndAnUpdateO
     expand(island(0));
     loop.runUntilIdle();
     model().communicationActivity = n;
-    EXPECT_EQ(island(0).headerCommunicationPolicy->deliveryID, n.stateID()) << "the new identity, at once";
+    EXPECT_EQ(island(0).headerCommunicationPolicy->deliveryID, n.id()) << "the new identity, at once";
     loop.runUntilIdle();
 
     island(0).headerCommunicationPolicy = policy("something else", Route::fullCard);
@@ -595,8 +595,8 @@ TEST_F(RoutingTest, ACardLetGoOfThroughTheModelsCommandReArmsItsDismissal) {
     const AppNotificationState n = notification();
     setActivity(n);
     ASSERT_TRUE(model().islandCommands.presentCommunication);
-    island(0).headerCommunicationPolicy = policy(n.stateID(), Route::fullCard);
-    model().islandCommands.presentCommunication(n.stateID());
+    island(0).headerCommunicationPolicy = policy(n.id(), Route::fullCard);
+    model().islandCommands.presentCommunication(n.id());
     loop.runUntilIdle();
     EXPECT_TRUE(model().communicationDismissWorkItem);
 }

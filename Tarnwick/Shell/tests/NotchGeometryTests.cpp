@@ -117,7 +117,7 @@ TEST(NotchGeometry, CommunicationCardSizes) {
     const NotchGeometry p(&wide, { wide });
     const MessageCommunicationState message;
     const AppNotificationState note;
-    const CallCommunicationState call { "c1", false }, video { "c1", true };
+    const CallCommunicationState call { .callID = "c1" }, video { .callID = "c1", .showsVideoPane = true };
     const struct {
         const NotchGeometry* g;
         CommunicationActivity activity;

@@ -173,7 +173,7 @@ TEST_F(HeaderPictures, AtRestInEachContextWithTheEditorLanesAndAPreview) {
               const CommunicationActivity activity = note("d1", "Mail", "Are we still on for lunch tomorrow?");
               m.communicationActivity = activity;
               NotificationHeaderPreviewPolicy policy;
-              policy.deliveryID = deliveryID(activity);
+              policy.deliveryID = communicationActivityID(activity);
               policy.route = NotificationHeaderPreviewPolicy::Route::header;
               p.headerCommunicationPolicy = policy;
           } },
@@ -183,7 +183,7 @@ TEST_F(HeaderPictures, AtRestInEachContextWithTheEditorLanesAndAPreview) {
               p.toggleCrownSlot(EarSlot::battery);
               m.communicationActivity = activity;
               NotificationHeaderPreviewPolicy policy;
-              policy.deliveryID = deliveryID(activity);
+              policy.deliveryID = communicationActivityID(activity);
               policy.route = NotificationHeaderPreviewPolicy::Route::header;
               p.headerCommunicationPolicy = policy;
           } },

@@ -131,13 +131,13 @@ TEST_F(Pictures, PopupsAndTheNowPlayingReadout) {
 
 TEST_F(Pictures, StandInCardsAndThePreviewStage) {
     const Size card { 420, 140 };
-    add(view.communicationCard(MessageCommunicationState { "m1", "chat-1", false }), card);
+    add(view.communicationCard(MessageCommunicationState { .messageGUID = "m1", .chatGUID = "chat-1", .isPreview = false }), card);
     AppNotificationState note;
     note.title = "Calendar";
     note.body = "Design review in 10 minutes";
     note.bundleIdentifier = "org.example.calendar";
     add(view.communicationCard(note), card);
-    add(view.communicationCard(CallCommunicationState { "call-1", false, false }), card);
+    add(view.communicationCard(CallCommunicationState { .callID = "call-1", .isPreview = false, .showsVideoPane = false }), card);
     AccessoryConnectionSnapshot accessory;
     accessory.identity = AccessoryIdentity::classify("Studio Headphones", 4, 6);
     // Drawn once it has landed: its entrance slides it down from under the island.
