@@ -8,17 +8,33 @@ namespace tarnwick {
 namespace {
 constexpr int gridColumns = 4;
 
-bool isTwoRowCode(int span) { return span == 8 || span == 12 || span == 22; }
+bool isTwoRowCode(int span) { return isTwoRowGlanceSpan(span); }
+int columnsOf(int span) { return glanceSpanColumns(span); }
 
-// One rule for any integer, clamped or not.
-int columnsOf(int span) {
-    switch (span) {
-    case 22: return 2;
-    case 12: return 1;
-    case 8: return 4;
-    default: return span <= 1 ? 1 : span == 2 ? 2 : 3;
-    }
-}
+struct ModuleFacts {
+    std::string_view title, image;
+    bool addable;
+};
+// In declaration order.
+constexpr ModuleFacts moduleFacts[] = {
+    { "Clock", "clock.fill", true },
+    { "Weather", "cloud.sun.fill", true },
+    { "Today", "calendar", true },
+    { "Next Meeting", "video.fill", false },
+    { "Teams", "person.2.fill", true },
+    { "System Vitals", "chart.bar.fill", true },
+    { "Now Playing", "music.note", true },
+    { "Battery", "battery.75percent", true },
+    { "Timer", "timer", true },
+    { "Volume", "speaker.wave.2.fill", true },
+    { "Brightness", "sun.max.fill", true },
+    { "Shortcuts", "wand.and.stars", true },
+    { "Clipboard", "doc.on.clipboard", true },
+    { "Reminders", "checklist", true },
+    { "HomeKit", "homekit", false },
+    { "TV Remote", "appletvremote.gen4.fill", false },
+};
+static_assert(std::size(moduleFacts) == RawCases<GlanceModule>::values.size());
 
 bool isTwoRowHomeControl(const GlanceEntry& e) {
     return (e.module == GlanceModule::homeKit && e.span == 8)
@@ -27,6 +43,32 @@ bool isTwoRowHomeControl(const GlanceEntry& e) {
 
 bool fits(const GlanceLayout::Page& page) { return GlanceLayout::placements(page).has_value(); }
 }
+
+std::string_view moduleTitle(GlanceModule module) { return moduleFacts[static_cast<std::size_t>(module)].title; }
+std::string_view systemImage(GlanceModule module) { return moduleFacts[static_cast<std::size_t>(module)].image; }
+
+const std::vector<GlanceModule>& addableGlanceModules() {
+    static const std::vector<GlanceModule> modules = [] {
+        std::vector<GlanceModule> all;
+        for (const auto& [module, name] : RawCases<GlanceModule>::values)
+            if (moduleFacts[static_cast<std::size_t>(module)].addable) all.push_back(module);
+        return all;
+    }();
+    return modules;
+}
+
+int glanceSpanColumns(int span) {
+    switch (span) {
+    case 22: return 2;
+    case 12: return 1;
+    case 8: return 4;
+    default: return span <= 1 ? 1 : span == 2 ? 2 : 3;
+    }
+}
+
+bool isTwoRowGlanceSpan(int span) { return span == 8 || span == 12 || span == 22; }
+
+int glanceSpanCells(int span) { return glanceSpanColumns(span) * (isTwoRowGlanceSpan(span) ? 2 : 1); }
 
 int clampedSpan(GlanceModule module, int span) {
     if (module == GlanceModule::tvRemote && (span == 12 || span == 22)) return span;
@@ -61,6 +103,42 @@ std::vector<GlanceEntry> GlanceLayout::allEntries(const std::vector<Page>& pages
     std::vector<GlanceEntry> all;
     for (const auto& page : pages) all.insert(all.end(), page.begin(), page.end());
     return all;
+}
+
+std::optional<GlanceLayout::Location> GlanceLayout::location(GlanceModule module, const std::vector<Page>& pages) {
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        for (std::size_t i = 0; i < pages[p].size(); ++i)
+            if (pages[p][i].module == module) return Location { int(p), int(i) };
+    return std::nullopt;
+}
+
+std::optional<int> GlanceLayout::pageIndex(GlanceModule module, const std::vector<Page>& pages) {
+    if (const auto at = location(module, pages)) return at->page;
+    return std::nullopt;
+}
+
+std::string GlanceLayout::cellCountLabel(int span) {
+    // The table's codes count columns times rows; any other code its columns alone.
+    return std::to_string(isTwoRowCode(span) ? glanceSpanCells(span) : columnsOf(span)) + "\u00d7";
+}
+
+std::vector<GlanceLayout::Page> GlanceLayout::overflowing(std::vector<Page> pages,
+                                                          std::optional<GlanceModule> protectedModule,
+                                                          int protectedPage) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        while (!fits(pages[i])) {
+            const bool guarded = protectedModule && int(i) == protectedPage;
+            auto it = std::find_if(pages[i].rbegin(), pages[i].rend(),
+                                   [&](const GlanceEntry& e) { return !guarded || e.module != *protectedModule; });
+            if (it == pages[i].rend()) break;
+            GlanceEntry moved = *it;
+            pages[i].erase(std::next(it).base());
+            moved.preferredRow.reset();
+            if (i + 1 == pages.size()) pages.emplace_back();
+            pages[i + 1].insert(pages[i + 1].begin(), moved);
+        }
+    }
+    return pages;
 }
 
 int GlanceLayout::rowCount(const Page& page) {
@@ -123,15 +201,7 @@ std::vector<GlanceLayout::Page> GlanceLayout::normalizedPages(std::vector<Page> 
         }
         page = std::move(kept);
     }
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        while (!fits(pages[i])) {
-            GlanceEntry moved = pages[i].back();
-            pages[i].pop_back();
-            if (i + 1 == pages.size()) pages.emplace_back();
-            moved.preferredRow.reset();
-            pages[i + 1].insert(pages[i + 1].begin(), moved);
-        }
-    }
+    pages = overflowing(std::move(pages));
     std::erase_if(pages, [](const Page& p) { return p.empty(); });
     return pages;
 }
@@ -153,6 +223,14 @@ std::vector<GlanceLayout::Page> GlanceLayout::paginated(const std::vector<Glance
     }
     if (!current.empty()) pages.push_back(std::move(current));
     return pages;
+}
+
+Result<GlanceEntry, DecodingError> decodeGlanceEntry(const JsonReader& r) {
+    try {
+        return r.as<GlanceEntry>();
+    } catch (const DecodingError& e) {
+        return e;
+    }
 }
 
 void toJson(JsonWriter& w, const GlanceLayout& layout) {

@@ -100,11 +100,8 @@ void IslandViewModel::setWidgetsStacked(bool stacked, std::int64_t page) {
 
 void IslandViewModel::toggleGlanceModule(GlanceModule module, std::int64_t page) {
     auto pages = glanceLayoutForPage(page).pages;
-    for (auto& widgets : pages) {
-        const auto it = std::find_if(widgets.begin(), widgets.end(), [&](const GlanceEntry& e) { return e.module == module; });
-        if (it == widgets.end()) continue;
-        widgets.erase(it);
-        setGlanceLayout(std::move(pages), page);
+    if (GlanceLayout::location(module, pages)) {
+        setGlanceLayout(GlanceLayout::removing(module, std::move(pages)), page);
         return;
     }
     const GlanceEntry entry { module, 1 };

@@ -94,6 +94,11 @@ TEST_F(PageEditing, WidgetsToggleIntoTheFirstPageWithRoom) {
     EXPECT_EQ(model.glanceLayout->pages[1], (GlanceLayout::Page { { GlanceModule::weather, 1 } }));
     model.toggleGlanceModule(GlanceModule::weather, 2);
     EXPECT_EQ(model.glanceLayout->pages.size(), 1u);
+    // Taking a widget away pulls the later ones forward into its room.
+    model.glanceLayout = GlanceLayout { { { { GlanceModule::today, 2 }, { GlanceModule::clock, 2 } }, { { GlanceModule::weather, 1 } } } };
+    model.toggleGlanceModule(GlanceModule::clock, 2);
+    EXPECT_EQ(model.glanceLayout->pages,
+              (std::vector<GlanceLayout::Page> { { { GlanceModule::today, 2 }, { GlanceModule::weather, 1 } } }));
 
     pages({ 2, 6 });
     model.setWidgetsStacked(false, 6);
