@@ -3,7 +3,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Task.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"

@@ -6,7 +6,7 @@
 #include "Tarnwick/IslandContent/PanelControls.hpp"
 #include "Tarnwick/IslandContent/WiFiPasswordPrompt.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/SystemServices/WiFiMenuViews.hpp"
 #include "UI/UI.hpp"
 

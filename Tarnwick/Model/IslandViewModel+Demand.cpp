@@ -6,7 +6,7 @@
 #include "Tarnwick/Home/HomeGlanceService.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/BluetoothService.hpp"
 #include "Tarnwick/SystemServices/SystemStatsService.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"

@@ -1,7 +1,7 @@
 #include "Tarnwick/Passwords/PasswordsHeaderActions.hpp"
 
 #include "Tarnwick/Passwords/PasswordVault.hpp"
-#include "Tarnwick/Presentation/IslandHeaderViews.hpp"
+#include "Tarnwick/Island/IslandHeaderViews.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

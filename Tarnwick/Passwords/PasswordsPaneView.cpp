@@ -1,6 +1,6 @@
 #include "Tarnwick/Passwords/PasswordsPaneView.hpp"
 
-#include "Tarnwick/IslandContent/PlainPane.hpp"
+#include "Tarnwick/Island/PlainPane.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "UI/UI.hpp"
 

@@ -11,10 +11,10 @@
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
 #include "Tarnwick/Shell/AppUpdater.hpp"
-#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Files/FilesHooks.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/SystemServices/SystemHUDSuppressor.hpp"
 

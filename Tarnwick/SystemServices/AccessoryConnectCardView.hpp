@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/SystemServices/AccessoryConnectionSnapshot.hpp"
 #include "UI/State.hpp"
 #include "UI/Style.hpp"

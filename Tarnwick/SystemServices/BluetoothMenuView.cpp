@@ -1,8 +1,8 @@
 #include "Tarnwick/SystemServices/BluetoothMenuView.hpp"
 
-#include "Tarnwick/Pages/TileIconView.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/PagesCore/TileIconView.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tarnwick/SystemServices/BluetoothSessions.hpp"
 #include "Tarnwick/SystemServices/WiFiMenuViews.hpp"
 

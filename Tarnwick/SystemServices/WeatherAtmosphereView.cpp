@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/EnvironmentValues.hpp"
 
 namespace tarnwick {

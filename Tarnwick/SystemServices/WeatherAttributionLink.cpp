@@ -3,7 +3,7 @@
 #include "Foundation/Url.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/AsyncImage.hpp"
 
 namespace tarnwick {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
-#include "Tarnwick/Settings/ScrollEdgeFade.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
+#include "Tarnwick/SettingsCore/ScrollEdgeFade.hpp"
 #include "UI/UI.hpp"
 #include "UI/VariableSymbol.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Menus.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
 #include "Tarnwick/SystemServices/NowPlayingOutputMenu.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 

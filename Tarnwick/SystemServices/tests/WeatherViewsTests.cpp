@@ -2,7 +2,7 @@
 
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Sim/RecordingCanvas.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
 #include "Tarnwick/SystemServices/WeatherAttributionLink.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"

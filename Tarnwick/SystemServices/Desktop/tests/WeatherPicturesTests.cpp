@@ -6,7 +6,7 @@
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Sim/SimMachine.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
 #include "Tarnwick/SystemServices/WeatherAttributionLink.hpp"
 #include "Tests/Support/BuildFolder.hpp"
