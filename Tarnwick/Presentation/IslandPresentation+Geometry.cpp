@@ -7,7 +7,7 @@
 namespace tarnwick {
 
 namespace {
-constexpr const char* xcodeBundleIdentifier = "com.apple.dt.Xcode";
+constexpr const char* geometryXcodeBundleIdentifier = "com.apple.dt.Xcode";
 }
 
 NotchGeometry IslandPresentationGeometry::fallbackGeometry() {
@@ -84,7 +84,7 @@ double IslandPresentation::maximumContentHeight() const {
 Size IslandPresentation::recentAppsDockMenuSize() const {
     const auto& tile = recentAppsDockActionTile.get();
     if (!tile) return { 360, 96 };
-    const bool xcode = tile->action.opensApplication(xcodeBundleIdentifier) && m_model.hasXcodeContextChoices();
+    const bool xcode = tile->action.opensApplication(geometryXcodeBundleIdentifier) && m_model.hasXcodeContextChoices();
     return RecentAppsDock::gridSize(m_model.quickActionCount(*tile, false), xcode);
 }
 

@@ -85,7 +85,11 @@ void TarnwickApp::launchServices() {
         installFilesHooks();
         IslandController& controller = IslandController::shared();
         // The volume and brightness keys start with the island and stop at termination.
-        SystemHUDSuppressor::installHooks(controller);
+        if (!controller.startHooks.startVolumeAndBrightnessKeys)
+            controller.startHooks.startVolumeAndBrightnessKeys = [&controller] {
+                SystemHUDSuppressor::shared().islandDidStart(controller.model());
+            };
+        if (!hooks().stopKeyTap) hooks().stopKeyTap = [] { SystemHUDSuppressor::shared().applicationWillTerminate(); };
         auto& workspace = *platform::Services::current().workspace;
         const auto policy = controller.model().showsDockIcon.get() ? platform::ActivationPolicy::regular
                                                                    : platform::ActivationPolicy::accessory;

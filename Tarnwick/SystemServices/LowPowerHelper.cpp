@@ -22,7 +22,7 @@ namespace tarnwick {
 
 namespace {
 
-const Logger& log() {
+const Logger& lowPowerLog() {
     static const Logger logger("com.tarnwick.power", "low-power-helper");
     return logger;
 }
@@ -73,7 +73,7 @@ void LowPowerHelper::DeliveryOnce::deliver(Delivery outcome) {
 void LowPowerHelper::setLowPowerMode(bool enabled, std::function<void(bool)> completion) {
     const auto status = permissions().status(daemonService());
     if (status == AppServiceStatus::requiresApproval) {
-        log().info("Low Power daemon waiting for Login Items approval");
+        lowPowerLog().info("Low Power daemon waiting for Login Items approval");
         return openLoginItemsOnce(completion);
     }
     if (status == AppServiceStatus::enabled) {
@@ -100,7 +100,7 @@ void LowPowerHelper::recoverMissingJob(bool enabled, std::function<void(bool)> c
         return completeLater(completion, false);
     }
     didReregisterMissingJob = true;
-    log().error("Low Power daemon is registered but launchd has no job for it; re-registering");
+    lowPowerLog().error("Low Power daemon is registered but launchd has no job for it; re-registering");
     // A daemon of this program from before an update or a rebuild refuses this copy: it is asked to end
     // first, so the registration starts this copy's own.
     askDaemonToEnd([enabled, completion](bool) { reregisterThenCall(enabled, completion); });
@@ -137,7 +137,7 @@ void LowPowerHelper::askDaemonToEnd(std::function<void(bool ended)> completion) 
     }
     if (!earlierCopy) return completeLater(completion, false);
     exchange(LowPowerDaemon::endRequest, [completion](Delivery outcome) {
-        if (outcome == Delivery::applied) log().info("An earlier Low Power daemon ended for this copy");
+        if (outcome == Delivery::applied) lowPowerLog().info("An earlier Low Power daemon ended for this copy");
         if (completion) completion(outcome == Delivery::applied);
     });
 }
@@ -146,13 +146,13 @@ void LowPowerHelper::exchange(unsigned char request, std::function<void(Delivery
     auto once = std::make_shared<DeliveryOnce>(std::move(completion));
     auto connected = localSocket::connectTo(localSocket::servicePath(machServiceName), true);
     if (!connected) {
-        log().error("Low Power daemon unreachable: {}", connected.error().message);
+        lowPowerLog().error("Low Power daemon unreachable: {}", connected.error().message);
         return once->deliver(Delivery::unreachable);
     }
     auto call = std::make_shared<DaemonCall>();
     call->fd = connected.value();
     if (::send(call->fd, &request, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
-        log().error("Low Power daemon unreachable: {}", Error::posix(errno, "send").message);
+        lowPowerLog().error("Low Power daemon unreachable: {}", Error::posix(errno, "send").message);
         return once->deliver(Delivery::unreachable);
     }
     std::weak_ptr<DaemonCall> weak = call;
@@ -164,7 +164,7 @@ void LowPowerHelper::exchange(unsigned char request, std::function<void(Delivery
         if (n == 1 && answer <= 1) {
             once->deliver(answer == 1 ? Delivery::applied : Delivery::refused);
         } else {
-            log().error("Low Power daemon unreachable: {}", "The connection was closed.");
+            lowPowerLog().error("Low Power daemon unreachable: {}", "The connection was closed.");
             once->deliver(Delivery::unreachable);
         }
         call->answered = true;
@@ -179,15 +179,15 @@ void LowPowerHelper::exchange(unsigned char request, std::function<void(Delivery
 
 void LowPowerHelper::registerDaemon() {
     if (auto registered = permissions().registerService(daemonService()); !registered)
-        log().error("Registering the Low Power daemon failed: {}", registered.error().message);
+        lowPowerLog().error("Registering the Low Power daemon failed: {}", registered.error().message);
 }
 
 void LowPowerHelper::reregisterDaemon(std::function<void(AppServiceStatus)> completion) {
     if (auto unregistered = permissions().unregisterService(daemonService()); !unregistered)
-        log().error("Unregistering the Low Power daemon failed: {}", unregistered.error().message);
+        lowPowerLog().error("Unregistering the Low Power daemon failed: {}", unregistered.error().message);
     registerDaemon();
     const auto status = permissions().status(daemonService());
-    log().info("Low Power daemon status after re-registering: {}", long(status));
+    lowPowerLog().info("Low Power daemon status after re-registering: {}", long(status));
     if (status != AppServiceStatus::enabled) {
         if (completion) MainQueue::shared().async([completion, status] { completion(status); });
         return;
@@ -200,7 +200,7 @@ void LowPowerHelper::reregisterDaemon(std::function<void(AppServiceStatus)> comp
 
 void LowPowerHelper::runHelper() {
     PosixRunLoop loop;
-    const Logger& logger = log();
+    const Logger& logger = lowPowerLog();
     if (auto made = Paths::ensurePrivateDirectory(Paths::runtime()); !made) {
         logger.error("Low Power daemon cannot use its folder: {}", made.error().message);
         std::exit(1);
