@@ -14,12 +14,12 @@
 #include "Tarnwick/LockScreen/FaceUnlockSetupChrome.hpp"
 #include "Tarnwick/PagesCore/TileIconView.hpp"
 #include "Tarnwick/PagesCore/TilePickerServices.hpp"
-#include "Tarnwick/Passwords/PasswordsHeaderActions.hpp"
+#include "Tarnwick/PasswordsViews/PasswordsHeaderActions.hpp"
 #include "Tarnwick/Island/IslandHeaderViews.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/SettingsHeaderViews.hpp"
 #include "Tarnwick/Island/Observing.hpp"
-#include "Tarnwick/SystemServices/WeatherAttributionLink.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAttributionLink.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -6,7 +6,7 @@
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Island/IslandSurfaceBlend.hpp"
-#include "Tarnwick/SystemServices/AccessoryConnectCardView.hpp"
+#include "Tarnwick/SystemServicesViews/AccessoryConnectCardView.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "UI/UI.hpp"

@@ -10,7 +10,7 @@
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Island/Observing.hpp"
-#include "Tarnwick/SystemServices/NowPlayingOutputMenu.hpp"
+#include "Tarnwick/SystemServicesViews/NowPlayingOutputMenu.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 #include "Tarnwick/SystemServices/PlayerCommands.hpp"
 

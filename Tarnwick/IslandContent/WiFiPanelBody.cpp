@@ -7,7 +7,7 @@
 #include "Tarnwick/IslandContent/WiFiPasswordPrompt.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
-#include "Tarnwick/SystemServices/WiFiMenuViews.hpp"
+#include "Tarnwick/SystemServicesViews/WiFiMenuViews.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

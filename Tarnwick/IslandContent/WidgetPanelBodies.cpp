@@ -5,7 +5,7 @@
 #include "Tarnwick/IslandContent/PanelControls.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
-#include "Tarnwick/SystemServices/BluetoothMenuView.hpp"
+#include "Tarnwick/SystemServicesViews/BluetoothMenuView.hpp"
 #include "Tarnwick/SystemServices/BluetoothService.hpp"
 #include "UI/UI.hpp"
 

@@ -15,7 +15,7 @@
 #include "Tarnwick/PagesCore/TilePickerServices.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Island/Observing.hpp"
-#include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAtmosphereView.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 
 namespace tarnwick {

@@ -8,7 +8,7 @@
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tarnwick/Island/SystemActivity.hpp"
-#include "Tarnwick/SystemServices/BluetoothMenuView.hpp"
+#include "Tarnwick/SystemServicesViews/BluetoothMenuView.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Accessibility.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Menus.hpp"
 #include "Tarnwick/Island/IslandPanel.hpp"
-#include "Tarnwick/SystemServices/NowPlayingOutputMenu.hpp"
+#include "Tarnwick/SystemServicesViews/NowPlayingOutputMenu.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {

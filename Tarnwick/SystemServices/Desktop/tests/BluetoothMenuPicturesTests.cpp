@@ -7,7 +7,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Island/SteadyGlass.hpp"
-#include "Tarnwick/SystemServices/BluetoothMenuView.hpp"
+#include "Tarnwick/SystemServicesViews/BluetoothMenuView.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"

@@ -7,7 +7,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Island/SteadyGlass.hpp"
-#include "Tarnwick/SystemServices/WiFiMenuViews.hpp"
+#include "Tarnwick/SystemServicesViews/WiFiMenuViews.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"

@@ -1,7 +1,7 @@
-#include "Tarnwick/SystemServices/BrightnessDisplayMenu.hpp"
+#include "Tarnwick/SystemServicesViews/BrightnessDisplayMenu.hpp"
 
 #include "Platform/Menus.hpp"
-#include "Tarnwick/SystemServices/PopUpMenu.hpp"
+#include "Tarnwick/SystemServicesViews/PopUpMenu.hpp"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAtmosphereView.hpp"
 
 #include <cmath>
 

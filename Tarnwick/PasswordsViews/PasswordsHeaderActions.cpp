@@ -1,4 +1,4 @@
-#include "Tarnwick/Passwords/PasswordsHeaderActions.hpp"
+#include "Tarnwick/PasswordsViews/PasswordsHeaderActions.hpp"
 
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Island/IslandHeaderViews.hpp"

@@ -1,10 +1,10 @@
-#include "Tarnwick/SystemServices/BluetoothMenuView.hpp"
+#include "Tarnwick/SystemServicesViews/BluetoothMenuView.hpp"
 
 #include "Tarnwick/PagesCore/TileIconView.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tarnwick/SystemServices/BluetoothSessions.hpp"
-#include "Tarnwick/SystemServices/WiFiMenuViews.hpp"
+#include "Tarnwick/SystemServicesViews/WiFiMenuViews.hpp"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "Tarnwick/Passwords/PasswordsPaneView.hpp"
+#include "Tarnwick/PasswordsViews/PasswordsPaneView.hpp"
 
 #include "Tarnwick/Island/PlainPane.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"

@@ -1,4 +1,4 @@
-#include "Tarnwick/SystemServices/AccessoryConnectCardView.hpp"
+#include "Tarnwick/SystemServicesViews/AccessoryConnectCardView.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Tarnwick/SystemServices/PopUpMenu.hpp"
+#include "Tarnwick/SystemServicesViews/PopUpMenu.hpp"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Tarnwick/SystemServices/WeatherAttributionLink.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAttributionLink.hpp"
 
 #include "Foundation/Url.hpp"
 #include "Platform/Services.hpp"

@@ -1,4 +1,4 @@
-#include "Tarnwick/SystemServices/WiFiMenuViews.hpp"
+#include "Tarnwick/SystemServicesViews/WiFiMenuViews.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "Tarnwick/SystemServices/NowPlayingOutputMenu.hpp"
+#include "Tarnwick/SystemServicesViews/NowPlayingOutputMenu.hpp"
 
 #include "Foundation/Text.hpp"
 #include "Platform/Menus.hpp"
-#include "Tarnwick/SystemServices/PopUpMenu.hpp"
+#include "Tarnwick/SystemServicesViews/PopUpMenu.hpp"
 
 namespace tarnwick {
 
