@@ -3,8 +3,8 @@
 #include "Platform/Services.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
-#include "Tarnwick/Shell/IslandEnvironment.hpp"
-#include "Tarnwick/Shell/LowPowerHelper.hpp"
+#include "Tarnwick/Island/IslandEnvironment.hpp"
+#include "Tarnwick/SystemServices/LowPowerHelper.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 
 using namespace tarnwick;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Tarnwick/Pages/TileIconView.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/PagesCore/TileIconView.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 
 namespace tarnwick {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Foundation/Geometry.hpp"
-#include "Tarnwick/IslandContent/TileStatus.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/IslandContentCore/TileStatus.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -1,7 +1,7 @@
 #include "Tarnwick/Apps/RecentAppsDockContainer.hpp"
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/WindowShelf/DetachedIslandDockSurface.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/DetachedIslandDockSurface.hpp"
 
 namespace tarnwick {
 

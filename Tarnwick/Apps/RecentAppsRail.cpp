@@ -1,7 +1,7 @@
 #include "Tarnwick/Apps/RecentAppsRail.hpp"
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Shell/HorizontalMouseWheelBridge.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/HorizontalMouseWheelBridge.hpp"
 
 namespace tarnwick {
 

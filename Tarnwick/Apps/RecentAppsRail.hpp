@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Foundation/Geometry.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

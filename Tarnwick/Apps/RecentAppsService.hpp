@@ -5,7 +5,7 @@
 
 #include "Foundation/Published.hpp"
 #include "Foundation/Uuid.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #include "Tarnwick/Communication/NotificationHeaderPreview.hpp"
 
-#include "Tarnwick/Presentation/IslandHeaderViews.hpp"
+#include "Tarnwick/Island/IslandHeaderViews.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -1,6 +1,6 @@
 #include "Tarnwick/Communication/NotificationHistoryView.hpp"
 
-#include "Tarnwick/IslandContent/PlainPane.hpp"
+#include "Tarnwick/Island/PlainPane.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

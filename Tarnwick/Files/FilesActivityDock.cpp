@@ -6,8 +6,8 @@
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesToolbarViews.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/WindowShelf/DetachedIslandDockSurface.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/DetachedIslandDockSurface.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -3,7 +3,7 @@
 #include "Foundation/TextFormat.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesToolbarViews.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

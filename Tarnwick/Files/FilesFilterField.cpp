@@ -1,7 +1,7 @@
 #include "Tarnwick/Files/FilesFilterField.hpp"
 
 #include "Foundation/RunLoop.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/Presentation.hpp"
 #include "UI/TextEditing.hpp"
 #include "UI/UI.hpp"

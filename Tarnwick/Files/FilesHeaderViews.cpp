@@ -11,7 +11,7 @@
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesToolbarViews.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
-#include "Tarnwick/Presentation/IslandHeaderViews.hpp"
+#include "Tarnwick/Island/IslandHeaderViews.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

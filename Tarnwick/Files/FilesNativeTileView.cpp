@@ -11,7 +11,7 @@
 #include "Tarnwick/Files/FilesLocalDrag.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
-#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "UI/Gestures.hpp"
 #include "UI/Root.hpp"
 #include "UI/UI.hpp"

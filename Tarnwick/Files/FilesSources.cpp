@@ -10,7 +10,7 @@
 #include "Platform/Trash.hpp"
 #include "Tarnwick/Files/FilesJson.hpp"
 #include "Tarnwick/Files/FilesPlatform.hpp"
-#include "Tarnwick/Model/UnreadableValue.hpp"
+#include "Tarnwick/Island/UnreadableValue.hpp"
 
 namespace tarnwick {
 

@@ -8,7 +8,7 @@
 #include "Tarnwick/Files/FilesLocalDrag.hpp"
 #include "Tarnwick/Files/FilesPracticeSandbox.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
-#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Files/FilesHooks.hpp"
 
 namespace tarnwick {
 

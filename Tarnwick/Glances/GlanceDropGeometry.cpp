@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
+#include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"
 
 namespace tarnwick {
 

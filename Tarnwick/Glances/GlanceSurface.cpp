@@ -1,6 +1,6 @@
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
 #include "Tarnwick/Glances/HomeWidgetPaneView.hpp"
 
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 
 namespace tarnwick {
 

@@ -8,7 +8,7 @@
 #include "Platform/Screens.hpp"
 #include "Platform/Services.hpp"
 #include "Tarnwick/Glances/TeamsLocalService.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 
 namespace tarnwick {
 

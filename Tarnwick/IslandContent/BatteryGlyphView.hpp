@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Tarnwick/IslandContent/CrownReadouts.hpp"
+#include "Tarnwick/Island/CrownReadouts.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick {

@@ -4,7 +4,7 @@
 #include "Tarnwick/Glances/CalendarGlanceService.hpp"
 #include "Tarnwick/Glances/ClockCalendarView.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
+#include "Tarnwick/Island/Observing.hpp"
 #include "UI/UI.hpp"
 #include "UI/ViewTask.hpp"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 
 namespace tarnwick {
 

@@ -8,7 +8,7 @@
 #include "Platform/Menus.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Services.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
 #include "Tarnwick/SystemServices/DisplayDimmingPanel.hpp"
 
 namespace tarnwick {

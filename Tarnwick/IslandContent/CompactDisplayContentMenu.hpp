@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Tarnwick/IslandContent/CompactDisplayLayout.hpp"
+#include "Tarnwick/Island/CompactDisplayLayout.hpp"
 
 namespace tarnwick {
 

@@ -4,8 +4,8 @@
 #include "Tarnwick/IslandContent/BatteryGlyphView.hpp"
 #include "Tarnwick/IslandContent/EarSlotView.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/Observing.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

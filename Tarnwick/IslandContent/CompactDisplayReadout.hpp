@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Tarnwick/IslandContent/CompactDisplayLayout.hpp"
+#include "Tarnwick/Island/CompactDisplayLayout.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick {

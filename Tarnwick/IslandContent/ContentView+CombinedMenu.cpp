@@ -5,11 +5,11 @@
 #include "Tarnwick/IslandContent/CombinedMenuDivider.hpp"
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
+#include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Pages/ActionsPaneView.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/HorizontalMouseWheelBridge.hpp"
+#include "Tarnwick/Island/HorizontalMouseWheelBridge.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

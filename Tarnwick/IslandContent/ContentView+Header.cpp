@@ -12,9 +12,9 @@
 #include "Tarnwick/IslandContent/CrownReadoutLayout.hpp"
 #include "Tarnwick/IslandContent/EarLaneChrome.hpp"
 #include "Tarnwick/Learning/IslandLessonViews.hpp"
-#include "Tarnwick/Presentation/IslandHeaderViews.hpp"
+#include "Tarnwick/Island/IslandHeaderViews.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
+#include "Tarnwick/Island/Observing.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

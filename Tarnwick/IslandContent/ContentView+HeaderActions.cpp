@@ -10,9 +10,9 @@
 #include "Tarnwick/IslandContent/EarLaneChrome.hpp"
 #include "Tarnwick/IslandContent/EarSlotView.hpp"
 #include "Tarnwick/IslandContent/IslandColors.hpp"
-#include "Tarnwick/Presentation/IslandHeaderViews.hpp"
+#include "Tarnwick/Island/IslandHeaderViews.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
+#include "Tarnwick/Island/Observing.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "UI/UI.hpp"
 

@@ -8,7 +8,7 @@
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/EarPanelView.hpp"
 #include "Tarnwick/Pages/IslandPageEditor.hpp"
-#include "Tarnwick/Passwords/PasswordsPaneView.hpp"
+#include "Tarnwick/PasswordsViews/PasswordsPaneView.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/SettingsPane.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfView.hpp"

@@ -10,7 +10,7 @@
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
+#include "Tarnwick/Island/Observing.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -12,7 +12,7 @@
 #include "Tarnwick/IslandContent/QuickActionTileButton.hpp"
 #include "Tarnwick/IslandContent/TileSwoopIn.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Passwords/PasswordsMenuBarExtra.hpp"
+#include "Tarnwick/PasswordsViews/PasswordsMenuBarExtra.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 #include "Tarnwick/SystemServices/PlayerCommands.hpp"

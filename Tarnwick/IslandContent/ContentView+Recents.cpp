@@ -4,7 +4,7 @@
 
 #include "Tarnwick/Apps/RecentAppsRail.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
+#include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "UI/UI.hpp"

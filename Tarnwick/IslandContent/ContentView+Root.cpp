@@ -3,10 +3,10 @@
 #include "Tarnwick/IslandContent/ContentView.hpp"
 
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Presentation/IslandSurfaceBlend.hpp"
-#include "Tarnwick/SystemServices/AccessoryConnectCardView.hpp"
+#include "Tarnwick/Island/IslandSurfaceBlend.hpp"
+#include "Tarnwick/SystemServicesViews/AccessoryConnectCardView.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "UI/UI.hpp"

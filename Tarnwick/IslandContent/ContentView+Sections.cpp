@@ -8,7 +8,7 @@
 #include "Tarnwick/Glances/HomeWidgetPaneView.hpp"
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
+#include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"
 #include "Tarnwick/IslandContent/NowPlayingExpandedView.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Pages/ActionsPaneView.hpp"

@@ -1,7 +1,7 @@
 // The island's shell behind its content, and the end of a glow pulse.
 #include "Tarnwick/IslandContent/ContentView.hpp"
 
-#include "Tarnwick/IslandContent/IslandShellSurface.hpp"
+#include "Tarnwick/Island/IslandShellSurface.hpp"
 #include "Tarnwick/Presentation/AdaptiveIslandOpacitySurface.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "UI/UI.hpp"

@@ -3,9 +3,9 @@
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Task.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
+#include "Tarnwick/Presentation/IslandControllerHooks.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfView.hpp"
 #include "UI/UI.hpp"
@@ -89,7 +89,8 @@ void ContentView::windowActivationDidFinish(bool success, const WindowShelfItem&
         return;
     }
     if (!isActive(*presentation, tile)) return;
-    if (IslandController::hasShared()) IslandController::shared().windowSelectionDidFinish(*presentation, tile.id);
+    if (IslandControllerHooks::windowSelectionDidFinish)
+        IslandControllerHooks::windowSelectionDidFinish(*presentation, tile.id);
 }
 
 void ContentView::closeWindowShelfIfShowing(const Tile& tile) const { closeShelfIfShowing(*presentation, tile); }

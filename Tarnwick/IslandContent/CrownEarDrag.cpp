@@ -7,10 +7,10 @@
 #include "Tarnwick/IslandContent/CrownReadoutLayout.hpp"
 #include "Tarnwick/IslandContent/EarSlotView.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
+#include "Tarnwick/Island/Observing.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -9,7 +9,7 @@
 #include "Foundation/Geometry.hpp"
 #include "Foundation/Published.hpp"
 #include "Foundation/Uuid.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "UI/Gestures.hpp"
 #include "UI/View.hpp"
 #include "UI/ViewModifiers.hpp"

@@ -4,10 +4,10 @@
 
 #include "Tarnwick/IslandContent/CrownEarDrag.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandHeaderViews.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandHeaderViews.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
+#include "Tarnwick/Island/Observing.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Tarnwick/IslandContent/CrownReadouts.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/CrownReadouts.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "UI/Presentation.hpp"
 #include "UI/View.hpp"
 #include "UI/ViewModifiers.hpp"

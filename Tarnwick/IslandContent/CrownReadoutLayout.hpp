@@ -1,5 +1,5 @@
 #pragma once
-#include "Tarnwick/IslandContent/CrownReadouts.hpp"
+#include "Tarnwick/Island/CrownReadouts.hpp"
 #include "UI/Containers.hpp"
 #include "UI/View.hpp"
 #include "UI/ViewModifiers.hpp"

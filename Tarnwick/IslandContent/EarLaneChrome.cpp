@@ -1,7 +1,7 @@
 #include "Tarnwick/IslandContent/EarLaneChrome.hpp"
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -10,7 +10,7 @@
 #include "Tarnwick/IslandContent/WiFiPanelBody.hpp"
 #include "Tarnwick/IslandContent/WidgetPanelBodies.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 #include "UI/UI.hpp"
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "Tarnwick/IslandContent/CrownReadouts.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/CrownReadouts.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "UI/Style.hpp"
 #include "UI/View.hpp"
 

@@ -8,9 +8,9 @@
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/IslandContent/EqualizerBars.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
-#include "Tarnwick/SystemServices/NowPlayingOutputMenu.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/Observing.hpp"
+#include "Tarnwick/SystemServicesViews/NowPlayingOutputMenu.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 #include "Tarnwick/SystemServices/PlayerCommands.hpp"
 

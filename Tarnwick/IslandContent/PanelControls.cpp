@@ -6,7 +6,7 @@
 #include "Foundation/Url.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -1,8 +1,8 @@
 #include "Tarnwick/IslandContent/QuickActionTileButton.hpp"
 
 #include "Tarnwick/IslandContent/TileButton.hpp"
-#include "Tarnwick/IslandContent/TileStatus.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/IslandContentCore/TileStatus.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/SymbolTable.hpp"
 
 namespace tarnwick {

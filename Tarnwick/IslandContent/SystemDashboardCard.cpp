@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Tarnwick/IslandContent/PanelControls.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -6,8 +6,8 @@
 #include "Foundation/TextFormat.hpp"
 #include "Tarnwick/IslandContent/PanelControls.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/Observing.hpp"
 #include "Tarnwick/SystemServices/SystemStatsService.hpp"
 #include "UI/UI.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/IslandContent/SystemDashboardCard.hpp"
 #include "Tarnwick/Model/IslandViewModelSettings.hpp"
 #include "UI/View.hpp"

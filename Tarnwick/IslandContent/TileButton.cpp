@@ -6,9 +6,9 @@
 #include "Tarnwick/Apps/AppIconCache.hpp"
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/Intents/IslandTileEntity.hpp"
-#include "Tarnwick/Pages/TileIconView.hpp"
-#include "Tarnwick/Pages/TilePickerServices.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/PagesCore/TileIconView.hpp"
+#include "Tarnwick/PagesCore/TilePickerServices.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <functional>
 
-#include "Tarnwick/IslandContent/TileStatus.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/IslandContentCore/TileStatus.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

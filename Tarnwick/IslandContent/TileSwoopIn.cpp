@@ -1,7 +1,7 @@
 #include "Tarnwick/IslandContent/TileSwoopIn.hpp"
 
 #include "Foundation/RunLoop.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 
 namespace tarnwick {
 

@@ -6,8 +6,8 @@
 #include "Tarnwick/IslandContent/PanelControls.hpp"
 #include "Tarnwick/IslandContent/WiFiPasswordPrompt.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/SystemServices/WiFiMenuViews.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/SystemServicesViews/WiFiMenuViews.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

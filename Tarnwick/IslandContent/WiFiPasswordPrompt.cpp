@@ -1,7 +1,7 @@
 #include "Tarnwick/IslandContent/WiFiPasswordPrompt.hpp"
 
 #include "Tarnwick/IslandContent/PanelControls.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

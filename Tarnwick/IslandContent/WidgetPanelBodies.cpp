@@ -4,8 +4,8 @@
 #include "Tarnwick/Glances/GlanceWidgetView.hpp"
 #include "Tarnwick/IslandContent/PanelControls.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/SystemServices/BluetoothMenuView.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/SystemServicesViews/BluetoothMenuView.hpp"
 #include "Tarnwick/SystemServices/BluetoothService.hpp"
 #include "UI/UI.hpp"
 

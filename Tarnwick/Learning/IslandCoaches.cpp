@@ -1,8 +1,8 @@
 #include "Tarnwick/Learning/IslandCoaches.hpp"
 
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "UI/UI.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "UI/View.hpp"
 #include "UI/ViewModifiers.hpp"
 

@@ -1,6 +1,6 @@
 #include "Tarnwick/Learning/IslandLessonViews.hpp"
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Tarnwick/Glances/GlanceLayout.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick {
 

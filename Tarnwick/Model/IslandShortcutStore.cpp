@@ -2,7 +2,7 @@
 
 #include "Foundation/Json.hpp"
 #include "Foundation/UserDefaults.hpp"
-#include "Tarnwick/Model/UnreadableValue.hpp"
+#include "Tarnwick/Island/UnreadableValue.hpp"
 
 namespace tarnwick {
 

@@ -2,7 +2,7 @@
 // after they appeared; and the settings' sample card.
 #include "Tarnwick/Model/IslandViewModel.hpp"
 
-#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Model/ShownIslandHooks.hpp"
 #include "Tarnwick/SystemServices/AccessoryConnectionService.hpp"
 
 namespace tarnwick {
@@ -70,7 +70,7 @@ void IslandViewModel::previewAccessoryCard(const std::shared_ptr<IslandPresentat
     if (communicationActivity.get()) return;
     std::optional<Uuid> request;
     if (from && islandCommands.beginSettingsAccessoryPreview) request = islandCommands.beginSettingsAccessoryPreview(*from);
-    if (from && !request) from->collapseAfterWindowSelection();
+    if (from && !request && ShownIslandHooks::collapseAfterWindowSelection) ShownIslandHooks::collapseAfterWindowSelection(*from);
     std::weak_ptr<IslandPresentation> weakFrom = from;
     accessoryPreviewWorkItem = MainQueue::shared().after(previewDelay, [weak = lifetime(), this, request, weakFrom] {
         if (weak.lock()) showAccessoryCardPreview(request, weakFrom);
@@ -85,12 +85,8 @@ void IslandViewModel::showAccessoryCardPreview(std::optional<Uuid> request, std:
             && islandCommands.isSettingsAccessoryPreviewPending(*request, source.get());
         if (!pending) {
             // The settings closed meanwhile: end the preview wherever it still waits.
-            for (const auto& island : islands) {
-                const auto& preview = island->settingsAccessoryPreview.get();
-                if (!preview || preview->requestID != *request) continue;
-                island->settingsAccessoryPreview = std::nullopt;
-                island->syncPresentationStyle();
-            }
+            if (ShownIslandHooks::endSettingsAccessoryPreview)
+                for (const auto& island : islands) ShownIslandHooks::endSettingsAccessoryPreview(*island, *request);
             return;
         }
     }
@@ -99,7 +95,8 @@ void IslandViewModel::showAccessoryCardPreview(std::optional<Uuid> request, std:
     if (!request) return;
     std::optional<std::string> shownID;
     if (const auto& card = accessoryCard.get(); card && card->isPreview && card->id() != before) shownID = card->id();
-    for (const auto& island : islands) island->resolveSettingsAccessoryPreview(*request, shownID);
+    if (ShownIslandHooks::resolveSettingsAccessoryPreview)
+        for (const auto& island : islands) ShownIslandHooks::resolveSettingsAccessoryPreview(*island, *request, shownID);
 }
 
 void IslandViewModel::showSampleAccessoryCard() {

@@ -8,7 +8,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Model/ShownIslandHooks.hpp"
 
 namespace tarnwick {
 
@@ -84,11 +84,10 @@ void IslandViewModel::watchIslandsForClock() {
     clockWatchedIslands.assign(shown.begin(), shown.end());
     clockIslandObservers.clear();
     for (const auto& p : shown)
-        if (p)
-            clockIslandObservers.push_back(p->activeCrownSlot.publisher().dropFirst().sink(
-                [weak = lifetime(), this](const std::optional<EarSlot>&) {
-                    if (weak.lock()) clockInputsDidChange();
-                }));
+        if (p && ShownIslandHooks::observeCrownSlot)
+            clockIslandObservers.push_back(ShownIslandHooks::observeCrownSlot(*p, [weak = lifetime(), this] {
+                if (weak.lock()) clockInputsDidChange();
+            }));
     // An island that came with a time panel already open.
     if (clockNeedsSeconds()) clockInputsDidChange();
 }
@@ -96,7 +95,8 @@ void IslandViewModel::watchIslandsForClock() {
 bool IslandViewModel::clockNeedsSeconds() const {
     if (islandPresentations)
         for (const auto& p : islandPresentations())
-            if (p && p->activeCrownSlot.get() && isTimeSlot(*p->activeCrownSlot.get())) return true;
+            if (p && ShownIslandHooks::activeCrownSlot)
+                if (const auto slot = ShownIslandHooks::activeCrownSlot(*p); slot && isTimeSlot(*slot)) return true;
     if (clockShowsSeconds.get() || crownClockShowsSeconds.get()) return true;
     if (timerActivity && !timerActivity->paused) return true;
     return nowPlaying.get() && nowPlaying.get()->isPlaying;

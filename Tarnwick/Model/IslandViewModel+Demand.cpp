@@ -5,8 +5,8 @@
 #include "Tarnwick/Glances/TeamsLocalService.hpp"
 #include "Tarnwick/Home/HomeGlanceService.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Model/ShownIslandHooks.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/BluetoothService.hpp"
 #include "Tarnwick/SystemServices/SystemStatsService.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
@@ -56,10 +56,12 @@ std::set<GlanceModule> IslandViewModel::requiredGlanceModules() const {
 
 std::set<GlanceModule> IslandViewModel::expandedGlanceModules() const {
     std::set<GlanceModule> modules;
-    if (SystemActivity::shared().isDormant.get() || !islandPresentations) return modules;
+    if (SystemActivity::shared().isDormant.get() || !islandPresentations || !ShownIslandHooks::expandedPage)
+        return modules;
     for (const auto& p : islandPresentations()) {
-        if (!p || !p->isExpanded()) continue;
-        const std::int64_t page = p->expandedPage->rawValue;
+        const auto expanded = p ? ShownIslandHooks::expandedPage(*p) : std::nullopt;
+        if (!expanded) continue;
+        const std::int64_t page = *expanded;
         if (hasWidgets(visibleSections(page, false))) addModules(modules, glanceLayoutForPage(page));
     }
     return modules;

@@ -5,7 +5,7 @@
 #include "Foundation/JsonWriter.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Model/UnreadableValue.hpp"
+#include "Tarnwick/Island/UnreadableValue.hpp"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 
 #include "Platform/Permissions.hpp"
 #include "Platform/Services.hpp"
-#include "Tarnwick/Shell/LowPowerHelper.hpp"
+#include "Tarnwick/SystemServices/LowPowerHelper.hpp"
 
 namespace tarnwick {
 

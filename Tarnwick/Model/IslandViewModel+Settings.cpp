@@ -6,8 +6,8 @@
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Pages/PageResumeDuration.hpp"
-#include "Tarnwick/Presentation/IslandScale.hpp"
+#include "Tarnwick/PagesCore/PageResumeDuration.hpp"
+#include "Tarnwick/Island/IslandScale.hpp"
 
 namespace tarnwick {
 

@@ -5,7 +5,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Apps/LaunchpadWindowController.hpp"
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 
 namespace tarnwick {

@@ -5,7 +5,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Sounds.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Model/UnreadableValue.hpp"
+#include "Tarnwick/Island/UnreadableValue.hpp"
 
 namespace tarnwick {
 

@@ -6,9 +6,9 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
-#include "Tarnwick/Pages/ActionIconStyle.hpp"
-#include "Tarnwick/Presentation/IslandSurfacePreferences.hpp"
-#include "Tarnwick/Settings/SettingsTabOrder.hpp"
+#include "Tarnwick/PagesCore/ActionIconStyle.hpp"
+#include "Tarnwick/Island/IslandSurfacePreferences.hpp"
+#include "Tarnwick/SettingsCore/SettingsTabOrder.hpp"
 
 namespace tarnwick {
 

@@ -12,7 +12,7 @@
 #include "Tarnwick/Communication/CommunicationActivity.hpp"
 #include "Tarnwick/Communication/NotificationHistoryStore.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
-#include "Tarnwick/Shell/IslandClock.hpp"
+#include "Tarnwick/Island/IslandClock.hpp"
 
 namespace tarnwick {
 

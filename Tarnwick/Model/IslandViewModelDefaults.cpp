@@ -1,7 +1,7 @@
 // The earlier defaults an existing installation keeps when the defaults change.
 #include "Foundation/UserDefaults.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 
 namespace tarnwick {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Foundation/Uuid.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 
 namespace tarnwick {
 

@@ -4,11 +4,11 @@
 
 #include "Foundation/Published.hpp"
 #include "Tarnwick/Glances/GlanceLayout.hpp"
-#include "Tarnwick/IslandContent/CrownReadouts.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/CrownReadouts.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick {
 

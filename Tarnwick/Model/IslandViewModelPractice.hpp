@@ -6,8 +6,8 @@
 #include "Tarnwick/Glances/GlanceLayout.hpp"
 #include "Tarnwick/Lessons/IslandLearningTopic.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick {
 

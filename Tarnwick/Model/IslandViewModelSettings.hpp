@@ -9,10 +9,10 @@
 #include "Foundation/JsonEnum.hpp"
 #include "Foundation/Published.hpp"
 #include "Tarnwick/Glances/CalendarCompactFace.hpp"
-#include "Tarnwick/IslandContent/CompactDisplayLayout.hpp"
-#include "Tarnwick/IslandContent/CrownReadouts.hpp"
+#include "Tarnwick/Island/CompactDisplayLayout.hpp"
+#include "Tarnwick/Island/CrownReadouts.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 
 namespace tarnwick {
 

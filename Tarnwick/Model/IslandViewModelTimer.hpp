@@ -6,7 +6,7 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
-#include "Tarnwick/Shell/IslandClock.hpp"
+#include "Tarnwick/Island/IslandClock.hpp"
 
 namespace tarnwick {
 

@@ -1,10 +1,10 @@
 #include "Tarnwick/Pages/ActionCard.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 
 #include <cmath>
 
-#include "Tarnwick/Pages/TileIconView.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/PagesCore/TileIconView.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 
 namespace tarnwick {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Tarnwick/Pages/Tile.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -8,12 +8,12 @@
 #include "Tarnwick/Pages/HomeActionEditorPane.hpp"
 #include "Tarnwick/Pages/IslandNavigationDockRow.hpp"
 #include "Tarnwick/Pages/TileDragKit.hpp"
-#include "Tarnwick/Pages/TileIconView.hpp"
-#include "Tarnwick/Pages/TilePickerServices.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/PagesCore/TileIconView.hpp"
+#include "Tarnwick/PagesCore/TilePickerServices.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
-#include "Tarnwick/WindowShelf/DetachedIslandDockSurface.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
+#include "Tarnwick/Island/DetachedIslandDockSurface.hpp"
 
 namespace tarnwick {
 

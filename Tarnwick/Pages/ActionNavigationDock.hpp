@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Foundation/Uuid.hpp"
-#include "Tarnwick/IslandContent/TileStatus.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/IslandContentCore/TileStatus.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 #include "Tarnwick/Pages/VerticalDockGeometry.hpp"
 #include "UI/UI.hpp"
 

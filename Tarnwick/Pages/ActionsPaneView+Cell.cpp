@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Tarnwick/Apps/AppIconCache.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/Intents/IslandTileEntity.hpp"
@@ -11,11 +11,11 @@
 #include "Tarnwick/Pages/ActionsPaneView.hpp"
 #include "Tarnwick/Pages/HomeActionEditorPane.hpp"
 #include "Tarnwick/Pages/TileDragKit.hpp"
-#include "Tarnwick/Pages/TileIconView.hpp"
-#include "Tarnwick/Pages/TilePickerServices.hpp"
+#include "Tarnwick/PagesCore/TileIconView.hpp"
+#include "Tarnwick/PagesCore/TilePickerServices.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
-#include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
+#include "Tarnwick/Island/Observing.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAtmosphereView.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 
 namespace tarnwick {

@@ -1,5 +1,5 @@
 #include "Tarnwick/Pages/ActionsPaneView.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 #include "Tarnwick/Pages/TileDragKit.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
-#include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
+#include "Tarnwick/Island/Observing.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAtmosphereView.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 
 namespace tarnwick {

@@ -7,9 +7,9 @@
 
 #include "Foundation/Uuid.hpp"
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
-#include "Tarnwick/IslandContent/TileStatus.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/IslandContentCore/TileStatus.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
 #include "UI/UI.hpp"
 

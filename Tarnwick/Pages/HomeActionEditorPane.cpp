@@ -1,7 +1,7 @@
 #include "Tarnwick/Pages/HomeActionEditorPane.hpp"
 
 #include "Tarnwick/Pages/ActionCard.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 
 namespace tarnwick {
 

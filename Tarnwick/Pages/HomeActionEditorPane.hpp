@@ -1,5 +1,5 @@
 #pragma once
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

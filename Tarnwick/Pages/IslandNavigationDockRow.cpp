@@ -1,11 +1,11 @@
 #include "Tarnwick/Pages/IslandNavigationDockRow.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 
 #include <algorithm>
 
 #include "Tarnwick/Pages/ActionCard.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
-#include "Tarnwick/Settings/SettingsSection.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
+#include "Tarnwick/SettingsCore/SettingsSection.hpp"
 
 namespace tarnwick {
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -5,10 +5,10 @@
 #include "Tarnwick/IslandContent/IslandColors.hpp"
 #include "Tarnwick/Pages/IslandPagePickers.hpp"
 #include "Tarnwick/Pages/PageNavigationDock.hpp"
-#include "Tarnwick/Presentation/IslandHeaderViews.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandHeaderViews.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 
 namespace tarnwick {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Tarnwick/IslandContent/IslandColors.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 
 namespace tarnwick {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -7,10 +7,10 @@
 #include "Tarnwick/Pages/IslandNavigationDockRow.hpp"
 #include "Tarnwick/Pages/TileDragKit.hpp"
 #include "Tarnwick/Pages/VerticalDockGeometry.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
-#include "Tarnwick/WindowShelf/DetachedIslandDockSurface.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
+#include "Tarnwick/Island/DetachedIslandDockSurface.hpp"
 
 namespace tarnwick {
 

@@ -7,7 +7,7 @@
 #include "Foundation/Geometry.hpp"
 #include "Foundation/Published.hpp"
 #include "Foundation/Uuid.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -9,7 +9,7 @@
 #include "Platform/Permissions.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 
 namespace tarnwick {
 

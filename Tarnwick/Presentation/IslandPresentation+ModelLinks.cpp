@@ -8,7 +8,7 @@
 #include "Platform/Services.hpp"
 #include "Tarnwick/Glances/CalendarGlanceService.hpp"
 #include "Tarnwick/Glances/RemindersGlanceService.hpp"
-#include "Tarnwick/Settings/SettingsTabOrder.hpp"
+#include "Tarnwick/SettingsCore/SettingsTabOrder.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 
 namespace tarnwick {

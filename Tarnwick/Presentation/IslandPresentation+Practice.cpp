@@ -11,7 +11,7 @@
 #include "Tarnwick/LockScreen/LockScreenWidgetService.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Files/FilesHooks.hpp"
 
 namespace tarnwick {
 

@@ -1,18 +1,49 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 
 #include "Foundation/UserDefaults.hpp"
+#include "Tarnwick/Model/ShownIslandHooks.hpp"
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
-#include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/Presentation/IslandControllerHooks.hpp"
 
 namespace tarnwick {
+
+namespace {
+
+// The model asks the shown islands through these, as it stands below the presentation.
+void installShownIslandHooks() {
+    if (ShownIslandHooks::activeCrownSlot) return;
+    ShownIslandHooks::activeCrownSlot = [](const IslandPresentation& p) { return p.activeCrownSlot.get(); };
+    ShownIslandHooks::observeCrownSlot = [](IslandPresentation& p, std::function<void()> changed) -> Cancellable {
+        return p.activeCrownSlot.publisher().dropFirst().sink(
+            [changed = std::move(changed)](const std::optional<EarSlot>&) { changed(); });
+    };
+    ShownIslandHooks::expandedPage = [](const IslandPresentation& p) -> std::optional<std::int64_t> {
+        if (!p.isExpanded()) return std::nullopt;
+        return p.expandedPage->rawValue;
+    };
+    ShownIslandHooks::collapseAfterWindowSelection = [](IslandPresentation& p) { p.collapseAfterWindowSelection(); };
+    ShownIslandHooks::endSettingsAccessoryPreview = [](IslandPresentation& p, const Uuid& requestID) {
+        const auto& preview = p.settingsAccessoryPreview.get();
+        if (!preview || preview->requestID != requestID) return;
+        p.settingsAccessoryPreview = std::nullopt;
+        p.syncPresentationStyle();
+    };
+    ShownIslandHooks::resolveSettingsAccessoryPreview = [](IslandPresentation& p, const Uuid& requestID,
+                                                          std::optional<std::string> accessoryID) {
+        p.resolveSettingsAccessoryPreview(requestID, std::move(accessoryID));
+    };
+}
+
+}
 
 IslandPresentation::IslandPresentation(IslandViewModel& model, std::optional<NotchGeometry> g)
     : IslandPresentationGeometry(this), IslandPresentationHeader(this), IslandPresentationPanes(this),
       IslandPresentationPages(this), IslandPresentationEditing(this), IslandPresentationDocks(this),
       IslandPresentationSettingsPane(this), IslandPresentationLearning(this), IslandPresentationPractice(this),
       IslandPresentationPointer(this), m_model(model), m_self(std::make_shared<IslandPresentation*>(this)) {
+    installShownIslandHooks();
     practicedTopics = loadPracticedTopics(UserDefaults::standard());
     if (g) geometry = *g;
     installChangeReactions();
@@ -106,8 +137,8 @@ void IslandPresentation::installSubscriptions() {
             auto self = weak.lock();
             if (!self || !pending) return;
             IslandPresentation& p = **self;
-            if (!p.filesSession->hasPendingConflict.get() || !IslandController::hasShared()) return;
-            const auto panels = IslandController::shared().presentations();
+            if (!p.filesSession->hasPendingConflict.get() || !IslandControllerHooks::presentations) return;
+            const auto panels = IslandControllerHooks::presentations();
             const auto onPanel = [&](const IslandPresentation* candidate) {
                 return std::any_of(panels.begin(), panels.end(),
                                    [&](const auto& sp) { return sp.get() == candidate; });
@@ -137,7 +168,7 @@ void IslandPresentation::installSubscriptions() {
 }
 
 void IslandPresentation::requestStateSync() const {
-    if (IslandController::hasShared()) IslandController::shared().scheduleStateSync();
+    if (IslandControllerHooks::scheduleStateSync) IslandControllerHooks::scheduleStateSync();
 }
 
 std::shared_ptr<FilesTrayStore> IslandPresentation::filesStore() const {

@@ -5,10 +5,10 @@
 
 #include "Foundation/Published.hpp"
 #include "Tarnwick/EdgeDock/DetachedDockActivityState.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 #include "Tarnwick/Presentation/IslandPresentationArea.hpp"
 #include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
-#include "Tarnwick/Settings/SettingsSection.hpp"
+#include "Tarnwick/SettingsCore/SettingsSection.hpp"
 
 namespace tarnwick {
 

@@ -6,8 +6,8 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/Uuid.hpp"
 #include "Tarnwick/Glances/GlanceLayout.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "Tarnwick/Presentation/IslandPresentationArea.hpp"
 #include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
 

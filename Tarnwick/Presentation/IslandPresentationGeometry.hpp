@@ -3,7 +3,7 @@
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/AdaptiveIslandOpacity.hpp"
 #include "Tarnwick/Presentation/IslandPresentationArea.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 
 namespace tarnwick {
 

@@ -5,10 +5,10 @@
 
 #include "Foundation/Cancellable.hpp"
 #include "Foundation/Published.hpp"
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/Presentation/IslandPresentationArea.hpp"
 #include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 
 namespace tarnwick {
 

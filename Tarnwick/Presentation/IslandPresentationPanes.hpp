@@ -4,8 +4,8 @@
 
 #include "Foundation/Published.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 #include "Tarnwick/Presentation/IslandPresentationArea.hpp"
 
 namespace tarnwick {

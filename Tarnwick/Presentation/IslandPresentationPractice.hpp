@@ -6,7 +6,7 @@
 #include "Foundation/Cancellable.hpp"
 #include "Foundation/Published.hpp"
 #include "Tarnwick/Files/FilesPracticeSandbox.hpp"
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Presentation/IslandPresentationArea.hpp"
 

@@ -8,7 +8,7 @@
 #include "Foundation/Uuid.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockSetupFlowModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentationArea.hpp"
-#include "Tarnwick/Settings/SettingsSection.hpp"
+#include "Tarnwick/SettingsCore/SettingsSection.hpp"
 
 namespace tarnwick {
 

@@ -11,10 +11,10 @@
 
 #include "Foundation/Geometry.hpp"
 #include "Foundation/Uuid.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
-#include "Tarnwick/Pages/IslandPageResumeState.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
-#include "Tarnwick/Settings/SettingsSection.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
+#include "Tarnwick/PagesCore/IslandPageResumeState.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
+#include "Tarnwick/SettingsCore/SettingsSection.hpp"
 
 namespace tarnwick {
 

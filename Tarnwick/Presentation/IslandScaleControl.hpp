@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Presentation/IslandScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -1,6 +1,6 @@
 #include "Tarnwick/Settings/SettingsHeaderViews.hpp"
 
-#include "Tarnwick/Presentation/IslandHeaderViews.hpp"
+#include "Tarnwick/Island/IslandHeaderViews.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "UI/UI.hpp"
 

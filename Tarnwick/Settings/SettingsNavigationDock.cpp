@@ -1,9 +1,9 @@
 #include "Tarnwick/Settings/SettingsNavigationDock.hpp"
 
 #include "Tarnwick/Pages/IslandNavigationDockRow.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/WindowShelf/DetachedIslandDockSurface.hpp"
+#include "Tarnwick/Island/DetachedIslandDockSurface.hpp"
 
 namespace tarnwick {
 

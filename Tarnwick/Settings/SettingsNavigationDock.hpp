@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "Tarnwick/Settings/SettingsSection.hpp"
+#include "Tarnwick/SettingsCore/SettingsSection.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -1,4 +1,4 @@
-#include "Tarnwick/Settings/SettingsSection.hpp"
+#include "Tarnwick/SettingsCore/SettingsSection.hpp"
 
 namespace tarnwick {
 

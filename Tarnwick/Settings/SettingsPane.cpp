@@ -1,6 +1,6 @@
 #include "Tarnwick/Settings/SettingsPane.hpp"
 
-#include "Tarnwick/IslandContent/PlainPane.hpp"
+#include "Tarnwick/Island/PlainPane.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "UI/UI.hpp"
 

@@ -5,7 +5,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Url.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Files/FilesHooks.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 
 namespace tarnwick {

@@ -14,9 +14,9 @@
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 
 namespace tarnwick {

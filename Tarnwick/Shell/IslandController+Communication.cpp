@@ -11,7 +11,7 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
 
 namespace tarnwick {
 

@@ -6,10 +6,10 @@
 #include "Platform/Services.hpp"
 #include "Tarnwick/IslandContent/SecondaryClick.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/HorizontalMouseWheelBridge.hpp"
+#include "Tarnwick/Island/HorizontalMouseWheelBridge.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
 #include "UI/SecondaryClickEvents.hpp"
 
 namespace tarnwick {

@@ -8,7 +8,7 @@
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 
 namespace tarnwick {

@@ -19,14 +19,15 @@
 #include "Tarnwick/Model/IslandShortcutAction.hpp"
 #include "Tarnwick/Model/IslandShortcutStore.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
+#include "Tarnwick/Presentation/IslandControllerHooks.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
-#include "Tarnwick/Shell/IslandSpace.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandSpace.hpp"
 #include "Tarnwick/Shell/PanelLayout.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 #include "UI/EnvironmentValues.hpp"
 #include "UI/Root.hpp"
@@ -51,7 +52,15 @@ const platform::TimingCurve fadeCurve { 0.33, 1.0, 0.68, 1.0 };
 
 IslandController& IslandController::shared() {
     auto& controller = sharedController();
-    if (!controller) controller = create(DisplaySettings::shared(), UserDefaults::standard());
+    if (!controller) {
+        controller = create(DisplaySettings::shared(), UserDefaults::standard());
+        // The presentation and the views reach the shared controller only through these.
+        IslandControllerHooks::presentations = [] { return shared().presentations(); };
+        IslandControllerHooks::scheduleStateSync = [] { shared().scheduleStateSync(); };
+        IslandControllerHooks::windowSelectionDidFinish = [](IslandPresentation& presentation, const Uuid& tileID) {
+            shared().windowSelectionDidFinish(presentation, tileID);
+        };
+    }
     return *controller;
 }
 

@@ -12,13 +12,13 @@
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Appearance.hpp"
 #include "Platform/Event.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentationTypes.hpp"
 #include "Tarnwick/Shell/IslandControllerBindings.hpp"
 #include "Tarnwick/Shell/IslandControllerInput.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
-#include "Tarnwick/Settings/SettingsSection.hpp"
+#include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
+#include "Tarnwick/SettingsCore/SettingsSection.hpp"
 
 namespace tarnwick::platform {
 class Menu;

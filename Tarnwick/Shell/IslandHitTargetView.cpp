@@ -4,7 +4,7 @@
 #include "Platform/Path.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/IslandSpace.hpp"
+#include "Tarnwick/Island/IslandSpace.hpp"
 #include "UI/DropDestination.hpp"
 #include "UI/Root.hpp"
 

@@ -7,10 +7,10 @@
 #include "Platform/Services.hpp"
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
 #include "Tarnwick/IslandContent/CrownEditorPane.hpp"
-#include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
+#include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/FilesHooks.hpp"
-#include "Tarnwick/Shell/IslandSpace.hpp"
+#include "Tarnwick/Files/FilesHooks.hpp"
+#include "Tarnwick/Island/IslandSpace.hpp"
 
 namespace tarnwick {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "Foundation/Geometry.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 
 namespace tarnwick {
 

@@ -6,9 +6,9 @@
 #include "Platform/Screens.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Presentation/IslandScale.hpp"
+#include "Tarnwick/Island/IslandScale.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/IslandSpace.hpp"
+#include "Tarnwick/Island/IslandSpace.hpp"
 
 namespace tarnwick {
 

@@ -5,7 +5,7 @@
 
 #include "Foundation/Geometry.hpp"
 #include "Tarnwick/Presentation/AdaptiveIslandOpacity.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 
 namespace tarnwick::platform {
 struct Screen;

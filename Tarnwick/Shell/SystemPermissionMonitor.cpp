@@ -9,8 +9,8 @@
 #include "Platform/Permissions.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
-#include "Tarnwick/Shell/LowPowerHelper.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/SystemServices/LowPowerHelper.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 
 namespace tarnwick {
 

@@ -11,10 +11,10 @@
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
 #include "Tarnwick/Shell/AppUpdater.hpp"
-#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Files/FilesHooks.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/SystemServices/SystemHUDSuppressor.hpp"
 
@@ -85,7 +85,11 @@ void TarnwickApp::launchServices() {
         installFilesHooks();
         IslandController& controller = IslandController::shared();
         // The volume and brightness keys start with the island and stop at termination.
-        SystemHUDSuppressor::installHooks(controller);
+        if (!controller.startHooks.startVolumeAndBrightnessKeys)
+            controller.startHooks.startVolumeAndBrightnessKeys = [&controller] {
+                SystemHUDSuppressor::shared().islandDidStart(controller.model());
+            };
+        if (!hooks().stopKeyTap) hooks().stopKeyTap = [] { SystemHUDSuppressor::shared().applicationWillTerminate(); };
         auto& workspace = *platform::Services::current().workspace;
         const auto policy = controller.model().showsDockIcon.get() ? platform::ActivationPolicy::regular
                                                                    : platform::ActivationPolicy::accessory;

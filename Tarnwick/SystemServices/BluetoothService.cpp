@@ -5,7 +5,7 @@
 
 #include "Foundation/Logger.hpp"
 #include "Foundation/Text.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/BluetoothSessions.hpp"
 
 namespace tarnwick {

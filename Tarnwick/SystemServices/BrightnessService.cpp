@@ -7,7 +7,7 @@
 #include "Platform/Panels.hpp"
 #include "Platform/Screens.hpp"
 #include "Platform/Services.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/DisplayDimmingPanel.hpp"
 
 namespace tarnwick {

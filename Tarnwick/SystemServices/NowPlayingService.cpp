@@ -11,7 +11,7 @@
 #include "Platform/ScriptRunner.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 
 namespace tarnwick {
 

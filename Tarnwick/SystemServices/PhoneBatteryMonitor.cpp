@@ -6,7 +6,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Text.hpp"
 #include "Platform/Services.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/PhoneBatteryWorker.hpp"
 
 namespace tarnwick {

@@ -15,8 +15,6 @@
 #include "Platform/Services.hpp"
 #include "Platform/Sounds.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Shell/IslandController.hpp"
-#include "Tarnwick/Shell/TarnwickApp.hpp"
 #include "Tarnwick/SystemServices/AudioService.hpp"
 #include "Tarnwick/SystemServices/BrightnessService.hpp"
 #include "Tarnwick/SystemServices/VolumeAudit.hpp"
@@ -300,12 +298,6 @@ SystemHUDSuppressor::SystemHUDSuppressor(UserDefaults& defaults, VolumeAudit& au
 SystemHUDSuppressor::~SystemHUDSuppressor() {
     m_alive.reset();
     m_keyTap.reset();
-}
-
-void SystemHUDSuppressor::installHooks(IslandController& controller) {
-    if (!controller.startHooks.startVolumeAndBrightnessKeys)
-        controller.startHooks.startVolumeAndBrightnessKeys = [&controller] { shared().islandDidStart(controller.model()); };
-    if (!TarnwickApp::hooks().stopKeyTap) TarnwickApp::hooks().stopKeyTap = [] { shared().applicationWillTerminate(); };
 }
 
 IslandViewModel* SystemHUDSuppressor::liveModel() const { return m_modelAlive && !m_modelAlive->expired() ? m_model : nullptr; }

@@ -18,7 +18,6 @@ namespace platform {
 class Sound;
 }
 class IslandViewModel;
-class IslandController;
 class UserDefaults;
 class VolumeAudit;
 
@@ -110,9 +109,6 @@ public:
     static SystemHUDSuppressor& shared();
     SystemHUDSuppressor(UserDefaults& defaults, VolumeAudit& audit);
     ~SystemHUDSuppressor() override;
-
-    // Fills the island controller's start hook and the application's termination hook where unset.
-    static void installHooks(IslandController& controller);
 
     Published<bool> isEnabled { this, true };
     AuxKeyStepPolicy volumeStep;

@@ -12,7 +12,7 @@
 #include "Platform/HttpClient.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 
 namespace tarnwick {
 

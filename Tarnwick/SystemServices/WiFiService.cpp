@@ -5,8 +5,8 @@
 
 #include "Foundation/SerialQueue.hpp"
 #include "Platform/Services.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
 #include "Tarnwick/WindowShelf/WindowShelfCountBadge.hpp"
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 
 namespace tarnwick {
 

@@ -1,9 +1,9 @@
 #include "Tarnwick/WindowShelf/WindowShelfDock.hpp"
 
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
-#include "Tarnwick/Pages/TileIconView.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/WindowShelf/DetachedIslandDockSurface.hpp"
+#include "Tarnwick/PagesCore/TileIconView.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/DetachedIslandDockSurface.hpp"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -1,7 +1,7 @@
 #include "Tarnwick/WindowShelf/WindowShelfView.hpp"
 
-#include "Tarnwick/IslandContent/PlainPane.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/PlainPane.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "UI/State.hpp"
 #include "UI/Transition.hpp"

@@ -20,7 +20,7 @@
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesTestSupport.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Gestures.hpp"
 #include "UI/UI.hpp"

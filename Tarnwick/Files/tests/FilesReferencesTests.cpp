@@ -203,7 +203,7 @@ TEST(FilesTrayReferences, AliasBookmarksNeedTheRecordedItem) {
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
-#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Files/FilesHooks.hpp"
 
 namespace tarnwick {
 namespace {

@@ -15,7 +15,7 @@
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesNativeTileView.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/DropDestination.hpp"
 #include "UI/Gestures.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tarnwick/Glances/ClockCalendarView.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Accessibility.hpp"
 

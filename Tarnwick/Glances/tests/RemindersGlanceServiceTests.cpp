@@ -6,7 +6,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Glances/RemindersGlanceService.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 
 namespace tarnwick {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "Foundation/Paths.hpp"
 #include "Tarnwick/Glances/TeamsLocalService.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {

@@ -26,7 +26,7 @@
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 #include "Tarnwick/SystemServices/SystemStatsService.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Root.hpp"

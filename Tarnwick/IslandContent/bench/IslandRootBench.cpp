@@ -29,9 +29,9 @@
 #include "Platform/Sim/SimScreens.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 #include "UI/Root.hpp"
 
 using namespace tarnwick;

@@ -6,7 +6,7 @@
 
 #include "Foundation/Text.hpp"
 #include "Tarnwick/IslandContent/BatteryGlyphView.hpp"
-#include "Tarnwick/IslandContent/CompactDisplayLayout.hpp"
+#include "Tarnwick/Island/CompactDisplayLayout.hpp"
 #include "Tarnwick/IslandContent/CompactDisplayReadout.hpp"
 #include "Tarnwick/IslandContent/tests/IslandContentFixture.hpp"
 #include "UI/UI.hpp"

@@ -4,7 +4,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/IslandContent/CompactDisplayContentMenu.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
 
 namespace tarnwick {
 namespace {

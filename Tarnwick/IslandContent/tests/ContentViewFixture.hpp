@@ -11,7 +11,7 @@
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick::test {

@@ -6,7 +6,7 @@
 #include "Tarnwick/IslandContent/CrownEarDrag.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "UI/UI.hpp"

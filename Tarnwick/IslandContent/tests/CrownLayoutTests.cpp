@@ -7,8 +7,8 @@
 #include "Foundation/JsonWriter.hpp"
 #include "Foundation/NotificationCenter.hpp"
 #include "Foundation/UserDefaults.hpp"
-#include "Tarnwick/IslandContent/CrownReadouts.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/CrownReadouts.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 
 namespace tarnwick {
 namespace {

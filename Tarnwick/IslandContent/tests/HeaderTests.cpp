@@ -16,7 +16,7 @@
 #include "Tarnwick/IslandContent/BatteryGlyphView.hpp"
 #include "Tarnwick/IslandContent/CrownEarDrag.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "UI/UI.hpp"
 

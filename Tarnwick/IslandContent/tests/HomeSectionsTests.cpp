@@ -7,7 +7,7 @@
 
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
+#include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "UI/Accessibility.hpp"
 #include "UI/UI.hpp"

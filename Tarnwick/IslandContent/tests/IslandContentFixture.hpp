@@ -10,7 +10,7 @@
 #include "Tarnwick/Files/tests/FinishFilesWork.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 

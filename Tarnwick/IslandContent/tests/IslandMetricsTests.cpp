@@ -4,8 +4,8 @@
 
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
 #include "Tarnwick/IslandContent/CrownEditorPane.hpp"
-#include "Tarnwick/IslandContent/EarSlot.hpp"
-#include "Tarnwick/IslandContent/IslandGridMetrics.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
+#include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"
 
 namespace tarnwick {
 namespace {

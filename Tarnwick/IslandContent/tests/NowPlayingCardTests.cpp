@@ -9,7 +9,7 @@
 #include "Platform/Sim/SimScriptRunner.hpp"
 #include "Tarnwick/IslandContent/NowPlayingExpandedView.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 #include "UI/UI.hpp"
 

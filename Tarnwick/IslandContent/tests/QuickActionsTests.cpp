@@ -9,7 +9,7 @@
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/QuickActionTileButton.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "UI/UI.hpp"

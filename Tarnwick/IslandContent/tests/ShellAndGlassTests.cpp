@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/IslandContent/IslandMergedGlass.hpp"
-#include "Tarnwick/IslandContent/IslandShellShape.hpp"
-#include "Tarnwick/IslandContent/IslandShellSurface.hpp"
-#include "Tarnwick/IslandContent/IslandSurfaceSheen.hpp"
+#include "Tarnwick/Island/IslandMergedGlass.hpp"
+#include "Tarnwick/Island/IslandShellShape.hpp"
+#include "Tarnwick/Island/IslandShellSurface.hpp"
+#include "Tarnwick/Island/IslandSurfaceSheen.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {

@@ -5,7 +5,7 @@
 #include "Tarnwick/IslandContent/WiFiPanelBody.hpp"
 #include "Tarnwick/IslandContent/WiFiPasswordPrompt.hpp"
 #include "Tarnwick/IslandContent/tests/IslandContentFixture.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/WiFiService.hpp"
 
 namespace tarnwick {

@@ -4,7 +4,7 @@
 #include "Foundation/Text.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Tarnwick/Model/tests/StartedModelFixture.hpp"
-#include "Tarnwick/Shell/RunningAppsMonitor.hpp"
+#include "Tarnwick/Island/RunningAppsMonitor.hpp"
 #include "Tarnwick/SystemServices/AudioService.hpp"
 #include "Tarnwick/SystemServices/BrightnessService.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"

@@ -11,7 +11,7 @@
 #include "Tarnwick/Communication/NotificationHistoryStore.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/PhoneBatteryMonitor.hpp"
 
 namespace tarnwick::test {

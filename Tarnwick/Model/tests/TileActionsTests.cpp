@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tarnwick/Apps/LaunchpadWindowController.hpp"
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/Model/tests/StartedModelFixture.hpp"
 #include "Tarnwick/SystemServices/AudioService.hpp"
 #include "Foundation/SerialQueue.hpp"

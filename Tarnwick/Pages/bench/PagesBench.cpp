@@ -20,11 +20,11 @@
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Pages/ActionNavigationDock.hpp"
 #include "Tarnwick/Pages/ActionsPaneView.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "Tarnwick/Pages/tests/SystemTile.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 #include "UI/Root.hpp"
 
 using namespace tarnwick;

@@ -7,8 +7,8 @@
 #include "Foundation/JsonWriter.hpp"
 #include "Foundation/Text.hpp"
 #include "Foundation/UserDefaults.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
-#include "Tarnwick/Pages/PageResumeDuration.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/PageResumeDuration.hpp"
 
 namespace tarnwick {
 namespace {

@@ -10,9 +10,9 @@
 #include "Platform/Sim/SimScreens.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Pages/tests/SystemTile.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick::test {

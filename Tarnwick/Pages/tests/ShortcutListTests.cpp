@@ -4,7 +4,7 @@
 #include "Platform/Images.hpp"
 #include "Platform/ScriptRunner.hpp"
 #include "Platform/Sim/SimImageCodec.hpp"
-#include "Tarnwick/Pages/TilePickerServices.hpp"
+#include "Tarnwick/PagesCore/TilePickerServices.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {

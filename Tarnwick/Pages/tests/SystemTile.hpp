@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Foundation/Uuid.hpp"
-#include "Tarnwick/Pages/Tile.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick::test {
 

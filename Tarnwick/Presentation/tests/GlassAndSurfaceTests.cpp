@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/UserDefaults.hpp"
-#include "Tarnwick/IslandContent/IslandShellOutline.hpp"
+#include "Tarnwick/Island/IslandShellOutline.hpp"
 #include "Tarnwick/Presentation/AdaptiveIslandOpacitySurface.hpp"
-#include "Tarnwick/Presentation/IslandDockGlassBackdrop.hpp"
-#include "Tarnwick/Presentation/IslandSurfaceBlend.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/Island/IslandDockGlassBackdrop.hpp"
+#include "Tarnwick/Island/IslandSurfaceBlend.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 

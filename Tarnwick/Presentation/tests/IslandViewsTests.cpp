@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Tarnwick/Presentation/BackgroundBlendControl.hpp"
-#include "Tarnwick/Presentation/IslandHeaderViews.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandHeaderViews.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandScaleControl.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 

@@ -5,8 +5,8 @@
 
 #include "Foundation/Json.hpp"
 #include "Foundation/UserDefaults.hpp"
-#include "Tarnwick/Presentation/IslandScale.hpp"
-#include "Tarnwick/Presentation/IslandSurfacePreferences.hpp"
+#include "Tarnwick/Island/IslandScale.hpp"
+#include "Tarnwick/Island/IslandSurfacePreferences.hpp"
 
 namespace tarnwick {
 namespace {

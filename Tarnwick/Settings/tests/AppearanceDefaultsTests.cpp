@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/UserDefaults.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 
 namespace tarnwick {
 namespace {

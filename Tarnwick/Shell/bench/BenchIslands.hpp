@@ -6,7 +6,7 @@
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 

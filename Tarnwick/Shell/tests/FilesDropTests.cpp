@@ -6,11 +6,11 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/FilesHooks.hpp"
+#include "Tarnwick/Files/FilesHooks.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 
 namespace tarnwick {

@@ -8,8 +8,8 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
-#include "Tarnwick/Shell/IslandSpace.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandSpace.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 
 namespace tarnwick {

@@ -9,8 +9,8 @@
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Shell/FilesHooks.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Files/FilesHooks.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 
 namespace tarnwick::test {
 

@@ -5,7 +5,7 @@
 #include "Platform/Sim/SimMachine.hpp"
 #include "Foundation/Published.hpp"
 #include "Platform/Sim/SimPanels.hpp"
-#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "UI/Root.hpp"
 #include "UI/TextEditing.hpp"

@@ -2,7 +2,7 @@
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
-#include "Tarnwick/Shell/HorizontalMouseWheelBridge.hpp"
+#include "Tarnwick/Island/HorizontalMouseWheelBridge.hpp"
 #include "Platform/Sim/FixedMetricTextShaper.hpp"
 #include "UI/Root.hpp"
 

@@ -9,14 +9,14 @@
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
-#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Environment.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
-#include "Tarnwick/Shell/IslandSpace.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
+#include "Tarnwick/Island/IslandSpace.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 
 namespace tarnwick {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Sim/SimWorkspace.hpp"
-#include "Tarnwick/Shell/Observing.hpp"
-#include "Tarnwick/Shell/RunningAppsMonitor.hpp"
+#include "Tarnwick/Island/Observing.hpp"
+#include "Tarnwick/Island/RunningAppsMonitor.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Text.hpp"

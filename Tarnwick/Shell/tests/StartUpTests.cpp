@@ -20,7 +20,7 @@
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 #include "Tarnwick/Shell/SingleInstance.hpp"

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <fstream>
 
-#include "Tarnwick/Shell/LowPowerHelper.hpp"
+#include "Tarnwick/SystemServices/LowPowerHelper.hpp"
 #include "Tarnwick/Shell/SystemPermissionMonitor.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 

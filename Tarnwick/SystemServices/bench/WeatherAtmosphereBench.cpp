@@ -8,7 +8,7 @@
 
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
-#include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAtmosphereView.hpp"
 
 using namespace tarnwick;
 

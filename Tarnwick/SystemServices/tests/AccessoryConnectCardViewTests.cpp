@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tarnwick/SystemServices/AccessoryConnectCardView.hpp"
+#include "Tarnwick/SystemServicesViews/AccessoryConnectCardView.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Menus.hpp"
 #include "Platform/Panels.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
-#include "Tarnwick/SystemServices/BrightnessDisplayMenu.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
+#include "Tarnwick/SystemServicesViews/BrightnessDisplayMenu.hpp"
 #include "Tarnwick/SystemServices/DisplayDimmingPanel.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Panels.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/BrightnessService.hpp"
 #include "Tarnwick/SystemServices/DisplayDimmingPanel.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"

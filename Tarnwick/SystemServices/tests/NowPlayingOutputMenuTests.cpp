@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Menus.hpp"
-#include "Tarnwick/Shell/IslandPanel.hpp"
-#include "Tarnwick/SystemServices/NowPlayingOutputMenu.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
+#include "Tarnwick/SystemServicesViews/NowPlayingOutputMenu.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {

@@ -4,7 +4,7 @@
 #include "Foundation/SerialQueue.hpp"
 #include "Platform/ScriptRunner.hpp"
 #include "Platform/Sim/SimImageCodec.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 #include "Tests/Support/TemporaryHome.hpp"

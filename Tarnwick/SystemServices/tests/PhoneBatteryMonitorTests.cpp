@@ -2,7 +2,7 @@
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/PhoneBatteryMonitor.hpp"
 #include "Tarnwick/SystemServices/PhoneBatteryWorker.hpp"
 

@@ -4,7 +4,7 @@
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/HttpClient.hpp"
 #include "Platform/HttpWeatherSource.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 

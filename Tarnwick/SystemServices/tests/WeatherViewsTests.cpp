@@ -2,9 +2,9 @@
 
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Sim/RecordingCanvas.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/SystemServices/WeatherAtmosphereView.hpp"
-#include "Tarnwick/SystemServices/WeatherAttributionLink.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAtmosphereView.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAttributionLink.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 

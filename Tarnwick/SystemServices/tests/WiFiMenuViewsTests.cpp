@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
-#include "Tarnwick/Presentation/SteadyGlass.hpp"
-#include "Tarnwick/Settings/ScrollEdgeFade.hpp"
-#include "Tarnwick/SystemServices/WiFiMenuViews.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
+#include "Tarnwick/SettingsCore/ScrollEdgeFade.hpp"
+#include "Tarnwick/SystemServicesViews/WiFiMenuViews.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Accessibility.hpp"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/Logger.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
-#include "Tarnwick/Shell/SystemPromptYield.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemPromptYield.hpp"
 #include "Tarnwick/SystemServices/WiFiService.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 

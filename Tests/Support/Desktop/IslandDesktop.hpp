@@ -12,7 +12,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Desktop/X11.hpp"
 #include "Platform/Services.hpp"
-#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
 #include <X11/Xlib.h>

@@ -9,7 +9,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Services.hpp"
 #include "Tarnwick/Files/FilesNativeTileView.hpp"
-#include "Tarnwick/Shell/IslandEnvironment.hpp"
+#include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/ReferencePictures.hpp"
 

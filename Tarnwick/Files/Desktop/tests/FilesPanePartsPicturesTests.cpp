@@ -21,7 +21,7 @@
 #include "Tarnwick/Files/FilesToolbarViews.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 #include "Tests/Support/TemporaryHome.hpp"

@@ -19,7 +19,7 @@
 #include "Tarnwick/Files/FilesThumbnailCache.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FilesPaneFixture.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 #include "UI/UI.hpp"

@@ -32,7 +32,7 @@
 #include "Tarnwick/Files/FilesThumbnailFace.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/tests/FinishFilesWork.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 #include "UI/UI.hpp"

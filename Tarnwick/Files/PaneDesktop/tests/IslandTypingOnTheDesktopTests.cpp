@@ -6,7 +6,7 @@
 
 #include "Tarnwick/Files/FilesPreviewWindow.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 // Last: it brings in Xlib, whose macros clash with Qt's headers.
 #include "Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp"
 

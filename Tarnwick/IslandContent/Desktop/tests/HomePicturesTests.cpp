@@ -12,7 +12,7 @@
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/NowPlayingExpandedView.hpp"
 #include "Tarnwick/IslandContent/Desktop/tests/IslandPicturesFixture.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/ReferencePictures.hpp"

@@ -10,7 +10,7 @@
 #include "Tarnwick/IslandContent/CompactDisplayReadout.hpp"
 #include "Tarnwick/IslandContent/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/IslandContentFixture.hpp"
-#include "Tarnwick/SystemServices/AccessoryConnectCardView.hpp"
+#include "Tarnwick/SystemServicesViews/AccessoryConnectCardView.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/ReferencePictures.hpp"
 #include "UI/UI.hpp"

@@ -17,7 +17,7 @@
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/EqualizerBars.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Pages/IslandPageLibrary.hpp"
+#include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/BuildFolder.hpp"

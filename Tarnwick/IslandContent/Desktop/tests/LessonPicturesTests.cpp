@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Tarnwick/IslandContent/EarSlot.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/IslandContent/Desktop/tests/IslandPicturesFixture.hpp"
 #include "Tarnwick/Learning/IslandCoaches.hpp"
-#include "Tarnwick/Learning/IslandLearning.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 
 namespace tarnwick {
 namespace {

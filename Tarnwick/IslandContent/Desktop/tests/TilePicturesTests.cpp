@@ -6,7 +6,7 @@
 #include "Tarnwick/IslandContent/QuickActionTileButton.hpp"
 #include "Tarnwick/IslandContent/TileButton.hpp"
 #include "Tarnwick/IslandContent/VolumeSliderView.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfCountBadge.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 #include "UI/UI.hpp"

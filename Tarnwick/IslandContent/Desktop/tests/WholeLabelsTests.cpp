@@ -9,7 +9,7 @@
 #include "Tarnwick/IslandContent/CrownEditorPane.hpp"
 #include "Tarnwick/IslandContent/Desktop/tests/IslandPicturesFixture.hpp"
 #include "Tarnwick/Pages/HomeActionEditorPane.hpp"
-#include "Tarnwick/Presentation/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Settings/SettingsNavigationDock.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"

@@ -20,7 +20,7 @@
 #include "Tarnwick/Pages/tests/SystemTile.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
-#include "Tarnwick/Shell/NotchGeometry.hpp"
+#include "Tarnwick/Model/NotchGeometry.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 
 namespace tarnwick {

@@ -10,9 +10,9 @@
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Pages/ActionCard.hpp"
 #include "Tarnwick/Pages/IslandNavigationDockRow.hpp"
-#include "Tarnwick/Pages/TileIconView.hpp"
-#include "Tarnwick/Pages/TilePickerServices.hpp"
-#include "Tarnwick/Settings/SettingsSection.hpp"
+#include "Tarnwick/PagesCore/TileIconView.hpp"
+#include "Tarnwick/PagesCore/TilePickerServices.hpp"
+#include "Tarnwick/SettingsCore/SettingsSection.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 

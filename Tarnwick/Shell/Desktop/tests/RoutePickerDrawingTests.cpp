@@ -6,7 +6,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
-#include "Tarnwick/Shell/SystemAudioRoutePicker.hpp"
+#include "Tarnwick/Island/SystemAudioRoutePicker.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Image.hpp"

@@ -15,7 +15,7 @@
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Services.hpp"
-#include "Tarnwick/Shell/SystemAudioRoutePicker.hpp"
+#include "Tarnwick/Island/SystemAudioRoutePicker.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/Desktop/PrivatePulseServer.hpp"

@@ -12,7 +12,7 @@
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
-#include "Tarnwick/Shell/SystemActivity.hpp"
+#include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tests/Support/Desktop/DBusFakes.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 

@@ -2,7 +2,7 @@
 // notch's height more with one), at factors 1 and 1.25 on a two-pixel display, on the island's black.
 #include <gtest/gtest.h>
 
-#include "Tarnwick/SystemServices/AccessoryConnectCardView.hpp"
+#include "Tarnwick/SystemServicesViews/AccessoryConnectCardView.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 #include "UI/UI.hpp"
 

@@ -17,7 +17,7 @@
 #include "Platform/Events.hpp"
 #include "Platform/Menus.hpp"
 #include "Platform/Panels.hpp"
-#include "Tarnwick/SystemServices/BrightnessDisplayMenu.hpp"
+#include "Tarnwick/SystemServicesViews/BrightnessDisplayMenu.hpp"
 #include "Tarnwick/SystemServices/BrightnessService.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/IslandDesktop.hpp"

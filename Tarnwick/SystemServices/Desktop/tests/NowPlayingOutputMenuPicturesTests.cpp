@@ -12,7 +12,7 @@
 #include "Platform/Event.hpp"
 #include "Platform/MenuSymbols.hpp"
 #include "Platform/Services.hpp"
-#include "Tarnwick/SystemServices/NowPlayingOutputMenu.hpp"
+#include "Tarnwick/SystemServicesViews/NowPlayingOutputMenu.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "UI/Symbols.hpp"

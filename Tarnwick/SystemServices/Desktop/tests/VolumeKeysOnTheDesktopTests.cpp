@@ -14,7 +14,7 @@
 #include "Platform/AudioOutputs.hpp"
 #include "Platform/Screens.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
-#include "Tarnwick/Settings/IslandSetupStep.hpp"
+#include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 #include "Tarnwick/SystemServices/SystemHUDSuppressor.hpp"
