@@ -13,8 +13,6 @@ using platform::Path;
 
 namespace {
 
-double atLeastZero(double v) { return std::isnan(v) ? 0 : std::max(v, 0.0); }
-
 Point flared(Point p, const Rect& body, double outset) {
     if (std::abs(p.y - body.minY()) > 0.001) return p;
     return { p.x < body.midX() ? p.x - outset : p.x + outset, p.y };

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <memory>
 
+#include "Tarnwick/Island/IslandShellOutline.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
 
 namespace {
-
-double atLeastZero(double v) { return std::isnan(v) ? 0 : std::max(v, 0.0); }
 
 // From the view's own bottom-left frames to its top-left space, with the view `height` high.
 Rect topLeft(const Rect& r, double height) { return { r.minX(), height - r.maxY(), r.width(), r.height() }; }

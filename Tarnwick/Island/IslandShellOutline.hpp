@@ -1,7 +1,13 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Path.hpp"
 
 namespace tarnwick {
+
+// A silhouette's lengths as given, with negatives and NaN as none.
+inline double atLeastZero(double v) { return std::isnan(v) ? 0 : std::max(v, 0.0); }
 
 // The island's silhouette in a rectangle (top left, y down): a full-width top edge, concave shoulders down
 // to the body, straight sides and rounded bottom corners; without room for shoulders, a rectangle with
