@@ -6,6 +6,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include "Foundation/RunLoop.hpp"
@@ -34,7 +36,8 @@ HttpErrorCode codeOf(QNetworkReply::NetworkError e) {
 
 }
 
-DesktopHttpClient::DesktopHttpClient() : m_manager(std::make_unique<QNetworkAccessManager>()) {
+DesktopHttpClient::DesktopHttpClient(std::vector<std::string> extraAuthoritiesPem)
+    : m_manager(std::make_unique<QNetworkAccessManager>()), m_extraAuthorities(std::move(extraAuthoritiesPem)) {
     m_manager->setCookieJar(new NoCookies);
     m_manager->setCache(nullptr);
 }
@@ -60,27 +63,44 @@ Cancellable DesktopHttpClient::send(const HttpRequest& request, Completion compl
     q.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     q.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     q.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                   request.redirectCheck ? QNetworkRequest::UserVerifiedRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!m_extraAuthorities.empty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        for (const auto& pem : m_extraAuthorities) tls.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(pem)));
+        q.setSslConfiguration(tls);
+    }
     if (request.timeout > 0) q.setTransferTimeout(int(request.timeout * 1000));
     const QByteArray body(reinterpret_cast<const char*>(request.body.data()), qsizetype(request.body.size()));
     QNetworkReply* reply = m_manager->sendCustomRequest(q, QByteArray::fromStdString(request.method), body);
 
     auto received = std::make_shared<Bytes>();
     const std::size_t limit = request.maxBodyBytes;
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, limit, tooLarge, finish] {
+    // Set once the request has failed on its own (a body too large, a refused redirect): the finish is silent.
+    auto ended = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, limit, ended, finish] {
         const QByteArray chunk = reply->readAll();
         if (received->size() + std::size_t(chunk.size()) > limit) {
-            *tooLarge = true;
+            *ended = true;
             finish(httpError(HttpErrorCode::bodyTooLarge, "The response is larger than " + std::to_string(limit) + " bytes."));
             reply->abort();
             return;
         }
         received->insert(received->end(), chunk.begin(), chunk.end());
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, received, tooLarge, finish] {
+    if (request.redirectCheck)
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, check = request.redirectCheck, ended, finish](const QUrl& to) {
+            if (check(to.toString(QUrl::FullyEncoded).toStdString())) {
+                reply->redirectAllowed();
+                return;
+            }
+            *ended = true;
+            finish(httpError(HttpErrorCode::redirectRefused, "A redirect to " + to.toString().toStdString() + " was refused."));
+            reply->abort();
+        });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, received, ended, finish] {
         reply->deleteLater();
-        if (*tooLarge) return;
+        if (*ended) return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError && status == 0) {
             finish(httpError(codeOf(reply->error()), reply->errorString().toStdString()));
