@@ -5,7 +5,10 @@
 
 #include "Platform/HttpClient.hpp"
 
+#include <QPointer>
+
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace tarnwick::platform::desktop {
 
@@ -18,7 +21,12 @@ public:
     ~DesktopHttpClient() override;
     Cancellable send(const HttpRequest& request, Completion completion) override;
 
+    // Hops a request with a redirect check follows at most.
+    static constexpr int kMaxRedirects = 10;
+
 private:
+    void start(HttpRequest request, std::shared_ptr<Completion> done, std::shared_ptr<QPointer<QNetworkReply>> current, int hops);
+
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::vector<std::string> m_extraAuthorities;
 };
