@@ -883,7 +883,7 @@ std::string DesktopWorkspace::applicationDisplayName(const fs::path& bundleURL) 
     return name;
 }
 
-ImageData fileTypeIcon(const fs::path& file) {
+ImageData fileTypeIcon(const fs::path& file, IconTheme& theme) {
     static const QMimeDatabase database;
     std::error_code ec;
     const QMimeType type = fs::is_directory(file, ec) ? database.mimeTypeForName("inode/directory")
@@ -894,7 +894,16 @@ ImageData fileTypeIcon(const fs::path& file) {
     names.push_back("application-x-generic");
     names.push_back("text-x-generic");
     for (const auto& name : names)
-        if (auto icon = IconTheme::shared().load(name, kIconPixels)) return std::move(*icon);
+        if (auto icon = theme.load(name, kIconPixels)) return std::move(*icon);
+    return {};
+}
+
+ImageData fileTypeIcon(const fs::path& file) { return fileTypeIcon(file, IconTheme::shared()); }
+
+ImageData entryIcon(const fs::path& entryFile, IconTheme& theme) {
+    const auto entry = readDesktopEntry(entryFile);
+    if (!entry || entry->icon.empty()) return {};
+    if (auto icon = theme.load(entry->icon, kIconPixels)) return std::move(*icon);
     return {};
 }
 
@@ -902,13 +911,41 @@ ImageData DesktopWorkspace::icon(const fs::path& file) const {
     if (file.extension() != ".desktop") return fileTypeIcon(file);
     // Asked off the main thread (the icon cache's and the Files icons' workers), so the entry is read from its
     // file, never from the index the main thread rescans.
-    const auto entry = readDesktopEntry(file);
-    if (!entry || entry->icon.empty()) return {};
-    if (auto icon = IconTheme::shared().load(entry->icon, kIconPixels)) return std::move(*icon);
-    return {};
+    return entryIcon(file, IconTheme::shared());
 }
 
 // ---- One application
+
+ImageData netWmIconPicture(const std::vector<unsigned long>& items) {
+    const std::size_t count = items.size();
+    // The largest that fits 256 pixels, else the smallest.
+    std::size_t best = count, bestSide = 0;
+    bool bestFits = false;
+    for (std::size_t at = 0; at + 2 <= count;) {
+        const std::size_t width = items[at], height = items[at + 1];
+        if (width == 0 || height == 0 || width > 1024 || height > 1024 || at + 2 + width * height > count) break;
+        const std::size_t side = std::max(width, height);
+        const bool fits = side <= 256;
+        if (best == count || (fits && (!bestFits || side > bestSide)) || (!fits && !bestFits && side < bestSide)) {
+            best = at;
+            bestSide = side;
+            bestFits = fits;
+        }
+        at += 2 + width * height;
+    }
+    if (best == count) return {};
+    const int width = int(items[best]), height = int(items[best + 1]);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) row[x] = std::uint32_t(items[best + 2 + std::size_t(y) * width + x]);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(image)) return {};
+    const QByteArray& png = buffer.data();
+    return ImageData { "public.png", { double(width), double(height) }, Bytes(png.begin(), png.end()) };
+}
 
 namespace {
 
@@ -938,35 +975,7 @@ ImageData windowIconOf(const std::string& displayName, pid_t pid) {
                 continue;
             }
             const auto* items = reinterpret_cast<const unsigned long*>(data);
-            // The largest that fits 256 pixels, else the smallest.
-            std::size_t best = count, bestSide = 0;
-            bool bestFits = false;
-            for (std::size_t at = 0; at + 2 <= count;) {
-                const std::size_t width = items[at], height = items[at + 1];
-                if (width == 0 || height == 0 || width > 1024 || height > 1024 || at + 2 + width * height > count) break;
-                const std::size_t side = std::max(width, height);
-                const bool fits = side <= 256;
-                if (best == count || (fits && (!bestFits || side > bestSide)) || (!fits && !bestFits && side < bestSide)) {
-                    best = at;
-                    bestSide = side;
-                    bestFits = fits;
-                }
-                at += 2 + width * height;
-            }
-            if (best != count) {
-                const int width = int(items[best]), height = int(items[best + 1]);
-                QImage image(width, height, QImage::Format_ARGB32);
-                for (int y = 0; y < height; ++y) {
-                    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-                    for (int x = 0; x < width; ++x) row[x] = std::uint32_t(items[best + 2 + std::size_t(y) * width + x]);
-                }
-                QBuffer buffer;
-                buffer.open(QIODevice::WriteOnly);
-                if (QImageWriter(&buffer, "png").write(image)) {
-                    const QByteArray& png = buffer.data();
-                    found = ImageData { "public.png", { double(width), double(height) }, Bytes(png.begin(), png.end()) };
-                }
-            }
+            found = netWmIconPicture(std::vector<unsigned long>(items, items + count));
             XFree(data);
             if (!found.data.empty()) break;
         }
@@ -980,8 +989,7 @@ ImageData windowIconOf(const std::string& displayName, pid_t pid) {
 
 ImageData DesktopRunningApplication::icon() const {
     if (m_bundleURL && m_bundleURL->extension() == ".desktop")
-        if (const auto entry = readDesktopEntry(*m_bundleURL); entry && !entry->icon.empty())
-            if (auto found = IconTheme::shared().load(entry->icon, kIconPixels)) return std::move(*found);
+        if (auto found = entryIcon(*m_bundleURL, IconTheme::shared()); !found.data.empty()) return found;
     return windowIconOf(m_display, m_pid);
 }
 

@@ -191,7 +191,14 @@ private:
 };
 
 // Any path's icon by its type from the icon theme: the type from the name alone (so a missing file gets its
-// type's), a folder that exists as a folder; read once per icon name.
+// type's, and one of no known type the generic icon), a folder that exists as a folder.
 ImageData fileTypeIcon(const std::filesystem::path& file);
+class IconTheme;
+ImageData fileTypeIcon(const std::filesystem::path& file, IconTheme& theme);
+// A desktop entry's Icon from the theme; empty when it names none or the theme has none.
+ImageData entryIcon(const std::filesystem::path& entryFile, IconTheme& theme);
+// The picture of a _NET_WM_ICON property (width, height, then ARGB pixels, repeated) as PNG bytes: the largest
+// that fits 256 pixels, else the smallest; empty when it holds none.
+ImageData netWmIconPicture(const std::vector<unsigned long>& property);
 
 }

@@ -120,6 +120,11 @@ AppIconCache::AppIconCache(Setup setup)
         if (!m_setup.codec) m_setup.codec = s.imageCodec;
         if (!m_setup.http) m_setup.http = s.http;
     }
+    if (!m_setup.iconSource && m_setup.workspace)
+        m_setup.iconSource = [workspace = std::weak_ptr(m_setup.workspace)](const fs::path& file) {
+            const auto alive = workspace.lock();
+            return alive ? alive->icon(file) : platform::ImageData {};
+        };
     if (m_setup.appearance)
         m_appearanceObserver = m_setup.appearance->didChangeEffectiveAppearance.connect(
             [this](const platform::AppearanceName&) { flush(); });
@@ -206,7 +211,7 @@ std::optional<Bitmap> AppIconCache::icon(const std::string& bundleID, bool allow
     if (url) {
         load(key, [this, key, path = *url] {
             Found found;
-            found.raw.emplace_back(key, decodeIcon(m_setup.workspace->icon(path).data));
+            found.raw.emplace_back(key, decodeIcon(m_setup.iconSource(path).data));
             return found;
         });
         return std::nullopt;
@@ -263,10 +268,10 @@ std::optional<Bitmap> AppIconCache::runningApplicationIcon(const std::string& bu
 std::optional<Bitmap> AppIconCache::fileIcon(const std::string& path) {
     const std::string key = fileKey(path);
     if (const auto* held = m_cache.find(key)) return *held;
-    if (m_setup.workspace)
+    if (m_setup.iconSource)
         load(key, [this, key, path] {
             Found found;
-            found.raw.emplace_back(key, decodeIcon(m_setup.workspace->icon(path).data));
+            found.raw.emplace_back(key, decodeIcon(m_setup.iconSource(path).data));
             return found;
         });
     return std::nullopt;
@@ -292,7 +297,7 @@ std::optional<Bitmap> AppIconCache::flatIcon(const std::string& bundleID) {
     // One trip finds the icon and draws it flat, so its arrival raises the generation once.
     load(key, [this, key, raw, path = *url] {
         Found found;
-        const auto plain = decodeIcon(m_setup.workspace->icon(path).data);
+        const auto plain = decodeIcon(m_setup.iconSource(path).data);
         found.raw.emplace_back(raw, plain);
         if (plain) {
             if (auto flat = drawFlat(*plain)) found.flat.emplace_back(key, std::move(flat));

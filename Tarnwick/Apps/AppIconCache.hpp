@@ -85,6 +85,8 @@ public:
         std::shared_ptr<platform::Appearance> appearance;
         std::shared_ptr<platform::ImageCodec> codec;
         std::shared_ptr<platform::HttpClient> http;
+        // The icon of an application's location or of a file, asked on the worker; none: the workspace's.
+        std::function<platform::ImageData(const std::filesystem::path&)> iconSource;
         // Where the remote icon files live; none: <caches>/Tarnwick/RemoteAppIcons.
         std::optional<std::filesystem::path> remoteIconFolder;
         // The locale's region ("GB"); none: the current locale's.
