@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kIconExtensions[] = { ".png", ".svg" };
+constexpr const char* kIconExtensions[] = { ".png", ".svg", ".xpm" };
 
 std::string trimmed(std::string s) {
     const auto b = s.find_first_not_of(" \t\r");
@@ -278,6 +278,15 @@ std::optional<ImageData> IconTheme::loadFile(const fs::path& file, int size) {
         if (!writer.write(image)) return std::nullopt;
         const QByteArray& png = buffer.data();
         return ImageData { "public.png", { double(size), double(size) }, Bytes(png.begin(), png.end()) };
+    }
+    // An XPM (older pixmaps) is read and written again as PNG.
+    if (file.extension() == ".xpm") {
+        const QImage image = QImage::fromData(bytes, "XPM");
+        if (image.isNull() || image.width() > 1024 || image.height() > 1024) return std::nullopt;
+        QBuffer buffer;
+        if (!buffer.open(QIODevice::WriteOnly) || !QImageWriter(&buffer, "png").write(image)) return std::nullopt;
+        const QByteArray& png = buffer.data();
+        return ImageData { "public.png", { double(image.width()), double(image.height()) }, Bytes(png.begin(), png.end()) };
     }
     // A PNG's size from its header: width and height, big-endian, after the signature and IHDR's head.
     if (data->size() < 24 || std::memcmp(data->data(), "\x89PNG", 4) != 0 || (*data)[12] != 'I' || (*data)[13] != 'H'

@@ -42,7 +42,7 @@ public:
 
     // The file of the icon at about `size` pixels; none when no theme nor pixmaps folder has it.
     std::optional<std::filesystem::path> lookup(const std::string& name, int size);
-    // The icon's picture as PNG bytes: a PNG file as it is, an SVG drawn `size` pixels square.
+    // The icon's picture as PNG bytes: a PNG file as it is, an SVG drawn `size` pixels square, an XPM converted.
     std::optional<ImageData> load(const std::string& name, int size);
     // One file's picture, as `load` reads it.
     static std::optional<ImageData> loadFile(const std::filesystem::path& file, int size);

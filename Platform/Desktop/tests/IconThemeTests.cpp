@@ -145,6 +145,38 @@ TEST_F(ThemeTree, LookupsFromSeveralThreads) {
     EXPECT_EQ(theme.indexBuilds(), 1u);
 }
 
+TEST_F(ThemeTree, OldPixmapsAreReadAsPng) {
+    std::ofstream(pixmaps / "old.xpm") << "/* XPM */\nstatic char * old_xpm[] = {\n\"2 2 1 1\",\n\"a c #FF0000\",\n\"aa\",\n\"aa\"};\n";
+    IconTheme theme = make();
+    const auto old = theme.load("old", 256);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->size, Size(2, 2));
+    EXPECT_EQ(QImage::fromData(reinterpret_cast<const uchar*>(old->data.data()), int(old->data.size()), "PNG").pixelColor(0, 0),
+              QColor(255, 0, 0));
+}
+
+TEST(WindowIcons, TheLargestPictureThatFitsElseTheSmallest) {
+    const auto property = [](std::vector<int> sides, std::size_t drop = 0) {
+        std::vector<unsigned long> out;
+        for (const int side : sides) {
+            out.push_back(side);
+            out.push_back(side);
+            out.insert(out.end(), std::size_t(side) * side, 0xff00ff00u);
+        }
+        out.resize(out.size() - drop);
+        return out;
+    };
+    const std::tuple<const char*, std::vector<unsigned long>, double> cases[] = {
+        { "two that fit", property({ 16, 48 }), 48 },
+        { "one too large", property({ 16, 300 }), 16 },
+        { "none fit", property({ 512, 300 }), 300 },
+        { "a truncated last picture", property({ 16, 48 }, 1), 16 },
+        { "nothing", {}, 0 },
+        { "a zero size", { 0, 0 }, 0 },
+    };
+    for (const auto& [name, items, side] : cases) EXPECT_EQ(netWmIconPicture(items).size.width, side) << name;
+}
+
 TEST(FileTypeIcons, MissingFilesGetTheirTypesOrTheGenericIcon) {
     for (const char* path : { "/no/such/folder/notes.txt", "/no/such/folder/file-without-type" }) {
         const ImageData icon = fileTypeIcon(path);
