@@ -14,7 +14,7 @@
 
 namespace tarnwick::platform::desktop {
 
-// Icons by name from the desktop's icon theme, found as the freedesktop icon theme specification says: the
+// Icons by name from the desktop's icon theme, found by the freedesktop icon theme rules: the
 // user's theme, the themes it inherits (depth first, in the order of each index.theme's Inherits), then
 // hicolor, then the pixmaps folders; in each theme the directory matching the size asked for, else the
 // nearest. The folders' file names are read once and kept (no look at the disk per lookup), and read again
