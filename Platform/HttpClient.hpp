@@ -13,7 +13,11 @@
 namespace tarnwick::platform {
 
 inline constexpr const char* httpErrorDomain = "tarnwick.http";
-enum class HttpErrorCode : long { cannotConnect = 1, timedOut = 2, bodyTooLarge = 3, cancelled = 4, badURL = 5, secureConnectionFailed = 6 };
+enum class HttpErrorCode : long {
+    cannotConnect = 1, timedOut = 2, bodyTooLarge = 3, cancelled = 4, badURL = 5, secureConnectionFailed = 6,
+    // The request's redirect check refused a hop.
+    redirectRefused = 7
+};
 
 struct HttpRequest {
     std::string method { "GET" };
@@ -27,6 +31,9 @@ struct HttpRequest {
     // Off unless a caller asks: no cookie jar, no response cache. Certificates are always verified.
     bool allowsCookies { false };
     bool usesCache { false };
+    // When set, each redirect's target URL is offered to it before it is followed; a refused hop ends the
+    // request with `redirectRefused`. Unset: redirects are followed unless they leave https for http.
+    std::function<bool(const std::string& url)> redirectCheck {};
 
     static HttpRequest get(std::string url) {
         HttpRequest r;

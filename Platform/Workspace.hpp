@@ -31,6 +31,9 @@ public:
     virtual bool isTerminated() const = 0;
     virtual ActivationPolicy activationPolicy() const = 0;
     virtual std::optional<Date> launchDate() const = 0;
+    // The picture the application shows for itself: its desktop entry's icon, else its window's; empty when it
+    // has none. It may read files and ask the display, so it is asked off the main thread.
+    virtual ImageData icon() const { return {}; }
 
     // Each returns whether the request was sent to the application.
     virtual bool activate() = 0;
@@ -74,6 +77,11 @@ public:
     virtual void openApplication(const std::filesystem::path& bundleURL, const OpenConfiguration& configuration,
                                  std::function<void(Result<RunningApplicationRef>)> completion = nullptr) = 0;
     virtual std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const = 0;
+    // Whether the identifier names this application (on the desktop also an entry that runs its program).
+    virtual bool isThisApplication(const std::string& bundleIdentifier) const {
+        const auto self = currentApplication();
+        return self && self->bundleIdentifier() == bundleIdentifier;
+    }
     // Whether some application is registered to open addresses of a URL scheme ("msteams").
     virtual bool hasApplicationForScheme(const std::string& scheme) const = 0;
     virtual ImageData icon(const std::filesystem::path& file) const = 0;

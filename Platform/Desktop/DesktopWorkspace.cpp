@@ -12,12 +12,16 @@
 #include <sstream>
 #include <tuple>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QString>
 
 #include "Platform/Desktop/DBusSignal.hpp"
 #include "Platform/Desktop/DetachedLaunch.hpp"
+#include "Platform/Desktop/IconTheme.hpp"
 #include "Platform/Desktop/DBusRead.hpp"
 #include "Platform/Desktop/X11.hpp"
 #include "Platform/Desktop/XdgFolders.hpp"
@@ -38,6 +42,8 @@ constexpr const char* kErrorDomain = "tarnwick.workspace";
 // The other system's settings panes, which nothing on this desktop opens.
 constexpr std::string_view kSystemSettingsScheme = "x-apple.systempreferences";
 constexpr long kIconicState = 3;
+// Icons are found at the largest size a view draws them: a flat icon is 256 pixels square.
+constexpr int kIconPixels = 256;
 
 int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 int pidfdSignal(int fd, int sig) { return int(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0)); }
@@ -350,6 +356,7 @@ std::shared_ptr<DesktopRunningApplication> DesktopWorkspace::makeApplication(con
     if (const auto started = m_table.startDate(group.startTicks)) app->m_launchDate = Date::fromTimeIntervalSince1970(*started);
     app->m_policy = group.entry->noDisplay ? ActivationPolicy::accessory : ActivationPolicy::regular;
     app->m_members = group.members;
+    app->m_display = m_displayName;
     watchExit(*app);
     return app;
 }
@@ -659,7 +666,7 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display, double fa
     m_self->m_bundleIdentifier = ownBundleIdentifier;
     m_self->m_name = ownName;
     m_self->m_executable = m_table.executable(getpid());
-    if (const auto* entry = m_index.find(ownBundleIdentifier)) m_self->m_bundleURL = entry->path;
+    if (const auto* entry = ownEntry()) m_self->m_bundleURL = entry->path;
     else m_self->m_bundleURL = m_self->m_executable;
     if (const auto info = m_table.read(getpid())) {
         m_self->m_startTicks = info->stat.startTicks;
@@ -671,6 +678,7 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display, double fa
 
     if (display.empty())
         if (Display* qt = x11::display()) display = DisplayString(qt);
+    m_displayName = display;
     if (!display.empty())
         if (Display* d = XOpenDisplay(display.c_str())) {
             m_x = std::make_unique<X>();
@@ -763,8 +771,26 @@ bool DesktopWorkspace::setActivationPolicy(ActivationPolicy policy) {
 
 std::optional<fs::path> DesktopWorkspace::urlForApplication(const std::string& bundleIdentifier) const {
     const_cast<DesktopEntryIndex&>(m_index).refreshIfChanged();
+    if (bundleIdentifier == ownBundleIdentifier)
+        if (const auto* own = ownEntry()) return own->path;
     if (const auto* e = m_index.find(bundleIdentifier)) return e->path;
     return std::nullopt;
+}
+
+const DesktopEntry* DesktopWorkspace::ownEntry() const {
+    if (const auto* e = m_index.find(ownBundleIdentifier)) return e;
+    if (!m_self || !m_self->m_executable) return nullptr;
+    const std::string program = m_self->m_executable->filename().string();
+    for (const auto& entry : m_index.entries())
+        if (!program.empty() && execProgramName(entry) == program) return &entry;
+    return nullptr;
+}
+
+bool DesktopWorkspace::isThisApplication(const std::string& bundleIdentifier) const {
+    if (bundleIdentifier == ownBundleIdentifier) return true;
+    const_cast<DesktopEntryIndex&>(m_index).refreshIfChanged();
+    const auto* e = m_index.find(bundleIdentifier);
+    return e && m_self && m_self->m_executable && execProgramName(*e) == m_self->m_executable->filename().string();
 }
 
 bool DesktopWorkspace::open(const std::string& url) {
@@ -857,54 +883,7 @@ std::string DesktopWorkspace::applicationDisplayName(const fs::path& bundleURL) 
     return name;
 }
 
-namespace {
-
-// A PNG icon file of at most 4 MiB, with its size from the header.
-std::optional<ImageData> readPngIcon(const fs::path& path) {
-    std::error_code ec;
-    if (path.extension() != ".png" || !fs::is_regular_file(path, ec) || fs::file_size(path, ec) > 4 * 1024 * 1024) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The size from the PNG header: width and height, big-endian, after the signature and IHDR's head.
-    if (data.size() < 24 || data[12] != 'I' || data[13] != 'H' || data[14] != 'D' || data[15] != 'R') return std::nullopt;
-    auto be32 = [&](std::size_t at) {
-        return double((std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16)
-                      | (std::uint32_t(data[at + 2]) << 8) | std::uint32_t(data[at + 3]));
-    };
-    return ImageData { "public.png", { be32(16), be32(20) }, std::move(data) };
-}
-
-// The theme's picture for an icon name (Adwaita, then hicolor), read once per name for the process.
-ImageData themeIcon(const std::vector<std::string>& names) {
-    static std::mutex lock;
-    static std::map<std::string, ImageData> cached;
-    std::lock_guard hold(lock);
-    for (const auto& name : names) {
-        if (name.empty()) continue;
-        if (const auto it = cached.find(name); it != cached.end()) {
-            if (!it->second.data.empty()) return it->second;
-            continue;
-        }
-        ImageData found;
-        for (const auto& share : xdgDataFolders()) {
-            for (const char* theme : { "Adwaita", "hicolor" })
-                for (const char* size : { "256x256", "512x512", "96x96", "64x64", "48x48" })
-                    for (const char* context : { "mimetypes", "places" })
-                        if (auto icon = readPngIcon(share / "icons" / theme / size / context / (name + ".png"))) {
-                            found = std::move(*icon);
-                            goto done;
-                        }
-        }
-    done:
-        cached[name] = found;
-        if (!found.data.empty()) return found;
-    }
-    return {};
-}
-
-}
-
-ImageData fileTypeIcon(const fs::path& file) {
+ImageData fileTypeIcon(const fs::path& file, IconTheme& theme) {
     static const QMimeDatabase database;
     std::error_code ec;
     const QMimeType type = fs::is_directory(file, ec) ? database.mimeTypeForName("inode/directory")
@@ -914,32 +893,105 @@ ImageData fileTypeIcon(const fs::path& file) {
     if (type.name() == "inode/directory") names.push_back("folder");
     names.push_back("application-x-generic");
     names.push_back("text-x-generic");
-    return themeIcon(names);
+    for (const auto& name : names)
+        if (auto icon = theme.load(name, kIconPixels)) return std::move(*icon);
+    return {};
+}
+
+ImageData fileTypeIcon(const fs::path& file) { return fileTypeIcon(file, IconTheme::shared()); }
+
+ImageData entryIcon(const fs::path& entryFile, IconTheme& theme) {
+    const auto entry = readDesktopEntry(entryFile);
+    if (!entry || entry->icon.empty()) return {};
+    if (auto icon = theme.load(entry->icon, kIconPixels)) return std::move(*icon);
+    return {};
 }
 
 ImageData DesktopWorkspace::icon(const fs::path& file) const {
     if (file.extension() != ".desktop") return fileTypeIcon(file);
-    // Asked off the main thread too (the Files icons), so the entry is read from its file, never from the
-    // index the main thread rescans; the folders are fixed when the index is made.
-    const auto entry = readDesktopEntry(file);
-    if (!entry || entry->icon.empty()) return {};
-    std::vector<fs::path> candidates;
-    if (fs::path(entry->icon).is_absolute()) {
-        candidates.push_back(entry->icon);
-    } else {
-        for (const auto& folder : m_index.folders()) {
-            const fs::path share = folder.parent_path();
-            for (const char* size : { "64x64", "48x48", "128x128", "32x32", "256x256" })
-                candidates.push_back(share / "icons/hicolor" / size / "apps" / (entry->icon + ".png"));
-            candidates.push_back(share / "pixmaps" / (entry->icon + ".png"));
-        }
-    }
-    for (const auto& path : candidates)
-        if (auto icon = readPngIcon(path)) return std::move(*icon);
-    return {};
+    // Asked off the main thread (the icon cache's and the Files icons' workers), so the entry is read from its
+    // file, never from the index the main thread rescans.
+    return entryIcon(file, IconTheme::shared());
 }
 
 // ---- One application
+
+ImageData netWmIconPicture(const std::vector<unsigned long>& items) {
+    const std::size_t count = items.size();
+    // The largest that fits 256 pixels, else the smallest.
+    std::size_t best = count, bestSide = 0;
+    bool bestFits = false;
+    for (std::size_t at = 0; at + 2 <= count;) {
+        const std::size_t width = items[at], height = items[at + 1];
+        if (width == 0 || height == 0 || width > 1024 || height > 1024 || at + 2 + width * height > count) break;
+        const std::size_t side = std::max(width, height);
+        const bool fits = side <= 256;
+        if (best == count || (fits && (!bestFits || side > bestSide)) || (!fits && !bestFits && side < bestSide)) {
+            best = at;
+            bestSide = side;
+            bestFits = fits;
+        }
+        at += 2 + width * height;
+    }
+    if (best == count) return {};
+    const int width = int(items[best]), height = int(items[best + 1]);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) row[x] = std::uint32_t(items[best + 2 + std::size_t(y) * width + x]);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(image)) return {};
+    const QByteArray& png = buffer.data();
+    return ImageData { "public.png", { double(width), double(height) }, Bytes(png.begin(), png.end()) };
+}
+
+namespace {
+
+// The largest picture (up to 256 pixels a side) of the first window of the process that has a _NET_WM_ICON,
+// as PNG bytes. The property is a list of width, height, then width × height ARGB pixels.
+ImageData windowIconOf(const std::string& displayName, pid_t pid) {
+    if (displayName.empty()) return {};
+    Display* d = XOpenDisplay(displayName.c_str());
+    if (!d) return {};
+    x11::setQuietErrors(d, true);
+    ImageData found;
+    const Atom clientList = XInternAtom(d, "_NET_CLIENT_LIST", False);
+    const Atom wmPid = XInternAtom(d, "_NET_WM_PID", False);
+    const Atom wmIcon = XInternAtom(d, "_NET_WM_ICON", False);
+    for (int screen = 0; screen < ScreenCount(d) && found.data.empty(); ++screen) {
+        for (const unsigned long w : longs(d, RootWindow(d, screen), clientList, XA_WINDOW)) {
+            const auto owner = longs(d, w, wmPid, XA_CARDINAL);
+            if (owner.empty() || pid_t(owner.front()) != pid) continue;
+            Atom actual = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            // At most 4 MiB of pixels.
+            if (XGetWindowProperty(d, w, wmIcon, 0, 1 << 20, False, XA_CARDINAL, &actual, &format, &count, &after, &data) != Success
+                || !data || format != 32) {
+                if (data) XFree(data);
+                continue;
+            }
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            found = netWmIconPicture(std::vector<unsigned long>(items, items + count));
+            XFree(data);
+            if (!found.data.empty()) break;
+        }
+    }
+    x11::setQuietErrors(d, false);
+    XCloseDisplay(d);
+    return found;
+}
+
+}
+
+ImageData DesktopRunningApplication::icon() const {
+    if (m_bundleURL && m_bundleURL->extension() == ".desktop")
+        if (auto found = entryIcon(*m_bundleURL, IconTheme::shared()); !found.data.empty()) return found;
+    return windowIconOf(m_display, m_pid);
+}
 
 DesktopRunningApplication::~DesktopRunningApplication() {
     if (m_exitWatch)

@@ -32,6 +32,9 @@ public:
     bool isTerminated() const override { return m_terminated; }
     ActivationPolicy activationPolicy() const override { return m_policy; }
     std::optional<Date> launchDate() const override { return m_launchDate; }
+    // Its entry's icon from the icon theme, else the largest picture of its window's _NET_WM_ICON, read on a
+    // connection of its own (it is asked off the main thread).
+    ImageData icon() const override;
     bool activate() override;
     bool hide() override;
     bool unhide() override;
@@ -53,6 +56,8 @@ private:
     std::optional<std::filesystem::path> m_executable;
     std::optional<std::filesystem::path> m_bundleURL;
     std::optional<Date> m_launchDate;
+    // The display its windows are on (empty: none); set once, read from any thread.
+    std::string m_display;
     ActivationPolicy m_policy { ActivationPolicy::regular };
     bool m_active { false };
     bool m_terminated { false };
@@ -99,6 +104,7 @@ public:
     void openApplication(const std::filesystem::path& bundleURL, const OpenConfiguration& configuration,
                          std::function<void(Result<RunningApplicationRef>)> completion = nullptr) override;
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
+    bool isThisApplication(const std::string& bundleIdentifier) const override;
     bool hasApplicationForScheme(const std::string& scheme) const override;
     ImageData icon(const std::filesystem::path& file) const override;
     std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;
@@ -137,6 +143,8 @@ private:
     bool clientsChanged();
     std::vector<ApplicationGroup> groups();
     const DesktopEntry* entryForFile(const std::string& file);
+    // This application's entry: its own id's, else one whose Exec runs this program (an autostart entry).
+    const DesktopEntry* ownEntry() const;
     void adopt(std::vector<ApplicationGroup> found, bool announce);
     std::shared_ptr<DesktopRunningApplication> makeApplication(const ApplicationGroup& group);
     void watchExit(DesktopRunningApplication& app);
@@ -162,6 +170,7 @@ private:
     std::optional<AppUnit> m_selfUnit;
     std::vector<std::shared_ptr<DesktopRunningApplication>> m_apps;
     std::unique_ptr<X> m_x;
+    std::string m_displayName;
     Timer m_scan;
     double m_fallbackInterval;
     double m_lastScan { -1e9 };
@@ -182,7 +191,14 @@ private:
 };
 
 // Any path's icon by its type from the icon theme: the type from the name alone (so a missing file gets its
-// type's), a folder that exists as a folder; read once per icon name.
+// type's, and one of no known type the generic icon), a folder that exists as a folder.
 ImageData fileTypeIcon(const std::filesystem::path& file);
+class IconTheme;
+ImageData fileTypeIcon(const std::filesystem::path& file, IconTheme& theme);
+// A desktop entry's Icon from the theme; empty when it names none or the theme has none.
+ImageData entryIcon(const std::filesystem::path& entryFile, IconTheme& theme);
+// The picture of a _NET_WM_ICON property (width, height, then ARGB pixels, repeated) as PNG bytes: the largest
+// that fits 256 pixels, else the smallest; empty when it holds none.
+ImageData netWmIconPicture(const std::vector<unsigned long>& property);
 
 }

@@ -17,6 +17,10 @@ void SimHttpClient::fail(std::string url, Error error, double delay) {
     m_rules.push_back({ std::move(url), std::nullopt, std::move(error), delay });
 }
 
+void SimHttpClient::redirect(std::string url, std::string target, double delay) {
+    m_rules.push_back({ std::move(url), std::nullopt, std::nullopt, delay, std::move(target) });
+}
+
 const SimHttpClient::Rule* SimHttpClient::match(const std::string& url) const {
     for (auto it = m_rules.rbegin(); it != m_rules.rend(); ++it) {
         const auto& pattern = it->url;
@@ -42,6 +46,14 @@ Cancellable SimHttpClient::send(const HttpRequest& request, Completion completio
     if (!rule)
         return m_announcer.reply(0, 0, finish(httpError(HttpErrorCode::cannotConnect, "Could not connect to the server.")),
                                  nullptr);
+    if (rule->redirectTo) {
+        if (request.redirectCheck && !request.redirectCheck(*rule->redirectTo))
+            return m_announcer.reply(rule->delay, request.timeout,
+                                     finish(httpError(HttpErrorCode::redirectRefused, "A redirect was refused.")), timedOut);
+        HttpRequest next = request;
+        next.url = *rule->redirectTo;
+        return send(next, std::move(completion));
+    }
     if (rule->error) return m_announcer.reply(rule->delay, request.timeout, finish(*rule->error), timedOut);
     HttpResponse response = *rule->response;
     if (response.url.empty()) response.url = request.url;

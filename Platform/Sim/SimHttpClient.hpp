@@ -18,6 +18,8 @@ public:
     void respond(std::string url, HttpResponse response, double delay = 0);
     void respond(std::string url, int statusCode, std::string body, double delay = 0);
     void fail(std::string url, Error error, double delay = 0);
+    // Answers `url` with a redirect to `target`, which is followed as the request's redirect check allows.
+    void redirect(std::string url, std::string target, double delay = 0);
 
     const std::vector<HttpRequest>& requests() const { return m_requests; }
 
@@ -27,6 +29,7 @@ private:
         std::optional<HttpResponse> response;
         std::optional<Error> error;
         double delay { 0 };
+        std::optional<std::string> redirectTo;
     };
     const Rule* match(const std::string& url) const;
 

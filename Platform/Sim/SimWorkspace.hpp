@@ -41,6 +41,8 @@ struct AppSpec {
     std::vector<SimWindow> windows;
     // Ignores a polite terminate (an unsaved document); a forced one still ends it.
     bool refusesTermination { false };
+    // What the running application answers as its own icon.
+    ImageData icon {};
 
     static AppSpec named(std::string name, std::optional<std::string> bundleIdentifier = std::nullopt,
                          std::vector<SimWindow> windows = {}) {
@@ -66,6 +68,7 @@ public:
     bool isTerminated() const override { return m_terminated; }
     ActivationPolicy activationPolicy() const override { return m_spec.activationPolicy; }
     std::optional<Date> launchDate() const override { return m_launchDate; }
+    ImageData icon() const override { return m_spec.icon; }
     bool activate() override;
     bool hide() override;
     bool unhide() override;

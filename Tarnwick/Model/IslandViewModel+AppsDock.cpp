@@ -104,9 +104,8 @@ void IslandViewModel::openNowPlayingApp() {
 }
 
 void IslandViewModel::noteAppLaunch(const std::string& bundleIdentifier) {
-    if (auto* ws = workspace(); ws && ws->currentApplication()
-                                && ws->currentApplication()->bundleIdentifier() == bundleIdentifier)
-        return;
+    // This application under any of its names (an entry that runs its program counts too).
+    if (auto* ws = workspace(); ws && ws->isThisApplication(bundleIdentifier)) return;
     auto& recents = RecentAppsService::shared();
     auto list = recents.recentBundleIDs.get();
     std::erase(list, bundleIdentifier);

@@ -295,6 +295,19 @@ TEST_F(DesktopWorkspaceTest, ThisApplicationIsListedFirstAndIsNeverSignalled) {
     EXPECT_FALSE(self->forceTerminate());
 }
 
+TEST_F(DesktopWorkspaceTest, AnEntryRunningThisProgramIsThisApplication) {
+    // An autostart-style entry named after the program, not after the application's identifier.
+    const std::string program = fs::read_symlink("/proc/self/exe").filename().string();
+    const auto own = writeEntry("tarnwick", "Name=Tarnwick\nExec=" + program + " --quiet\n");
+    DesktopWorkspace again { loop };
+    EXPECT_EQ(again.currentApplication()->bundleURL(), own);
+    EXPECT_EQ(again.urlForApplication(DesktopWorkspace::ownBundleIdentifier), own);
+    EXPECT_TRUE(again.isThisApplication("tarnwick"));
+    EXPECT_TRUE(again.isThisApplication(DesktopWorkspace::ownBundleIdentifier));
+    EXPECT_FALSE(again.isThisApplication(kEditorId));
+    EXPECT_FALSE(again.isThisApplication("no.such.entry"));
+}
+
 TEST_F(DesktopWorkspaceTest, AnIconIsThePngTheEntryNames) {
     const fs::path png = fs::path(std::getenv("HOME")) / "editor.png";
     // The signature and an IHDR chunk head for 20 × 30.
