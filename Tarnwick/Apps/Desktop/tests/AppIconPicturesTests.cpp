@@ -16,7 +16,7 @@
 #include "Platform/Desktop/IconTheme.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Apps/AppIconCache.hpp"
-#include "Tarnwick/Pages/TileIconView.hpp"
+#include "Tarnwick/PagesCore/TileIconView.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 #include "UI/Image.hpp"
