@@ -307,5 +307,37 @@ TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
     EXPECT_GT(kept, 0) << "what the animation does not move is recorded from what was noted";
 }
 
+// The island closed after it was open, a track playing: 10 s on, the images only the open island drew are freed,
+// and the allocator is asked once to give back what it holds free.
+TEST_F(IslandFrameCounts, ClosingAndLeavingItGivesBackWhatOnlyTheOpenIslandDrew) {
+    QPainterCanvas::releaseLayerBuffers();  // nothing kept from before this test's clock
+    int trims = 0;
+    QPainterCanvas::setMemoryTrim([&] { ++trims; });
+    play(true);
+    const auto held = [] { return QPainterCanvas::pooledLayerBytes() + QPainterCanvas::keptLayerBytes(); };
+    const auto run = [&](double seconds) {
+        for (int i = 0; i < int(seconds * 60); ++i) {
+            loop.advance(1.0 / 60);
+            drawFrame();
+        }
+    };
+    run(0.5);
+    const std::size_t open = held();
+    presentation->togglePin();
+    loop.runUntilIdle();
+    run(1);
+    const std::size_t closing = held();
+    EXPECT_EQ(trims, 0);
+    run(10);
+    const std::size_t left = held();
+    EXPECT_EQ(trims, 1);
+    EXPECT_LT(left, open / 2) << "of " << open << " bytes, " << closing << " held 1 s after closing";
+    run(20);
+    EXPECT_EQ(trims, 1) << "once";
+    EXPECT_LE(held(), left + (std::size_t(1) << 20));
+    QPainterCanvas::setMemoryTrim(nullptr);
+    std::printf("kept images: %zu bytes open, %zu after closing, %zu 10 s on\n", open, closing, left);
+}
+
 }
 }
