@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/Task.hpp"
 #include "UI/Animator.hpp"
 #include "UI/Backdrop.hpp"
 #include "UI/Containers.hpp"
@@ -413,6 +414,7 @@ std::shared_ptr<StateBoxBase> adoptState(const std::shared_ptr<StateBoxBase>& un
 void StateBoxBase::changed() const {
     if (auto core = owner.lock()) {
         core->changedStates.insert(view);
+        if (!::tarnwick::detail::currentTask()) core->stateSetOutsideTasks = true;
         if (core->invalidate) core->invalidate();
     }
 }

@@ -233,10 +233,12 @@ public:
     // and what lies around them.
     bool keepsElements { false };
     std::unordered_set<const Element*> moving;
-    // An update that only views' states or the clock start (nothing observed announced, the root's content and
-    // environment as they were): a view without equality built from the node it was built from last time is
-    // unchanged.
+    // An update that only the clock, or tasks setting views' states, start (nothing observed announced, no
+    // handler of input or a menu set a state, the root's content and environment as they were): a view without
+    // equality built from the node it was built from last time is unchanged. What a handler sets through a
+    // binding may be read by views that nothing tells, so such an update evaluates them as before.
     bool keepsIdentical { false };
+    bool stateSetOutsideTasks { false };
     // A view that reads the clock asked for this update (it is built again in every update anyway).
     bool clockWoke { false };
     // Texts laid out by the last updates, so a text element built again asks the shaper for nothing new.

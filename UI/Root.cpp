@@ -280,8 +280,10 @@ void Root::update() {
     core.keepsElements = m_tree != nullptr;
     const bool wasAnimating = core.animator->isAnimating();
     core.moving = m_tree ? core.animator->moving() : std::unordered_set<const Element*> {};
-    core.keepsIdentical = m_tree && !m_inputsChanged && core.changedObjects.empty() && (!core.changedStates.empty() || core.clockWoke);
+    core.keepsIdentical = m_tree && !m_inputsChanged && core.changedObjects.empty() && !core.stateSetOutsideTasks
+                       && (!core.changedStates.empty() || core.clockWoke);
     core.clockWoke = false;
+    core.stateSetOutsideTasks = false;
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
     BuildContext ctx { *tree, buildEnvironment(), 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);

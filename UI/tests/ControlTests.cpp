@@ -64,8 +64,6 @@ TEST(Button, StyleSeesHoverPressAndEnablementAndTheActionRunsOnReleaseInside) {
         View(Button("Go", [&] { ++runs; })),
         View(Button("Off", [&] { ++runs; })).disabled(),
     }).environment<ButtonStyleKey>(probe), { 80, 60 });
-    // What the pointer does to the other button evaluates only that one again.
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "---"), seen.end()) << "the disabled one drew as disabled";
     seen.clear();
     in.move({ 40, 15 });
     in.down({ 40, 15 });
@@ -77,6 +75,7 @@ TEST(Button, StyleSeesHoverPressAndEnablementAndTheActionRunsOnReleaseInside) {
     EXPECT_EQ(runs, 1);
     in.click({ 40, 45 });
     EXPECT_EQ(runs, 1) << "disabled";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "---"), seen.end()) << "the disabled one drew as disabled";
 }
 
 TEST(Controls, ToggleStepperAndSegmentedPickerChangeTheirValues) {

@@ -453,7 +453,15 @@ struct Outermost {
     }
 };
 
-TEST_F(StateTest, AStateChangeBelowViewsWithoutEqualityEvaluatesOnlyItsOwnBody) {
+// Sets a state from a task, as an animation's refresh does.
+Task<> setFromATask(std::shared_ptr<State<int>> state, int value) {
+    state->set(value);
+    co_return;
+}
+
+// A state a task sets below views without equality evaluates its view alone. The outermost view's own state, an
+// announcement, an update nothing started, and a state a handler sets (outside any task) evaluate them all.
+TEST_F(StateTest, AStateATaskSetsBelowViewsWithoutEqualityEvaluatesOnlyItsOwnView) {
     int evaluations = 0;
     testing::LaidOutView shown { Outermost { model, &probe, &evaluations }, ProposedSize(300.0, 200.0), {}, nullptr, &loop.main() };
     loop.runUntilIdle();
@@ -461,14 +469,14 @@ TEST_F(StateTest, AStateChangeBelowViewsWithoutEqualityEvaluatesOnlyItsOwnBody) 
     const auto* beside = &shown.get(text("beside")).element();
 
     for (int i = 1; i <= 3; ++i) {
-        set("deep", i);
+        setFromATask(probe.states.at("deep"), i);
         loop.runUntilIdle();
         ASSERT_TRUE(shown.find(text("deep:" + std::to_string(i))));
     }
     EXPECT_EQ(evaluations, 4) << "nothing above the counter, nor beside it";
     EXPECT_EQ(&shown.get(text("beside")).element(), beside) << "what lies beside is kept whole";
 
-    set("shade", 5);  // the outermost view's own state: all it made is new
+    setFromATask(probe.states.at("shade"), 5);  // the outermost view's own state: all it made is new
     loop.runUntilIdle();
     EXPECT_TRUE(shown.find(text("depth 5")));
     EXPECT_TRUE(shown.find(text("deep:3")));
@@ -480,10 +488,14 @@ TEST_F(StateTest, AStateChangeBelowViewsWithoutEqualityEvaluatesOnlyItsOwnBody) 
 
     shown.root().update();  // an update nothing announced
     EXPECT_EQ(evaluations, 16);
-    set("deep", 8);
+    setFromATask(probe.states.at("deep"), 8);
     loop.runUntilIdle();
     EXPECT_TRUE(shown.find(text("deep:8")));
     EXPECT_EQ(evaluations, 16);
+    set("deep", 9);  // as a click's handler would
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("deep:9")));
+    EXPECT_EQ(evaluations, 20);
 }
 
 TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {

@@ -89,11 +89,8 @@ protected:
         laid->root().update();
         return laid;
     }
-    // The host reads the view's state from outside the tree, where no change of it is announced: the root is
-    // handed its content again, which evaluates every view.
     void redraw(testing::LaidOutView& laid) {
         loop.runUntilIdle();
-        laid.root().setContent(View(HeaderHost { &v }));
         laid.root().update();
     }
 };
@@ -585,7 +582,6 @@ TEST_F(HeaderTest, ClearAllArmsDisarmsAfterFourSecondsAndClearsOnTheSecondPress)
 
     ASSERT_TRUE(laid->click(testing::label("Clear all notifications")));
     loop.advance(2);
-    redraw(*laid);
     ASSERT_TRUE(laid->click(testing::label("Confirm removing 3 notifications")));
     EXPECT_TRUE(model->notificationHistory->empty()) << "the second press clears";
     EXPECT_FALSE(v.armedToClearNotifications.get());
