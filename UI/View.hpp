@@ -376,8 +376,8 @@ template <class V> const void* typeTag() {
 // Builds a custom view: binds its state to its place, evaluates its body and builds that.
 // A view whose type has == is evaluated again only when it compares unequal to the last value at its place,
 // when an object its body observes announced a change, when its state was set or when its environment changed.
-// One without == is evaluated again in every update, except one that only views' states start: there the very
-// `node` built last time (the body that made it was not evaluated again) is taken as unchanged.
+// One without == is evaluated again in every update, except one that only the clock or tasks setting views'
+// states start: there the very `node` built last time (the body that made it was not evaluated again) is unchanged.
 void buildCustom(BuildContext& ctx, ElementList& out, const void* typeTag,
                  const std::function<std::shared_ptr<const void>()>& bindCopy,
                  const std::function<View(const void*, const Environment&)>& body,
