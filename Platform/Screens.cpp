@@ -1,6 +1,22 @@
 #include "Platform/Screens.hpp"
 
+#include <cmath>
+
+#include "Platform/DisplayRate.hpp"
+
 namespace tarnwick::platform {
+
+namespace {
+double g_displayFrameInterval = 1.0 / 60;
+}
+
+double displayFrameInterval() { return g_displayFrameInterval; }
+
+void setDisplayRate(double framesPerSecond) {
+    // Outside what a display shows, the rate is a wrong report.
+    if (!std::isfinite(framesPerSecond) || framesPerSecond < 10 || framesPerSecond > 500) return;
+    g_displayFrameInterval = 1 / framesPerSecond;
+}
 
 std::optional<Screen> Screens::screen(std::uint32_t displayID) const {
     for (auto& s : screens())

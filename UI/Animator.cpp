@@ -5,6 +5,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "Platform/DisplayRate.hpp"
 #include "UI/Damage.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
@@ -13,7 +14,6 @@ namespace tarnwick::ui::detail {
 
 namespace {
 
-constexpr double frameInterval = 1.0 / 60;
 
 std::vector<double> valuesOf(const Element& e) {
     std::vector<double> v { e.frame.minX(), e.frame.minY(), e.frame.width(), e.frame.height() };
@@ -418,6 +418,8 @@ void Animator::setShown(bool shown) {
 
 void Animator::scheduleTick() {
     if (!m_main || m_tick.isPending()) return;
+    // One frame for each the display shows, never more.
+    const double frameInterval = platform::displayFrameInterval();
     double delay = frameInterval;
     if (!m_shown) {
         // The first moment anything ends; one that repeats for ever never wakes it.

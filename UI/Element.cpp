@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/Task.hpp"
 #include "UI/Animator.hpp"
 #include "UI/Backdrop.hpp"
 #include "UI/Containers.hpp"
@@ -264,6 +265,7 @@ template <class T> std::vector<T> since(const std::vector<T>& v, std::size_t fro
 bool takeOver(BuildContext& ctx, ElementList& out, KeptElements& kept) {
     RootCore& core = *ctx.tree.core;
     if (!core.keepsElements || kept.generation + 1 != core.generation || kept.stackAxis != ctx.stackAxis) return false;
+    if (kept.holdsViewsWithoutEquality && !core.keepsIdentical) return false;
     for (const ObservableObject* o : kept.observed)
         if (core.changedObjects.count(o)) return false;
     for (std::uint64_t view : kept.customViews)
@@ -312,7 +314,8 @@ bool takeOver(BuildContext& ctx, ElementList& out, KeptElements& kept) {
 }
 
 void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std::function<std::shared_ptr<const void>()>& bindCopy,
-                 const std::function<View(const void*, const Environment&)>& body, bool (*equal)(const void*, const void*)) {
+                 const std::function<View(const void*, const Environment&)>& body, bool (*equal)(const void*, const void*),
+                 std::shared_ptr<const void> node) {
     const std::uint64_t key = mix(ctx.position, reinterpret_cast<std::uintptr_t>(tag));
     auto& core = *ctx.tree.core;
     Tree& tree = ctx.tree;
@@ -330,7 +333,8 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
     activeScope = outer;
     tree.customViews.push_back(key);
     RootCore::Body& kept = core.bodies[key];
-    const bool unchanged = equal && kept.value && kept.generation + 1 == core.generation && equal(kept.value.get(), bound.get())
+    const bool same = equal ? kept.value && equal(kept.value.get(), bound.get()) : core.keepsIdentical && node && kept.node == node;
+    const bool unchanged = same && kept.generation + 1 == core.generation
                         && !core.changedStates.count(key) && kept.env.sameValues(ctx.env)
                         && std::none_of(kept.observed.begin(), kept.observed.end(), [&](const ObservableObject* o) { return core.changedObjects.count(o) > 0; });
     if (unchanged && kept.elements && takeOver(ctx, out, *kept.elements)) {
@@ -341,14 +345,17 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
     const std::size_t views = tree.customViews.size(), keepAlive = tree.keepAlive.size(), observedFrom = tree.observed.size(),
                       appearances = tree.appearances.size(), changes = tree.changes.size(), tasks = tree.tasks.size(),
                       preferences = tree.preferenceActions.size(), animationKeys = tree.animationKeys.size(), lateBuilders = tree.lateBuilders.size(), roots = out.size();
-    const int rebuilt = tree.rebuiltEachUpdate;
-    // A view without equality has its body evaluated every update, so nothing around it can be kept.
-    if (!equal && !tree.selfContained) ++tree.rebuiltEachUpdate;
+    const int rebuilt = tree.rebuiltEachUpdate, withoutEquality = tree.withoutEquality;
+    // A view without equality has its body evaluated in every update but those of states alone, so what is
+    // around it is kept only in those.
+    if (!equal && !tree.selfContained) ++tree.withoutEquality;
     tree.keepAlive.push_back(bound);
     if (!unchanged) {
         ++core.bodyEvaluations;
         kept.body = body(bound.get(), ctx.env);
-        kept.value = equal ? bound : nullptr;
+        // Kept for what its body's handlers may point at, as long as that body is.
+        kept.value = bound;
+        kept.node = std::move(node);
         kept.env = ctx.env;
     }
     kept.generation = core.generation;
@@ -376,6 +383,7 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
     auto k = std::make_shared<KeptElements>();
     for (std::size_t i = roots; i < out.size(); ++i) k->roots.push_back(out[i].get());
     k->stackAxis = ctx.stackAxis;
+    k->holdsViewsWithoutEquality = tree.withoutEquality != withoutEquality;
     k->generation = core.generation;
     k->customViews = since(tree.customViews, views);
     k->keepAlive = since(tree.keepAlive, keepAlive);
@@ -406,6 +414,7 @@ std::shared_ptr<StateBoxBase> adoptState(const std::shared_ptr<StateBoxBase>& un
 void StateBoxBase::changed() const {
     if (auto core = owner.lock()) {
         core->changedStates.insert(view);
+        if (!::tarnwick::detail::currentTask()) core->stateSetOutsideTasks = true;
         if (core->invalidate) core->invalidate();
     }
 }

@@ -216,6 +216,8 @@ public:
         std::shared_ptr<const void> value;
         Environment env;
         View body;
+        // The node of a view without equality that made it: the same node built again is the same value.
+        std::shared_ptr<const void> node;
         std::vector<const ObservableObject*> observed;
         std::uint64_t generation { 0 };
         // The elements the body built, for the next update to take over while nothing in them changed.
@@ -231,6 +233,14 @@ public:
     // and what lies around them.
     bool keepsElements { false };
     std::unordered_set<const Element*> moving;
+    // An update that only the clock, or tasks setting views' states, start (nothing observed announced, no
+    // handler of input or a menu set a state, the root's content and environment as they were): a view without
+    // equality built from the node it was built from last time is unchanged. What a handler sets through a
+    // binding may be read by views that nothing tells, so such an update evaluates them as before.
+    bool keepsIdentical { false };
+    bool stateSetOutsideTasks { false };
+    // A view that reads the clock asked for this update (it is built again in every update anyway).
+    bool clockWoke { false };
     // Texts laid out by the last updates, so a text element built again asks the shaper for nothing new.
     std::shared_ptr<TextLayoutCache> textLayouts;
     std::function<void()> invalidate;  // set by the root: schedules one update
@@ -278,6 +288,9 @@ public:
     // clock or hold a view without equality).
     std::vector<std::uint64_t> customViews;
     int rebuiltEachUpdate { 0 };
+    // Views without equality built so far (outside self-contained views): a subtree holding one is kept only
+    // where `RootCore::keepsIdentical` holds.
+    int withoutEquality { 0 };
     // Inside a self-contained view a view without equality is built again only with what holds it.
     int selfContained { 0 };
     // The keyed animations' places, whose values the animator forgets unless an update reads or keeps them.
@@ -304,6 +317,7 @@ struct KeptElements {
     std::vector<Element*> roots;
     std::optional<Axis> stackAxis;
     std::uint64_t generation { 0 };  // the update whose tree holds them
+    bool holdsViewsWithoutEquality { false };
     std::vector<std::uint64_t> customViews;
     std::vector<std::shared_ptr<const void>> keepAlive;
     std::vector<const ObservableObject*> observed;

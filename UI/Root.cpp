@@ -280,13 +280,16 @@ void Root::update() {
     core.keepsElements = m_tree != nullptr;
     const bool wasAnimating = core.animator->isAnimating();
     core.moving = m_tree ? core.animator->moving() : std::unordered_set<const Element*> {};
+    core.keepsIdentical = m_tree && !m_inputsChanged && core.changedObjects.empty() && !core.stateSetOutsideTasks
+                       && (!core.changedStates.empty() || core.clockWoke);
+    core.clockWoke = false;
+    core.stateSetOutsideTasks = false;
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
     BuildContext ctx { *tree, buildEnvironment(), 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);
     // What announced is now read; announcements from here on are for the next update.
     core.changedObjects.clear();
     core.changedStates.clear();
-    std::erase_if(core.bodies, [&](const auto& entry) { return entry.second.generation != core.generation; });
     Element& root = *tree->root;
     const Size s = root.sizeThatFits(m_proposal);
     if (m_fitting) {
@@ -295,6 +298,8 @@ void Root::update() {
         const Size area = m_proposal.replacingUnspecified(s);
         root.place({ alignedOrigin({ {}, area }, s, Alignment::center, LayoutDirection::leftToRight), s });
     }
+    // After placing: what is built while placed finds the bodies it built in the last update.
+    std::erase_if(core.bodies, [&](const auto& entry) { return entry.second.generation != core.generation; });
     core.moving.clear();
     core.animator->update(root);
     const bool steady = core.keepsElements && !wasAnimating && !core.animator->isAnimating() && !m_inputsChanged && m_proposal == m_lastProposal

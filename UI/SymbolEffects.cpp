@@ -42,20 +42,22 @@ public:
         : m_child(std::move(child)), m_effect(effect), m_active(active), m_value(std::move(value)) {}
     void build(BuildContext& ctx, ElementList& out) const override {
         if (!m_child.node()) return;
-        ++ctx.tree.rebuiltEachUpdate;
         Animator* animator = ctx.tree.core->animator.get();
         std::optional<double> t;
         if (animator && !ctx.env.get<ReduceMotionKey>()) {
             if (m_value) {
                 const std::uint64_t key = mix(ctx.position, 0x73796d62);
                 animator->keyedValueChanged(key, *m_value);
+                // Kept with the subtree while it is taken over unchanged.
+                ctx.tree.animationKeys.push_back(key);
                 if (const auto at = animator->lastChange(key); at && animator->now() - *at < bounceDuration)
                     t = animator->now() - *at;
             } else if (m_active) {
                 t = animator->now();  // repeating effects run on the clock's phase, so no start needs keeping
             }
         }
-        if (t) updateAfter(ctx, frame);
+        // Only an effect that plays reads the clock: then what holds it is built again each update.
+        if (t) ++ctx.tree.rebuiltEachUpdate, updateAfter(ctx, frame);
         styled(m_child, m_effect, t).node()->build(ctx, out);
     }
 

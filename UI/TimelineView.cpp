@@ -17,8 +17,10 @@ void updateAfter(BuildContext& ctx, double delay) {
     if (!animator) return;
     std::weak_ptr<RootCore> weak = ctx.tree.core;
     animator->wakeAt(animator->now() + delay, [weak] {
-        if (auto core = weak.lock())
+        if (auto core = weak.lock()) {
+            core->clockWoke = true;
             if (core->invalidate) core->invalidate();
+        }
     });
 }
 
@@ -31,7 +33,8 @@ public:
     TimelineNode(TimelineSchedule schedule, std::function<View(const TimelineContext&)> content)
         : m_schedule(schedule), m_content(std::move(content)) {}
     void build(BuildContext& ctx, ElementList& out) const override {
-        ++ctx.tree.rebuiltEachUpdate;
+        // A paused timeline does not move: what holds it may be kept with the moment it was built at.
+        if (!m_schedule.paused) ++ctx.tree.rebuiltEachUpdate;
         Animator* animator = ctx.tree.core->animator.get();
         const Date now = animator ? animator->date() : Date::now();
         Date entry = now;

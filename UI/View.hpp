@@ -376,19 +376,21 @@ template <class V> const void* typeTag() {
 // Builds a custom view: binds its state to its place, evaluates its body and builds that.
 // A view whose type has == is evaluated again only when it compares unequal to the last value at its place,
 // when an object its body observes announced a change, when its state was set or when its environment changed.
+// One without == is evaluated again in every update, except one that only the clock or tasks setting views'
+// states start: there the very `node` built last time (the body that made it was not evaluated again) is unchanged.
 void buildCustom(BuildContext& ctx, ElementList& out, const void* typeTag,
                  const std::function<std::shared_ptr<const void>()>& bindCopy,
                  const std::function<View(const void*, const Environment&)>& body,
-                 bool (*equal)(const void*, const void*) = nullptr);
+                 bool (*equal)(const void*, const void*) = nullptr, std::shared_ptr<const void> node = nullptr);
 
-template <class V> class CustomNode final : public ViewNode {
+template <class V> class CustomNode final : public ViewNode, public std::enable_shared_from_this<CustomNode<V>> {
 public:
     explicit CustomNode(V v) : m_value(std::move(v)) {}
     void build(BuildContext& ctx, ElementList& out) const override {
         buildCustom(
             ctx, out, typeTag<V>(), [this] { return std::shared_ptr<const void>(std::make_shared<const V>(m_value)); },
             [](const void* bound, const Environment& env) { return View(static_cast<const V*>(bound)->body(env)); },
-            equality());
+            equality(), equality() ? nullptr : std::shared_ptr<const void>(this->weak_from_this().lock()));
     }
     static constexpr auto equality() -> bool (*)(const void*, const void*) {
         if constexpr (std::equality_comparable<V>)

@@ -23,6 +23,7 @@
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/DisplayRate.hpp"
 #include "Platform/DragDestination.hpp"
 #include "Platform/PanelContent.hpp"
 #include "Platform/Desktop/X11.hpp"
@@ -455,6 +456,7 @@ void DesktopPanel::orderFrontRegardless() {
         m_window->show();
         // Qt maps the window anew: the input shape is ours to keep.
         applyInputShape();
+        if (const QScreen* screen = m_window->screen()) setDisplayRate(screen->refreshRate());
         if (m_content) m_content->setShown(true);
     }
     m_owner.restack();

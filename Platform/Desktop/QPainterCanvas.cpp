@@ -7,8 +7,12 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QThread>
+#include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +24,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Foundation/RunLoop.hpp"
 #include "Platform/Desktop/ImageBlur.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
@@ -200,6 +205,31 @@ bool keepsImages() {
     return app && QThread::currentThread() == app->thread();
 }
 
+// When the kept images were last used: the main loop's clock (a test's virtual one), else the steady clock.
+double cacheNow() {
+    if (RunLoop::hasMain()) return RunLoop::main().uptime();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+std::function<void()>& memoryTrim() {
+    thread_local std::function<void()> trim;
+    return trim;
+}
+// Freed images stay with the allocator until it is asked to give back what it holds free.
+void trimMemory() {
+    if (const auto& trim = memoryTrim()) return trim();
+    ::malloc_trim(0);
+}
+constexpr double never = std::numeric_limits<double>::infinity();
+// What idle images freed since the last trim, and when that was.
+struct TrimState {
+    qsizetype freed { 0 };
+    double last { -never };
+};
+TrimState& trimState() {
+    thread_local TrimState state;
+    return state;
+}
+
 // A layer image and the part of it that may hold pixels.
 struct LayerBuffer {
     std::unique_ptr<QImage> image;
@@ -210,6 +240,7 @@ struct LayerBuffer {
     QRegion blank;
     // Mask pixels of full alpha, which leave the content under them as it is.
     QRect opaque;
+    double idleSince { 0 };  // when it went back to the pool
 };
 
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
@@ -273,6 +304,7 @@ public:
         // What was never cleared is cleared when the image is taken again.
         if (!buffer.stale.isEmpty()) buffer.dirty |= buffer.stale.boundingRect();
         buffer.stale = {};
+        buffer.idleSince = cacheNow();
         m_bytes += buffer.image->sizeInBytes();
         m_free.push_back(std::move(buffer));
         while (m_bytes > kept && !m_free.empty()) {
@@ -286,6 +318,22 @@ public:
         m_free.shrink_to_fit();
         m_bytes = 0;
     }
+    double oldest() const {
+        double t = never;
+        for (const auto& b : m_free) t = std::min(t, b.idleSince);
+        return t;
+    }
+    // Frees the images given back before `before`.
+    qsizetype dropIdle(double before) {
+        const qsizetype had = m_bytes;
+        std::erase_if(m_free, [&](const LayerBuffer& b) {
+            if (b.idleSince >= before) return false;
+            m_bytes -= b.image->sizeInBytes();
+            return true;
+        });
+        return had - m_bytes;
+    }
+    qsizetype bytes() const { return m_bytes; }
 
 private:
     // Enough for the open island's nested layers at 2× on a large display.
@@ -381,13 +429,14 @@ public:
         for (auto& e : m_entries)
             if (e.key == key) {
                 e.used = ++m_clock;
+                e.usedAt = cacheNow();
                 return e.image;
             }
         return std::nullopt;
     }
     void add(const Digest& key, const QImage& image) {
         if (!keepsImages()) return;
-        m_entries.push_back({ key, image, ++m_clock });
+        m_entries.push_back({ key, image, ++m_clock, cacheNow() });
         m_bytes += image.sizeInBytes();
         while (m_bytes > kept && m_entries.size() > 1) {
             auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.used < y.used; });
@@ -400,12 +449,28 @@ public:
         m_entries.shrink_to_fit();
         m_bytes = 0;
     }
+    double oldest() const {
+        double t = never;
+        for (const auto& e : m_entries) t = std::min(t, e.usedAt);
+        return t;
+    }
+    qsizetype dropIdle(double before) {
+        const qsizetype had = m_bytes;
+        std::erase_if(m_entries, [&](const auto& e) {
+            if (e.usedAt >= before) return false;
+            m_bytes -= e.image.sizeInBytes();
+            return true;
+        });
+        return had - m_bytes;
+    }
+    qsizetype bytes() const { return m_bytes; }
 
 private:
     struct Entry {
         Digest key;
         QImage image;
         std::uint64_t used;
+        double usedAt;
     };
     static constexpr qsizetype kept = qsizetype(48) << 20;
     std::vector<Entry> m_entries;
@@ -444,6 +509,7 @@ struct KeptLayer {
     QRect placed;
     QRect region;
     std::uint64_t used { 0 };
+    double usedAt { 0 };
     qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes() + mask.sizeInBytes(); }
 };
 
@@ -453,6 +519,7 @@ public:
         auto it = m_entries.find(name);
         if (it == m_entries.end()) return nullptr;
         it->second.used = ++m_clock;
+        it->second.usedAt = cacheNow();
         return &it->second;
     }
     // Hands an entry over to be drawn into again.
@@ -475,6 +542,7 @@ public:
         forget(name);
         if (!keepsImages() || layer.bytes() > kept) return recycle(std::move(layer));
         layer.used = ++m_clock;
+        layer.usedAt = cacheNow();
         m_bytes += layer.bytes();
         m_entries.emplace(name, std::move(layer));
         while (m_bytes > kept) {
@@ -489,6 +557,21 @@ public:
         m_bytes = 0;
     }
     qsizetype bytes() const { return m_bytes; }
+    double oldest() const {
+        double t = never;
+        for (const auto& [name, layer] : m_entries) t = std::min(t, layer.usedAt);
+        return t;
+    }
+    // Frees, rather than pools, what no frame used since `before`.
+    qsizetype dropIdle(double before) {
+        const qsizetype had = m_bytes;
+        std::erase_if(m_entries, [&](const auto& entry) {
+            if (entry.second.usedAt >= before) return false;
+            m_bytes -= entry.second.bytes();
+            return true;
+        });
+        return had - m_bytes;
+    }
 
 private:
     // A layer drawn again under the same name next frame finds the image it had.
@@ -615,9 +698,35 @@ QPainterCanvas::~QPainterCanvas() {
 }
 
 void QPainterCanvas::releaseLayerBuffers() {
+    const bool held = layerPool().bytes() || blurCache().bytes() || keptLayers().bytes();
     layerPool().release();
     blurCache().release();
     keptLayers().release();
+    if (held) trimMemory();
+}
+
+void QPainterCanvas::releaseIdleLayerBuffers() {
+    if (!keepsImages()) return;
+    const double now = cacheNow();
+    const double oldest = std::min({ layerPool().oldest(), blurCache().oldest(), keptLayers().oldest() });
+    if (oldest > now - idleLifetime) return;
+    // What went idle in the same few seconds (a closing's frames) goes at once, so one trim follows a closing.
+    const double before = now - idleLifetime + 2;
+    TrimState& trim = trimState();
+    blurCache().dropIdle(before);
+    // Blurs of moving content age out a few at a time while it moves, and their memory serves the next blurs:
+    // only the layers a closed panel held are worth giving back.
+    trim.freed += keptLayers().dropIdle(before) + layerPool().dropIdle(before);
+    if (trim.freed < (qsizetype(1) << 20) || now - trim.last < idleLifetime) return;
+    trim = { 0, now };
+    trimMemory();
+}
+
+std::size_t QPainterCanvas::pooledLayerBytes() { return std::size_t(layerPool().bytes()) + std::size_t(blurCache().bytes()); }
+
+void QPainterCanvas::setMemoryTrim(std::function<void()> trim) {
+    memoryTrim() = std::move(trim);
+    trimState() = {};
 }
 
 std::size_t QPainterCanvas::keptLayerBytes() { return std::size_t(keptLayers().bytes()); }
@@ -1173,6 +1282,7 @@ void QPainterCanvas::end() {
 
 const QImage& QPainterCanvas::finish() {
     end();
+    releaseIdleLayerBuffers();
     return *m_target;
 }
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,6 +68,15 @@ public:
     static void releaseLayerBuffers();
     // What the layers' results kept on this thread hold.
     static std::size_t keptLayerBytes();
+    // What the free layer images and the blurs kept on this thread hold.
+    static std::size_t pooledLayerBytes();
+    // Kept images no frame on this thread used for `idleLifetime` seconds of the main loop's clock (what only a
+    // closed panel drew) are freed when a canvas finishes; then, and on a release, the allocator is asked to give
+    // what it holds free back to the system.
+    static constexpr double idleLifetime = 10;
+    static void releaseIdleLayerBuffers();
+    // For tests: what gives freed memory back (`malloc_trim(0)` without one).
+    static void setMemoryTrim(std::function<void()> trim);
     // What drawing on this thread did so far, for tests that count a frame's work: layers drawn into, layers
     // put back from what was kept, pixels of layers blended back, and layer images made.
     struct Counts {

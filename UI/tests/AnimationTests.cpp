@@ -5,6 +5,7 @@
 
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/DisplayRate.hpp"
 #include "UI/Element.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
@@ -216,6 +217,23 @@ TEST_F(AnimationTest, AHiddenRootDrawsNoFramesAndItsAnimationsEndOnTime) {
     EXPECT_GE(displays, hidden + 10) << "frames again";
     loop.advance(1);
     EXPECT_DOUBLE_EQ(view->frameOf(identifier("bar")).width(), 100);
+}
+
+// An animation draws a frame for each the display shows: 30 a second on a display of 30 Hz, 60 on one of 60 Hz.
+TEST_F(AnimationTest, FramesFollowTheDisplaysRate) {
+    auto view = show(Bar { model });
+    int displays = 0;
+    view->root().needsDisplay = [&] { ++displays; };
+    for (const double rate : { 30.0, 60.0 }) {
+        platform::setDisplayRate(rate);
+        withAnimation(Animation::linear(1), [&] { model.on = !model.on.get(); });
+        loop.runUntilIdle();
+        const int started = displays;
+        for (int i = 0; i < 240; ++i) loop.advance(1.0 / 240);
+        EXPECT_NEAR(displays - started, rate, 2) << rate << " Hz";
+    }
+    platform::setDisplayRate(0);  // no rate: the last stays
+    EXPECT_DOUBLE_EQ(platform::displayFrameInterval(), 1.0 / 60);
 }
 
 TEST_F(AnimationTest, SpringSampledMidFlightOnTheClock) {

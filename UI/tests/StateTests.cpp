@@ -426,6 +426,78 @@ TEST_F(StateTest, ASelfContainedViewKeepsItsElementsWithWhatIsBuiltWhileLaidOutI
     EXPECT_DOUBLE_EQ(shown.get(identifier("lit")).opacity(), 1);
 }
 
+// Views without equality (each holds a closure) all the way down to a counter with state of its own, and a
+// sibling beside it.
+struct Wrapping {
+    std::function<int()> depth;
+    View inner;
+    int* evaluations;
+    View body(const Environment&) const {
+        ++*evaluations;
+        return VStack({ Text(verbatim, "depth " + std::to_string(depth())), inner });
+    }
+};
+struct Outermost {
+    Model& model;
+    Probe* probe;
+    int* evaluations;
+    State<int> shade { 0 };
+    View body(const Environment&) const {
+        ++*evaluations;
+        probe->states["shade"] = std::make_shared<State<int>>(shade);
+        const int shown = shade.get();
+        View counter = Wrapping { [] { return 2; }, Counter { "deep", probe }, evaluations };
+        return HStack({ View(Wrapping { [shown] { return shown; }, counter, evaluations }),
+                        View(Wrapping { [] { return 9; }, Text(verbatim, "beside"), evaluations }) })
+            .observe(model);
+    }
+};
+
+// Sets a state from a task, as an animation's refresh does.
+Task<> setFromATask(std::shared_ptr<State<int>> state, int value) {
+    state->set(value);
+    co_return;
+}
+
+// A state a task sets below views without equality evaluates its view alone. The outermost view's own state, an
+// announcement, an update nothing started, and a state a handler sets (outside any task) evaluate them all.
+TEST_F(StateTest, AStateATaskSetsBelowViewsWithoutEqualityEvaluatesOnlyItsOwnView) {
+    int evaluations = 0;
+    testing::LaidOutView shown { Outermost { model, &probe, &evaluations }, ProposedSize(300.0, 200.0), {}, nullptr, &loop.main() };
+    loop.runUntilIdle();
+    ASSERT_EQ(evaluations, 4);
+    const auto* beside = &shown.get(text("beside")).element();
+
+    for (int i = 1; i <= 3; ++i) {
+        setFromATask(probe.states.at("deep"), i);
+        loop.runUntilIdle();
+        ASSERT_TRUE(shown.find(text("deep:" + std::to_string(i))));
+    }
+    EXPECT_EQ(evaluations, 4) << "nothing above the counter, nor beside it";
+    EXPECT_EQ(&shown.get(text("beside")).element(), beside) << "what lies beside is kept whole";
+
+    setFromATask(probe.states.at("shade"), 5);  // the outermost view's own state: all it made is new
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("depth 5")));
+    EXPECT_TRUE(shown.find(text("deep:3")));
+    EXPECT_EQ(evaluations, 8);
+
+    model.names = { "x" };  // what the outermost view observes, read by none of them: every view without equality
+    loop.runUntilIdle();
+    EXPECT_EQ(evaluations, 12);
+
+    shown.root().update();  // an update nothing announced
+    EXPECT_EQ(evaluations, 16);
+    setFromATask(probe.states.at("deep"), 8);
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("deep:8")));
+    EXPECT_EQ(evaluations, 16);
+    set("deep", 9);  // as a click's handler would
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("deep:9")));
+    EXPECT_EQ(evaluations, 20);
+}
+
 TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {
     Model other;
     int displays = 0;

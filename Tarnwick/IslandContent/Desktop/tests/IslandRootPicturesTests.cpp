@@ -226,8 +226,8 @@ TEST_F(IslandFrameCounts, AnAnnouncementThatChangesNothingDrawsNothing) {
 class PlayingFrameCounts : public IslandFrameCounts {
 protected:
     // Over two seconds at 60 frames a second: at most `share` of the tree's elements are recorded again on a frame
-    // between updates.
-    void check(bool pinned, double share) {
+    // between updates, and an update evaluates at most `bodies` bodies on average.
+    void check(bool pinned, double share, double bodiesAnUpdate) {
         play(pinned);
         Root& root = laid->root();
         // All the tree holds, recorded whole once.
@@ -238,7 +238,7 @@ protected:
         ASSERT_GT(whole, 60);
         if (pinned) ASSERT_TRUE(laid->find(testing::text("Blue Train"))) << "the track is shown";
         const auto before = QPainterCanvas::counts();
-        const int updatesBefore = root.updateCount();
+        const int updatesBefore = root.updateCount(), bodiesBefore = root.bodyEvaluations();
         int frames = 0, betweenUpdates = 0, recordedBetween = 0;
         double worstArea = 0;
         for (int i = 0; i < 120; ++i) {
@@ -260,17 +260,22 @@ protected:
         EXPECT_LE(after.layersDrawn - before.layersDrawn, 4 * frames);
         // Two seconds: the bars' new heights every 0.18 s and the clock's whole seconds, nothing in between.
         EXPECT_LE(root.updateCount() - updatesBefore, 2 / EqualizerBars::refreshInterval + 1 + 3);
-        std::printf("%s: %d updates, %d elements, %.1f recorded a frame between updates; %.1f layers drawn, %.0f pixels composited a frame; worst "
-                    "damage %.0f pt²\n",
-                    pinned ? "open" : "compact", root.updateCount() - updatesBefore, whole, double(recordedBetween) / betweenUpdates, double(after.layersDrawn - before.layersDrawn) / frames,
+        // An update evaluates the bars, or what shows the time, rather than the views around them.
+        const int updates = root.updateCount() - updatesBefore, bodies = root.bodyEvaluations() - bodiesBefore;
+        EXPECT_LE(bodies, bodiesAnUpdate * updates) << double(bodies) / updates << " bodies an update";
+        std::printf("%s: %d updates, %.1f bodies each, %d elements, %.1f recorded a frame between updates; %.1f layers drawn, %.0f pixels "
+                    "composited a frame; worst damage %.0f pt²\n",
+                    pinned ? "open" : "compact", updates, double(bodies) / updates, whole, double(recordedBetween) / betweenUpdates, double(after.layersDrawn - before.layersDrawn) / frames,
                     double(after.pixelsComposited - before.pixelsComposited) / frames, worstArea);
     }
 };
 
-// Compact, the six bars are most of what is drawn.
-TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75); }
+// Compact, the six bars are most of what is drawn, and their update evaluates their body alone.
+TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75, 2); }
 
-TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.25); }
+// Open, the home page's sections are made again by the pager as it is placed, on the way to the bars: they and
+// what they hold are evaluated, the rest of the island (143 bodies an update, all told) is not.
+TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.25, 60); }
 
 // The opening animation, a step of 1/60 s at a time, drawn where it changed: what each step costs. Its frames
 // run no body and record again only what moves.
@@ -300,6 +305,38 @@ TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 24 * frames);
     EXPECT_LE(after.imagesAllocated - before.imagesAllocated, 2 * frames);
     EXPECT_GT(kept, 0) << "what the animation does not move is recorded from what was noted";
+}
+
+// The island closed after it was open, a track playing: 10 s on, the images only the open island drew are freed,
+// and the allocator is asked once to give back what it holds free.
+TEST_F(IslandFrameCounts, ClosingAndLeavingItGivesBackWhatOnlyTheOpenIslandDrew) {
+    QPainterCanvas::releaseLayerBuffers();  // nothing kept from before this test's clock
+    int trims = 0;
+    QPainterCanvas::setMemoryTrim([&] { ++trims; });
+    play(true);
+    const auto held = [] { return QPainterCanvas::pooledLayerBytes() + QPainterCanvas::keptLayerBytes(); };
+    const auto run = [&](double seconds) {
+        for (int i = 0; i < int(seconds * 60); ++i) {
+            loop.advance(1.0 / 60);
+            drawFrame();
+        }
+    };
+    run(0.5);
+    const std::size_t open = held();
+    presentation->togglePin();
+    loop.runUntilIdle();
+    run(1);
+    const std::size_t closing = held();
+    EXPECT_EQ(trims, 0);
+    run(10);
+    const std::size_t left = held();
+    EXPECT_EQ(trims, 1);
+    EXPECT_LT(left, open / 2) << "of " << open << " bytes, " << closing << " held 1 s after closing";
+    run(20);
+    EXPECT_EQ(trims, 1) << "once";
+    EXPECT_LE(held(), left + (std::size_t(1) << 20));
+    QPainterCanvas::setMemoryTrim(nullptr);
+    std::printf("kept images: %zu bytes open, %zu after closing, %zu 10 s on\n", open, closing, left);
 }
 
 }
