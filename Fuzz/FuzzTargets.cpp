@@ -18,6 +18,7 @@
 #include "Foundation/PropertyList.hpp"
 #include "Foundation/Url.hpp"
 #include "Foundation/UserDefaults.hpp"
+#include "Foundation/VCard.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/DesktopEntry.hpp"
 #include "Platform/Desktop/ProcessTable.hpp"
@@ -321,6 +322,17 @@ Finding bookmarks(std::string_view input) {
     return std::nullopt;
 }
 
+// Address-book cards: what is read is written as 4.0 and reads back the same.
+Finding vcards(std::string_view input) {
+    const auto cards = vcard::parse(input);
+    if (cards.empty()) return std::nullopt;
+    const std::string written = vcard::write(cards);
+    vcard::Limits roomy;
+    roomy.maximumLineLength = written.size() + 1;
+    if (vcard::parse(written, roomy) != cards) return "cards read back differently: " + written.substr(0, 400);
+    return std::nullopt;
+}
+
 }
 
 const std::vector<Target>& targets() {
@@ -344,6 +356,7 @@ const std::vector<Target>& targets() {
         { "websocket_upgrade", websocketUpgrade },
         { "relay_sealing", relaySealing },
         { "link_framing", linkFraming },
+        { "vcard", vcards },
     };
     return all;
 }
