@@ -33,7 +33,8 @@ void SimContacts::requestAccess(std::function<void(bool granted, std::optional<E
 Result<std::vector<ContactRecord>> SimContacts::read(State& state, int State::*counter) {
     std::unique_lock guard(state.lock);
     ++(state.*counter);
-    state.released.wait(guard, [&] { return !state.held; });
+    const bool enumerating = counter == &State::enumerations;
+    state.released.wait(guard, [&] { return !state.held && !(enumerating && state.enumerationsHeld); });
     if (state.readError) return *state.readError;
     return state.contacts;
 }
@@ -112,6 +113,19 @@ void SimContacts::releaseReads() {
     {
         std::lock_guard guard(m_state->lock);
         m_state->held = false;
+    }
+    m_state->released.notify_all();
+}
+
+void SimContacts::holdEnumerations() {
+    std::lock_guard guard(m_state->lock);
+    m_state->enumerationsHeld = true;
+}
+
+void SimContacts::releaseEnumerations() {
+    {
+        std::lock_guard guard(m_state->lock);
+        m_state->enumerationsHeld = false;
     }
     m_state->released.notify_all();
 }

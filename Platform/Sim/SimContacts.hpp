@@ -37,6 +37,9 @@ public:
     // Reads wait (on their own threads) while held; released, they all go on.
     void holdReads();
     void releaseReads();
+    // The same for enumerations alone, so targeted reads go on while an index build waits.
+    void holdEnumerations();
+    void releaseEnumerations();
     // Reads that have started, held or not: targeted reads and enumerations apart.
     int targetedReadCount() const;
     int enumerationCount() const;
@@ -53,6 +56,7 @@ private:
         mutable std::mutex lock;
         std::condition_variable released;
         bool held { false };
+        bool enumerationsHeld { false };
         int targetedReads { 0 };
         int enumerations { 0 };
         int requests { 0 };
