@@ -24,6 +24,7 @@
 #include "Platform/Desktop/ProcessTable.hpp"
 #include "Platform/LinuxBookmarks.hpp"
 #include "Platform/Sim/SimNowPlayingSource.hpp"
+#include "Tarnwick/Communication/MessagesAttributedBodyDecoder.hpp"
 #include "Tarnwick/Files/FilesCatalog.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
@@ -333,6 +334,16 @@ Finding vcards(std::string_view input) {
     return std::nullopt;
 }
 
+// A message's attributed body: any text it gives is valid UTF-8 and lies inside the blob.
+Finding attributedBody(std::string_view input) {
+    const auto text = MessagesAttributedBodyDecoder(input).decode();
+    if (!text) return std::nullopt;
+    if (input.find(*text) == std::string_view::npos) return "decoded a text that is not in the blob";
+    std::string copy(input);
+    if (MessagesAttributedBodyDecoder(copy).decode() != text) return "decoded differently the second time";
+    return std::nullopt;
+}
+
 }
 
 const std::vector<Target>& targets() {
@@ -357,6 +368,7 @@ const std::vector<Target>& targets() {
         { "relay_sealing", relaySealing },
         { "link_framing", linkFraming },
         { "vcard", vcards },
+        { "attributed_body", attributedBody },
     };
     return all;
 }
