@@ -11,7 +11,7 @@ namespace tarnwick::calltext {
 
 namespace {
 
-const std::unordered_set<std::string_view>& notACallerWords() {
+const std::unordered_set<std::string_view>& notACallerWordSet() {
     static const std::unordered_set<std::string_view> words {
         "accept", "add call", "answer", "audio", "call", "contact photo", "contacts", "decline", "end",
         "facetime", "facetime audio", "facetime call", "facetime notification", "facetime video",
@@ -24,13 +24,13 @@ const std::unordered_set<std::string_view>& notACallerWords() {
     return words;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
+bool callTextEndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool callTextContains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::string joinedLowercase(const std::vector<std::string>& texts) {
+std::string joinedLowercaseCallTexts(const std::vector<std::string>& texts) {
     std::string joined;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i) joined += ' ';
@@ -39,7 +39,7 @@ std::string joinedLowercase(const std::vector<std::string>& texts) {
     return text::lowercased(joined);
 }
 
-const Regex& elapsedTimePattern() {
+const Regex& callElapsedTimePattern() {
     static const Regex pattern =
         Regex::make("\\s*[\u2014\u2013-]?\\s*\\d{1,2}:\\d{2}(?::\\d{2})?\\s*$").value();
     return pattern;
@@ -58,8 +58,8 @@ bool isPlausibleCallerName(std::string_view text) {
     const std::size_t length = text::graphemeCount(trimmed);
     if (length < 2 || length > 80) return false;
     const std::string lower = text::lowercased(trimmed);
-    if (notACallerWords().contains(lower)) return false;
-    if (endsWith(lower, " notification") || endsWith(lower, " image") || endsWith(lower, " photo")) return false;
+    if (notACallerWordSet().contains(lower)) return false;
+    if (callTextEndsWith(lower, " notification") || callTextEndsWith(lower, " image") || callTextEndsWith(lower, " photo")) return false;
     return containsLetterOrDigit(trimmed);
 }
 
@@ -79,16 +79,16 @@ std::string defaultSubtitle(CallSource source) {
 }
 
 CallSource callSourceFromTexts(const std::vector<std::string>& texts) {
-    const std::string joined = joinedLowercase(texts);
-    if (contains(joined, "phone call") || contains(joined, "iphone")) return CallSource::phone;
-    if (contains(joined, "facetime")) return CallSource::faceTime;
+    const std::string joined = joinedLowercaseCallTexts(texts);
+    if (callTextContains(joined, "phone call") || callTextContains(joined, "iphone")) return CallSource::phone;
+    if (callTextContains(joined, "facetime")) return CallSource::faceTime;
     return CallSource::unknown;
 }
 
 bool isCallKindText(std::string_view text) {
     const std::string t = text::lowercased(text::trimmingWhitespaceAndNewlines(text));
     for (std::string_view word : { "facetime", "phone call", "incoming call", "your iphone", "audio call", "video call" })
-        if (contains(t, word)) return true;
+        if (callTextContains(t, word)) return true;
     return t == "iphone" || t == "audio" || t == "video";
 }
 
@@ -99,14 +99,14 @@ std::string strippingTrailingDuration(std::string_view input) {
         const std::string before = text.substr(0, at);
         text = containsLetter(before) ? before : text.substr(at + emDash.size());
     }
-    text = elapsedTimePattern().replacingMatches(text, "").valueOr(text);
+    text = callElapsedTimePattern().replacingMatches(text, "").valueOr(text);
     return text::trimmingWhitespaceAndNewlines(text);
 }
 
 bool isEndedCallBanner(const std::vector<std::string>& texts) {
-    const std::string joined = joinedLowercase(texts);
-    return contains(joined, "missed call") || contains(joined, "declined call") || contains(joined, "call ended") ||
-           contains(joined, "voicemail");
+    const std::string joined = joinedLowercaseCallTexts(texts);
+    return callTextContains(joined, "missed call") || callTextContains(joined, "declined call") || callTextContains(joined, "call ended") ||
+           callTextContains(joined, "voicemail");
 }
 
 CallPartyInfo interpretBannerTexts(const std::vector<std::string>& texts, CallSource sourceHint) {

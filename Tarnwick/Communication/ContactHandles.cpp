@@ -12,34 +12,34 @@ namespace tarnwick::contacthandles {
 
 namespace {
 
-bool isBidiMark(UChar32 c) {
+bool isContactBidiMark(UChar32 c) {
     return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-bool isPhonePunctuation(UChar32 c) {
+bool isContactPhonePunctuation(UChar32 c) {
     return c == '+' || c == '(' || c == ')' || c == '-' || c == '.' || c == ' ' || c == 0x00A0 || c == 0x202F;
 }
 
-bool isNamePunctuation(UChar32 c) { return c == '\'' || c == 0x2019 || c == '-' || c == '.'; }
+bool isContactNamePunctuation(UChar32 c) { return c == '\'' || c == 0x2019 || c == '-' || c == '.'; }
 
-const Regex& anchoredEmailPattern() {
+const Regex& anchoredContactEmailPattern() {
     static const Regex pattern =
         Regex::make("^[A-Z0-9._%+\\-]+@[A-Z0-9.\\-]+\\.[A-Z]{2,}$", Regex::caseInsensitive).value();
     return pattern;
 }
 
-const Regex& emailInTextPattern() {
+const Regex& contactEmailInTextPattern() {
     static const Regex pattern =
         Regex::make("[A-Z0-9._%+\\-]+@[A-Z0-9.\\-]+\\.[A-Z]{2,}", Regex::caseInsensitive).value();
     return pattern;
 }
 
-const Regex& phoneInTextPattern() {
+const Regex& contactPhoneInTextPattern() {
     static const Regex pattern = Regex::make("\\+?\\d(?:[\\d\\p{Zs}\\s().\\-]*\\d){8,}").value();
     return pattern;
 }
 
-std::vector<std::string> matchTexts(const Regex& regex, std::string_view text) {
+std::vector<std::string> contactPatternMatchTexts(const Regex& regex, std::string_view text) {
     std::vector<std::string> out;
     for (const RegexMatch& m : regex.matches(text))
         out.emplace_back(text.substr(m.range().location, m.range().length));
@@ -47,7 +47,7 @@ std::vector<std::string> matchTexts(const Regex& regex, std::string_view text) {
 }
 
 // The text without the first scheme of the list it begins with (ASCII letters in any case).
-std::string_view droppingScheme(std::string_view text, std::initializer_list<std::string_view> schemes) {
+std::string_view droppingHandleScheme(std::string_view text, std::initializer_list<std::string_view> schemes) {
     for (std::string_view scheme : schemes) {
         if (text.size() < scheme.size()) continue;
         bool same = true;
@@ -62,7 +62,7 @@ std::string_view droppingScheme(std::string_view text, std::initializer_list<std
 }
 
 // The last non-empty piece between ";" separators, when the text has any.
-std::string_view lastSemicolonPiece(std::string_view text) {
+std::string_view lastHandlePiece(std::string_view text) {
     if (text.find(';') == std::string_view::npos) return text;
     std::string_view last;
     std::size_t start = 0;
@@ -74,7 +74,7 @@ std::string_view lastSemicolonPiece(std::string_view text) {
     return last;
 }
 
-void addOnce(std::vector<Identity>& list, Identity identity) {
+void addIdentityOnce(std::vector<Identity>& list, Identity identity) {
     if (std::find(list.begin(), list.end(), identity) == list.end()) list.push_back(std::move(identity));
 }
 
@@ -85,7 +85,7 @@ std::string strippingBidiMarks(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t at = i;
-        if (!isBidiMark(scalars::next(text, i))) out.append(text.substr(at, i - at));
+        if (!isContactBidiMark(scalars::next(text, i))) out.append(text.substr(at, i - at));
     }
     return out;
 }
@@ -93,22 +93,22 @@ std::string strippingBidiMarks(std::string_view text) {
 std::vector<std::string> regexMatches(std::string_view pattern, std::string_view text, unsigned options) {
     const auto regex = Regex::make(pattern, options);
     if (!regex) return {};
-    return matchTexts(*regex, text);
+    return contactPatternMatchTexts(*regex, text);
 }
 
 std::optional<std::string> exactEmailAddress(std::string_view text) {
-    const std::string_view unschemed = droppingScheme(text, { "mailto:", "imessage:", "facetime:" });
-    const std::string trimmed = text::trimmingWhitespaceAndNewlines(lastSemicolonPiece(unschemed));
-    if (anchoredEmailPattern().numberOfMatches(trimmed) != 1) return std::nullopt;
+    const std::string_view unschemed = droppingHandleScheme(text, { "mailto:", "imessage:", "facetime:" });
+    const std::string trimmed = text::trimmingWhitespaceAndNewlines(lastHandlePiece(unschemed));
+    if (anchoredContactEmailPattern().numberOfMatches(trimmed) != 1) return std::nullopt;
     return trimmed;
 }
 
 std::optional<std::string> exactPhoneNumber(std::string_view text) {
-    const std::string_view unschemed = droppingScheme(text, { "tel:", "sms:", "imessage:", "facetime:" });
-    const std::string trimmed = text::trimmingWhitespaceAndNewlines(lastSemicolonPiece(unschemed));
+    const std::string_view unschemed = droppingHandleScheme(text, { "tel:", "sms:", "imessage:", "facetime:" });
+    const std::string trimmed = text::trimmingWhitespaceAndNewlines(lastHandlePiece(unschemed));
     if (trimmed.empty()) return std::nullopt;
     if (scalars::any(trimmed, [](UChar32 c) {
-            return !scalars::isDecimalDigit(c) && !isPhonePunctuation(c) && !scalars::isBlank(c);
+            return !scalars::isDecimalDigit(c) && !isContactPhonePunctuation(c) && !scalars::isBlank(c);
         }))
         return std::nullopt;
     return trimmed;
@@ -131,16 +131,16 @@ std::vector<Identity> identities(std::string_view input, bool allowsTextSearch) 
     if (const auto address = exactEmailAddress(text)) {
         emails.push_back(Identity::email(text::lowercased(*address)));
     } else if (allowsTextSearch) {
-        for (const std::string& match : matchTexts(emailInTextPattern(), text))
-            addOnce(emails, Identity::email(text::lowercased(match)));
+        for (const std::string& match : contactPatternMatchTexts(contactEmailInTextPattern(), text))
+            addIdentityOnce(emails, Identity::email(text::lowercased(match)));
     }
     if (const auto number = exactPhoneNumber(text)) {
         std::string digits = asciiDigits(*number);
-        if (digits.size() >= 10) addOnce(phones, Identity::phone(std::move(digits)));
+        if (digits.size() >= 10) addIdentityOnce(phones, Identity::phone(std::move(digits)));
     } else if (allowsTextSearch) {
-        for (const std::string& match : matchTexts(phoneInTextPattern(), text)) {
+        for (const std::string& match : contactPatternMatchTexts(contactPhoneInTextPattern(), text)) {
             std::string digits = asciiDigits(match);
-            if (digits.size() >= 10) addOnce(phones, Identity::phone(std::move(digits)));
+            if (digits.size() >= 10) addIdentityOnce(phones, Identity::phone(std::move(digits)));
         }
     }
     emails.insert(emails.end(), phones.begin(), phones.end());
@@ -174,7 +174,7 @@ std::optional<std::string> nameCandidate(std::string_view input) {
     if (length < 2 || length > 64) return std::nullopt;
     if (scalars::any(t, scalars::isDecimalDigit)) return std::nullopt;
     if (scalars::any(t, [](UChar32 c) {
-            return !scalars::isLetterOrMark(c) && !scalars::isBlank(c) && !isNamePunctuation(c);
+            return !scalars::isLetterOrMark(c) && !scalars::isBlank(c) && !isContactNamePunctuation(c);
         }))
         return std::nullopt;
     std::size_t words = 0;

@@ -79,7 +79,7 @@ using namespace contactresolution;
 
 namespace {
 
-ContactNameResolver::AccessStatus mappedStatus(ContactsAuthorizationStatus status) {
+ContactNameResolver::AccessStatus contactsAccessFromSystem(ContactsAuthorizationStatus status) {
     using A = ContactNameResolver::AccessStatus;
     switch (status) {
     case ContactsAuthorizationStatus::notDetermined: return A::notDetermined;
@@ -92,7 +92,7 @@ ContactNameResolver::AccessStatus mappedStatus(ContactsAuthorizationStatus statu
     return A::failed;
 }
 
-bool isGranted(ContactNameResolver::AccessStatus s) {
+bool isContactsAccessGranted(ContactNameResolver::AccessStatus s) {
     return s == ContactNameResolver::AccessStatus::allowed || s == ContactNameResolver::AccessStatus::limited;
 }
 
@@ -159,14 +159,14 @@ void ContactNameResolver::startWarmUp(std::weak_ptr<ContactNameResolver> resolve
 }
 
 ContactNameResolver::AccessStatus ContactNameResolver::systemStatus() const {
-    return m_store ? mappedStatus(m_store->authorizationStatus()) : AccessStatus::notDetermined;
+    return m_store ? contactsAccessFromSystem(m_store->authorizationStatus()) : AccessStatus::notDetermined;
 }
 
 Task<bool> ContactNameResolver::requestAccess() {
     const AccessStatus system = systemStatus();
     if (system != AccessStatus::notDetermined) {
         accessStatus = system;
-        co_return isGranted(system);
+        co_return isContactsAccessGranted(system);
     }
     if (m_accessTask) {
         const Task<bool> shared = *m_accessTask;
@@ -181,7 +181,7 @@ Task<bool> ContactNameResolver::requestAccess() {
     m_accessTask.reset();
     accessStatus = systemStatus();
     MainQueue::shared().async([request] { SystemPromptYield::finishFromAnyContext(request); });
-    co_return isGranted(accessStatus.get());
+    co_return isContactsAccessGranted(accessStatus.get());
 }
 
 Task<> ContactNameResolver::warmUp() {

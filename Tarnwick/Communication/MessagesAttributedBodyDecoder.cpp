@@ -5,12 +5,12 @@
 namespace tarnwick {
 
 namespace {
-constexpr std::int8_t tagInteger2 = -127;
-constexpr std::int8_t tagInteger4 = -126;
-constexpr std::int8_t tagNew = -124;
-constexpr std::int8_t tagNil = -123;
-constexpr std::int8_t tagEndOfObject = -122;
-constexpr std::int64_t referenceBase = 110;  // a reference to item i is written as i - 110
+constexpr std::int8_t typedStreamInteger2 = -127;
+constexpr std::int8_t typedStreamInteger4 = -126;
+constexpr std::int8_t typedStreamNew = -124;
+constexpr std::int8_t typedStreamNil = -123;
+constexpr std::int8_t typedStreamEndOfObject = -122;
+constexpr std::int64_t typedStreamReferenceBase = 110;  // a reference to item i is written as i - 110
 }
 
 std::optional<std::int8_t> MessagesAttributedBodyDecoder::peekByte() const {
@@ -35,13 +35,13 @@ std::optional<std::int64_t> MessagesAttributedBodyDecoder::readInteger() {
     const auto b = readByte();
     if (!b) return std::nullopt;
     if (*b > -111) return *b;
-    if (*b == tagInteger2) {
+    if (*b == typedStreamInteger2) {
         const auto bytes = readBytes(2);
         if (!bytes) return std::nullopt;
         const auto u = std::uint16_t(static_cast<unsigned char>((*bytes)[0]) | (static_cast<unsigned char>((*bytes)[1]) << 8));
         return std::int16_t(u);
     }
-    if (*b == tagInteger4) {
+    if (*b == typedStreamInteger4) {
         const auto bytes = readBytes(4);
         if (!bytes) return std::nullopt;
         std::uint32_t u = 0;
@@ -54,7 +54,7 @@ std::optional<std::int64_t> MessagesAttributedBodyDecoder::readInteger() {
 std::optional<std::string> MessagesAttributedBodyDecoder::readSharedString() {
     const auto next = peekByte();
     if (!next) return std::nullopt;
-    if (*next == tagNew) {
+    if (*next == typedStreamNew) {
         ++m_offset;
         if (m_sharedStrings.size() >= maximumSharedStrings) return std::nullopt;
         const auto length = readInteger();
@@ -66,7 +66,7 @@ std::optional<std::string> MessagesAttributedBodyDecoder::readSharedString() {
     }
     const auto value = readInteger();
     if (!value) return std::nullopt;
-    const std::int64_t index = *value + referenceBase;
+    const std::int64_t index = *value + typedStreamReferenceBase;
     if (index < 0 || std::uint64_t(index) >= m_sharedStrings.size()) return std::nullopt;
     return m_sharedStrings[std::size_t(index)];
 }
@@ -75,7 +75,7 @@ std::optional<MessagesAttributedBodyDecoder::ClassChain> MessagesAttributedBodyD
     if (depth > maximumChainDepth) return std::nullopt;
     const auto next = peekByte();
     if (!next) return std::nullopt;
-    if (*next == tagNew) {
+    if (*next == typedStreamNew) {
         ++m_offset;
         const auto name = readSharedString();
         if (!name || !text::isValidUtf8(*name)) return std::nullopt;
@@ -89,13 +89,13 @@ std::optional<MessagesAttributedBodyDecoder::ClassChain> MessagesAttributedBodyD
         m_classes[reference] = chain;
         return chain;
     }
-    if (*next == tagNil) {
+    if (*next == typedStreamNil) {
         ++m_offset;
         return ClassChain {};
     }
     const auto value = readInteger();
     if (!value) return std::nullopt;
-    const auto it = m_classes.find(*value + referenceBase);
+    const auto it = m_classes.find(*value + typedStreamReferenceBase);
     if (it == m_classes.end()) return std::nullopt;
     return it->second;
 }
@@ -104,7 +104,7 @@ std::optional<MessagesAttributedBodyDecoder::ClassChain> MessagesAttributedBodyD
     const auto type = readSharedString();
     if (!type || *type != "@") return std::nullopt;
     const auto b = readByte();
-    if (!b || *b != tagNew) return std::nullopt;
+    if (!b || *b != typedStreamNew) return std::nullopt;
     ++m_referenceCount;
     return readClassChain(0);
 }
@@ -135,7 +135,7 @@ std::optional<std::string> MessagesAttributedBodyDecoder::decode() {
     const auto bytes = readBytes(*length);
     if (!bytes) return std::nullopt;
     const auto end = readByte();
-    if (!end || *end != tagEndOfObject) return std::nullopt;
+    if (!end || *end != typedStreamEndOfObject) return std::nullopt;
     if (!text::isValidUtf8(*bytes)) return std::nullopt;
     return std::string(*bytes);
 }
