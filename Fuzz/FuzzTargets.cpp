@@ -18,11 +18,13 @@
 #include "Foundation/PropertyList.hpp"
 #include "Foundation/Url.hpp"
 #include "Foundation/UserDefaults.hpp"
+#include "Foundation/VCard.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/DesktopEntry.hpp"
 #include "Platform/Desktop/ProcessTable.hpp"
 #include "Platform/LinuxBookmarks.hpp"
 #include "Platform/Sim/SimNowPlayingSource.hpp"
+#include "Tarnwick/Communication/MessagesAttributedBodyDecoder.hpp"
 #include "Tarnwick/Files/FilesCatalog.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
@@ -321,6 +323,27 @@ Finding bookmarks(std::string_view input) {
     return std::nullopt;
 }
 
+// Address-book cards: what is read is written as 4.0 and reads back the same.
+Finding vcards(std::string_view input) {
+    const auto cards = vcard::parse(input);
+    if (cards.empty()) return std::nullopt;
+    const std::string written = vcard::write(cards);
+    vcard::Limits roomy;
+    roomy.maximumLineLength = written.size() + 1;
+    if (vcard::parse(written, roomy) != cards) return "cards read back differently: " + written.substr(0, 400);
+    return std::nullopt;
+}
+
+// A message's attributed body: any text it gives is valid UTF-8 and lies inside the blob.
+Finding attributedBody(std::string_view input) {
+    const auto text = MessagesAttributedBodyDecoder(input).decode();
+    if (!text) return std::nullopt;
+    if (input.find(*text) == std::string_view::npos) return "decoded a text that is not in the blob";
+    std::string copy(input);
+    if (MessagesAttributedBodyDecoder(copy).decode() != text) return "decoded differently the second time";
+    return std::nullopt;
+}
+
 }
 
 const std::vector<Target>& targets() {
@@ -344,6 +367,8 @@ const std::vector<Target>& targets() {
         { "websocket_upgrade", websocketUpgrade },
         { "relay_sealing", relaySealing },
         { "link_framing", linkFraming },
+        { "vcard", vcards },
+        { "attributed_body", attributedBody },
     };
     return all;
 }

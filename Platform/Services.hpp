@@ -29,6 +29,7 @@ class Location;
 class ImageCodec;
 class ScriptRunner;
 class EventStore;
+class Contacts;
 class DisplayBrightness;
 class MediaKeyTap;
 class ProcessList;
@@ -77,6 +78,8 @@ struct Services {
     std::shared_ptr<ScriptRunner> scriptRunner;
     // The user's calendars and reminders.
     std::shared_ptr<EventStore> eventStore;
+    // The user's address books.
+    std::shared_ptr<Contacts> contacts;
     // Hardware brightness controls of the displays.
     std::shared_ptr<DisplayBrightness> displayBrightness;
     // The volume, brightness and mute keys, taken before the system sees them.

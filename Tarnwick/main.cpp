@@ -3,6 +3,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
+#include "Tarnwick/Communication/ContactNameResolver.hpp"
 #include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/SystemServices/LowPowerHelper.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     if (auto permissions = std::dynamic_pointer_cast<platform::desktop::DesktopPermissions>(platform::Services::current().permissions))
         permissions->defineDaemon(LowPowerHelper::plistName, { LowPowerHelper::machServiceName, { lowPowerHelperArgument } });
     setIslandTextShaper(&desktop.textShaper());
+    // At start-up, Contacts access and then the contact index, held weakly.
+    TarnwickApp::hooks().requestContactsAndBuildIndex = [] {
+        ContactNameResolver::startWarmUp(ContactNameResolver::shared());
+    };
     int status = 0;
     {
         TarnwickApp app(desktop.loop(), [&] { desktop.loop().stop(); });

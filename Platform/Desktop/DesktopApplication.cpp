@@ -26,6 +26,7 @@
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/LinuxCalendarStore.hpp"
+#include "Platform/LinuxContacts.hpp"
 #include "Platform/LinuxFolderWatch.hpp"
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
@@ -115,6 +116,8 @@ Services makeServices(QtRunLoop& loop) {
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
     s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
                                                         std::make_shared<LinuxFolderWatch>());
+    // Address books: the vCard folders that sync tools keep beside the calendars.
+    s.contacts = std::make_shared<LinuxContacts>(LinuxContacts::folderFromDefaults(), std::make_shared<LinuxFolderWatch>());
     // Brightness controls: the built-in panel's backlight and monitors over DDC/CI; the screens it reads go with it.
     s.mediaKeyTap = std::make_shared<DesktopMediaKeyTap>();
     s.processList = std::make_shared<DesktopProcessList>();

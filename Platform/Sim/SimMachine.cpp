@@ -41,6 +41,7 @@ Services makeServices(RunLoop& loop) {
     s.imageCodec = std::make_shared<SimImageCodec>();
     s.scriptRunner = std::make_shared<SimScriptRunner>(&loop);
     s.eventStore = std::make_shared<SimEventStore>(loop);
+    s.contacts = std::make_shared<SimContacts>(loop);
     s.displayBrightness = std::make_shared<SimDisplayBrightness>(loop);
     s.mediaKeyTap = std::make_shared<SimMediaKeyTap>();
     s.weather = std::make_shared<SimWeatherSource>(loop);
@@ -86,6 +87,7 @@ SimMachine::SimMachine(RunLoop& loop)
     , imageCodec(as<SimImageCodec>(m_services.imageCodec))
     , scriptRunner(as<SimScriptRunner>(m_services.scriptRunner))
     , eventStore(as<SimEventStore>(m_services.eventStore))
+    , contacts(as<SimContacts>(m_services.contacts))
     , displayBrightness(as<SimDisplayBrightness>(m_services.displayBrightness))
     , mediaKeyTap(as<SimMediaKeyTap>(m_services.mediaKeyTap))
     , processList(as<SimProcessList>(m_services.processList))

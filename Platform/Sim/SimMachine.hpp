@@ -11,6 +11,7 @@
 #include "Platform/Sim/SimMediaKeyTap.hpp"
 #include "Platform/Sim/SimProcessList.hpp"
 #include "Platform/Sim/SimDrag.hpp"
+#include "Platform/Sim/SimContacts.hpp"
 #include "Platform/Sim/SimEventStore.hpp"
 #include "Platform/Sim/SimEvents.hpp"
 #include "Platform/Sim/SimHostStatistics.hpp"
@@ -85,6 +86,7 @@ public:
     SimImageCodec& imageCodec;
     SimScriptRunner& scriptRunner;
     SimEventStore& eventStore;
+    SimContacts& contacts;
     SimDisplayBrightness& displayBrightness;
     SimMediaKeyTap& mediaKeyTap;
     SimProcessList& processList;

@@ -10,6 +10,7 @@
 #include "Tarnwick/Files/FilesDropDelegate.hpp"
 #include "Tarnwick/Files/FilesGalleryItem.hpp"
 #include "Tarnwick/Files/FilesNativeAnchor.hpp"
+#include "Tarnwick/Files/FilesStatusViews.hpp"
 #include "Tarnwick/Files/FilesNativeInteraction.hpp"
 #include "Tarnwick/Files/FilesThumbnailCache.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"

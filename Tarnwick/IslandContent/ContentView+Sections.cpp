@@ -19,7 +19,7 @@ namespace tarnwick {
 
 namespace {
 
-bool contains(const std::vector<IslandPageSection>& sections, IslandPageSection section) {
+bool sectionsContain(const std::vector<IslandPageSection>& sections, IslandPageSection section) {
     return std::ranges::find(sections, section) != sections.end();
 }
 
@@ -54,7 +54,7 @@ std::optional<double> ContentView::homeSectionHeight(IslandPageSection section, 
     switch (section) {
     case IslandPageSection::nowPlaying: return 172;
     case IslandPageSection::actions: {
-        if (contains(model->visibleSections(page.rawValue, false), IslandPageSection::recents)) {
+        if (sectionsContain(model->visibleSections(page.rawValue, false), IslandPageSection::recents)) {
             const CombinedMenuLayout layout = combinedMenuLayout(p.geometry->expandedSize.width - 36 - 21);
             return combinedMenuSectionHeight(layout.rowCount, layout.rowHeight);
         }
@@ -99,7 +99,7 @@ ui::View ContentView::homeSection(IslandPageSection section, ExpandedPage page, 
             .help(nowPlayingCardHelp());
     }
     case IslandPageSection::actions: {
-        if (contains(model->visibleSections(page.rawValue, false), IslandPageSection::recents)) return combinedMenuSection(page);
+        if (sectionsContain(model->visibleSections(page.rawValue, false), IslandPageSection::recents)) return combinedMenuSection(page);
         if (page.rawValue == 0) return actionsSectionPane(page).frame(ui::height(height * f));
         ActionsPaneView pane(model, presentation);
         pane.status = [self](const Tile& t) { return self->tileStatus(t); };

@@ -15,7 +15,7 @@
 namespace tarnwick {
 
 namespace {
-platform::Permissions& permissions() { return *platform::Services::current().permissions; }
+platform::Permissions& monitoredPermissions() { return *platform::Services::current().permissions; }
 
 const char* const kNotificationDatabase = "Library/Group Containers/group.com.apple.usernoted/db2/db";
 const char* const kMessagesDatabase = "Library/Messages/chat.db";
@@ -63,7 +63,7 @@ void SystemPermissionMonitor::start() {
 }
 
 void SystemPermissionMonitor::refresh() {
-    auto& p = permissions();
+    auto& p = monitoredPermissions();
     Snapshot next;
     const bool trusted = p.isProcessTrusted();
     next.accessibility = trusted ? State::allowed() : State::notAsked();
@@ -100,7 +100,7 @@ SystemPermissionMonitor::State SystemPermissionMonitor::fullDiskAccessState(cons
 }
 
 SystemPermissionMonitor::HelperState SystemPermissionMonitor::lowPowerHelperState() {
-    auto& p = permissions();
+    auto& p = monitoredPermissions();
     using platform::AppServiceStatus;
     const auto status = p.status(LowPowerHelper::daemonService());
     if (status == AppServiceStatus::requiresApproval) return HelperState::requiresApproval;
@@ -112,11 +112,11 @@ SystemPermissionMonitor::HelperState SystemPermissionMonitor::lowPowerHelperStat
 }
 
 void SystemPermissionMonitor::openPrivacySettings(PrivacyPane pane) {
-    permissions().openSettingsPane(std::string(platform::privacySettingsURLPrefix) + anchor(pane));
+    monitoredPermissions().openSettingsPane(std::string(platform::privacySettingsURLPrefix) + anchor(pane));
 }
 
 void SystemPermissionMonitor::requestCameraAccess() {
-    auto& p = permissions();
+    auto& p = monitoredPermissions();
     if (p.cameraAuthorizationStatus() == platform::CameraAuthorizationStatus::notDetermined)
         SystemPromptYield::yield([] { return SystemPromptYield::cameraAnswered(); });
     p.requestCameraAccess([](bool) {});
