@@ -30,6 +30,7 @@
 #include "Platform/Sim/SimSystem.hpp"
 #include "Platform/Sim/SimThumbnails.hpp"
 #include "Platform/Sim/SimOpenPanels.hpp"
+#include "Platform/Sim/SimUserNotifications.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 #include "Platform/Sim/SimWeather.hpp"
 #include "Platform/Sim/SimWiFi.hpp"
@@ -94,6 +95,7 @@ public:
     SimBluetooth& bluetooth;
     SimMobileDevice& mobileDevice;
     SimOpenPanels& openPanels;
+    SimUserNotifications& userNotifications;
 };
 
 }
