@@ -37,6 +37,41 @@ RunLoop::Id VirtualRunLoop::scheduleAt(double deadline, double tolerance, RunLoo
     return m_core.schedule({ deadline, tolerance, mode, std::move(fn) });
 }
 
+void VirtualRunLoop::sleepMachine(double seconds) {
+    m_sleptFor += seconds;
+    m_wallBase += seconds;
+    for (auto& [id, item] : m_continuous) {
+        m_core.cancel(item.scheduled);
+        scheduleContinuousItem(id);
+    }
+}
+
+RunLoop::Id VirtualRunLoop::scheduleAtContinuous(double deadline, std::function<void()> fn) {
+    const Id id = m_nextContinuous++;
+    m_continuous[id] = { deadline, std::move(fn), 0 };
+    scheduleContinuousItem(id);
+    return id;
+}
+
+void VirtualRunLoop::scheduleContinuousItem(Id id) {
+    auto& item = m_continuous.at(id);
+    const double due = m_uptime + std::max(item.deadline - continuousTime(), 0.0);
+    item.scheduled = m_core.schedule({ due, 0, RunLoopMode::common, [this, id] {
+        const auto it = m_continuous.find(id);
+        if (it == m_continuous.end()) return;
+        auto fn = std::move(it->second.fn);
+        m_continuous.erase(it);
+        fn();
+    } });
+}
+
+void VirtualRunLoop::cancelContinuous(Id id) {
+    const auto it = m_continuous.find(id);
+    if (it == m_continuous.end()) return;
+    m_core.cancel(it->second.scheduled);
+    m_continuous.erase(it);
+}
+
 RunLoop::Id VirtualRunLoop::watchFd(int fd, unsigned events, std::function<void(unsigned)> fn) {
     return m_core.watch({ fd, events, std::move(fn) });
 }

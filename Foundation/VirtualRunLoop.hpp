@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 
 #include "Foundation/LoopCore.hpp"
 #include "Foundation/RunLoop.hpp"
@@ -26,8 +27,12 @@ public:
     bool runUntil(const std::function<bool()>& condition, double realLimit = 5.0);
 
     void setWallDate(Date d) { m_wallBase = d.secondsSince1970 - m_uptime; }
-    // The machine slept: the wall and continuous clocks move, uptime does not.
-    void sleepMachine(double seconds) { m_sleptFor += seconds; m_wallBase += seconds; }
+    // The machine slept: the wall and continuous clocks move, uptime does not. Work waiting on the
+    // continuous clock that came due while asleep runs on the next turn.
+    void sleepMachine(double seconds);
+    // Runs fn once when continuousTime() reaches `deadline`, counting sleep; cancelled by its id.
+    Id scheduleAtContinuous(double deadline, std::function<void()> fn);
+    void cancelContinuous(Id id);
     // Simulates a menu tracking around `advance` calls.
     void setState(RunLoopState s) { m_state = s; }
 
@@ -55,6 +60,14 @@ private:
     RunLoopState m_state { RunLoopState::ordinary };
     bool m_stopped { false };
     int m_wakeFd { -1 };
+    struct ContinuousItem {
+        double deadline { 0 };
+        std::function<void()> fn;
+        Id scheduled { 0 };
+    };
+    void scheduleContinuousItem(Id id);
+    std::map<Id, ContinuousItem> m_continuous;
+    Id m_nextContinuous { 1 };
 };
 
 }

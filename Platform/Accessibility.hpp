@@ -19,11 +19,36 @@ public:
 
 using AccessibilityElementRef = std::shared_ptr<AccessibilityElement>;
 
-// What one attribute read answered. A failed read and a read that timed out both answer nothing.
+// The codes a read answers instead of a value.
+namespace AccessibilityError {
+inline constexpr std::int32_t failure = -25200;
+inline constexpr std::int32_t illegalArgument = -25201;
+inline constexpr std::int32_t invalidElement = -25202;
+inline constexpr std::int32_t cannotComplete = -25204;  // the application did not answer in time
+inline constexpr std::int32_t attributeUnsupported = -25205;
+inline constexpr std::int32_t apiDisabled = -25211;
+inline constexpr std::int32_t noValue = -25212;
+}
+
+// What one attribute read answered: a value, or nothing with the read's error code (none when the read
+// could not be made at all).
 struct AccessibilityValue {
-    std::variant<std::monostate, std::string, AccessibilityElementRef, std::vector<AccessibilityElementRef>, Point, Size> value;
+    std::variant<std::monostate, std::string, AccessibilityElementRef, std::vector<AccessibilityElementRef>, Point, Size,
+                 bool, double>
+        value;
+    std::optional<std::int32_t> error;
+
+    static AccessibilityValue failed(std::int32_t code) { return { std::monostate {}, code }; }
 
     bool isNothing() const { return std::holds_alternative<std::monostate>(value); }
+    std::optional<bool> boolean() const {
+        const auto* b = std::get_if<bool>(&value);
+        return b ? std::optional<bool>(*b) : std::nullopt;
+    }
+    std::optional<double> number() const {
+        const auto* d = std::get_if<double>(&value);
+        return d ? std::optional<double>(*d) : std::nullopt;
+    }
     const std::string* text() const { return std::get_if<std::string>(&value); }
     AccessibilityElementRef element() const {
         const auto* e = std::get_if<AccessibilityElementRef>(&value);

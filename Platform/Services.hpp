@@ -39,6 +39,7 @@ class Thumbnails;
 class Bluetooth;
 class MobileDevice;
 class OpenPanels;
+class UserNotifications;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -96,6 +97,8 @@ struct Services {
     // The device library of attached iPhones and iPads.
     std::shared_ptr<MobileDevice> mobileDevice;
     std::shared_ptr<OpenPanels> openPanels;
+    // This application's own notifications through the system's notification centre.
+    std::shared_ptr<UserNotifications> userNotifications;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

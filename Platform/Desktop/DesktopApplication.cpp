@@ -45,6 +45,7 @@
 #include "Platform/Desktop/DesktopBluetooth.hpp"
 #include "Platform/Desktop/DesktopMobileDevice.hpp"
 #include "Platform/Desktop/DesktopOpenPanels.hpp"
+#include "Platform/Desktop/DesktopUserNotifications.hpp"
 #include "Platform/Desktop/DesktopPreviewPanel.hpp"
 
 namespace tarnwick::platform::desktop {
@@ -105,6 +106,12 @@ Services makeServices(QtRunLoop& loop) {
     s.bluetooth = std::make_shared<DesktopBluetooth>();
     s.mobileDevice = std::make_shared<DesktopMobileDevice>();
     s.openPanels = std::make_shared<DesktopOpenPanels>();
+    {
+        // This process's own identifier and name, as the workspace reads them.
+        const auto self = s.workspace->currentApplication();
+        s.userNotifications = std::make_shared<DesktopUserNotifications>(
+            loop, self ? self->bundleIdentifier().value_or("") : "", self ? self->localizedName() : "Tarnwick");
+    }
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
     s.scriptRunner = std::make_shared<UnavailableScriptRunner>();

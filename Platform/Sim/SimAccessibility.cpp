@@ -25,19 +25,33 @@ std::shared_ptr<SimAccessibilityElement> SimAccessibilityElement::element(const 
     return made;
 }
 
-std::shared_ptr<SimAccessibilityElement> SimAccessibilityElement::child() {
+std::shared_ptr<SimAccessibilityElement> SimAccessibilityElement::child(const std::string& attribute) {
     auto made = std::make_shared<SimAccessibilityElement>(m_shared);
-    std::lock_guard lock(m_shared->lock);
-    Entry& e = entry("AXChildren");
-    if (!e.value.elements()) e.value = { std::vector<AccessibilityElementRef> {} };
-    e.outcome = Outcome::value;
-    std::get<std::vector<AccessibilityElementRef>>(e.value.value).push_back(made);
+    adopt(made, attribute);
     return made;
 }
 
-SimAccessibilityElement& SimAccessibilityElement::failing(const std::string& attribute) {
+SimAccessibilityElement& SimAccessibilityElement::adopt(const std::shared_ptr<SimAccessibilityElement>& element,
+                                                        const std::string& attribute) {
     std::lock_guard lock(m_shared->lock);
-    entry(attribute).outcome = Outcome::fails;
+    Entry& e = entry(attribute);
+    if (!e.value.elements()) e.value = { std::vector<AccessibilityElementRef> {} };
+    e.outcome = Outcome::value;
+    std::get<std::vector<AccessibilityElementRef>>(e.value.value).push_back(element);
+    return *this;
+}
+
+SimAccessibilityElement& SimAccessibilityElement::failing(const std::string& attribute, std::int32_t code) {
+    std::lock_guard lock(m_shared->lock);
+    Entry& e = entry(attribute);
+    e.outcome = Outcome::fails;
+    e.code = code;
+    return *this;
+}
+
+SimAccessibilityElement& SimAccessibilityElement::taking(const std::string& attribute, double seconds) {
+    std::lock_guard lock(m_shared->lock);
+    entry(attribute).duration = seconds;
     return *this;
 }
 
@@ -79,12 +93,37 @@ AccessibilityValue SimAccessibility::attributeValue(const AccessibilityElementRe
     if (!e) return {};
     std::unique_lock lock(m_shared->lock);
     m_shared->released.wait(lock, [&] { return !m_shared->held; });
+    ++m_reads;
+    AccessibilityValue answer = AccessibilityValue::failed(AccessibilityError::attributeUnsupported);
+    double duration = m_defaultDuration;
     for (const auto& entry : e->m_attributes) {
         if (entry.name != attribute) continue;
-        if (entry.outcome == SimAccessibilityElement::Outcome::timesOut) ++m_timedOut;
-        return entry.outcome == SimAccessibilityElement::Outcome::value ? entry.value : AccessibilityValue {};
+        if (entry.duration > 0) duration = entry.duration;
+        switch (entry.outcome) {
+        case SimAccessibilityElement::Outcome::value: answer = entry.value; break;
+        case SimAccessibilityElement::Outcome::fails: answer = AccessibilityValue::failed(entry.code); break;
+        case SimAccessibilityElement::Outcome::timesOut:
+            ++m_timedOut;
+            answer = AccessibilityValue::failed(AccessibilityError::cannotComplete);
+            break;
+        }
+        break;
     }
-    return {};
+    const auto charge = m_charge;
+    lock.unlock();
+    if (charge && duration > 0) charge(duration);
+    return answer;
+}
+
+void SimAccessibility::chargeReadTimeTo(std::function<void(double)> charge, double defaultReadDuration) {
+    std::lock_guard lock(m_shared->lock);
+    m_charge = std::move(charge);
+    m_defaultDuration = defaultReadDuration;
+}
+
+int SimAccessibility::reads() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_reads;
 }
 
 std::optional<std::vector<std::string>> SimAccessibility::attributeNames(const AccessibilityElementRef& element) {

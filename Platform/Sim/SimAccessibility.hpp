@@ -1,6 +1,7 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,10 +32,19 @@ public:
     SimAccessibilityElement& text(const std::string& attribute, std::string value) { return set(attribute, { std::move(value) }); }
     // A new element as the attribute's value ("AXExtrasMenuBar").
     std::shared_ptr<SimAccessibilityElement> element(const std::string& attribute);
-    // A new element at the end of "AXChildren".
-    std::shared_ptr<SimAccessibilityElement> child();
-    SimAccessibilityElement& failing(const std::string& attribute);
+    // A new element at the end of a list attribute ("AXChildren", "AXWindows").
+    std::shared_ptr<SimAccessibilityElement> child(const std::string& attribute = "AXChildren");
+    // An element already made, added at the end of the list as well.
+    SimAccessibilityElement& adopt(const std::shared_ptr<SimAccessibilityElement>& element,
+                                   const std::string& attribute = "AXChildren");
+    SimAccessibilityElement& flag(const std::string& attribute, bool value) { return set(attribute, { value }); }
+    // The read answers the code (a general failure unless given).
+    SimAccessibilityElement& failing(const std::string& attribute,
+                                     std::int32_t code = AccessibilityError::failure);
+    // The read answers that the application did not reply in time.
     SimAccessibilityElement& timingOut(const std::string& attribute);
+    // Reading the attribute takes this long on the clock the owner charges.
+    SimAccessibilityElement& taking(const std::string& attribute, double seconds);
     SimAccessibilityElement& namesUnreadable();
 
     // What a reader last set; none if never.
@@ -47,6 +57,8 @@ private:
         std::string name;
         Outcome outcome { Outcome::value };
         AccessibilityValue value;
+        std::int32_t code { AccessibilityError::failure };
+        double duration { 0 };
     };
     Entry& entry(const std::string& attribute);
 
@@ -75,6 +87,11 @@ public:
     void holdReads();
     void releaseReads();
 
+    // Each read's scripted duration goes to this hook (a test's virtual clock); reads of attributes without
+    // one take `defaultReadDuration`. Called on the reading thread, outside the lock.
+    void chargeReadTimeTo(std::function<void(double)> charge, double defaultReadDuration = 0);
+    int reads() const;
+
     // How often an application's element was asked for; reads that timed out.
     int applicationRequests(std::int32_t processIdentifier) const;
     int timedOutReads() const;
@@ -84,6 +101,9 @@ private:
     std::map<std::int32_t, std::shared_ptr<SimAccessibilityElement>> m_applications;
     std::map<std::int32_t, int> m_requests;
     int m_timedOut { 0 };
+    int m_reads { 0 };
+    std::function<void(double)> m_charge;
+    double m_defaultDuration { 0 };
 };
 
 }

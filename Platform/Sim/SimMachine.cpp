@@ -51,6 +51,7 @@ Services makeServices(RunLoop& loop) {
     s.bluetooth = std::make_shared<SimBluetooth>();
     s.mobileDevice = std::make_shared<SimMobileDevice>();
     s.openPanels = std::make_shared<SimOpenPanels>(loop);
+    s.userNotifications = std::make_shared<SimUserNotifications>(loop);
     return s;
 }
 
@@ -96,7 +97,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , thumbnails(as<SimThumbnails>(m_services.thumbnails))
     , bluetooth(as<SimBluetooth>(m_services.bluetooth))
     , mobileDevice(as<SimMobileDevice>(m_services.mobileDevice))
-    , openPanels(as<SimOpenPanels>(m_services.openPanels)) {
+    , openPanels(as<SimOpenPanels>(m_services.openPanels))
+    , userNotifications(as<SimUserNotifications>(m_services.userNotifications)) {
     // Sharing stands beside the bundle; the Sim's answers scripted pickers.
     Sharing::installed() = std::make_shared<SimSharing>(loop);
     FileOpening::installed() = std::make_shared<SimFileOpening>(loop);

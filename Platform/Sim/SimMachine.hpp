@@ -31,6 +31,7 @@
 #include "Platform/Sim/SimSystem.hpp"
 #include "Platform/Sim/SimThumbnails.hpp"
 #include "Platform/Sim/SimOpenPanels.hpp"
+#include "Platform/Sim/SimUserNotifications.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 #include "Platform/Sim/SimWeather.hpp"
 #include "Platform/Sim/SimWiFi.hpp"
@@ -96,6 +97,7 @@ public:
     SimBluetooth& bluetooth;
     SimMobileDevice& mobileDevice;
     SimOpenPanels& openPanels;
+    SimUserNotifications& userNotifications;
 };
 
 }

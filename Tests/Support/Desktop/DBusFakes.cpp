@@ -187,4 +187,53 @@ bool FakeFileManager::handleMessage(const QDBusMessage& m, const QDBusConnection
     return connection.send(m.createReply());
 }
 
+FakeNotificationServer::FakeNotificationServer(const QString& address, const QString& name)
+    : bus(QDBusConnection::connectToBus(address, name)), connectionName(name) {
+    bus.registerVirtualObject(path, this);
+    claim();
+}
+
+FakeNotificationServer::~FakeNotificationServer() {
+    bus.unregisterObject(path);
+    QDBusConnection::disconnectFromBus(connectionName);
+}
+
+bool FakeNotificationServer::claim() { return bus.registerService(service); }
+
+void FakeNotificationServer::leave() { bus.unregisterService(service); }
+
+bool FakeNotificationServer::handleMessage(const QDBusMessage& m, const QDBusConnection& connection) {
+    QDBusMessage reply;
+    const auto args = m.arguments();
+    if (m.member() == "Notify" && args.size() == 8) {
+        if (!failWith.isEmpty()) {
+            reply = m.createErrorReply("org.freedesktop.DBus.Error.Failed", failWith);
+        } else {
+            Notification n;
+            n.appName = args[0].toString();
+            n.replacesID = args[1].toUInt();
+            n.summary = args[3].toString();
+            n.body = args[4].toString();
+            n.hints = qdbus_cast<QVariantMap>(args[6]);
+            for (auto it = n.hints.begin(); it != n.hints.end(); ++it)
+                if (it->canConvert<QDBusVariant>()) *it = it->value<QDBusVariant>().variant();
+            n.expireTimeout = args[7].toInt();
+            n.id = nextID++;
+            notifications.push_back(n);
+            reply = m.createReply(QVariant::fromValue(n.id));
+        }
+    } else if (m.member() == "CloseNotification" && args.size() == 1) {
+        closed.push_back(args[0].toUInt());
+        reply = m.createReply();
+    } else if (m.member() == "GetCapabilities") {
+        reply = m.createReply(QStringList { "body" });
+    } else if (m.member() == "GetServerInformation") {
+        reply = m.createReply(QVariantList { "fake", "tarnwick", "1.0", "1.2" });
+    } else {
+        reply = m.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", m.member());
+    }
+    connection.send(reply);
+    return true;
+}
+
 }

@@ -104,4 +104,35 @@ public:
     std::vector<QStringList> shown;
 };
 
+// A freedesktop notification server (org.freedesktop.Notifications) on the bus at `address`: records each
+// Notify with its hints and answers a new identifier, or the error `failWith` when it is set. It owns the
+// name from `claim` (called by the constructor) until `leave`, so a test can hand the name to another fake.
+class FakeNotificationServer final : public QDBusVirtualObject {
+public:
+    static constexpr const char* path = "/org/freedesktop/Notifications";
+    static constexpr const char* service = "org.freedesktop.Notifications";
+    struct Notification {
+        QString appName;
+        uint replacesID { 0 };
+        QString summary, body;
+        QVariantMap hints;
+        int expireTimeout { 0 };
+        uint id { 0 };
+    };
+    // `name` tells apart the connections of several fakes in one test.
+    explicit FakeNotificationServer(const QString& address, const QString& name = "fake-notifications");
+    ~FakeNotificationServer() override;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override;
+    bool claim();
+    void leave();
+
+    QDBusConnection bus;
+    QString connectionName;
+    std::vector<Notification> notifications;
+    std::vector<uint> closed;
+    QString failWith;
+    uint nextID { 1 };
+};
+
 }

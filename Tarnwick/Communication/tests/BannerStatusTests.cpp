@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "Tarnwick/Communication/NativeNotificationBannerStatus.hpp"
+
+namespace tarnwick {
+namespace {
+
+using Status = NativeNotificationBannerStatus;
+using Failure = NativeNotificationBannerFailure;
+using Reason = NativeNotificationBannerUnavailableReason;
+using Event = NativeNotificationBannerAttemptEvent;
+using Observation = NativeNotificationBannerAttemptObservation;
+
+TEST(BannerStatus, EachCaseShowsItsSentence) {
+    const std::vector<std::pair<Status, std::string>> cases {
+        { Status::failed(Failure::timedOut), "Last attempt: The native banner could not be hidden in time." },
+        { Status::failed(Failure::interrupted),
+          "Last attempt: The Island notification ended before its native banner was hidden." },
+        { Status::unavailable(Reason::popupDisplay), "No Island display is available for notifications." },
+        { Status::unavailable(Reason::accessibilityAndScreenRecording),
+          "Accessibility and Screen Recording access are needed." },
+        { Status::off(), "Native banner hiding is off." },
+        { Status::waiting(), "Waiting for an Island notification." },
+        { Status::matching(), "Looking for a matching native banner\xE2\x80\xA6" },
+        { Status::hidden(), "A matching native banner is covered." },
+    };
+    for (const auto& [status, sentence] : cases) EXPECT_EQ(status.message(), sentence);
+}
+
+TEST(BannerStatus, EqualityComparesThePayloadOnlyWhereACaseCarriesOne) {
+    EXPECT_EQ(Status::failed(Failure::noMatchingBanner), Status::failed(Failure::noMatchingBanner));
+    EXPECT_NE(Status::failed(Failure::noMatchingBanner), Status::failed(Failure::bannerChanged));
+    EXPECT_NE(Status::failed(Failure::noMatchingBanner), Status::unavailable(Reason::accessibility));
+    EXPECT_NE(Status::unavailable(Reason::accessibility), Status::unavailable(Reason::screenRecording));
+    EXPECT_EQ(Status::off(), Status::off());
+    EXPECT_NE(Status::off(), Status::waiting());
+    // A payload left over in a case without one does not count.
+    Status waiting = Status::waiting();
+    waiting.failure = Failure::timedOut;
+    EXPECT_EQ(waiting, Status::waiting());
+}
+
+TEST(BannerAttemptTracker, AReArmedNotificationReportsOnlyOnce) {
+    NativeNotificationBannerAttemptTracker tracker;
+    tracker.begin("t1", "s");
+    tracker.recordFailure(Failure::noMatchingBanner, { "t1" });
+    tracker.begin("t2", "s");
+    EXPECT_FALSE(tracker.tracks("t1"));
+    EXPECT_EQ(tracker.recordCovered("t2"), (Observation { "s", Event::covered() }));
+    EXPECT_TRUE(tracker.finish({ "t1", "t2" }, Failure::timedOut).empty());
+    EXPECT_TRUE(tracker.isEmpty());
+}
+
+TEST(BannerAttemptTracker, FinishReportsTheLatestRecordedFailureElseTheGivenOne) {
+    NativeNotificationBannerAttemptTracker tracker;
+    tracker.begin("a", "sa");
+    tracker.begin("b", "sb");
+    tracker.recordFailure(Failure::noVisibleBanner, { "a", "ghost" });
+    tracker.recordFailure(Failure::bannerChanged, { "a" });
+    const auto observations = tracker.finish({ "b", "ghost", "a" }, Failure::interrupted);
+    EXPECT_EQ(observations, (std::vector<Observation> { { "sb", Event::failed(Failure::interrupted) },
+                                                        { "sa", Event::failed(Failure::bannerChanged) } }));
+    EXPECT_FALSE(tracker.recordCovered("a"));
+    EXPECT_TRUE(tracker.finish({ "a" }, Failure::timedOut).empty());
+}
+
+TEST(BannerSnapshotFailure, LogsOneLineAndReadsItsStageNames) {
+    NativeNotificationAXSnapshotFailure f { NativeNotificationAXSnapshotFailure::Stage::windows, -25204, 0, 0, {} };
+    EXPECT_EQ(f.logDescription(), "stage=windows axError=-25204 visited=0 depth=0 windows=unknown");
+    NativeNotificationAXSnapshotFailure g { NativeNotificationAXSnapshotFailure::Stage::deadline, {}, 42, 7, 1 };
+    EXPECT_EQ(g.logDescription(), "stage=deadline axError=none visited=42 depth=7 windows=1");
+    EXPECT_EQ(NativeNotificationAXSnapshotFailure::stageFromRawValue("revalidation"),
+              NativeNotificationAXSnapshotFailure::Stage::revalidation);
+    EXPECT_EQ(NativeNotificationAXSnapshotFailure::stageFromRawValue("cancelled"),
+              NativeNotificationAXSnapshotFailure::Stage::cancelled);
+    EXPECT_FALSE(NativeNotificationAXSnapshotFailure::stageFromRawValue("Revalidation"));
+    EXPECT_FALSE(NativeNotificationAXSnapshotFailure::stageFromRawValue(""));
+}
+
+TEST(BannerDiagnosticRateLimiter, AllowsAKeyOncePerFiveSecondsAndForgetsAfterAMinute) {
+    const Date t0 = Date::fromTimeIntervalSinceReferenceDate(800000000);
+    auto at = [&](double s) { return t0.addingTimeInterval(s); };
+    NativeNotificationDiagnosticRateLimiter limiter;
+    EXPECT_TRUE(limiter.shouldLog("scan", at(0)));
+    EXPECT_FALSE(limiter.shouldLog("scan", at(4.9)));
+    EXPECT_FALSE(limiter.shouldLog("scan", at(-1)));
+    EXPECT_TRUE(limiter.shouldLog("other", at(4.9)));
+    EXPECT_TRUE(limiter.shouldLog("scan", at(5)));
+    EXPECT_TRUE(limiter.shouldLog("late", at(65)));
+    EXPECT_EQ(limiter.lastLogged.count("scan"), 0u);  // allowed at 5 s, 60 s before
+    EXPECT_EQ(limiter.lastLogged.count("other"), 0u);
+    EXPECT_EQ(limiter.lastLogged.count("late"), 1u);
+}
+
+}
+}
