@@ -269,11 +269,14 @@ LedgerLook ledgerLook(const GlanceLedgerView& v, const ui::Environment& env) {
 }
 
 ui::View ledgerRowView(ui::View view, double height, double f, bool dragging, bool isEditing, const char* seedText, ui::Gesture gesture) {
+    // While editing the row's own controls are off; the row still takes the drag over its whole frame.
     ui::View row = view.disabled(isEditing)
                        .frame(ui::height(height * f))
+                       .contentShape(ui::Rectangle())
                        .opacity(dragging ? 0.75 : 1);
     row = tileJiggle(row, isEditing, std::int64_t(std::hash<std::string> {}(seedText)), 0, 0.3);
-    return isEditing ? row.highPriorityGesture(gesture) : row;
+    // Keyed, so the row keeps its running drag when it moves among the widget rows.
+    return (isEditing ? row.highPriorityGesture(gesture) : row).id(std::string(seedText));
 }
 }
 
@@ -452,7 +455,8 @@ ui::View GlanceLedgerView::content(const ui::Environment& env, Size size) const 
             rows.push_back(rowContent(i, false)
                                .frame(ui::width(look.C * f), ui::Alignment::leading)
                                .padding(ui::Edge::horizontal, look.M * f)
-                               .background(rowFrameReporter(stackRowFrameStore.get(), i, space, f)));
+                               .background(rowFrameReporter(stackRowFrameStore.get(), i, space, f))
+                               .id("row." + std::to_string(i)));
         }
         auto after = [n](long long s) { return (s < 1 && n == 0) || (s >= 1 && s >= n); };
         if (stackedDock && after(dockSetting)) rows.push_back(dockRow());

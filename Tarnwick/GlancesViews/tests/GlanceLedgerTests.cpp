@@ -254,3 +254,171 @@ TEST_F(LedgerFixture, StackedRowsReportTheirFramesIntoTheStore) {
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+using namespace ui::testing;
+
+// Widget drags with pointer input on a ledger 660 wide: the tiles of a page start 12 in, 150 wide, 12 apart.
+struct LedgerDragFixture : LedgerFixture {
+    std::shared_ptr<GlanceTileDragState> state;
+    int layoutWrites { 0 };
+    Cancellable writes;
+
+    std::unique_ptr<LaidOutView> shown(bool editing, bool stacked, bool dock = false) {
+        model->setWidgetsStacked(stacked, 2);
+        auto v = ledger(editing, dock);
+        state = v.dragState.get();
+        auto view = laidOut(std::move(v));
+        writes = model->glanceLayout.sink([this](const GlanceLayout&) { ++layoutWrites; });
+        layoutWrites = 0;
+        return view;
+    }
+    std::vector<GlanceModule> page(int i) const {
+        std::vector<GlanceModule> modules;
+        const GlanceLayout layout = model->glanceLayoutForPage(2);
+        for (const auto& e : layout.pages.at(size_t(i))) modules.push_back(e.module);
+        return modules;
+    }
+};
+
+TEST_F(LedgerDragFixture, OutsideEditingADragLiftsTheWidgetOnlyFrom14Points) {
+    auto view = shown(false, false);
+    const Point clock { 87, 75 };
+    view->down(clock);
+    view->drag({ clock.x + 9.8, clock.y + 9.8 });  // 13.86 points
+    EXPECT_FALSE(state->draggingModule.get());
+    EXPECT_EQ(beginEditing, 0);
+    view->drag({ clock.x + 14, clock.y });
+    EXPECT_EQ(state->draggingModule.get(), GlanceModule::clock);
+    EXPECT_EQ(presentation->editingGlanceModule.get(), GlanceModule::clock);
+    EXPECT_EQ(beginEditing, 1);
+    view->up({ clock.x + 14, clock.y });
+    EXPECT_FALSE(state->draggingModule.get());
+}
+
+TEST_F(LedgerDragFixture, AtFactor125TheThresholdIsInUnscaledPoints) {
+    model->setWidgetsStacked(false, 2);
+    auto v = ledger(false);
+    state = v.dragState.get();
+    auto view = laidOut(std::move(v), 660, 1.25);
+    const Point clock { 87 * 1.25, 75 * 1.25 };
+    view->down(clock);
+    view->drag({ clock.x + 17, clock.y });  // 13.6 unscaled
+    EXPECT_FALSE(state->draggingModule.get());
+    view->drag({ clock.x + 17.5, clock.y });
+    EXPECT_EQ(state->draggingModule.get(), GlanceModule::clock);
+}
+
+TEST_F(LedgerDragFixture, ReorderOnItsOwnPageCommitsOncePerSlot) {
+    auto view = shown(true, false);
+    // Editing: the content is 636 wide from 12 in, so the tiles start at 24 and the row 8 down.
+    const Point clock { 99, 83 };
+    view->down(clock);
+    view->drag({ clock.x + 8, clock.y });
+    EXPECT_EQ(state->draggingModule.get(), GlanceModule::clock);
+    EXPECT_EQ(beginEditing, 0);  // already editing
+    // Past the weather tile's middle: the end of the page.
+    layoutWrites = 0;
+    view->drag({ 500, 83 });
+    EXPECT_EQ(page(0), (std::vector { GlanceModule::weather, GlanceModule::clock }));
+    const int after = layoutWrites;
+    EXPECT_EQ(after, 1);
+    view->drag({ 520, 90 });
+    view->drag({ 560, 70 });
+    EXPECT_EQ(layoutWrites, after);
+    view->up({ 560, 70 });
+    EXPECT_FALSE(state->draggingModule.get());
+    EXPECT_EQ(page(0), (std::vector { GlanceModule::weather, GlanceModule::clock }));
+}
+
+TEST_F(LedgerDragFixture, DropOnAnotherStackedRowMovesTheWidgetAtReleaseAndTurnsTheCarousel) {
+    auto view = shown(true, true);
+    const Point clock { 99, 83 };
+    view->down(clock);
+    view->drag({ clock.x + 8, clock.y });
+    // Over the second row, before the battery: pending, nothing moves yet.
+    const Point overBattery { 24 + 150 + 12 + 20, 8 + 150 + 12 + 75 };
+    view->drag(overBattery);
+    ASSERT_TRUE(state->pendingTarget.get());
+    EXPECT_EQ(state->pendingTarget.get()->page, 1);
+    EXPECT_EQ(page(0), (std::vector { GlanceModule::clock, GlanceModule::weather }));
+    EXPECT_EQ(page(1), (std::vector { GlanceModule::timer, GlanceModule::battery }));
+    view->up(overBattery);
+    EXPECT_EQ(page(1), (std::vector { GlanceModule::timer, GlanceModule::clock, GlanceModule::battery }));
+    EXPECT_EQ(presentation->glanceCarouselPage.get(), 1);
+    EXPECT_FALSE(state->draggingModule.get());
+}
+
+TEST_F(LedgerDragFixture, DropOverNothingMovesNothingAndShowsTheWidgetsPage) {
+    presentation->glanceCarouselPage = 1;
+    auto view = shown(true, true);
+    const Point clock { 99, 83 };
+    view->down(clock);
+    view->drag({ clock.x + 8, clock.y });
+    view->drag({ 300, 900 });
+    EXPECT_FALSE(state->pendingTarget.get());
+    EXPECT_FALSE(state->lastTarget);
+    view->up({ 300, 900 });
+    EXPECT_EQ(page(0), (std::vector { GlanceModule::clock, GlanceModule::weather }));
+    EXPECT_EQ(presentation->glanceCarouselPage.get(), 0);
+}
+
+TEST_F(LedgerDragFixture, ContextChangesAbandonARunningDrag) {
+    const std::vector<std::pair<const char*, std::function<void(LedgerDragFixture&)>>> changes {
+        { "another page", [](LedgerDragFixture& f) { f.presentation->expandedPage = IslandExpandedPage(1); } },
+        { "stacking", [](LedgerDragFixture& f) { f.model->setWidgetsStacked(true, 2); } },
+        { "a widget removed", [](LedgerDragFixture& f) { f.model->toggleGlanceModule(GlanceModule::battery, 2); } },
+    };
+    for (const auto& [name, change] : changes) {
+        presentation->expandedPage = IslandExpandedPage(2);
+        model->setGlanceLayout(twoPages, 2);
+        auto view = shown(true, false);
+        view->down({ 99, 83 });
+        view->drag({ 107, 83 });
+        ASSERT_TRUE(state->draggingModule.get()) << name;
+        change(*this);
+        loop.runUntilIdle();
+        EXPECT_FALSE(state->draggingModule.get()) << name;
+    }
+}
+
+TEST_F(LedgerDragFixture, AReorderWaitsWhileAPageTurnIsPending) {
+    auto view = shown(true, false);
+    view->down({ 99, 83 });
+    view->drag({ 107, 83 });
+    state->pendingPageDirection = 1;
+    layoutWrites = 0;
+    view->drag({ 500, 83 });
+    EXPECT_EQ(layoutWrites, 0);
+    EXPECT_EQ(page(0), (std::vector { GlanceModule::clock, GlanceModule::weather }));
+}
+
+TEST_F(LedgerDragFixture, TheStackedDockRowDragWritesItsRowSetting) {
+    model->homeDockStackRow = 0;
+    auto view = shown(true, true, true);
+    const Rect dock = view->frameOf(text("Dock"));
+    view->down(dock.center());
+    view->drag({ dock.midX(), dock.midY() + 10 });
+    view->drag({ dock.midX(), 2000 - 60 });
+    EXPECT_EQ(model->homeDockStackRow.get(), 2);
+    view->up({ dock.midX(), 2000 - 60 });
+    // Above the first row's middle: first.
+    const Rect last = view->frameOf(text("Dock"));
+    view->down(last.center());
+    view->drag({ last.midX(), last.midY() - 10 });
+    view->drag({ last.midX(), 1 });
+    EXPECT_EQ(model->homeDockStackRow.get(), 0);
+    view->up({ last.midX(), 1 });
+    // Outside editing the row does not move.
+    auto still = shown(false, true, true);
+    const Rect row = still->frameOf(text("Dock"));
+    still->down(row.center());
+    still->drag({ row.midX(), row.midY() + 400 });
+    still->up({ row.midX(), row.midY() + 400 });
+    EXPECT_EQ(model->homeDockStackRow.get(), 0);
+}
+
+}
+}
