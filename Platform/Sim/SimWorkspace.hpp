@@ -41,6 +41,9 @@ struct AppSpec {
     std::vector<SimWindow> windows;
     // Ignores a polite terminate (an unsaved document); a forced one still ends it.
     bool refusesTermination { false };
+    // What urlForApplication(ApplicationCategory) finds it by.
+    std::vector<std::string> categories;
+    std::vector<std::string> fileTypes;
 
     static AppSpec named(std::string name, std::optional<std::string> bundleIdentifier = std::nullopt,
                          std::vector<SimWindow> windows = {}) {
@@ -105,6 +108,7 @@ public:
     void openApplication(const std::filesystem::path& bundleURL, const OpenConfiguration& configuration,
                          std::function<void(Result<RunningApplicationRef>)> completion = nullptr) override;
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
+    std::optional<std::filesystem::path> urlForApplication(ApplicationCategory category) const override;
     bool hasApplicationForScheme(const std::string& scheme) const override;
     ImageData icon(const std::filesystem::path& file) const override;
     std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;

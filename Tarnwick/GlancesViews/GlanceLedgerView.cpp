@@ -6,6 +6,7 @@
 
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Glances/GlanceCarouselFooter.hpp"
+#include "Tarnwick/GlancesViews/GlanceModuleActions.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 #include "Tarnwick/Glances/GlanceWidgetEditChrome.hpp"
 #include "Tarnwick/Glances/GlanceWidgetView.hpp"
@@ -314,9 +315,11 @@ ui::View GlanceLedgerView::tile(const ui::Environment& env, GlanceModule module,
             });
     const GlanceLedgerDrag d = drag(f);
     const bool editing = isEditing;
-    t = t.onTapGesture([d, module, editing] {
+    const auto action = glanceModuleAction(module, model);
+    t = t.onTapGesture([d, module, editing, action] {
         if (!d.isShownPage()) return;
         if (editing) d.presentation->editingGlanceModule = module;
+        else if (!d.model->isPracticing() && action) action();
     });
     if (isEditing)
         t = t.overlay(ui::View(GlanceWidgetEditSelection { selected, radius }).transition(ui::AnyTransition::opacity()));
@@ -338,8 +341,10 @@ ui::View GlanceLedgerView::tile(const ui::Environment& env, GlanceModule module,
     const bool vitalsHelp = module == GlanceModule::vitals && !isEditing;
     t = t.accessibilityElement(ui::AccessibilityChildBehavior::contain)
             .accessibilityLabel(std::string(moduleTitle(module)))
-            .help(vitalsHelp ? "Open the system monitor" : "")
-            .accessibilityHint(vitalsHelp ? "Opens the system monitor." : "");
+            // The hint, nearer the content, wins over the tip's.
+            .accessibilityHint(vitalsHelp ? "Opens the system monitor." : "")
+            .help(vitalsHelp ? "Open the system monitor" : "");
+    if (action && !isEditing) t = t.accessibilityAddTraits(ui::AccessibilityTraits::isButton());
     if (selected) t = t.accessibilityAddTraits(ui::AccessibilityTraits::isSelected());
     return t;
 }

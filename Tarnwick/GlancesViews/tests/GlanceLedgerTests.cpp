@@ -422,3 +422,115 @@ TEST_F(LedgerDragFixture, TheStackedDockRowDragWritesItsRowSetting) {
 
 }
 }
+
+#include "Platform/Sim/SimWorkspace.hpp"
+#include "Tarnwick/Glances/CalendarGlanceService.hpp"
+#include "Tarnwick/Glances/RemindersGlanceService.hpp"
+#include "Tarnwick/GlancesViews/GlanceModuleActions.hpp"
+
+namespace tarnwick {
+namespace {
+
+using namespace ui::testing;
+
+bool runs(platform::sim::SimWorkspace& workspace, const std::string& name) {
+    for (const auto& app : workspace.runningApplications())
+        if (app->localizedName() == name) return true;
+    return false;
+}
+
+TEST_F(LedgerFixture, ModuleActionsFollowTheTableAndTheAccessStates) {
+    auto& ws = sim.workspace;
+    auto install = [&](std::string name, std::vector<std::string> categories, std::vector<std::string> types = {}) {
+        auto spec = platform::sim::AppSpec::named(std::move(name));
+        spec.categories = std::move(categories);
+        spec.fileTypes = std::move(types);
+        ws.install(spec);
+    };
+    install("Clocks", { "Utility", "Clock" });
+    install("Planner", { "Office", "Calendar" });
+    install("Agenda", { "Office" }, { "text/calendar" });
+    // Not installed: no system monitor, so its tap finds nothing.
+    EXPECT_TRUE(glanceModuleAction(GlanceModule::vitals, model));
+    glanceModuleAction(GlanceModule::vitals, model)();
+    glanceModuleAction(GlanceModule::clock, model)();
+    EXPECT_TRUE(runs(ws, "Clocks"));
+    // Offered only with access or a reading.
+    EXPECT_FALSE(glanceModuleAction(GlanceModule::today, model));
+    EXPECT_FALSE(glanceModuleAction(GlanceModule::reminders, model));
+    EXPECT_FALSE(glanceModuleAction(GlanceModule::weather, model));
+    for (const auto m : { GlanceModule::nowPlaying, GlanceModule::timer, GlanceModule::volume, GlanceModule::brightness,
+                          GlanceModule::shortcuts, GlanceModule::clipboard })
+        EXPECT_FALSE(glanceModuleAction(m, model)) << toRaw(m);
+    model->calendarGlance->accessState = CalendarGlanceService::AccessState::authorized;
+    ASSERT_TRUE(glanceModuleAction(GlanceModule::today, model));
+    glanceModuleAction(GlanceModule::today, model)();
+    // The handler of calendar files comes before the Calendar category.
+    EXPECT_TRUE(runs(ws, "Agenda"));
+    EXPECT_FALSE(runs(ws, "Planner"));
+    model->remindersGlance->accessState = RemindersGlanceService::AccessState::authorized;
+    EXPECT_TRUE(glanceModuleAction(GlanceModule::reminders, model));
+}
+
+TEST_F(LedgerFixture, TilesTapOpenOutsideEditingSelectInsideAndNothingDuringPractice) {
+    auto spec = platform::sim::AppSpec::named("Clocks");
+    spec.categories = { "Clock" };
+    sim.workspace.install(spec);
+    model->setWidgetsStacked(false, 2);
+    {
+        auto editing = laidOut(ledger(true));
+        editing->click({ 99, 83 });
+        EXPECT_EQ(presentation->editingGlanceModule.get(), GlanceModule::clock);
+        EXPECT_FALSE(runs(sim.workspace, "Clocks"));
+        const auto tileTree = ui::accessibilityTree(editing->root());
+        const auto* tile = tileTree.find("Clock");
+        ASSERT_NE(tile, nullptr);
+        EXPECT_TRUE(tile->traits.contains(ui::AccessibilityTraits::isSelected()));
+        EXPECT_FALSE(tile->traits.contains(ui::AccessibilityTraits::isButton()));
+    }
+    auto view = laidOut(ledger());
+    const auto tileTree = ui::accessibilityTree(view->root());
+    const auto* tile = tileTree.find("Clock");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->traits.contains(ui::AccessibilityTraits::isButton()));
+    view->click({ 87, 75 });
+    EXPECT_TRUE(runs(sim.workspace, "Clocks"));
+}
+
+TEST_F(LedgerFixture, LongPressSelectsAndAsksForEditingUnlessThePointerWanders) {
+    model->setWidgetsStacked(false, 2);
+    auto view = laidOut(ledger());
+    view->down({ 87, 75 });
+    view->drag({ 87 + 9, 75 });
+    loop.advance(0.5);
+    view->up({ 96, 75 });
+    EXPECT_EQ(presentation->editingGlanceModule.get(), GlanceModule::clock);
+    EXPECT_EQ(beginEditing, 1);
+    presentation->editingGlanceModule = std::nullopt;
+    view->down({ 87, 75 });
+    view->drag({ 87 + 11, 75 });
+    loop.advance(0.5);
+    view->up({ 98, 75 });
+    EXPECT_EQ(beginEditing, 1);
+}
+
+TEST_F(LedgerFixture, TileWidthsRadiiAndTheVitalsHelpText) {
+    model->setGlanceLayout({ { { GlanceModule::vitals, 1 }, { GlanceModule::weather, 2 } } }, 2);
+    model->setWidgetsStacked(true, 2);
+    auto view = laidOut(ledger());
+    EXPECT_DOUBLE_EQ(view->frameOf(label("Weather")).width(), 312);
+    const auto vitalsTree = ui::accessibilityTree(view->root());
+    const auto* vitals = vitalsTree.find(std::string(moduleTitle(GlanceModule::vitals)));
+    ASSERT_NE(vitals, nullptr);
+    EXPECT_EQ(vitals->hint, "Opens the system monitor.");
+    auto editing = laidOut(ledger(true));
+    const auto editedTree = ui::accessibilityTree(editing->root());
+    const auto* edited = editedTree.find(std::string(moduleTitle(GlanceModule::vitals)));
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->hint, "");
+    EXPECT_DOUBLE_EQ(GlanceLedgerView::cornerRadius(1), 14);
+    EXPECT_DOUBLE_EQ(GlanceLedgerView::cornerRadius(3), 16);
+}
+
+}
+}
