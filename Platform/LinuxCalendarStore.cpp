@@ -691,7 +691,7 @@ LinuxCalendarStore::Configuration LinuxCalendarStore::configurationFromDefaults(
 }
 
 LinuxCalendarStore::LinuxCalendarStore(Configuration configuration, std::shared_ptr<FolderWatch> watcher)
-    : m_state(std::make_shared<State>()), m_watcher(std::move(watcher)) {
+    : m_state(std::make_shared<State>()), m_folders(std::move(watcher), changeCoalescing, [this] { notifyObservers(); }) {
     m_state->configuration = std::move(configuration);
     m_state->loop = &RunLoop::main();
     {
@@ -963,22 +963,14 @@ Cancellable LinuxCalendarStore::observeChanges(std::function<void()> handler) {
     });
 }
 
-bool LinuxCalendarStore::isWatching() const { return !m_watches.empty(); }
+bool LinuxCalendarStore::isWatching() const { return m_folders.isWatching(); }
 
 void LinuxCalendarStore::startWatching() { watchCollections(); }
 
-void LinuxCalendarStore::stopWatching() {
-    for (auto& [path, watch] : m_watches)
-        if (watch) watch->cancel();
-    m_watches.clear();
-    m_pendingNotice.cancel();
-    m_pendingNotice = {};
-    m_noticePending = false;
-}
+void LinuxCalendarStore::stopWatching() { m_folders.stop(); }
 
 void LinuxCalendarStore::watchCollections() {
-    if (!m_watcher) return;
-    std::weak_ptr<int> alive = m_alive;
+    if (!m_folders.canWatch()) return;
     const auto& root = m_state->configuration.folder;
     std::set<fs::path> wanted { root };
     std::error_code ec;
@@ -987,38 +979,13 @@ void LinuxCalendarStore::watchCollections() {
         const auto name = it->path().filename().string();
         if (!name.empty() && name[0] != '.' && it->is_directory(typeError)) wanted.insert(it->path());
     }
-    for (auto it = m_watches.begin(); it != m_watches.end();) {
-        if (wanted.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        if (it->second) it->second->cancel();
-        it = m_watches.erase(it);
-    }
-    for (const auto& folder : wanted) {
-        if (m_watches.contains(folder)) continue;
-        const bool isRoot = folder == root;
-        auto watch = m_watcher->watch(folder, [this, alive, isRoot](unsigned) {
-            if (!alive.lock()) return;
-            if (isRoot) watchCollections();
-            folderChanged();
-        });
-        if (watch) m_watches[folder] = std::move(watch);
-    }
+    m_folders.watch(wanted, root, [this] { watchCollections(); });
 }
 
-void LinuxCalendarStore::folderChanged() {
-    // A burst of writes (a sync tool's pass) becomes one notice.
-    if (m_noticePending) return;
-    m_noticePending = true;
-    std::weak_ptr<int> alive = m_alive;
-    m_pendingNotice = MainQueue::shared().after(changeCoalescing, [this, alive] {
-        if (!alive.lock()) return;
-        m_noticePending = false;
-        const auto observers = m_observers;
-        for (const auto& o : observers)
-            if (o->alive && o->handler) o->handler();
-    });
+void LinuxCalendarStore::notifyObservers() {
+    const auto observers = m_observers;
+    for (const auto& o : observers)
+        if (o->alive && o->handler) o->handler();
 }
 
 }

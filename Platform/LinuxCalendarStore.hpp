@@ -11,6 +11,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Platform/EventStore.hpp"
 #include "Platform/FolderWatch.hpp"
+#include "Platform/WatchedFolders.hpp"
 
 namespace tarnwick::platform {
 
@@ -70,19 +71,16 @@ private:
     void startWatching();
     void stopWatching();
     void watchCollections();
-    void folderChanged();
+    void notifyObservers();
     void loadInBackground() const;
 
     std::shared_ptr<State> m_state;
-    std::shared_ptr<FolderWatch> m_watcher;
     struct Observer {
         std::function<void()> handler;
         bool alive { true };
     };
     std::vector<std::shared_ptr<Observer>> m_observers;
-    std::map<std::filesystem::path, std::shared_ptr<FolderWatch::Watch>> m_watches;
-    WorkItem m_pendingNotice;
-    bool m_noticePending { false };
+    WatchedFolders m_folders;
     mutable bool m_loading { false };
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 };

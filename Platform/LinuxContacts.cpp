@@ -75,7 +75,7 @@ fs::path LinuxContacts::folderFromDefaults() {
 }
 
 LinuxContacts::LinuxContacts(fs::path root, std::shared_ptr<FolderWatch> watcher)
-    : m_root(std::move(root)), m_watcher(std::move(watcher)), m_loop(&RunLoop::main()) {}
+    : m_root(std::move(root)), m_loop(&RunLoop::main()), m_folders(std::move(watcher), changeCoalescing, [this] { notifyObservers(); }) {}
 
 LinuxContacts::~LinuxContacts() { stopWatching(); }
 
@@ -153,17 +153,10 @@ Cancellable LinuxContacts::observeChanges(std::function<void()> handler) {
     });
 }
 
-void LinuxContacts::stopWatching() {
-    for (auto& [path, watch] : m_watches)
-        if (watch) watch->cancel();
-    m_watches.clear();
-    m_pendingNotice.cancel();
-    m_pendingNotice = {};
-    m_noticePending = false;
-}
+void LinuxContacts::stopWatching() { m_folders.stop(); }
 
 void LinuxContacts::watchBooks() {
-    if (!m_watcher) return;
+    if (!m_folders.canWatch()) return;
     std::set<fs::path> wanted { m_root };
     std::error_code ec;
     const fs::path root = fs::canonical(m_root, ec);
@@ -172,39 +165,13 @@ void LinuxContacts::watchBooks() {
             std::error_code typeError;
             if (fs::is_directory(entry, typeError) && isInside(entry, root)) wanted.insert(entry);
         }
-    for (auto it = m_watches.begin(); it != m_watches.end();) {
-        if (wanted.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        if (it->second) it->second->cancel();
-        it = m_watches.erase(it);
-    }
-    std::weak_ptr<int> alive = m_alive;
-    for (const auto& folder : wanted) {
-        if (m_watches.contains(folder)) continue;
-        const bool isRoot = folder == m_root;
-        auto watch = m_watcher->watch(folder, [this, alive, isRoot](unsigned) {
-            if (!alive.lock()) return;
-            if (isRoot) watchBooks();
-            folderChanged();
-        });
-        if (watch) m_watches[folder] = std::move(watch);
-    }
+    m_folders.watch(wanted, m_root, [this] { watchBooks(); });
 }
 
-void LinuxContacts::folderChanged() {
-    // A sync tool's burst of writes, or an editor's save in several steps, becomes one notice.
-    if (m_noticePending) return;
-    m_noticePending = true;
-    std::weak_ptr<int> alive = m_alive;
-    m_pendingNotice = MainQueue::shared().after(changeCoalescing, [this, alive] {
-        if (!alive.lock()) return;
-        m_noticePending = false;
-        const auto observers = m_observers;
-        for (const auto& o : observers)
-            if (o->alive && o->handler) o->handler();
-    });
+void LinuxContacts::notifyObservers() {
+    const auto observers = m_observers;
+    for (const auto& o : observers)
+        if (o->alive && o->handler) o->handler();
 }
 
 }

@@ -8,6 +8,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Contacts.hpp"
 #include "Platform/FolderWatch.hpp"
+#include "Platform/WatchedFolders.hpp"
 
 namespace tarnwick::platform {
 
@@ -37,27 +38,24 @@ public:
                              const std::function<void(const ContactRecord&)>& each) const override;
     Cancellable observeChanges(std::function<void()> handler) override;
 
-    bool isWatching() const { return !m_watches.empty(); }
+    bool isWatching() const { return m_folders.isWatching(); }
     // A change was seen and its coalesced notice is still to come (for tests).
-    bool isNoticePending() const { return m_noticePending; }
+    bool isNoticePending() const { return m_folders.isNoticePending(); }
 
 private:
     std::vector<ContactRecord> readAll() const;
     void watchBooks();
     void stopWatching();
-    void folderChanged();
+    void notifyObservers();
 
     std::filesystem::path m_root;
-    std::shared_ptr<FolderWatch> m_watcher;
     RunLoop* m_loop;
     struct Observer {
         std::function<void()> handler;
         bool alive { true };
     };
     std::vector<std::shared_ptr<Observer>> m_observers;
-    std::map<std::filesystem::path, std::shared_ptr<FolderWatch::Watch>> m_watches;
-    WorkItem m_pendingNotice;
-    bool m_noticePending { false };
+    WatchedFolders m_folders;
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 };
 
