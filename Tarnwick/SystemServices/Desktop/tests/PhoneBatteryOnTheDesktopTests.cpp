@@ -1,6 +1,6 @@
 // The phone battery monitor on libimobiledevice with usbmuxd's socket at a private path where nothing
 // listens: the binding loads, the subscription returns at once, no device is ever reported, and once
-// something listens there the subscription reaches it.
+// something listens there the subscription reaches it and, refused, hangs up.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/DesktopMobileDevice.hpp"
@@ -37,6 +40,14 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
     const auto socket = home.path() / "usbmuxd-nobody";
     // Left as set when the run asks to measure against the system's own usbmuxd.
     if (!std::getenv("TARNWICK_USE_SYSTEM_USBMUXD")) setenv("USBMUXD_SOCKET_ADDRESS", ("UNIX:" + socket.string()).c_str(), 1);
+    // Closed even when an assertion returns early.
+    struct Fds {
+        int listener = -1, peer = -1;
+        ~Fds() {
+            if (peer >= 0) ::close(peer);
+            if (listener >= 0) ::close(listener);
+        }
+    } fds;
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     SystemActivity activity { sim.workspace, sim.session };
@@ -71,7 +82,8 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
 
     // Once something listens at the socket, the subscription reaches it.
     if (std::getenv("TARNWICK_USE_SYSTEM_USBMUXD")) return;
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fds.listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = fds.listener;
     ASSERT_GE(listener, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -80,10 +92,37 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
     ASSERT_EQ(::listen(listener, 4), 0);
     pollfd fd { listener, POLLIN, 0 };
     EXPECT_EQ(::poll(&fd, 1, 5000), 1) << "the library connects to the new socket";
-    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    EXPECT_GE(peer, 0);
-    if (peer >= 0) ::close(peer);
-    ::close(listener);
+    fds.peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(fds.peer, 0);
+    ::close(fds.listener);
+    fds.listener = -1;
+    // The whole request: a 16-byte header (length, version, message, tag), then its property list.
+    std::vector<char> request;
+    std::uint32_t header[4] { 16, 0, 0, 0 };
+    while (request.size() < header[0]) {
+        pollfd in { fds.peer, POLLIN, 0 };
+        ASSERT_EQ(::poll(&in, 1, 5000), 1) << "the library sends its request";
+        char chunk[512];
+        const ssize_t n = ::read(fds.peer, chunk, sizeof chunk);
+        ASSERT_GT(n, 0);
+        request.insert(request.end(), chunk, chunk + n);
+        if (request.size() >= sizeof header) std::memcpy(header, request.data(), sizeof header);
+    }
+    EXPECT_NE(std::string(request.begin(), request.end()).find("Listen"), std::string::npos);
+
+    // Refused, the library hangs up and goes back to waiting for a daemon. Its hanging up shows that its
+    // thread is past the request: cancelled inside that send, it would leave the request behind.
+    const std::string refusal = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                                "<key>MessageType</key><string>Result</string><key>Number</key><integer>1</integer>"
+                                "</dict></plist>";
+    const std::uint32_t reply[4] { std::uint32_t(16 + refusal.size()), header[1], 8, header[3] };
+    ASSERT_EQ(::write(fds.peer, reply, sizeof reply), ssize_t(sizeof reply));
+    ASSERT_EQ(::write(fds.peer, refusal.data(), refusal.size()), ssize_t(refusal.size()));
+    pollfd hangUp { fds.peer, POLLIN, 0 };
+    ASSERT_EQ(::poll(&hangUp, 1, 5000), 1);
+    char rest;
+    EXPECT_EQ(::read(fds.peer, &rest, 1), 0) << "the library closes its connection";
+    EXPECT_EQ(monitor.stateFor(PhoneBatteryMonitor::Kind::iphone), State::searching());
 }
 
 TEST(PhoneBatteryOnTheDesktop, PropertyListsCrossToLibplistAndBack) {
