@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Sim/SimMenus.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
@@ -324,12 +325,16 @@ TEST_F(OpenIslandTest, TheWindowSwitcherOpensTheShelfOfTheFrontmostApplicationOn
     v.performTile(actionTile(K::openWindowSwitcher));
     EXPECT_FALSE(presentation->activeWindowShelfTile.get()) << "the launcher has no shelf";
 
-    sim.workspace.launch(platform::sim::AppSpec::named("Notes", "com.example.notes", { platform::sim::SimWindow::titled("Draft", { 0, 0, 300, 200 }) }), true);
+    const auto notes = sim.workspace.launch(platform::sim::AppSpec::named("Notes", "com.example.notes"), true);
+    // Its one window as accessibility reads it.
+    auto window = sim.accessibility.application(notes->processIdentifier())->child("AXWindows");
+    window->text("AXRole", "AXWindow").text("AXTitle", "Draft").set("AXPosition", { Point { 0, 0 } }).set("AXSize", { Size { 300, 200 } });
+    sim.permissions.setTrusted(true);
     v.performTile(actionTile(K::openWindowSwitcher));
     ASSERT_TRUE(presentation->activeWindowShelfTile.get());
     EXPECT_EQ(presentation->activeWindowShelfTile.get()->action.payload, "com.example.notes");
     EXPECT_EQ(shelf->selectedBundleIdentifier.get(), "com.example.notes");
-    ASSERT_EQ(shelf->windows->size(), 1u);
+    ASSERT_TRUE(loop.runUntil([&] { return shelf->windows->size() == 1; }));
     EXPECT_EQ(shelf->windows->front().title, "Draft");
 }
 
