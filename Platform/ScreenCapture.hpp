@@ -25,10 +25,22 @@ struct ShareableApplication {
     bool operator==(const ShareableApplication&) const = default;
 };
 
-// What can be captured now: the displays and the applications that own windows on them.
+// One capturable window: its number, its owner's process (0 when none), title and frame (global points,
+// top left), and whether it is on screen now.
+struct ShareableWindow {
+    std::uint32_t windowID { 0 };
+    std::int32_t processID { 0 };
+    std::string title;
+    Rect frame;
+    bool isOnScreen { false };
+    bool operator==(const ShareableWindow&) const = default;
+};
+
+// What can be captured now: the displays and the applications that own windows on them, and the windows.
 struct ShareableContent {
     std::vector<ShareableDisplay> displays;
     std::vector<ShareableApplication> applications;
+    std::vector<ShareableWindow> windows;
 };
 
 // One display, without the windows of the applications left out.
@@ -56,6 +68,9 @@ public:
     // Fails where the platform cannot leave those windows out.
     virtual Result<ContentFilter> makeFilter(const ShareableDisplay& display, std::vector<ShareableApplication> excluding) = 0;
     virtual Task<Result<Bitmap>> captureImage(ContentFilter filter, CaptureConfiguration configuration) = 0;
+    // One window alone at `width` × `height` pixels, without the cursor; fails for a window without pixels
+    // (minimised or unmapped).
+    virtual Task<Result<Bitmap>> captureWindow(std::uint32_t windowID, int width, int height);
 };
 
 }

@@ -1,4 +1,5 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopAccessibility.hpp"
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 #include "Platform/Desktop/DdcMonitors.hpp"
 #include "Platform/Desktop/DesktopDisplayBrightness.hpp"
@@ -92,8 +93,8 @@ Services makeServices(QtRunLoop& loop) {
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     s.hotKeys = std::make_shared<DesktopHotKeys>();
-    // Nothing here is read through accessibility yet: no element answers.
-    s.accessibility = std::make_shared<UnavailableAccessibility>();
+    // Other applications' windows through the window manager.
+    s.accessibility = std::make_shared<DesktopAccessibility>();
     s.wifi = std::make_shared<DesktopWiFi>();
     // Weather comes only from the service the user set; without one every request answers that none is
     // configured, and the location is never asked for.

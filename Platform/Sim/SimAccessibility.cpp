@@ -174,3 +174,116 @@ int SimAccessibility::timedOutReads() const {
 }
 
 }
+
+namespace tarnwick::platform::sim {
+
+SimAccessibilityElement& SimAccessibilityElement::settable(const std::string& attribute, std::int32_t code) {
+    std::lock_guard lock(m_shared->lock);
+    m_settable[attribute] = code;
+    return *this;
+}
+
+SimAccessibilityElement& SimAccessibilityElement::action(const std::string& name, std::int32_t code) {
+    std::lock_guard lock(m_shared->lock);
+    m_actions.emplace_back(name, code);
+    return *this;
+}
+
+SimAccessibilityElement& SimAccessibilityElement::actionNamesUnreadable() {
+    std::lock_guard lock(m_shared->lock);
+    m_actionNamesUnreadable = true;
+    return *this;
+}
+
+SimAccessibilityElement& SimAccessibilityElement::windowNumber(std::uint32_t number) {
+    std::lock_guard lock(m_shared->lock);
+    m_windowNumber = number;
+    return *this;
+}
+
+SimAccessibilityElement& SimAccessibilityElement::windowNumberFailing(std::int32_t code) {
+    std::lock_guard lock(m_shared->lock);
+    m_windowNumber.reset();
+    m_windowNumberCode = code;
+    return *this;
+}
+
+std::vector<std::string> SimAccessibilityElement::requests() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_requests;
+}
+
+AccessibilityValue SimAccessibility::attributeValueCount(const AccessibilityElementRef& element, const std::string& attribute) {
+    AccessibilityValue all = attributeValue(element, attribute);
+    if (const auto* list = all.elements()) return { double(list->size()) };
+    if (all.isNothing()) return all;
+    return AccessibilityValue::failed(AccessibilityError::illegalArgument);
+}
+
+AccessibilityValue SimAccessibility::attributeValues(const AccessibilityElementRef& element, const std::string& attribute, long index,
+                                                     long maximum) {
+    AccessibilityValue all = attributeValue(element, attribute);
+    const auto* list = all.elements();
+    if (!list) return all.isNothing() ? all : AccessibilityValue::failed(AccessibilityError::illegalArgument);
+    std::vector<AccessibilityElementRef> range;
+    for (long i = std::max(0L, index); i < long(list->size()) && long(range.size()) < maximum; ++i) range.push_back((*list)[std::size_t(i)]);
+    return { std::move(range) };
+}
+
+std::int32_t SimAccessibility::setAttributeValue(const AccessibilityElementRef& element, const std::string& attribute,
+                                                 const AccessibilityValue& value) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    if (!e) return AccessibilityError::invalidElement;
+    std::unique_lock lock(m_shared->lock);
+    m_shared->released.wait(lock, [&] { return !m_shared->held; });
+    e->m_requests.push_back(attribute);
+    const auto it = e->m_settable.find(attribute);
+    const std::int32_t code = it == e->m_settable.end() ? AccessibilityError::attributeUnsupported : it->second;
+    if (code == 0) {
+        SimAccessibilityElement::Entry& entry = e->entry(attribute);
+        entry.outcome = SimAccessibilityElement::Outcome::value;
+        entry.value = value;
+    }
+    const auto charge = m_charge;
+    const double duration = m_defaultDuration;
+    lock.unlock();
+    if (charge && duration > 0) charge(duration);
+    return code;
+}
+
+std::int32_t SimAccessibility::performAction(const AccessibilityElementRef& element, const std::string& action) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    if (!e) return AccessibilityError::invalidElement;
+    std::unique_lock lock(m_shared->lock);
+    m_shared->released.wait(lock, [&] { return !m_shared->held; });
+    e->m_requests.push_back(action);
+    for (const auto& [name, code] : e->m_actions)
+        if (name == action) return code;
+    return AccessibilityError::actionUnsupported;
+}
+
+std::optional<std::vector<std::string>> SimAccessibility::actionNames(const AccessibilityElementRef& element) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    if (!e) return std::nullopt;
+    std::lock_guard lock(m_shared->lock);
+    if (e->m_actionNamesUnreadable) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& [name, _] : e->m_actions) names.push_back(name);
+    return names;
+}
+
+std::optional<AccessibilityValue> SimAccessibility::windowNumber(const AccessibilityElementRef& element) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    std::lock_guard lock(m_shared->lock);
+    if (!m_hasWindowNumberAccessor) return std::nullopt;
+    if (!e) return AccessibilityValue::failed(AccessibilityError::invalidElement);
+    if (e->m_windowNumber) return AccessibilityValue { double(*e->m_windowNumber) };
+    return AccessibilityValue::failed(e->m_windowNumberCode);
+}
+
+void SimAccessibility::setHasWindowNumberAccessor(bool has) {
+    std::lock_guard lock(m_shared->lock);
+    m_hasWindowNumberAccessor = has;
+}
+
+}

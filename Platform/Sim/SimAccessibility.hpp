@@ -46,6 +46,17 @@ public:
     // Reading the attribute takes this long on the clock the owner charges.
     SimAccessibilityElement& taking(const std::string& attribute, double seconds);
     SimAccessibilityElement& namesUnreadable();
+    // Setting the attribute answers the code (0: stored as the new value).
+    SimAccessibilityElement& settable(const std::string& attribute, std::int32_t code = 0);
+    // Performing the action answers the code; listed in the action names.
+    SimAccessibilityElement& action(const std::string& name, std::int32_t code = 0);
+    SimAccessibilityElement& actionNamesUnreadable();
+    // The window number the accessor answers: a number, or an error code.
+    SimAccessibilityElement& windowNumber(std::uint32_t number);
+    SimAccessibilityElement& windowNumberFailing(std::int32_t code);
+
+    // What was set and performed on the element, in order ("AXMain", "AXRaise").
+    std::vector<std::string> requests() const;
 
     // What a reader last set; none if never.
     std::optional<double> messagingTimeout() const;
@@ -64,6 +75,12 @@ private:
 
     std::shared_ptr<SimAccessibilityShared> m_shared;
     std::vector<Entry> m_attributes;
+    std::map<std::string, std::int32_t> m_settable;
+    std::vector<std::pair<std::string, std::int32_t>> m_actions;
+    bool m_actionNamesUnreadable { false };
+    std::optional<std::uint32_t> m_windowNumber;
+    std::int32_t m_windowNumberCode { AccessibilityError::failure };
+    std::vector<std::string> m_requests;
     bool m_namesUnreadable { false };
     std::optional<double> m_timeout;
 };
@@ -79,6 +96,17 @@ public:
     void setMessagingTimeout(const AccessibilityElementRef& element, double seconds) override;
     AccessibilityValue attributeValue(const AccessibilityElementRef& element, const std::string& attribute) override;
     std::optional<std::vector<std::string>> attributeNames(const AccessibilityElementRef& element) override;
+    AccessibilityValue attributeValueCount(const AccessibilityElementRef& element, const std::string& attribute) override;
+    AccessibilityValue attributeValues(const AccessibilityElementRef& element, const std::string& attribute, long index,
+                                       long maximum) override;
+    std::int32_t setAttributeValue(const AccessibilityElementRef& element, const std::string& attribute,
+                                   const AccessibilityValue& value) override;
+    std::int32_t performAction(const AccessibilityElementRef& element, const std::string& action) override;
+    std::optional<std::vector<std::string>> actionNames(const AccessibilityElementRef& element) override;
+    std::optional<AccessibilityValue> windowNumber(const AccessibilityElementRef& element) override;
+
+    // Without the window-number accessor every window goes without a number.
+    void setHasWindowNumberAccessor(bool has);
 
     // Scripting. The application's recorded tree, made empty on first use.
     std::shared_ptr<SimAccessibilityElement> application(std::int32_t processIdentifier);
@@ -102,6 +130,7 @@ private:
     std::map<std::int32_t, int> m_requests;
     int m_timedOut { 0 };
     int m_reads { 0 };
+    bool m_hasWindowNumberAccessor { true };
     std::function<void(double)> m_charge;
     double m_defaultDuration { 0 };
 };

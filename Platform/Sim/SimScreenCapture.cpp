@@ -38,3 +38,19 @@ Task<Result<Bitmap>> SimScreenCapture::captureImage(ContentFilter filter, Captur
 }
 
 }
+
+namespace tarnwick::platform::sim {
+
+Task<Result<Bitmap>> SimScreenCapture::captureWindow(std::uint32_t windowID, int width, int height) {
+    m_windowCaptures.push_back({ windowID, width, height });
+    std::optional<Bitmap> image;
+    if (const auto it = m_windowImages.find(windowID); it != m_windowImages.end()) image = it->second;
+    if (captureDelay > 0) {
+        const bool slept = co_await sleep(captureDelay);
+        (void)slept;
+    }
+    if (!image) co_return Result<Bitmap>(Error(screenCaptureErrorDomain, 3, "The window has no picture."));
+    co_return *image;
+}
+
+}
