@@ -8,6 +8,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+#include "Tarnwick/Communication/NotificationDatabaseReader.hpp"
 
 namespace tarnwick {
 
@@ -191,29 +192,7 @@ MacNotificationTestService::MacNotificationTestService(Configuration configurati
 MacNotificationTestService::~MacNotificationTestService() { m_timeout.cancel(); }
 
 std::string MacNotificationTestService::collapsingWhitespace(std::string_view input) {
-    std::string out;
-    std::string piece;
-    const auto flush = [&] {
-        if (piece.empty()) return;
-        if (!out.empty()) out += ' ';
-        out += piece;
-        piece.clear();
-    };
-    // Splits at every white-space or newline character, ASCII and Unicode alike.
-    std::size_t i = 0;
-    while (i < input.size()) {
-        std::size_t next = i + 1;
-        const unsigned char c = static_cast<unsigned char>(input[i]);
-        if (c >= 0x80) {
-            while (next < input.size() && (static_cast<unsigned char>(input[next]) & 0xC0) == 0x80) ++next;
-        }
-        const std::string_view character = input.substr(i, next - i);
-        if (text::trimmingWhitespaceAndNewlines(character).empty()) flush();
-        else piece += character;
-        i = next;
-    }
-    flush();
-    return out;
+    return collapseWhitespace(input);
 }
 
 std::pair<std::string, std::string> MacNotificationTestService::testTexts(const std::string& identifier,
