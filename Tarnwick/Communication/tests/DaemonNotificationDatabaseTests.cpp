@@ -9,6 +9,7 @@
 #include "Foundation/PropertyList.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tarnwick/Communication/NotificationDatabaseReader.hpp"
+#include "Tests/Support/NotificationFixtures.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 
 namespace tarnwick {
@@ -17,42 +18,22 @@ namespace {
 using DbPoll = NotificationDatabasePoll;
 
 Bytes requestPayload(PlistValue::Dictionary request, PropertyListFormat format = PropertyListFormat::binary) {
-    PlistValue::Dictionary top { { "req", PlistValue(std::move(request)) } };
-    return *PropertyList::write(PlistValue(std::move(top)), format);
+    return test::NotificationDatabaseBuilder::requestPayload(std::move(request), format);
 }
 
-// The notification daemon's two tables in a file of the test's home; `presented` only when asked.
+// A fixture database in the test's home with one application.
 struct NotificationDatabaseFixture {
     VirtualRunLoop loop;
     std::filesystem::path path;
-    sqlite3* db = nullptr;
+    test::NotificationDatabaseBuilder builder;
+    std::int64_t mail;
     explicit NotificationDatabaseFixture(bool withPresented = true)
-        : path(test::TemporaryHome::current()->path() / (withPresented ? "db" : "db-without-presented")) {
-        sqlite3_open(path.c_str(), &db);
-        exec("CREATE TABLE app (app_id INTEGER PRIMARY KEY, identifier TEXT)");
-        exec(withPresented ? "CREATE TABLE record (rec_id INTEGER PRIMARY KEY, app_id INTEGER, data BLOB, delivered_date REAL, presented INTEGER)"
-                           : "CREATE TABLE record (rec_id INTEGER PRIMARY KEY, app_id INTEGER, data BLOB, delivered_date REAL)");
-        exec("INSERT INTO app (app_id, identifier) VALUES (1, 'com.example.mail')");
-    }
-    ~NotificationDatabaseFixture() { sqlite3_close(db); }
-    void exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+        : path(test::TemporaryHome::current()->path() / (withPresented ? "db" : "db-without-presented")),
+          builder(path, withPresented), mail(builder.addApp("com.example.mail")) {}
+    void exec(const std::string& sql) { builder.execute(sql); }
     // A record delivered `ago` seconds before now.
     void add(std::int64_t rowID, const Bytes& payload, double ago = 10, std::optional<int> presented = 1) {
-        sqlite3_stmt* s = nullptr;
-        const bool hasPresented = sqliteTableHasColumn("presented", "record", db);
-        sqlite3_prepare_v2(db,
-                           hasPresented ? "INSERT INTO record (rec_id, app_id, data, delivered_date, presented) VALUES (?, 1, ?, ?, ?)"
-                                        : "INSERT INTO record (rec_id, app_id, data, delivered_date) VALUES (?, 1, ?, ?)",
-                           -1, &s, nullptr);
-        sqlite3_bind_int64(s, 1, rowID);
-        sqlite3_bind_blob(s, 2, payload.data(), int(payload.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(s, 3, Date::now().timeIntervalSinceReferenceDate() - ago);
-        if (hasPresented) {
-            if (presented) sqlite3_bind_int(s, 4, *presented);
-            else sqlite3_bind_null(s, 4);
-        }
-        EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
-        sqlite3_finalize(s);
+        builder.addRecord(rowID, mail, payload, Date::now().timeIntervalSinceReferenceDate() - ago, presented);
     }
     void addPlain(std::int64_t rowID, double ago = 10) {
         add(rowID, requestPayload({ { "iden", "req-" + std::to_string(rowID) }, { "titl", "T" }, { "body", "B" } }), ago);
@@ -118,10 +99,12 @@ TEST(NotificationDatabaseReader, ABaselineThenWhatCameSinceInBatchesOfAHundred) 
     f.addPlain(1, 90000);  // older than a day: outside the history window
     f.addPlain(2, 50);
     f.add(3, requestPayload({ { "titl", "No identifier" } }), 20);
-    f.exec("INSERT INTO record (rec_id, app_id, data, delivered_date) VALUES (4, 1, NULL, 1)");
+    f.builder.addRecord(4, f.mail, std::nullopt, Date::now().timeIntervalSinceReferenceDate() - 5);  // no payload
+    f.builder.addRecord(5, f.builder.addApp(std::nullopt), requestPayload({ { "titl", "No bundle" } }),
+                        Date::now().timeIntervalSinceReferenceDate() - 5);
     const DbPoll baseline = f.read(std::nullopt);
     ASSERT_EQ(baseline.kind, DbPoll::Kind::baseline);
-    EXPECT_EQ(baseline.cursor.rowID, 4);
+    EXPECT_EQ(baseline.cursor.rowID, 5) << "skipped rows still count for the cursor";
     ASSERT_EQ(baseline.records.size(), 2u);
     EXPECT_EQ(baseline.records[0].identifier, "notification.3") << "newest first";
     EXPECT_EQ(baseline.records[0].bundleIdentifier, "com.example.mail");
@@ -129,7 +112,7 @@ TEST(NotificationDatabaseReader, ABaselineThenWhatCameSinceInBatchesOfAHundred) 
     EXPECT_EQ(baseline.records[1].identifier, "req-2");
 
     f.exec("BEGIN");
-    for (int id = 5; id < 255; ++id) f.addPlain(id);
+    for (int id = 6; id < 256; ++id) f.addPlain(id);
     f.exec("COMMIT");
     NotificationDatabaseCursor cursor = baseline.cursor;
     std::vector<std::pair<std::int64_t, std::size_t>> reads;
@@ -139,7 +122,7 @@ TEST(NotificationDatabaseReader, ABaselineThenWhatCameSinceInBatchesOfAHundred) 
         reads.emplace_back(poll.cursor.rowID, poll.records.size());
         cursor = poll.cursor;
     }
-    EXPECT_EQ(reads, (std::vector<std::pair<std::int64_t, std::size_t>> { { 104, 100 }, { 204, 100 }, { 254, 50 }, { 254, 0 } }))
+    EXPECT_EQ(reads, (std::vector<std::pair<std::int64_t, std::size_t>> { { 105, 100 }, { 205, 100 }, { 255, 50 }, { 255, 0 } }))
         << "a lagging cursor reads again although the files did not change";
     EXPECT_TRUE(reads.back().second == 0);
 
@@ -155,8 +138,7 @@ TEST(NotificationDatabaseReader, AnUnchangedFileIsNotOpenedAgain) {
     const DbPoll baseline = f.read(std::nullopt);
     ASSERT_EQ(baseline.kind, DbPoll::Kind::baseline);
     ASSERT_TRUE(baseline.cursor.stamp);
-    sqlite3_close(f.db);
-    f.db = nullptr;
+    f.builder.close();
     // Same size and time, but no database any more: only a read that opens the file can tell.
     struct stat before {};
     ASSERT_EQ(::lstat(f.path.c_str(), &before), 0);
