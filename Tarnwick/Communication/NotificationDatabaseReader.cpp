@@ -187,7 +187,7 @@ NotificationDatabasePoll notificationDatabaseFailure(sqlite3* database) {
     const int code = sqlite3_errcode(database) & 0xFF;
     if (code == SQLITE_AUTH || code == SQLITE_CANTOPEN || code == SQLITE_PERM) return NotificationDatabasePoll::inaccessible();
     const char* text = sqlite3_errmsg(database);
-    return NotificationDatabasePoll::failed(text && *text ? text : "Couldn\u2019t read Notification Center.");
+    return NotificationDatabasePoll::failed(text && *text ? text : "Couldn\u2019t read the notification database.");
 }
 
 std::optional<DecodedNotificationRecord> decodeNotificationRecord(const Bytes& data, bool presented) {
