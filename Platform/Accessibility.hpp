@@ -26,6 +26,7 @@ inline constexpr std::int32_t illegalArgument = -25201;
 inline constexpr std::int32_t invalidElement = -25202;
 inline constexpr std::int32_t cannotComplete = -25204;  // the application did not answer in time
 inline constexpr std::int32_t attributeUnsupported = -25205;
+inline constexpr std::int32_t actionUnsupported = -25206;
 inline constexpr std::int32_t apiDisabled = -25211;
 inline constexpr std::int32_t noValue = -25212;
 }
@@ -81,6 +82,16 @@ public:
     virtual AccessibilityValue attributeValue(const AccessibilityElementRef& element, const std::string& attribute) = 0;
     // Absent when the names cannot be read.
     virtual std::optional<std::vector<std::string>> attributeNames(const AccessibilityElementRef& element) = 0;
+
+    // The element at a screen point (global coordinates, top-left origin), as the system-wide element's hit
+    // test answers it; none where nothing answers.
+    virtual AccessibilityElementRef elementAtPosition(Point) { return nullptr; }
+    // The process that owns the element; none when it cannot be told.
+    virtual std::optional<std::int32_t> processIdentifier(const AccessibilityElementRef&) { return std::nullopt; }
+    // Performs an action ("AXPress") on the element: 0 when it succeeded, else the error code.
+    virtual std::int32_t performAction(const AccessibilityElementRef&, const std::string&) {
+        return AccessibilityError::actionUnsupported;
+    }
 };
 
 }

@@ -21,12 +21,14 @@ SimAccessibilityElement& SimAccessibilityElement::set(const std::string& attribu
 
 std::shared_ptr<SimAccessibilityElement> SimAccessibilityElement::element(const std::string& attribute) {
     auto made = std::make_shared<SimAccessibilityElement>(m_shared);
+    made->m_owner = m_owner;
     set(attribute, { AccessibilityElementRef(made) });
     return made;
 }
 
 std::shared_ptr<SimAccessibilityElement> SimAccessibilityElement::child(const std::string& attribute) {
     auto made = std::make_shared<SimAccessibilityElement>(m_shared);
+    made->m_owner = m_owner;
     adopt(made, attribute);
     return made;
 }
@@ -72,7 +74,61 @@ std::optional<double> SimAccessibilityElement::messagingTimeout() const {
     return m_timeout;
 }
 
+SimAccessibilityElement& SimAccessibilityElement::answeringActions(std::int32_t code) {
+    std::lock_guard lock(m_shared->lock);
+    m_actionCode = code;
+    return *this;
+}
+
+std::vector<std::string> SimAccessibilityElement::performedActions() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_actions;
+}
+
+std::optional<std::int32_t> SimAccessibilityElement::owner() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_owner;
+}
+
 SimAccessibility::~SimAccessibility() { releaseReads(); }
+
+AccessibilityElementRef SimAccessibility::elementAtPosition(Point point) {
+    std::lock_guard lock(m_shared->lock);
+    ++m_hitTests;
+    for (auto it = m_placements.rbegin(); it != m_placements.rend(); ++it)
+        if (it->first.contains(point)) return it->second;
+    return nullptr;
+}
+
+std::optional<std::int32_t> SimAccessibility::processIdentifier(const AccessibilityElementRef& element) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    if (!e) return std::nullopt;
+    std::lock_guard lock(m_shared->lock);
+    return e->m_owner;
+}
+
+std::int32_t SimAccessibility::performAction(const AccessibilityElementRef& element, const std::string& action) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    if (!e) return AccessibilityError::invalidElement;
+    std::lock_guard lock(m_shared->lock);
+    e->m_actions.push_back(action);
+    return e->m_actionCode;
+}
+
+void SimAccessibility::place(Rect area, std::shared_ptr<SimAccessibilityElement> element) {
+    std::lock_guard lock(m_shared->lock);
+    m_placements.emplace_back(area, std::move(element));
+}
+
+void SimAccessibility::clearPlacements() {
+    std::lock_guard lock(m_shared->lock);
+    m_placements.clear();
+}
+
+int SimAccessibility::hitTests() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_hitTests;
+}
 
 AccessibilityElementRef SimAccessibility::applicationElement(std::int32_t processIdentifier) {
     std::lock_guard lock(m_shared->lock);
@@ -140,7 +196,10 @@ std::optional<std::vector<std::string>> SimAccessibility::attributeNames(const A
 std::shared_ptr<SimAccessibilityElement> SimAccessibility::application(std::int32_t processIdentifier) {
     std::lock_guard lock(m_shared->lock);
     auto& app = m_applications[processIdentifier];
-    if (!app) app = std::make_shared<SimAccessibilityElement>(m_shared);
+    if (!app) {
+        app = std::make_shared<SimAccessibilityElement>(m_shared);
+        app->m_owner = processIdentifier;
+    }
     return app;
 }
 

@@ -50,6 +50,12 @@ public:
     // What a reader last set; none if never.
     std::optional<double> messagingTimeout() const;
 
+    // What performing an action answers (0 unless scripted), and the actions performed so far.
+    SimAccessibilityElement& answeringActions(std::int32_t code);
+    std::vector<std::string> performedActions() const;
+    // The process the element belongs to: its application's, passed down to the elements made under it.
+    std::optional<std::int32_t> owner() const;
+
 private:
     friend class SimAccessibility;
     enum class Outcome { value, fails, timesOut };
@@ -66,6 +72,9 @@ private:
     std::vector<Entry> m_attributes;
     bool m_namesUnreadable { false };
     std::optional<double> m_timeout;
+    std::optional<std::int32_t> m_owner;
+    std::int32_t m_actionCode { 0 };
+    std::vector<std::string> m_actions;
 };
 
 // Element trees recorded per process. With nothing recorded no element answers, as on a machine where no
@@ -79,10 +88,18 @@ public:
     void setMessagingTimeout(const AccessibilityElementRef& element, double seconds) override;
     AccessibilityValue attributeValue(const AccessibilityElementRef& element, const std::string& attribute) override;
     std::optional<std::vector<std::string>> attributeNames(const AccessibilityElementRef& element) override;
+    AccessibilityElementRef elementAtPosition(Point point) override;
+    std::optional<std::int32_t> processIdentifier(const AccessibilityElementRef& element) override;
+    std::int32_t performAction(const AccessibilityElementRef& element, const std::string& action) override;
 
     // Scripting. The application's recorded tree, made empty on first use.
     std::shared_ptr<SimAccessibilityElement> application(std::int32_t processIdentifier);
     void forget(std::int32_t processIdentifier);
+    // The hit test answers the element for points inside the area; later areas lie on top. clearPlacements
+    // empties the screen.
+    void place(Rect area, std::shared_ptr<SimAccessibilityElement> element);
+    void clearPlacements();
+    int hitTests() const;
     // While held, attribute reads wait on their threads, so a reading stays in flight.
     void holdReads();
     void releaseReads();
@@ -100,6 +117,8 @@ private:
     std::shared_ptr<SimAccessibilityShared> m_shared;
     std::map<std::int32_t, std::shared_ptr<SimAccessibilityElement>> m_applications;
     std::map<std::int32_t, int> m_requests;
+    std::vector<std::pair<Rect, std::shared_ptr<SimAccessibilityElement>>> m_placements;
+    int m_hitTests { 0 };
     int m_timedOut { 0 };
     int m_reads { 0 };
     std::function<void(double)> m_charge;
