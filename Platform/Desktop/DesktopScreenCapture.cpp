@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/ScreenLayout.hpp"
 #include "Platform/Desktop/X11.hpp"
@@ -170,6 +171,16 @@ DesktopScreenCapture::~DesktopScreenCapture() {
 
 Task<Result<ShareableContent>> DesktopScreenCapture::shareableContent(bool, bool) {
     ShareableContent content;
+    // The windows come from the same enumeration as the window list.
+    for (const WindowInfo& w : topLevelWindows(x11::display(), m_screens)) {
+        ShareableWindow window;
+        window.windowID = w.windowNumber;
+        if (w.ownerPID) window.owningApplication = ShareableApplication { w.ownerPID, {} };
+        window.title = w.name;
+        window.frame = w.bounds;
+        window.isOnScreen = w.isOnscreen;
+        content.windows.push_back(std::move(window));
+    }
     std::set<int> xScreens;
     for (const Screen& s : m_screens.screens()) {
         content.displays.push_back({ s.displayID, s.frame });

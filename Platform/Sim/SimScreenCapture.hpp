@@ -14,6 +14,33 @@ public:
     Task<Result<ShareableContent>> shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly) override;
     Result<ContentFilter> makeFilter(const ShareableDisplay& display, std::vector<ShareableApplication> excluding) override;
     Task<Result<Bitmap>> captureImage(ContentFilter filter, CaptureConfiguration configuration) override;
+    Result<std::shared_ptr<WindowStream>> makeWindowStream(const ShareableWindow& window, WindowStreamConfiguration configuration,
+                                                           SerialQueue& outputQueue) override;
+
+    // A stream made by makeWindowStream: its start takes `startDelay` seconds of the loop's clock and fails
+    // when told; the test hands it frames (on its output queue) and can end it as the system would.
+    class Stream final : public WindowStream {
+    public:
+        Stream(ShareableWindow window, WindowStreamConfiguration configuration, SerialQueue& queue)
+            : window(std::move(window)), configuration(configuration), m_queue(queue) {}
+        Task<Result<void>> startCapture() override;
+        Task<Result<void>> stopCapture() override;
+        void deliver(WindowStreamFrame frame);
+        void endBySystem();
+        const ShareableWindow window;
+        const WindowStreamConfiguration configuration;
+        double startDelay { 0 };
+        bool startFails { false };
+        bool running { false };
+        int stops { 0 };
+
+    private:
+        SerialQueue& m_queue;
+    };
+    const std::vector<std::shared_ptr<Stream>>& streams() const { return m_streams; }
+    void setStreamsFail(bool fail) { m_streamsFail = fail; }
+    // Applied to each stream as it is made.
+    double streamStartDelay { 0 };
 
     // Scripting.
     void setContent(std::optional<ShareableContent> content) { m_content = std::move(content); }
@@ -38,6 +65,8 @@ private:
     int m_filtersMade { 0 };
     std::vector<CaptureConfiguration> m_requested;
     std::vector<ContentFilter> m_requestedFilters;
+    std::vector<std::shared_ptr<Stream>> m_streams;
+    bool m_streamsFail { false };
 };
 
 }
