@@ -20,7 +20,7 @@ namespace tarnwick::platform::desktop {
 namespace {
 
 // Runs fn on the main thread and waits for it; at once when already there.
-void onMainThreadAndWait(const std::function<void()>& fn) {
+void cameraOnMainThreadAndWait(const std::function<void()>& fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         fn();
@@ -29,7 +29,7 @@ void onMainThreadAndWait(const std::function<void()>& fn) {
     QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
 }
 
-Bitmap bitmapOf(const QVideoFrame& frame) {
+Bitmap cameraBitmapOf(const QVideoFrame& frame) {
     QImage image = frame.toImage();
     if (image.isNull()) return {};
     if (image.width() > 480) image = image.scaledToWidth(480, Qt::FastTransformation);
@@ -59,7 +59,7 @@ public:
 
     std::optional<CameraSetupFailure> configure() override {
         std::optional<CameraSetupFailure> failure;
-        onMainThreadAndWait([&] {
+        cameraOnMainThreadAndWait([&] {
             QCameraDevice device = QMediaDevices::defaultVideoInput();
             if (device.isNull()) {
                 const auto inputs = QMediaDevices::videoInputs();
@@ -81,7 +81,7 @@ public:
             m_camera = std::move(camera);
             QObject::connect(m_sink.get(), &QVideoSink::videoFrameChanged, m_sink.get(), [this](const QVideoFrame& frame) {
                 if (!m_running || !onFrame) return;
-                const Bitmap bitmap = bitmapOf(frame);
+                const Bitmap bitmap = cameraBitmapOf(frame);
                 if (!bitmap.isNull()) onFrame(bitmap);
             });
         });
@@ -89,14 +89,14 @@ public:
     }
     bool isRunning() const override { return m_running; }
     void startRunning() override {
-        onMainThreadAndWait([&] {
+        cameraOnMainThreadAndWait([&] {
             if (!m_camera) return;
             m_camera->start();
             m_running = true;
         });
     }
     void stopRunning() override {
-        onMainThreadAndWait([&] {
+        cameraOnMainThreadAndWait([&] {
             m_running = false;
             if (m_camera) m_camera->stop();
         });

@@ -31,7 +31,7 @@ const QString kObjectManagerInterface = "org.freedesktop.DBus.ObjectManager";
 const QString kBusDaemon = "org.freedesktop.DBus";
 
 // ModemManager's MMCallState and MMCallDirection values.
-VoiceCall::State callStateOf(int state) {
+VoiceCall::State modemCallStateOf(int state) {
     switch (state) {
     case 1: return VoiceCall::State::dialing;
     case 2: return VoiceCall::State::ringingOut;
@@ -44,7 +44,7 @@ VoiceCall::State callStateOf(int state) {
     }
 }
 
-VoiceCall::Direction callDirectionOf(int direction) {
+VoiceCall::Direction modemCallDirectionOf(int direction) {
     switch (direction) {
     case 1: return VoiceCall::Direction::incoming;
     case 2: return VoiceCall::Direction::outgoing;
@@ -202,8 +202,8 @@ struct DesktopTelephony::Core : std::enable_shared_from_this<Core> {
             const QVariantMap p = qdbus_cast<QVariantMap>(reply.arguments().first());
             VoiceCall v;
             v.identifier = path.toStdString();
-            v.state = callStateOf(unwrap(p.value("State")).toInt());
-            v.direction = callDirectionOf(unwrap(p.value("Direction")).toInt());
+            v.state = modemCallStateOf(unwrap(p.value("State")).toInt());
+            v.direction = modemCallDirectionOf(unwrap(p.value("Direction")).toInt());
             v.number = unwrap(p.value("Number")).toString().toStdString();
             c->calls[path] = { modem, v };
             c->announce();
@@ -250,8 +250,8 @@ struct DesktopTelephony::Core : std::enable_shared_from_this<Core> {
         const QVariantMap changed = qdbus_cast<QVariantMap>(a[1]);
         VoiceCall& v = it->second.second;
         const VoiceCall before = v;
-        if (changed.contains("State")) v.state = callStateOf(unwrap(changed.value("State")).toInt());
-        if (changed.contains("Direction")) v.direction = callDirectionOf(unwrap(changed.value("Direction")).toInt());
+        if (changed.contains("State")) v.state = modemCallStateOf(unwrap(changed.value("State")).toInt());
+        if (changed.contains("Direction")) v.direction = modemCallDirectionOf(unwrap(changed.value("Direction")).toInt());
         if (changed.contains("Number")) v.number = unwrap(changed.value("Number")).toString().toStdString();
         if (!(before == v)) announce();
     }

@@ -43,11 +43,11 @@ bool callWordsMeet(const std::set<std::string>& words, const std::set<std::strin
 
 bool callTextHas(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::string firstLabel(const std::vector<std::string>& texts) {
+std::string callFirstLabel(const std::vector<std::string>& texts) {
     return texts.empty() ? std::string() : text::lowercased(text::trimmingWhitespaceAndNewlines(texts.front()));
 }
 
-bool isControlRole(const std::string& role) {
+bool isCallControlRole(const std::string& role) {
     return role == "AXButton" || role == "AXPopUpButton" || role == "AXCheckBox";
 }
 
@@ -241,7 +241,7 @@ void CallAXDriver::scanControls(const Element& element, int depth, int maxDepth,
     if (isCancelled() || depth > maxDepth || !element) return;
     const std::string role = axRole(element);
     if (skipRoles.count(role)) return;
-    if (isControlRole(role) || role == "AXGenericElement") classifyControl(element, role, scan, windowFrame);
+    if (isCallControlRole(role) || role == "AXGenericElement") classifyControl(element, role, scan, windowFrame);
     for (const auto& child : axElements(element, "AXChildren"))
         scanControls(child, depth + 1, maxDepth, skipRoles, scan, windowFrame);
 }
@@ -251,7 +251,7 @@ void CallAXDriver::classifyControl(const Element& element, const std::string& ro
     const bool generic = role == "AXGenericElement";
     if (!generic) ++scan.controlCount;
     const Labels labels = axLabels(element);
-    const std::string first = firstLabel(labels.texts);
+    const std::string first = callFirstLabel(labels.texts);
     const std::set<std::string> words = wordSet(labels.texts);
     const bool excluded = callWordsMeet(words, kExcludedControlWords);
 
@@ -547,10 +547,10 @@ std::vector<Point> CallAXDriver::bannerProbePoints(const Rect& frame) {
 }
 
 bool CallAXDriver::isControlOfKind(CallActionKind kind, const std::string& role, const std::vector<std::string>& texts) {
-    if (!isControlRole(role)) return false;
+    if (!isCallControlRole(role)) return false;
     const auto words = wordSet(texts);
     if (callWordsMeet(words, kExcludedControlWords)) return false;
-    const std::string first = firstLabel(texts);
+    const std::string first = callFirstLabel(texts);
     switch (kind) {
     case CallActionKind::accept: return kAnswerExactLabels.count(first) || callWordsMeet(words, kAnswerWords);
     case CallActionKind::decline: return kDeclineExactLabels.count(first) || callWordsMeet(words, kDeclineWords);

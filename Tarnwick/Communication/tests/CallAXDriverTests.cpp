@@ -20,7 +20,7 @@ constexpr std::int32_t kCallOtherPID = 399;
 const Date kCallT0 = Date::fromTimeIntervalSinceReferenceDate(810000000);
 const Rect kCallBannerFrame(1000, 40, 360, 120);
 
-struct PointerRecord {
+struct CallPointerRecord {
     CallPointerEvent event;
     Point at;
     double time;
@@ -37,7 +37,7 @@ struct CallDriverFixture {
     double elapsed { 0 };
     Point pointer { 200, 300 };
     bool buttonHeld { false };
-    std::vector<PointerRecord> posted;
+    std::vector<CallPointerRecord> posted;
     std::function<void(CallPointerEvent, Point)> onPointer;
     std::function<void(const std::string&)> onLookUp;
 
@@ -438,7 +438,7 @@ TEST(CallAXDriver, WithoutAReachableControlTheWindowsAreTriedInstead) {
         EXPECT_EQ(decline->performedActions().size(), 1u);
         EXPECT_TRUE(own->performedActions().empty());
         EXPECT_FALSE(std::any_of(f.posted.begin(), f.posted.end(),
-                                 [](const PointerRecord& r) { return r.event != CallPointerEvent::moved; }));
+                                 [](const CallPointerRecord& r) { return r.event != CallPointerEvent::moved; }));
         if (held) EXPECT_TRUE(f.posted.empty());
         else EXPECT_TRUE(f.pointerBackAt(start));
     }

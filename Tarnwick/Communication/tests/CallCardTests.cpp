@@ -15,7 +15,7 @@ using Card = CallCommunicationView;
 using Access = platform::CameraAuthorizationStatus;
 using Kind = CallCommunicationView::PaneContent::Kind;
 
-CallCommunicationState callState(Phase phase, std::string subtitle = "FaceTime Video") {
+CallCommunicationState callCardState(Phase phase, std::string subtitle = "FaceTime Video") {
     CallCommunicationState s;
     s.callID = "call.1.1";
     s.phase = phase;
@@ -25,21 +25,21 @@ CallCommunicationState callState(Phase phase, std::string subtitle = "FaceTime V
 }
 
 TEST(CallCard, TheStatusLineAndTheDurationFollowThePhase) {
-    auto active = callState(Phase::active);
+    auto active = callCardState(Phase::active);
     EXPECT_EQ(Card::statusText(active, std::nullopt), "FaceTime Video");
     active.isMuted = true;
     EXPECT_EQ(Card::statusText(active, std::nullopt), "FaceTime Video \u00b7 Muted");
-    EXPECT_EQ(Card::statusText(callState(Phase::ringing), std::string("Couldn\u2019t answer")), "Couldn\u2019t answer");
-    EXPECT_EQ(Card::statusText(callState(Phase::ended), std::nullopt), "Call ended");
+    EXPECT_EQ(Card::statusText(callCardState(Phase::ringing), std::string("Couldn\u2019t answer")), "Couldn\u2019t answer");
+    EXPECT_EQ(Card::statusText(callCardState(Phase::ended), std::nullopt), "Call ended");
 
     const std::vector<std::pair<double, std::string>> durations {
         { 7, "0:07" }, { 59.5, "1:00" }, { 3599.4, "59:59" }, { 3600, "1:00:00" }, { -4, "0:00" }, { 3725, "1:02:05" },
     };
     for (const auto& [seconds, text] : durations) EXPECT_EQ(Card::durationText(seconds), text) << seconds;
 
-    EXPECT_EQ(Card::badgeSymbol(callState(Phase::ringing, "FaceTime VIDEO")), "video.fill");
-    EXPECT_EQ(Card::badgeSymbol(callState(Phase::ringing, "Phone call")), "phone.fill");
-    EXPECT_EQ(Card::badgeSymbol(callState(Phase::ended)), "phone.down.fill");
+    EXPECT_EQ(Card::badgeSymbol(callCardState(Phase::ringing, "FaceTime VIDEO")), "video.fill");
+    EXPECT_EQ(Card::badgeSymbol(callCardState(Phase::ringing, "Phone call")), "phone.fill");
+    EXPECT_EQ(Card::badgeSymbol(callCardState(Phase::ended)), "phone.down.fill");
 
     EXPECT_DOUBLE_EQ(Card::hairlineWidth(0.7, { 1, 2 }), 0.7);
     EXPECT_DOUBLE_EQ(Card::hairlineWidth(0.7, { 1.25, 2 }), 1.0 / 2 * 2);
@@ -75,7 +75,7 @@ TEST(CallCard, TheVideoPaneSaysWhyThereIsNoPicture) {
         { Phase::ended, false, { .cameraRunning = true, .mirrorHasFrames = true }, { Kind::nothing, {}, {} } },
     };
     for (const auto& c : cases) {
-        auto s = callState(c.phase);
+        auto s = callCardState(c.phase);
         s.isPreview = c.preview;
         EXPECT_EQ(Card::paneContent(s, c.inputs), c.expected) << int(c.phase) << " " << c.expected.message;
     }
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(CallCardLayout, TheFixedMetricsScaleWithTheLayoutFactor) {
     for (double f : { 1.0, 1.25 }) {
-        auto s = callState(Phase::ringing);
+        auto s = callCardState(Phase::ringing);
         s.showsVideoPane = true;
         int accepted = 0;
         Card card { .state = s, .hiddenTopInset = 6, .camera = &camera, .mirror = &mirror, .onAccept = [&] { ++accepted; } };
@@ -114,7 +114,7 @@ TEST_F(CallCardLayout, TheFixedMetricsScaleWithTheLayoutFactor) {
 }
 
 TEST_F(CallCardLayout, AnActiveMutedCallShowsItsControlsAndAnEndedOneItsFinalDuration) {
-    auto s = callState(Phase::active);
+    auto s = callCardState(Phase::active);
     s.isMuted = true;
     s.startedAt = loop.wallDate();
     Card card { .state = s, .camera = &camera, .mirror = &mirror };
@@ -125,7 +125,7 @@ TEST_F(CallCardLayout, AnActiveMutedCallShowsItsControlsAndAnEndedOneItsFinalDur
     EXPECT_TRUE(view.find(ui::testing::text("FaceTime Video \u00b7 Muted")));
     EXPECT_FALSE(view.find(ui::testing::label("Accept")));
 
-    auto ended = callState(Phase::ended);
+    auto ended = callCardState(Phase::ended);
     ended.startedAt = loop.wallDate();
     ended.endedAt = ended.startedAt->addingTimeInterval(59.5);
     ui::testing::LaidOutView endedView(ui::View(Card { .state = ended }), ui::ProposedSize { 420, 120 }, scaledBy(1), nullptr,
