@@ -104,6 +104,11 @@ public:
     // The window server's number of a window element (a number value) or the error; absent where the
     // platform has no such accessor.
     virtual std::optional<AccessibilityValue> windowNumber(const AccessibilityElementRef&) { return std::nullopt; }
+    // The element at a screen point (global coordinates, top-left origin), as the system-wide element's hit
+    // test answers it; none where nothing answers.
+    virtual AccessibilityElementRef elementAtPosition(Point) { return nullptr; }
+    // The process that owns the element; none when it cannot be told.
+    virtual std::optional<std::int32_t> processIdentifier(const AccessibilityElementRef&) { return std::nullopt; }
 };
 
 }

@@ -44,6 +44,8 @@
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/DesktopWiFi.hpp"
 #include "Platform/Desktop/DesktopBluetooth.hpp"
+#include "Platform/Desktop/DesktopCamera.hpp"
+#include "Platform/Desktop/DesktopTelephony.hpp"
 #include "Platform/Desktop/DesktopMobileDevice.hpp"
 #include "Platform/Desktop/DesktopOpenPanels.hpp"
 #include "Platform/Desktop/DesktopUserNotifications.hpp"
@@ -105,6 +107,10 @@ Services makeServices(QtRunLoop& loop) {
     s.geocoder = std::make_shared<HttpGeocoder>(s.http, forecastURL ? placeSearchURL : std::nullopt, loop);
     s.location = std::make_shared<DesktopLocation>(forecastURL.has_value());
     s.bluetooth = std::make_shared<DesktopBluetooth>();
+    // Voice calls of the modems ModemManager finds; it follows ModemManager only from its first use.
+    s.telephony = std::make_shared<DesktopTelephony>();
+    // The default video input; nothing is opened before a video call's self-view starts.
+    s.camera = std::make_shared<DesktopCamera>();
     s.mobileDevice = std::make_shared<DesktopMobileDevice>();
     s.openPanels = std::make_shared<DesktopOpenPanels>();
     {

@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/ScreenLayout.hpp"
 #include "Platform/Desktop/X11.hpp"
@@ -174,8 +175,14 @@ struct DesktopScreenCapture::Connection {
             XTranslateCoordinates(display, top, a.root, 0, 0, &x, &y, &child);
             const auto states = longs(client, "_NET_WM_STATE", XA_ATOM);
             const bool isHidden = std::find(states.begin(), states.end(), hidden) != states.end();
-            list.push_back({ std::uint32_t(client), pidOf(client), titleOf(client), Rect { double(x), double(y), double(a.width), double(a.height) },
-                             a.map_state == IsViewable && !isHidden });
+            ShareableWindow window;
+            window.windowID = std::uint32_t(client);
+            window.processID = pidOf(client);
+            if (window.processID) window.owningApplication = ShareableApplication { window.processID, {} };
+            window.title = titleOf(client);
+            window.frame = Rect { double(x), double(y), double(a.width), double(a.height) };
+            window.isOnScreen = a.map_state == IsViewable && !isHidden;
+            list.push_back(std::move(window));
         }
         return list;
     }

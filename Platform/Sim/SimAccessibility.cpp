@@ -21,12 +21,14 @@ SimAccessibilityElement& SimAccessibilityElement::set(const std::string& attribu
 
 std::shared_ptr<SimAccessibilityElement> SimAccessibilityElement::element(const std::string& attribute) {
     auto made = std::make_shared<SimAccessibilityElement>(m_shared);
+    made->m_owner = m_owner;
     set(attribute, { AccessibilityElementRef(made) });
     return made;
 }
 
 std::shared_ptr<SimAccessibilityElement> SimAccessibilityElement::child(const std::string& attribute) {
     auto made = std::make_shared<SimAccessibilityElement>(m_shared);
+    made->m_owner = m_owner;
     adopt(made, attribute);
     return made;
 }
@@ -72,7 +74,53 @@ std::optional<double> SimAccessibilityElement::messagingTimeout() const {
     return m_timeout;
 }
 
+SimAccessibilityElement& SimAccessibilityElement::answeringActions(std::int32_t code) {
+    std::lock_guard lock(m_shared->lock);
+    m_actionCode = code;
+    return *this;
+}
+
+std::vector<std::string> SimAccessibilityElement::performedActions() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_performed;
+}
+
+std::optional<std::int32_t> SimAccessibilityElement::owner() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_owner;
+}
+
 SimAccessibility::~SimAccessibility() { releaseReads(); }
+
+AccessibilityElementRef SimAccessibility::elementAtPosition(Point point) {
+    std::lock_guard lock(m_shared->lock);
+    ++m_hitTests;
+    for (auto it = m_placements.rbegin(); it != m_placements.rend(); ++it)
+        if (it->first.contains(point)) return it->second;
+    return nullptr;
+}
+
+std::optional<std::int32_t> SimAccessibility::processIdentifier(const AccessibilityElementRef& element) {
+    auto* e = dynamic_cast<SimAccessibilityElement*>(element.get());
+    if (!e) return std::nullopt;
+    std::lock_guard lock(m_shared->lock);
+    return e->m_owner;
+}
+
+void SimAccessibility::place(Rect area, std::shared_ptr<SimAccessibilityElement> element) {
+    std::lock_guard lock(m_shared->lock);
+    m_placements.emplace_back(area, std::move(element));
+}
+
+void SimAccessibility::clearPlacements() {
+    std::lock_guard lock(m_shared->lock);
+    m_placements.clear();
+}
+
+int SimAccessibility::hitTests() const {
+    std::lock_guard lock(m_shared->lock);
+    return m_hitTests;
+}
 
 AccessibilityElementRef SimAccessibility::applicationElement(std::int32_t processIdentifier) {
     std::lock_guard lock(m_shared->lock);
@@ -140,7 +188,10 @@ std::optional<std::vector<std::string>> SimAccessibility::attributeNames(const A
 std::shared_ptr<SimAccessibilityElement> SimAccessibility::application(std::int32_t processIdentifier) {
     std::lock_guard lock(m_shared->lock);
     auto& app = m_applications[processIdentifier];
-    if (!app) app = std::make_shared<SimAccessibilityElement>(m_shared);
+    if (!app) {
+        app = std::make_shared<SimAccessibilityElement>(m_shared);
+        app->m_owner = processIdentifier;
+    }
     return app;
 }
 
@@ -257,9 +308,10 @@ std::int32_t SimAccessibility::performAction(const AccessibilityElementRef& elem
     std::unique_lock lock(m_shared->lock);
     m_shared->released.wait(lock, [&] { return !m_shared->held; });
     e->m_requests.push_back(action);
+    e->m_performed.push_back(action);
     for (const auto& [name, code] : e->m_actions)
         if (name == action) return code;
-    return AccessibilityError::actionUnsupported;
+    return e->m_actions.empty() ? e->m_actionCode : AccessibilityError::actionUnsupported;
 }
 
 std::optional<std::vector<std::string>> SimAccessibility::actionNames(const AccessibilityElementRef& element) {

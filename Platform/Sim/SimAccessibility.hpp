@@ -61,6 +61,13 @@ public:
     // What a reader last set; none if never.
     std::optional<double> messagingTimeout() const;
 
+    // What performing an action answers on an element that lists no actions (0 unless scripted; one that
+    // lists actions refuses the others as unsupported), and the actions performed so far.
+    SimAccessibilityElement& answeringActions(std::int32_t code);
+    std::vector<std::string> performedActions() const;
+    // The process the element belongs to: its application's, passed down to the elements made under it.
+    std::optional<std::int32_t> owner() const;
+
 private:
     friend class SimAccessibility;
     enum class Outcome { value, fails, timesOut };
@@ -83,6 +90,9 @@ private:
     std::vector<std::string> m_requests;
     bool m_namesUnreadable { false };
     std::optional<double> m_timeout;
+    std::optional<std::int32_t> m_owner;
+    std::int32_t m_actionCode { 0 };
+    std::vector<std::string> m_performed;
 };
 
 // Element trees recorded per process. With nothing recorded no element answers, as on a machine where no
@@ -107,10 +117,17 @@ public:
 
     // Without the window-number accessor every window goes without a number.
     void setHasWindowNumberAccessor(bool has);
+    AccessibilityElementRef elementAtPosition(Point point) override;
+    std::optional<std::int32_t> processIdentifier(const AccessibilityElementRef& element) override;
 
     // Scripting. The application's recorded tree, made empty on first use.
     std::shared_ptr<SimAccessibilityElement> application(std::int32_t processIdentifier);
     void forget(std::int32_t processIdentifier);
+    // The hit test answers the element for points inside the area; later areas lie on top. clearPlacements
+    // empties the screen.
+    void place(Rect area, std::shared_ptr<SimAccessibilityElement> element);
+    void clearPlacements();
+    int hitTests() const;
     // While held, attribute reads wait on their threads, so a reading stays in flight.
     void holdReads();
     void releaseReads();
@@ -128,6 +145,8 @@ private:
     std::shared_ptr<SimAccessibilityShared> m_shared;
     std::map<std::int32_t, std::shared_ptr<SimAccessibilityElement>> m_applications;
     std::map<std::int32_t, int> m_requests;
+    std::vector<std::pair<Rect, std::shared_ptr<SimAccessibilityElement>>> m_placements;
+    int m_hitTests { 0 };
     int m_timedOut { 0 };
     int m_reads { 0 };
     bool m_hasWindowNumberAccessor { true };

@@ -17,6 +17,33 @@ public:
     Task<Result<Bitmap>> captureImage(ContentFilter filter, CaptureConfiguration configuration) override;
     // A window's scripted picture (an error for one without), after `captureDelay`.
     Task<Result<Bitmap>> captureWindow(std::uint32_t windowID, int width, int height) override;
+    Result<std::shared_ptr<WindowStream>> makeWindowStream(const ShareableWindow& window, WindowStreamConfiguration configuration,
+                                                           SerialQueue& outputQueue) override;
+
+    // A stream made by makeWindowStream: its start takes `startDelay` seconds of the loop's clock and fails
+    // when told; the test hands it frames (on its output queue) and can end it as the system would.
+    class Stream final : public WindowStream {
+    public:
+        Stream(ShareableWindow window, WindowStreamConfiguration configuration, SerialQueue& queue)
+            : window(std::move(window)), configuration(configuration), m_queue(queue) {}
+        Task<Result<void>> startCapture() override;
+        Task<Result<void>> stopCapture() override;
+        void deliver(WindowStreamFrame frame);
+        void endBySystem();
+        const ShareableWindow window;
+        const WindowStreamConfiguration configuration;
+        double startDelay { 0 };
+        bool startFails { false };
+        bool running { false };
+        int stops { 0 };
+
+    private:
+        SerialQueue& m_queue;
+    };
+    const std::vector<std::shared_ptr<Stream>>& streams() const { return m_streams; }
+    void setStreamsFail(bool fail) { m_streamsFail = fail; }
+    // Applied to each stream as it is made.
+    double streamStartDelay { 0 };
 
     // Scripting.
     void setWindowCapture(std::uint32_t windowID, std::optional<Bitmap> image) {
@@ -54,6 +81,8 @@ private:
     std::vector<ContentFilter> m_requestedFilters;
     std::map<std::uint32_t, Bitmap> m_windowImages;
     std::vector<WindowCapture> m_windowCaptures;
+    std::vector<std::shared_ptr<Stream>> m_streams;
+    bool m_streamsFail { false };
 };
 
 }
