@@ -162,30 +162,6 @@ struct DesktopScreenCapture::Connection {
         }
         return 0;
     }
-    // The managed windows: number, process, title, frame (global pixels, top left) and whether it shows.
-    std::vector<ShareableWindow> windows() {
-        std::vector<ShareableWindow> list;
-        const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-        for (const auto client : longs(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
-            const Window top = topLevelOf(client);
-            XWindowAttributes a;
-            if (!top || !XGetWindowAttributes(display, top, &a)) continue;
-            int x = 0, y = 0;
-            Window child = 0;
-            XTranslateCoordinates(display, top, a.root, 0, 0, &x, &y, &child);
-            const auto states = longs(client, "_NET_WM_STATE", XA_ATOM);
-            const bool isHidden = std::find(states.begin(), states.end(), hidden) != states.end();
-            ShareableWindow window;
-            window.windowID = std::uint32_t(client);
-            window.processID = pidOf(client);
-            if (window.processID) window.owningApplication = ShareableApplication { window.processID, {} };
-            window.title = titleOf(client);
-            window.frame = Rect { double(x), double(y), double(a.width), double(a.height) };
-            window.isOnScreen = a.map_state == IsViewable && !isHidden;
-            list.push_back(std::move(window));
-        }
-        return list;
-    }
     // One window's picture: its frame's own pixels under a compositing manager, else the screen where it
     // lies while nothing covers it. A minimised or unmapped window has none.
     Result<QImage> windowImage(Window client) {
@@ -290,6 +266,17 @@ DesktopScreenCapture::~DesktopScreenCapture() {
 
 Task<Result<ShareableContent>> DesktopScreenCapture::shareableContent(bool, bool) {
     ShareableContent content;
+    // The windows come from the same enumeration as the window list.
+    for (const WindowInfo& w : topLevelWindows(x11::display(), m_screens)) {
+        ShareableWindow window;
+        window.windowID = std::uint32_t(w.windowNumber);
+        window.processID = w.ownerPID;
+        if (w.ownerPID) window.owningApplication = ShareableApplication { w.ownerPID, {} };
+        window.title = w.name;
+        window.frame = w.bounds;
+        window.isOnScreen = w.isOnscreen;
+        content.windows.push_back(std::move(window));
+    }
     std::set<int> xScreens;
     for (const Screen& s : m_screens.screens()) {
         content.displays.push_back({ s.displayID, s.frame });
@@ -299,7 +286,6 @@ Task<Result<ShareableContent>> DesktopScreenCapture::shareableContent(bool, bool
         bool opened { false };
         std::set<int> compositing;
         std::vector<ShareableApplication> applications;
-        std::vector<ShareableWindow> windows;
     };
     auto looking = onQueue(*m_queue, [connection = m_connection, xScreens] {
         Answer a;
@@ -311,7 +297,6 @@ Task<Result<ShareableContent>> DesktopScreenCapture::shareableContent(bool, bool
                 if (std::none_of(a.applications.begin(), a.applications.end(), [&](const ShareableApplication& s) { return s.processID == app.processID; }))
                     a.applications.push_back(app);
         }
-        a.windows = connection->windows();
         XSync(connection->display, False);
         return a;
     });
@@ -319,7 +304,6 @@ Task<Result<ShareableContent>> DesktopScreenCapture::shareableContent(bool, bool
     if (!answer.opened) co_return Result<ShareableContent>(captureError(1, "The display could not be reached."));
     m_compositing = answer.compositing;
     content.applications = std::move(answer.applications);
-    content.windows = std::move(answer.windows);
     co_return Result<ShareableContent>(std::move(content));
 }
 
