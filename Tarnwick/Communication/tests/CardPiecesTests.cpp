@@ -138,6 +138,23 @@ TEST(NotificationCard, TheExpansionRule) {
             << c.preview << " " << c.full << " " << c.limit << " " << c.maximum;
 }
 
+TEST(NotificationCard, TheRelativeTimestampCountsFromTheEarlierDate) {
+    const Date now { 1798761600 };
+    AppNotificationState n;
+    n.deliveredAt = now.addingTimeInterval(-600);
+    n.ingestedAt = now.addingTimeInterval(-570);
+    EXPECT_EQ(AppNotificationView::timestamp(n, now), "10m");
+    n.ingestedAt.reset();
+    n.deliveredAt = now.addingTimeInterval(-59);
+    EXPECT_EQ(AppNotificationView::timestamp(n, now), "now");
+    n.deliveredAt = now.addingTimeInterval(30);  // ahead of the clock
+    EXPECT_EQ(AppNotificationView::timestamp(n, now), "now");
+    n.deliveredAt = now.addingTimeInterval(-7200);
+    // The time of day alone, whichever space the locale data puts before the day period.
+    const std::string time = communicationRelativeTimestamp(n.deliveredAt, now, "en_US_POSIX", "UTC");
+    EXPECT_TRUE(time.starts_with("10:00") && time.ends_with("PM")) << time;
+}
+
 AppNotificationState pieceNote(std::string body, std::string title = "Inbox") {
     AppNotificationState n;
     n.rowID = 3;
