@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/SerialQueue.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/Apps/AppIconCache.hpp"
 #include "Tarnwick/Communication/AppNotificationView.hpp"
 #include "Tarnwick/Communication/AvatarMonogramLabel.hpp"
 #include "Tarnwick/Communication/CommunicationPreviewRow.hpp"
@@ -153,6 +156,51 @@ TEST(NotificationCard, TheRelativeTimestampCountsFromTheEarlierDate) {
     // The time of day alone, whichever space the locale data puts before the day period.
     const std::string time = communicationRelativeTimestamp(n.deliveredAt, now, "en_US_POSIX", "UTC");
     EXPECT_TRUE(time.starts_with("10:00") && time.ends_with("PM")) << time;
+}
+
+// Which icon the card asks for: an installed application's icon from a scripted workspace, the placeholder
+// letter for other samples and missing applications, and a photo that does not decode falling back.
+TEST(NotificationCard, TheIconRules) {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    const std::string entry = "/usr/share/applications/org.example.Mail.desktop";
+    auto spec = platform::sim::AppSpec::named("Mail", "org.example.Mail");
+    spec.bundleURL = entry;
+    sim.workspace.install(spec);
+    sim.imageCodec.registerImage(bytesOf("icon:" + entry), platform::Bitmap::filled(64, 64, { 1, 0, 0, 1 }));
+    AppIconCache::Setup setup;
+    setup.lookupHost = [] { return std::string(); };
+    AppIconCache cache(std::move(setup));
+    cache.icon("org.example.Mail");
+    for (int round = 0; round < 8; ++round) {
+        ASSERT_TRUE(cache.worker().drain());
+        loop.runUntilIdle();
+    }
+    struct Case {
+        const char* name;
+        std::string bundle, identifier;
+        bool isPreview;
+        std::optional<Bytes> photo;
+        bool letter;
+    };
+    const std::vector<Case> cases {
+        { "installed", "org.example.Mail", "n1", false, std::nullopt, false },
+        { "practice sample", "org.example.Mail", "tarnwick.practice.mail", true, std::nullopt, false },
+        { "settings sample", "org.example.Mail", "tarnwick.notification.preview.1", true, std::nullopt, true },
+        { "not installed", "org.example.Gone", "n2", false, std::nullopt, true },
+        { "undecodable photo", "org.example.Mail", "n3", false, bytesOf("not a picture"), false },
+    };
+    for (const auto& c : cases) {
+        AppNotificationState n;
+        n.bundleIdentifier = c.bundle;
+        n.identifier = c.identifier;
+        n.isPreview = c.isPreview;
+        n.appName = "mail";
+        n.contactImageData = c.photo;
+        LaidOutView icon(AppNotificationView::icon(n, 34, &cache, piecesEnv(1)), {}, piecesEnv(1), nullptr, &loop.main());
+        EXPECT_EQ(bool(icon.find(text("M"))), c.letter) << c.name;
+        EXPECT_EQ(icon.size(), (Size { 34, 34 })) << c.name;
+    }
 }
 
 AppNotificationState pieceNote(std::string body, std::string title = "Inbox") {
