@@ -241,6 +241,9 @@ public:
     bool stateSetOutsideTasks { false };
     // A view that reads the clock asked for this update (it is built again in every update anyway).
     bool clockWoke { false };
+    // The panel shows the root, and whether that changed since the last update (seen readers report again).
+    bool shown { true };
+    bool shownChanged { false };
     // Texts laid out by the last updates, so a text element built again asks the shaper for nothing new.
     std::shared_ptr<TextLayoutCache> textLayouts;
     std::function<void()> invalidate;  // set by the root: schedules one update

@@ -281,8 +281,9 @@ void Root::update() {
     const bool wasAnimating = core.animator->isAnimating();
     core.moving = m_tree ? core.animator->moving() : std::unordered_set<const Element*> {};
     core.keepsIdentical = m_tree && !m_inputsChanged && core.changedObjects.empty() && !core.stateSetOutsideTasks
-                       && (!core.changedStates.empty() || core.clockWoke);
+                       && (!core.changedStates.empty() || core.clockWoke || core.shownChanged);
     core.clockWoke = false;
+    core.shownChanged = false;
     core.stateSetOutsideTasks = false;
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
     BuildContext ctx { *tree, buildEnvironment(), 0x526f6f74 };
@@ -301,6 +302,10 @@ void Root::update() {
     // After placing: what is built while placed finds the bodies it built in the last update.
     std::erase_if(core.bodies, [&](const auto& entry) { return entry.second.generation != core.generation; });
     core.moving.clear();
+    const Rect shownArea = m_fitting ? Rect { {}, s } : Rect { {}, m_proposal.replacingUnspecified(s) };
+    // Judged where animations go, before this moment's values are shown.
+    std::vector<std::function<void()>> seenChanges = seenReports(root, shownArea, core.shown);
+    core.animator->setArea(shownArea);
     core.animator->update(root);
     const bool steady = core.keepsElements && !wasAnimating && !core.animator->isAnimating() && !m_inputsChanged && m_proposal == m_lastProposal
                      && m_fitting == m_lastFitting && m_frames->current;
@@ -399,6 +404,7 @@ void Root::update() {
     for (auto& f : changed) f();
     for (auto& f : preferences) f();
     for (auto& f : visibility) f();
+    for (auto& f : seenChanges) f();
 }
 
 void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropCache* backdrops) const {
@@ -465,7 +471,14 @@ void Root::draw(platform::Canvas& canvas) {
     f.tracked = false;
 }
 
-void Root::setShown(bool shown) { m_core->animator->setShown(shown); }
+void Root::setShown(bool shown) {
+    if (m_core->shown != shown && seenReadersLive()) {
+        m_core->shownChanged = true;
+        scheduleUpdate();
+    }
+    m_core->shown = shown;
+    m_core->animator->setShown(shown);
+}
 
 int Root::bodyEvaluations() const { return m_core->bodyEvaluations; }
 

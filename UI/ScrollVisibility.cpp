@@ -27,6 +27,36 @@ public:
     std::shared_ptr<std::optional<bool>> reported;
 };
 
+std::atomic<int> liveSeenReaders { 0 };
+
+class SeenElement final : public SingleChildElement {
+public:
+    SeenElement(std::function<void(bool)> action, std::shared_ptr<std::optional<bool>> reported)
+        : action(std::move(action)), reported(std::move(reported)) {
+        ++liveSeenReaders;
+    }
+    ~SeenElement() override { --liveSeenReaders; }
+
+    std::function<void(bool)> action;
+    std::shared_ptr<std::optional<bool>> reported;
+};
+
+// `visible` is none where a transform above leaves it unknown: then what lies there counts as seen.
+void walkSeen(Element& e, std::optional<Rect> visible, bool transparent, std::vector<std::function<void()>>& out) {
+    transparent = transparent || e.opacityFactor() <= 0;
+    if (auto* reader = dynamic_cast<SeenElement*>(&e)) {
+        const bool inside = !visible || (e.frame.isEmpty() ? visible->contains(e.frame.origin) : e.frame.intersects(*visible));
+        const bool now = !transparent && inside;
+        if (!reader->reported->has_value() || **reader->reported != now) {
+            *reader->reported = now;
+            if (reader->action) out.push_back([action = reader->action, now] { action(now); });
+        }
+    }
+    if (drawsChildrenElsewhere(e)) visible.reset();
+    else if (const auto* viewport = dynamic_cast<const ScrollViewport*>(&e); viewport && visible) visible = visible->intersection(viewport->viewport());
+    e.forEachChild([&](Element& child) { walkSeen(child, visible, transparent, out); });
+}
+
 void walk(Element& e, std::optional<Rect> visible, std::vector<std::function<void()>>& out) {
     if (auto* reader = dynamic_cast<ScrollVisibilityElement*>(&e)) {
         const bool now = visibleFraction(e.frame, visible) >= reader->threshold - 1e-12;
@@ -54,6 +84,19 @@ double visibleFraction(const Rect& frame, const std::optional<Rect>& visible) {
     return (w * h) / area;
 }
 
+bool drawsChildrenElsewhere(const Element& e) {
+    const Point a = e.frame.origin, b { e.frame.maxX() + 1, e.frame.maxY() + 1 };
+    return e.toChildren(a) != a || e.toChildren(b) != b;
+}
+
+bool seenReadersLive() { return liveSeenReaders.load() > 0; }
+
+std::vector<std::function<void()>> seenReports(Element& root, const Rect& area, bool shown) {
+    std::vector<std::function<void()>> out;
+    if (seenReadersLive()) walkSeen(root, area, !shown, out);
+    return out;
+}
+
 std::vector<std::function<void()>> scrollVisibilityReports(Element& root) {
     std::vector<std::function<void()>> out;
     if (liveReaders.load() > 0) walk(root, std::nullopt, out);
@@ -67,6 +110,11 @@ View ScrollVisibilityReader::body(const Environment&) const {
     return detail::wrapped(content, [threshold = threshold, action = action, cell] {
         return std::make_unique<detail::ScrollVisibilityElement>(threshold, action, cell);
     });
+}
+
+View SeenReader::body(const Environment&) const {
+    auto cell = reported.get();
+    return detail::wrapped(content, [action = action, cell] { return std::make_unique<detail::SeenElement>(action, cell); });
 }
 
 }

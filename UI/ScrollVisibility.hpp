@@ -26,9 +26,30 @@ inline View onScrollVisibilityChange(View content, double threshold, std::functi
     return View(ScrollVisibilityReader { std::move(content), threshold, std::move(action) });
 }
 
+// Tells `action` whether the content can be seen: some of it lies in what its panel shows and its scroll views
+// leave visible, no view around it is drawn fully transparent, and its panel is shown. Once after it is first
+// laid out, then on every change, after the update that made it; judged by where animations are going. Capture
+// a state's binding() in `action`, as for the scroll visibility reader.
+struct SeenReader {
+    View content;
+    std::function<void(bool)> action;
+    State<std::shared_ptr<std::optional<bool>>> reported { std::make_shared<std::optional<bool>>() };
+    View body(const Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
+};
+
+inline View onSeenChange(View content, std::function<void(bool)> action) { return View(SeenReader { std::move(content), std::move(action) }); }
+
 namespace detail {
 
 class Element;
+
+// Whether what `e` draws inside it may land elsewhere than its children's frames say (a scale or rotation).
+bool drawsChildrenElsewhere(const Element& e);
+// Whether a tree may hold a seen reader.
+bool seenReadersLive();
+// The seen reports a placed tree owes, judged in `area` (root coordinates) before animations show this moment.
+std::vector<std::function<void()>> seenReports(Element& root, const Rect& area, bool shown);
 
 // What a scroll view leaves visible of its content, in root coordinates.
 class ScrollViewport {

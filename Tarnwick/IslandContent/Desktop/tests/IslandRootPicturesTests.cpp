@@ -270,8 +270,36 @@ protected:
     }
 };
 
-// Compact, the six bars are most of what is drawn, and their update evaluates their body alone.
-TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75, 2); }
+// Compact, the six bars are most of what is drawn, and their update evaluates their body and its seen reader alone.
+TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75, 3); }
+
+// Bars no one sees draw no new heights: in a hidden panel a playing track updates for the elapsed time's whole
+// seconds alone and draws nothing; shown again, the bars move on.
+TEST_F(PlayingFrameCounts, BarsInAHiddenPanelDoNotTick) {
+    play(false);
+    Root& root = laid->root();
+    root.setShown(false);
+    loop.runUntilIdle();
+    const int updates = root.updateCount();
+    int frames = 0;
+    for (int i = 0; i < 120; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    const int hiddenUpdates = root.updateCount() - updates;
+    EXPECT_LE(hiddenUpdates, 3) << "two seconds of the elapsed time, nothing for the bars";
+    EXPECT_LE(frames, hiddenUpdates + 4) << "what hiding left to draw, and where the bars' last animations end (three lengths)";
+    root.setShown(true);
+    loop.runUntilIdle();
+    const int shown = root.updateCount();
+    frames = 0;
+    for (int i = 0; i < 120; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    EXPECT_GE(root.updateCount() - shown, 2 / EqualizerBars::refreshInterval - 2) << "the bars move again";
+    EXPECT_GE(frames, 60);
+}
 
 // Open, the home page's sections are made again by the pager as it is placed, on the way to the bars: they and
 // what they hold are evaluated, the rest of the island (143 bodies an update, all told) is not.
