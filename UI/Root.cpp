@@ -288,9 +288,6 @@ void Root::update() {
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
     BuildContext ctx { *tree, buildEnvironment(), 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);
-    // What announced is now read; announcements from here on are for the next update.
-    core.changedObjects.clear();
-    core.changedStates.clear();
     Element& root = *tree->root;
     const Size s = root.sizeThatFits(m_proposal);
     if (m_fitting) {
@@ -299,8 +296,13 @@ void Root::update() {
         const Size area = m_proposal.replacingUnspecified(s);
         root.place({ alignedOrigin({ {}, area }, s, Alignment::center, LayoutDirection::leftToRight), s });
     }
+    // What announced is now read, by what was built while placed too; announcements from here on are for the
+    // next update.
+    core.changedObjects.clear();
+    core.changedStates.clear();
     // After placing: what is built while placed finds the bodies it built in the last update.
     std::erase_if(core.bodies, [&](const auto& entry) { return entry.second.generation != core.generation; });
+    std::erase_if(core.lateContents, [&](const auto& entry) { return entry.second.generation != core.generation; });
     core.moving.clear();
     const Rect shownArea = m_fitting ? Rect { {}, s } : Rect { {}, m_proposal.replacingUnspecified(s) };
     // Judged where animations go, before this moment's values are shown.
