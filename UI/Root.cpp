@@ -284,6 +284,9 @@ void Root::update() {
                        && (!core.changedStates.empty() || core.clockWoke || core.shownChanged);
     core.clockWoke = false;
     core.shownChanged = false;
+    // What announced before this update; what announces while it builds is for the next.
+    const std::unordered_set<const ObservableObject*> announced = core.changedObjects;
+    const std::unordered_set<std::uint64_t> statesSet = core.changedStates;
     core.stateSetOutsideTasks = false;
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
     BuildContext ctx { *tree, buildEnvironment(), 0x526f6f74 };
@@ -296,10 +299,9 @@ void Root::update() {
         const Size area = m_proposal.replacingUnspecified(s);
         root.place({ alignedOrigin({ {}, area }, s, Alignment::center, LayoutDirection::leftToRight), s });
     }
-    // What announced is now read, by what was built while placed too; announcements from here on are for the
-    // next update.
-    core.changedObjects.clear();
-    core.changedStates.clear();
+    // What announced is now read, by what was built while placed too.
+    for (const ObservableObject* o : announced) core.changedObjects.erase(o);
+    for (std::uint64_t view : statesSet) core.changedStates.erase(view);
     // After placing: what is built while placed finds the bodies it built in the last update.
     std::erase_if(core.bodies, [&](const auto& entry) { return entry.second.generation != core.generation; });
     std::erase_if(core.lateContents, [&](const auto& entry) { return entry.second.generation != core.generation; });
