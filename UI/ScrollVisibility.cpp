@@ -31,14 +31,11 @@ std::atomic<int> liveSeenReaders { 0 };
 
 class SeenElement final : public SingleChildElement {
 public:
-    SeenElement(std::function<void(bool)> action, std::shared_ptr<std::optional<bool>> reported)
-        : action(std::move(action)), reported(std::move(reported)) {
-        ++liveSeenReaders;
-    }
+    SeenElement(bool known, std::function<void(bool)> action) : known(known), action(std::move(action)) { ++liveSeenReaders; }
     ~SeenElement() override { --liveSeenReaders; }
 
+    bool known;
     std::function<void(bool)> action;
-    std::shared_ptr<std::optional<bool>> reported;
 };
 
 // `visible` is none where a transform above leaves it unknown: then what lies there counts as seen.
@@ -47,8 +44,8 @@ void walkSeen(Element& e, std::optional<Rect> visible, bool transparent, std::ve
     if (auto* reader = dynamic_cast<SeenElement*>(&e)) {
         const bool inside = !visible || (e.frame.isEmpty() ? visible->contains(e.frame.origin) : e.frame.intersects(*visible));
         const bool now = !transparent && inside;
-        if (!reader->reported->has_value() || **reader->reported != now) {
-            *reader->reported = now;
+        if (reader->known != now) {
+            reader->known = now;  // told once, though the element is kept until its view learns it
             if (reader->action) out.push_back([action = reader->action, now] { action(now); });
         }
     }
@@ -112,9 +109,8 @@ View ScrollVisibilityReader::body(const Environment&) const {
     });
 }
 
-View SeenReader::body(const Environment&) const {
-    auto cell = reported.get();
-    return detail::wrapped(content, [action = action, cell] { return std::make_unique<detail::SeenElement>(action, cell); });
+View onSeenChange(View content, bool known, std::function<void(bool)> action) {
+    return detail::wrapped(content, [known, action = std::move(action)] { return std::make_unique<detail::SeenElement>(known, action); });
 }
 
 }

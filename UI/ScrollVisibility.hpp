@@ -26,19 +26,11 @@ inline View onScrollVisibilityChange(View content, double threshold, std::functi
     return View(ScrollVisibilityReader { std::move(content), threshold, std::move(action) });
 }
 
-// Tells `action` whether the content can be seen: some of it lies in what its panel shows and its scroll views
-// leave visible, no view around it is drawn fully transparent, and its panel is shown. Once after it is first
-// laid out, then on every change, after the update that made it; judged by where animations are going. Capture
-// a state's binding() in `action`, as for the scroll visibility reader.
-struct SeenReader {
-    View content;
-    std::function<void(bool)> action;
-    State<std::shared_ptr<std::optional<bool>>> reported { std::make_shared<std::optional<bool>>() };
-    View body(const Environment& env) const;
-    TARNWICK_VIEW_MODIFIERS
-};
-
-inline View onSeenChange(View content, std::function<void(bool)> action) { return View(SeenReader { std::move(content), std::move(action) }); }
+// Tells `action` when whether the content can be seen differs from `known` (what its view last learnt): it can
+// be seen where some of it lies in what its panel shows and its scroll views leave visible, no view around it is
+// drawn fully transparent, and its panel is shown. Judged by where animations are going, after each update.
+// A plain modifier, with no body of its own to evaluate: keep `known` in a state that `action` sets.
+View onSeenChange(View content, bool known, std::function<void(bool)> action);
 
 namespace detail {
 

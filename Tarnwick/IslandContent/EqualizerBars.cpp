@@ -90,8 +90,7 @@ ui::View EqualizerBars::body(const ui::Environment& env) const {
     ui::View meter = ui::HStack(ui::VerticalAlignment::center, scaled(s), std::move(bars))
                          .animation(ui::Animation::easeInOut(0.25), isAnimating)
                          .frame(ui::width(scaled(11 * s)).height(scaled(peakHeight)));
-    // A binding, not the state: the reader is a view whose copies adopt states of their own.
-    return ui::onSeenChange(std::move(meter), [seenNow = seen.binding()](bool now) {
+    return ui::onSeenChange(std::move(meter), seen.get(), [seenNow = seen.binding()](bool now) {
                if (seenNow.get() != now) seenNow.set(now);
            })
         .task(isAnimating && seen.get(), [binding = heights.binding()](bool animating) { return refresh(animating, binding); });

@@ -284,15 +284,20 @@ TEST_F(AnimationTest, AHiddenRootsClockWaitsUntilItShows) {
     EXPECT_GE(builds, before + 3) << "and on";
 }
 
-// A seen reader tells whether its view can be seen: inside the panel and its scroll view, under no transparent
-// view, in a panel that is shown; again on each change.
+// A seen reader tells when whether its view can be seen changes: inside the panel, under no transparent view, in
+// a panel that is shown.
 TEST_F(AnimationTest, ASeenReaderTellsWhetherItsViewCanBeSeen) {
     struct Watched {
         Model& model;
         std::function<void(bool)> told;
+        State<bool> seen { true };
         View body(const Environment&) const {
             const int where = model.other.get();
-            return onSeenChange(Color(1, 0, 0).frame(ui::size(20, 10)), told)
+            return onSeenChange(Color(1, 0, 0).frame(ui::size(20, 10)), seen.get(),
+                                [told = told, known = seen.binding()](bool now) {
+                                    known.set(now);
+                                    told(now);
+                                })
                 .offset(where == 1 ? 450 : 0, 0)
                 .opacity(where == 2 ? 0 : 1)
                 .frame(ui::size(400, 50), Alignment::topLeading)
@@ -302,19 +307,19 @@ TEST_F(AnimationTest, ASeenReaderTellsWhetherItsViewCanBeSeen) {
     std::vector<bool> reports;
     model.other = 0;
     auto view = show(Watched { model, [&](bool seen) { reports.push_back(seen); } });
-    EXPECT_EQ(reports, (std::vector<bool> { true })) << "once, after it is first laid out";
+    EXPECT_TRUE(reports.empty()) << "seen, as it knew";
     model.other = 1;
     loop.runUntilIdle();
     model.other = 2;
     loop.runUntilIdle();
     model.other = 0;
     loop.runUntilIdle();
-    EXPECT_EQ(reports, (std::vector<bool> { true, false, true })) << "off screen, then transparent, then back";
+    EXPECT_EQ(reports, (std::vector<bool> { false, true })) << "off screen, still not under a transparent view, then back";
     view->root().setShown(false);
     loop.runUntilIdle();
     view->root().setShown(true);
     loop.runUntilIdle();
-    EXPECT_EQ(reports, (std::vector<bool> { true, false, true, false, true })) << "hidden, then shown";
+    EXPECT_EQ(reports, (std::vector<bool> { false, true, false, true })) << "hidden, then shown";
 }
 
 // An animation draws a frame for each the display shows: 30 a second on a display of 30 Hz, 60 on one of 60 Hz.

@@ -267,7 +267,7 @@ protected:
         const int updates = root.updateCount() - updatesBefore, bodies = root.bodyEvaluations() - bodiesBefore;
         EXPECT_LE(bodies, bodiesAnUpdate * updates) << double(bodies) / updates << " bodies an update";
         ASSERT_GE(barsUpdates, 6);
-        EXPECT_LE(barsBodies, 2 * barsUpdates) << "the bars' own view and what tells whether they are seen; " << double(barsBodies) / barsUpdates
+        EXPECT_LE(barsBodies, barsUpdates) << "the bars' own view alone; " << double(barsBodies) / barsUpdates
                                                << " bodies a bars update";
         std::printf("%s: %d updates, %.1f bodies each, %d elements, %.1f recorded a frame between updates; %.1f layers drawn, %.0f pixels "
                     "composited a frame; worst damage %.0f pt²; %.1f bodies a bars update\n",
@@ -276,8 +276,8 @@ protected:
     }
 };
 
-// Compact, the six bars are most of what is drawn, and their update evaluates their body and its seen reader alone.
-TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75, 3); }
+// Compact, the six bars are most of what is drawn, and their update evaluates their body alone.
+TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75, 2); }
 
 // Bars no one sees draw no new heights: in a hidden panel a playing track updates for the elapsed time's whole
 // seconds alone and draws nothing; shown again, the bars move on.
