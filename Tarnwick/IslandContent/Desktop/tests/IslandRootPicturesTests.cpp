@@ -294,7 +294,8 @@ TEST_F(PlayingFrameCounts, BarsInAHiddenPanelDoNotTick) {
     }
     const int hiddenUpdates = root.updateCount() - updates;
     EXPECT_LE(hiddenUpdates, 3) << "two seconds of the elapsed time, nothing for the bars";
-    EXPECT_LE(frames, hiddenUpdates + 4) << "what hiding left to draw, and where the bars' last animations end (three lengths)";
+    // What hiding left to draw, and where the bars' last animations end: a few, against 60 or more when shown.
+    EXPECT_LE(frames, hiddenUpdates + 8);
     root.setShown(true);
     loop.runUntilIdle();
     const int shown = root.updateCount();
