@@ -140,6 +140,12 @@ TEST(KeyedArchiveTests, HostileArchivesAreUnreadable) {
              for (int i = 0; i < 40; ++i) inner = w.instance("NSArray", { { "NS.objects", PlistValue::Array { inner, inner } } });
              return w.finish(inner);
          } },
+        { "a list claiming a huge count of objects", "correct format", [] {
+             KeyedArchiveWriter w;
+             Bytes bytes = w.finish(w.add("x"));
+             for (std::size_t i = bytes.size() - 24; i < bytes.size() - 16; ++i) bytes[i] = 0x7f;
+             return bytes;
+         } },
         { "no objects", "no keyed archive", [] { return *PropertyList::writeBinary(PlistValue::Dictionary { { "$top", PlistValue::Dictionary {} } }); } },
         { "not a property list", "correct format", [] { return bytesOf("bplist00 truncated"); } },
         { "a date without time", "no time", [] {
