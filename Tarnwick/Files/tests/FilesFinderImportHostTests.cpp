@@ -11,7 +11,10 @@
 #include "Foundation/Logger.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/LinuxBookmarks.hpp"
+#include "Tarnwick/Files/FilesCatalogPersistence.hpp"
 #include "Tarnwick/Files/FilesFinderImportHost.hpp"
+#include "Tarnwick/Files/FilesReferenceCatalog.hpp"
+#include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
 #include "Tarnwick/Files/tests/FilesTestSupport.hpp"
 #include "Tarnwick/Files/tests/FinishFilesWork.hpp"
@@ -275,6 +278,57 @@ TEST_F(ImportHost, AHostLeaseHeldElsewhereKeepsTheHostFromStarting) {
     startHost();
     startHost();
     EXPECT_TRUE(host->isStarted());
+}
+
+TEST(ImportHostWithTheTray, ADroppedAliasIsPinnedAndItsRecordIsInTheSharedCatalog) {
+    VirtualRunLoop loop;
+    test::FilesScratch s;
+    DistributedNotificationCenter center { loop };
+    platform::LinuxBookmarks bookmarks;
+    FilesTrayStore::Configuration c;
+    c.sharesFinderCatalog = true;
+    auto persistence = std::make_shared<FilesCatalogPersistence>(s.root / "Catalog", true);
+    auto store = std::make_shared<FilesTrayStore>(c, persistence);
+    const auto catalog = FilesReferenceCatalog::make();
+    ASSERT_TRUE(catalog);
+    auto inbox = std::make_shared<Inbox>(Inbox::folderIn((*catalog)->directory));
+    auto host = std::make_shared<FilesFinderImportHost>(inbox, FilesFinderImportHost::Store::of(store), &center);
+    auto starting = host->start();
+    ASSERT_TRUE(loop.runUntil([&] { return starting.isFinished() && !host->isProcessing(); }, 10));
+    ASSERT_TRUE(*starting.result());
+
+    // The extension's side: an alias of the file, its request, the notice.
+    const auto file = s.file("Items/notes.txt", "notes");
+    const auto alias = s.root / "notes alias";
+    ASSERT_TRUE(bookmarks.writeAliasFile(alias, *bookmarks.create(file, platform::Bookmarks::Creation::suitableForBookmarkFile)));
+    Inbox extension { inbox->directory };
+    ASSERT_EQ(*extension.isHostRunning(), true);
+    const auto key = Inbox::requestKey("dropped-item");
+    ASSERT_TRUE(extension.submit(key, *bookmarks.create(alias, platform::Bookmarks::Creation::plain), Date::now()));
+    ASSERT_TRUE(center.post(filesFinderReferenceRequestedNotification));
+
+    std::optional<Inbox::Reply> reply;
+    ASSERT_TRUE(loop.runUntil([&] {
+        const auto read = extension.readReply(key);
+        if (read && *read) reply = **read;
+        return reply.has_value() && !host->isProcessing();
+    }, 20));
+    ASSERT_TRUE(reply->entryID) << reply->error.value_or("");
+    ASSERT_EQ(store->entries->size(), 1u);
+    EXPECT_EQ(store->entries->at(0).id, *reply->entryID);
+    EXPECT_EQ(store->entries->at(0).url, file);
+
+    const auto snapshot = (*catalog)->readSnapshot();
+    ASSERT_TRUE(snapshot) << snapshot.error().message;
+    ASSERT_EQ(snapshot->finderRecords.size(), 1u);
+    EXPECT_EQ(snapshot->finderRecords[0].id, reply->entryID->uuidString());
+    ASSERT_TRUE(snapshot->finderImports);
+    EXPECT_EQ(snapshot->finderImports->at(key).entryID, *reply->entryID);
+    EXPECT_EQ(snapshot->finderImports->at(key).bookmarkDigest, reply->bookmarkDigest);
+
+    host.reset();
+    persistence->queue().drain();
+    test::finishFilesWork(loop);
 }
 
 }
