@@ -164,9 +164,9 @@ TEST(NotificationCard, TheIconRules) {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     const std::string entry = "/usr/share/applications/org.example.Mail.desktop";
-    auto spec = platform::sim::AppSpec::named("Mail", "org.example.Mail");
-    spec.bundleURL = entry;
-    sim.workspace.install(spec);
+    auto app = platform::sim::AppSpec::named("Mail", "org.example.Mail");
+    app.bundleURL = entry;
+    sim.workspace.install(app);
     sim.imageCodec.registerImage(bytesOf("icon:" + entry), platform::Bitmap::filled(64, 64, { 1, 0, 0, 1 }));
     AppIconCache::Setup setup;
     setup.lookupHost = [] { return std::string(); };
