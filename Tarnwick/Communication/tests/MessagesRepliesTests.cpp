@@ -236,22 +236,25 @@ protected:
     }
     // Starts a send and lets it run until it answers, its script starts or a confirmation read is back.
     void start(const std::string& text, const std::string& chatGUID = "chat-1") {
-        auto sending = service.sendReply(text, chatGUID);
-        sending.onCompletion([this](const MessagesSendResult& r) { results.push_back(r); });
-        settle();
+        settleAfter([&] {
+            auto sending = service.sendReply(text, chatGUID);
+            sending.onCompletion([this](const MessagesSendResult& r) { results.push_back(r); });
+        });
     }
-    void settle() {
+    // Counts are taken before `act`: a read on the worker may come back while the clock moves.
+    void settleAfter(const std::function<void()>& act) {
         const std::size_t runs = sim.processes.runs().size();
         const int seen = checks;
+        act();
         ASSERT_TRUE(loop.runUntil([&] { return results.size() > answered || sim.processes.runs().size() > runs || checks > seen; }));
         loop.runUntilIdle();
         answered = results.size();
     }
-    // One confirmation interval, and the read that follows it.
-    void nextCheck() {
-        loop.advance(MessagesService::confirmationInterval);
-        settle();
+    void advanceAndSettle(double seconds) {
+        settleAfter([&] { loop.advance(seconds); });
     }
+    // One confirmation interval, and the read that follows it.
+    void nextCheck() { advanceAndSettle(MessagesService::confirmationInterval); }
     std::optional<Kind> error() const {
         if (results.empty() || results.back().ok()) return std::nullopt;
         return results.back().error().kind;
@@ -313,8 +316,7 @@ TEST_F(MessagesReplyServiceTest, AReplyLaunchesMessagesInTheBackgroundRunsTheScr
     EXPECT_TRUE(service.isReplyInFlight());
 
     record(reply, false);  // recorded, not yet sent
-    loop.advance(0.5);
-    settle();
+    advanceAndSettle(0.5);
     EXPECT_EQ(results.size(), 1u);
     db->execute("UPDATE message SET is_delivered = 1");
     nextCheck();
@@ -341,8 +343,7 @@ TEST_F(MessagesReplyServiceTest, ScriptErrorsEndTheSendAndAFailedRowGivesSendFai
     answer("Bounced", 0, {}, 0.5);
     start("Bounced");
     record("Bounced", true, 4);
-    loop.advance(0.5);
-    settle();
+    advanceAndSettle(0.5);
     EXPECT_EQ(error(), Kind::sendFailed);
 }
 
@@ -356,8 +357,7 @@ TEST_F(MessagesReplyServiceTest, AScriptThatOutlivesItsWaitIsTerminatedThenKille
     loop.runUntilIdle();
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(sim.processes.signals().empty());  // ignored the termination: still running
-    loop.advance(MessagesService::replyScriptGrace);
-    settle();
+    advanceAndSettle(MessagesService::replyScriptGrace);
     using Sent = platform::sim::SimProcessRunner::SentSignal;
     EXPECT_EQ(sim.processes.signals(), (std::vector<Sent> { { 0, SIGTERM, began + 12 }, { 0, SIGKILL, began + 13 } }));
     EXPECT_EQ(checks, 1);
