@@ -24,6 +24,7 @@
 #include "Platform/Desktop/DesktopScreenCapture.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/DesktopSounds.hpp"
+#include "Platform/Desktop/QtPasses.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/LinuxCalendarStore.hpp"
@@ -164,6 +165,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The widgets application, for the file dialog that stands in when no chooser portal answers.
     m_app = std::make_unique<QApplication>(argc, argv);
+    openQtPasses();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_loop = std::make_unique<QtRunLoop>();
     m_shaper = std::make_unique<QtTextShaper>();
@@ -179,6 +181,8 @@ DesktopApplication::~DesktopApplication() {
     m_services = {};
     m_shaper.reset();
     m_loop.reset();
+    // Queues that outlive us (a store held to the end) answer nothing from Qt from here on.
+    closeQtPasses();
     m_app.reset();
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtPasses.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -43,6 +44,8 @@ Bitmap bitmapOf(const QImage& image) {
 
 std::optional<Bitmap> DesktopImageCodec::decode(const Bytes& data) const {
     if (data.empty()) return std::nullopt;
+    const QtPass pass;
+    if (!pass) return std::nullopt;
     Reading r(data);
     r.reader.setAutoTransform(false);
     QImage image;
@@ -52,6 +55,8 @@ std::optional<Bitmap> DesktopImageCodec::decode(const Bytes& data) const {
 
 std::optional<PixelSize> DesktopImageCodec::pixelSize(const Bytes& data) const {
     if (data.empty()) return std::nullopt;
+    const QtPass pass;
+    if (!pass) return std::nullopt;
     Reading r(data);
     if (!r.reader.canRead()) return std::nullopt;
     const QSize size = r.reader.size();
@@ -61,6 +66,8 @@ std::optional<PixelSize> DesktopImageCodec::pixelSize(const Bytes& data) const {
 
 std::optional<Bitmap> DesktopImageCodec::thumbnail(const Bytes& data, int maxPixelSize, std::size_t allocationLimitBytes) const {
     if (data.empty() || maxPixelSize <= 0) return std::nullopt;
+    const QtPass pass;
+    if (!pass) return std::nullopt;
     Reading r(data, allocationLimitBytes);
     r.reader.setAutoTransform(true);
     const QSize size = r.reader.size();
@@ -82,6 +89,8 @@ std::unique_ptr<OffscreenCanvas> DesktopImageCodec::makeCanvas(Size size, double
 
 std::optional<Bytes> DesktopImageCodec::encodePng(const Bitmap& image) const {
     if (image.isNull()) return std::nullopt;
+    const QtPass pass;
+    if (!pass) return std::nullopt;
     const QImage source(image.pixels(), image.width(), image.height(), qsizetype(image.width()) * 4, QImage::Format_RGBA8888);
     QBuffer buffer;
     if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
@@ -93,6 +102,8 @@ std::optional<Bytes> DesktopImageCodec::encodePng(const Bitmap& image) const {
 
 std::optional<Bytes> DesktopImageCodec::drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const {
     if (!(mediaBox.width > 0 && mediaBox.height > 0)) return std::nullopt;
+    const QtPass pass;
+    if (!pass) return std::nullopt;
     QBuffer buffer;
     if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
     {

@@ -21,6 +21,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/TypeIdentifier.hpp"
 #include "Foundation/Url.hpp"
+#include "Platform/Desktop/QtPasses.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Images.hpp"
 
@@ -60,6 +61,8 @@ bool isPDF(const fs::path& file) {
 std::optional<Bitmap> firstPage(const fs::path& file, Box box) {
     const auto read = DesktopThumbnails::readRegularFile(file, pictureByteLimit, false);
     if (!read || read->size > pictureByteLimit) return std::nullopt;
+    const QtPass pass;
+    if (!pass) return std::nullopt;
     auto document = Poppler::Document::loadFromData(QByteArray(reinterpret_cast<const char*>(read->bytes.data()), qsizetype(read->bytes.size())));
     if (!document || document->isLocked() || document->numPages() < 1) return std::nullopt;
     document->setRenderHint(Poppler::Document::Antialiasing, true);
@@ -120,6 +123,8 @@ std::optional<Bitmap> DesktopThumbnails::cachedThumbnail(const fs::path& file) {
             file->bytes.size() != file->size)
             continue;
         const auto* bytes = &file->bytes;
+        const QtPass pass;
+        if (!pass) return std::nullopt;
         QImage image;
         if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()), "PNG") || image.isNull()) continue;
         if (image.text("Thumb::URI").toStdString() != uri) continue;

@@ -23,6 +23,7 @@
 #include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Platform/Desktop/IconTheme.hpp"
 #include "Platform/Desktop/DBusRead.hpp"
+#include "Platform/Desktop/QtPasses.hpp"
 #include "Platform/Desktop/X11.hpp"
 #include "Platform/Desktop/XdgFolders.hpp"
 
@@ -884,6 +885,8 @@ std::string DesktopWorkspace::applicationDisplayName(const fs::path& bundleURL) 
 }
 
 ImageData fileTypeIcon(const fs::path& file, IconTheme& theme) {
+    const QtPass pass;
+    if (!pass) return {};
     static const QMimeDatabase database;
     std::error_code ec;
     const QMimeType type = fs::is_directory(file, ec) ? database.mimeTypeForName("inode/directory")

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/Desktop/QtPasses.hpp"
 #include "Platform/Desktop/XSettings.hpp"
 #include "Platform/Desktop/XdgFolders.hpp"
 
@@ -255,6 +256,8 @@ std::optional<fs::path> IconTheme::lookup(const std::string& name, int size) {
 std::optional<ImageData> IconTheme::loadFile(const fs::path& file, int size) {
     auto data = readSmallFile(file);
     if (!data || data->empty()) return std::nullopt;
+    const QtPass pass;
+    if (!pass) return std::nullopt;
     const QByteArray bytes(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
     if (file.extension() == ".svg") {
         QSvgRenderer renderer(bytes);

@@ -3,11 +3,14 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "Foundation/FileSystem.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Desktop/DesktopThumbnails.hpp"
+#include "Platform/Desktop/QtPasses.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
@@ -42,6 +45,36 @@ TEST_F(DesktopImageCodecTest, APngDecodesWithStraightAlpha) {
     EXPECT_NEAR(half.alpha, 128 / 255.0, 0.01);
     EXPECT_NEAR(decoded->pixel(2, 1).blue, 1, 0.01);
     EXPECT_EQ(decoded->pixel(0, 0).alpha, 0);
+}
+
+// A store's queue still decoding as the application goes: closing waits for it, and later decodes answer
+// nothing instead of reaching a Qt that is being destroyed.
+TEST_F(DesktopImageCodecTest, ClosedPassesWaitForThoseOutAndDecodeNothingUntilOpenedAgain) {
+    QImage image(2, 2, QImage::Format_RGBA8888);
+    image.fill(Qt::red);
+    const Bytes png = encoded(image, "PNG");
+    std::atomic<bool> closed { false };
+    std::thread closer;
+    {
+        const QtPass outer;
+        ASSERT_TRUE(outer);
+        closer = std::thread([&] {
+            closeQtPasses();
+            closed = true;
+        });
+        // A pass inside a held one (a lookup that reads a file) is given without a second lock.
+        const QtPass inner;
+        EXPECT_TRUE(inner);
+        EXPECT_TRUE(codec.decode(png));
+        EXPECT_FALSE(closed) << "closing returned while a pass was out";
+    }
+    closer.join();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(QtPass());
+    EXPECT_FALSE(codec.decode(png));
+    EXPECT_FALSE(codec.encodePng(Bitmap(1, 1, { 0, 0, 0, 255 })));
+    openQtPasses();
+    EXPECT_TRUE(codec.decode(png));
 }
 
 TEST_F(DesktopImageCodecTest, OtherFormatsTheReadersKnowDecodeToo) {

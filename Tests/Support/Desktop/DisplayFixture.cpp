@@ -13,11 +13,22 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "Platform/Desktop/QtPasses.hpp"
+
 namespace tarnwick::test {
 
 namespace {
 
 pid_t xvfbPid = 0;
+
+// Queues held by the app's stores to the end may still be decoding when the process exits, and exit
+// destroys Qt's process-wide state: the passes close once the last test is done, before exit begins.
+class QtPassesCloseAfterTheLastTest : public testing::Environment {
+    void TearDown() override { platform::desktop::closeQtPasses(); }
+};
+[[maybe_unused]] testing::Environment* const closingQtPasses = testing::AddGlobalTestEnvironment(new QtPassesCloseAfterTheLastTest);
 
 void stopXvfb() {
     if (xvfbPid <= 0) return;
