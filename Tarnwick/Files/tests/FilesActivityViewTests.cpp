@@ -111,7 +111,8 @@ protected:
         for (const auto& n : names)
             urls.push_back(n.back() == '/' ? s.folder("Desk/" + n.substr(0, n.size() - 1)) : s.file("Desk/" + n, n));
         auto adding = store->addFiles(urls);
-        EXPECT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 30));
+        // A thousand real files take long on a loaded machine under the sanitizers.
+        EXPECT_TRUE(loop.runUntil([&] { return adding.isFinished(); }, 120));
         return store->entries.get();
     }
     void tray(int count) {

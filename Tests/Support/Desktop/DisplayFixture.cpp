@@ -56,7 +56,8 @@ std::string startXvfb() {
     std::string number;
     pollfd p { fds[0], POLLIN, 0 };
     char c = 0;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    // A loaded machine may take long: the server tries each display number that is taken before a free one.
+    while (poll(&p, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
     close(fds[0]);
     if (number.empty()) throw std::runtime_error("Xvfb did not start");
     return ":" + number;
