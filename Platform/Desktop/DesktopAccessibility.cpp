@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,6 +22,7 @@ struct DesktopAXElement final : AccessibilityElement {
     Kind kind { Kind::application };
     std::int32_t processIdentifier { 0 };
     unsigned long window { 0 };
+    mutable std::atomic<double> messagingTimeout { 6 };  // the menu bar's reads
 };
 
 const DesktopAXElement* desktopElement(const AccessibilityElementRef& e) { return dynamic_cast<const DesktopAXElement*>(e.get()); }
@@ -146,7 +148,8 @@ struct DesktopAccessibility::Connection {
     void close(Window w) { clientMessage(w, "_NET_CLOSE_WINDOW", { CurrentTime, 2, 0, 0, 0 }); }
 };
 
-DesktopAccessibility::DesktopAccessibility(std::string displayName) : m_connection(std::make_unique<Connection>()) {
+DesktopAccessibility::DesktopAccessibility(std::string displayName, std::function<std::optional<std::string>()> accessibilityBusAddress)
+    : m_connection(std::make_unique<Connection>()), m_menus(std::move(accessibilityBusAddress)) {
     m_connection->name = std::move(displayName);
 }
 
@@ -157,13 +160,19 @@ AccessibilityElementRef DesktopAccessibility::applicationElement(std::int32_t pi
     return makeDesktopElement(DesktopAXElement::Kind::application, pid, 0);
 }
 
-void DesktopAccessibility::setMessagingTimeout(const AccessibilityElementRef&, double) {
-    // The window manager's properties answer at once; no application is asked.
+void DesktopAccessibility::setMessagingTimeout(const AccessibilityElementRef& element, double seconds) {
+    // The window manager's properties answer at once; only menus ask the application.
+    if (AtspiMenuReader::owns(element)) m_menus.setMessagingTimeout(element, seconds);
+    else if (const auto* e = desktopElement(element); e && e->kind == DesktopAXElement::Kind::application)
+        e->messagingTimeout = seconds;
 }
 
 AccessibilityValue DesktopAccessibility::attributeValue(const AccessibilityElementRef& element, const std::string& attribute) {
+    if (AtspiMenuReader::owns(element)) return m_menus.attributeValue(element, attribute);
     const auto* e = desktopElement(element);
     if (!e) return AccessibilityValue::failed(AXError::illegalArgument);
+    if (e->kind == DesktopAXElement::Kind::application && attribute == "AXMenuBar")
+        return m_menus.menuBar(e->processIdentifier, e->messagingTimeout);
     std::lock_guard lock(m_lock);
     Connection& c = *m_connection;
     if (!c.open()) return AccessibilityValue::failed(AXError::cannotComplete);
@@ -207,15 +216,17 @@ AccessibilityValue DesktopAccessibility::attributeValue(const AccessibilityEleme
 }
 
 std::optional<std::vector<std::string>> DesktopAccessibility::attributeNames(const AccessibilityElementRef& element) {
+    if (AtspiMenuReader::owns(element)) return m_menus.attributeNames(element);
     const auto* e = desktopElement(element);
     if (!e) return std::nullopt;
     using K = DesktopAXElement::Kind;
-    if (e->kind == K::application) return std::vector<std::string> { "AXRole", "AXWindows", "AXMainWindow", "AXFocusedWindow" };
+    if (e->kind == K::application) return std::vector<std::string> { "AXRole", "AXWindows", "AXMainWindow", "AXFocusedWindow", "AXMenuBar" };
     if (e->kind == K::closeButton) return std::vector<std::string> { "AXRole", "AXEnabled" };
     return std::vector<std::string> { "AXRole", "AXSubrole", "AXPosition", "AXSize", "AXTitle", "AXMinimized", "AXMain", "AXCloseButton" };
 }
 
 AccessibilityValue DesktopAccessibility::attributeValueCount(const AccessibilityElementRef& element, const std::string& attribute) {
+    if (AtspiMenuReader::owns(element)) return m_menus.attributeValueCount(element, attribute);
     const auto all = attributeValue(element, attribute);
     if (const auto* list = all.elements()) return { double(list->size()) };
     return all.isNothing() ? all : AccessibilityValue::failed(AXError::illegalArgument);
@@ -223,6 +234,7 @@ AccessibilityValue DesktopAccessibility::attributeValueCount(const Accessibility
 
 AccessibilityValue DesktopAccessibility::attributeValues(const AccessibilityElementRef& element, const std::string& attribute, long index,
                                                          long maximum) {
+    if (AtspiMenuReader::owns(element)) return m_menus.attributeValues(element, attribute, index, maximum);
     const auto all = attributeValue(element, attribute);
     const auto* list = all.elements();
     if (!list) return all.isNothing() ? all : AccessibilityValue::failed(AXError::illegalArgument);
@@ -233,6 +245,7 @@ AccessibilityValue DesktopAccessibility::attributeValues(const AccessibilityElem
 
 std::int32_t DesktopAccessibility::setAttributeValue(const AccessibilityElementRef& element, const std::string& attribute,
                                                      const AccessibilityValue& value) {
+    if (AtspiMenuReader::owns(element)) return AXError::attributeUnsupported;
     const auto* e = desktopElement(element);
     if (!e) return AXError::illegalArgument;
     std::lock_guard lock(m_lock);
@@ -258,6 +271,7 @@ std::int32_t DesktopAccessibility::setAttributeValue(const AccessibilityElementR
 }
 
 std::int32_t DesktopAccessibility::performAction(const AccessibilityElementRef& element, const std::string& action) {
+    if (AtspiMenuReader::owns(element)) return m_menus.performAction(element, action);
     const auto* e = desktopElement(element);
     if (!e) return AXError::illegalArgument;
     std::lock_guard lock(m_lock);
@@ -278,6 +292,7 @@ std::int32_t DesktopAccessibility::performAction(const AccessibilityElementRef& 
 }
 
 std::optional<std::vector<std::string>> DesktopAccessibility::actionNames(const AccessibilityElementRef& element) {
+    if (AtspiMenuReader::owns(element)) return m_menus.actionNames(element);
     const auto* e = desktopElement(element);
     if (!e) return std::nullopt;
     using K = DesktopAXElement::Kind;
@@ -287,6 +302,7 @@ std::optional<std::vector<std::string>> DesktopAccessibility::actionNames(const 
 }
 
 bool DesktopAccessibility::isEqual(const AccessibilityElementRef& a, const AccessibilityElementRef& b) {
+    if (AtspiMenuReader::owns(a) || AtspiMenuReader::owns(b)) return m_menus.isEqual(a, b);
     const auto *x = desktopElement(a), *y = desktopElement(b);
     if (!x || !y) return a == b;
     return x->kind == y->kind && x->processIdentifier == y->processIdentifier && x->window == y->window;
@@ -296,6 +312,13 @@ std::optional<AccessibilityValue> DesktopAccessibility::windowNumber(const Acces
     const auto* e = desktopElement(element);
     if (!e || e->kind != DesktopAXElement::Kind::window) return AccessibilityValue::failed(AXError::illegalArgument);
     return AccessibilityValue { double(e->window) };
+}
+
+std::optional<std::int32_t> DesktopAccessibility::processIdentifier(const AccessibilityElementRef& element) {
+    if (AtspiMenuReader::owns(element)) return m_menus.processIdentifier(element);
+    const auto* e = desktopElement(element);
+    if (!e) return std::nullopt;
+    return e->processIdentifier;
 }
 
 }

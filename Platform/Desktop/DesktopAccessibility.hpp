@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/Accessibility.hpp"
+#include "Platform/Desktop/AtspiMenuReader.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -11,12 +12,13 @@ namespace tarnwick::platform::desktop {
 // managed clients whose _NET_WM_PID is its process. A window reads its title, frame (the window manager's
 // frame included, global top-left points), minimised state (hidden) and kind (a normal window, a dialog, or
 // a kind of its own); raising and un-minimising ask the window manager to activate it, as a pager does, and
-// its close button asks it to close. Menus are not read here: no application has a menu bar. Reads use an
-// X connection of their own, opened on first use by whichever reading thread comes first.
+// its close button asks it to close. An application's menu bar is the one it publishes on the accessibility
+// bus (AtspiMenuReader); one that publishes none has no menu bar. Reads use an X connection of their own,
+// opened on first use by whichever reading thread comes first.
 class DesktopAccessibility final : public Accessibility {
 public:
     // `displayName` empty: the one in DISPLAY.
-    explicit DesktopAccessibility(std::string displayName = {});
+    explicit DesktopAccessibility(std::string displayName = {}, std::function<std::optional<std::string>()> accessibilityBusAddress = {});
     ~DesktopAccessibility() override;
 
     AccessibilityElementRef applicationElement(std::int32_t processIdentifier) override;
@@ -32,12 +34,14 @@ public:
     std::optional<std::vector<std::string>> actionNames(const AccessibilityElementRef& element) override;
     bool isEqual(const AccessibilityElementRef& a, const AccessibilityElementRef& b) override;
     std::optional<AccessibilityValue> windowNumber(const AccessibilityElementRef& element) override;
+    std::optional<std::int32_t> processIdentifier(const AccessibilityElementRef& element) override;
 
     struct Connection;
 
 private:
     std::mutex m_lock;  // the connection is used by one reading thread at a time
     std::unique_ptr<Connection> m_connection;
+    AtspiMenuReader m_menus;
 };
 
 }

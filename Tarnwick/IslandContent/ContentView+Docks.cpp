@@ -16,6 +16,7 @@
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Pages/ActionNavigationDock.hpp"
 #include "Tarnwick/Pages/PageNavigationDock.hpp"
+#include "Tarnwick/Island/DetachedIslandDockSurface.hpp"
 #include "Tarnwick/Presentation/AdaptiveIslandOpacitySurface.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/SettingsNavigationDock.hpp"
@@ -137,10 +138,15 @@ ui::View ContentView::dockLayers(bool reduceMotion) const {
                      }).animation(c, filesShown);
     const IslandSurfaceSettings settings = effectiveSurfaceSettings();
     AdaptiveIslandOpacity* adaptive = settings.adaptiveOpacityEnabled && showsOpenPanel() ? &presentation->adaptiveOpacity : nullptr;
+    DockSurfaceAdaptiveOpacityKey::Value surfaces;
+    if (adaptive)
+        surfaces = [adaptive](double baseline, bool isEnabled, std::function<ui::View(double)> content) {
+            return ui::View(AdaptiveIslandOpacitySurface { *adaptive, baseline, isEnabled, std::move(content) });
+        };
     return ui::ZStack(ui::Alignment::topLeading, {
-                                                     first.environment<AdaptiveIslandOpacityKey>(adaptive),
-                                                     second.environment<AdaptiveIslandOpacityKey>(adaptive),
-                                                     third.environment<AdaptiveIslandOpacityKey>(adaptive),
+                                                     first.environment<AdaptiveIslandOpacityKey>(adaptive).environment<DockSurfaceAdaptiveOpacityKey>(surfaces),
+                                                     second.environment<AdaptiveIslandOpacityKey>(adaptive).environment<DockSurfaceAdaptiveOpacityKey>(surfaces),
+                                                     third.environment<AdaptiveIslandOpacityKey>(adaptive).environment<DockSurfaceAdaptiveOpacityKey>(surfaces),
                                                  });
 }
 

@@ -11,11 +11,12 @@ namespace tarnwick {
 class DetachedDockActivityState;
 class WindowShelfService;
 
-// The row of apps under a window-shelf pane: the launcher, then the apps whose windows the shelf can show,
-// the shown one marked. A click on another app shows its windows; the launcher leaves the shelf.
+// The row of apps under a window-shelf pane, drawn as the recent-apps dock: the launcher, then the apps
+// whose windows the shelf can show, the shown one marked. A click on another app shows its windows; the
+// launcher opens the apps. Nothing answers while a window action runs.
 struct WindowShelfDock {
     static constexpr double width = 360;
-    static constexpr double height = 84;
+    static constexpr double height = 96;
 
     DetachedDockActivityState* activityState { nullptr };
     std::shared_ptr<WindowShelfService> windowShelf;
@@ -30,6 +31,9 @@ struct WindowShelfDock {
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
+
+    enum class TapOutcome { ignored, openApps, select };
+    static TapOutcome tapOutcome(const Tile& tile, bool isActionInFlight);
 };
 
 }

@@ -39,17 +39,6 @@ ui::View WindowShelfView::body(const ui::Environment& env) const {
         .observe(*service);
 }
 
-ui::View WindowShelfMessageView::body(const ui::Environment& env) const {
-    const double f = env.get<IslandLayoutScaleKey>().factor;
-    const bool empty = service->selectedBundleIdentifier.get() && service->windows->empty() && !service->isActionInFlight();
-    if (!empty) return ui::View(ui::Color::clear).frame(ui::size(0, 0)).observe(*service);
-    return ui::Text("No open windows")
-        .font(ui::Font::system(11 * f, ui::Weight::medium))
-        .foregroundStyle(ui::primary.opacity(0.7))
-        .padding(ui::Edge::top, 10 * f)
-        .observe(*service);
-}
-
 ui::AnyTransition windowShelfFadeTransition(bool) { return ui::AnyTransition::opacity(); }
 
 }

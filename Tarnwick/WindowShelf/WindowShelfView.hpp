@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Tarnwick/PagesCore/Tile.hpp"
+#include "Tarnwick/WindowShelf/WindowShelfMessageView.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "UI/State.hpp"
 #include "UI/Transition.hpp"
@@ -32,17 +33,6 @@ struct WindowShelfView {
     std::function<void(std::optional<double>)> onFittedPaneWidthChange;
     std::function<void()> onDismiss;
     double topContentInset { 0 };  // unscaled
-
-    ui::View body(const ui::Environment& env) const;
-    TARNWICK_VIEW_MODIFIERS
-};
-
-// The shelf's status message: here, that the selected application lists no windows.
-struct WindowShelfMessageView {
-    std::vector<Tile> appTiles;
-    std::shared_ptr<WindowShelfService> service;
-    AppIconCache* iconCache { nullptr };
-    ui::State<bool> isShowingUnreadableApps { false };
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS

@@ -200,12 +200,17 @@ TEST_F(OpenIslandTest, InsetsKeepTheContentClearOfTheNotchAndTheLessonPanel) {
 }
 
 TEST_F(OpenIslandTest, TheLessonPanelAndTheShelfMessageShowOnlyWhileTheirStateHolds) {
+    const std::string note = "Couldn’t bring the window forward.";
     expand();
-    auto laid = laidOut({}, { 700, 400 });
+    // This view laid out, so that its shelf is the one drawn.
+    auto laid = std::make_unique<ui::testing::LaidOutView>(ui::View(v), ui::ProposedSize { 700, 400 }, ui::Environment {}, nullptr, &loop.main());
     loop.runUntilIdle();
     laid->root().update();
     EXPECT_FALSE(laid->find(testing::text("Done")));
-    EXPECT_FALSE(laid->find(testing::text("No open windows")));
+    shelf->message = std::optional<std::string>(note);
+    loop.runUntilIdle();
+    laid->root().update();
+    EXPECT_FALSE(laid->find(testing::text(note))) << "no shelf shown";
 
     startPractice();
     presentation->activeWindowShelfTile = appTile("com.example.notes", "Notes");
@@ -215,9 +220,16 @@ TEST_F(OpenIslandTest, TheLessonPanelAndTheShelfMessageShowOnlyWhileTheirStateHo
     loop.advance(0.5);
     laid->root().update();
     EXPECT_GT(laid->get(testing::text("Done")).opacity(), 0.9) << "drawn once it has faded in";
-    const Rect strip = laid->frameOf(testing::text("Done"));
-    EXPECT_GT(strip.minY(), laid->frameOf(testing::text("No open windows")).maxY()) << "at the bottom";
-    EXPECT_TRUE(laid->find(testing::text("No open windows"))) << "the shelf lists none for an app without windows";
+    // Set once the shelf's load has settled: a load clears the message.
+    shelf->message = std::optional<std::string>(note);
+    loop.runUntilIdle();
+    laid->root().update();
+    ASSERT_TRUE(laid->find(testing::text(note))) << "the shelf’s message while its pane shows";
+    EXPECT_GT(laid->frameOf(testing::text("Done")).minY(), laid->frameOf(testing::text(note)).maxY()) << "the strip at the bottom";
+    shelf->message = std::optional<std::string>();
+    loop.runUntilIdle();
+    laid->root().update();
+    EXPECT_FALSE(laid->find(testing::text(note))) << "gone with the service's message";
 }
 
 TEST_F(OpenIslandTest, EndingArrangingOrLeavingThePageEndsTheSectionDrag) {

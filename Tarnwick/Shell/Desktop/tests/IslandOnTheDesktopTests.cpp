@@ -403,14 +403,14 @@ TEST_F(IslandOnTheDesktopTest, DwellingAtTheIslandsEdgeRevealsThePageDockAndACli
     EXPECT_EQ(p->islandSize(), p->geometry->expandedSize) << "laid out at the expanded size";
     ASSERT_TRUE(waitFor([&] { return panel->frame() == IslandController::shared().panelTargetEnvelopes().at(id); }, 20));
     // The dock fades in beside the island, where its placement puts it in the panel: its middle is drawn
-    // once the entrance has run, and the grey just left of it stays clear.
+    // once the entrance has run, and the grey left of it, beyond the reach of its soft shadow, stays clear.
     const auto& sp = *std::find_if(IslandController::shared().screenPanels().begin(), IslandController::shared().screenPanels().end(),
                                    [&](const auto& s) { return s.presentation.get() == p; });
     const ContentView content(std::shared_ptr<IslandViewModel>(std::shared_ptr<void>(), &IslandController::shared().model()), sp.presentation);
     const auto place = content.pageNavigationDockPlacement(panel->frame().width());
     const double f = p->effectiveScale();
     const Point middle { (place.origin.x + PageNavigationDock::width / 2) * f, (place.origin.y + place.height / 2) * f };
-    const Point left { place.origin.x * f - 6, middle.y };
+    const Point left { place.origin.x * f - 36 * f, middle.y };
     ASSERT_GT(left.x, 0) << "the dock lies inside the panel";
     EXPECT_TRUE(waitFor([&] { return drawsAt(drawnPanel(*panel), middle); }, 20)) << "the dock is drawn at its place";
     EXPECT_FALSE(drawsAt(drawnPanel(*panel), left)) << "and not wider than its place";
