@@ -1,5 +1,6 @@
 #include "Platform/Desktop/QtPasses.hpp"
 
+#include <mutex>
 #include <shared_mutex>
 
 namespace tarnwick::platform::desktop {
