@@ -113,7 +113,7 @@ void SettingsUtilitiesButton::perform(PendingAction action, IslandViewModel& mod
     }
 }
 
-ui::View SettingsUtilitiesButton::body(const ui::Environment& env) const {
+ui::View SettingsUtilitiesButton::popoverContent(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const auto showing = isShowing.binding();
     const auto pending = pendingAction.binding();
@@ -250,7 +250,16 @@ ui::View SettingsUtilitiesButton::body(const ui::Environment& env) const {
         if (updates) content = content.observe(updates->updatesObservable());
     }
     content = content.frame(ui::width(scaled(286, f)));
+    return content;
+}
 
+ui::View SettingsUtilitiesButton::body(const ui::Environment& env) const {
+    const double f = env.get<IslandLayoutScaleKey>().factor;
+    const auto showing = isShowing.binding();
+    const auto pending = pendingAction.binding();
+    std::weak_ptr<IslandPresentation> weakPresentation = presentation;
+    std::weak_ptr<IslandViewModel> weakModel = model;
+    const ui::View content = popoverContent(env);
     // The header keeps the island open and holds previews back while the popover shows.
     const auto syncHeader = [weakPresentation, weakModel](bool shown) {
         auto p = weakPresentation.lock();

@@ -46,6 +46,8 @@ struct SettingsUtilitiesButton {
     static void returnRemovedPagesToDefault(const IslandViewModel& model,
                                             const std::vector<std::shared_ptr<IslandPresentation>>& presentations);
 
+    // The popover: the menu, or the confirmation of the pending action.
+    ui::View popoverContent(const ui::Environment& env) const;
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 };
