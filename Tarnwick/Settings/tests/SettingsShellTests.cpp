@@ -144,6 +144,7 @@ TEST_F(SettingsShell, AClickSelectsOnReleaseAndADragReordersWithoutSelecting) {
     view->drag({ from.x, from.y + 40 });
     EXPECT_TRUE(presentation->settingsNavigationDock.isReordering);
     EXPECT_EQ(presentation->settingsNavigationDock.width.get(), SettingsNavigationDockState::expandedWidth);
+    loop.advance(0.1);  // the move's spring under way
     view->drag({ from.x, from.y + 80 });
     view->up({ from.x, from.y + 80 });
     EXPECT_EQ(order(), (std::vector { S::behavior, S::shortcuts, S::communications, S::general }));
