@@ -6,6 +6,7 @@
 #include "Tarnwick/Communication/ContactNameResolver.hpp"
 #include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/SystemServices/LowPowerHelper.hpp"
+#include "Tarnwick/SettingsCore/SettingsShellHooks.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 
 using namespace tarnwick;
@@ -25,9 +26,11 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         TarnwickApp app(desktop.loop(), [&] { desktop.loop().stop(); });
+        SettingsShellHooks::requestTermination = [&] { desktop.loop().stop(); };
         status = desktop.run();
         app.applicationWillTerminate();
     }
+    SettingsShellHooks::requestTermination = nullptr;
     setIslandTextShaper(nullptr);
     return status;
 }

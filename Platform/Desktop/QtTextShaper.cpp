@@ -1,6 +1,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QImage>
@@ -101,6 +102,10 @@ QFont QtTextShaper::qfont(const Font& font) { return cached(font).font; }
 FontMetrics QtTextShaper::metrics(const Font& font) const {
     const QFontMetricsF& m = cached(font).metrics;
     return { m.ascent(), m.descent(), m.leading() };
+}
+
+std::string QtTextShaper::fontName(const Font& font) const {
+    return QFontInfo(cached(font).font).family().toStdString();
 }
 
 double QtTextShaper::naturalAdvance(std::string_view text, const Font& font) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "Platform/FontNaming.hpp"
 #include "Platform/TextShaper.hpp"
 
 class QFont;
@@ -11,13 +12,15 @@ namespace tarnwick::platform::desktop {
 // Measures with Qt's fonts: Inter as the system font (DejaVu Sans Mono for the monospaced design).
 // Qt 6.4 cannot turn on tabular figures, so monospaced digits are drawn in cells as wide as the widest
 // digit; QPainterCanvas draws them the same way. Needs a QGuiApplication.
-class QtTextShaper final : public TextShaper {
+class QtTextShaper final : public TextShaper, public FontNaming {
 public:
     QtTextShaper();
     ~QtTextShaper() override;
 
     FontMetrics metrics(const Font& font) const override;
     double advance(std::string_view text, const Font& font) const override;
+    // The family Qt resolved the font to.
+    std::string fontName(const Font& font) const override;
 
     // Makes a QGuiApplication when there is none (offscreen unless QT_QPA_PLATFORM says otherwise), for
     // tests and tools that draw without the app.

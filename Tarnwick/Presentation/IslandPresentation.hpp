@@ -282,7 +282,6 @@ private:
     // What this presentation asks of the view model beyond the members it has today.
     void refreshGlanceServices(bool weatherOnly);
     void markNotificationsSeen();
-    SettingsSection firstSettingsSection() const;
     void refreshXcodeContext();
     void expandCommunicationInModel();
     Publisher<IslandPracticeSignal> practiceEvents() const;
@@ -295,6 +294,9 @@ private:
     std::shared_ptr<IslandPresentation*> m_self;
 
 public:
+    // The first section of the user's tab order for the connected displays; the settings pane shows it
+    // when no section is open.
+    SettingsSection firstSettingsSection() const;
     // The header's lanes dim while the lesson's current step spotlights the island.
     bool lessonDimsHeaderLanes() const { return isNavigationLessonStepHighlighted(); }
 };

@@ -59,6 +59,18 @@ void AppUpdater::createControllerIfConfigured(const InfoDictionary& info) {
     controller = updates->makeStandardController(configuration, weak_from_this());
 }
 
+SettingsUpdates::State AppUpdater::updatesState() const {
+    using K = SettingsUpdates::Kind;
+    switch (status->kind) {
+    case Status::Kind::idle: return { K::idle, {} };
+    case Status::Kind::checking: return { K::checking, {} };
+    case Status::Kind::upToDate: return { K::upToDate, {} };
+    case Status::Kind::available: return { K::available, status->version };
+    case Status::Kind::failed: return { K::failed, {} };
+    }
+    return {};
+}
+
 void AppUpdater::checkForUpdates() {
     if (!controller) return;
     const auto updater = controller->updater();

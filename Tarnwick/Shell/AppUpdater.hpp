@@ -7,6 +7,7 @@
 #include "Foundation/PlistValue.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Platform/SoftwareUpdater.hpp"
+#include "Tarnwick/SettingsCore/SettingsShellHooks.hpp"
 
 namespace tarnwick {
 
@@ -15,6 +16,7 @@ namespace tarnwick {
 // the outcome of the last check. It starts no checks of its own. Main thread only.
 class AppUpdater final : public ObservableObject,
                          public platform::SoftwareUpdaterDelegate,
+                         public SettingsUpdates,
                          public std::enable_shared_from_this<AppUpdater> {
 public:
     static constexpr const char* feedURLKey = "SUFeedURL";
@@ -52,6 +54,16 @@ public:
     // The launch's last step: the controller, when configured and not made yet.
     void createControllerIfConfigured(const InfoDictionary& info = bundleInfo());
     void checkForUpdates();
+
+    // What the settings' update item reads.
+    ObservableObject& updatesObservable() override { return *this; }
+    SettingsUpdates::State updatesState() const override;
+    bool hasUpdateController() const override { return controller != nullptr; }
+    void checkForUpdatesQuietly() override { checkForUpdates(); }
+    void installOfferedUpdate() override {
+        if (controller) controller->checkForUpdates();
+    }
+    std::string installedVersion() const override { return currentVersion(); }
 
     void didFindValidUpdate(const platform::UpdateItem& item) override;
     void updaterDidNotFindUpdate() override;

@@ -102,6 +102,7 @@ void TarnwickApp::launchServices() {
     }
     // Last: the updater's controller, when the bundle names a secure feed and a key.
     AppUpdater::shared().createControllerIfConfigured();
+    SettingsShellHooks::updates = &AppUpdater::shared();
 }
 
 std::vector<AppCommand> TarnwickApp::commands() {

@@ -70,7 +70,7 @@ TEST_F(Settings, EachSettingLoadsWithItsClampsFallbacksAndOlderKeys) {
               EXPECT_EQ(m.appearancePreference.get(), Model::AppearancePreference::system);
               EXPECT_EQ(m.actionIconStyle.get(), ActionIconStyle::current);
               EXPECT_EQ(m.enabledXcodeMenuActions.get(), Model::allXcodeMenuActions());
-              EXPECT_TRUE(m.settingsTabOrder->sections.empty());
+              EXPECT_EQ(m.settingsTabOrder->sections, defaultSettingsTabOrder());
               EXPECT_FALSE(m.messagesIntegrationEnabled.get());
               EXPECT_TRUE(m.accessoryCardsEnabled.get());
               EXPECT_TRUE(m.notificationIntegrationEnabled.get());
@@ -207,11 +207,13 @@ TEST_F(Settings, EachSettingLoadsWithItsClampsFallbacksAndOlderKeys) {
           } },
         { "Xcode actions: none known gives all", { { "tarnwick.xcodeMenuActions.v1", names({ "zap" }) } },
           [](const Model& m) { EXPECT_EQ(m.enabledXcodeMenuActions.get(), Model::allXcodeMenuActions()); } },
-        { "settings tabs: unknown and repeated names skipped",
-          { { "tarnwick.settingsTabOrder.v1", names({ "shortcuts", "bogus", "shortcuts", "general" }) } },
+        { "settings tabs: unknown, repeated and layout names skipped, the rest in default order",
+          { { "tarnwick.settingsTabOrder.v1", names({ "shortcuts", "bogus", "layout", "shortcuts", "general" }) } },
           [](const Model& m) {
               EXPECT_EQ(m.settingsTabOrder->sections,
-                        (std::vector { SettingsSection::shortcuts, SettingsSection::general }));
+                        (std::vector { SettingsSection::shortcuts, SettingsSection::general, SettingsSection::behavior,
+                                       SettingsSection::communications, SettingsSection::displays,
+                                       SettingsSection::companion }));
           } },
         { "integration switches",
           { { "tarnwick.messagesIntegration.v1", "YES" }, { "tarnwick.accessoryCards.v1", false },
@@ -317,7 +319,7 @@ TEST_F(Settings, EveryAssignmentAgainstWhenChanged) {
           [](M& m) { m.homeDockStackRow = 3; }, 3 },
         { "tarnwick.homeRecentsStackRow.v1", false, [](M& m) { m.homeRecentsStackRow = 0; },
           [](M& m) { m.homeRecentsStackRow = -1; }, -1 },
-        { "tarnwick.settingsTabOrder.v1", false, [](M& m) { m.setSettingsTabOrder({}); },
+        { "tarnwick.settingsTabOrder.v1", false, [](M& m) { m.setSettingsTabOrder({ defaultSettingsTabOrder() }); },
           [](M& m) { m.setSettingsTabOrder({ { SettingsSection::general } }); }, names({ "general" }) },
         { "tarnwick.islandScale.v1", false, [](M& m) { m.islandScale = 1.05; }, [](M& m) { m.islandScale = 1.13; },
           1.15 },
