@@ -1,4 +1,5 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopNotificationRecorder.hpp"
 #include "Platform/Desktop/DesktopAccessibility.hpp"
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 #include "Platform/Desktop/DdcMonitors.hpp"
@@ -120,6 +121,8 @@ Services makeServices(QtRunLoop& loop) {
         s.userNotifications = std::make_shared<DesktopUserNotifications>(
             loop, self ? self->bundleIdentifier().value_or("") : "", self ? self->localizedName() : "Tarnwick");
     }
+    // Other applications' notifications, recorded off the session bus while the capture service runs.
+    NotificationDatabase::installed() = std::make_shared<DesktopNotificationRecorder>();
     s.imageCodec = std::make_shared<DesktopImageCodec>();
     // No application here is scripted: nothing compiles and no target runs.
     s.scriptRunner = std::make_shared<UnavailableScriptRunner>();

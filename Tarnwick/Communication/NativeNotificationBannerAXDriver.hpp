@@ -13,6 +13,7 @@
 #include "Platform/Panels.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerContent.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerStatus.hpp"
+#include "Tarnwick/Communication/NativeNotificationLiveIntake.hpp"
 
 namespace tarnwick {
 
@@ -143,6 +144,15 @@ std::optional<Rect> validFrame(const NativeNotificationBannerAXEnvironment& env,
                                std::optional<std::int32_t>& error, std::optional<Date> deadline);
 std::optional<Rect> validFrame(const NativeNotificationBannerAXEnvironment& env, const Element& element,
                                std::optional<Date> deadline);
+// The one ordinary banner on screen for the live observer, none, or why the screen cannot be read safely;
+// 0.45 s at most, every read without a deadline of its own.
+NativeNotificationLiveSnapshot liveSnapshot(const NativeNotificationBannerAXEnvironment& env, std::int32_t processIdentifier);
+using LiveContentResult = std::variant<NativeNotificationLiveBanner, NativeNotificationAXSnapshotFailure>;
+LiveContentResult readLiveContent(const NativeNotificationBannerAXEnvironment& env, const Element& banner, Date deadline,
+                                  int windows);
+inline constexpr double liveSnapshotDeadline = 0.45;
+inline constexpr std::size_t liveLabelLimit = 200;
+
 // The messaging timeout a read gets: the time left, between 0.001 s and 0.12 s; 0.12 s without a deadline.
 double clampedTimeout(const NativeNotificationBannerAXEnvironment& env, std::optional<Date> deadline);
 
