@@ -38,31 +38,23 @@ std::int32_t statusOf(GError* error) {
 
 }  // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(std::optional<std::string> busAddress) : m_address(std::move(busAddress)) {}
+SecretServiceKeychain::SecretServiceKeychain() = default;
 
 SecretServiceKeychain::~SecretServiceKeychain() = default;
 
+void SecretServiceKeychain::reconnectForTesting() {
+    secret_service_disconnect();
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        g_object_unref(bus);
+    }
+}
+
 namespace {
 
-// The service proxy on the chosen bus, or the error why there is none.
-SecretService* openService(const std::optional<std::string>& address, GError** error) {
-    if (!address) return secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address->c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, error);
-    if (!bus) return nullptr;
-    auto* service = static_cast<SecretService*>(g_initable_new(
-        SECRET_TYPE_SERVICE, nullptr, error, "g-flags", G_DBUS_PROXY_FLAGS_NONE, "g-interface-info", nullptr,
-        "g-name", "org.freedesktop.secrets", "g-connection", bus, "g-object-path", "/org/freedesktop/secrets",
-        "g-interface-name", "org.freedesktop.Secret.Service", nullptr));
-    g_object_unref(bus);
-    if (service && !secret_service_ensure_session_sync(service, nullptr, error)) {
-        g_object_unref(service);
-        return nullptr;
-    }
-    return service;
+// The service on the session bus, or the error why there is none.
+SecretService* openService(GError** error) {
+    return secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error);
 }
 
 }  // namespace
@@ -72,7 +64,7 @@ KeychainCopyResult SecretServiceKeychain::copyData(KeychainStore store, const st
     if (store == KeychainStore::fileBased) return { keychainStatus::itemNotFound, std::nullopt };
     std::lock_guard lock(m_mutex);
     GError* error = nullptr;
-    SecretService* proxy = openService(m_address, &error);
+    SecretService* proxy = openService(&error);
     if (!proxy) return { statusOf(error), std::nullopt };
     GHashTable* attributes = itemAttributes(service, account);
     SecretValue* value = secret_service_lookup_sync(proxy, vaultItemSchema(), attributes, nullptr, &error);
@@ -97,7 +89,7 @@ std::int32_t SecretServiceKeychain::store(const std::string& service, const std:
                                           const std::string& label) {
     std::lock_guard lock(m_mutex);
     GError* error = nullptr;
-    SecretService* proxy = openService(m_address, &error);
+    SecretService* proxy = openService(&error);
     if (!proxy) return statusOf(error);
     GHashTable* attributes = itemAttributes(service, account);
     SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(data.data()), static_cast<gssize>(data.size()),
@@ -130,7 +122,7 @@ std::int32_t SecretServiceKeychain::remove(KeychainStore store, const std::strin
     if (store == KeychainStore::fileBased) return keychainStatus::itemNotFound;
     std::lock_guard lock(m_mutex);
     GError* error = nullptr;
-    SecretService* proxy = openService(m_address, &error);
+    SecretService* proxy = openService(&error);
     if (!proxy) return statusOf(error);
     GHashTable* attributes = itemAttributes(service, account);
     const gboolean removed = secret_service_clear_sync(proxy, vaultItemSchema(), attributes, nullptr, &error);

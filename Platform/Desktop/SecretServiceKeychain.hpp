@@ -14,8 +14,8 @@ namespace tarnwick::platform {
 // the keyring is open, so what is kept here needs a seal of its own. Calls block; make them on a worker.
 class SecretServiceKeychain final : public Keychain {
 public:
-    // The session bus, or the bus at `address` (tests run their own).
-    explicit SecretServiceKeychain(std::optional<std::string> busAddress = std::nullopt);
+    // On the session bus.
+    SecretServiceKeychain();
     ~SecretServiceKeychain() override;
 
     KeychainCopyResult copyData(KeychainStore store, const std::string& service, const std::string& account) override;
@@ -29,6 +29,10 @@ public:
     bool canRequireUserPresence() const override { return false; }
     bool itemsReadableByOtherPrograms() const override { return true; }
 
+    // Forgets the service found so far and keeps the process running when the session bus closes: a test
+    // points DBUS_SESSION_BUS_ADDRESS at a private bus first, and that bus ends before the test program.
+    static void reconnectForTesting();
+
     static constexpr const char* noServiceMessage =
         "No keyring service is running, so the island can't keep its copy of your passwords.";
 
@@ -36,7 +40,6 @@ private:
     std::int32_t store(const std::string& service, const std::string& account, const Bytes& data,
                        const std::string& label);
     std::mutex m_mutex;
-    std::optional<std::string> m_address;
 };
 
 }

@@ -50,6 +50,8 @@ TEST(LinuxPamAuthentication, ChecksTheRightWrongAndEmptyPasswordsOfTheMatrixUser
     }
     env.push_back(std::string("LD_PRELOAD=") + kPamWrapper);
     env.push_back("PAM_WRAPPER=1");
+    // The sanitizers cannot run a library opened with deep binding (the wrapper reads this name).
+    env.push_back("UID_WRAPPER_DISABLE_DEEPBIND=1");
     env.push_back("PAM_WRAPPER_SERVICE_DIR=" + (dir / "services").string());
     env.push_back("TARNWICK_PAM_CHILD=1");
     // The sanitizer's link-order check refuses a preloaded library ahead of it; this child only.

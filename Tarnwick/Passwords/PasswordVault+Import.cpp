@@ -158,7 +158,7 @@ void PasswordVault::importCredentials(const std::optional<PlistValue>& value) {
     const auto revision = beginImport();
     if (!revision) return;
     if (!m_credentialImport) {
-        importFailed("This computer has no credential exchange with Passwords. Use Import… with an exported file.");
+        importFailed("This computer can't receive exports from Passwords.");
         return;
     }
     std::weak_ptr<bool> alive = m_alive;

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "Platform/Desktop/SecretServiceKeychain.hpp"
-#include "Tests/Support/Desktop/DBusFakes.hpp"
+#include <fstream>
 
 extern char** environ;
 
@@ -20,6 +20,49 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kService = "HV.Tarnwick.PasswordVault.test";
 constexpr const char* kAccount = "vault";
+
+// A session bus of the test's own that starts no service by itself: the installed keyring's activation
+// file would otherwise start one.
+class BusWithoutActivation {
+public:
+    BusWithoutActivation() {
+        char dirTemplate[] = "/tmp/tarnwick-bus-XXXXXX";
+        if (!::mkdtemp(dirTemplate)) return;
+        m_dir = dirTemplate;
+        std::ofstream(m_dir / "bus.conf")
+            << "<busconfig><type>session</type><listen>unix:dir=" << m_dir.string() << "</listen>"
+            << "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string config = "--config-file=" + (m_dir / "bus.conf").string();
+        const char* argv[] = { "dbus-daemon", config.c_str(), "--nofork", "--nopidfile", "--print-address=1", nullptr };
+        if (::posix_spawnp(&m_pid, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char c = 0;
+        while (m_pid && ::read(out[0], &c, 1) == 1 && c != '\n') m_address += c;
+        ::close(out[0]);
+    }
+    ~BusWithoutActivation() {
+        if (m_pid) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (!m_dir.empty()) fs::remove_all(m_dir);
+    }
+    const std::string& address() const { return m_address; }
+
+private:
+    pid_t m_pid { 0 };
+    fs::path m_dir;
+    std::string m_address;
+};
 
 // A keyring daemon of the test's own on a private bus, its keyring opened with a throwaway password.
 class PrivateKeyring {
@@ -66,6 +109,23 @@ private:
     fs::path m_dir;
 };
 
+// Points the session bus at the test's own for the test's lifetime.
+class SessionBusOfTest {
+public:
+    explicit SessionBusOfTest(const std::string& address) {
+        if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) m_saved = old;
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        SecretServiceKeychain::reconnectForTesting();
+    }
+    ~SessionBusOfTest() {
+        if (m_saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", m_saved->c_str(), 1);
+        else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
 // Waits (real time, generously) until the daemon answers.
 bool waitForService(SecretServiceKeychain& keychain) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -78,9 +138,10 @@ bool waitForService(SecretServiceKeychain& keychain) {
 }
 
 TEST(SecretServiceKeychain, WithoutAServiceEveryCallAnswersTheMissingStore) {
-    test::PrivateBus bus;
+    BusWithoutActivation bus;
     ASSERT_FALSE(bus.address().empty());
-    SecretServiceKeychain keychain(bus.address());
+    SessionBusOfTest session(bus.address());
+    SecretServiceKeychain keychain;
     EXPECT_EQ(keychain.copyData(KeychainStore::dataProtection, kService, kAccount).status,
               keychainStatus::missingEntitlement);
     EXPECT_EQ(keychain.add(KeychainStore::dataProtection, kService, kAccount, bytesOf("x"), true, "l"),
@@ -97,11 +158,12 @@ TEST(SecretServiceKeychain, WithoutAServiceEveryCallAnswersTheMissingStore) {
 TEST(SecretServiceKeychain, SavesLoadsProbesAndErasesInTheKeyringDaemon) {
     if (::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0)
         GTEST_SKIP() << "gnome-keyring-daemon is not installed (package gnome-keyring)";
-    test::PrivateBus bus;
+    BusWithoutActivation bus;
     ASSERT_FALSE(bus.address().empty());
+    SessionBusOfTest session(bus.address());
     PrivateKeyring daemon(bus.address());
     ASSERT_TRUE(daemon.started());
-    SecretServiceKeychain keychain(bus.address());
+    SecretServiceKeychain keychain;
     ASSERT_TRUE(waitForService(keychain));
 
     const auto dp = KeychainStore::dataProtection;
