@@ -7,6 +7,7 @@
 #include "Foundation/Paths.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/CredentialImport.hpp"
+#include "Platform/Sim/SimCredentialImport.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Passwords/PasswordsLogFile.hpp"
@@ -213,6 +214,50 @@ TEST_F(VaultImportFixture, OnASealingStoreNoSecretIsLeftInTheClear) {
     EXPECT_NE(std::find(looked.begin(), looked.end(), "passwords-vault.log"), looked.end());
     const std::string sealed = stringOf(item->data);
     for (const auto& secret : secrets) EXPECT_EQ(sealed.find(secret), std::string::npos);
+}
+
+}
+}
+
+namespace tarnwick {
+namespace {
+
+TEST_F(VaultImportFixture, ATokenImportsTheExportOnceAndAFailureLeavesTheStoreAlone) {
+    auto exports = std::make_shared<platform::sim::SimCredentialImport>(loop);
+    vault.setCredentialImport(exports);
+    ex::Data data;
+    data.exporterRelyingPartyIdentifier = "example.org";
+    data.exporterDisplayName = "Example Passwords";
+    data.accounts = { ex::Account { Bytes { 1 }, { exportedItem("Mail", { ex::BasicAuthentication { "ann", "pw" } },
+                                                                std::vector<std::string> { "https://mail.example" }) } } };
+    const Uuid token = Uuid::random();
+    exports->setFixture(token, data);
+
+    vault.importCredentials(PlistValue(token.uuidString()));
+    EXPECT_TRUE(vault.isImporting.get());
+    vault.importCredentials(PlistValue(token.uuidString()));  // a second export while one runs is dropped
+    ASSERT_TRUE(loop.runUntil([&] {
+        storage.drain();
+        return !vault.isImporting.get();
+    }));
+    EXPECT_EQ(exports->requestCount(), 1);
+    ASSERT_TRUE(vault.isUnlocked.get());
+    ASSERT_EQ(vault.items->size(), 1u);
+    EXPECT_EQ(vault.items.get()[0].id, VaultItem::exchangeID("example.org", Bytes { 1 }, bytesOf("Mail")));
+    EXPECT_EQ(vault.importSummary.get(), "Updated from Example Passwords");
+    const auto stored = machine.keychain.item(KeychainStore::dataProtection, VaultKeychain::service, VaultKeychain::account);
+    ASSERT_TRUE(stored);
+
+    vault.importCredentials(PlistValue(Uuid::random().uuidString()));
+    ASSERT_TRUE(loop.runUntil([&] { return !vault.isImporting.get(); }));
+    EXPECT_EQ(vault.lastError.get(), "Import failed: The export is no longer available.");
+    EXPECT_EQ(machine.keychain.item(KeychainStore::dataProtection, VaultKeychain::service, VaultKeychain::account)->data,
+              stored->data);
+    PasswordsLogFile::vault().drain();
+    const std::string log = readAll(PasswordsLogFile::vault().path());
+    EXPECT_NE(log.find("imported 1 items from Example Passwords; vault now holds 1"), std::string::npos);
+    EXPECT_NE(log.find("import failed: The export is no longer available."), std::string::npos);
+    EXPECT_EQ(log.find("pw"), std::string::npos);
 }
 
 }
