@@ -122,6 +122,25 @@ Result<Bytes> hkdfSha256(ByteView inputKey, ByteView salt, ByteView info, std::s
     return out;
 }
 
+Result<Bytes> scryptDerive(ByteView password, ByteView salt, std::uint64_t n, std::uint64_t r, std::uint64_t p,
+                           std::size_t outputByteCount, std::uint64_t maxMemory) {
+    if (n < 2 || (n & (n - 1)) != 0 || r == 0 || p == 0 || outputByteCount == 0)
+        return cryptoError(CryptoErrorCode::incorrectParameterSize, "The scrypt parameters are not valid.");
+    Bytes out(outputByteCount);
+    static const char empty = 0;
+    const char* pass = password.empty() ? &empty : reinterpret_cast<const char*>(password.data());
+    const unsigned char* saltBytes = salt.empty() ? reinterpret_cast<const unsigned char*>(&empty) : salt.data();
+    if (EVP_PBE_scrypt(pass, password.size(), saltBytes, salt.size(), n, r, p, maxMemory, out.data(), out.size()) != 1) {
+        ERR_clear_error();
+        return cryptoError(CryptoErrorCode::incorrectParameterSize, "The scrypt parameters are not valid.");
+    }
+    return out;
+}
+
+void wipe(void* data, std::size_t size) {
+    if (data && size) OPENSSL_cleanse(data, size);
+}
+
 Result<Bytes> randomBytes(std::size_t count) {
     Bytes out(count);
     if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1)

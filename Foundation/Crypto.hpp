@@ -32,6 +32,15 @@ inline Bytes hmac(HashFunction hash, ByteView key, std::string_view message) { r
 // HKDF with SHA-256 (extract then expand); at most 255 × 32 bytes.
 Result<Bytes> hkdfSha256(ByteView inputKey, ByteView salt, ByteView info, std::size_t outputByteCount);
 
+// scrypt (RFC 7914): `n` a power of two above 1; OpenSSL refuses parameters that need more than `maxMemory`
+// bytes (0 takes its default of 32 MiB).
+Result<Bytes> scryptDerive(ByteView password, ByteView salt, std::uint64_t n, std::uint64_t r, std::uint64_t p,
+                           std::size_t outputByteCount, std::uint64_t maxMemory = 0);
+
+// Overwrites the bytes in a way the compiler keeps.
+void wipe(void* data, std::size_t size);
+inline void wipe(Bytes& bytes) { wipe(bytes.data(), bytes.size()); bytes.clear(); }
+
 // Secure random bytes from the system's generator.
 Result<Bytes> randomBytes(std::size_t count);
 

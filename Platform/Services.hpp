@@ -43,6 +43,8 @@ class UserNotifications;
 class Camera;
 class Telephony;
 class TextRecognizer;
+class Keychain;
+class OwnerAuthentication;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -108,6 +110,10 @@ struct Services {
     std::shared_ptr<Telephony> telephony;
     // Text in pictures; none where the platform has no engine.
     std::shared_ptr<TextRecognizer> textRecognizer;
+    // Generic-password items of the user's keyring.
+    std::shared_ptr<Keychain> keychain;
+    // Checks the account password of the user running the app.
+    std::shared_ptr<OwnerAuthentication> ownerAuthentication;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

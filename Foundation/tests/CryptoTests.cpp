@@ -274,3 +274,16 @@ TEST(Crypto, RandomBytesAndConstantTimeComparison) {
     EXPECT_FALSE(constantTimeEqual(*a, ByteView(a->data(), 31)));
     EXPECT_TRUE(constantTimeEqual(Bytes {}, Bytes {}));
 }
+
+TEST(Crypto, ScryptMatchesPublishedVectorsAndRefusesBadParameters) {
+    auto empty = scryptDerive({}, {}, 16, 1, 1, 64);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(hexString(*empty), "77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442"
+                                 "fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906");
+    auto salted = scryptDerive(view("password"), view("NaCl"), 1024, 8, 16, 64);
+    ASSERT_TRUE(salted.ok());
+    EXPECT_EQ(hexString(*salted), "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
+                                  "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
+    EXPECT_FALSE(scryptDerive(view("p"), view("s"), 1000, 8, 1, 32).ok());  // not a power of two
+    EXPECT_FALSE(scryptDerive(view("p"), view("s"), 1u << 20, 8, 1, 32, 1u << 20).ok());  // over the memory cap
+}

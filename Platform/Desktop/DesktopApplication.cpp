@@ -1,5 +1,9 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/DesktopNotificationRecorder.hpp"
+#include "Platform/Desktop/SecretServiceKeychain.hpp"
+#include "Platform/LinuxPamAuthentication.hpp"
+#include "Platform/Keychain.hpp"
+#include "Platform/OwnerAuthentication.hpp"
 #include "Platform/Desktop/DesktopAccessibility.hpp"
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 #include "Platform/Desktop/DdcMonitors.hpp"
@@ -115,6 +119,9 @@ Services makeServices(QtRunLoop& loop) {
     s.camera = std::make_shared<DesktopCamera>();
     s.mobileDevice = std::make_shared<DesktopMobileDevice>();
     s.openPanels = std::make_shared<DesktopOpenPanels>();
+    // The keyring is the Secret Service; the owner's password is checked by PAM.
+    s.keychain = std::make_shared<SecretServiceKeychain>();
+    s.ownerAuthentication = std::make_shared<LinuxPamAuthentication>(loop);
     {
         // This process's own identifier and name, as the workspace reads them.
         const auto self = s.workspace->currentApplication();

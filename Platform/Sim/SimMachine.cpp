@@ -55,6 +55,8 @@ Services makeServices(RunLoop& loop) {
     s.camera = std::make_shared<SimCamera>();
     s.telephony = std::make_shared<SimTelephony>(loop);
     s.textRecognizer = std::make_shared<SimTextRecognizer>();
+    s.keychain = std::make_shared<SimKeychain>();
+    s.ownerAuthentication = std::make_shared<SimOwnerAuthentication>(loop);
     return s;
 }
 
@@ -104,7 +106,9 @@ SimMachine::SimMachine(RunLoop& loop)
     , userNotifications(as<SimUserNotifications>(m_services.userNotifications))
     , camera(as<SimCamera>(m_services.camera))
     , telephony(as<SimTelephony>(m_services.telephony))
-    , textRecognizer(as<SimTextRecognizer>(m_services.textRecognizer)) {
+    , textRecognizer(as<SimTextRecognizer>(m_services.textRecognizer))
+    , keychain(as<SimKeychain>(m_services.keychain))
+    , ownerAuthentication(as<SimOwnerAuthentication>(m_services.ownerAuthentication)) {
     // Sharing stands beside the bundle; the Sim's answers scripted pickers.
     Sharing::installed() = std::make_shared<SimSharing>(loop);
     FileOpening::installed() = std::make_shared<SimFileOpening>(loop);

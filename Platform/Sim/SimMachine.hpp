@@ -19,6 +19,8 @@
 #include "Platform/Sim/SimHotKeys.hpp"
 #include "Platform/Sim/SimHttpClient.hpp"
 #include "Platform/Sim/SimImageCodec.hpp"
+#include "Platform/Sim/SimKeychain.hpp"
+#include "Platform/Sim/SimOwnerAuthentication.hpp"
 #include "Platform/Sim/SimMenus.hpp"
 #include "Platform/Sim/SimNowPlayingSource.hpp"
 #include "Platform/Sim/SimPanels.hpp"
@@ -104,6 +106,8 @@ public:
     SimCamera& camera;
     SimTelephony& telephony;
     SimTextRecognizer& textRecognizer;
+    SimKeychain& keychain;
+    SimOwnerAuthentication& ownerAuthentication;
 };
 
 }

@@ -184,6 +184,10 @@ void IslandController::bindModel() {
                        changes(model.callsIntegrationEnabled), changes(model.callIntegrationStatus),
                        changes(model.callVideoEnabled), changes(model.companionCodeUpgraded))
                   .sink(refresh);
+    // The vault brings the passwords pane up when an import starts or an export came without a token.
+    PasswordVault::shared().setOpenPasswords([weak] {
+        if (auto self = weak.lock()) self->openPasswords();
+    });
 }
 
 void IslandController::bindDisplaySettings() {

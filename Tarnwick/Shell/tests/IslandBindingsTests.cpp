@@ -5,6 +5,7 @@
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Glances/RemindersGlanceService.hpp"
 #include "Tarnwick/Intents/TarnwickAppShortcuts.hpp"
+#include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Shell/tests/ControllerFixture.hpp"
 
 namespace tarnwick {
@@ -28,6 +29,14 @@ TEST_F(BindingsTest, ABurstOfChangesInOneTurnLaysEachPanelOutOnceAnimated) {
     EXPECT_EQ(layouts(), before) << "nothing is laid out inside the assignments";
     loop.runUntilIdle();
     EXPECT_EQ(layouts(), before + 2);
+}
+
+TEST_F(BindingsTest, AnExportWithoutATokenOpensThePasswordsPaneToSaySo) {
+    ASSERT_FALSE(island(0).isPasswordsOpen.get());
+    PasswordVault::shared().importCredentials(std::nullopt);
+    loop.runUntilIdle();
+    EXPECT_TRUE(island(0).isPasswordsOpen.get());
+    EXPECT_EQ(PasswordVault::shared().lastError.get(), PasswordVault::missingImportTokenMessage);
 }
 
 TEST_F(BindingsTest, ARefreshAskedForDuringARefreshQueuesTheNext) {

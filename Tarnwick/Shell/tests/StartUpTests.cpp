@@ -375,7 +375,8 @@ TEST(Application, OnlyTheCredentialExchangeIsContinuedAndItsTokenGoesToTheVault)
     TarnwickApp app(loop, [] {});
     auto& vault = PasswordVault::shared();
     const int before = vault.importRequestCount();
-    const auto withToken = PlistValue::Dictionary { { credentialExchange::importTokenKey, PlistValue(Bytes { 1, 2, 3 }) } };
+    const auto withToken =
+        PlistValue::Dictionary { { credentialExchange::importTokenKey, PlistValue(Uuid::random().uuidString()) } };
 
     EXPECT_TRUE(app.applicationWillContinueUserActivity(credentialExchange::activityType));
     EXPECT_FALSE(app.applicationWillContinueUserActivity("NSUserActivityTypeBrowsingWeb"));
