@@ -5,6 +5,7 @@
 
 #include "Platform/Panels.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockSizePreferences.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockQuickActions.hpp"
 #include "Tarnwick/EdgeDock/tests/EdgeDockTestSupport.hpp"
 
 namespace tarnwick {
@@ -307,6 +308,34 @@ TEST(EdgeDockActivity, GoesIdleAFractionOfASecondAfterTheLastReason) {
     state.noteInteraction(true, true, false, false);
     state.noteInteraction(true, false, false, false);
     EXPECT_FALSE(state.isActive.get());
+}
+
+}
+}
+
+namespace tarnwick {
+namespace {
+
+std::vector<std::string> quickActionLabels(const std::optional<std::string>& bundleID, EdgeDockQuickActionContext context) {
+    std::vector<std::string> labels;
+    for (const auto& entry : edgeDockQuickActionEntries(bundleID, context)) labels.push_back(entry.label);
+    return labels;
+}
+
+TEST(EdgeDockQuickActions, EntriesFollowTheAppStateAndTheKeptXcodeActions) {
+    using Labels = std::vector<std::string>;
+    const std::string app = "org.example.Editor";
+    EXPECT_EQ(quickActionLabels(std::nullopt, {}), Labels {});
+    EXPECT_EQ(quickActionLabels(std::string(edgeDockLauncherBundleID), { .isRunning = true }), Labels {});
+    EXPECT_EQ(quickActionLabels(app, { .isRunning = true }), (Labels { "Open", "Windows", "Pin", "Quit" }));
+    EXPECT_EQ(quickActionLabels(app, { .isPinned = true }), (Labels { "Open", "Unpin" }));
+    EXPECT_EQ(edgeDockQuickActionEntries(app, { .isPinned = true }).back().symbol, "pin.slash.fill");
+    EXPECT_EQ(quickActionLabels(app, { .isRunning = true, .practiceIsRunning = true }), (Labels { "Open", "Windows", "Quit" }));
+    const std::string xcode = edgeDockXcodeBundleID;
+    EXPECT_EQ(quickActionLabels(xcode, { .isRunning = true, .enabledXcodeActions = { "run", "stop" } }), (Labels { "Run", "Stop" }));
+    EXPECT_EQ(quickActionLabels(xcode, { .isRunning = true, .enabledXcodeActions = { "open" } }), (Labels { "Open", "Pin" }));
+    const auto quit = edgeDockQuickActionEntries(app, { .isRunning = true }).back();
+    EXPECT_EQ(quit.fixedTint, (std::array { 1.0, 0.3, 0.3 }));
 }
 
 }
