@@ -558,7 +558,7 @@ void EdgeAppDockController::bringUpPanel() {
                                      ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 1 })));
     panel->setIgnoresMouseEvents(true);
     panel->setCanBecomeKeyWindow(false);
-    panel->orderFrontRegardless();
+    // A hidden dock's panel stays ordered out, so nothing of it is drawn or shaped while it rests.
     m_panel = std::move(panel);
     layoutPanel();
     edgeDockLog().notice("{} app dock up", publicValue(std::string(rawValue(edge))));
@@ -591,7 +591,6 @@ void EdgeAppDockController::rebuildScreens() {
     if (dockScreen()) {
         bringUpPanel();
         layoutPanel();
-        if (m_panel) m_panel->orderFrontRegardless();
     }
     reportServiceDemand();
     updateReveal();
@@ -604,7 +603,7 @@ void EdgeAppDockController::moveDock(const platform::Screen& screen) {
     dockDisplayID = screen.displayID;
     setShowingAllWidgets(false);
     layoutPanel();
-    if (m_panel) m_panel->orderFrontRegardless();
+    if (m_panel && isRevealed.get()) m_panel->orderFrontRegardless();
 }
 
 std::optional<std::size_t> EdgeAppDockController::nearestRectIndex(const std::vector<Rect>& rects, const std::optional<Rect>& target) {
@@ -684,6 +683,7 @@ void EdgeAppDockController::revealDock() {
     activityState.cancelIdleTimer();
     if (!activityState.isActive.get()) activityState.isActive = true;
     isRevealed = true;
+    if (m_panel) m_panel->orderFrontRegardless();
     updateMouseInteraction();
     reportServiceDemand();
 }
@@ -711,6 +711,7 @@ void EdgeAppDockController::hideDock() {
     hideDidComplete();
     markPresenceStale();
     setIgnoresMouse(true);
+    if (m_panel) m_panel->orderOut();
     resetActivity();
     setTileMenuOpen(false);
     yieldsToWindowShelf = false;
