@@ -147,12 +147,7 @@ void IslandPresentation::startFeaturePractice(IslandLearningTopic topic) {
     case IslandLearningTopic::apps: {
         if (const auto page = m_model.pageID(IslandPageSection::recents, expandedPage->rawValue))
             expandedPage = ExpandedPage(*page);
-        auto& docks = EdgeAppDockManager::shared();
-        docks.practiceActive = true;
-        docks.endScalePreview();
-        docks.practiceShowsDock = true;
-        docks.practiceIsDemo = false;
-        docks.applyConfiguration();
+        EdgeAppDockManager::shared().startPractice(true);
         break;
     }
     case IslandLearningTopic::lockScreen:

@@ -197,12 +197,7 @@ void IslandPresentation::startNavigationLesson() {
     expandedPage = ExpandedPage(2);
     preparePracticeFiles(false);
     installPracticeVault();
-    auto& docks = EdgeAppDockManager::shared();
-    docks.practiceActive = true;
-    docks.endScalePreview();
-    docks.practiceShowsDock = false;
-    docks.practiceIsDemo = false;
-    docks.applyConfiguration();
+    EdgeAppDockManager::shared().startPractice(false);
     installLessonSubscriptions();
     activateFromInteraction();
     syncPresentationStyle();
@@ -342,9 +337,7 @@ void IslandPresentation::releasePracticeVault() {
 }
 
 void IslandPresentation::endEdgeDockPractice() {
-    auto& docks = EdgeAppDockManager::shared();
-    docks.practiceActive = docks.practiceShowsDock = docks.practiceIsDemo = false;
-    docks.applyConfiguration();
+    EdgeAppDockManager::shared().endPractice();
 }
 
 void IslandPresentation::endNavigationLesson() {

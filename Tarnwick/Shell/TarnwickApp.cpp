@@ -9,6 +9,8 @@
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
@@ -88,6 +90,10 @@ void TarnwickApp::launchServices() {
         if (!controller.startHooks.startVolumeAndBrightnessKeys)
             controller.startHooks.startVolumeAndBrightnessKeys = [&controller] {
                 SystemHUDSuppressor::shared().islandDidStart(controller.model());
+            };
+        if (!controller.startHooks.startEdgeDocks)
+            controller.startHooks.startEdgeDocks = [&controller] {
+                EdgeAppDockManager::shared().startEdgeDocks(makeEdgeDockViewModelLink(controller.model()));
             };
         if (!hooks().stopKeyTap) hooks().stopKeyTap = [] { SystemHUDSuppressor::shared().applicationWillTerminate(); };
         auto& workspace = *platform::Services::current().workspace;

@@ -1,0 +1,197 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/Cancellable.hpp"
+#include "Foundation/Geometry.hpp"
+#include "Foundation/Published.hpp"
+#include "Foundation/RunLoop.hpp"
+#include "Platform/Screens.hpp"
+#include "Tarnwick/EdgeDock/DetachedDockActivityState.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockSizePreferences.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockBatteryEntry.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWidget.hpp"
+
+namespace tarnwick::platform {
+class Panel;
+class PanelContent;
+class Event;
+}
+
+namespace tarnwick {
+
+class EdgeAppDockManager;
+class EdgeDockModelLink;
+class UserDefaults;
+
+// The press state of one interactive surface.
+struct EdgeAppDockMouseCapture {
+    bool wasPressed { false };
+    // The press in progress began inside the surface; holds until every button is up.
+    bool holdsPress { false };
+    bool operator==(const EdgeAppDockMouseCapture&) const = default;
+};
+
+// The dock at one screen edge: its panel on one screen, its reveal and hide, its pointer monitors and what
+// it reports of the widgets in view. Main thread only; made and kept by the manager.
+class EdgeAppDockController : public ObservableObject {
+public:
+    // One screen as the dock last read it; compared to tell a real change of the screens from a repeat.
+    struct ScreenConfiguration {
+        std::optional<std::uint32_t> id;
+        Rect frame;
+        double scale { 1 };
+        bool operator==(const ScreenConfiguration&) const = default;
+    };
+
+    static constexpr double hideDelay = 0.18;
+    static constexpr double edgeProximity = 48;
+    static constexpr const char* logSubsystem = "com.tarnwick.leftdock";
+    static constexpr const char* logCategory = "controller";
+
+    EdgeAppDockController(AppDockEdge edge, EdgeAppDockManager& owner, UserDefaults& defaults);
+    ~EdgeAppDockController() override;
+    EdgeAppDockController(const EdgeAppDockController&) = delete;
+    EdgeAppDockController& operator=(const EdgeAppDockController&) = delete;
+
+    const AppDockEdge edge;
+
+    Published<bool> isEnabled { this, false };
+    Published<double> scale { this, 1 };
+    Published<EdgeDockContents> contents { this, EdgeDockContents::both };
+    Published<bool> isRevealed { this, false };
+    Published<double> dockLength { this, 360 };
+    Published<bool> isResizing { this, false };
+    Published<bool> isReorderingWidgets { this, false };
+    Published<bool> isShowingAllWidgets { this, false };
+    Published<std::vector<EdgeDockWidget>> widgets { this, {} };
+    Published<std::set<EdgeDockWidget>> pinnedWidgets { this, {} };
+    Published<std::vector<EdgeDockWidget>> widgetArrangement { this, {} };
+    Published<bool> isEditingWidgets { this, false };
+    Published<std::optional<EdgeDockWidget>> widgetDetail { this, std::nullopt };
+    Published<EdgeDockWidgetPresentation> widgetPresentation { this, {} };
+    Published<std::vector<EdgeDockBatteryEntry>> accessoryBatteries { this, {} };
+    Published<bool> yieldsToWindowShelf { this, false };
+    // Whether a tile menu is open; the menu itself belongs to the dock's views.
+    Published<bool> isShowingTileMenu { this, false };
+
+    bool presenceIsStale { true };
+    bool presenceRefreshScheduled { false };
+    EdgeAppDockSizePreferences sizePreferences;
+    EdgeDockSplitPreferences splitPreferences;
+    std::optional<Rect> shrunkFromSurface;
+    bool isPracticeSampling { false };
+    bool practiceShowsDock { false };
+    bool isScalePreviewActive { false };
+    bool started { false };
+    EdgeAppDockMouseCapture dockMouseCapture;
+    std::optional<WorkItem> hideTask;
+    DetachedDockActivityState activityState;
+    std::vector<platform::Screen> connectedScreens;
+    std::vector<ScreenConfiguration> screenConfiguration;
+    std::optional<std::uint32_t> dockDisplayID;
+
+    // Called by the manager.
+    void attach(std::shared_ptr<EdgeDockModelLink> model);
+    void activate();
+    void deactivate();
+    void setEnabled(bool enabled, EdgeDockContents contents);
+    void setPracticeSampling(bool sampling, bool showsDock);
+    void applyWidgets(std::vector<EdgeDockWidget> widgets, std::set<EdgeDockWidget> pinned,
+                      std::vector<EdgeDockWidget> arrangement);
+    void applyScale(double scale);
+    bool canPinWidget(EdgeDockWidget widget) const;
+    void previewScale(std::uint32_t displayID);
+    void markPresenceStale();
+
+    // The reveal decision, run after every pointer event the monitors pass on.
+    void updateReveal();
+    void hideDock();
+    void revealDock();
+    void scheduleHide();
+    void hideDidComplete();
+    void reportServiceDemand();
+
+    // Widgets in view and the views' switches.
+    std::vector<EdgeDockWidget> visibleWidgets() const;
+    std::vector<EdgeDockWidget> addableWidgets() const;
+    bool showsWidgetSection() const;
+    void setWidgetDetail(std::optional<EdgeDockWidget> widget);
+    void setShowingAllWidgets(bool showing);
+    void switchWidgetView(bool showAll);
+    void beginWidgetEditing();
+    void endWidgetEditing();
+    void setReorderingWidgets(bool reordering);
+    void setTileMenuOpen(bool open);
+    void refreshPresence();
+
+    // Lengths, unscaled points along the edge.
+    double maxDockLength(const std::optional<platform::Screen>& screen) const;
+    double availableDockLength() const;
+    double pinnedWidgetsLength() const;
+    double widgetEditingLength() const;
+    bool hasStoredDockLength() const;
+    double dockBaseLength() const;
+    double widgetsOnlyDockLength(double maximum) const;
+    double computeDockLength() const;
+    double minimumDockLength() const;
+
+    // Screens and placement.
+    void rebuildScreens();
+    void chooseDockDisplay();
+    std::optional<platform::Screen> dockScreen() const;
+    void layoutPanel();
+    std::optional<Rect> dockSurfaceFrame() const;
+    void moveDock(const platform::Screen& screen);
+    static std::optional<Rect> panelFrame(AppDockEdge edge, const Rect& screenFrame, double scale);
+    static Rect surfaceFrame(AppDockEdge edge, const Rect& panelFrame, double length, double scale);
+    std::optional<Rect> revealStrip() const;
+    std::optional<platform::Screen> triggerScreen(Point point) const;
+    std::optional<Rect> triggerStrip(const platform::Screen& screen) const;
+    static std::optional<std::size_t> nearestRectIndex(const std::vector<Rect>& rects, const std::optional<Rect>& target);
+
+    // Pointer.
+    bool needsRevealEvaluation(bool isScroll) const;
+    void updateMouseInteraction();
+    void dismissTransientSurfaces();
+    bool hasPointerMonitors() const { return !m_monitors.empty(); }
+    int windowLevel() const;
+
+    const std::shared_ptr<platform::Panel>& panel() const { return m_panel; }
+    EdgeAppDockManager* owner() const { return m_owner; }
+
+private:
+    bool isUp() const { return isEnabled.get() || practiceShowsDock; }
+    bool holdsToScreen() const;
+    bool editingOrDetailHolds() const;
+    void bringUpPanel();
+    void installPointerMonitors();
+    void removePointerMonitors();
+    void handlePointerEvent(const platform::Event& event, bool local);
+    void widgetDetailDidChange(const std::optional<EdgeDockWidget>& old);
+    void observePresenceSources();
+    EdgeDockWidgetPresentation computePresence() const;
+    void keepAppsLengthOnPinChange(const std::vector<EdgeDockWidget>& oldWidgets, const std::set<EdgeDockWidget>& oldPinned);
+    void resetActivity();
+    void later(std::function<void(EdgeAppDockController&)> work);
+    std::vector<platform::Screen> readScreens() const;
+    void setIgnoresMouse(bool ignores);
+
+    EdgeAppDockManager* m_owner;
+    UserDefaults& m_defaults;
+    std::shared_ptr<EdgeDockModelLink> m_model;
+    std::shared_ptr<platform::Panel> m_panel;
+    std::vector<Cancellable> m_monitors;
+    std::optional<Cancellable> m_screenObserver;
+    CancellableSet m_presenceObservations;
+    std::optional<Cancellable> m_dormancyObserver;
+    std::shared_ptr<EdgeAppDockController*> m_self;
+};
+
+}
