@@ -6,6 +6,7 @@
 
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsDockContainer.hpp"
+#include "Tarnwick/Apps/RecentAppsRail.hpp"
 #include "Tarnwick/Apps/RecentAppsService.hpp"
 #include "Tarnwick/EdgeDock/DetachedDockActivityState.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
@@ -205,6 +206,29 @@ TEST(RecentAppsDockContainer, ThePressStyleReportsPressesOnly) {
     EXPECT_TRUE(reports.empty()) << "nothing when first shown";
     button.click({ 20, 20 });
     EXPECT_EQ(reports, (std::vector<bool> { true, false }));
+}
+
+TEST(RecentAppsDock, DraggingARecentTileOntoTheFirstSlotPinsIt) {
+    std::vector<std::pair<std::string, std::optional<int>>> pins;
+    std::vector<std::string> opened;
+    auto tiles = dockApps(8);
+    ui::testing::Input dock(ui::View(RecentAppsDock { .tiles = tiles,
+                                                      .fixedCount = 3,
+                                                      .onPin = [&](const Tile& t, std::optional<int> i) { pins.emplace_back(t.label, i); },
+                                                      .onOpenApp = [&](const Tile& t) { opened.push_back(t.label); } }),
+                            { 360, 96 });
+    const RecentAppsDock metricsOnly { .tiles = tiles, .fixedCount = 3 };
+    const auto m = metricsOnly.metrics();
+    const double step = m.slotWidth + m.tileSpacing;
+    const double firstRecent = 14 + 3 * m.slotWidth + 3 * m.tileSpacing + m.slotWidth / 2;
+    dock.down({ firstRecent, 48 });
+    for (const double x : { firstRecent - 10, firstRecent - 60, 14 + step + m.slotWidth / 2 }) dock.drag({ x, 48 });
+    dock.up({ 14 + step + m.slotWidth / 2, 48 });
+    EXPECT_EQ(pins, (std::vector<std::pair<std::string, std::optional<int>>> { { "App3", 0 } }));
+    EXPECT_TRUE(opened.empty()) << "a drag opens nothing";
+    dock.loop.advance(RecentAppsRail::dropResponse);  // the copy lands and the tile is back in its place
+    dock.click({ firstRecent, 48 });
+    EXPECT_EQ(opened, std::vector<std::string> { "App3" });
 }
 
 }

@@ -68,8 +68,11 @@ TEST_F(RecentAppsPictures, DocksContainerAndDrag) {
 
     // Row 0: the horizontal dock at rest, then with the pointer over a recent app.
     sheet.cell(framed(dock(Orientation::horizontal), Orientation::horizontal), env, 0);
-    auto& hovered = sheet.cell(framed(dock(Orientation::horizontal), Orientation::horizontal), env, 0);
-    hovered.move({ 240, 48 });
+    // The pointer over the first recent app, at full hover.
+    RecentAppsDock hovered = dock(Orientation::horizontal);
+    hovered.pointerPosition = 208.0;
+    hovered.hoverAmount = 1.0;
+    sheet.cell(framed(hovered, Orientation::horizontal), env, 0);
     // Row 1: the left and right docks, the menu form with its highlight ring, and an idle dock.
     sheet.cell(framed(dock(Orientation::left), Orientation::left), env, 1);
     sheet.cell(framed(dock(Orientation::right), Orientation::right), env, 1);
@@ -82,12 +85,25 @@ TEST_F(RecentAppsPictures, DocksContainerAndDrag) {
     static DetachedDockActivityState idle;
     sheet.cell(ui::View(RecentAppsDockContainer { .activityState = &idle, .size = { 360, 96 }, .isHighlighted = true, .content = ui::View(dock(Orientation::horizontal)) }),
                env, 1);
-    // Row 2: a recent app lifted and dragged over the fixed section.
-    auto& dragging = sheet.cell(framed(dock(Orientation::horizontal), Orientation::horizontal), env, 2);
-    dragging.down({ 262, 48 });
-    dragging.drag({ 250, 50 });
-    dragging.drag({ 150, 52 });
-    dragging.drag({ 120, 52 });
+    // Row 2: the rail with a recent app lifted and dragged over the fixed section, the tiles after its slot
+    // moved on and the divider with them.
+    RecentAppsRail rail { .tiles = tiles,
+                          .spacing = 8,
+                          .fixedCount = 3,
+                          .launcherDividerPadding = 6,
+                          .onPin = [](const Tile&, std::optional<int>) {},
+                          .cell = [](const Tile& t, std::optional<int>) {
+                              return ui::View(ui::RoundedRectangle(12, ui::CornerStyle::continuous).fill(ui::Color(colorFromHex(t.tintHex))))
+                                  .frame(ui::size(50, 50));
+                          } };
+    RecentAppsRailCenters centers;
+    centers.report(tiles[3].id, { 239, 30 }, Uuid::random());
+    auto lifted = RecentAppsRailDrag::make({ 239, 30 }, { 3, 3, 5, { 400, 58, 8, 6 }, 30 }, tiles, centers, false);
+    ASSERT_TRUE(lifted);
+    lifted->moveTo({ 239 - 110, 34 });
+    rail.drag = *lifted;
+    sheet.cell(ui::View(rail).frame(ui::size(400, 60)).background(ui::Color(0, 0, 0, 0.6)), env, 2);
+    loop.advance(1);  // the hover and the lift settle
     EXPECT_TRUE(sheet.write("recent-apps.png"));
 }
 
