@@ -34,8 +34,9 @@ std::optional<Tile> RecentAppsService::currentAppTile(TileAppearance appearance)
             }
     }
     if (!chosen && !candidates.empty()) chosen = candidates.front();
-    // With no application in use, the file manager's tile.
-    if (!chosen) return makeAppTile(fileManagerBundleIdentifier, "File Manager", appearance);
+    // No application in use: none. This desktop has no always-running file manager whose windows the
+    // callers could show in its place.
+    if (!chosen) return std::nullopt;
     return makeAppTile(*chosen->bundleIdentifier(), chosen->localizedName(), appearance);
 }
 

@@ -30,7 +30,6 @@ public:
     // A list this long or longer is not seeded.
     static constexpr std::size_t seedThreshold = 5;
     static constexpr const char* defaultTint = "#8E8E93";
-    static constexpr const char* fileManagerBundleIdentifier = "com.apple.finder";
 
     static RecentAppsService& shared();
     // A service over a defaults store and an icon cache (none: the standard store, the shared cache).
@@ -57,7 +56,7 @@ public:
     // The fixed first tile of the apps dock: the system's application launcher.
     static Tile launcherTile(TileAppearance appearance);
     // The application the user is in: the frontmost regular one other than this one, else the running one
-    // first in the recent list, else any running one, else the file manager. Never none.
+    // first in the recent list, else any running one; none when no regular application runs.
     std::optional<Tile> currentAppTile(TileAppearance appearance = { true, false, false }) const;
     // The same identifier for a bundle identifier on every run: its MD5 as a version 3 UUID.
     static Uuid stableTileID(const std::string& bundleID);

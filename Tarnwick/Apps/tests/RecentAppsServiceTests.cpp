@@ -302,14 +302,11 @@ TEST_F(RecentApps, TilesSkipUninstalledApplicationsUpToTheLimit) {
 
 TEST_F(RecentApps, TheApplicationInUse) {
     make();
-    const auto none = service->currentAppTile();
-    ASSERT_TRUE(none);
-    EXPECT_EQ(none->action, TileAction::openApp(RecentAppsService::fileManagerBundleIdentifier));
-    EXPECT_EQ(none->label, "File Manager");
+    EXPECT_FALSE(service->currentAppTile()) << "this application alone runs";
 
     auto mail = run("org.example.Mail");
     auto notes = run("org.example.Notes");
-    auto launcher = run(launcherBundleIdentifier);
+    auto launcher = run(launcherBundleIdentifier, true);
     EXPECT_EQ(service->currentAppTile()->action, TileAction::openApp("org.example.Mail")) << "the first candidate";
     store({ "org.example.Gone", "org.example.Notes", "org.example.Mail" });
     make();
