@@ -37,6 +37,8 @@
 #include "Platform/LinuxFolderWatch.hpp"
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
+#include "Platform/LinuxRecentApplications.hpp"
+#include "Platform/Desktop/DesktopEntry.hpp"
 #include "Platform/UnavailableServices.hpp"
 #include "Platform/Desktop/DesktopDragSource.hpp"
 #include "Platform/Desktop/DesktopFileOpening.hpp"
@@ -138,6 +140,15 @@ Services makeServices(QtRunLoop& loop) {
     FileOpening::installed() = std::make_shared<DesktopFileOpening>(loop, s.workspace);
     DragSource::installed() = std::make_shared<DesktopDragSource>(loop);
     PreviewPanel::installed() = std::make_shared<DesktopPreviewPanel>(s.panels, s.screens, s.imageCodec, s.workspace);
+    // The recent-apps seed: the desktop's recently-used list, its programs matched to the installed entries.
+    RecentApplications::installed() = std::make_shared<LinuxRecentApplications>(
+        loop, LinuxRecentApplications::defaultFile(), [] {
+            std::vector<LinuxRecentApplications::Installed> installed;
+            const DesktopEntryIndex index;
+            for (const auto& entry : index.entries())
+                if (auto program = execProgramName(entry); !program.empty()) installed.push_back({ entry.id, entry.path, std::move(program) });
+            return installed;
+        });
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
     s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
                                                         std::make_shared<LinuxFolderWatch>());

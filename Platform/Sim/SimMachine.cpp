@@ -4,6 +4,7 @@
 #include "Platform/Sim/SimFileOpening.hpp"
 #include "Platform/Sim/SimSharing.hpp"
 #include "Platform/Sim/SimPreviewPanel.hpp"
+#include "Platform/Sim/SimRecentApplications.hpp"
 
 namespace tarnwick::platform::sim {
 
@@ -114,6 +115,7 @@ SimMachine::SimMachine(RunLoop& loop)
     FileOpening::installed() = std::make_shared<SimFileOpening>(loop);
     DragSource::installed() = std::make_shared<SimDragSource>();
     PreviewPanel::installed() = std::make_shared<SimPreviewPanel>();
+    RecentApplications::installed() = std::make_shared<SimRecentApplications>(loop);
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 
@@ -124,7 +126,12 @@ SimMachine::~SimMachine() {
         FileOpening::installed().reset();
         DragSource::installed().reset();
         PreviewPanel::installed().reset();
+        RecentApplications::installed().reset();
     }
+}
+
+SimRecentApplications& SimMachine::recentApplications() {
+    return static_cast<SimRecentApplications&>(*RecentApplications::installed());
 }
 
 }

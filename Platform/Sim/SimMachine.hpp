@@ -11,6 +11,7 @@
 #include "Platform/Sim/SimDisplayBrightness.hpp"
 #include "Platform/Sim/SimMediaKeyTap.hpp"
 #include "Platform/Sim/SimProcessList.hpp"
+#include "Platform/Sim/SimRecentApplications.hpp"
 #include "Platform/Sim/SimDrag.hpp"
 #include "Platform/Sim/SimContacts.hpp"
 #include "Platform/Sim/SimEventStore.hpp"
@@ -60,6 +61,8 @@ public:
     std::unique_ptr<SimDrag> beginDrag(std::vector<PasteboardItem> items, const void* source = nullptr) {
         return std::make_unique<SimDrag>(panels, events, std::move(items), source);
     }
+    // The last-use query installed beside the bundle.
+    SimRecentApplications& recentApplications();
 
 private:
     Services m_services;

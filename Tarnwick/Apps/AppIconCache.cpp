@@ -191,7 +191,8 @@ void AppIconCache::load(const std::string& pendingKey, std::function<Found()> wo
                      work = std::move(work)] {
         if (workerHook) workerHook();
         auto found = std::make_shared<Found>(work());
-        loop->post([this, alive, epoch, pendingKey, found] {
+        // A test's loop may be gone by the time the shared cache's worker answers.
+        RunLoop::postIfAlive(loop, [this, alive, epoch, pendingKey, found] {
             const auto live = alive.lock();
             if (!live || !*live || epoch != m_epoch) return;
             m_pending.erase(pendingKey);
@@ -229,7 +230,7 @@ void AppIconCache::loadRemoteFile(const std::string& bundleID) {
                      pendingKey] {
         if (workerHook) workerHook();
         auto cached = std::make_shared<CachedRemoteIcon>(cachedRemoteIcon(bundleID));
-        loop->post([this, alive, epoch, bundleID, key, pendingKey, cached] {
+        RunLoop::postIfAlive(loop, [this, alive, epoch, bundleID, key, pendingKey, cached] {
             const auto live = alive.lock();
             if (!live || !*live || epoch != m_epoch) return;
             m_pending.erase(pendingKey);
@@ -386,7 +387,7 @@ void AppIconCache::finishRemote(const std::string& bundleID, const std::string& 
         if (workerHook) workerHook();
         auto normalized = std::make_shared<std::optional<NormalizedIcon>>(normalizedRemoteIcon(bytes));
         if (*normalized) storeRemoteIcon((*normalized)->png, bundleID);
-        loop->post([this, alive, bundleID, key, normalized] {
+        RunLoop::postIfAlive(loop, [this, alive, bundleID, key, normalized] {
             const auto live = alive.lock();
             if (!live || !*live) return;
             m_remoteTasks.erase(key);

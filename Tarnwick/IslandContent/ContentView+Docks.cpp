@@ -20,6 +20,8 @@
 #include "Tarnwick/Presentation/AdaptiveIslandOpacitySurface.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/SettingsNavigationDock.hpp"
+#include "Tarnwick/IslandContent/TileButton.hpp"
+#include "Tarnwick/WindowShelf/WindowShelfCountBadge.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfDock.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfView.hpp"
@@ -241,6 +243,22 @@ ui::View ContentView::recentAppsDockOverlay(Size panel, bool reduceMotion) const
     return placed(dock, recentAppsDockOrigin(panel.width), f);
 }
 
+namespace {
+
+// The window shelf's counts as the recent-apps dock reads them.
+RecentAppsDockWindowCounts dockWindowCounts(const std::shared_ptr<WindowShelfService>& shelf) {
+    if (!shelf) return {};
+    std::weak_ptr<WindowShelfService> weak = shelf;
+    return { [weak](const std::string& id) { auto s = weak.lock(); return s ? s->windowCount(id) : std::nullopt; },
+             [weak](const std::string& id) { auto s = weak.lock(); return s && s->partialCountBundleIdentifiers->contains(id); },
+             [weak](const std::string& id) {
+                 if (auto s = weak.lock()) s->refreshWindowCount(id, false);
+             },
+             shelf.get() };
+}
+
+}
+
 ui::View ContentView::recentAppsDockContent(const std::optional<Tile>& actionTile) const {
     if (actionTile) return recentAppsDockMenu(*actionTile).transition(ui::AnyTransition::opacity());
     IslandPresentation& p = *presentation;
@@ -253,7 +271,7 @@ ui::View ContentView::recentAppsDockContent(const std::optional<Tile>& actionTil
         };
     }
     return ui::View(RecentAppsDock { .activityState = &p.recentAppsDockActivity,
-                                     .windowShelf = windowShelf.get(),
+                                     .windowCounts = dockWindowCounts(windowShelf.get()),
                                      .tiles = model->appsDockTiles(),
                                      .fixedCount = recentAppsFixedCount(),
                                      .onPin = std::move(onPin),
@@ -265,6 +283,17 @@ ui::View ContentView::recentAppsDockContent(const std::optional<Tile>& actionTil
                                      .onOpenApp = [self](const Tile& t) { self->openRecentAppFromDock(t); },
                                      .onShowActions = [self](const Tile& t) { return self->showRecentAppActions(t); },
                                      .onShowWindows = [self](const Tile& t) { self->showRecentAppWindows(t); },
+                                     .face = [self](const Tile& t, const TileStatus& status, bool hovered) {
+                                         return ui::View(TileButtonFace { .tile = t,
+                                                                          .status = status,
+                                                                          .isPinned = self->presentation->isPinned.get(),
+                                                                          .isMuted = self->model->isMuted.get(),
+                                                                          .isHovered = hovered,
+                                                                          .isOneRowLayout = self->model->tileGridLayout == IslandViewModel::TileGridLayout::oneRow });
+                                     },
+                                     .badge = [](int count, bool partial, bool selected) {
+                                         return ui::View(WindowShelfCountBadge { .count = count, .isPartial = partial, .isSelected = selected });
+                                     },
                                      .horizontalInset = 14 })
         .transition(ui::AnyTransition::opacity());
 }

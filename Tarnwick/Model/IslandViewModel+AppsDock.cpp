@@ -8,6 +8,7 @@
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsService.hpp"
 #include "Tarnwick/Lessons/PracticeContent.hpp"
+#include "UI/Transaction.hpp"
 
 namespace tarnwick {
 
@@ -104,14 +105,12 @@ void IslandViewModel::openNowPlayingApp() {
 }
 
 void IslandViewModel::noteAppLaunch(const std::string& bundleIdentifier) {
-    // This application under any of its names (an entry that runs its program counts too).
-    if (auto* ws = workspace(); ws && ws->isThisApplication(bundleIdentifier)) return;
     auto& recents = RecentAppsService::shared();
-    auto list = recents.recentBundleIDs.get();
-    std::erase(list, bundleIdentifier);
-    list.insert(list.begin(), bundleIdentifier);
-    if (list.size() > recentListLimit) list.resize(recentListLimit);
-    if (list != recents.recentBundleIDs.get()) recents.recentBundleIDs = std::move(list);
+    recents.recordUse(bundleIdentifier);
+    auto fresh = recents.recentAppTiles(recentListLimit, { true, false, false });
+    if (fresh == recentAppTiles.get()) return;
+    // Published even while the recent row is held or a practice runs: the launch was the user's own.
+    ui::withAnimation(ui::Animation::timingCurve(0.33, 1.0, 0.68, 1.0, 0.34), [&] { recentAppTiles = std::move(fresh); });
 }
 
 }

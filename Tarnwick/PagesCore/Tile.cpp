@@ -1,4 +1,5 @@
 #include "Tarnwick/PagesCore/Tile.hpp"
+#include "Tarnwick/PagesCore/AppTileIdentifier.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Foundation/Crypto.hpp"
 #include "Foundation/Json.hpp"
 #include "Foundation/JsonWriter.hpp"
 #include "Foundation/Text.hpp"
@@ -48,6 +50,14 @@ constexpr KindInfo kinds[] = {
     { Kind::openFiles, "openFiles", "Files", "Collect and organize files in the island", "folder.fill", "Files", true },
     { Kind::openPasswords, "openPasswords", "Passwords", "Your passwords, inside the island", "key.fill", "Passwords", true },
 };
+
+// The identifier application tiles were given first: the first 16 bytes of the bundle identifier's SHA-256.
+Uuid legacyAppTileIdentifier(std::string_view bundleID) {
+    const Bytes digest = crypto::sha256(bundleID);
+    std::array<std::uint8_t, 16> bytes {};
+    std::copy_n(digest.begin(), bytes.size(), bytes.begin());
+    return Uuid(bytes);
+}
 
 // An open-URL tile made from an empty text: a reserved example domain.
 constexpr std::string_view placeholderAddress = "https://example.com";
@@ -183,6 +193,15 @@ platform::Color colorFromHex(std::string_view hex) {
     return platform::Color::rgb(r / 255.0, g / 255.0, b / 255.0);
 }
 
+Uuid appTileIdentifier(std::string_view bundleID) {
+    const Bytes digest = crypto::insecureMd5(bundleID);
+    std::array<std::uint8_t, 16> bytes {};
+    std::copy_n(digest.begin(), bytes.size(), bytes.begin());
+    bytes[6] = std::uint8_t((bytes[6] & 0x0F) | 0x30);
+    bytes[8] = std::uint8_t((bytes[8] & 0x3F) | 0x80);
+    return Uuid(bytes);
+}
+
 std::string hexString(const platform::Color& color) {
     const auto channel = [](double v) { return int(std::round(std::clamp(std::isfinite(v) ? v : 1.0, 0.0, 1.0) * 255)); };
     char out[8];
@@ -272,6 +291,9 @@ void fromJson(const JsonReader& r, Tile& tile) {
     tile.systemImage = r.get<std::string>("systemImage");
     tile.tintHex = r.get<std::string>("tintHex");
     tile.action = r.get<TileAction>("action");
+    // An application tile saved with the identifier of the earlier rule (a truncated SHA-256) takes the new one.
+    if (tile.action.kind == Kind::openApp && tile.id == legacyAppTileIdentifier(tile.action.payload))
+        tile.id = appTileIdentifier(tile.action.payload);
     // Symbols that were renamed keep drawing.
     if (tile.action.kind == Kind::startScreenSaver && tile.systemImage == "powersleep") tile.systemImage = "moon.fill";
     if (tile.action.kind == Kind::openPasswords && tile.systemImage == "key.horizontal.fill") tile.systemImage = "key.fill";

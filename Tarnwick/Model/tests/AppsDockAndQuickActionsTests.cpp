@@ -214,5 +214,23 @@ TEST_F(AppsDock, TimerProgressBelongsToTheRunningPreset) {
     EXPECT_EQ(model->timerProgress(25), std::nullopt);
 }
 
+TEST_F(AppsDock, ALaunchPublishesOnlyWhenTheFirst24TilesChange) {
+    install({ "org.example.A", "org.example.B" });
+    int publications = 0;
+    Cancellable watch = model->recentAppTiles.publisher().sink([&](const std::vector<Tile>&) { ++publications; });
+    publications = 0;
+    model->noteAppLaunch("org.example.A");
+    ASSERT_EQ(publications, 1);
+    EXPECT_EQ(model->recentAppTiles->front().action, TileAction::openApp("org.example.A"));
+    model->noteAppLaunch("org.example.A");
+    model->noteAppLaunch("org.example.NotInstalled");
+    EXPECT_EQ(publications, 1) << "the tiles are the same";
+    EXPECT_EQ(RecentAppsService::shared().recentBundleIDs->front(), "org.example.NotInstalled") << "it is still recorded";
+    practise();
+    const int before = publications;
+    model->noteAppLaunch("org.example.B");
+    EXPECT_GT(publications, before) << "a launch publishes even during a practice";
+}
+
 }
 }
