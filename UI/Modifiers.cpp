@@ -336,6 +336,34 @@ Rect layerBounds(const Rect& frame, double extra) {
     return frame.insetBy(-pad, -pad);
 }
 
+// Whether a mask draws anything at all, seen without drawing it: one that draws nothing hides what it masks.
+class MaskProbe final : public platform::Canvas {
+public:
+    bool drawsSomething() const { return m_draws; }
+
+    void save() override { m_opacities.push_back(m_opacities.back()); }
+    void restore() override {
+        if (m_opacities.size() > 1) m_opacities.pop_back();
+    }
+    void concatenate(const platform::AffineTransform&) override {}
+    void clip(const platform::Path&, bool) override {}
+    void multiplyOpacity(double opacity) override { m_opacities.back() *= opacity; }
+    void fill(const platform::Path& path, const platform::Paint& paint, bool) override {
+        const auto* color = std::get_if<platform::Color>(&paint);
+        if (!path.isEmpty() && (!color || color->alpha > 0) && m_opacities.back() > 0) m_draws = true;
+    }
+    void stroke(const platform::Path&, const platform::Paint&, const platform::StrokeStyle&) override { m_draws = true; }
+    void drawImage(const platform::Bitmap&, const Rect&, platform::Interpolation) override { m_draws = true; }
+    void drawText(const platform::TextRun&, Point, const platform::Paint&) override { m_draws = true; }
+    void beginLayer(const platform::LayerStyle&, const Rect&) override { save(); }
+    void beginMask() override {}
+    void endLayer() override { restore(); }
+
+private:
+    std::vector<double> m_opacities { 1 };
+    bool m_draws { false };
+};
+
 struct Effect {
     enum class Kind { opacity, clip, contentShape, mask, shadow, blur, brightness, scale, rotation, group, blend, hidden, facts, hitTesting, preference };
     Kind kind;
@@ -388,7 +416,14 @@ public:
             drawChildren(dc);
             c.restore();
             return;
-        case K::mask:
+        case K::mask: {
+            // A mask that draws nothing (a carousel page out of view) hides its content: no layer is needed.
+            if (maskElement) {
+                MaskProbe probe;
+                DrawContext seen { probe, dc.shaper };
+                maskElement->draw(seen);
+                if (!probe.drawsSomething()) return;
+            }
             if (!beginElementLayer(dc, *this, {}, layerBounds(frame, 0))) {
                 drawChildren(dc);
                 c.beginMask();
@@ -396,7 +431,13 @@ public:
             }
             c.endLayer();
             return;
+        }
         case K::shadow: {
+            // A clear shadow casts nothing: no layer.
+            if (m_effect.color.rgba.isClear()) {
+                drawChildren(dc);
+                return;
+            }
             platform::LayerStyle s;
             s.shadow = platform::Shadow { m_effect.color, m_effect.amount, { m_effect.x, m_effect.y } };
             drawInLayer(dc, s, layerBounds(frame, 2 * m_effect.amount + std::abs(m_effect.x) + std::abs(m_effect.y)));

@@ -444,5 +444,39 @@ TEST(KeptLayers, AGlassPlateThatComesBackShowsWhatIsBehindItNow) {
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// A shadow that casts nothing and a mask that draws nothing draw what their layer would, without one: a layer is
+// drawn again on every frame in which what lies behind its content changes.
+TEST(KeptLayers, AClearShadowAndAMaskThatDrawsNothingMakeNoLayer) {
+    QtTextShaper::ensureApplication();
+    const auto red = [] { return Rectangle().fill(Color::red).frame(size(60, 40)); };
+    const auto leftHalf = ZStack(Alignment::leading, { Color::clear.frame(size(60, 40)), Rectangle().fill(Color::red).frame(size(30, 40)) });
+    const auto nothing = [](const Rect&, const std::vector<double>&) { return Path(); };
+    struct Case {
+        const char* name;
+        View view;
+        View looksLike;
+        long layers;
+    };
+    const std::vector<Case> cases {
+        { "a clear shadow", red().shadow(Color::clear, 0), red(), 0 },
+        { "a clear shadow with a radius", red().shadow(Color::clear, 8, 0, 4), red(), 0 },
+        { "a clear mask", red().mask(Color::clear), Color::clear.frame(size(60, 40)), 0 },
+        { "a mask of an empty shape", red().mask(Shape(std::vector<double> { 0 }, nothing)), Color::clear.frame(size(60, 40)), 0 },
+        { "a rectangle mask", red().mask(Rectangle().frame(size(30, 40)), Alignment::leading), leftHalf, 1 },
+        { "a shadow that casts one", red().shadow(Color::black, 4), red().shadow(Color::black, 4), 1 },
+        { "a rounded mask", red().mask(RoundedRectangle(8)), red().mask(RoundedRectangle(8)), 1 },
+        { "a faint mask", red().mask(Rectangle().fill(Color::black.opacity(0.5))), red().opacity(0.5), 1 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto scene = [](View v) { return ZStack({ Color::gray(0.3), std::move(v) }); };
+        const long before = QPainterCanvas::counts().layersDrawn;
+        const QImage drawn = fresh(scene(k.view));
+        EXPECT_EQ(QPainterCanvas::counts().layersDrawn - before, k.layers);
+        EXPECT_LE(differing(drawn, fresh(scene(k.looksLike))), 8);
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 }
 }
