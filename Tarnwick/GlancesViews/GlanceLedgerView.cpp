@@ -23,6 +23,7 @@
 #include "Tarnwick/Pages/TileDragKit.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
+#include "UI/KeyedIdentity.hpp"
 
 namespace tarnwick {
 
@@ -269,15 +270,18 @@ LedgerLook ledgerLook(const GlanceLedgerView& v, const ui::Environment& env) {
     return look;
 }
 
-ui::View ledgerRowView(ui::View view, double height, double f, bool dragging, bool isEditing, const char* seedText, ui::Gesture gesture) {
+ui::View ledgerRowView(ui::View view, double height, double f, bool dragging, bool isEditing, const char* seedText, std::int64_t page,
+                       ui::Gesture gesture) {
     // While editing the row's own controls are off; the row still takes the drag over its whole frame.
     ui::View row = view.disabled(isEditing)
                        .frame(ui::height(height * f))
                        .contentShape(ui::Rectangle())
                        .opacity(dragging ? 0.75 : 1);
     row = tileJiggle(row, isEditing, std::int64_t(std::hash<std::string> {}(seedText)), 0, 0.3);
-    // Keyed, so the row keeps its running drag when it moves among the widget rows.
-    return (isEditing ? row.highPriorityGesture(gesture) : row).id(std::string(seedText));
+    // Known by a key of its own rather than by its place among the rows, so its running drag goes on when
+    // the drag moves it to another slot.
+    const std::uint64_t key = std::hash<std::string> {}(std::string("tarnwick.ledger.") + seedText + "." + std::to_string(page));
+    return ui::keyedIdentity(isEditing ? row.highPriorityGesture(gesture) : row, key);
 }
 }
 
@@ -436,7 +440,7 @@ ui::View GlanceLedgerView::content(const ui::Environment& env, Size size) const 
                                        ui::withAnimation(ui::Animation::spring(0.32, 0.85, 0), [&] { d.model->homeDockStackRow = target; });
                                })
                                .onEnded([flag](const ui::GestureValue&) { flag.set(false); });
-            return ledgerRowView(*stackedDock, dockH, f, draggingStackedDock.get(), isEditing, "stackedDock", gesture);
+            return ledgerRowView(*stackedDock, dockH, f, draggingStackedDock.get(), isEditing, "stackedDock", page, gesture);
         };
         auto recentsRow = [&] {
             auto flag = draggingStackedRecents.binding();
@@ -449,7 +453,8 @@ ui::View GlanceLedgerView::content(const ui::Environment& env, Size size) const 
                                        ui::withAnimation(ui::Animation::spring(0.32, 0.85, 0), [&] { d.model->homeRecentsStackRow = target; });
                                })
                                .onEnded([flag](const ui::GestureValue&) { flag.set(false); });
-            return ledgerRowView(*stackedRecents, stackedRecentsHeight, f, draggingStackedRecents.get(), isEditing, "stackedRecents", gesture);
+            return ledgerRowView(*stackedRecents, stackedRecentsHeight, f, draggingStackedRecents.get(), isEditing, "stackedRecents", page,
+                                 gesture);
         };
         const long long dockSetting = model->homeDockStackRow.get(), recentsSetting = model->homeRecentsStackRow.get();
         ui::Views rows;
@@ -457,11 +462,14 @@ ui::View GlanceLedgerView::content(const ui::Environment& env, Size size) const 
         for (int i = 0; i < n; ++i) {
             if (stackedDock && stackRowSlot(dockSetting, n) == i) rows.push_back(dockRow());
             if (stackedRecents && stackRowSlot(recentsSetting, n) == i) rows.push_back(recentsRow());
-            rows.push_back(rowContent(i, false)
-                               .frame(ui::width(look.C * f), ui::Alignment::leading)
-                               .padding(ui::Edge::horizontal, look.M * f)
-                               .background(rowFrameReporter(stackRowFrameStore.get(), i, space, f))
-                               .id("row." + std::to_string(i)));
+            // Keyed, as the dock and recents rows are: a row they pass keeps its place in the tree, so its frame
+            // report does not disappear and come back.
+            const std::uint64_t key = std::hash<std::string> {}("tarnwick.ledger.row." + std::to_string(page) + "." + std::to_string(i));
+            rows.push_back(ui::keyedIdentity(rowContent(i, false)
+                                                 .frame(ui::width(look.C * f), ui::Alignment::leading)
+                                                 .padding(ui::Edge::horizontal, look.M * f)
+                                                 .background(rowFrameReporter(stackRowFrameStore.get(), i, space, f)),
+                                             key));
         }
         auto after = [n](long long s) { return (s < 1 && n == 0) || (s >= 1 && s >= n); };
         if (stackedDock && after(dockSetting)) rows.push_back(dockRow());

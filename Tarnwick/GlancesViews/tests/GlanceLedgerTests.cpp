@@ -395,6 +395,37 @@ TEST_F(LedgerDragFixture, AReorderWaitsWhileAPageTurnIsPending) {
     EXPECT_EQ(page(0), (std::vector { GlanceModule::clock, GlanceModule::weather }));
 }
 
+// Each slot the row moves to builds it in another place among the rows; the one drag carries it on, down two
+// slots and back up past both.
+TEST_F(LedgerDragFixture, TheStackedDockRowKeepsItsDragAcrossTheSlotsItMovesThrough) {
+    model->homeDockStackRow = 0;
+    model->setWidgetsStacked(true, 2);
+    auto v = ledger(true, true);
+    auto frames = v.stackRowFrameStore.get();
+    auto view = laidOut(std::move(v));
+    const ui::CoordinateSpace space = ui::CoordinateSpace::named(GlanceLedgerView::coordinateSpaceName(2));
+    // From the drag space, where the row frames are, to the window.
+    const Rect global = view->frameOf(text("Dock")), inSpace = view->frameOf(text("Dock"), space);
+    const double dy = global.minY() - inSpace.minY();
+    const double x = global.midX();
+    ASSERT_EQ(frames->frames.size(), 2u);
+    view->down(global.center());
+    view->drag({ x, global.midY() + 10 });
+    EXPECT_EQ(model->homeDockStackRow.get(), 0);
+    view->drag({ x, frames->frames.at(0).midY() + 20 + dy });
+    EXPECT_EQ(model->homeDockStackRow.get(), 1);
+    loop.advance(1);
+    loop.runUntilIdle();
+    ASSERT_EQ(frames->frames.size(), 2u) << "both rows still report their frames";
+    EXPECT_GT(view->frameOf(text("Dock"), space).minY(), frames->frames.at(0).maxY()) << "the row moved below the first";
+    view->drag({ x, frames->frames.at(1).midY() + 20 + dy });
+    EXPECT_EQ(model->homeDockStackRow.get(), 2);
+    view->drag({ x, frames->frames.at(0).midY() - 20 + dy });
+    EXPECT_EQ(model->homeDockStackRow.get(), 0);
+    view->up({ x, frames->frames.at(0).midY() - 20 + dy });
+    EXPECT_EQ(model->homeDockStackRow.get(), 0);
+}
+
 TEST_F(LedgerDragFixture, TheStackedDockRowDragWritesItsRowSetting) {
     model->homeDockStackRow = 0;
     auto view = shown(true, true, true);
