@@ -16,7 +16,9 @@ ui::View HomeWidgetPaneView::body(const ui::Environment&) const {
     ledger.page = page;
     ledger.isEditing = editing;
     ledger.onBeginEditing = [shown] { shown->isEditingGlanceLayout = true; };
-    return ui::View(std::move(ledger)).frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), ui::Alignment::top).observe(*presentation);
+    // Centred in the section, as the pane's own stack will hold it: in overhang mode the ledger draws 32 points
+    // beyond its layout bounds, which the section's height leaves room for only around its middle.
+    return ui::View(std::move(ledger)).frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity), ui::Alignment::center).observe(*presentation);
 }
 
 }
