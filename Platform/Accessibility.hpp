@@ -26,6 +26,8 @@ inline constexpr std::int32_t illegalArgument = -25201;
 inline constexpr std::int32_t invalidElement = -25202;
 inline constexpr std::int32_t cannotComplete = -25204;  // the application did not answer in time
 inline constexpr std::int32_t attributeUnsupported = -25205;
+inline constexpr std::int32_t actionUnsupported = -25206;
+inline constexpr std::int32_t notImplemented = -25208;
 inline constexpr std::int32_t apiDisabled = -25211;
 inline constexpr std::int32_t noValue = -25212;
 }
@@ -81,6 +83,32 @@ public:
     virtual AccessibilityValue attributeValue(const AccessibilityElementRef& element, const std::string& attribute) = 0;
     // Absent when the names cannot be read.
     virtual std::optional<std::vector<std::string>> attributeNames(const AccessibilityElementRef& element) = 0;
+
+    // Acting on windows and menus. Each answers 0 or the error code; a platform without them fails.
+    // The number of values of an array attribute (a number value), or the error.
+    virtual AccessibilityValue attributeValueCount(const AccessibilityElementRef&, const std::string&) {
+        return AccessibilityValue::failed(AccessibilityError::failure);
+    }
+    // Up to `maximum` values of an array attribute from `index` on (an element list), or the error.
+    virtual AccessibilityValue attributeValues(const AccessibilityElementRef&, const std::string&, long, long) {
+        return AccessibilityValue::failed(AccessibilityError::failure);
+    }
+    virtual std::int32_t setAttributeValue(const AccessibilityElementRef&, const std::string&, const AccessibilityValue&) {
+        return AccessibilityError::failure;
+    }
+    virtual std::int32_t performAction(const AccessibilityElementRef&, const std::string&) { return AccessibilityError::failure; }
+    // Absent when the names cannot be read.
+    virtual std::optional<std::vector<std::string>> actionNames(const AccessibilityElementRef&) { return std::nullopt; }
+    // Whether two elements stand for the same thing in the other application.
+    virtual bool isEqual(const AccessibilityElementRef& a, const AccessibilityElementRef& b) { return a == b; }
+    // The window server's number of a window element (a number value) or the error; absent where the
+    // platform has no such accessor.
+    virtual std::optional<AccessibilityValue> windowNumber(const AccessibilityElementRef&) { return std::nullopt; }
+    // The element at a screen point (global coordinates, top-left origin), as the system-wide element's hit
+    // test answers it; none where nothing answers.
+    virtual AccessibilityElementRef elementAtPosition(Point) { return nullptr; }
+    // The process that owns the element; none when it cannot be told.
+    virtual std::optional<std::int32_t> processIdentifier(const AccessibilityElementRef&) { return std::nullopt; }
 };
 
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 
 #include "Foundation/Bytes.hpp"
@@ -18,6 +19,14 @@ public:
     // given, says whether the item was found somewhere other than where the bookmark recorded it, so the
     // caller should make a new bookmark.
     virtual Result<std::filesystem::path> resolve(const Bytes& bookmark, bool* isStale = nullptr) = 0;
+
+    // Alias files: a small file of our own format that holds one bookmark, written 0600 and atomically.
+    static constexpr std::size_t aliasBookmarkLimit = 1048576;
+    virtual Status writeAliasFile(const std::filesystem::path& file, const Bytes& bookmark);
+    // The bookmark an alias file holds; EINVAL for anything that is not one (links are not followed).
+    virtual Result<Bytes> aliasFileBookmark(const std::filesystem::path& file);
+    // The target of an alias file; any other item (links and folders included) is itself.
+    virtual Result<std::filesystem::path> resolveAliasFile(const std::filesystem::path& file);
 };
 
 }

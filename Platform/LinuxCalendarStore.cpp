@@ -716,10 +716,7 @@ void LinuxCalendarStore::loadInBackground() const {
             if (!state->loaded) state->scan();
         }
         state->post([alive, self] {
-            if (!alive.lock()) return;
-            const auto observers = self->m_observers;
-            for (const auto& o : observers)
-                if (o->alive && o->handler) o->handler();
+            if (alive.lock()) self->notifyObservers();
         });
     });
 }
@@ -949,18 +946,7 @@ void LinuxCalendarStore::saveReminder(const StoredReminder& reminder, std::funct
 }
 
 Cancellable LinuxCalendarStore::observeChanges(std::function<void()> handler) {
-    auto observer = std::make_shared<Observer>();
-    observer->handler = std::move(handler);
-    m_observers.push_back(observer);
-    if (m_observers.size() == 1) startWatching();
-    std::weak_ptr<int> alive = m_alive;
-    return Cancellable([this, alive, weak = std::weak_ptr<Observer>(observer)] {
-        auto o = weak.lock();
-        if (!o || !alive.lock()) return;
-        o->alive = false;
-        std::erase(m_observers, o);
-        if (m_observers.empty()) stopWatching();
-    });
+    return m_observers.add(std::move(handler), [this] { startWatching(); }, [this] { stopWatching(); });
 }
 
 bool LinuxCalendarStore::isWatching() const { return m_folders.isWatching(); }
@@ -982,10 +968,6 @@ void LinuxCalendarStore::watchCollections() {
     m_folders.watch(wanted, root, [this] { watchCollections(); });
 }
 
-void LinuxCalendarStore::notifyObservers() {
-    const auto observers = m_observers;
-    for (const auto& o : observers)
-        if (o->alive && o->handler) o->handler();
-}
+void LinuxCalendarStore::notifyObservers() { m_observers.notify(); }
 
 }

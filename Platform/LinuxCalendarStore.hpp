@@ -75,11 +75,7 @@ private:
     void loadInBackground() const;
 
     std::shared_ptr<State> m_state;
-    struct Observer {
-        std::function<void()> handler;
-        bool alive { true };
-    };
-    std::vector<std::shared_ptr<Observer>> m_observers;
+    FolderObservers m_observers;
     WatchedFolders m_folders;
     mutable bool m_loading { false };
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) };

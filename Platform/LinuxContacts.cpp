@@ -139,18 +139,7 @@ Status LinuxContacts::enumerateContacts(const std::vector<ContactKey>& keys,
 }
 
 Cancellable LinuxContacts::observeChanges(std::function<void()> handler) {
-    auto observer = std::make_shared<Observer>();
-    observer->handler = std::move(handler);
-    m_observers.push_back(observer);
-    if (m_observers.size() == 1) watchBooks();
-    std::weak_ptr<int> alive = m_alive;
-    return Cancellable([this, alive, weak = std::weak_ptr<Observer>(observer)] {
-        auto o = weak.lock();
-        if (!o || !alive.lock()) return;
-        o->alive = false;
-        std::erase(m_observers, o);
-        if (m_observers.empty()) stopWatching();
-    });
+    return m_observers.add(std::move(handler), [this] { watchBooks(); }, [this] { stopWatching(); });
 }
 
 void LinuxContacts::stopWatching() { m_folders.stop(); }
@@ -168,10 +157,6 @@ void LinuxContacts::watchBooks() {
     m_folders.watch(wanted, m_root, [this] { watchBooks(); });
 }
 
-void LinuxContacts::notifyObservers() {
-    const auto observers = m_observers;
-    for (const auto& o : observers)
-        if (o->alive && o->handler) o->handler();
-}
+void LinuxContacts::notifyObservers() { m_observers.notify(); }
 
 }

@@ -50,13 +50,8 @@ private:
 
     std::filesystem::path m_root;
     RunLoop* m_loop;
-    struct Observer {
-        std::function<void()> handler;
-        bool alive { true };
-    };
-    std::vector<std::shared_ptr<Observer>> m_observers;
+    FolderObservers m_observers;
     WatchedFolders m_folders;
-    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 };
 
 }

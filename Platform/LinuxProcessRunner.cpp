@@ -39,7 +39,10 @@ Cancellable LinuxProcessRunner::run(const ProcessRequest& request, Completion co
         for (const auto& [name, value] : *request.environment) p.environment.set(name, value);
     }
     p.pipesInput = !request.standardInput.empty();
-    p.onOutputData = [raw](std::string_view data) { raw->output.standardOutput.insert(raw->output.standardOutput.end(), data.begin(), data.end()); };
+    p.terminationGrace = request.terminationGrace;
+    // Without a handler the pipe is still drained, and nothing is kept.
+    if (!request.discardsStandardOutput)
+        p.onOutputData = [raw](std::string_view data) { raw->output.standardOutput.insert(raw->output.standardOutput.end(), data.begin(), data.end()); };
     p.onErrorLine = [raw](std::string_view line) {
         raw->output.standardError.insert(raw->output.standardError.end(), line.begin(), line.end());
         raw->output.standardError.push_back('\n');

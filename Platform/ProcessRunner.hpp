@@ -23,8 +23,12 @@ struct ProcessRequest {
     Bytes standardInput;
     // Absent: the parent's environment.
     std::optional<std::map<std::string, std::string>> environment;
-    // Seconds before the process is killed and the run fails; 0 waits for ever.
+    // Seconds before the process is told to terminate and the run fails; 0 waits for ever.
     double timeout { 0 };
+    // Seconds after that termination before a process still there is killed.
+    double terminationGrace { 2.0 };
+    // Standard output is read as it comes and thrown away, so a child that writes much never stalls.
+    bool discardsStandardOutput { false };
 };
 
 struct ProcessOutput {

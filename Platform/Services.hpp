@@ -40,6 +40,9 @@ class Bluetooth;
 class MobileDevice;
 class OpenPanels;
 class UserNotifications;
+class Camera;
+class Telephony;
+class TextRecognizer;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -99,6 +102,12 @@ struct Services {
     std::shared_ptr<OpenPanels> openPanels;
     // This application's own notifications through the system's notification centre.
     std::shared_ptr<UserNotifications> userNotifications;
+    // The default video device's capture sessions.
+    std::shared_ptr<Camera> camera;
+    // The modems' voice calls.
+    std::shared_ptr<Telephony> telephony;
+    // Text in pictures; none where the platform has no engine.
+    std::shared_ptr<TextRecognizer> textRecognizer;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -33,13 +33,21 @@ struct NotificationPresentationOptions {
     bool operator==(const NotificationPresentationOptions&) const = default;
 };
 
-// Asked how to show a notification of ours that arrives while this application is frontmost. Called on
-// any thread; the completion may be called on any thread.
+// The user's answer to one of our notifications (clicked it, or picked an action).
+struct NotificationResponse {
+    std::string requestIdentifier;
+    std::string actionIdentifier;
+    bool operator==(const NotificationResponse&) const = default;
+};
+
+// Asked how to show a notification of ours that arrives while this application is frontmost, and told of
+// the user's answers. Called on any thread; the completion may be called on any thread.
 class UserNotificationCenterDelegate {
 public:
     virtual ~UserNotificationCenterDelegate() = default;
     virtual void willPresent(const NotificationRequest& request,
                              std::function<void(NotificationPresentationOptions)> completion) = 0;
+    virtual void didReceive(const NotificationResponse&, std::function<void()> completion) { completion(); }
 };
 
 // The system's notification centre for this application's own notifications. Completions may arrive on
@@ -58,6 +66,7 @@ public:
     virtual void removePendingRequests(const std::vector<std::string>& identifiers) = 0;
     // Held weakly is not enough for a delegate nothing else holds: the centre keeps it.
     virtual void setDelegate(std::shared_ptr<UserNotificationCenterDelegate> delegate) = 0;
+    virtual std::shared_ptr<UserNotificationCenterDelegate> delegate() const = 0;
 
     static constexpr double deliveryDelay = 1.0;
 };

@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
+#include "Foundation/Cancellable.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Platform/FolderWatch.hpp"
 
@@ -75,6 +77,41 @@ private:
     std::map<std::filesystem::path, std::shared_ptr<FolderWatch::Watch>> m_watches;
     WorkItem m_pendingNotice;
     bool m_noticePending { false };
+    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
+};
+
+// The handlers of a store's change notices. `first` runs when the first handler comes and `last` when the
+// last one goes, so that the store watches its folders only while someone listens.
+class FolderObservers {
+public:
+    Cancellable add(std::function<void()> handler, const std::function<void()>& first, std::function<void()> last) {
+        auto observer = std::make_shared<Observer>();
+        observer->handler = std::move(handler);
+        m_observers.push_back(observer);
+        if (m_observers.size() == 1 && first) first();
+        std::weak_ptr<int> alive = m_alive;
+        return Cancellable([this, alive, last = std::move(last), weak = std::weak_ptr<Observer>(observer)] {
+            auto o = weak.lock();
+            if (!o || !alive.lock()) return;
+            o->alive = false;
+            std::erase(m_observers, o);
+            if (m_observers.empty() && last) last();
+        });
+    }
+
+    // A handler removed while others run is not called.
+    void notify() const {
+        const auto observers = m_observers;
+        for (const auto& o : observers)
+            if (o->alive && o->handler) o->handler();
+    }
+
+private:
+    struct Observer {
+        std::function<void()> handler;
+        bool alive { true };
+    };
+    std::vector<std::shared_ptr<Observer>> m_observers;
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 };
 

@@ -9,6 +9,7 @@
 #include "UI/Damage.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
+#include "UI/ScrollVisibility.hpp"
 
 namespace tarnwick::ui::detail {
 
@@ -54,7 +55,9 @@ void Animator::wakeAt(double uptime, std::function<void()> fn) {
     m_wakeAt = uptime;
     m_wake = m_main->after(std::max(uptime - now(), 0.0), [this, fn = std::move(fn)] {
         m_wake.detach();
-        fn();
+        // Nothing a view shows for the time is seen until the panel shows again.
+        if (!m_shown) m_deferredWake = std::move(fn);
+        else fn();
     });
 }
 
@@ -409,6 +412,7 @@ void Animator::setShown(bool shown) {
     if (shown == m_shown) return;
     m_shown = shown;
     m_tick.cancel();
+    if (shown && m_deferredWake) std::exchange(m_deferredWake, nullptr)();
     if (!shown || !isAnimating()) return;
     const std::size_t removals = m_removals.size();
     show(now());
@@ -416,12 +420,42 @@ void Animator::setShown(bool shown) {
     if (m_redraw) m_redraw();
 }
 
+bool Animator::movesWhatIsSeen() const {
+    if (!m_area || !m_removals.empty()) return true;
+    std::unordered_set<const Element*> animating;
+    for (const auto& [key, track] : m_tracks)
+        if (track.animation)
+            if (const auto it = m_elements.find(key); it != m_elements.end()) animating.insert(it->second);
+    for (const auto& [key, track] : m_tracks) {
+        if (!track.animation) continue;
+        const auto it = m_elements.find(key);
+        if (it == m_elements.end()) return true;
+        const Element& e = *it->second;
+        // All it covers on its way, and what its drawing spread over when last recorded.
+        Rect swept = e.frame.united(e.drawn);
+        if (track.from.size() >= 4) swept = swept.united({ track.from[0], track.from[1], std::max(track.from[2], 0.0), std::max(track.from[3], 0.0) });
+        if (track.target.size() >= 4) swept = swept.united({ track.target[0], track.target[1], std::max(track.target[2], 0.0), std::max(track.target[3], 0.0) });
+        // Nothing says where it draws (its drawing is not recorded yet, or spills from an empty frame).
+        if (swept.isEmpty()) return true;
+        Rect area = *m_area;
+        bool unseen = false, unknown = false;
+        for (const Element* p = e.parent; p && !unseen && !unknown; p = p->parent) {
+            if (p->opacityFactor() <= 0 && !animating.count(p)) unseen = true;
+            else if (drawsChildrenElsewhere(*p)) unknown = true;
+            else if (const auto* viewport = dynamic_cast<const ScrollViewport*>(p)) area = area.intersection(viewport->viewport());
+        }
+        if (unknown) return true;
+        if (!unseen && swept.intersects(area)) return true;
+    }
+    return false;
+}
+
 void Animator::scheduleTick() {
     if (!m_main || m_tick.isPending()) return;
     // One frame for each the display shows, never more.
     const double frameInterval = platform::displayFrameInterval();
     double delay = frameInterval;
-    if (!m_shown) {
+    if (!m_shown || !movesWhatIsSeen()) {
         // The first moment anything ends; one that repeats for ever never wakes it.
         double end = std::numeric_limits<double>::infinity();
         for (const auto& [key, track] : m_tracks)

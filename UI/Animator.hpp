@@ -58,6 +58,9 @@ public:
     // Not shown, no frame is drawn: the clock wakes it only where an animation or a removal ends. Shown again, it
     // shows this moment's values.
     void setShown(bool shown);
+    // What the panel shows of the tree (root coordinates): an animation that lies wholly outside it, or under a
+    // view drawn fully transparent, draws no frames; the clock wakes it where it ends, as when hidden.
+    void setArea(std::optional<Rect> area) { m_area = area; }
     // The elements an animation moves now, or that draw a removal, with every element around them: a subtree
     // holding none of them shows its targets and may be kept by the next update.
     std::unordered_set<const Element*> moving() const;
@@ -105,6 +108,8 @@ private:
     };
 
     void show(double now);
+    // Whether any animation under way may change what the panel shows.
+    bool movesWhatIsSeen() const;
     void scheduleTick();
     // The track of a leaving view that comes back under `key`; marks its removal as ended.
     const Track* reclaim(std::uint64_t key, std::vector<bool>& reclaimed) const;
@@ -133,6 +138,9 @@ private:
     WorkItem m_wake;
     double m_wakeAt { 0 };
     bool m_shown { true };
+    std::optional<Rect> m_area;
+    // A view's wake that came while hidden: it runs when the panel shows again.
+    std::function<void()> m_deferredWake;
 };
 
 }

@@ -18,7 +18,7 @@ template <class E> void setUp(E& e, const BuildContext& ctx) {
 
 class GeometryReaderElement final : public SingleChildElement {
 public:
-    explicit GeometryReaderElement(std::function<View(const GeometryProxy&)> content) : m_content(std::move(content)) {}
+    explicit GeometryReaderElement(std::shared_ptr<const std::function<View(const GeometryProxy&)>> content) : m_content(std::move(content)) {}
     bool buildsDuringLayout() const override { return true; }
     std::optional<double> baseline(bool, Size) override { return std::nullopt; }
     bool isSpacer() const override { return false; }
@@ -37,13 +37,28 @@ protected:
             std::erase_if(m_replaced, [&](const Replaced& r) { return r.generation + 1 < now; });
             m_replaced.push_back({ now, std::move(child) });
         }
-        child = tree->buildLate(m_content(GeometryProxy(this, r.size)), *this, mix(identity, 0x47656f));
+        // Built from the very reader at the very place in an update that only the clock or tasks started, the
+        // content is the one it made last time: what is inside it is kept as a body's is.
+        RootCore* core = tree->core.get();
+        RootCore::LateContent* last = nullptr;
+        if (core) {
+            auto& entry = core->lateContents[identity];
+            if (core->keepsIdentical && entry.source == m_content && entry.rect == r && entry.generation + 1 >= core->generation) last = &entry;
+        }
+        if (last) {
+            last->generation = core->generation;
+            child = tree->buildLate(last->content, *this, mix(identity, 0x47656f), false);
+        } else {
+            View content = (*m_content)(GeometryProxy(this, r.size));
+            if (core) core->lateContents[identity] = { m_content, r, content, core->generation };
+            child = tree->buildLate(content, *this, mix(identity, 0x47656f));
+        }
         const Size s = child->sizeThatFits(r.size);
         child->place({ r.origin, s });
     }
 
 private:
-    std::function<View(const GeometryProxy&)> m_content;
+    std::shared_ptr<const std::function<View(const GeometryProxy&)>> m_content;
     struct Replaced {
         std::uint64_t generation;  // the root's update when it was replaced
         std::unique_ptr<Element> element;
@@ -212,7 +227,8 @@ private:
 
 class GeometryReaderNode final : public ViewNode {
 public:
-    explicit GeometryReaderNode(std::function<View(const GeometryProxy&)> content) : m_content(std::move(content)) {}
+    explicit GeometryReaderNode(std::function<View(const GeometryProxy&)> content)
+        : m_content(std::make_shared<const std::function<View(const GeometryProxy&)>>(std::move(content))) {}
     void build(BuildContext& ctx, ElementList& out) const override {
         auto e = std::make_unique<GeometryReaderElement>(m_content);
         setUp(*e, ctx);
@@ -221,7 +237,8 @@ public:
     }
 
 private:
-    std::function<View(const GeometryProxy&)> m_content;
+    // Shared with the elements it builds, so one built from this very node can tell.
+    std::shared_ptr<const std::function<View(const GeometryProxy&)>> m_content;
 };
 
 }

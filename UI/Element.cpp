@@ -156,11 +156,11 @@ std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view) {
     return stack;
 }
 
-std::unique_ptr<Element> Tree::buildLate(const View& view, Element& parent, std::uint64_t position) {
+std::unique_ptr<Element> Tree::buildLate(const View& view, Element& parent, std::uint64_t position, bool fresh) {
     BuildContext ctx { *this, parent.env, position };
     auto e = buildOne(ctx, view);
     parent.adopt(*e);
-    evaluated.insert(e.get());  // built from what the placement reads, as a body is
+    if (fresh) evaluated.insert(e.get());  // built from what the placement reads, as a body is
     return e;
 }
 

@@ -241,6 +241,18 @@ public:
     bool stateSetOutsideTasks { false };
     // A view that reads the clock asked for this update (it is built again in every update anyway).
     bool clockWoke { false };
+    // The panel shows the root, and whether that changed since the last update (seen readers report again).
+    bool shown { true };
+    bool shownChanged { false };
+    // What each geometry reader made of its content when last placed, by its place: from the same reader at the
+    // same rect, an update that keeps views without equality builds that content again rather than a new one.
+    struct LateContent {
+        std::shared_ptr<const void> source;
+        Rect rect;
+        View content;
+        std::uint64_t generation { 0 };
+    };
+    std::unordered_map<std::uint64_t, LateContent> lateContents;
     // Texts laid out by the last updates, so a text element built again asks the shaper for nothing new.
     std::shared_ptr<TextLayoutCache> textLayouts;
     std::function<void()> invalidate;  // set by the root: schedules one update
@@ -307,8 +319,9 @@ public:
     };
     std::unordered_map<const Element*, Standing> takenOver;
 
-    // Builds `view` as the child of `parent` at `position` (content made during layout).
-    std::unique_ptr<Element> buildLate(const View& view, Element& parent, std::uint64_t position);
+    // Builds `view` as the child of `parent` at `position` (content made during layout); `fresh` where the view
+    // was made anew rather than kept from the last placement.
+    std::unique_ptr<Element> buildLate(const View& view, Element& parent, std::uint64_t position, bool fresh = true);
     Element* findCoordinateSpace(const std::string& name) const;
 };
 

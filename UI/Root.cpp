@@ -281,15 +281,16 @@ void Root::update() {
     const bool wasAnimating = core.animator->isAnimating();
     core.moving = m_tree ? core.animator->moving() : std::unordered_set<const Element*> {};
     core.keepsIdentical = m_tree && !m_inputsChanged && core.changedObjects.empty() && !core.stateSetOutsideTasks
-                       && (!core.changedStates.empty() || core.clockWoke);
+                       && (!core.changedStates.empty() || core.clockWoke || core.shownChanged);
     core.clockWoke = false;
+    core.shownChanged = false;
+    // What announced before this update; what announces while it builds is for the next.
+    const std::unordered_set<const ObservableObject*> announced = core.changedObjects;
+    const std::unordered_set<std::uint64_t> statesSet = core.changedStates;
     core.stateSetOutsideTasks = false;
     auto tree = std::make_unique<Tree>(m_shaper, m_core);
     BuildContext ctx { *tree, buildEnvironment(), 0x526f6f74 };
     tree->root = buildOne(ctx, m_content);
-    // What announced is now read; announcements from here on are for the next update.
-    core.changedObjects.clear();
-    core.changedStates.clear();
     Element& root = *tree->root;
     const Size s = root.sizeThatFits(m_proposal);
     if (m_fitting) {
@@ -298,9 +299,17 @@ void Root::update() {
         const Size area = m_proposal.replacingUnspecified(s);
         root.place({ alignedOrigin({ {}, area }, s, Alignment::center, LayoutDirection::leftToRight), s });
     }
+    // What announced is now read, by what was built while placed too.
+    for (const ObservableObject* o : announced) core.changedObjects.erase(o);
+    for (std::uint64_t view : statesSet) core.changedStates.erase(view);
     // After placing: what is built while placed finds the bodies it built in the last update.
     std::erase_if(core.bodies, [&](const auto& entry) { return entry.second.generation != core.generation; });
+    std::erase_if(core.lateContents, [&](const auto& entry) { return entry.second.generation != core.generation; });
     core.moving.clear();
+    const Rect shownArea = m_fitting ? Rect { {}, s } : Rect { {}, m_proposal.replacingUnspecified(s) };
+    // Judged where animations go, before this moment's values are shown.
+    std::vector<std::function<void()>> seenChanges = seenReports(root, shownArea, core.shown);
+    core.animator->setArea(shownArea);
     core.animator->update(root);
     const bool steady = core.keepsElements && !wasAnimating && !core.animator->isAnimating() && !m_inputsChanged && m_proposal == m_lastProposal
                      && m_fitting == m_lastFitting && m_frames->current;
@@ -399,6 +408,7 @@ void Root::update() {
     for (auto& f : changed) f();
     for (auto& f : preferences) f();
     for (auto& f : visibility) f();
+    for (auto& f : seenChanges) f();
 }
 
 void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropCache* backdrops) const {
@@ -465,7 +475,14 @@ void Root::draw(platform::Canvas& canvas) {
     f.tracked = false;
 }
 
-void Root::setShown(bool shown) { m_core->animator->setShown(shown); }
+void Root::setShown(bool shown) {
+    if (m_core->shown != shown && seenReadersLive()) {
+        m_core->shownChanged = true;
+        scheduleUpdate();
+    }
+    m_core->shown = shown;
+    m_core->animator->setShown(shown);
+}
 
 int Root::bodyEvaluations() const { return m_core->bodyEvaluations; }
 

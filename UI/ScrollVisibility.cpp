@@ -27,6 +27,33 @@ public:
     std::shared_ptr<std::optional<bool>> reported;
 };
 
+std::atomic<int> liveSeenReaders { 0 };
+
+class SeenElement final : public SingleChildElement {
+public:
+    SeenElement(bool known, std::function<void(bool)> action) : known(known), action(std::move(action)) { ++liveSeenReaders; }
+    ~SeenElement() override { --liveSeenReaders; }
+
+    bool known;
+    std::function<void(bool)> action;
+};
+
+// `visible` is none where a transform above leaves it unknown: then what lies there counts as seen.
+void walkSeen(Element& e, std::optional<Rect> visible, bool transparent, std::vector<std::function<void()>>& out) {
+    transparent = transparent || e.opacityFactor() <= 0;
+    if (auto* reader = dynamic_cast<SeenElement*>(&e)) {
+        const bool inside = !visible || (e.frame.isEmpty() ? visible->contains(e.frame.origin) : e.frame.intersects(*visible));
+        const bool now = !transparent && inside;
+        if (reader->known != now) {
+            reader->known = now;  // told once, though the element is kept until its view learns it
+            if (reader->action) out.push_back([action = reader->action, now] { action(now); });
+        }
+    }
+    if (drawsChildrenElsewhere(e)) visible.reset();
+    else if (const auto* viewport = dynamic_cast<const ScrollViewport*>(&e); viewport && visible) visible = visible->intersection(viewport->viewport());
+    e.forEachChild([&](Element& child) { walkSeen(child, visible, transparent, out); });
+}
+
 void walk(Element& e, std::optional<Rect> visible, std::vector<std::function<void()>>& out) {
     if (auto* reader = dynamic_cast<ScrollVisibilityElement*>(&e)) {
         const bool now = visibleFraction(e.frame, visible) >= reader->threshold - 1e-12;
@@ -54,6 +81,19 @@ double visibleFraction(const Rect& frame, const std::optional<Rect>& visible) {
     return (w * h) / area;
 }
 
+bool drawsChildrenElsewhere(const Element& e) {
+    const Point a = e.frame.origin, b { e.frame.maxX() + 1, e.frame.maxY() + 1 };
+    return e.toChildren(a) != a || e.toChildren(b) != b;
+}
+
+bool seenReadersLive() { return liveSeenReaders.load() > 0; }
+
+std::vector<std::function<void()>> seenReports(Element& root, const Rect& area, bool shown) {
+    std::vector<std::function<void()>> out;
+    if (seenReadersLive()) walkSeen(root, area, !shown, out);
+    return out;
+}
+
 std::vector<std::function<void()>> scrollVisibilityReports(Element& root) {
     std::vector<std::function<void()>> out;
     if (liveReaders.load() > 0) walk(root, std::nullopt, out);
@@ -67,6 +107,10 @@ View ScrollVisibilityReader::body(const Environment&) const {
     return detail::wrapped(content, [threshold = threshold, action = action, cell] {
         return std::make_unique<detail::ScrollVisibilityElement>(threshold, action, cell);
     });
+}
+
+View onSeenChange(View content, bool known, std::function<void(bool)> action) {
+    return detail::wrapped(content, [known, action = std::move(action)] { return std::make_unique<detail::SeenElement>(known, action); });
 }
 
 }

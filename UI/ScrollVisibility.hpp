@@ -26,9 +26,22 @@ inline View onScrollVisibilityChange(View content, double threshold, std::functi
     return View(ScrollVisibilityReader { std::move(content), threshold, std::move(action) });
 }
 
+// Tells `action` when whether the content can be seen differs from `known` (what its view last learnt): it can
+// be seen where some of it lies in what its panel shows and its scroll views leave visible, no view around it is
+// drawn fully transparent, and its panel is shown. Judged by where animations are going, after each update.
+// A plain modifier, with no body of its own to evaluate: keep `known` in a state that `action` sets.
+View onSeenChange(View content, bool known, std::function<void(bool)> action);
+
 namespace detail {
 
 class Element;
+
+// Whether what `e` draws inside it may land elsewhere than its children's frames say (a scale or rotation).
+bool drawsChildrenElsewhere(const Element& e);
+// Whether a tree may hold a seen reader.
+bool seenReadersLive();
+// The seen reports a placed tree owes, judged in `area` (root coordinates) before animations show this moment.
+std::vector<std::function<void()>> seenReports(Element& root, const Rect& area, bool shown);
 
 // What a scroll view leaves visible of its content, in root coordinates.
 class ScrollViewport {

@@ -12,6 +12,7 @@
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
 #include "UI/HitTesting.hpp"
+#include "UI/PlainTextField.hpp"
 #include "UI/Presentation.hpp"
 #include "UI/Shape.hpp"
 #include "UI/Stacks.hpp"
@@ -398,12 +399,15 @@ View TextField::body(const Environment& env) const {
     const TextField self = *this;
     auto pasteboard = env.get<PasteboardKey>();
     FocusBinding fb = focus ? *focus : FocusBinding { [own = ownFocus] { return own.get(); }, [own = ownFocus](bool f) { own.set(f); } };
+    const bool plain = env.get<PlainTextFieldKey>();
     View field = content.padding(Edge::horizontal, insetX)
                      .padding(Edge::vertical, insetY)
                      // The editor fills the height it is given, its text from the top.
                      .frame(kind == Kind::multiline ? minHeight(22).maxHeight(infinity) : minHeight(22), Alignment::topLeading)
-                     .background(RoundedRectangle(5).fill(ShapeStyle(Color::gray(1, 0.08))))
-                     .overlay(RoundedRectangle(5).stroke(ShapeStyle(hasFocus ? env.get<TintKey>() : Color::gray(1, 0.2)), hasFocus ? 2 : 1))
+                     .background(plain ? View() : View(RoundedRectangle(5).fill(ShapeStyle(Color::gray(1, 0.08)))))
+                     .overlay(plain && !hasFocus ? View()
+                                                 : View(RoundedRectangle(5).stroke(ShapeStyle(hasFocus ? env.get<TintKey>() : Color::gray(1, 0.2)),
+                                                                                   hasFocus ? 2 : 1)))
                      .contentShape(Rectangle())
                      .pointerStyle(Cursor::iBeam)
                      .accessibilityLabel(label.empty() ? prompt : label);

@@ -1,4 +1,5 @@
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopAccessibility.hpp"
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 #include "Platform/Desktop/DdcMonitors.hpp"
 #include "Platform/Desktop/DesktopDisplayBrightness.hpp"
@@ -43,6 +44,8 @@
 #include "Platform/Desktop/DesktopWorkspace.hpp"
 #include "Platform/Desktop/DesktopWiFi.hpp"
 #include "Platform/Desktop/DesktopBluetooth.hpp"
+#include "Platform/Desktop/DesktopCamera.hpp"
+#include "Platform/Desktop/DesktopTelephony.hpp"
 #include "Platform/Desktop/DesktopMobileDevice.hpp"
 #include "Platform/Desktop/DesktopOpenPanels.hpp"
 #include "Platform/Desktop/DesktopUserNotifications.hpp"
@@ -92,8 +95,8 @@ Services makeServices(QtRunLoop& loop) {
     s.softwareUpdates = std::make_shared<FeedSoftwareUpdates>(std::move(updates));
     s.screenCapture = std::shared_ptr<DesktopScreenCapture>(new DesktopScreenCapture(*screens), [screens](DesktopScreenCapture* c) { delete c; });
     s.hotKeys = std::make_shared<DesktopHotKeys>();
-    // Nothing here is read through accessibility yet: no element answers.
-    s.accessibility = std::make_shared<UnavailableAccessibility>();
+    // Other applications' windows through the window manager.
+    s.accessibility = std::make_shared<DesktopAccessibility>();
     s.wifi = std::make_shared<DesktopWiFi>();
     // Weather comes only from the service the user set; without one every request answers that none is
     // configured, and the location is never asked for.
@@ -104,6 +107,10 @@ Services makeServices(QtRunLoop& loop) {
     s.geocoder = std::make_shared<HttpGeocoder>(s.http, forecastURL ? placeSearchURL : std::nullopt, loop);
     s.location = std::make_shared<DesktopLocation>(forecastURL.has_value());
     s.bluetooth = std::make_shared<DesktopBluetooth>();
+    // Voice calls of the modems ModemManager finds; it follows ModemManager only from its first use.
+    s.telephony = std::make_shared<DesktopTelephony>();
+    // The default video input; nothing is opened before a video call's self-view starts.
+    s.camera = std::make_shared<DesktopCamera>();
     s.mobileDevice = std::make_shared<DesktopMobileDevice>();
     s.openPanels = std::make_shared<DesktopOpenPanels>();
     {

@@ -729,11 +729,9 @@ std::string processName(long pid) {
 
 }
 
-std::vector<WindowInfo> DesktopPanels::windowList() const {
-    Display* d = x11::display();
+std::vector<WindowInfo> topLevelWindows(Display* d, const DesktopScreens& screens, std::vector<unsigned long>* topLevels) {
     if (!d) return {};
     std::vector<WindowInfo> list;
-    const auto ours = live();
     for (int s = 0; s < ScreenCount(d); ++s) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int n = 0;
@@ -749,17 +747,26 @@ std::vector<WindowInfo> DesktopPanels::windowList() const {
             info.ownerName = info.ownerPID ? processName(info.ownerPID) : std::string();
             info.name = textProperty(d, client, "_NET_WM_NAME", "UTF8_STRING");
             if (info.name.empty()) info.name = textProperty(d, client, "WM_NAME", "STRING");
-            const Rect global = m_screens.layout().toGlobal({ s, Rect { double(a.x), double(a.y), double(a.width), double(a.height) } });
-            info.bounds = m_screens.rectToWindowServer(global);
-            for (auto& p : ours)
-                if (p->xWindow() == children[i]) {
-                    info.layer = p->level();
-                    info.alpha = p->alphaValue();
-                }
+            const Rect global = screens.layout().toGlobal({ s, Rect { double(a.x), double(a.y), double(a.width), double(a.height) } });
+            info.bounds = screens.rectToWindowServer(global);
             list.push_back(std::move(info));
+            if (topLevels) topLevels->push_back(children[i]);
         }
         if (children) XFree(children);
     }
+    return list;
+}
+
+std::vector<WindowInfo> DesktopPanels::windowList() const {
+    std::vector<unsigned long> topLevels;
+    std::vector<WindowInfo> list = topLevelWindows(x11::display(), m_screens, &topLevels);
+    const auto ours = live();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        for (auto& p : ours)
+            if (p->xWindow() == topLevels[i]) {
+                list[i].layer = p->level();
+                list[i].alpha = p->alphaValue();
+            }
     return list;
 }
 

@@ -7,6 +7,8 @@
 #include "Platform/AlphaAnimator.hpp"
 #include "Platform/Panels.hpp"
 
+struct _XDisplay;
+
 namespace tarnwick::platform::desktop {
 
 class DesktopEvents;
@@ -96,6 +98,12 @@ private:
 
 // Goes up by one with every drop that reaches one of our panels, taken or refused; main thread only.
 std::uint64_t& droppedOnPanels();
+
+// The viewable top-level windows of every X screen, front to back, as the window list reports them (the
+// client window's number, owner, title and bounds); layer and alpha are left at their defaults. With
+// `topLevels`, each one's top-level X window as well. Main thread.
+std::vector<WindowInfo> topLevelWindows(::_XDisplay* display, const DesktopScreens& screens,
+                                        std::vector<unsigned long>* topLevels = nullptr);
 
 class DesktopPanels final : public Panels {
 public:

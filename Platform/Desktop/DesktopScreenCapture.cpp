@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/ScreenLayout.hpp"
 #include "Platform/Desktop/X11.hpp"
@@ -117,6 +118,101 @@ struct DesktopScreenCapture::Connection {
         return apps;
     }
 
+    std::vector<unsigned long> longs(Window w, const char* property, Atom type) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(display, w, XInternAtom(display, property, False), 0, 4096, False, type, &actual, &format, &count, &after, &data)
+                == Success
+            && data) {
+            if (format == 32) out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+            XFree(data);
+        }
+        return out;
+    }
+    std::string titleOf(Window w) {
+        for (const auto& [property, type] : { std::pair { "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False) },
+                                              std::pair { "WM_NAME", Atom(AnyPropertyType) } }) {
+            Atom actual = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, w, XInternAtom(display, property, False), 0, 65536, False, type, &actual, &format, &count, &after,
+                                   &data)
+                    == Success
+                && data) {
+                std::string t(reinterpret_cast<char*>(data), format == 8 ? count : 0);
+                XFree(data);
+                if (actual != None) return t;
+            }
+        }
+        return {};
+    }
+    // The child of the root that holds the client: the window manager's frame, or the client itself.
+    Window topLevelOf(Window w) {
+        for (int depth = 0; depth < 8; ++depth) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int n = 0;
+            if (!XQueryTree(display, w, &root, &parent, &children, &n)) return 0;
+            if (children) XFree(children);
+            if (parent == root || !parent) return w;
+            w = parent;
+        }
+        return 0;
+    }
+    // One window's picture: its frame's own pixels under a compositing manager, else the screen where it
+    // lies while nothing covers it. A minimised or unmapped window has none.
+    Result<QImage> windowImage(Window client) {
+        const Window top = topLevelOf(client);
+        XWindowAttributes a;
+        if (!top || !XGetWindowAttributes(display, top, &a) || a.map_state != IsViewable) return captureError(5, "The window shows nothing.");
+        const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+        const auto states = longs(client, "_NET_WM_STATE", XA_ATOM);
+        if (std::find(states.begin(), states.end(), hidden) != states.end()) return captureError(5, "The window is minimised.");
+        const int screen = XScreenNumberOfScreen(a.screen);
+        XImage* image = nullptr;
+        if (compositing(screen)) {
+            const Pixmap pixmap = XCompositeNameWindowPixmap(display, top);
+            if (pixmap) {
+                image = XGetImage(display, pixmap, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+                XFreePixmap(display, pixmap);
+            }
+        } else {
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(display, top, a.root, 0, 0, &x, &y, &child);
+            const QRect frame(x, y, a.width, a.height);
+            // The windows above it in the stacking must leave it uncovered.
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int n = 0;
+            bool covered = false, above = false;
+            if (XQueryTree(display, a.root, &root, &parent, &children, &n)) {
+                for (unsigned int i = 0; i < n; ++i) {
+                    if (children[i] == top) {
+                        above = true;
+                        continue;
+                    }
+                    XWindowAttributes o;
+                    if (!above || !XGetWindowAttributes(display, children[i], &o) || o.map_state != IsViewable || o.c_class == InputOnly) continue;
+                    covered = covered || QRect(o.x, o.y, o.width + 2 * o.border_width, o.height + 2 * o.border_width).intersects(frame);
+                }
+                if (children) XFree(children);
+            }
+            if (covered) return captureError(6, "Another window covers the window.");
+            image = XGetImage(display, a.root, x, y, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+        }
+        if (!image) return captureError(5, "The window's pixels could not be read.");
+        QImage out(a.width, a.height, QImage::Format_RGB32);
+        for (int y = 0; y < a.height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < a.width; ++x) line[x] = QRgb(XGetPixel(image, x, y)) | 0xff000000u;
+        }
+        XDestroyImage(image);
+        return out;
+    }
+
     // The region (X pixels of `screen`) from the viewable top-level windows, bottom to top, leaving out
     // those of `excluded` processes; what no window covers is black.
     Result<QImage> compose(int screen, QRect region, const std::set<std::int32_t>& excluded) {
@@ -170,6 +266,17 @@ DesktopScreenCapture::~DesktopScreenCapture() {
 
 Task<Result<ShareableContent>> DesktopScreenCapture::shareableContent(bool, bool) {
     ShareableContent content;
+    // The windows come from the same enumeration as the window list.
+    for (const WindowInfo& w : topLevelWindows(x11::display(), m_screens)) {
+        ShareableWindow window;
+        window.windowID = std::uint32_t(w.windowNumber);
+        window.processID = w.ownerPID;
+        if (w.ownerPID) window.owningApplication = ShareableApplication { w.ownerPID, {} };
+        window.title = w.name;
+        window.frame = w.bounds;
+        window.isOnScreen = w.isOnscreen;
+        content.windows.push_back(std::move(window));
+    }
     std::set<int> xScreens;
     for (const Screen& s : m_screens.screens()) {
         content.displays.push_back({ s.displayID, s.frame });
@@ -223,6 +330,23 @@ Task<Result<Bitmap>> DesktopScreenCapture::captureImage(ContentFilter filter, Ca
         XSync(connection->display, False);
         if (!composed.ok()) return composed.error();
         const QImage scaled = composed->scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGBA8888);
+        std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y) std::copy_n(scaled.constScanLine(y), std::size_t(width) * 4, rgba.data() + std::size_t(y) * width * 4);
+        return Bitmap(width, height, std::move(rgba));
+    });
+    Result<Bitmap> image = co_await capturing;
+    co_return image;
+}
+
+Task<Result<Bitmap>> DesktopScreenCapture::captureWindow(std::uint32_t windowID, int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    auto capturing = onQueue(*m_queue, [connection = m_connection, windowID, width, height]() -> Result<Bitmap> {
+        if (!connection->open()) return captureError(1, "The display could not be reached.");
+        auto picture = connection->windowImage(Window(windowID));
+        XSync(connection->display, False);
+        if (!picture.ok()) return picture.error();
+        const QImage scaled = picture->scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGBA8888);
         std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
         for (int y = 0; y < height; ++y) std::copy_n(scaled.constScanLine(y), std::size_t(width) * 4, rgba.data() + std::size_t(y) * width * 4);
         return Bitmap(width, height, std::move(rgba));

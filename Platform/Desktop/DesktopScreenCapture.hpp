@@ -24,6 +24,7 @@ public:
     Task<Result<ShareableContent>> shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly) override;
     Result<ContentFilter> makeFilter(const ShareableDisplay& display, std::vector<ShareableApplication> excluding) override;
     Task<Result<Bitmap>> captureImage(ContentFilter filter, CaptureConfiguration configuration) override;
+    Task<Result<Bitmap>> captureWindow(std::uint32_t windowID, int width, int height) override;
 
     struct Connection;
 

@@ -28,6 +28,7 @@ public:
     void add(const NotificationRequest& request, std::function<void(std::optional<std::string>)> completion) override;
     void removePendingRequests(const std::vector<std::string>& identifiers) override;
     void setDelegate(std::shared_ptr<UserNotificationCenterDelegate> delegate) override { m_delegate = std::move(delegate); }
+    std::shared_ptr<UserNotificationCenterDelegate> delegate() const override { return m_delegate; }
 
 private:
     // Whether a server owns the name, asked without waiting.

@@ -52,6 +52,9 @@ Services makeServices(RunLoop& loop) {
     s.mobileDevice = std::make_shared<SimMobileDevice>();
     s.openPanels = std::make_shared<SimOpenPanels>(loop);
     s.userNotifications = std::make_shared<SimUserNotifications>(loop);
+    s.camera = std::make_shared<SimCamera>();
+    s.telephony = std::make_shared<SimTelephony>(loop);
+    s.textRecognizer = std::make_shared<SimTextRecognizer>();
     return s;
 }
 
@@ -98,7 +101,10 @@ SimMachine::SimMachine(RunLoop& loop)
     , bluetooth(as<SimBluetooth>(m_services.bluetooth))
     , mobileDevice(as<SimMobileDevice>(m_services.mobileDevice))
     , openPanels(as<SimOpenPanels>(m_services.openPanels))
-    , userNotifications(as<SimUserNotifications>(m_services.userNotifications)) {
+    , userNotifications(as<SimUserNotifications>(m_services.userNotifications))
+    , camera(as<SimCamera>(m_services.camera))
+    , telephony(as<SimTelephony>(m_services.telephony))
+    , textRecognizer(as<SimTextRecognizer>(m_services.textRecognizer)) {
     // Sharing stands beside the bundle; the Sim's answers scripted pickers.
     Sharing::installed() = std::make_shared<SimSharing>(loop);
     FileOpening::installed() = std::make_shared<SimFileOpening>(loop);

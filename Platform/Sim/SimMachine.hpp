@@ -4,6 +4,7 @@
 #include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Sim/SimAudioOutputs.hpp"
 #include "Platform/Sim/SimBluetooth.hpp"
+#include "Platform/Sim/SimCamera.hpp"
 #include "Platform/Sim/SimMobileDevice.hpp"
 #include "Platform/Sim/SimSoftwareUpdates.hpp"
 #include "Platform/Sim/SimCursors.hpp"
@@ -29,6 +30,8 @@
 #include "Platform/Sim/SimScreens.hpp"
 #include "Platform/Sim/SimSounds.hpp"
 #include "Platform/Sim/SimSystem.hpp"
+#include "Platform/Sim/SimTelephony.hpp"
+#include "Platform/Sim/SimTextRecognition.hpp"
 #include "Platform/Sim/SimThumbnails.hpp"
 #include "Platform/Sim/SimOpenPanels.hpp"
 #include "Platform/Sim/SimUserNotifications.hpp"
@@ -98,6 +101,9 @@ public:
     SimMobileDevice& mobileDevice;
     SimOpenPanels& openPanels;
     SimUserNotifications& userNotifications;
+    SimCamera& camera;
+    SimTelephony& telephony;
+    SimTextRecognizer& textRecognizer;
 };
 
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <cerrno>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "Platform/ProcessList.hpp"
@@ -20,9 +22,11 @@ public:
     }
     int sendSignal(pid_t pid, int signal) override {
         signals.emplace_back(pid, signal);
-        return 0;
+        return exited.count(pid) ? ESRCH : 0;
     }
     std::map<pid_t, std::string> executables;
+    // Processes that have gone: a signal to one answers ESRCH.
+    std::set<pid_t> exited;
     std::vector<std::pair<pid_t, int>> signals;
 };
 

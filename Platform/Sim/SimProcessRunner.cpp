@@ -1,5 +1,9 @@
 #include "Platform/Sim/SimProcessRunner.hpp"
 
+#include <algorithm>
+#include <csignal>
+#include <utility>
+
 namespace tarnwick::platform::sim {
 
 void SimProcessRunner::respond(std::filesystem::path executable, std::optional<std::vector<std::string>> arguments,
@@ -23,10 +27,23 @@ Cancellable SimProcessRunner::run(const ProcessRequest& request, Completion comp
     for (auto it = m_rules.rbegin(); it != m_rules.rend(); ++it) {
         if (it->executable != request.executable) continue;
         if (it->arguments && *it->arguments != request.arguments) continue;
-        return m_announcer.reply(
-            it->delay, request.timeout, finish(it->output),
+        const bool ignores = std::find(m_ignoringTermination.begin(), m_ignoringTermination.end(), request.executable)
+            != m_ignoringTermination.end();
+        // A child still running at its timeout is told to terminate; one that ignores that is killed after the
+        // grace. Either way the run fails as timed out, as the real runner reports it.
+        const bool late = request.timeout > 0 && it->delay > request.timeout;
+        if (!late) return m_announcer.reply(it->delay, 0, finish(it->output), nullptr);
+        const double start = m_announcer.loop().uptime();
+        const double end = request.timeout + (ignores ? request.terminationGrace : 0);
+        auto pending = std::make_shared<bool>(true);
+        m_announcer.after(end, [this, pending, finish, run = m_runs.size() - 1, start, request, ignores] {
+            if (!std::exchange(*pending, false)) return;
+            m_signals.push_back({ run, SIGTERM, start + request.timeout });
+            if (ignores) m_signals.push_back({ run, SIGKILL, start + request.timeout + request.terminationGrace });
             finish(Error(processErrorDomain, long(ProcessErrorCode::timedOut),
-                         "“" + request.executable.filename().string() + "” did not finish in time.")));
+                         "“" + request.executable.filename().string() + "” did not finish in time."))();
+        });
+        return Cancellable([pending] { *pending = false; });
     }
     return m_announcer.reply(0, 0,
                              finish(Error(processErrorDomain, long(ProcessErrorCode::launchFailed),

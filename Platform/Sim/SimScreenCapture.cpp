@@ -37,4 +37,61 @@ Task<Result<Bitmap>> SimScreenCapture::captureImage(ContentFilter filter, Captur
     co_return std::move(*answer);
 }
 
+Result<std::shared_ptr<WindowStream>> SimScreenCapture::makeWindowStream(const ShareableWindow& window,
+                                                                         WindowStreamConfiguration configuration,
+                                                                         SerialQueue& outputQueue) {
+    if (m_streamsFail) return Error(screenCaptureErrorDomain, 11, "The stream could not be made.");
+    auto stream = std::make_shared<Stream>(window, configuration, outputQueue);
+    stream->startDelay = streamStartDelay;
+    m_streams.push_back(stream);
+    return std::shared_ptr<WindowStream>(stream);
+}
+
+Task<Result<void>> SimScreenCapture::Stream::startCapture() {
+    const double delay = startDelay;
+    const bool fails = startFails;
+    if (delay > 0) {
+        const bool slept = co_await sleep(delay);
+        (void)slept;
+    }
+    if (fails) co_return Result<void>(Error(screenCaptureErrorDomain, 12, "The stream did not start."));
+    running = true;
+    co_return Result<void>();
+}
+
+Task<Result<void>> SimScreenCapture::Stream::stopCapture() {
+    running = false;
+    ++stops;
+    co_return Result<void>();
+}
+
+void SimScreenCapture::Stream::deliver(WindowStreamFrame frame) {
+    if (!running) return;
+    auto handler = onFrame;
+    m_queue.async([handler, frame = std::move(frame)] {
+        if (handler) handler(frame);
+    });
+}
+
+void SimScreenCapture::Stream::endBySystem() {
+    running = false;
+    if (auto handler = onStop) handler();
+}
+
+}
+
+namespace tarnwick::platform::sim {
+
+Task<Result<Bitmap>> SimScreenCapture::captureWindow(std::uint32_t windowID, int width, int height) {
+    m_windowCaptures.push_back({ windowID, width, height });
+    std::optional<Bitmap> image;
+    if (const auto it = m_windowImages.find(windowID); it != m_windowImages.end()) image = it->second;
+    if (captureDelay > 0) {
+        const bool slept = co_await sleep(captureDelay);
+        (void)slept;
+    }
+    if (!image) co_return Result<Bitmap>(Error(screenCaptureErrorDomain, 3, "The window has no picture."));
+    co_return *image;
+}
+
 }

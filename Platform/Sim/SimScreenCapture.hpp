@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <map>
 #include <optional>
 
 #include "Platform/ScreenCapture.hpp"
@@ -14,8 +15,48 @@ public:
     Task<Result<ShareableContent>> shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly) override;
     Result<ContentFilter> makeFilter(const ShareableDisplay& display, std::vector<ShareableApplication> excluding) override;
     Task<Result<Bitmap>> captureImage(ContentFilter filter, CaptureConfiguration configuration) override;
+    // A window's scripted picture (an error for one without), after `captureDelay`.
+    Task<Result<Bitmap>> captureWindow(std::uint32_t windowID, int width, int height) override;
+    Result<std::shared_ptr<WindowStream>> makeWindowStream(const ShareableWindow& window, WindowStreamConfiguration configuration,
+                                                           SerialQueue& outputQueue) override;
+
+    // A stream made by makeWindowStream: its start takes `startDelay` seconds of the loop's clock and fails
+    // when told; the test hands it frames (on its output queue) and can end it as the system would.
+    class Stream final : public WindowStream {
+    public:
+        Stream(ShareableWindow window, WindowStreamConfiguration configuration, SerialQueue& queue)
+            : window(std::move(window)), configuration(configuration), m_queue(queue) {}
+        Task<Result<void>> startCapture() override;
+        Task<Result<void>> stopCapture() override;
+        void deliver(WindowStreamFrame frame);
+        void endBySystem();
+        const ShareableWindow window;
+        const WindowStreamConfiguration configuration;
+        double startDelay { 0 };
+        bool startFails { false };
+        bool running { false };
+        int stops { 0 };
+
+    private:
+        SerialQueue& m_queue;
+    };
+    const std::vector<std::shared_ptr<Stream>>& streams() const { return m_streams; }
+    void setStreamsFail(bool fail) { m_streamsFail = fail; }
+    // Applied to each stream as it is made.
+    double streamStartDelay { 0 };
 
     // Scripting.
+    void setWindowCapture(std::uint32_t windowID, std::optional<Bitmap> image) {
+        if (image) m_windowImages[windowID] = *image;
+        else m_windowImages.erase(windowID);
+    }
+    struct WindowCapture {
+        std::uint32_t windowID { 0 };
+        int width { 0 };
+        int height { 0 };
+        bool operator==(const WindowCapture&) const = default;
+    };
+    const std::vector<WindowCapture>& windowCaptures() const { return m_windowCaptures; }
     void setContent(std::optional<ShareableContent> content) { m_content = std::move(content); }
     void setFiltersFail(bool fail) { m_filtersFail = fail; }
     void queueCapture(Result<Bitmap> answer) { m_captures.push_back(std::move(answer)); }
@@ -38,6 +79,10 @@ private:
     int m_filtersMade { 0 };
     std::vector<CaptureConfiguration> m_requested;
     std::vector<ContentFilter> m_requestedFilters;
+    std::map<std::uint32_t, Bitmap> m_windowImages;
+    std::vector<WindowCapture> m_windowCaptures;
+    std::vector<std::shared_ptr<Stream>> m_streams;
+    bool m_streamsFail { false };
 };
 
 }

@@ -25,30 +25,36 @@ ScriptOutcome SimScriptRunner::execute(const CompiledScript& script) {
     const auto it = m_outcomes.find(script.source);
     if (it == m_outcomes.end()) return { std::nullopt, ScriptError { "The script is not known.", -2700 } };
     const Answer answer = it->second;
-    if (answer.delay > 0 && m_loop) {
-        // The wait ends when the loop's clock has moved on by the delay, as the test advances it.
-        const std::uint64_t wait = ++m_nextWait;
-        std::weak_ptr<int> weak = m_lifetime;
-        RunLoop* loop = m_loop;
-        loop->post([this, weak, loop, wait, delay = answer.delay] {
-            loop->scheduleAt(loop->uptime() + delay, 0, RunLoopMode::common, [this, weak, wait] {
-                if (!weak.lock()) return;
-                std::lock_guard lock(m_mutex);
-                m_releasedWaits.insert(wait);
-                m_released.notify_all();
-            });
-        });
-        m_released.wait(lock, [&] { return m_closing || m_releasedWaits.contains(wait); });
-        m_releasedWaits.erase(wait);
-    }
+    waitOnLoop(lock, answer.delay);
     return answer.outcome;
 }
 
+void SimScriptRunner::waitOnLoop(std::unique_lock<std::mutex>& lock, double delay) {
+    if (delay <= 0 || !m_loop) return;
+    // The wait ends when the loop's clock has moved on by the delay, as the test advances it.
+    const std::uint64_t wait = ++m_nextWait;
+    std::weak_ptr<int> weak = m_lifetime;
+    RunLoop* loop = m_loop;
+    loop->post([this, weak, loop, wait, delay] {
+        loop->scheduleAt(loop->uptime() + delay, 0, RunLoopMode::common, [this, weak, wait] {
+            if (!weak.lock()) return;
+            std::lock_guard lock(m_mutex);
+            m_releasedWaits.insert(wait);
+            m_released.notify_all();
+        });
+    });
+    m_released.wait(lock, [&] { return m_closing || m_releasedWaits.contains(wait); });
+    m_releasedWaits.erase(wait);
+}
+
 int SimScriptRunner::checkConsent(const std::string& bundleIdentifier, bool askUserIfNeeded) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_consentChecks.push_back(bundleIdentifier + (askUserIfNeeded ? " ask" : " no-ask"));
     const auto it = m_consent.find(bundleIdentifier);
-    return it == m_consent.end() ? targetNotRunning : it->second;
+    if (it == m_consent.end()) return targetNotRunning;
+    const Answer answer = it->second;
+    waitOnLoop(lock, answer.delay);
+    return answer.outcome.error ? answer.outcome.error->number : consentGranted;
 }
 
 void SimScriptRunner::respond(std::string source, ScriptOutcome outcome, double delay) {
@@ -61,9 +67,11 @@ void SimScriptRunner::failCompiling(std::string source) {
     m_uncompilable.insert(std::move(source));
 }
 
-void SimScriptRunner::setConsent(std::string bundleIdentifier, int answer) {
+void SimScriptRunner::setConsent(std::string bundleIdentifier, int answer, double delay) {
     std::lock_guard lock(m_mutex);
-    m_consent[std::move(bundleIdentifier)] = answer;
+    ScriptOutcome outcome;
+    if (answer != consentGranted) outcome.error = ScriptError { {}, answer };
+    m_consent[std::move(bundleIdentifier)] = Answer { outcome, delay };
 }
 
 std::vector<std::string> SimScriptRunner::executed() const {

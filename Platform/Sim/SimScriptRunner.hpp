@@ -30,7 +30,9 @@ public:
     void respond(std::string source, ScriptOutcome outcome, double delay = 0);
     // This source is known but does not compile; it still runs and answers when executed.
     void failCompiling(std::string source);
-    void setConsent(std::string bundleIdentifier, int answer);
+    // The consent check answers `answer`, `delay` seconds of the loop's clock after it is asked (blocking
+    // its caller meanwhile, as a check that waits for the system does).
+    void setConsent(std::string bundleIdentifier, int answer, double delay = 0);
 
     // The sources run, in order; the consent checks made, as "bundle id ask" / "bundle id no-ask".
     std::vector<std::string> executed() const;
@@ -47,7 +49,9 @@ private:
     std::condition_variable m_released;
     std::map<std::string, Answer> m_outcomes;
     std::set<std::string> m_uncompilable;
-    std::map<std::string, int> m_consent;
+    // Blocks the caller (holding `lock`) until the loop's clock has moved on by `delay`.
+    void waitOnLoop(std::unique_lock<std::mutex>& lock, double delay);
+    std::map<std::string, Answer> m_consent;
     std::vector<std::string> m_executed;
     std::vector<std::string> m_consentChecks;
     std::size_t m_compiles { 0 };

@@ -52,6 +52,17 @@ void SimUserNotifications::setDelegate(std::shared_ptr<UserNotificationCenterDel
     m_delegate = std::move(delegate);
 }
 
+std::shared_ptr<UserNotificationCenterDelegate> SimUserNotifications::delegate() const {
+    std::lock_guard lock(m_lock);
+    return m_delegate;
+}
+
+void SimUserNotifications::respond(const NotificationResponse& response, std::function<void()> done) {
+    const auto current = delegate();
+    if (current) current->didReceive(response, std::move(done));
+    else done();
+}
+
 std::vector<NotificationRequest> SimUserNotifications::delivered() const {
     std::lock_guard lock(m_lock);
     return m_delivered;

@@ -21,6 +21,7 @@ public:
     void add(const NotificationRequest& request, std::function<void(std::optional<std::string>)> completion) override;
     void removePendingRequests(const std::vector<std::string>& identifiers) override;
     void setDelegate(std::shared_ptr<UserNotificationCenterDelegate> delegate) override;
+    std::shared_ptr<UserNotificationCenterDelegate> delegate() const override;
 
     // Scripting.
     NotificationSettings settings;
@@ -36,6 +37,10 @@ public:
     // Answers the delegate's options, or none without a delegate.
     void presentInForeground(const NotificationRequest& request,
                              std::function<void(std::optional<NotificationPresentationOptions>)> answer);
+
+    // The user answers one of ours; from any thread. `done` runs once the delegate (or, without one, the
+    // centre) has finished with it.
+    void respond(const NotificationResponse& response, std::function<void()> done);
 
 private:
     struct Pending {

@@ -139,6 +139,32 @@ TEST(LinuxBookmarks, RefuseIdentityNumbersOfTheWrongKindOrRange) {
     }
 }
 
+TEST(LinuxBookmarks, AliasFilesHoldABookmarkAndResolveToTheirTarget) {
+    const auto dir = scratch();
+    write(dir / "target.txt", "target");
+    LinuxBookmarks bookmarks;
+    const auto bookmark = bookmarks.create(dir / "target.txt", Bookmarks::Creation::suitableForBookmarkFile);
+    ASSERT_TRUE(bookmark.ok());
+    ASSERT_TRUE(bookmarks.writeAliasFile(dir / "alias", *bookmark).ok());
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "alias").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(*bookmarks.aliasFileBookmark(dir / "alias"), *bookmark);
+    EXPECT_EQ(*bookmarks.resolveAliasFile(dir / "alias"), dir / "target.txt");
+
+    // Anything else is itself: a plain file, a folder, a link to the alias; and holds no alias bookmark.
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "alias", dir / "link");
+    for (const auto& other : { dir / "target.txt", dir / "folder", dir / "link" }) {
+        EXPECT_EQ(*bookmarks.resolveAliasFile(other), other) << other;
+        const auto held = bookmarks.aliasFileBookmark(other);
+        ASSERT_FALSE(held.ok()) << other;
+        EXPECT_EQ(held.error().code, EINVAL) << other;
+    }
+    EXPECT_FALSE(bookmarks.writeAliasFile(dir / "empty", {}).ok());
+    EXPECT_EQ(bookmarks.resolveAliasFile(dir / "missing").error().code, ENOENT);
+}
+
 TEST(LinuxVolumes, MountEntriesNameTheSourceOfEveryKindOfVolume) {
     const auto entries = LinuxVolumes::parseMountInfo(
         "29 1 0:31 /home /home rw,relatime shared:1 - btrfs /dev/sdb2 rw,subvol=/home\n"

@@ -79,9 +79,12 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // A clock that stands still: on a loaded machine the read's time limit would leave files out. That
+    // limit has its own test with its own clock.
     std::unique_ptr<LinuxCalendarStore> makeStore() {
-        auto store = std::make_unique<LinuxCalendarStore>(
-            LinuxCalendarStore::Configuration { root, { "ME@example.com" } }, std::make_shared<LinuxFolderWatch>());
+        LinuxCalendarStore::Configuration configuration { root, { "ME@example.com" } };
+        configuration.clock = [] { return 0.0; };
+        auto store = std::make_unique<LinuxCalendarStore>(configuration, std::make_shared<LinuxFolderWatch>());
         store->reload();
         return store;
     }

@@ -1,4 +1,8 @@
 // The process contract against real children, and what only a real child shows.
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
 #include "Tests/Support/Platform/PlatformContract.hpp"
@@ -57,6 +61,34 @@ TEST_F(LinuxProcessRunnerTest, AChildPastItsTimeoutIsEndedAndReportedAsTimedOut)
     ASSERT_TRUE(backend.loop.runUntil([&] { return bool(result); }, 5));
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error().code, long(ProcessErrorCode::timedOut));
+}
+
+TEST_F(LinuxProcessRunnerTest, AChildThatIgnoresTerminationIsKilledAfterItsGrace) {
+    const auto ready = std::filesystem::temp_directory_path() / ("tarnwick-ignores-term-" + std::to_string(::getpid()));
+    std::filesystem::remove(ready);
+    ProcessRequest request("/bin/sh", { "-c", "trap '' TERM; touch \"$0\"; sleep 30", ready.string() });
+    request.timeout = 0.5;
+    request.terminationGrace = 0.5;
+    run(request);
+    ASSERT_TRUE(backend.loop.runUntil([&] { return std::filesystem::exists(ready); }, 5));
+    backend.loop.advance(0.6);
+    EXPECT_FALSE(backend.loop.runUntil([&] { return bool(result); }, 0.3));  // told to terminate, and ignored it
+    backend.loop.advance(0.5);
+    ASSERT_TRUE(backend.loop.runUntil([&] { return bool(result); }, 5));
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error().code, long(ProcessErrorCode::timedOut));
+    std::filesystem::remove(ready);
+}
+
+TEST_F(LinuxProcessRunnerTest, DiscardedStandardOutputIsReadButNotKept) {
+    ProcessRequest request("/bin/sh", { "-c", "head -c 300000 /dev/zero; echo err >&2" });
+    request.discardsStandardOutput = true;
+    run(request);
+    ASSERT_TRUE(backend.loop.runUntil([&] { return bool(result); }, 5));
+    ASSERT_TRUE(result->ok()) << result->error().message;
+    EXPECT_EQ(result->value().terminationStatus, 0);
+    EXPECT_TRUE(result->value().standardOutput.empty());
+    EXPECT_EQ(stringOf(result->value().standardError), "err\n");
 }
 
 TEST_F(LinuxProcessRunnerTest, CancellingEndsTheChildAndDropsTheCompletion) {

@@ -6,6 +6,8 @@
 #include "Foundation/Utf8.hpp"
 #include "Tarnwick/Communication/ContactHandles.hpp"
 #include "Tarnwick/Communication/UnicodeScalars.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "UI/UI.hpp"
 
 namespace tarnwick {
 
@@ -36,6 +38,13 @@ std::optional<std::string> AvatarMonogramLabel::initials(std::string_view name) 
     std::string out;
     upper.toUTF8String(out);
     return out;
+}
+
+ui::View AvatarMonogramLabel::body(const ui::Environment& env) const {
+    const double side = scaled(size, env.get<IslandLayoutScaleKey>().factor);
+    if (const auto letters = name ? initials(*name) : std::nullopt)
+        return ui::Text(ui::verbatim, *letters).font(ui::Font::system(0.34 * side, ui::Weight::semibold)).foregroundStyle(ui::Color::white).lineLimit(1);
+    return ui::Image::system("person.fill").font(ui::Font::system(0.42 * side, ui::Weight::semibold)).foregroundStyle(ui::Color::white.opacity(0.92));
 }
 
 }

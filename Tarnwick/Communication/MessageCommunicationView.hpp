@@ -1,22 +1,31 @@
 #pragma once
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "Foundation/Cancellable.hpp"
+#include "Foundation/Date.hpp"
 #include "Tarnwick/Communication/CommunicationActivity.hpp"
 #include "UI/State.hpp"
 #include "UI/View.hpp"
+#include "UI/ViewModifiers.hpp"
 
 namespace tarnwick {
 
-// The message card's measured content height, in unscaled points; 0 until it has been measured.
+class AppIconCache;
+
+// The expanded message card's height, in unscaled points; 0 until it has been measured. Values combine to
+// their maximum.
 struct ExpandedMessageHeightKey {
     using Value = double;
     static Value defaultValue() { return 0; }
-    template <class Next> static void reduce(Value& value, Next next) { value = next(); }
+    template <class Next> static void reduce(Value& value, Next next) { value = std::max(value, next()); }
 };
 
-// A message card: its state, the reply being typed and what the card does to the activity.
+// A message card: compact, the preview row; expanded, a small conversation card with the reply field, or a
+// note when the message cannot be answered here, and the last sending error.
 struct MessageCommunicationView {
     MessageCommunicationState state;
     bool isExpanded { false };
@@ -28,12 +37,25 @@ struct MessageCommunicationView {
     std::function<void()> onDismiss;
     std::function<void()> onHold;
     std::function<void()> onRelease;
+    // Where the Messages badge comes from; none draws the green symbol badge.
+    AppIconCache* iconCache { nullptr };
 
-    // The stand-in's content height, handed up through ExpandedMessageHeightKey.
-    static constexpr double standInContentHeight = 64;
+    ui::State<Date> now { Date::now() };
+    ui::State<std::shared_ptr<Cancellable>> tick { std::make_shared<Cancellable>() };
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
+
+    // What the card's look is decided by.
+    struct Traits {
+        bool isIMessage { false };
+        bool isPractice { false };
+        bool isBlankReply { true };
+        bool isLockedPreview { false };
+        bool canReply { false };
+        bool sendEnabled { false };
+    };
+    Traits traits() const;
 };
 
 }

@@ -25,6 +25,16 @@ struct NotificationHeaderPreviewPolicy {
     void setHovered(bool hovered, double now);
     // The used-up preview: shown nowhere, nothing left to count.
     void expire();
+    // The policy after the card slot holds `activity`, on an island that is `open` (expanded and showing
+    // pop-ups) with its header `busy`, at `now` (seconds of system uptime). Calls and practice samples always
+    // get the full card; another eligible arrival during a preview only raises the count.
+    NotificationHeaderPreviewPolicy updated(const std::optional<CommunicationActivity>& activity, bool open, bool busy, double now) const;
+    // Clicked in the header: a pending or showing preview becomes the full card.
+    void openFullCard();
+    // The island draws no full card for the slot's communication (`currentID`) while this holds.
+    bool isHeaderPreviewOnly(bool showsPopups, const std::optional<std::string>& currentID) const;
+    // The header draws the preview: header preview only on an expanded island, route header.
+    bool isPreviewVisible(bool showsPopups, bool isExpanded, const std::optional<std::string>& currentID) const;
 
     bool operator==(const NotificationHeaderPreviewPolicy&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "Tarnwick/Files/FileOperationCoordinator.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
 #include "Tarnwick/Files/FilesDropDelegate.hpp"
+#include "Tarnwick/Files/FilesFinderIntegration.hpp"
 #include "Tarnwick/Files/FilesLocalDrag.hpp"
 #include "Tarnwick/Files/FilesPracticeSandbox.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -44,6 +45,7 @@ void installFilesHooks() {
         if (practice && practice->store) return practice->store->shownEntries().size();
         return FilesTrayStore::shared()->shownEntries().size();
     };
+    FilesHooks::startFinderIntegration = [] { FilesFinderIntegration::shared().start(); };
     FilesHooks::scheduleRetentionSweep = [] { FileOperationCoordinator::shared().scheduleRetentionSweep(); };
     FilesHooks::addDroppedFiles = [](FilesActivitySession* session, const std::vector<fs::path>& files,
                                      std::function<void()> done) { addDroppedFiles(session, files, std::move(done)); };

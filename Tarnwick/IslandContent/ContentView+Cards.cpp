@@ -3,6 +3,7 @@
 // they never dismiss, hold, answer or end a newer one.
 #include <algorithm>
 
+#include "Tarnwick/Apps/AppIconCache.hpp"
 #include "Tarnwick/Communication/AppNotificationView.hpp"
 #include "Tarnwick/Communication/CallCommunicationView.hpp"
 #include "Tarnwick/Communication/CallService.hpp"
@@ -87,6 +88,7 @@ AppNotificationView ContentView::notificationCard(const AppNotificationState& st
             if (const auto presentation = weak.lock()) presentation->updateNotificationHover(notification, hovering, height);
         },
         .isHovering = false,
+        .iconCache = &AppIconCache::shared(),
     };
 }
 

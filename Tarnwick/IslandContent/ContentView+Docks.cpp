@@ -323,13 +323,13 @@ ui::View ContentView::windowShelfDockOverlay(Size panel, const Tile& selectedTil
 }
 
 void ContentView::windowShelfDockOpenApps(const Tile& tile) const {
-    if (!presentation->isWindowShelfPaneVisible() || windowShelf.get()->isActionInFlight.get()) return;
+    if (!presentation->isWindowShelfPaneVisible() || windowShelf.get()->isActionInFlight()) return;
     runTileOrCloseWindowShelf(tile);
 }
 
 void ContentView::windowShelfDockSelect(const Tile& tile) const {
     IslandPresentation& p = *presentation;
-    if (!p.isWindowShelfPaneVisible() || windowShelf.get()->isActionInFlight.get()) return;
+    if (!p.isWindowShelfPaneVisible() || windowShelf.get()->isActionInFlight()) return;
     const auto bundle = appBundle(tile);
     if (!bundle || *bundle == launcherBundleIdentifier) return;
     const auto& selected = p.activeWindowShelfTile.get();

@@ -1,6 +1,7 @@
 // The one pane the open island shows below its header, and the notification centre's opening of an app.
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
+#include "Tarnwick/Apps/AppIconCache.hpp"
 #include "Tarnwick/Communication/NotificationHistoryView.hpp"
 #include "Tarnwick/Files/FilesActivityView.hpp"
 #include "Tarnwick/IslandContent/CrownEditorPane.hpp"
@@ -77,7 +78,8 @@ ui::View ContentView::expandedPaneContent(bool reduceMotion) const {
                                             [self](const AppNotificationState& n) { self.openNotificationApp(n); },
                                             [weakModel](const AppNotificationState& n) {
                                                 if (auto m = weakModel.lock()) m->removeNotificationFromHistory(n);
-                                            } };
+                                            },
+                                            &AppIconCache::shared() };
         break;
     }
     case ExpandedPane::crownEditor: content = CrownEditorPane { model, presentation }; break;

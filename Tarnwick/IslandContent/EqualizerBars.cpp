@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "UI/ScrollVisibility.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -86,10 +87,13 @@ ui::View EqualizerBars::body(const ui::Environment& env) const {
                            .id(i));
     }
     // The switch between moving and resting eases every bar; on the stack, as one view keeps one keyed animation.
-    return ui::HStack(ui::VerticalAlignment::center, scaled(s), std::move(bars))
-        .animation(ui::Animation::easeInOut(0.25), isAnimating)
-        .frame(ui::width(scaled(11 * s)).height(scaled(peakHeight)))
-        .task(isAnimating, [binding = heights.binding()](bool animating) { return refresh(animating, binding); });
+    ui::View meter = ui::HStack(ui::VerticalAlignment::center, scaled(s), std::move(bars))
+                         .animation(ui::Animation::easeInOut(0.25), isAnimating)
+                         .frame(ui::width(scaled(11 * s)).height(scaled(peakHeight)));
+    return ui::onSeenChange(std::move(meter), seen.get(), [seenNow = seen.binding()](bool now) {
+               if (seenNow.get() != now) seenNow.set(now);
+           })
+        .task(isAnimating && seen.get(), [binding = heights.binding()](bool animating) { return refresh(animating, binding); });
 }
 
 }

@@ -23,6 +23,8 @@ struct EqualizerBars {
     std::vector<ui::Color> palette;
     double peakHeight { 15 };
     ui::State<Heights> heights { baseProfile };
+    // Whether the bars can be seen: unseen, they draw no new heights.
+    ui::State<bool> seen { true };
 
     // The generator the refresh draws from; tests seed it.
     static std::mt19937& generator();
@@ -31,7 +33,7 @@ struct EqualizerBars {
     static double restingHeight(std::size_t bar) { return std::max(0.2, baseProfile[bar] * 0.55); }
     static double barWidth(double peakHeight) { return peakHeight * 2 / 15; }
     static ui::Color barColor(std::size_t bar, const ui::Color& color, const std::vector<ui::Color>& palette);
-    // Rounds of new heights every 0.18 s while `animating`, until cancelled.
+    // Rounds of new heights every 0.18 s while `animating` (and seen), until cancelled.
     static Task<> refresh(bool animating, ui::Binding<Heights> heights);
 
     ui::View body(const ui::Environment& env) const;

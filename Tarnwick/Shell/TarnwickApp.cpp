@@ -140,11 +140,7 @@ void TarnwickApp::applicationWillTerminate() {
         auto& model = IslandController::shared().model();
         if (auto work = std::exchange(model.surfacePreferencesSaveWork, std::nullopt)) (*work)();
         if (hooks().flushNotificationHistory) hooks().flushNotificationHistory();
-        auto& suppressor = NativeNotificationBannerSuppressor::shared();
-        suppressor.started = false;
-        suppressor.integrationReady = false;
-        suppressor.stop({ .clearArmedNotifications = true, .forgetNotificationCenter = true });
-        suppressor.removeObservers();
+        NativeNotificationBannerSuppressor::shared().shutdown();
     }
     if (hooks().stopKeyTap) hooks().stopKeyTap();
 }

@@ -41,7 +41,7 @@ ui::View WindowShelfView::body(const ui::Environment& env) const {
 
 ui::View WindowShelfMessageView::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
-    const bool empty = service->selectedBundleIdentifier.get() && service->windows->empty() && !service->isActionInFlight.get();
+    const bool empty = service->selectedBundleIdentifier.get() && service->windows->empty() && !service->isActionInFlight();
     if (!empty) return ui::View(ui::Color::clear).frame(ui::size(0, 0)).observe(*service);
     return ui::Text("No open windows")
         .font(ui::Font::system(11 * f, ui::Weight::medium))

@@ -8,6 +8,8 @@
 #include "Platform/DisplayRate.hpp"
 #include "UI/Element.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
+#include "UI/ScrollVisibility.hpp"
+#include "UI/TimelineView.hpp"
 #include "UI/UI.hpp"
 #include "UI/tests/RenderSupport.hpp"
 
@@ -217,6 +219,107 @@ TEST_F(AnimationTest, AHiddenRootDrawsNoFramesAndItsAnimationsEndOnTime) {
     EXPECT_GE(displays, hidden + 10) << "frames again";
     loop.advance(1);
     EXPECT_DOUBLE_EQ(view->frameOf(identifier("bar")).width(), 100);
+}
+
+// What the eye cannot see does not tick: an animation of a view wholly outside the panel, or under a view drawn
+// fully transparent, draws no frames; it lands on time, and a view on screen beside it still draws its frames.
+TEST_F(AnimationTest, AnimationsNoOneCanSeeDrawNoFramesAndEndOnTime) {
+    struct Mover {
+        Model& model;
+        double x;
+        double opacity;
+        View body(const Environment&) const {
+            return Color(1, 0, 0)
+                .frame(ui::size(model.on.get() ? 200 : 100, 10))
+                .accessibilityIdentifier("bar")
+                .frame(ui::size(200, 10), Alignment::leading)
+                .offset(x, 0)
+                .opacity(opacity)
+                .frame(ui::size(400, 50), Alignment::topLeading)
+                .observe(model);
+        }
+    };
+    const struct {
+        const char* name;
+        double x, opacity;
+        bool seen;
+    } cases[] = { { "on screen", 0, 1, true }, { "off screen", 500, 1, false }, { "under a transparent view", 0, 0, false },
+                  { "partly on screen", 350, 1, true } };
+    for (const auto& c : cases) {
+        model.on = false;
+        auto view = show(Mover { model, c.x, c.opacity });
+        int displays = 0;
+        view->root().needsDisplay = [&] { ++displays; };
+        withAnimation(Animation::linear(0.5), [&] { model.on = true; });
+        loop.runUntilIdle();
+        const int started = displays;
+        loop.advance(0.4);
+        if (c.seen) EXPECT_GE(displays, started + 20) << c.name;
+        else EXPECT_EQ(displays, started) << c.name << ": no frame";
+        loop.advance(0.2);
+        EXPECT_LE(displays, started + (c.seen ? 40 : 1)) << c.name;
+        EXPECT_DOUBLE_EQ(view->frameOf(identifier("bar")).width(), 200) << c.name << ": it landed";
+    }
+}
+
+// What reads the time in a panel no one sees waits: no update while hidden, one when it shows again.
+TEST_F(AnimationTest, AHiddenRootsClockWaitsUntilItShows) {
+    int builds = 0;
+    auto view = show(TimelineView(TimelineSchedule::periodic(Date { 0 }, 0.5), [&](const TimelineContext&) {
+        ++builds;
+        return Color(1, 0, 0).frame(ui::size(10, 10));
+    }));
+    loop.advance(1);
+    EXPECT_GE(builds, 3) << "it ticks while shown";
+    view->root().setShown(false);
+    loop.runUntilIdle();
+    const int hidden = builds;
+    loop.advance(5);
+    EXPECT_LE(builds, hidden + 1) << "at most the wake that was due";
+    const int before = builds;
+    view->root().setShown(true);
+    loop.runUntilIdle();
+    EXPECT_EQ(builds, before + 1) << "this moment's entry";
+    loop.advance(1);
+    EXPECT_GE(builds, before + 3) << "and on";
+}
+
+// A seen reader tells when whether its view can be seen changes: inside the panel, under no transparent view, in
+// a panel that is shown.
+TEST_F(AnimationTest, ASeenReaderTellsWhetherItsViewCanBeSeen) {
+    struct Watched {
+        Model& model;
+        std::function<void(bool)> told;
+        State<bool> seen { true };
+        View body(const Environment&) const {
+            const int where = model.other.get();
+            return onSeenChange(Color(1, 0, 0).frame(ui::size(20, 10)), seen.get(),
+                                [told = told, known = seen.binding()](bool now) {
+                                    known.set(now);
+                                    told(now);
+                                })
+                .offset(where == 1 ? 450 : 0, 0)
+                .opacity(where == 2 ? 0 : 1)
+                .frame(ui::size(400, 50), Alignment::topLeading)
+                .observe(model);
+        }
+    };
+    std::vector<bool> reports;
+    model.other = 0;
+    auto view = show(Watched { model, [&](bool seen) { reports.push_back(seen); } });
+    EXPECT_TRUE(reports.empty()) << "seen, as it knew";
+    model.other = 1;
+    loop.runUntilIdle();
+    model.other = 2;
+    loop.runUntilIdle();
+    model.other = 0;
+    loop.runUntilIdle();
+    EXPECT_EQ(reports, (std::vector<bool> { false, true })) << "off screen, still not under a transparent view, then back";
+    view->root().setShown(false);
+    loop.runUntilIdle();
+    view->root().setShown(true);
+    loop.runUntilIdle();
+    EXPECT_EQ(reports, (std::vector<bool> { false, true, false, true })) << "hidden, then shown";
 }
 
 // An animation draws a frame for each the display shows: 30 a second on a display of 30 Hz, 60 on one of 60 Hz.

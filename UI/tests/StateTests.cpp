@@ -498,6 +498,53 @@ TEST_F(StateTest, AStateATaskSetsBelowViewsWithoutEqualityEvaluatesOnlyItsOwnVie
     EXPECT_EQ(evaluations, 20);
 }
 
+// The same inside a geometry reader: made again from the very reader at the very place, its content is the one
+// it made last time, so a state a task sets evaluates its own view alone. A new size makes the content anew.
+struct InAReader {
+    Model& model;
+    Probe* probe;
+    int* evaluations;
+    View body(const Environment&) const {
+        ++*evaluations;
+        return View(GeometryReader([probe = probe, evaluations = evaluations](const GeometryProxy& proxy) {
+                   View counter = Wrapping { [] { return 2; }, Counter { "deep", probe }, evaluations };
+                   return VStack({ View(Wrapping { [] { return 7; }, counter, evaluations }),
+                                   Text(verbatim, "width " + std::to_string(int(proxy.size().width))) });
+               }))
+            .observe(model);
+    }
+};
+
+TEST_F(StateTest, AStateATaskSetsInsideAGeometryReaderEvaluatesOnlyItsOwnView) {
+    int evaluations = 0;
+    testing::LaidOutView shown { InAReader { model, &probe, &evaluations }, ProposedSize(300.0, 200.0), {}, nullptr, &loop.main() };
+    loop.runUntilIdle();
+    ASSERT_EQ(evaluations, 3);
+    for (int i = 1; i <= 3; ++i) {
+        setFromATask(probe.states.at("deep"), i);
+        loop.runUntilIdle();
+        ASSERT_TRUE(shown.find(text("deep:" + std::to_string(i))));
+    }
+    EXPECT_EQ(evaluations, 3) << "nothing the reader made";
+
+    shown.root().layout({ 250, 200 });
+    EXPECT_TRUE(shown.find(text("width 250"))) << "a new size, a new content";
+    EXPECT_TRUE(shown.find(text("deep:3")));
+    EXPECT_EQ(evaluations, 6);
+    setFromATask(probe.states.at("deep"), 4);
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("deep:4")));
+    EXPECT_EQ(evaluations, 6);
+
+    model.names = { "x" };  // what the outer view observes: all of it anew
+    loop.runUntilIdle();
+    EXPECT_EQ(evaluations, 9);
+    set("deep", 5);  // as a click's handler would: the content is made anew
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown.find(text("deep:5")));
+    EXPECT_EQ(evaluations, 12);
+}
+
 TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {
     Model other;
     int displays = 0;

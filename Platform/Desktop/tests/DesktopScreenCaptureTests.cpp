@@ -122,6 +122,21 @@ TEST_F(DesktopScreenCaptureTest, UnderACompositingManagerTheRegionShowsOtherWind
         const auto& apps = (*content)->applications;
         return std::any_of(apps.begin(), apps.end(), [&](const auto& a) { return a.processID == self; });
     }, 10));
+    // The shareable windows are the window list's: the same windows with the same numbers, owners, titles and frames.
+    ASSERT_TRUE(waitFor([&] {
+        content = await(capture.shareableContent(false, true));
+        if (!content || !content->ok()) return false;
+        const auto listed = panels.windowList();
+        const auto& windows = (*content)->windows;
+        if (windows.size() != listed.size() || windows.empty()) return false;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const auto owner = windows[i].owningApplication ? windows[i].owningApplication->processID : 0;
+            if (windows[i].windowID != listed[i].windowNumber || owner != listed[i].ownerPID || windows[i].title != listed[i].name
+                || windows[i].frame != listed[i].bounds)
+                return false;
+        }
+        return true;
+    }, 10));
     ASSERT_TRUE(capture.makeFilter(mainDisplay(), {}).ok());
     ASSERT_TRUE(waitFor([&] {
         const auto probe = await(capture.captureImage(capture.makeFilter(mainDisplay(), {}).value(), { { 110, 110, 20, 20 }, 4, 4 }));

@@ -5,39 +5,39 @@
 namespace tarnwick {
 namespace {
 
-using Status = NativeNotificationBannerStatus;
+using BannerStatus = NativeNotificationBannerStatus;
 using Failure = NativeNotificationBannerFailure;
 using Reason = NativeNotificationBannerUnavailableReason;
 using Event = NativeNotificationBannerAttemptEvent;
 using Observation = NativeNotificationBannerAttemptObservation;
 
 TEST(BannerStatus, EachCaseShowsItsSentence) {
-    const std::vector<std::pair<Status, std::string>> cases {
-        { Status::failed(Failure::timedOut), "Last attempt: The native banner could not be hidden in time." },
-        { Status::failed(Failure::interrupted),
+    const std::vector<std::pair<BannerStatus, std::string>> cases {
+        { BannerStatus::failed(Failure::timedOut), "Last attempt: The native banner could not be hidden in time." },
+        { BannerStatus::failed(Failure::interrupted),
           "Last attempt: The Island notification ended before its native banner was hidden." },
-        { Status::unavailable(Reason::popupDisplay), "No Island display is available for notifications." },
-        { Status::unavailable(Reason::accessibilityAndScreenRecording),
+        { BannerStatus::unavailable(Reason::popupDisplay), "No Island display is available for notifications." },
+        { BannerStatus::unavailable(Reason::accessibilityAndScreenRecording),
           "Accessibility and Screen Recording access are needed." },
-        { Status::off(), "Native banner hiding is off." },
-        { Status::waiting(), "Waiting for an Island notification." },
-        { Status::matching(), "Looking for a matching native banner\xE2\x80\xA6" },
-        { Status::hidden(), "A matching native banner is covered." },
+        { BannerStatus::off(), "Native banner hiding is off." },
+        { BannerStatus::waiting(), "Waiting for an Island notification." },
+        { BannerStatus::matching(), "Looking for a matching native banner\xE2\x80\xA6" },
+        { BannerStatus::hidden(), "A matching native banner is covered." },
     };
     for (const auto& [status, sentence] : cases) EXPECT_EQ(status.message(), sentence);
 }
 
 TEST(BannerStatus, EqualityComparesThePayloadOnlyWhereACaseCarriesOne) {
-    EXPECT_EQ(Status::failed(Failure::noMatchingBanner), Status::failed(Failure::noMatchingBanner));
-    EXPECT_NE(Status::failed(Failure::noMatchingBanner), Status::failed(Failure::bannerChanged));
-    EXPECT_NE(Status::failed(Failure::noMatchingBanner), Status::unavailable(Reason::accessibility));
-    EXPECT_NE(Status::unavailable(Reason::accessibility), Status::unavailable(Reason::screenRecording));
-    EXPECT_EQ(Status::off(), Status::off());
-    EXPECT_NE(Status::off(), Status::waiting());
+    EXPECT_EQ(BannerStatus::failed(Failure::noMatchingBanner), BannerStatus::failed(Failure::noMatchingBanner));
+    EXPECT_NE(BannerStatus::failed(Failure::noMatchingBanner), BannerStatus::failed(Failure::bannerChanged));
+    EXPECT_NE(BannerStatus::failed(Failure::noMatchingBanner), BannerStatus::unavailable(Reason::accessibility));
+    EXPECT_NE(BannerStatus::unavailable(Reason::accessibility), BannerStatus::unavailable(Reason::screenRecording));
+    EXPECT_EQ(BannerStatus::off(), BannerStatus::off());
+    EXPECT_NE(BannerStatus::off(), BannerStatus::waiting());
     // A payload left over in a case without one does not count.
-    Status waiting = Status::waiting();
+    BannerStatus waiting = BannerStatus::waiting();
     waiting.failure = Failure::timedOut;
-    EXPECT_EQ(waiting, Status::waiting());
+    EXPECT_EQ(waiting, BannerStatus::waiting());
 }
 
 TEST(BannerAttemptTracker, AReArmedNotificationReportsOnlyOnce) {

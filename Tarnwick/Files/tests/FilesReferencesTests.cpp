@@ -213,6 +213,7 @@ TEST(FilesStart, ADropPinsWhatItCanAndSaysWhyNotTheRest) {
     test::FilesScratch s;
     installFilesHooks();
     EXPECT_TRUE(FilesHooks::scheduleRetentionSweep);
+    EXPECT_TRUE(FilesHooks::startFinderIntegration);
     std::vector<std::string> messages;
     FilesHooks::setErrorMessage = [&](FilesActivitySession*, const std::string& m) { messages.push_back(m); };
     auto store = FilesTrayStore::shared();
@@ -243,6 +244,7 @@ TEST(FilesStart, ADropPinsWhatItCanAndSaysWhyNotTheRest) {
     FilesHooks::addDroppedFiles = nullptr;
     FilesHooks::setErrorMessage = nullptr;
     FilesHooks::scheduleRetentionSweep = nullptr;
+    FilesHooks::startFinderIntegration = nullptr;
 }
 
 }

@@ -2,6 +2,8 @@
 // quick actions and the recent-apps scroller's hit test.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
@@ -41,13 +43,32 @@ class AppTileTest : public test::ContentViewFixture {
 protected:
     ContentView v = view();
     std::shared_ptr<WindowShelfService> shelf = v.windowShelf.get();
-    std::map<std::string, int> asked;
+    // Counted on the reading thread.
+    std::mutex askedLock;
+    std::map<std::string, int> askedCounts;
 
     void SetUp() override {
-        shelf->source.windows = [this](const std::string& bundleID) {
-            ++asked[bundleID];
-            return std::vector<WindowShelfItem>(3, WindowShelfItem { 1, bundleID, "w" });
+        shelf->operations.isTrusted = [] { return true; };
+        shelf->operations.inventory = [this](const std::string& bundleID, const WindowShelfReadContext&, const CancellationToken&) {
+            std::lock_guard lock(askedLock);
+            ++askedCounts[bundleID];
+            std::vector<WindowShelfItem> listed;
+            for (int i = 1; i <= 3; ++i)
+                listed.push_back({ .id = std::to_string(i), .bundleIdentifier = bundleID, .title = "w", .windowID = std::uint32_t(i) });
+            return WindowShelfInventoryResult::windows(std::move(listed), false);
         };
+    }
+    // Every read asked so far has answered and been applied.
+    int asked(const std::string& bundleID) {
+        WindowShelfService::utilityQueue().drain();
+        loop.runUntilIdle();
+        std::lock_guard lock(askedLock);
+        return askedCounts[bundleID];
+    }
+    bool askedNothing() {
+        (void)asked("");
+        std::lock_guard lock(askedLock);
+        return askedCounts.size() <= 1;
     }
     std::unique_ptr<testing::LaidOutView> show(const Tile& tile) {
         return std::make_unique<testing::LaidOutView>(View(AppTileHost { v, tile }), ProposedSize { 120, 120 }, Environment {}, nullptr, &loop.main());
@@ -97,24 +118,25 @@ TEST_F(AppTileTest, TheWindowCountIsAskedAtOnceAndEveryTenSecondsWhileNothingEls
     const Tile notes = appRole("com.example.notes");
     auto shown = show(notes);
     loop.runUntilIdle();
-    EXPECT_EQ(asked["com.example.notes"], 1);
+    EXPECT_EQ(asked("com.example.notes"), 1);
+    ASSERT_TRUE(shelf->counts->contains("com.example.notes"));
     EXPECT_EQ(shelf->counts->at("com.example.notes"), 3);
     loop.advance(9.9);
-    EXPECT_EQ(asked["com.example.notes"], 1);
+    EXPECT_EQ(asked("com.example.notes"), 1);
     loop.advance(0.2);
-    EXPECT_EQ(asked["com.example.notes"], 2);
+    EXPECT_EQ(asked("com.example.notes"), 2);
 
     presentation->activeQuickActionTile = notes;
     loop.runUntilIdle();
     loop.advance(30);
-    EXPECT_EQ(asked["com.example.notes"], 2) << "stopped while the quick actions show";
+    EXPECT_EQ(asked("com.example.notes"), 2) << "stopped while the quick actions show";
     presentation->activeQuickActionTile = std::nullopt;
     loop.runUntilIdle();
-    EXPECT_EQ(asked["com.example.notes"], 3) << "restarted when they close";
+    EXPECT_EQ(asked("com.example.notes"), 3) << "restarted when they close";
 
     shown.reset();
     loop.advance(30);
-    EXPECT_EQ(asked["com.example.notes"], 3) << "a cell that left ends in its sleep";
+    EXPECT_EQ(asked("com.example.notes"), 3) << "a cell that left ends in its sleep";
 }
 
 TEST_F(AppTileTest, TheLauncherAndTilesWithoutTheRoleNeverAsk) {
@@ -123,7 +145,7 @@ TEST_F(AppTileTest, TheLauncherAndTilesWithoutTheRoleNeverAsk) {
     auto users = show(test::appTile("com.example.mail"));
     loop.runUntilIdle();
     loop.advance(25);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(askedNothing());
     EXPECT_EQ(v.appTileTaskKey(test::appTile("com.example.mail"), presentation->expandedPage.get()), "com.example.mail")
         << "the task runs, but asks nothing";
     EXPECT_EQ(v.appTileTaskKey(tileOf(K::toggleMute), presentation->expandedPage.get()), std::nullopt);

@@ -85,12 +85,17 @@ TEST_F(Cards, OnlyAMeasuredMessageHeightAboveOneThatDiffersIsStored) {
     EXPECT_EQ(model->expandedMessageContentHeight.get(), 120);
     EXPECT_EQ(announcements, 1);
 
-    // The card hands its height up as it is laid out.
+    // The expanded card hands its height up as it is laid out: paddings 18 and 22, the 42-point avatar, 14
+    // of spacing and the reply area's 6 and 40.
     show(MessageCommunicationState { .messageGUID = "m1", .chatGUID = "chat", .isPreview = false });
-    ui::testing::LaidOutView card(view.communicationCard(*model->communicationActivity.get()), ui::ProposedSize(366.0, 120.0), island(),
+    presentation->togglePin();
+    loop.runUntilIdle();
+    ASSERT_TRUE(presentation->isExpanded());
+    ui::testing::LaidOutView card(view.communicationCard(*model->communicationActivity.get()), ui::ProposedSize(366.0, 200.0), island(),
                                   nullptr, &loop.main());
     loop.runUntilIdle();
-    EXPECT_EQ(model->expandedMessageContentHeight.get(), MessageCommunicationView::standInContentHeight);
+    ASSERT_TRUE(model->expandedMessageContentHeight.get());
+    EXPECT_NEAR(*model->expandedMessageContentHeight.get(), 18 + 42 + 14 + 6 + 40 + 22, 1e-9);
 }
 
 TEST_F(Cards, StaleCardClosuresDoNothingOnceANewerActivityReplacedTheirs) {

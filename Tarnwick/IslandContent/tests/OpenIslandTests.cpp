@@ -2,6 +2,11 @@
 // callbacks on the virtual clock, the quick-actions grid, the home content and the Xcode menus, on the Sim.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include <atomic>
+
+#include "Platform/Sim/SimAccessibility.hpp"
 #include "Platform/Sim/SimMenus.hpp"
 #include "Platform/Sim/SimWorkspace.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
@@ -274,7 +279,7 @@ TEST_F(OpenIslandTest, APracticeWithItsSampleDataLetsFilesPasswordsAndTheWindowS
     EXPECT_FALSE(recorded(Signal::recentAppOpened));
 
     sim.workspace.launch(platform::sim::AppSpec::named("Notes", "com.example.notes"), true);
-    shelf->showSampleWindows({ { 1, "com.example.notes", "Sample" } }, {}, {});
+    shelf->showSampleWindows({ WindowShelfItem { .id = "1", .bundleIdentifier = "com.example.notes", .title = "Sample", .windowID = 1 } }, {}, {});
     v.performTile(actionTile(K::openWindowSwitcher));
     ASSERT_TRUE(presentation->activeWindowShelfTile.get());
     EXPECT_EQ(presentation->activeWindowShelfTile.get()->action.payload, "com.example.notes");
@@ -320,12 +325,16 @@ TEST_F(OpenIslandTest, TheWindowSwitcherOpensTheShelfOfTheFrontmostApplicationOn
     v.performTile(actionTile(K::openWindowSwitcher));
     EXPECT_FALSE(presentation->activeWindowShelfTile.get()) << "the launcher has no shelf";
 
-    sim.workspace.launch(platform::sim::AppSpec::named("Notes", "com.example.notes", { platform::sim::SimWindow::titled("Draft", { 0, 0, 300, 200 }) }), true);
+    const auto notes = sim.workspace.launch(platform::sim::AppSpec::named("Notes", "com.example.notes"), true);
+    // Its one window as accessibility reads it.
+    auto window = sim.accessibility.application(notes->processIdentifier())->child("AXWindows");
+    window->text("AXRole", "AXWindow").text("AXTitle", "Draft").set("AXPosition", { Point { 0, 0 } }).set("AXSize", { Size { 300, 200 } });
+    sim.permissions.setTrusted(true);
     v.performTile(actionTile(K::openWindowSwitcher));
     ASSERT_TRUE(presentation->activeWindowShelfTile.get());
     EXPECT_EQ(presentation->activeWindowShelfTile.get()->action.payload, "com.example.notes");
     EXPECT_EQ(shelf->selectedBundleIdentifier.get(), "com.example.notes");
-    ASSERT_EQ(shelf->windows->size(), 1u);
+    ASSERT_TRUE(loop.runUntil([&] { return shelf->windows->size() == 1; }));
     EXPECT_EQ(shelf->windows->front().title, "Draft");
 }
 
@@ -365,9 +374,9 @@ TEST_F(OpenIslandTest, ChoosingASampleWindowTellsThePracticeAndClosesTheShelfAft
     expand();
     startPractice();
     const Tile notes = appTile("com.example.notes");
-    shelf->showSampleWindows({ { 1, "com.example.notes", "Sample" }, { 2, "com.example.live", "Live" } }, {}, { "com.example.live" });
+    shelf->showSampleWindows({ WindowShelfItem { .id = "1", .bundleIdentifier = "com.example.notes", .title = "Sample", .windowID = 1 }, WindowShelfItem { .id = "2", .bundleIdentifier = "com.example.live", .title = "Live", .windowID = 2 } }, {}, { "com.example.live" });
     presentation->activeWindowShelfTile = notes;
-    v.chooseShelfWindow({ 1, "com.example.notes", "Sample" }, notes);
+    v.chooseShelfWindow(WindowShelfItem { .id = "1", .bundleIdentifier = "com.example.notes", .title = "Sample", .windowID = 1 }, notes);
     EXPECT_TRUE(recorded(Signal::windowChosen));
     loop.advance(0.59);
     EXPECT_TRUE(presentation->activeWindowShelfTile.get());
@@ -376,7 +385,7 @@ TEST_F(OpenIslandTest, ChoosingASampleWindowTellsThePracticeAndClosesTheShelfAft
 
     // Another tile's shelf is open by the time the delay ends: it stays.
     presentation->activeWindowShelfTile = notes;
-    v.chooseShelfWindow({ 1, "com.example.notes", "Sample" }, notes);
+    v.chooseShelfWindow(WindowShelfItem { .id = "1", .bundleIdentifier = "com.example.notes", .title = "Sample", .windowID = 1 }, notes);
     const Tile other = appTile("com.example.other");
     presentation->activeWindowShelfTile = other;
     loop.advance(0.7);
@@ -388,39 +397,58 @@ TEST_F(OpenIslandTest, ALiveSampleOrAFailedActivationLeavesTheShelfAndThePractic
     expand();
     startPractice();
     const Tile notes = appTile("com.example.live");
-    shelf->showSampleWindows({ { 1, "com.example.notes", "Sample" } }, {}, { "com.example.live" });
-    int raises = 0;
-    bool answer = false;
-    shelf->source.activate = [&](const WindowShelfItem&, std::function<void(bool)> done) {
+    shelf->showSampleWindows({ WindowShelfItem { .id = "1", .bundleIdentifier = "com.example.notes", .title = "Sample", .windowID = 1 } }, {}, { "com.example.live" });
+    std::atomic<int> raises = 0;
+    std::atomic<bool> answer = false;
+    shelf->operations.raiseWindow = [&](const WindowShelfItem&, const WindowShelfReadContext&, const CancellationToken&) {
         ++raises;
-        done(answer);
+        return answer ? WindowShelfRaiseResult::raised : WindowShelfRaiseResult::failed;
+    };
+    shelf->operations.activateApplication = [](WindowShelfItem) -> Task<WindowShelfApplicationActivationResult> {
+        co_return WindowShelfApplicationActivationResult::activated;
     };
     presentation->activeWindowShelfTile = notes;
-    v.chooseShelfWindow({ 9, "com.example.live", "Live" }, notes);
+    const WindowShelfItem live { .id = "9", .bundleIdentifier = "com.example.live", .title = "Live", .windowID = 9 };
+    v.chooseShelfWindow(live, notes);
+    ASSERT_TRUE(loop.runUntil([&] { return !shelf->isActionInFlight(); }));
     answer = true;
-    v.chooseShelfWindow({ 9, "com.example.live", "Live" }, notes);
+    v.chooseShelfWindow(live, notes);
+    ASSERT_TRUE(loop.runUntil([&] { return !shelf->isActionInFlight(); }));
     loop.advance(1);
     EXPECT_EQ(raises, 2) << "a live application's window is raised for real";
     EXPECT_FALSE(recorded(Signal::windowChosen));
     EXPECT_TRUE(presentation->activeWindowShelfTile.get()) << "no delayed close";
-    EXPECT_FALSE(shelf->isActionInFlight.get());
 }
 
-TEST_F(OpenIslandTest, ClosingASampleWindowTellsThePracticeAndARealOneGoesToTheSource) {
+TEST_F(OpenIslandTest, ClosingASampleWindowTellsThePracticeAndARealOneGoesToTheService) {
     startPractice();
-    shelf->showSampleWindows({ { 1, "com.example.notes", "Sample" } }, {}, { "com.example.live" });
-    std::vector<std::uint32_t> closed;
-    shelf->source.close = [&](const WindowShelfItem& w) {
-        closed.push_back(w.windowID);
-        return true;
+    shelf->showSampleWindows({ WindowShelfItem { .id = "1", .bundleIdentifier = "com.example.notes", .title = "Sample", .windowID = 1 } }, {}, { "com.example.live" });
+    const WindowShelfItem live { .id = "9", .bundleIdentifier = "com.example.live", .title = "Live", .windowID = 9 };
+    shelf->operations.isTrusted = [] { return true; };
+    shelf->operations.inventory = [live](const std::string& app, const WindowShelfReadContext&, const CancellationToken&) {
+        return WindowShelfInventoryResult::windows(app == live.bundleIdentifier ? std::vector { live } : std::vector<WindowShelfItem> {}, false);
     };
-    v.closeShelfWindow({ 9, "com.example.live", "Live" });
+    std::mutex lock;
+    std::vector<std::uint32_t> closed;
+    shelf->operations.closeWindow = [&](const WindowShelfItem& w, const WindowShelfReadContext&, const CancellationToken&) {
+        std::lock_guard held(lock);
+        closed.push_back(w.windowID.value_or(0));
+        return WindowShelfCloseResult::failed;
+    };
+    const auto closedSoFar = [&] {
+        std::lock_guard held(lock);
+        return closed;
+    };
+    shelf->loadWindows("com.example.live");
+    ASSERT_TRUE(loop.runUntil([&] { return shelf->windows->size() == 2; })) << "the sample and the live window";
+    v.closeShelfWindow(live);
     EXPECT_FALSE(recorded(Signal::windowClosed));
-    EXPECT_EQ(closed, std::vector<std::uint32_t> { 9 });
-    v.closeShelfWindow({ 1, "com.example.notes", "Sample" });
+    ASSERT_TRUE(loop.runUntil([&] { return !shelf->isActionInFlight(); }));
+    EXPECT_EQ(closedSoFar(), std::vector<std::uint32_t> { 9 });
+    v.closeShelfWindow(WindowShelfItem { .id = "1", .bundleIdentifier = "com.example.notes", .title = "Sample", .windowID = 1 });
     EXPECT_TRUE(recorded(Signal::windowClosed));
     EXPECT_TRUE(shelf->sampleWindows->has_value() && (*shelf->sampleWindows.get()).empty()) << "the sample is removed";
-    EXPECT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closedSoFar().size(), 1u);
 }
 
 TEST_F(OpenIslandTest, OpeningTheAppFromTheShelfRunsThePracticeGateAndClosesTheShelfOnce) {
@@ -443,14 +471,31 @@ TEST_F(OpenIslandTest, OpeningTheAppFromTheShelfRunsThePracticeGateAndClosesTheS
 }
 
 TEST_F(OpenIslandTest, TheLoadingTaskFollowsTheTilesApplicationAndTheDisappearActionOnlyItsOwnSelection) {
-    std::vector<std::string> loads;
-    shelf->source.windows = [&](const std::string& app) {
-        loads.push_back(app);
-        return std::vector<WindowShelfItem> { { 5, app, "Window" } };
+    std::mutex lock;
+    std::vector<std::string> loadsMade;
+    shelf->operations.isTrusted = [] { return true; };
+    shelf->operations.batchInventory = [&](const std::string& app, const std::vector<std::string>&, const WindowShelfReadContext&,
+                                           const CancellationToken&) {
+        // Loads only: the periodic refresh reads on the other queue.
+        if (WindowShelfService::userInitiatedQueue().isCurrent()) {
+            std::lock_guard held(lock);
+            loadsMade.push_back(app);
+        }
+        WindowShelfBatchInventoryResult r;
+        r.windows = { WindowShelfItem { .id = "5", .bundleIdentifier = app, .title = "Window", .windowID = 5 } };
+        r.counts[app] = 1;
+        return r;
+    };
+    const auto loads = [&] {
+        WindowShelfService::userInitiatedQueue().drain();
+        loop.runUntilIdle();
+        std::lock_guard held(lock);
+        return loadsMade;
     };
     expand();
     testing::LaidOutView laid(View(v), ProposedSize { 700, 400 }, {}, nullptr, &loop.main());
     const auto settle = [&] {
+        WindowShelfService::userInitiatedQueue().drain();
         loop.runUntilIdle();
         laid.root().update();
         loop.runUntilIdle();
@@ -460,15 +505,15 @@ TEST_F(OpenIslandTest, TheLoadingTaskFollowsTheTilesApplicationAndTheDisappearAc
     };
     presentation->activeWindowShelfTile = appTile("com.example.notes");
     settle();
-    EXPECT_EQ(loads, std::vector<std::string> { "com.example.notes" });
+    EXPECT_EQ(loads(), std::vector<std::string> { "com.example.notes" });
 
     presentation->activeWindowShelfTile = appTile("com.example.notes", "Notes again");
     settle();
-    EXPECT_EQ(loads.size(), 1u) << "the same application keeps its list";
+    EXPECT_EQ(loads().size(), 1u) << "the same application keeps its list";
 
     presentation->activeWindowShelfTile = appTile("com.example.mail");
     settle();
-    EXPECT_EQ(loads.back(), "com.example.mail");
+    EXPECT_EQ(loads().back(), "com.example.mail");
 
     presentation->activeWindowShelfTile = std::nullopt;
     settle();
@@ -484,15 +529,14 @@ TEST_F(OpenIslandTest, TheLoadingTaskFollowsTheTilesApplicationAndTheDisappearAc
 }
 
 TEST_F(OpenIslandTest, RetryAndAccessibilityActOnlyForAnApplicationTile) {
-    std::vector<std::string> asked;
-    shelf->source.requestAccessibility = [&](const std::string& app) { asked.push_back(app); };
     v.withShelfApp(actionTile(K::openFiles), [](WindowShelfService& s, const std::string& app) { s.loadWindows(app); });
     EXPECT_FALSE(shelf->selectedBundleIdentifier.get());
     v.withShelfApp(appTile("com.example.notes"), [](WindowShelfService& s, const std::string& app) { s.loadWindows(app); });
     EXPECT_EQ(shelf->selectedBundleIdentifier.get(), "com.example.notes");
     shelf->requestAccessibility("com.example.mail");
+    EXPECT_EQ(sim.permissions.accessibilityPrompts(), 0) << "only for the selected app";
     shelf->requestAccessibility("com.example.notes");
-    EXPECT_EQ(asked, std::vector<std::string> { "com.example.notes" }) << "only for the selected app";
+    EXPECT_EQ(sim.permissions.accessibilityPrompts(), 1);
 }
 
 TEST_F(OpenIslandTest, AFittedWidthCountsOnlyForTheActiveShelfTile) {

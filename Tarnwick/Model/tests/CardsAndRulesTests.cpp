@@ -19,9 +19,9 @@ AppNotificationState notification(std::int64_t row, std::string body = "hi") {
 }
 
 struct HandOver : test::StartedModelFixture {
-    const std::vector<std::string>& disarmed() { return NativeNotificationBannerSuppressor::shared().disarmed(); }
-    std::size_t disarmedBefore = NativeNotificationBannerSuppressor::shared().disarmed().size();
-    std::size_t newDisarms() { return disarmed().size() - disarmedBefore; }
+    static const std::string& lastDisarmed() { return NativeNotificationBannerSuppressor::shared().lastDisarmRequest(); }
+    int disarmedBefore = NativeNotificationBannerSuppressor::shared().disarmRequestCount();
+    int newDisarms() { return NativeNotificationBannerSuppressor::shared().disarmRequestCount() - disarmedBefore; }
 };
 
 TEST_F(HandOver, ExpansionLastsForTheSameCardAndTheLeavingBannerIsUncovered) {
@@ -30,16 +30,16 @@ TEST_F(HandOver, ExpansionLastsForTheSameCardAndTheLeavingBannerIsUncovered) {
     model->isCommunicationUserExpanded = true;
     model->setCommunicationActivity(notification(42, "revised"));
     EXPECT_TRUE(model->isCommunicationUserExpanded);
-    EXPECT_EQ(newDisarms(), 0u);
+    EXPECT_EQ(newDisarms(), 0);
 
     model->setCommunicationActivity(notification(43));
     EXPECT_FALSE(model->isCommunicationUserExpanded);
-    ASSERT_EQ(newDisarms(), 1u);
-    EXPECT_EQ(disarmed().back(), "com.example.app|42|abc");
+    ASSERT_EQ(newDisarms(), 1);
+    EXPECT_EQ(lastDisarmed(), "com.example.app|42|abc");
 
     // A call moving from ringing to active is the same card; a message replaced by a call is not.
     model->setCommunicationActivity(CallCommunicationState { .callID = "call-1", .isPreview = false, .showsVideoPane = false });
-    EXPECT_EQ(disarmed().back(), "com.example.app|43|abc");
+    EXPECT_EQ(lastDisarmed(), "com.example.app|43|abc");
     model->isCommunicationUserExpanded = true;
     model->setCommunicationActivity(CallCommunicationState { .callID = "call-1", .isPreview = false, .showsVideoPane = true });
     EXPECT_TRUE(model->isCommunicationUserExpanded);
@@ -47,11 +47,11 @@ TEST_F(HandOver, ExpansionLastsForTheSameCardAndTheLeavingBannerIsUncovered) {
     EXPECT_FALSE(model->isCommunicationUserExpanded);
     model->setCommunicationActivity(std::nullopt);
     // The leaving message uncovers the banner of its Messages notification.
-    EXPECT_EQ(disarmed().back(), "com.apple.MobileSMS|0|m-1");
+    EXPECT_EQ(lastDisarmed(), "com.apple.MobileSMS|0|m-1");
     model->isCommunicationUserExpanded = true;
     model->setCommunicationActivity(std::nullopt);
     EXPECT_TRUE(model->isCommunicationUserExpanded);
-    EXPECT_EQ(newDisarms(), 3u);
+    EXPECT_EQ(newDisarms(), 3);
 }
 
 TEST(ContactLookup, CommunicationAppsAndSendersThatLookLikeAddresses) {

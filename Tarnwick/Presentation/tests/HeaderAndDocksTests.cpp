@@ -345,4 +345,32 @@ TEST(PageResumeState, TheDurationsLimits) {
 
 }
 
+// The policy's own table gives what the presentation stores, step by step.
+TEST_F(HeaderPreview, ThePolicysTableMatchesThePresentationsTransitions) {
+    NotificationHeaderPreviewPolicy expected;
+    const auto step = [&](const std::optional<CommunicationActivity>& activity) {
+        const bool openIsland = presentation.isExpanded() && presentation.showsPopups.get();
+        expected = expected.updated(activity, openIsland, !presentation.headerAllowsCommunicationPreview(), Clock::uptime());
+        model.communicationActivity = activity;
+        presentation.updateHeaderCommunicationPolicy(activity, false);
+        EXPECT_EQ(policy(), expected) << int(expected.route);
+    };
+    open();
+    step(message("m1"));
+    loop.advance(1);
+    step(message("m2"));
+    presentation.headerMenuIsTracking = true;
+    step(message("m2"));
+    presentation.headerMenuIsTracking = false;
+    loop.advance(5);
+    step(message("m2"));
+    step(CommunicationActivity(CallCommunicationState { .callID = "c1" }));
+    step(message("m3"));
+    loop.advance(5);
+    expected.expire();  // the presentation's own expiry ran meanwhile
+    EXPECT_EQ(policy(), expected);
+    step(message("m3"));
+    step(std::nullopt);
+}
+
 }

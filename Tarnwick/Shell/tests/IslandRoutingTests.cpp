@@ -241,25 +241,25 @@ TEST_F(RoutingTest, ACardThatBecomesVisibleTellsTheSelfTestAndCoversTheSystemBan
         SCOPED_TRACE(c.name);
         setActivity(std::nullopt);
         controller->syncCommunication();
-        const auto captured = selfTest.captured().size();
-        const auto armed = cover.armed().size();
+        const int captured = selfTest.observedCaptureCount();
+        const int armed = cover.armRequestCount();
         setActivity(c.activity);
         IslandPresentation& p = island(0);
         expand(p);
         p.headerCommunicationPolicy = policy(c.shownID, Route::fullCard);
         controller->syncCommunication();
         if (!c.reported) {
-            EXPECT_EQ(selfTest.captured().size(), captured);
-            EXPECT_EQ(cover.armed().size(), armed);
+            EXPECT_EQ(selfTest.observedCaptureCount(), captured);
+            EXPECT_EQ(cover.armRequestCount(), armed);
             continue;
         }
         ASSERT_TRUE(model().isCommunicationAnnouncementVisible);
-        ASSERT_EQ(selfTest.captured().size(), captured + 1);
-        EXPECT_EQ(selfTest.captured().back(), *c.reported);
-        ASSERT_EQ(cover.armed().size(), armed + 1);
-        EXPECT_EQ(cover.armed().back(), *c.reported);
+        ASSERT_EQ(selfTest.observedCaptureCount(), captured + 1);
+        EXPECT_EQ(selfTest.lastObservedCapture(), *c.reported);
+        ASSERT_EQ(cover.armRequestCount(), armed + 1);
+        EXPECT_EQ(cover.lastArmRequest(), *c.reported);
         controller->syncCommunication();
-        EXPECT_EQ(cover.armed().size(), armed + 1) << "once, when it becomes visible";
+        EXPECT_EQ(cover.armRequestCount(), armed + 1) << "once, when it becomes visible";
     }
 }
 
@@ -283,7 +283,7 @@ TEST_F(RoutingTest, ACommunicationShownOnlyAsHeaderPreviewsEndsWhenAllHaveExpire
     settings.popupRouting = Routing::allDisplays;
     const AppNotificationState n = notification();
     setActivity(n);
-    const auto wasDisarmed = NativeNotificationBannerSuppressor::shared().disarmed().size();
+    const int wasDisarmed = NativeNotificationBannerSuppressor::shared().disarmRequestCount();
     island(0).headerCommunicationPolicy = policy(n.id(), Route::header);
     island(1).headerCommunicationPolicy = policy(n.id(), Route::header);
     controller->syncCommunication();
@@ -295,9 +295,9 @@ TEST_F(RoutingTest, ACommunicationShownOnlyAsHeaderPreviewsEndsWhenAllHaveExpire
     controller->syncCommunication();
     EXPECT_FALSE(model().communicationActivity.get());
     EXPECT_FALSE(controller->headerHeldCommunicationID());
-    const auto& disarmed = NativeNotificationBannerSuppressor::shared().disarmed();
-    ASSERT_GT(disarmed.size(), wasDisarmed) << "its system banner is no longer covered";
-    EXPECT_EQ(disarmed.back(), n.id());
+    const auto& suppressor = NativeNotificationBannerSuppressor::shared();
+    ASSERT_GT(suppressor.disarmRequestCount(), wasDisarmed) << "its system banner is no longer covered";
+    EXPECT_EQ(suppressor.lastDisarmRequest(), n.id());
 }
 
 TEST_F(RoutingTest, ReleasingACardReArmsUnlessAnIslandStillHoldsIt) {

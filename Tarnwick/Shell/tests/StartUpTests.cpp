@@ -399,14 +399,15 @@ int launchAndTerminate() {
     platform::sim::SimMachine sim { loop };
     UserDefaults::standard().set(setupKeys::completed, true);
     auto& suppressor = NativeNotificationBannerSuppressor::shared();
-    suppressor.started = suppressor.integrationReady = true;
     TarnwickApp app(loop, [] {});
     loop.runUntilIdle();
     if (!TarnwickApp::hasLaunched()) return 2;
+    suppressor.start();
+    suppressor.setIntegrationReady(true);
+    if (!suppressor.hasObservers()) return 3;
     app.applicationWillTerminate();
-    using Stop = NativeNotificationBannerSuppressor::StopOptions;
-    const bool stopped = suppressor.stops() == std::vector { Stop { true, true } } && suppressor.observerRemovalCount() == 1
-        && !suppressor.started && !suppressor.integrationReady;
+    const bool stopped = !suppressor.hasObservers() && !suppressor.started && !suppressor.integrationReady
+        && suppressor.armedNotifications().empty() && !suppressor.hasScanTimer();
     return stopped ? 0 : 1;
 }
 

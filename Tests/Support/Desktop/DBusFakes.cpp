@@ -236,4 +236,83 @@ bool FakeNotificationServer::handleMessage(const QDBusMessage& m, const QDBusCon
     return true;
 }
 
+namespace {
+using FakeModemInterfaces = QMap<QString, QVariantMap>;
+using FakeModemObjects = QMap<QDBusObjectPath, FakeModemInterfaces>;
+const QString kFakeModemVoice = "org.freedesktop.ModemManager1.Modem.Voice";
+const QString kFakeModemCall = "org.freedesktop.ModemManager1.Call";
+}
+
+}
+
+Q_DECLARE_METATYPE(tarnwick::test::FakeModemInterfaces)
+Q_DECLARE_METATYPE(tarnwick::test::FakeModemObjects)
+
+namespace tarnwick::test {
+
+FakeModemManager::FakeModemManager(const QString& address)
+    : bus(QDBusConnection::connectToBus(address, "fake-modemmanager")) {
+    qDBusRegisterMetaType<FakeModemInterfaces>();
+    qDBusRegisterMetaType<FakeModemObjects>();
+    bus.registerVirtualObject(root, this, QDBusConnection::SubPath);
+    bus.registerService("org.freedesktop.ModemManager1");
+}
+
+FakeModemManager::~FakeModemManager() {
+    bus.unregisterObject(root, QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus("fake-modemmanager");
+}
+
+bool FakeModemManager::handleMessage(const QDBusMessage& m, const QDBusConnection& connection) {
+    QDBusMessage reply;
+    if (m.member() == "GetManagedObjects" && m.path() == root) {
+        FakeModemObjects objects;
+        if (hasModem) objects[QDBusObjectPath(modem)] = FakeModemInterfaces { { kFakeModemVoice, QVariantMap {} } };
+        reply = m.createReply(QVariant::fromValue(objects));
+    } else if (m.member() == "ListCalls" && m.path() == modem && hasModem) {
+        QList<QDBusObjectPath> paths;
+        for (const auto& [path, properties] : calls) paths << QDBusObjectPath(path);
+        reply = m.createReply(QVariant::fromValue(paths));
+    } else if (m.member() == "GetAll" && calls.count(m.path())) {
+        reply = m.createReply(QVariant::fromValue(calls[m.path()]));
+    } else if ((m.member() == "Accept" || m.member() == "Hangup") && calls.count(m.path())) {
+        (m.member() == "Accept" ? accepted : hungUp).push_back(m.path());
+        connection.send(m.createReply());
+        setCallState(m.path(), m.member() == "Accept" ? 4 : 7);
+        return true;
+    } else {
+        reply = m.createErrorReply(QDBusError::UnknownObject, "no such object");
+    }
+    return connection.send(reply);
+}
+
+QString FakeModemManager::addIncomingCall(const QString& number) {
+    const QString path = QString(root) + "/Call/" + QString::number(nextCall++);
+    calls[path] = { { "State", 3 }, { "Direction", 1 }, { "Number", number } };
+    auto s = QDBusMessage::createSignal(modem, kFakeModemVoice, "CallAdded");
+    s << QVariant::fromValue(QDBusObjectPath(path));
+    bus.send(s);
+    return path;
+}
+
+void FakeModemManager::setCallState(const QString& path, int state) {
+    calls[path]["State"] = state;
+    sendPropertyChange(bus, path, kFakeModemCall, "State", state);
+}
+
+void FakeModemManager::deleteCall(const QString& path) {
+    calls.erase(path);
+    auto s = QDBusMessage::createSignal(modem, kFakeModemVoice, "CallDeleted");
+    s << QVariant::fromValue(QDBusObjectPath(path));
+    bus.send(s);
+}
+
+void FakeModemManager::removeModem() {
+    hasModem = false;
+    calls.clear();
+    auto s = QDBusMessage::createSignal(root, "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved");
+    s << QVariant::fromValue(QDBusObjectPath(modem)) << QStringList { kFakeModemVoice, "org.freedesktop.ModemManager1.Modem" };
+    bus.send(s);
+}
+
 }

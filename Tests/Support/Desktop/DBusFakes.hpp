@@ -135,4 +135,31 @@ public:
     uint nextID { 1 };
 };
 
+// ModemManager with one modem that takes voice calls (`modem`) and the calls the test adds, each a Call
+// object with State, Direction and Number, answering Accept and Hangup as a modem does (recorded in
+// `accepted` and `hungUp`). Owns its name from construction.
+class FakeModemManager final : public QDBusVirtualObject {
+public:
+    static constexpr const char* root = "/org/freedesktop/ModemManager1";
+    static constexpr const char* modem = "/org/freedesktop/ModemManager1/Modem/0";
+    explicit FakeModemManager(const QString& address);
+    ~FakeModemManager() override;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override;
+
+    // A call rings in (state 3, incoming) or one changes state; each says so as ModemManager does.
+    QString addIncomingCall(const QString& number);
+    void setCallState(const QString& path, int state);
+    void deleteCall(const QString& path);
+    // The modem goes away with its calls.
+    void removeModem();
+
+    QDBusConnection bus;
+    bool hasModem { true };
+    std::map<QString, QVariantMap> calls;
+    std::vector<QString> accepted;
+    std::vector<QString> hungUp;
+    int nextCall { 1 };
+};
+
 }

@@ -239,11 +239,14 @@ protected:
         if (pinned) ASSERT_TRUE(laid->find(testing::text("Blue Train"))) << "the track is shown";
         const auto before = QPainterCanvas::counts();
         const int updatesBefore = root.updateCount(), bodiesBefore = root.bodyEvaluations();
-        int frames = 0, betweenUpdates = 0, recordedBetween = 0;
+        int frames = 0, betweenUpdates = 0, recordedBetween = 0, barsUpdates = 0, barsBodies = 0;
         double worstArea = 0;
         for (int i = 0; i < 120; ++i) {
-            const int updates = root.updateCount();
+            const int updates = root.updateCount(), bodies = root.bodyEvaluations();
+            const Date time = model->clock.now.get();
             loop.advance(1.0 / 60);
+            // An update the clock did not start: the bars' new heights.
+            if (root.updateCount() == updates + 1 && model->clock.now.get() == time) ++barsUpdates, barsBodies += root.bodyEvaluations() - bodies;
             recorded = root.elementsRecorded();
             const Rect damage = root.damage({ {}, panel });
             if (damage.isEmpty()) continue;
@@ -263,19 +266,52 @@ protected:
         // An update evaluates the bars, or what shows the time, rather than the views around them.
         const int updates = root.updateCount() - updatesBefore, bodies = root.bodyEvaluations() - bodiesBefore;
         EXPECT_LE(bodies, bodiesAnUpdate * updates) << double(bodies) / updates << " bodies an update";
+        ASSERT_GE(barsUpdates, 6);
+        EXPECT_LE(barsBodies, barsUpdates) << "the bars' own view alone; " << double(barsBodies) / barsUpdates
+                                               << " bodies a bars update";
         std::printf("%s: %d updates, %.1f bodies each, %d elements, %.1f recorded a frame between updates; %.1f layers drawn, %.0f pixels "
-                    "composited a frame; worst damage %.0f pt²\n",
+                    "composited a frame; worst damage %.0f pt²; %.1f bodies a bars update\n",
                     pinned ? "open" : "compact", updates, double(bodies) / updates, whole, double(recordedBetween) / betweenUpdates, double(after.layersDrawn - before.layersDrawn) / frames,
-                    double(after.pixelsComposited - before.pixelsComposited) / frames, worstArea);
+                    double(after.pixelsComposited - before.pixelsComposited) / frames, worstArea, double(barsBodies) / barsUpdates);
     }
 };
 
 // Compact, the six bars are most of what is drawn, and their update evaluates their body alone.
 TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75, 2); }
 
-// Open, the home page's sections are made again by the pager as it is placed, on the way to the bars: they and
-// what they hold are evaluated, the rest of the island (143 bodies an update, all told) is not.
-TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.25, 60); }
+// Bars no one sees draw no new heights: in a hidden panel a playing track updates for the elapsed time's whole
+// seconds alone and draws nothing; shown again, the bars move on.
+TEST_F(PlayingFrameCounts, BarsInAHiddenPanelDoNotTick) {
+    play(false);
+    Root& root = laid->root();
+    root.setShown(false);
+    loop.runUntilIdle();
+    const int updates = root.updateCount();
+    int frames = 0;
+    for (int i = 0; i < 120; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    const int hiddenUpdates = root.updateCount() - updates;
+    EXPECT_LE(hiddenUpdates, 3) << "two seconds of the elapsed time, nothing for the bars";
+    // What hiding left to draw, and where the bars' last animations end: a few, against 60 or more when shown.
+    EXPECT_LE(frames, hiddenUpdates + 8);
+    root.setShown(true);
+    loop.runUntilIdle();
+    const int shown = root.updateCount();
+    frames = 0;
+    for (int i = 0; i < 120; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    EXPECT_GE(root.updateCount() - shown, 2 / EqualizerBars::refreshInterval - 2) << "the bars move again";
+    EXPECT_GE(frames, 60);
+}
+
+// Open, the bars' update evaluates the bars alone, though the home page's pager places its sections again on the
+// way to them; the clock's whole seconds, which the elapsed time shows, still evaluate every view without
+// equality (an announcement does), so the average over all updates is higher.
+TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.25, 40); }
 
 // The opening animation, a step of 1/60 s at a time, drawn where it changed: what each step costs. Its frames
 // run no body and record again only what moves.

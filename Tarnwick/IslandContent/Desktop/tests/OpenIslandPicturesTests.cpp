@@ -88,10 +88,18 @@ TEST_F(OpenIslandPictures, TheContainerWithEachPane) {
 TEST_F(OpenIslandPictures, TheWindowShelfWithWindowsAndTheLessonPanel) {
     setScale(1);
     expand();
-    v.windowShelf.get()->source.windows = [](const std::string& app) {
-        return std::vector<WindowShelfItem> { { 1, app, "Meeting notes" }, { 2, app, "Shopping list" } };
+    auto& shelf = *v.windowShelf.get();
+    shelf.operations.isTrusted = [] { return true; };
+    shelf.operations.batchInventory = [](const std::string& app, const std::vector<std::string>&, const WindowShelfReadContext&, const CancellationToken&) {
+        WindowShelfBatchInventoryResult r;
+        r.windows = { WindowShelfItem { .id = "1", .bundleIdentifier = app, .title = "Meeting notes", .windowID = 1 },
+                      WindowShelfItem { .id = "2", .bundleIdentifier = app, .title = "Shopping list", .windowID = 2 } };
+        r.counts[app] = 2;
+        return r;
     };
     presentation->activeWindowShelfTile = appTile("com.example.notes", "Notes");
+    shelf.loadWindows("com.example.notes");
+    loop.runUntil([&] { return shelf.windows->size() == 2; });
     EXPECT_TRUE(drawRoot("open-island-window-shelf-windows.png"));
     IslandFeaturePractice practice;
     practice.topic = IslandLearningTopic::apps;
