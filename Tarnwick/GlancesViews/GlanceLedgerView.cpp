@@ -87,7 +87,14 @@ bool GlanceLedgerDrag::stacked() const { return !model || model->widgetsStacked(
 std::vector<GlanceModuleDragRow> GlanceLedgerDrag::dragRows(double width) const {
     GlanceLedgerRowsInput input { pages(), stacked(), presentation ? presentation->glanceCarouselPage.get() : 0, isEditing,
                                   frames ? frames->frames : std::map<int, Rect> {} };
-    return glanceDragRows(input, width);
+    auto rows = glanceDragRows(input, width);
+    // The stacked rows are measured in the drag space; the carousel's are laid out in the content's points.
+    if (!input.stacked && (contentOrigin.x != 0 || contentOrigin.y != 0))
+        for (auto& row : rows) {
+            row.bounds = row.bounds.offsetBy(contentOrigin.x, contentOrigin.y);
+            for (auto& item : row.items) item.frame = item.frame.offsetBy(contentOrigin.x, contentOrigin.y);
+        }
+    return rows;
 }
 
 namespace {
@@ -120,7 +127,7 @@ void GlanceLedgerDrag::widgetDragChanged(const ui::GestureValue& value, double w
             if (const auto m = self.dragState->draggingModule.get()) self.updateDropTarget(*m, self.dragState->location.get(), width);
         },
     };
-    updateGlanceEdgeDwell(dragState, location, width, edge);
+    updateGlanceEdgeDwell(dragState, { location.x - contentOrigin.x, location.y - contentOrigin.y }, width, edge);
     updateDropTarget(module, location, width);
 }
 
@@ -166,8 +173,8 @@ int GlanceLedgerDrag::stackedRowDropIndex(double y) const {
     return std::min(above, int(pages().size()));
 }
 
-GlanceLedgerDrag GlanceLedgerView::drag(double factor) const {
-    return { model, presentation, page, isEditing, onBeginEditing, dragState.get(), stackRowFrameStore.get(), factor };
+GlanceLedgerDrag GlanceLedgerView::drag(double factor, Point origin) const {
+    return { model, presentation, page, isEditing, onBeginEditing, dragState.get(), stackRowFrameStore.get(), factor, origin };
 }
 
 // ---- Views ----
@@ -410,7 +417,7 @@ ui::View GlanceLedgerView::content(const ui::Environment& env, Size size) const 
     const double inset = isEditing ? 8 : 0;
     const bool shown = presentation->expandedPage->rawValue == page;
     const std::string space = coordinateSpaceName(page);
-    const GlanceLedgerDrag d = drag(f);
+    const GlanceLedgerDrag d = drag(f, contentOrigin(look.overhang, isEditing));
     auto onBegin = onBeginEditing;
     const auto chooseTap = [d, onBegin] { if (d.isShownPage() && onBegin) onBegin(); };
 
@@ -533,6 +540,9 @@ ui::View GlanceLedgerView::ledger(const ui::Environment& env) const {
                      .padding(ui::Edge::horizontal, look.overhang ? -32 * f : 0)
                      .padding(ui::Edge::vertical, look.overhang ? -32 * f : isEditing ? -16 * f : 0)
                      .contentShape(ui::Rectangle());
+    // The overlay stays while the footer comes and goes (editing begins mid-drag in stacked mode), so the
+    // content beneath, and the drag it is running, keep their place in the tree.
+    ui::View footerView;
     if (showsFooter(stacked, n, isEditing)) {
         const bool reduceMotion = env.get<ui::ReduceMotionKey>();
         const bool editing = isEditing;
@@ -546,8 +556,12 @@ ui::View GlanceLedgerView::ledger(const ui::Environment& env) const {
                                           ui::withAnimation(a, [&] { d.model->setWidgetsStacked(!stacked, p); });
                                       } };
         const bool disabled = (presentation->isArrangingSections.get() && !isEditing) || widgetDragIsActive.get();
-        v = v.overlay(ui::View(footer).disabled(disabled).offset(0, (isEditing ? 15 : 16) * f), ui::Alignment::bottom);
+        // As far below the tiles in overhang mode, where the ledger draws 32 beyond its bounds, as outside it,
+        // where it draws 16 beyond them while editing.
+        const double bleed = look.overhang ? 32 - (isEditing ? 16 : 0) : 0;
+        footerView = ui::View(footer).disabled(disabled).offset(0, ((isEditing ? 15 : 16) + bleed) * f);
     }
+    v = v.overlay(footerView, ui::Alignment::bottom);
     v = v.coordinateSpace(coordinateSpaceName(page))
             .overlay(dragPreview(env), ui::Alignment::topLeading)
             .overlay(ui::GeometryReader([self, env, f](const ui::GeometryProxy& proxy) {

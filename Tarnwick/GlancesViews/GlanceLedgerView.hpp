@@ -37,6 +37,9 @@ struct GlanceLedgerDrag {
     std::shared_ptr<GlanceTileDragState> dragState;
     std::shared_ptr<StackRowFrameStore> frames;
     double factor { 1 };
+    // Where the ledger's content begins in the drag space, unscaled: the padding around it draws it beyond the
+    // space's origin in overhang mode and while editing.
+    Point contentOrigin {};
 
     bool isShownPage() const;
     std::vector<GlanceLayout::Page> pages() const;
@@ -88,7 +91,9 @@ struct GlanceLedgerView {
     // The tile's corner radius for a clamped span.
     static double cornerRadius(int span) { return span <= 1 ? 14 : 16; }
 
-    GlanceLedgerDrag drag(double factor) const;
+    GlanceLedgerDrag drag(double factor, Point contentOrigin = {}) const;
+    // The content's origin in the drag space (unscaled) for the padding of overhang mode or editing.
+    static Point contentOrigin(bool overhang, bool isEditing) { return overhang ? Point { -32, -32 } : Point { 0, isEditing ? -16.0 : 0.0 }; }
 
     // The parts of the body, built inside the three service observers.
     ui::View ledger(const ui::Environment& env) const;

@@ -5,12 +5,14 @@
 #include "Platform/Sim/SimMachine.hpp"
 #include "Platform/Sim/SimScreens.hpp"
 #include "Tarnwick/GlancesViews/GlanceLedgerView.hpp"
+#include "Tarnwick/GlancesViews/HomeWidgetPaneView.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Model/NotchGeometry.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Accessibility.hpp"
+#include "UI/Materials.hpp"
 
 namespace tarnwick {
 namespace {
@@ -65,11 +67,11 @@ struct LedgerFixture : ::testing::Test {
     static ui::Environment env(double factor = 1, ui::ColorScheme scheme = ui::ColorScheme::light) {
         return ui::Environment {}.with<IslandLayoutScaleKey>({ factor, 2 }).with<ui::ColorSchemeKey>(scheme);
     }
-    std::unique_ptr<LaidOutView> laidOut(GlanceLedgerView v, double width = 660, double factor = 1) {
-        auto out = std::make_unique<LaidOutView>(ui::View(std::move(v)).frame(ui::width(width * factor), ui::Alignment::top)
+    std::unique_ptr<LaidOutView> laidOut(ui::View v, double width = 660, double factor = 1, ui::ColorScheme scheme = ui::ColorScheme::light) {
+        auto out = std::make_unique<LaidOutView>(std::move(v).frame(ui::width(width * factor), ui::Alignment::top)
                                                      // Room for the footer, which hangs below the ledger.
                                                      .padding(ui::Edge::bottom, 40),
-                                                 ui::ProposedSize { width * factor, 2000 }, env(factor), nullptr, &loop.main());
+                                                 ui::ProposedSize { width * factor, 2000 }, env(factor, scheme), nullptr, &loop.main());
         loop.runUntilIdle();
         return out;
     }
@@ -191,6 +193,22 @@ TEST_F(LedgerFixture, FooterToggleFlipsStackingOnlyWhenAllowed) {
     loop.runUntilIdle();
     view->click(symbol("chevron.down"));
     EXPECT_TRUE(model->widgetsStacked(2));
+}
+
+// In overhang mode the ledger draws 32 points beyond its layout bounds; the footer still hangs just below what
+// it draws, as far below the tiles as outside that mode.
+TEST_F(LedgerFixture, FooterHangsJustBelowTheTilesInAndOutOfOverhangMode) {
+    model->setWidgetsStacked(false, 2);
+    for (const bool editing : { false, true }) {
+        std::vector<double> gaps;
+        for (const auto scheme : { ui::ColorScheme::light, ui::ColorScheme::dark }) {
+            auto view = laidOut(ledger(editing), 660, 1, scheme);
+            const Rect dots = ui::accessibilityTree(view->root()).find("Page 1 of 2")->frame;
+            gaps.push_back(dots.minY() - view->frameOf(label("Clock")).maxY());
+        }
+        EXPECT_NEAR(gaps[1], gaps[0], 0.5) << "editing " << editing;
+        EXPECT_GT(gaps[0], 0) << "editing " << editing;
+    }
 }
 
 TEST_F(LedgerFixture, CarouselPagePastTheLastShowsTheLastAndMarksItsDot) {
@@ -424,6 +442,72 @@ TEST_F(LedgerDragFixture, TheStackedDockRowKeepsItsDragAcrossTheSlotsItMovesThro
     EXPECT_EQ(model->homeDockStackRow.get(), 0);
     view->up({ x, frames->frames.at(0).midY() - 20 + dy });
     EXPECT_EQ(model->homeDockStackRow.get(), 0);
+}
+
+// The pane begins editing when the drag lifts the widget: the ledger built again for editing keeps the drag,
+// which follows the pointer into a reorder and ends at the release.
+TEST_F(LedgerDragFixture, ADragThatBeginsEditingGoesOnAndEnds) {
+    presentation->togglePin();
+    for (const bool stacked : { false, true })
+        for (const auto scheme : { ui::ColorScheme::light, ui::ColorScheme::dark }) {
+            const std::string which = std::string(stacked ? "stacked " : "carousel ") + (scheme == ui::ColorScheme::dark ? "dark" : "light");
+            presentation->isEditingGlanceLayout = false;
+            model->setGlanceLayout(twoPages, 2);
+            model->setWidgetsStacked(stacked, 2);
+            auto view = laidOut(ui::View(HomeWidgetPaneView { model, presentation, 2 }), 660, 1, scheme);
+            loop.advance(2);
+            loop.runUntilIdle();
+            auto glass = [&] { return ui::recordedGlass(view->root()).size(); };
+            auto step = [&](Point p) {
+                view->drag(p);
+                loop.advance(0.1);
+                loop.runUntilIdle();
+            };
+            const std::size_t resting = glass();
+            const Point clock = view->frameOf(label("Clock")).center();
+            view->down(clock);
+            step({ clock.x + 8, clock.y });
+            step({ clock.x + 16, clock.y });
+            ASSERT_TRUE(presentation->isEditingGlanceLayout.get()) << which;
+            EXPECT_EQ(glass(), resting + 1) << which << ": the preview shows";
+            const Rect weather = view->frameOf(label("Weather"));
+            step({ weather.midX(), weather.midY() });
+            step({ weather.maxX() - 10, weather.midY() });
+            EXPECT_EQ(page(0), (std::vector { GlanceModule::weather, GlanceModule::clock })) << which << ": the drag goes on";
+            view->up({ weather.maxX() - 10, weather.midY() });
+            loop.advance(1);
+            loop.runUntilIdle();
+            EXPECT_LE(glass(), resting) << which << ": no preview after the release";
+            EXPECT_EQ(page(0), (std::vector { GlanceModule::weather, GlanceModule::clock })) << which;
+        }
+}
+
+// The preview keeps the point it was lifted by under the pointer, in and out of overhang mode.
+TEST_F(LedgerDragFixture, ThePreviewStaysUnderThePointer) {
+    model->setWidgetsStacked(false, 2);
+    // Open, so the tiles have swooped in to their places.
+    presentation->togglePin();
+    loop.runUntilIdle();
+    for (const auto scheme : { ui::ColorScheme::light, ui::ColorScheme::dark }) {
+        auto v = ledger(true);
+        state = v.dragState.get();
+        auto view = laidOut(ui::View(std::move(v)), 660, 1, scheme);
+        loop.advance(2);
+        loop.runUntilIdle();
+        const Rect tile = view->frameOf(label("Clock"));
+        const Point grab { tile.minX() + 30, tile.minY() + 40 };
+        view->down(grab);
+        const Point to { grab.x + 20, grab.y + 300 };  // below the ledger, over nothing
+        view->drag({ grab.x + 8, grab.y });
+        view->drag(to);
+        loop.runUntilIdle();
+        const Rect preview = ui::recordedGlass(view->root()).back().frame;
+        const Point centre { to.x - (grab.x - tile.midX()) * 1.025, to.y - (grab.y - tile.midY()) * 1.025 };
+        EXPECT_NEAR(preview.midX(), centre.x, 1) << int(scheme);
+        EXPECT_NEAR(preview.midY(), centre.y, 1) << int(scheme);
+        view->up(to);
+        loop.runUntilIdle();
+    }
 }
 
 TEST_F(LedgerDragFixture, TheStackedDockRowDragWritesItsRowSetting) {
