@@ -53,6 +53,12 @@ struct RunningApplicationsChange {
     std::vector<RunningApplicationRef> newApplications;
 };
 
+// A way to find an application by what it is rather than by its identifier.
+struct ApplicationCategory {
+    enum class Kind { category, fileType } kind { Kind::category };
+    std::string name;
+};
+
 struct OpenConfiguration {
     bool activates { true };
     bool createsNewApplicationInstance { false };
@@ -82,6 +88,9 @@ public:
         const auto self = currentApplication();
         return self && self->bundleIdentifier() == bundleIdentifier;
     }
+    // The first installed application of a freedesktop category ("Calendar"), or that opens a file type
+    // ("text/calendar"); none where the platform keeps no such index.
+    virtual std::optional<std::filesystem::path> urlForApplication(ApplicationCategory category) const { (void)category; return std::nullopt; }
     // Whether some application is registered to open addresses of a URL scheme ("msteams").
     virtual bool hasApplicationForScheme(const std::string& scheme) const = 0;
     virtual ImageData icon(const std::filesystem::path& file) const = 0;

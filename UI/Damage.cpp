@@ -10,7 +10,7 @@ namespace tarnwick::ui::detail {
 
 namespace {
 
-enum Tag : std::uint64_t { tagFill = 1, tagStroke, tagImage, tagText, tagLayer, tagMask, tagBackdrop };
+enum Tag : std::uint64_t { tagFill = 1, tagStroke, tagImage, tagText, tagLayer, tagMask, tagBackdrop, tagSeenBehindGlass };
 
 }
 
@@ -270,7 +270,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
     behind.rect(area);
     behind.number(radius);
     for (const DrawnItem& item : m_frame.items)
-        if (item.bounds.intersects(area)) behind.word(item.hash);
+        if (item.seen != DrawnItem::drawnOnly && item.bounds.intersects(area)) behind.word(item.hash);
     Hasher h;
     h.word(tagBackdrop);
     h.word(identity);
@@ -286,7 +286,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
         noteInner(hash, bounds, m_layers.size());
         bounds = throughLayers(bounds, m_layers.size());
     }
-    m_frame.items.push_back({ hash, bounds, identity, area });
+    m_frame.items.push_back({ hash, bounds, identity, area, m_veils ? DrawnItem::drawnOnly : DrawnItem::seenByAll });
     // Layers around it compose what it blurs: they change where it moves and where its behind does.
     for (Layer& l : m_layers) {
         Hasher inside;
@@ -322,9 +322,23 @@ void DamageCanvas::note(const RecordedSubtree::Op& op) {
     t.ops.push_back(op);
 }
 
-void DamageCanvas::pushItem(const DrawnItem& item) {
+void DamageCanvas::pushItem(const DrawnItem& drawn) {
+    DrawnItem item = drawn;
+    if (m_veils && item.seen == DrawnItem::seenByAll) item.seen = DrawnItem::drawnOnly;
     m_frame.items.push_back(item);
-    if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::item, .words = { item.hash, item.backdrop }, .rect = item.bounds, .area = item.area });
+    if (!m_tapes.empty())
+        note({ .kind = RecordedSubtree::Kind::item, .words = { item.hash, item.backdrop }, .rect = item.bounds, .area = item.area, .seen = item.seen });
+}
+
+void DamageCanvas::seenBehindGlass(const DrawnFrame& standIn) {
+    for (const DrawnItem& item : standIn.items) {
+        const Rect bounds = clipped(item.bounds);
+        if (bounds.isEmpty()) continue;
+        Hasher h;
+        h.word(tagSeenBehindGlass);
+        h.word(item.hash);
+        pushItem({ h.h, bounds, 0, {}, DrawnItem::behindGlassOnly });
+    }
 }
 
 void DamageCanvas::foldLayer(std::size_t i, std::uint32_t count, std::uint64_t a, std::uint64_t b) {
@@ -390,6 +404,7 @@ std::uint64_t DamageCanvas::entryState() const {
     h.word(s.clipHash);
     h.number(s.opacity);
     h.word(m_nextName);
+    h.word(std::uint64_t(m_veils));
     h.word(m_layers.size());
     for (const Layer& l : m_layers) {
         h.rect(l.bounds);
@@ -444,7 +459,7 @@ void DamageCanvas::apply(const RecordedSubtree& tape, std::size_t limit) {
     using K = RecordedSubtree::Kind;
     for (const auto& op : tape.ops) {
         switch (op.kind) {
-        case K::item: pushItem({ op.words[0], op.rect, op.words[1], op.area }); break;
+        case K::item: pushItem({ op.words[0], op.rect, op.words[1], op.area, op.seen }); break;
         case K::fold:
             if (op.layer < limit) foldLayer(op.layer, op.count, op.words[0], op.words[1]);
             break;
@@ -493,8 +508,11 @@ Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
     std::vector<std::size_t> gone, came;
     unmatched(before.items, after.items, [&](std::size_t k, bool wasBefore) { (wasBefore ? gone : came).push_back(k); });
     Damage d;
-    for (std::size_t k : gone) d.rect = d.rect.united(before.items[k].bounds);
-    for (std::size_t k : came) d.rect = d.rect.united(after.items[k].bounds);
+    // What glass alone sees draws no pixel of its own: the glass's own items change where it does.
+    for (std::size_t k : gone)
+        if (before.items[k].seen != DrawnItem::behindGlassOnly) d.rect = d.rect.united(before.items[k].bounds);
+    for (std::size_t k : came)
+        if (after.items[k].seen != DrawnItem::behindGlassOnly) d.rect = d.rect.united(after.items[k].bounds);
 
     for (const auto& [name, now] : after.layers) {
         const auto was = before.layers.find(name);

@@ -125,6 +125,10 @@ struct DrawnItem {
     // A material's backdrop (its element's identity): what lies behind `area` is blurred into `bounds`.
     std::uint64_t backdrop { 0 };
     Rect area {};
+    // Who sees it: a frame drawn and the glass behind which it lies (seenByAll), the frame alone (a view whose
+    // glass stand-in takes its place behind glass), or the glass alone (that stand-in).
+    std::uint8_t seen { seenByAll };
+    static constexpr std::uint8_t seenByAll = 0, drawnOnly = 1, behindGlassOnly = 2;
 };
 
 // An item as a layer holds it: where it lands in the layer (root coordinates, before the layer's own blur and
@@ -166,6 +170,7 @@ struct RecordedSubtree {
         Rect area {};                // item's area
         std::size_t index { 0 };     // named, outline: into the lists below
         const RecordedSubtree* child { nullptr };
+        std::uint8_t seen { 0 };     // item's DrawnItem::seen
     };
     std::vector<Op> ops;
     std::vector<std::pair<std::uint64_t, DrawnLayer>> named;
@@ -203,6 +208,11 @@ public:
     void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
 
     DrawnFrame take();
+    // Items recorded until endVeil are drawn but not seen behind glass: `seenBehindGlass` notes what glass
+    // sees in their place.
+    void beginVeil() { ++m_veils; }
+    void endVeil() { --m_veils; }
+    void seenBehindGlass(const DrawnFrame& standIn);
     // The canvas state drawing begins in now: a subtree recorded in it records as it did before.
     std::uint64_t entryState() const;
     // Notes what recording the next subtree does in `tape`, until endTape; tapes nest.
@@ -276,6 +286,7 @@ private:
     std::uint64_t m_pass;
     int m_drawnElements { 0 };
     int m_replayed { 0 };
+    int m_veils { 0 };
 };
 
 // What changed from `before` to `after`: the union of the bounds of every item that one frame has and the

@@ -75,7 +75,7 @@ bool sameRecording(const DrawnFrame& a, const DrawnFrame& b) {
     if (a.items.size() != b.items.size() || a.layers.size() != b.layers.size() || a.outline.has_value() != b.outline.has_value()) return false;
     for (std::size_t i = 0; i < a.items.size(); ++i) {
         const DrawnItem &x = a.items[i], &y = b.items[i];
-        if (x.hash != y.hash || x.bounds != y.bounds || x.backdrop != y.backdrop || x.area != y.area) return false;
+        if (x.hash != y.hash || x.bounds != y.bounds || x.backdrop != y.backdrop || x.area != y.area || x.seen != y.seen) return false;
     }
     for (const auto& [name, layer] : a.layers) {
         const auto it = b.layers.find(name);

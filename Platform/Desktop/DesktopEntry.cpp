@@ -141,7 +141,14 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, const std::
         else if (key == "Hidden") hidden = isTrue(value);
         else if (key == "Terminal") entry.terminal = isTrue(value);
         else if (key == "DBusActivatable") entry.dbusActivatable = isTrue(value);
-        else if (key == "MimeType") {
+        else if (key == "Categories") {
+            std::size_t from = 0;
+            while (from < value.size()) {
+                const auto semicolon = std::min(value.find(';', from), value.size());
+                if (semicolon > from) entry.categories.push_back(value.substr(from, semicolon - from));
+                from = semicolon + 1;
+            }
+        } else if (key == "MimeType") {
             std::size_t from = 0;
             while (from < value.size()) {
                 const auto semicolon = std::min(value.find(';', from), value.size());

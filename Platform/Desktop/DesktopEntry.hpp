@@ -26,6 +26,8 @@ struct DesktopEntry {
     bool dbusActivatable { false };
     // The "MimeType" list: the file types and "x-scheme-handler/<scheme>" addresses it opens.
     std::vector<std::string> mimeTypes;
+    // The "Categories" list: "Utility", "Clock", "Calendar", ...
+    std::vector<std::string> categories;
 
     bool operator==(const DesktopEntry&) const = default;
 };

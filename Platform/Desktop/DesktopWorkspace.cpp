@@ -794,6 +794,15 @@ bool DesktopWorkspace::isThisApplication(const std::string& bundleIdentifier) co
     return e && m_self && m_self->m_executable && execProgramName(*e) == m_self->m_executable->filename().string();
 }
 
+std::optional<fs::path> DesktopWorkspace::urlForApplication(ApplicationCategory category) const {
+    const_cast<DesktopEntryIndex&>(m_index).refreshIfChanged();
+    for (const auto& e : m_index.entries()) {
+        const auto& names = category.kind == ApplicationCategory::Kind::category ? e.categories : e.mimeTypes;
+        if (std::find(names.begin(), names.end(), category.name) != names.end()) return e.path;
+    }
+    return std::nullopt;
+}
+
 bool DesktopWorkspace::open(const std::string& url) {
     // A scheme first (letter, then letters, digits, "+", "-", "."): nothing that an opener reads as an option.
     const auto colon = url.find(':');

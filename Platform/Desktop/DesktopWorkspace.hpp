@@ -105,6 +105,7 @@ public:
                          std::function<void(Result<RunningApplicationRef>)> completion = nullptr) override;
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
     bool isThisApplication(const std::string& bundleIdentifier) const override;
+    std::optional<std::filesystem::path> urlForApplication(ApplicationCategory category) const override;
     bool hasApplicationForScheme(const std::string& scheme) const override;
     ImageData icon(const std::filesystem::path& file) const override;
     std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;

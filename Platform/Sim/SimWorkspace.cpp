@@ -180,6 +180,14 @@ std::optional<std::filesystem::path> SimWorkspace::urlForApplication(const std::
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> SimWorkspace::urlForApplication(ApplicationCategory category) const {
+    for (auto& s : m_installed) {
+        const auto& names = category.kind == ApplicationCategory::Kind::category ? s.categories : s.fileTypes;
+        if (std::find(names.begin(), names.end(), category.name) != names.end()) return s.bundleURL;
+    }
+    return std::nullopt;
+}
+
 std::string SimWorkspace::applicationDisplayName(const std::filesystem::path& bundleURL) const {
     for (auto& s : m_installed)
         if (s.bundleURL == bundleURL && !s.name.empty()) return s.name;

@@ -43,6 +43,9 @@ struct AppSpec {
     bool refusesTermination { false };
     // What the running application answers as its own icon.
     ImageData icon {};
+    // What urlForApplication(ApplicationCategory) finds it by.
+    std::vector<std::string> categories;
+    std::vector<std::string> fileTypes;
 
     static AppSpec named(std::string name, std::optional<std::string> bundleIdentifier = std::nullopt,
                          std::vector<SimWindow> windows = {}) {
@@ -108,6 +111,7 @@ public:
     void openApplication(const std::filesystem::path& bundleURL, const OpenConfiguration& configuration,
                          std::function<void(Result<RunningApplicationRef>)> completion = nullptr) override;
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
+    std::optional<std::filesystem::path> urlForApplication(ApplicationCategory category) const override;
     bool hasApplicationForScheme(const std::string& scheme) const override;
     ImageData icon(const std::filesystem::path& file) const override;
     std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;

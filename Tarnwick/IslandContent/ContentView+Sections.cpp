@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "Foundation/JsonEnum.hpp"
-#include "Tarnwick/Glances/HomeWidgetPaneView.hpp"
+#include "Tarnwick/GlancesViews/HomeWidgetPaneView.hpp"
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"

@@ -36,24 +36,29 @@ void IslandPresentation::isEditingGlanceLayoutDidChange(bool old) {
     syncPresentationStyle();
     if (editing != old) m_model.setGlanceEditing(editing, editingGlancePage.rawValue, glanceEditorID);
     if (editing) {
-        const GlanceLayout layout = m_model.glanceLayoutForPage(expandedPage->rawValue);
-        std::vector<GlanceModule> modules;
-        for (const auto& page : layout.pages)
-            for (const auto& entry : page) modules.push_back(entry.module);
-        std::optional<GlanceModule> choice = editingGlanceModule.get();
-        if (!choice || std::find(modules.begin(), modules.end(), *choice) == modules.end()) {
-            choice.reset();
-            if (!layout.pages.empty()) {
-                const int page = std::clamp(glanceCarouselPage.get(), 0, int(layout.pages.size()) - 1);
-                if (!layout.pages[page].empty()) choice = layout.pages[page].front().module;
-            }
-            if (!choice && !modules.empty()) choice = modules.front();
-        }
-        if (editingGlanceModule.get() != choice) editingGlanceModule = choice;
+        syncEditingGlanceModule(std::nullopt);
         return;
     }
     closeWeatherPopover();
     if (editingGlanceModule.get()) editingGlanceModule = std::nullopt;
+}
+
+void IslandPresentation::syncEditingGlanceModule(std::optional<GlanceModule> preferring) {
+    const GlanceLayout layout = m_model.glanceLayoutForPage(expandedPage->rawValue);
+    std::vector<GlanceModule> modules;
+    for (const auto& page : layout.pages)
+        for (const auto& entry : page) modules.push_back(entry.module);
+    auto holds = [&](const std::optional<GlanceModule>& m) { return m && std::find(modules.begin(), modules.end(), *m) != modules.end(); };
+    std::optional<GlanceModule> choice = holds(preferring) ? preferring : editingGlanceModule.get();
+    if (!holds(choice)) {
+        choice.reset();
+        if (!layout.pages.empty()) {
+            const int page = std::clamp(glanceCarouselPage.get(), 0, int(layout.pages.size()) - 1);
+            if (!layout.pages[page].empty()) choice = layout.pages[page].front().module;
+        }
+        if (!choice && !modules.empty()) choice = modules.front();
+    }
+    if (editingGlanceModule.get() != choice) editingGlanceModule = choice;
 }
 
 void IslandPresentation::isEditingHomeActionsDidChange() {

@@ -148,6 +148,9 @@ public:
     void ensureExpandedPageExists();
     void stepGlanceCarousel(int step);
     void clampGlanceCarouselPage();
+    // Keeps the widget selected for editing on one the shown page's layout holds: `preferring` when it does,
+    // else the current one, else the first of the carousel page, else the first of all; none for no widgets.
+    void syncEditingGlanceModule(std::optional<GlanceModule> preferring);
     void savePageResumeContext(double now);
     void restorePageResumeContext(double now);
 

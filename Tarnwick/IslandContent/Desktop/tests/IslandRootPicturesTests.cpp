@@ -183,7 +183,7 @@ TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
     open();
     presentation->adaptiveOpacity.progress = 0.85;
     loop.runUntilIdle();
-    const int bodies = laid->root().bodyEvaluations();
+    const int bodies = laid->root().bodyEvaluations(), blurs = laid->root().backdropBlurs();
     const auto before = QPainterCanvas::counts();
     int frames = 0;
     long imagesAfterFirstFrame = 0;
@@ -195,6 +195,7 @@ TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
     const auto after = QPainterCanvas::counts();
     EXPECT_GE(frames, 30) << "it animates";
     EXPECT_EQ(laid->root().bodyEvaluations(), bodies) << "no body is evaluated while it animates";
+    EXPECT_EQ(laid->root().backdropBlurs(), blurs) << "the glass over the surface blurs it at the user's opacity, which stayed";
     EXPECT_GE(after.layersPutBack - before.layersPutBack, frames) << "what lies over the surface is put back each frame";
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 2 * frames) << "only the layer that casts the island's shadow and the surface's own";
     EXPECT_EQ(after.imagesAllocated, imagesAfterFirstFrame) << "the layer images of the first frame serve the rest";

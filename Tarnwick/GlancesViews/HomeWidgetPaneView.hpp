@@ -9,8 +9,7 @@ namespace tarnwick {
 class IslandPresentation;
 class IslandViewModel;
 
-// The widgets of one page in the open island. Until the widget pane is built it stands in as the plate each
-// row of the page's widget layout sits on, so the section keeps its place and size.
+// The widgets of one page in the open island. Until the widget pane is built it draws just the page's ledger.
 struct HomeWidgetPaneView {
     std::shared_ptr<IslandViewModel> model;
     std::shared_ptr<IslandPresentation> presentation;
