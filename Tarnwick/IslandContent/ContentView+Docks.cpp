@@ -243,22 +243,6 @@ ui::View ContentView::recentAppsDockOverlay(Size panel, bool reduceMotion) const
     return placed(dock, recentAppsDockOrigin(panel.width), f);
 }
 
-namespace {
-
-// The window shelf's counts as the recent-apps dock reads them.
-RecentAppsDockWindowCounts dockWindowCounts(const std::shared_ptr<WindowShelfService>& shelf) {
-    if (!shelf) return {};
-    std::weak_ptr<WindowShelfService> weak = shelf;
-    return { [weak](const std::string& id) { auto s = weak.lock(); return s ? s->windowCount(id) : std::nullopt; },
-             [weak](const std::string& id) { auto s = weak.lock(); return s && s->partialCountBundleIdentifiers->contains(id); },
-             [weak](const std::string& id) {
-                 if (auto s = weak.lock()) s->refreshWindowCount(id, false);
-             },
-             shelf.get() };
-}
-
-}
-
 ui::View ContentView::recentAppsDockContent(const std::optional<Tile>& actionTile) const {
     if (actionTile) return recentAppsDockMenu(*actionTile).transition(ui::AnyTransition::opacity());
     IslandPresentation& p = *presentation;
@@ -271,7 +255,7 @@ ui::View ContentView::recentAppsDockContent(const std::optional<Tile>& actionTil
         };
     }
     return ui::View(RecentAppsDock { .activityState = &p.recentAppsDockActivity,
-                                     .windowCounts = dockWindowCounts(windowShelf.get()),
+                                     .windowCounts = windowShelfDockCounts(windowShelf.get()),
                                      .tiles = model->appsDockTiles(),
                                      .fixedCount = recentAppsFixedCount(),
                                      .onPin = std::move(onPin),

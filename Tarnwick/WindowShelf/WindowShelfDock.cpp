@@ -2,6 +2,8 @@
 
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsDockContainer.hpp"
+#include "Tarnwick/IslandContent/TileButton.hpp"
+#include "Tarnwick/WindowShelf/WindowShelfCountBadge.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 
 namespace tarnwick {
@@ -17,6 +19,17 @@ std::optional<std::string> shelfDockBundle(const Tile& t) {
 WindowShelfDock::TapOutcome WindowShelfDock::tapOutcome(const Tile& tile, bool isActionInFlight) {
     if (isActionInFlight) return TapOutcome::ignored;
     return shelfDockBundle(tile) == std::optional<std::string>(launcherBundleIdentifier) ? TapOutcome::openApps : TapOutcome::select;
+}
+
+RecentAppsDockWindowCounts windowShelfDockCounts(const std::shared_ptr<WindowShelfService>& shelf) {
+    if (!shelf) return {};
+    std::weak_ptr<WindowShelfService> weak = shelf;
+    return { [weak](const std::string& id) { auto s = weak.lock(); return s ? s->windowCount(id) : std::nullopt; },
+             [weak](const std::string& id) { auto s = weak.lock(); return s && s->partialCountBundleIdentifiers->contains(id); },
+             [weak](const std::string& id) {
+                 if (auto s = weak.lock()) s->refreshWindowCount(id, false);
+             },
+             shelf.get() };
 }
 
 ui::View WindowShelfDock::body(const ui::Environment&) const {
@@ -35,14 +48,15 @@ ui::View WindowShelfDock::body(const ui::Environment&) const {
             break;
         }
     };
+    const bool pinned = isPinned, muted = isMuted, oneRow = isOneRowLayout;
     RecentAppsDock dock { .activityState = activityState,
-                          .windowShelf = windowShelf,
+                          .windowCounts = windowShelfDockCounts(windowShelf),
                           .tiles = tiles,
                           .fixedCount = 1,
                           .isPinned = isPinned,
                           .isMuted = isMuted,
                           .isOneRowLayout = isOneRowLayout,
-                          .orientation = ui::Axis::horizontal,
+                          .orientation = RecentAppsDockOrientation::horizontal,
                           .length = width,
                           .isVisible = true,
                           .artworkScale = 1,
@@ -58,12 +72,23 @@ ui::View WindowShelfDock::body(const ui::Environment&) const {
                                   if (service && service->isActionInFlight()) return;
                                   if (select) select(tile);
                               },
+                          .face = [pinned, muted, oneRow](const Tile& t, const TileStatus& status, bool hovered) {
+                              return ui::View(TileButtonFace { .tile = t,
+                                                               .status = status,
+                                                               .isPinned = pinned,
+                                                               .isMuted = muted,
+                                                               .isHovered = hovered,
+                                                               .isOneRowLayout = oneRow });
+                          },
+                          .badge = [](int count, bool partial, bool selected) {
+                              return ui::View(WindowShelfCountBadge { .count = count, .isPartial = partial, .isSelected = selected });
+                          },
                           .horizontalInset = 14 };
     return RecentAppsDockContainer { .activityState = activityState,
                                      .size = { width, height },
                                      .isMenu = false,
                                      .backgroundProgress = backgroundProgress,
-                                     .orientation = ui::Axis::horizontal,
+                                     .orientation = RecentAppsDockOrientation::horizontal,
                                      .keepsExpanded = false,
                                      .animatesSizeChanges = true,
                                      .isHighlighted = false,

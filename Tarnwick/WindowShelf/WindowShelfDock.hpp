@@ -10,6 +10,10 @@ namespace tarnwick {
 
 class DetachedDockActivityState;
 class WindowShelfService;
+struct RecentAppsDockWindowCounts;
+
+// The shelf's window counts as a dock's badges read them; none without a shelf.
+RecentAppsDockWindowCounts windowShelfDockCounts(const std::shared_ptr<WindowShelfService>& shelf);
 
 // The row of apps under a window-shelf pane, drawn as the recent-apps dock: the launcher, then the apps
 // whose windows the shelf can show, the shown one marked. A click on another app shows its windows; the
