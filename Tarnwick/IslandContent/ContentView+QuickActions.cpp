@@ -25,7 +25,7 @@ namespace tarnwick {
 namespace {
 
 using K = TileAction::Kind;
-using Action = XcodeSchemeAction;
+using Action = xcode::XcodeSchemeAction;
 
 const ui::Color warningRed { 1.0, 0.3, 0.3 };
 constexpr const char* shortcutURLPrefix = "shortcuts://open-shortcut?name=";

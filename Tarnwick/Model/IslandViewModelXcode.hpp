@@ -19,7 +19,7 @@ namespace tarnwick {
 // The workspace, scheme and run destination the Xcode actions use, with a snapshot of what Xcode offers.
 struct IslandViewModelXcode : IslandViewModelArea {
     using XcodeContext = tarnwick::XcodeContext;
-    using XcodeSchemeAction = tarnwick::XcodeSchemeAction;
+    using XcodeSchemeAction = xcode::XcodeSchemeAction;
 
     explicit IslandViewModelXcode(ObservableObject* model) : IslandViewModelArea(model) {}
 

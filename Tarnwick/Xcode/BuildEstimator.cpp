@@ -35,8 +35,15 @@ BuildEstimator::BuildEstimator(UserDefaults& defaults) : m_defaults(defaults) {
     const auto data = defaults.data(defaultsKey);
     auto history = data ? decodeEstimatorHistory(*data) : std::nullopt;
     if (!history) {
-        // The next sample writes over the key: keep what could not be read beside it.
-        keepUnreadableValueAside(defaults, defaultsKey);
+        // The next sample writes over the key: keep what could not be read beside it, once, however many
+        // launches find it before then.
+        const auto stored = defaults.object(defaultsKey);
+        const std::string aside = std::string(defaultsKey) + ".unreadable-";
+        const auto all = defaults.dictionaryRepresentation();
+        const bool kept = std::any_of(all.begin(), all.end(), [&](const auto& entry) {
+            return entry.first.starts_with(aside) && entry.second == *stored;
+        });
+        if (!kept) keepUnreadableValueAside(defaults, defaultsKey);
         return;
     }
     m_history = std::move(*history);

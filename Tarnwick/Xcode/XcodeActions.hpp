@@ -4,9 +4,12 @@
 
 namespace tarnwick {
 
-// What the island asks of Xcode; each name is also the verb sent.
+namespace xcode {
+// What the island asks of Xcode; each name is also the verb sent. Apart from the kit's type of the same
+// name, which is what the phone asks.
 enum class XcodeSchemeAction { build, run, test, stop };
 const char* xcodeVerb(XcodeSchemeAction action);
+}
 
 // The Xcode entries a tile menu may offer.
 enum class XcodeMenuAction { open, quit, run, build, test, stop, upload };

@@ -143,7 +143,7 @@ std::string xcodeContextScript(const std::string& app, const std::string& worksp
 end tell)xcs");
 }
 
-const char* xcodeVerb(XcodeSchemeAction action) {
+const char* xcode::xcodeVerb(XcodeSchemeAction action) {
     switch (action) {
     case XcodeSchemeAction::build: return "build";
     case XcodeSchemeAction::run: return "run";

@@ -9,7 +9,7 @@
 namespace tarnwick {
 namespace {
 
-using Action = XcodeSchemeAction;
+using Action = xcode::XcodeSchemeAction;
 
 // The island's Xcode actions against scripted osascript runs: what was sent, the events and the outcomes.
 struct XcodeActionsTest : test::StartedModelFixture {

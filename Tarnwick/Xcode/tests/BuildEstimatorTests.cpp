@@ -122,6 +122,7 @@ TEST_F(BuildEstimatorTest, DamagedHistoryIsKeptAsideAndStartsEmpty) {
         for (const auto& [key, value] : defaults.dictionaryRepresentation()) defaults.removeObject(key);
         defaults.set(BuildEstimator::defaultsKey, PlistValue(bytesOf(text)));
         BuildEstimator e(defaults);
+        BuildEstimator relaunched(defaults);  // finds the same bytes again: no second copy
         EXPECT_TRUE(e.history().empty()) << text;
         std::vector<std::string> kept;
         for (const auto& [key, value] : defaults.dictionaryRepresentation())

@@ -112,9 +112,9 @@ TEST_F(XcodeScriptRunnerTest, ALaunchFailureIsCouldNotReachXcode) {
 
 TEST_F(XcodeScriptRunnerTest, OnThisDesktopTheProgramCannotStart) {
     if (std::filesystem::exists(xcodeScriptProgram)) GTEST_SKIP() << "this machine has the program";
-    platform::LinuxProcessRunner linux(loop);
+    platform::LinuxProcessRunner desktopRunner(loop);
     std::optional<std::optional<std::string>> error;
-    auto run = runXcodeCommandScript(linux, "beep", [&](std::optional<std::string> e) { error = e; });
+    auto run = runXcodeCommandScript(desktopRunner, "beep", [&](std::optional<std::string> e) { error = e; });
     ASSERT_TRUE(loop.runUntil([&] { return error.has_value(); }));
     EXPECT_EQ(*error, "Couldn’t reach Xcode");
 }
