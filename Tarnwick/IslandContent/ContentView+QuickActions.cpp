@@ -25,7 +25,7 @@ namespace tarnwick {
 namespace {
 
 using K = TileAction::Kind;
-using Action = XcodeSchemeAction;
+using Action = xcode::XcodeSchemeAction;
 
 const ui::Color warningRed { 1.0, 0.3, 0.3 };
 constexpr const char* shortcutURLPrefix = "shortcuts://open-shortcut?name=";
@@ -149,17 +149,15 @@ void ContentView::toggleAppPin(const std::string& bundleID, bool wasPinned) cons
 
 std::vector<QuickActionItem> ContentView::xcodeQuickActions() const {
     const auto self = sharedCopy();
-    const auto scheme = [self](Action reported, Action verb, bool launches) {
-        return [self, reported, verb, launches] {
-            if (XcodeProjectActions::shared().isOpeningXcodeProject) return;
-            self->model->performXcodeAction(reported, verb, launches, std::nullopt, std::nullopt, std::nullopt);
-        };
+    // The model refuses them while a project opens, and sends run as a build that launches.
+    const auto scheme = [self](Action action) {
+        return [self, action] { self->model->triggerXcodeAction(action); };
     };
     return {
-        { "run", "Run", "play.fill", ui::Color(0.2, 0.78, 0.42), scheme(Action::run, Action::build, true) },
-        { "build", "Build", "hammer.fill", ui::Color(0.4, 0.74, 1.0), scheme(Action::build, Action::build, false) },
-        { "test", "Test", "checkmark.seal.fill", ui::Color(1.0, 0.78, 0.35), scheme(Action::test, Action::test, false) },
-        { "stop", "Stop", "stop.fill", ui::Color(1.0, 0.3, 0.3), [self] { self->model->performXcodeAction(Action::stop); } },
+        { "run", "Run", "play.fill", ui::Color(0.2, 0.78, 0.42), scheme(Action::run) },
+        { "build", "Build", "hammer.fill", ui::Color(0.4, 0.74, 1.0), scheme(Action::build) },
+        { "test", "Test", "checkmark.seal.fill", ui::Color(1.0, 0.78, 0.35), scheme(Action::test) },
+        { "stop", "Stop", "stop.fill", ui::Color(1.0, 0.3, 0.3), [self] { self->model->triggerXcodeAction(Action::stop); } },
         { "upload", "Upload", "icloud.and.arrow.up.fill", ui::Color(0.45, 0.45, 0.95), [] { XcodeProjectActions::shared().archiveAndUpload(); } },
     };
 }

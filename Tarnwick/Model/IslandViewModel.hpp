@@ -336,18 +336,40 @@ public:
     void toggleQuickActionHidden(const std::string& key, const Uuid& tileID);
     std::optional<double> timerProgress(std::int64_t minutes) const;
 
-    // The Xcode context (IslandViewModel+Xcode.cpp): refreshed on request only, the last request winning.
+    // The Xcode context (IslandViewModel+XcodeContext.cpp): refreshed on request only, the last request winning.
     void selectXcodeScheme(const std::string& scheme);
+    // A run destination picked: selected, stored and made active in Xcode.
     void selectXcodeRunDestination(const std::string& destination);
     void selectedXcodeWorkspaceChanged(const std::optional<std::string>& previous);
     void refreshXcodeContext(int attempt = 0, double delay = 0);
     void applyXcodeContext(const std::optional<XcodeContext>& context, int refreshID, int attempt);
+    // Makes a scheme or run destination active in Xcode, then reads the context again after `refreshDelay`.
+    void applyXcodeSelection(const std::string& property, const std::string& className, const std::string& name,
+                             double refreshDelay);
+    // Hands the context (none when the read failed) to `done` on the main queue.
+    void readXcodeContext(const std::string& workspaceName, const std::optional<std::string>& workspacePath,
+                          std::function<void(std::optional<XcodeContext>)> done);
     bool hasXcodeContextChoices() const;
+
+    // The Xcode actions (IslandViewModel+XcodeActions.cpp).
     bool triggerXcodeAction(XcodeSchemeAction action);
-    void performXcodeAction(XcodeSchemeAction action);
-    bool performXcodeAction(XcodeSchemeAction requested, XcodeSchemeAction send, bool launchOnSuccess,
-                            std::optional<std::string> workspace, std::optional<std::string> scheme,
-                            std::optional<std::string> destination);
+    // A waited action: false when another is in flight.
+    bool performXcodeAction(XcodeSchemeAction action, XcodeSchemeAction scriptAction, bool launchOnSuccess,
+                            std::optional<std::string> selector, std::optional<std::string> displayName);
+    // A fire-and-forget action (stop).
+    void performXcodeAction(XcodeSchemeAction action, std::optional<std::string> selector = std::nullopt);
+    // The App Intents' entry: true when the action was accepted.
+    bool performRequestedXcodeAction(XcodeSchemeAction action, std::optional<std::string> workspace,
+                                     std::optional<std::string> scheme, std::optional<std::string> destination);
+    void launchXcodeScheme(std::optional<std::string> selector);
+    void handleXcodeActionCompletion(const XcodeActionCompletion& completion, XcodeSchemeAction action,
+                                     bool launchRequested, std::optional<std::string> selector);
+    // Queues a command script; a failure shows the error event.
+    void runXcodeScriptReportingFailure(std::string script);
+    void runNextXcodeCommand();
+    // The selector lines for the current selection.
+    std::string defaultXcodeSelector() const;
+    void showXcodeErrorEvent(const std::string& text);
 
     // The crown, readouts and surface (IslandViewModel+Crown.cpp).
     const std::vector<EarSlot>& crownLaneSlots(bool right) const;

@@ -1,18 +1,25 @@
 #pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Foundation/Cancellable.hpp"
 #include "Foundation/Published.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
-#include "Tarnwick/Xcode/XcodeAutomation.hpp"
+#include "Tarnwick/Xcode/XcodeActions.hpp"
+#include "Tarnwick/Xcode/XcodeContext.hpp"
+#include "Tarnwick/Xcode/XcodeScriptRunner.hpp"
 
 namespace tarnwick {
 
 // The workspace, scheme and run destination the Xcode actions use, with a snapshot of what Xcode offers.
 struct IslandViewModelXcode : IslandViewModelArea {
     using XcodeContext = tarnwick::XcodeContext;
-    using XcodeSchemeAction = tarnwick::XcodeSchemeAction;
+    using XcodeSchemeAction = xcode::XcodeSchemeAction;
 
     explicit IslandViewModelXcode(ObservableObject* model) : IslandViewModelArea(model) {}
 
@@ -25,9 +32,24 @@ struct IslandViewModelXcode : IslandViewModelArea {
     Published<std::optional<std::string>> activeXcodeScheme { m_model, std::nullopt };
     Published<std::vector<std::string>> xcodeRunDestinations { m_model, {} };
     Published<bool> isXcodeRunDestinationsRefreshing { m_model, false };
+    // True while a project is being opened from the island: actions and refreshes wait.
+    Published<bool> isOpeningXcodeProject { m_model, false };
+    // The file path of the selected workspace when it is known; scripts then match it by path.
+    std::optional<std::string> selectedXcodeWorkspacePath;
     // Grows with every refresh and selection; a refresh carrying an older value is dropped.
     int xcodeContextRefreshID { 0 };
     XcodeActionGate xcodeActionGate;
+    // Every outcome of an action sent from the island, on the main thread.
+    std::function<void(XcodeSchemeAction, XcodeOutcome)> onXcodeOutcome;
+
+protected:
+    // Scripts under way: each entry is dropped when its answer comes, and dropping them all (with the
+    // model) stops their processes.
+    std::map<std::uint64_t, Cancellable> m_xcodeRuns;
+    std::uint64_t m_nextXcodeRun { 1 };
+    // Command scripts run one after another, in order.
+    std::deque<std::string> m_xcodeCommandQueue;
+    bool m_xcodeCommandRunning { false };
 };
 
 }

@@ -738,6 +738,11 @@ TEST_F(OpenIslandTest, TheCompactLabelUsesTheSmallerTextAndTheHairlineFollowsThe
 }
 
 TEST_F(OpenIslandTest, EachChoiceInTheSimMenusCallsTheViewModelsSelection) {
+    // Xcode runs and every script answers; the context reads list what the menus offer.
+    sim.workspace.launch(platform::sim::AppSpec::named("Xcode", "com.apple.dt.Xcode"));
+    sim.processes.respond("/usr/bin/osascript", std::nullopt, 0,
+                          "<<WS>>\nTool.xcodeproj\nApp.xcworkspace\n<<CW>>\nApp.xcworkspace\n<<SC>>\nApp\nTests\n"
+                          "<<AS>>\nApp\n<<DS>>\nMy Mac\niPhone");
     model->xcodeWorkspaces = { "Tool.xcodeproj", "App.xcworkspace" };
     model->xcodeSchemes = { "App", "Tests" };
     model->xcodeRunDestinations = { "My Mac", "iPhone" };

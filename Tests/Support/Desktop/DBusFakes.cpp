@@ -4,10 +4,12 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -313,6 +315,38 @@ void FakeModemManager::removeModem() {
     auto s = QDBusMessage::createSignal(root, "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved");
     s << QVariant::fromValue(QDBusObjectPath(modem)) << QStringList { kFakeModemVoice, "org.freedesktop.ModemManager1.Modem" };
     bus.send(s);
+}
+
+FakeLogind::FakeLogind(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-logind-manager")) {
+    bus.registerVirtualObject(root, this);
+    bus.registerService("org.freedesktop.login1");
+}
+
+FakeLogind::~FakeLogind() {
+    bus.unregisterObject(root);
+    QDBusConnection::disconnectFromBus("fake-logind-manager");
+    for (const int fd : readEnds) ::close(fd);
+}
+
+bool FakeLogind::handleMessage(const QDBusMessage& m, const QDBusConnection& connection) {
+    if (m.interface() != "org.freedesktop.login1.Manager" || m.member() != "Inhibit") return false;
+    const auto args = m.arguments();
+    std::string request;
+    for (const auto& a : args) request += (request.empty() ? "" : " ") + a.toString().toStdString();
+    inhibitions.push_back(request);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return connection.send(m.createErrorReply("org.freedesktop.DBus.Error.Failed", "no pipe"));
+    readEnds.push_back(ends[0]);
+    // The reply carries its own copy of the write end; ours is closed at once.
+    const bool sent = connection.send(m.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]))));
+    ::close(ends[1]);
+    return sent;
+}
+
+bool FakeLogind::isClosed(std::size_t index) const {
+    pollfd p { readEnds.at(index), POLLIN, 0 };
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
 }
 
 }

@@ -162,4 +162,22 @@ public:
     int nextCall { 1 };
 };
 
+// logind's manager (`org.freedesktop.login1`): Inhibit hands out the write end of a fresh pipe and records
+// the request ("what who why mode"); the test keeps each read end in `readEnds` to see the hold closed.
+// Owns its name from construction.
+class FakeLogind final : public QDBusVirtualObject {
+public:
+    static constexpr const char* root = "/org/freedesktop/login1";
+    explicit FakeLogind(const QString& address);
+    ~FakeLogind() override;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override;
+    // Whether every copy of the write end handed out for the hold at `index` is closed.
+    bool isClosed(std::size_t index) const;
+
+    QDBusConnection bus;
+    std::vector<std::string> inhibitions;
+    std::vector<int> readEnds;
+};
+
 }
