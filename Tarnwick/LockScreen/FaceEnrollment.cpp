@@ -8,11 +8,11 @@ namespace tarnwick {
 
 namespace {
 
-constexpr double twoPi = 2 * std::numbers::pi;
+constexpr double enrolmentFullTurn = 2 * std::numbers::pi;
 
-double sectorAngle(int sector) { return double(sector) / FaceEnrollmentRing::sectorCount * twoPi; }
+double enrolmentSectorAngle(int sector) { return double(sector) / FaceEnrollmentRing::sectorCount * enrolmentFullTurn; }
 
-double medianOf(std::vector<double> values) {
+double enrolmentMedian(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     if (n == 0) return 0;
@@ -24,9 +24,9 @@ double medianOf(std::vector<double> values) {
 std::set<int> FaceEnrollmentRing::sectorsNear(double angle) {
     std::set<int> out;
     for (int i = 0; i < sectorCount; ++i) {
-        double d = std::fmod(sectorAngle(i) - angle, twoPi);
-        if (d > std::numbers::pi) d -= twoPi;
-        if (d < -std::numbers::pi) d += twoPi;
+        double d = std::fmod(enrolmentSectorAngle(i) - angle, enrolmentFullTurn);
+        if (d > std::numbers::pi) d -= enrolmentFullTurn;
+        if (d < -std::numbers::pi) d += enrolmentFullTurn;
         if (std::abs(d) <= 0.5235987765982988) out.insert(i);
     }
     return out;
@@ -69,13 +69,13 @@ std::optional<double> FaceEnrollmentRing::largestGapAngle() const {
             ++runLength;
         }
     }
-    return sectorAngle((bestStart + bestLength / 2) % sectorCount);
+    return enrolmentSectorAngle((bestStart + bestLength / 2) % sectorCount);
 }
 
 std::string FaceEnrollmentRing::directionWord(double angle) {
     static const char* const phrases[] = { "to the right", "up and to the right", "up", "up and to the left",
                                            "to the left", "down and to the left", "down", "down and to the right" };
-    const double turned = std::fmod(std::fmod(angle + std::numbers::pi / 8, twoPi) + twoPi, twoPi);
+    const double turned = std::fmod(std::fmod(angle + std::numbers::pi / 8, enrolmentFullTurn) + enrolmentFullTurn, enrolmentFullTurn);
     const long k = long(turned / (std::numbers::pi / 4));
     return phrases[((k % 8) + 8) % 8];
 }
@@ -101,7 +101,7 @@ FaceEnrollmentCollector::Feedback FaceEnrollmentCollector::consume(const std::ve
                 xs.push_back(p.x);
                 ys.push_back(p.y);
             }
-            neutral = Point { medianOf(xs), medianOf(ys) };
+            neutral = Point { enrolmentMedian(xs), enrolmentMedian(ys) };
         }
         return Feedback::calibrating;
     }

@@ -20,7 +20,7 @@ const std::array<double, 256>& srgbToLinearTable() {
     return table;
 }
 
-template <class PerPixel> platform::BgraImage mappedImage(const platform::BgraImage& image, PerPixel perPixel) {
+template <class PerPixel> platform::BgraImage mappedBgraImage(const platform::BgraImage& image, PerPixel perPixel) {
     if (image.isNull()) return image;
     std::vector<std::uint8_t> out(std::size_t(image.width()) * image.height() * 4);
     const std::uint8_t* in = image.bytes();
@@ -50,7 +50,7 @@ platform::BgraImage cropped(const platform::BgraImage& image, const Rect& rect) 
 }
 
 platform::BgraImage desaturated(const platform::BgraImage& image) {
-    return mappedImage(image, [](const std::uint8_t* in, std::uint8_t* out) {
+    return mappedBgraImage(image, [](const std::uint8_t* in, std::uint8_t* out) {
         const double luminance = 0.2125 * linearFromSrgbByte(in[2]) + 0.7154 * linearFromSrgbByte(in[1])
             + 0.0721 * linearFromSrgbByte(in[0]);
         const std::uint8_t grey = srgbByteFromLinear(luminance);
@@ -73,7 +73,7 @@ platform::BgraImage exposureAdjusted(const platform::BgraImage& image, double ev
     const double gain = std::exp2(ev);
     std::array<std::uint8_t, 256> table {};
     for (int i = 0; i < 256; ++i) table[i] = srgbByteFromLinear(linearFromSrgbByte(std::uint8_t(i)) * gain);
-    return mappedImage(image, [&](const std::uint8_t* in, std::uint8_t* out) {
+    return mappedBgraImage(image, [&](const std::uint8_t* in, std::uint8_t* out) {
         out[0] = table[in[0]];
         out[1] = table[in[1]];
         out[2] = table[in[2]];

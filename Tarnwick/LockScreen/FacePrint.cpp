@@ -21,13 +21,13 @@ std::vector<float> normalisedValues(const std::vector<float>& values) {
 namespace {
 
 // Unit vectors may round a little past ±1.
-double clampedDot(const std::vector<float>& a, const std::vector<float>& b) {
+double printClampedDot(const std::vector<float>& a, const std::vector<float>& b) {
     double dot = 0;
     for (std::size_t i = 0; i < a.size(); ++i) dot += double(a[i]) * double(b[i]);
     return std::clamp(dot, -1.0, 1.0);
 }
 
-double medianOfSorted(const std::vector<double>& sorted) {
+double printMedianOfSorted(const std::vector<double>& sorted) {
     const std::size_t n = sorted.size();
     if (n == 0) return 0;
     if (n % 2 == 1) return sorted[n / 2];
@@ -93,7 +93,7 @@ std::optional<double> FaceUnlockProfile::similarity(const FacePrint& print) cons
     std::optional<double> best;
     for (const FacePrint& p : prints) {
         if (p.kind != print.kind || p.values.empty() || p.values.size() != print.values.size()) continue;
-        const double s = clampedDot(p.values, print.values);
+        const double s = printClampedDot(p.values, print.values);
         if (!best || s > *best) best = s;
     }
     return best;
@@ -110,13 +110,13 @@ double FaceUnlockProfile::selfSimilarityOf(const std::vector<FacePrint>& prints)
             const FacePrint& a = prints[i];
             const FacePrint& b = prints[j];
             if (b.kind != a.kind || b.values.size() != a.values.size() || a.values.empty()) continue;
-            const double s = clampedDot(a.values, b.values);
+            const double s = printClampedDot(a.values, b.values);
             if (s >= best) best = s;
         }
         bests.push_back(best);
     }
     std::sort(bests.begin(), bests.end());
-    return medianOfSorted(bests);
+    return printMedianOfSorted(bests);
 }
 
 double FaceUnlockProfile::similarityThreshold(double strictness) const {

@@ -9,21 +9,21 @@ namespace tarnwick {
 
 namespace {
 
-template <class Observation> std::vector<Rect> boxesOf(const std::vector<Observation>& observations) {
+template <class Observation> std::vector<Rect> observationBoxes(const std::vector<Observation>& observations) {
     std::vector<Rect> boxes;
     boxes.reserve(observations.size());
     for (const auto& o : observations) boxes.push_back(o.boundingBox);
     return boxes;
 }
 
-std::optional<double> meanPixelY(const std::vector<Point>& points, double imageHeight) {
+std::optional<double> landmarkMeanPixelY(const std::vector<Point>& points, double imageHeight) {
     if (points.empty()) return std::nullopt;
     double sum = 0;
     for (const Point& p : points) sum += p.y * imageHeight;
     return sum / double(points.size());
 }
 
-std::optional<double> eyeRatio(const std::vector<Point>& points, Size imageSize) {
+std::optional<double> eyeOutlineRatio(const std::vector<Point>& points, Size imageSize) {
     if (points.size() < 4) return std::nullopt;
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
     for (const Point& p : points) {
@@ -59,9 +59,9 @@ std::optional<std::size_t> FaceUnlockAnalyzer::bestOverlap(const Rect& face, con
 
 std::optional<double> FaceUnlockAnalyzer::estimatedPitch(const platform::FaceLandmarks& landmarks, Size imageSize) {
     if (!landmarks.leftEye || !landmarks.rightEye || !landmarks.nose || !landmarks.outerLips) return std::nullopt;
-    const auto leftY = meanPixelY(*landmarks.leftEye, imageSize.height);
-    const auto rightY = meanPixelY(*landmarks.rightEye, imageSize.height);
-    const auto lipsY = meanPixelY(*landmarks.outerLips, imageSize.height);
+    const auto leftY = landmarkMeanPixelY(*landmarks.leftEye, imageSize.height);
+    const auto rightY = landmarkMeanPixelY(*landmarks.rightEye, imageSize.height);
+    const auto lipsY = landmarkMeanPixelY(*landmarks.outerLips, imageSize.height);
     if (!leftY || !rightY || !lipsY || landmarks.nose->empty()) return std::nullopt;
     double noseLowY = INFINITY;
     for (const Point& p : *landmarks.nose) noseLowY = std::min(noseLowY, p.y * imageSize.height);
@@ -78,7 +78,7 @@ std::optional<double> FaceUnlockAnalyzer::eyeOpenness(const std::optional<platfo
     int count = 0;
     for (const auto* region : { &landmarks->leftEye, &landmarks->rightEye }) {
         if (!*region) continue;
-        if (auto ratio = eyeRatio(**region, imageSize)) {
+        if (auto ratio = eyeOutlineRatio(**region, imageSize)) {
             sum += *ratio;
             ++count;
         }
@@ -127,8 +127,8 @@ Result<std::vector<FaceUnlockFace>> FaceUnlockAnalyzer::analyze(const platform::
         return a.boundingBox.height() > b.boundingBox.height();
     });
     if (observed.size() > options.maximumFaces) observed.resize(options.maximumFaces);
-    const std::vector<Rect> rectangleBoxes = boxesOf(found->rectangles);
-    const std::vector<Rect> qualityBoxes = options.wantsQuality ? boxesOf(found->qualities) : std::vector<Rect> {};
+    const std::vector<Rect> rectangleBoxes = observationBoxes(found->rectangles);
+    const std::vector<Rect> qualityBoxes = options.wantsQuality ? observationBoxes(found->qualities) : std::vector<Rect> {};
     const Size imageSize { double(frame.width()), double(frame.height()) };
 
     std::vector<FaceUnlockFace> faces;
