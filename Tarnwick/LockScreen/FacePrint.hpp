@@ -1,4 +1,6 @@
 #pragma once
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,3 +51,15 @@ void toJson(JsonWriter& w, const FaceUnlockProfile& profile);
 void fromJson(const JsonReader& r, FaceUnlockProfile& profile);
 
 }
+
+template <> struct std::hash<tarnwick::FacePrint> {
+    std::size_t operator()(const tarnwick::FacePrint& p) const noexcept {
+        std::size_t h = std::hash<std::string>()(p.kind);
+        for (float v : p.values) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            h = h * 1099511628211u ^ bits;
+        }
+        return h;
+    }
+};

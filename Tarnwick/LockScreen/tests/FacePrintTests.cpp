@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unordered_set>
 
 #include "Tarnwick/LockScreen/FacePrint.hpp"
 
@@ -120,6 +121,9 @@ TEST(FacePrints, ProfileJsonRoundTripsAndNeedsEveryKey) {
     EXPECT_NE(text.find("\"createdAt\":1000.25"), std::string::npos) << text;
     EXPECT_NE(text.find("[0.6,0.8]"), std::string::npos) << text;
     EXPECT_EQ(*decodeJson<FaceUnlockProfile>(text), p);
+    const std::unordered_set<FacePrint> distinct(p.prints.begin(), p.prints.end());
+    EXPECT_EQ(distinct.size(), 3u);
+    EXPECT_EQ(distinct.count(decodeJson<FaceUnlockProfile>(text)->prints[2]), 1u);
 
     const std::string print = R"({"kind":"k","values":[1]})";
     EXPECT_TRUE(decodeJson<FaceUnlockProfile>(
