@@ -140,7 +140,8 @@ Task<> pollDockWindowCounts(std::vector<std::string> ids, std::function<void(con
     if (ids.empty() || !refresh) co_return;
     while (true) {
         for (const auto& id : ids) refresh(id);
-        if (!co_await sleep(RecentAppsDock::pollInterval)) co_return;
+        const bool slept = co_await sleep(RecentAppsDock::pollInterval);
+        if (!slept) co_return;
     }
 }
 
