@@ -1,7 +1,9 @@
 #include "Tarnwick/Communication/NotificationDatabaseReader.hpp"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -23,6 +25,16 @@ std::optional<SQLiteChangeStamp::File> fileStamp(const std::filesystem::path& pa
     if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
     return SQLiteChangeStamp::File { std::int64_t(status.st_mtim.tv_sec), std::int64_t(status.st_mtim.tv_nsec),
                                      std::int64_t(status.st_size) };
+}
+
+std::optional<std::array<std::uint8_t, 12>> walHeaderStamp(const std::filesystem::path& wal) {
+    const int fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::array<std::uint8_t, 12> header {};
+    const ssize_t got = ::pread(fd, header.data(), header.size(), 12);
+    ::close(fd);
+    if (got != ssize_t(header.size())) return std::nullopt;
+    return header;
 }
 
 std::optional<std::string> columnText(sqlite3_stmt* statement, int column) {
@@ -77,7 +89,8 @@ std::optional<SQLiteChangeStamp> notificationDatabaseStamp(const std::filesystem
     if (!database) return std::nullopt;
     std::filesystem::path wal = path;
     wal += "-wal";
-    return SQLiteChangeStamp { *database, fileStamp(wal) };
+    const auto walFile = fileStamp(wal);
+    return SQLiteChangeStamp { *database, walFile, walFile ? walHeaderStamp(wal) : std::nullopt };
 }
 
 NotificationDatabasePoll readNotificationDatabase(const std::optional<NotificationDatabaseCursor>& cursor,

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,9 @@ struct SQLiteChangeStamp {
     };
     File database;
     std::optional<File> wal;
+    // The write-ahead log's checkpoint sequence and salts: file times are coarser than writes, and a log
+    // started over after a checkpoint can come back to the same size, but then with new salts.
+    std::optional<std::array<std::uint8_t, 12>> walHeader;
     bool operator==(const SQLiteChangeStamp&) const = default;
 };
 
