@@ -197,7 +197,10 @@ void NotificationCenterService::requestDatabasePoll() {
     }
     m_pollInFlight = true;
     const std::uint64_t generation = m_generation;
-    runNotificationDatabaseRead(m_alive, m_config.readDatabase, m_baseline, m_config.databasePath,
+    // An announced write is read whatever the file's stamp says: the stamp is for the timer's idle ticks.
+    auto cursor = m_baseline;
+    if (cursor && usesWriteNotices()) cursor->stamp.reset();
+    runNotificationDatabaseRead(m_alive, m_config.readDatabase, cursor, m_config.databasePath,
                                 [this, generation](NotificationDatabasePoll result) { applyDatabasePoll(result, generation); });
 }
 

@@ -37,6 +37,8 @@ std::int64_t countRows(const std::filesystem::path& db, const char* sql = "SELEC
     sqlite3* h = nullptr;
     std::int64_t n = -1;
     if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // The recorder may be closing its connection (a checkpoint) as this reads.
+        sqlite3_busy_timeout(h, 5000);
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(h, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
@@ -192,7 +194,8 @@ TEST_F(NotificationRecorderOnTheDesktop, TheServiceReadsEachWriteAndRaisesACard)
     // A replacement raises no second card.
     ASSERT_TRUE(notify("Mail", "Invoice", "Due Monday", server->notifications[0].id));
     ASSERT_TRUE(notify("Mail", "Receipt", "Paid"));
-    ASSERT_TRUE(test::waitForEvents([&] { return cards.size() == 2; }, 20));
+    ASSERT_TRUE(test::waitForEvents([&] { return cards.size() == 2; }, 20))
+        << "rows recorded: " << countRows(recorder->databasePath()) << ", cards: " << cards.size();
     EXPECT_EQ(cards[1].title, "Receipt");
     service.stop();
     EXPECT_FALSE(recorder->isRecording());
