@@ -1,4 +1,4 @@
-// The card pieces and the notification card laid out with the fixed metrics (every character half its font
+// The card controls and the notification card laid out with the fixed metrics (every character half its font
 // size wide, a line as tall as the size), at factors 1 and 1.25, and the notification card's reports.
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@ using ui::testing::identifier;
 using ui::testing::LaidOutView;
 using ui::testing::text;
 
-ui::Environment piecesEnv(double f) { return ui::Environment {}.with<IslandLayoutScaleKey>(IslandLayoutScale { f, 2 }); }
+ui::Environment controlsEnv(double f) { return ui::Environment {}.with<IslandLayoutScaleKey>(IslandLayoutScale { f, 2 }); }
 
-CommunicationPreviewRow piecesPreviewRow(std::string title, std::string message, bool hides = false, double iconSide = 10) {
+CommunicationPreviewRow controlsPreviewRow(std::string title, std::string message, bool hides = false, double iconSide = 10) {
     return CommunicationPreviewRow {
         .title = std::move(title),
         .message = std::move(message),
@@ -38,15 +38,15 @@ CommunicationPreviewRow piecesPreviewRow(std::string title, std::string message,
     };
 }
 
-TEST(CommunicationPieces, ThePreviewRowAtBothFactors) {
+TEST(CommunicationCardControls, ThePreviewRowAtBothFactors) {
     for (const double f : { 1.0, 1.25 }) {
         SCOPED_TRACE(f);
         VirtualRunLoop loop;
         const auto laid = [&](const CommunicationPreviewRow& row, double width = 400) {
-            return std::make_unique<LaidOutView>(ui::View(row), ui::ProposedSize(width * f, std::nullopt), piecesEnv(f), nullptr, &loop.main());
+            return std::make_unique<LaidOutView>(ui::View(row), ui::ProposedSize(width * f, std::nullopt), controlsEnv(f), nullptr, &loop.main());
         };
         // No message: the title line (13 tall) and the paddings, the icon's 10 scaled being shorter.
-        const auto bare = laid(piecesPreviewRow("Inbox", ""));
+        const auto bare = laid(controlsPreviewRow("Inbox", ""));
         EXPECT_DOUBLE_EQ(bare->size().height, (13 + 12 + 17) * f);
         const Rect title = bare->frameOf(text("Inbox"));
         EXPECT_DOUBLE_EQ(title.minX(), (30 + 11) * f + 10) << "the icon is the card's, unscaled here";
@@ -57,17 +57,17 @@ TEST(CommunicationPieces, ThePreviewRowAtBothFactors) {
         EXPECT_DOUBLE_EQ(bare->frameOf(identifier("overlay")).maxX(), stamp.maxX());
 
         // A taller icon decides the height.
-        EXPECT_DOUBLE_EQ(laid(piecesPreviewRow("Inbox", "", false, 40))->size().height, 40 + (12 + 17) * f);
+        EXPECT_DOUBLE_EQ(laid(controlsPreviewRow("Inbox", "", false, 40))->size().height, 40 + (12 + 17) * f);
 
         // Hidden, the timestamp is transparent, keeps its place and the title its width; the overlay still shows.
-        const auto hidden = laid(piecesPreviewRow("Inbox", "", true));
+        const auto hidden = laid(controlsPreviewRow("Inbox", "", true));
         EXPECT_EQ(hidden->frameOf(text("Inbox")), title);
         EXPECT_EQ(hidden->frameOf(text("5m")), stamp);
         EXPECT_EQ(hidden->get(text("5m")).opacity(), 0);
         EXPECT_EQ(hidden->get(identifier("overlay")).opacity(), 1);
 
         // A long title keeps to one line and at least 6 from the timestamp.
-        const auto longTitle = laid(piecesPreviewRow(std::string(120, 'W'), ""));
+        const auto longTitle = laid(controlsPreviewRow(std::string(120, 'W'), ""));
         const Rect cut = longTitle->frameOf(text(std::string(120, 'W')));
         EXPECT_DOUBLE_EQ(cut.height(), 13 * f);
         EXPECT_LE(cut.maxX() + 6 * f, longTitle->frameOf(text("5m")).minX() + 1e-9);
@@ -75,18 +75,18 @@ TEST(CommunicationPieces, ThePreviewRowAtBothFactors) {
         // No line limit and fitting its content: the whole message shows (a 400-wide row leaves 308 for it,
         // 51 characters of 6 a line; 200 characters take four lines of 12).
         const std::string words = std::string(200, 'a');
-        const auto whole = laid(piecesPreviewRow("Inbox", words));
+        const auto whole = laid(controlsPreviewRow("Inbox", words));
         EXPECT_DOUBLE_EQ(whole->frameOf(text(words)).height(), 4 * 12 * f);
         EXPECT_DOUBLE_EQ(whole->size().height, (13 + 3 + 48 + 12 + 17) * f);
     }
 }
 
-TEST(CommunicationPieces, TheDismissButtonTakesClicksInItsWholeSquare) {
+TEST(CommunicationCardControls, TheDismissButtonTakesClicksInItsWholeSquare) {
     for (const double f : { 1.0, 1.25 }) {
         SCOPED_TRACE(f);
         VirtualRunLoop loop;
         int pressed = 0;
-        LaidOutView button(ui::View(CommunicationDismissButton { 28, "Dismiss", [&] { ++pressed; } }), {}, piecesEnv(f), nullptr, &loop.main());
+        LaidOutView button(ui::View(CommunicationDismissButton { 28, "Dismiss", [&] { ++pressed; } }), {}, controlsEnv(f), nullptr, &loop.main());
         EXPECT_EQ(button.size(), (Size { 28 * f, 28 * f }));
         EXPECT_EQ(button.frameOf(ui::testing::symbol("xmark")).center(), (Point { 14 * f, 14 * f }));
         button.click(Point { 1, 1 });  // outside the 20-point disc
@@ -97,7 +97,7 @@ TEST(CommunicationPieces, TheDismissButtonTakesClicksInItsWholeSquare) {
     }
 }
 
-TEST(CommunicationPieces, TheMonogramShowsInitialsOrThePersonSymbol) {
+TEST(CommunicationCardControls, TheMonogramShowsInitialsOrThePersonSymbol) {
     VirtualRunLoop loop;
     struct Case {
         std::optional<std::string> name;
@@ -108,7 +108,7 @@ TEST(CommunicationPieces, TheMonogramShowsInitialsOrThePersonSymbol) {
         { std::nullopt, std::nullopt }, { "\u200Fرنا\u200F", "ر" },
     };
     for (const auto& c : cases) {
-        LaidOutView label(ui::View(AvatarMonogramLabel { c.name, 50 }), {}, piecesEnv(1.25), nullptr, &loop.main());
+        LaidOutView label(ui::View(AvatarMonogramLabel { c.name, 50 }), {}, controlsEnv(1.25), nullptr, &loop.main());
         if (c.shown) {
             EXPECT_EQ(label.get(text(*c.shown)).font()->size, 0.34 * 50 * 1.25) << *c.shown;
             EXPECT_FALSE(label.find(ui::testing::symbol("person.fill")));
@@ -197,13 +197,13 @@ TEST(NotificationCard, TheIconRules) {
         n.isPreview = c.isPreview;
         n.appName = "mail";
         n.contactImageData = c.photo;
-        LaidOutView icon(AppNotificationView::icon(n, 34, &cache, piecesEnv(1)), {}, piecesEnv(1), nullptr, &loop.main());
+        LaidOutView icon(AppNotificationView::icon(n, 34, &cache, controlsEnv(1)), {}, controlsEnv(1), nullptr, &loop.main());
         EXPECT_EQ(bool(icon.find(text("M"))), c.letter) << c.name;
         EXPECT_EQ(icon.size(), (Size { 34, 34 })) << c.name;
     }
 }
 
-AppNotificationState pieceNote(std::string body, std::string title = "Inbox") {
+AppNotificationState cardNote(std::string body, std::string title = "Inbox") {
     AppNotificationState n;
     n.rowID = 3;
     n.identifier = "n1";
@@ -236,7 +236,7 @@ struct CardReports : ::testing::Test {
         };
     }
     void show(AppNotificationView v) {
-        if (!card) card = std::make_unique<LaidOutView>(ui::View(v), ui::ProposedSize(400, 300), piecesEnv(1), nullptr, &loop.main());
+        if (!card) card = std::make_unique<LaidOutView>(ui::View(v), ui::ProposedSize(400, 300), controlsEnv(1), nullptr, &loop.main());
         else card->root().setContent(ui::View(v));
         loop.runUntilIdle();
         card->root().update();
@@ -252,11 +252,11 @@ struct CardReports : ::testing::Test {
 };
 
 // 400 wide: the body has 400 - 60 - 34 - 11 = 295 points, 49 characters of 6 a line.
-const std::string piecesShortBody = "Lunch at noon";
-const std::string piecesLongBody = "Long " + std::string(500, 'x');
+const std::string cardShortBody = "Lunch at noon";
+const std::string cardLongBody = "Long " + std::string(500, 'x');
 
 TEST_F(CardReports, EnterLeaveAndRevisionsWithExpansion) {
-    show(view(pieceNote(piecesLongBody), true));
+    show(view(cardNote(cardLongBody), true));
     card->move({ 200, 100 });
     // The whole body's row as the measuring copy lays it out, rounded up; well under the maximum of 400.
     EXPECT_EQ(take(), (std::vector<std::string> { "Long in 190", "hold" }));
@@ -266,13 +266,13 @@ TEST_F(CardReports, EnterLeaveAndRevisionsWithExpansion) {
     EXPECT_TRUE(card->find(ui::testing::label("Dismiss")));
 
     // A revision re-reports and holds again; another notification reports nothing.
-    auto revised = pieceNote("Long revised " + std::string(100, 'y'));
+    auto revised = cardNote("Long revised " + std::string(100, 'y'));
     show(view(revised, true));
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0].substr(0, 7), "Long in");
     EXPECT_EQ(events.back().substr(0, 4) == "hold" || events[1] == "hold", true);
     take();
-    auto other = pieceNote("Other");
+    auto other = cardNote("Other");
     other.identifier = "n2";
     show(view(other, true));
     EXPECT_TRUE(take().empty());
@@ -289,14 +289,14 @@ TEST_F(CardReports, EnterLeaveAndRevisionsWithExpansion) {
 }
 
 TEST_F(CardReports, AShortBodyOrNoExpansionReportsNoHeightButStillHolds) {
-    show(view(pieceNote(piecesShortBody), true));
+    show(view(cardNote(cardShortBody), true));
     card->move({ 200, 100 });
     EXPECT_EQ(take(), (std::vector<std::string> { "Lunc in -", "hold" }));
     card->move({ 200, 400 });
     EXPECT_EQ(take(), (std::vector<std::string> { "Lunc out -", "release" }));
 
     card.reset();
-    show(view(pieceNote(piecesLongBody), false));
+    show(view(cardNote(cardLongBody), false));
     card->move({ 200, 100 });
     EXPECT_EQ(take(), (std::vector<std::string> { "Long in -", "hold" }));
     settle();
@@ -310,10 +310,10 @@ TEST_F(CardReports, AShortBodyOrNoExpansionReportsNoHeightButStillHolds) {
 }
 
 TEST_F(CardReports, ALowerMaximumScrollsAndAChangeOfItReReports) {
-    show(view(pieceNote(piecesLongBody), true, 120));
+    show(view(cardNote(cardLongBody), true, 120));
     card->move({ 200, 100 });
     EXPECT_EQ(take(), (std::vector<std::string> { "Long in 120", "hold" }));
-    show(view(pieceNote(piecesLongBody), true, 150));
+    show(view(cardNote(cardLongBody), true, 150));
     EXPECT_EQ(take(), (std::vector<std::string> { "Long in 150" }));
 }
 
