@@ -103,6 +103,20 @@ Result<Bytes> readFile(const std::filesystem::path& path, std::uint64_t maxBytes
     return out;
 }
 
+Result<Bytes> readUpTo(int fd, std::size_t limit, const std::string& context) {
+    Bytes bytes(limit);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Error::posix(errno, context);
+        if (n == 0) break;
+        filled += std::size_t(n);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
 Result<std::filesystem::path> keepAside(const std::filesystem::path& path) {
     const std::string base = path.string() + ".unreadable-" + utcStamp();
     for (int n = 0; n < 1000; ++n) {

@@ -19,6 +19,10 @@ Status writeAtomically(const std::filesystem::path& path, const std::string& tex
 // Reads a whole regular file, refusing one larger than `maxBytes`.
 Result<Bytes> readFile(const std::filesystem::path& path, std::uint64_t maxBytes = 256ull << 20);
 
+// Reads an open descriptor to its end or to `limit` bytes, whichever comes first (the caller keeps the
+// descriptor); `context` names it in an error.
+Result<Bytes> readUpTo(int fd, std::size_t limit, const std::string& context = {});
+
 // Keeps a document that could not be read: renames it beside itself to "<name>.unreadable-<UTC date>"
 // (with a counter if that exists), and returns the new path.
 Result<std::filesystem::path> keepAside(const std::filesystem::path& path);

@@ -32,21 +32,11 @@ Result<std::optional<Bytes>> readAliasFile(const std::filesystem::path& file) {
         ::close(fd);
         return std::optional<Bytes>();
     }
-    Bytes bytes(aliasFileMagic.size() + Bookmarks::aliasBookmarkLimit + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return Error::posix(err, file.string());
-        }
-        if (n == 0) break;
-        filled += std::size_t(n);
-    }
+    auto read = files::readUpTo(fd, aliasFileMagic.size() + Bookmarks::aliasBookmarkLimit + 1, file.string());
     ::close(fd);
-    bytes.resize(filled);
+    if (!read) return read.error();
+    Bytes bytes = std::move(read.value());
+    const std::size_t filled = bytes.size();
     if (filled <= aliasFileMagic.size() || filled > aliasFileMagic.size() + Bookmarks::aliasBookmarkLimit ||
         std::memcmp(bytes.data(), aliasFileMagic.data(), aliasFileMagic.size()) != 0)
         return std::optional<Bytes>();

@@ -59,25 +59,13 @@ Result<std::optional<Bytes>> readRecordBytes(const fs::path& url) {
         ::close(fd);
         return FilesBackendError::message(FilesFinderImportInbox::unsupportedRecordMessage);
     }
-    Bytes bytes;
-    bytes.resize(FilesFinderImportInbox::recordByteLimit + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return Error::posix(err);
-        }
-        if (n == 0) break;
-        filled += std::size_t(n);
-    }
+    auto read = files::readUpTo(fd, FilesFinderImportInbox::recordByteLimit + 1);
     ::close(fd);
+    if (!read) return read.error();
+    Bytes bytes = std::move(read.value());
     // It grew past the limit after the check.
-    if (filled > FilesFinderImportInbox::recordByteLimit)
+    if (bytes.size() > FilesFinderImportInbox::recordByteLimit)
         return FilesBackendError::message(FilesFinderImportInbox::unsupportedRecordMessage);
-    bytes.resize(filled);
     return std::optional<Bytes>(std::move(bytes));
 }
 
