@@ -102,6 +102,12 @@ Animation Animation::speed(double factor) const {
     return a;
 }
 
+Animation Animation::minimumFrameInterval(double seconds) const {
+    Animation a = *this;
+    a.m_frameInterval = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+    return a;
+}
+
 Animation Animation::repeatCount(int count, bool autoreverses) const {
     Animation a = *this;
     a.m_repeats = std::max(count, 1);

@@ -31,6 +31,9 @@ public:
     Animation speed(double factor) const;
     Animation repeatCount(int count, bool autoreverses = true) const;
     Animation repeatForever(bool autoreverses = true) const;
+    // Frames no closer together than `seconds` while only such animations run (0: the display's rate), for
+    // motion that looks the same at a lower rate and costs less.
+    Animation minimumFrameInterval(double seconds) const;
 
     Kind kind() const { return m_kind; }
     double response() const { return m_response; }
@@ -41,6 +44,7 @@ public:
     double delayTime() const { return m_delay; }
     double speedFactor() const { return m_speed; }
     bool repeats() const { return m_repeatForever || m_repeats.has_value(); }
+    double frameInterval() const { return m_frameInterval; }
 
     // The fraction covered `elapsed` seconds after the change, delays, speed and repeats included.
     double progress(double elapsed) const;
@@ -63,6 +67,7 @@ private:
     double m_settle { 0 };  // a spring's time to rest, worked out once
     double m_delay { 0 };
     double m_speed { 1 };
+    double m_frameInterval { 0 };
     std::optional<int> m_repeats {};  // total passes; none repeats forever when m_repeatForever
     bool m_repeatForever { false };
     bool m_autoreverses { true };

@@ -454,7 +454,17 @@ void Animator::scheduleTick() {
     if (!m_main || m_tick.isPending()) return;
     // One frame for each the display shows, never more.
     const double frameInterval = platform::displayFrameInterval();
-    double delay = frameInterval;
+    // The display's rate unless every running animation asks for fewer frames; the most demanding one sets it.
+    double wanted = std::numeric_limits<double>::infinity();
+    for (const auto& [key, track] : m_tracks)
+        if (track.animation) wanted = std::min(wanted, track.animation->frameInterval());
+    if (!m_removals.empty()) wanted = 0;
+    double delay = std::isfinite(wanted) ? std::max(frameInterval, wanted) : frameInterval;
+    if (delay > frameInterval) {
+        // A slower rate still shows the end on time.
+        for (const auto& [key, track] : m_tracks)
+            if (track.animation) delay = std::min(delay, std::max(track.end - now(), frameInterval));
+    }
     if (!m_shown || !movesWhatIsSeen()) {
         // The first moment anything ends; one that repeats for ever never wakes it.
         double end = std::numeric_limits<double>::infinity();

@@ -205,6 +205,8 @@ ui::View ContentView::nowPlayingReadout(const NowPlayingState& state) const {
     for (const auto& c : state.artworkPalette) palette.emplace_back(*c);
     const ui::Color shadow(0, 0, 0, 0.35);
     const NotchGeometry& geometry = presentation->geometry.get();
+    EqualizerBars bars { accent, state.isPlaying, std::move(palette), 15 };
+    bars.frameInterval = EqualizerBars::compactFrameInterval;
     ui::View readout = ui::HStack(ui::VerticalAlignment::center, 0, {
                            nowPlayingArtwork(state.artwork, 20)
                                .frame(ui::size(20 * f, 20 * f))
@@ -212,7 +214,7 @@ ui::View ContentView::nowPlayingReadout(const NowPlayingState& state) const {
                                .shadow(shadow, 2 * f, 0, 1 * f)
                                .frame(ui::width(48 * f)),
                            geometry.hasPhysicalNotch ? ui::View(ui::Spacer()) : ui::View(CompactIslandTrackTitle { state.title }),
-                           EqualizerBars { accent, state.isPlaying, std::move(palette), 15 }
+                           std::move(bars)
                                .shadow(shadow, 2 * f, 0, 1 * f)
                                .frame(ui::width(45 * f)),
                        })

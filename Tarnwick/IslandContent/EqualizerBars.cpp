@@ -83,7 +83,7 @@ ui::View EqualizerBars::body(const ui::Environment& env) const {
         bars.push_back(ui::Capsule(ui::CornerStyle::continuous)
                            .fill(barColor(i, color, palette))
                            .frame(ui::width(scaled(s)).height(scaled(peakHeight * relative)))
-                           .animation(ui::Animation::easeInOut(0.18 + 0.05 * double(i % 3)), heights.get()[i])
+                           .animation(ui::Animation::easeInOut(0.18 + 0.05 * double(i % 3)).minimumFrameInterval(frameInterval), heights.get()[i])
                            .id(i));
     }
     // The switch between moving and resting eases every bar; on the stack, as one view keeps one keyed animation.

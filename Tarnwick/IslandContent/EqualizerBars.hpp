@@ -25,6 +25,10 @@ struct EqualizerBars {
     ui::State<Heights> heights { baseProfile };
     // Whether the bars can be seen: unseen, they draw no new heights.
     ui::State<bool> seen { true };
+    // Seconds between frames of the bars' motion; 0 moves them at the display's rate.
+    double frameInterval { 0 };
+    // The compact readout's bars are small enough that 30 frames a second look the same as 60.
+    static constexpr double compactFrameInterval = 1.0 / 30;
 
     // The generator the refresh draws from; tests seed it.
     static std::mt19937& generator();

@@ -339,6 +339,45 @@ TEST_F(AnimationTest, FramesFollowTheDisplaysRate) {
     EXPECT_DOUBLE_EQ(platform::displayFrameInterval(), 1.0 / 60);
 }
 
+// An animation that asks for fewer frames gets them while it runs alone; beside one at the display's rate the
+// display's rate holds, and the slow one still lands where it should.
+TEST_F(AnimationTest, AnAnimationAskingForFewerFramesGetsThemUnlessAnotherNeedsMore) {
+    struct Pair {
+        Model& model;
+        View body(const Environment&) const {
+            const bool on = model.on.get(), other = model.other.get() == 1;
+            return VStack(HorizontalAlignment::leading, 0, {
+                       Color(1, 0, 0).frame(ui::size(on ? 200 : 100, 10)).accessibilityIdentifier("slow")
+                           .animation(Animation::linear(1).minimumFrameInterval(1.0 / 30), on),
+                       Color(0, 0, 1).frame(ui::size(other ? 200 : 100, 10)).animation(Animation::linear(1), other),
+                   })
+                .frame(ui::size(400, 50), Alignment::topLeading)
+                .observe(model);
+        }
+    };
+    platform::setDisplayRate(60);
+    model.on = false;
+    model.other = 0;
+    auto view = show(Pair { model });
+    int displays = 0;
+    view->root().needsDisplay = [&] { ++displays; };
+    const auto second = [&] {
+        loop.runUntilIdle();
+        const int started = displays;
+        for (int i = 0; i < 240; ++i) loop.advance(1.0 / 240);
+        return displays - started;
+    };
+    model.on = true;
+    EXPECT_NEAR(second(), 30, 2) << "alone";
+    loop.advance(1.0 / 60);  // the steps' sum falls a hair short of the second
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("slow")).width(), 200) << "it landed";
+    model.on = false;
+    model.other = 1;
+    EXPECT_NEAR(second(), 60, 2) << "beside one at the display's rate";
+    loop.advance(1.0 / 60);
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("slow")).width(), 100);
+}
+
 TEST_F(AnimationTest, SpringSampledMidFlightOnTheClock) {
     auto view = show(Bar { model });
     withAnimation(Animation::spring(0.28, 0.7), [&] { model.on = true; });

@@ -226,9 +226,10 @@ TEST_F(IslandFrameCounts, AnAnnouncementThatChangesNothingDrawsNothing) {
 // from what the last recording noted. Each frame draws only the bars' small damage through a few layers.
 class PlayingFrameCounts : public IslandFrameCounts {
 protected:
-    // Over two seconds at 60 frames a second: at most `share` of the tree's elements are recorded again on a frame
-    // between updates, and an update evaluates at most `bodies` bodies on average.
-    void check(bool pinned, double share, double bodiesAnUpdate) {
+    // Over two seconds on a display of 60 Hz: at most `share` of the tree's elements are recorded again on a frame
+    // between updates, an update evaluates at most `bodies` bodies on average, and the frames drawn lie within
+    // `fewest` and `most`.
+    void check(bool pinned, double share, double bodiesAnUpdate, int fewest, int most) {
         play(pinned);
         Root& root = laid->root();
         // All the tree holds, recorded whole once.
@@ -256,8 +257,9 @@ protected:
             frames += drawFrame();
         }
         const auto after = QPainterCanvas::counts();
-        ASSERT_GE(frames, 60) << "the bars move";
-        ASSERT_GE(betweenUpdates, 30);
+        ASSERT_GE(frames, fewest) << "the bars move";
+        EXPECT_LE(frames, most);
+        ASSERT_GE(betweenUpdates, 25);
         EXPECT_LE(recordedBetween, betweenUpdates * whole * share) << "of " << whole << " elements, " << double(recordedBetween) / betweenUpdates
                                                                   << " recorded a frame";
         EXPECT_LE(worstArea, 160.0 * 140) << "the bars' damage, and what their layers spread";
@@ -277,8 +279,9 @@ protected:
     }
 };
 
-// Compact, the six bars are most of what is drawn, and their update evaluates their body alone.
-TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75, 2); }
+// Compact, the six bars are most of what is drawn, and their update evaluates their body alone; they move at 30
+// frames a second, not the display's 60.
+TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75, 2, 55, 75); }
 
 // Bars no one sees draw no new heights: in a hidden panel a playing track updates for the elapsed time's whole
 // seconds alone and draws nothing; shown again, the bars move on.
@@ -306,13 +309,13 @@ TEST_F(PlayingFrameCounts, BarsInAHiddenPanelDoNotTick) {
         frames += drawFrame();
     }
     EXPECT_GE(root.updateCount() - shown, 2 / EqualizerBars::refreshInterval - 2) << "the bars move again";
-    EXPECT_GE(frames, 60);
+    EXPECT_GE(frames, 55) << "at their 30 frames a second";
 }
 
 // Open, the bars' update evaluates the bars alone, though the home page's pager places its sections again on the
 // way to them; the clock's whole seconds, which the elapsed time shows, still evaluate every view without
 // equality (an announcement does), so the average over all updates is higher.
-TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.25, 40); }
+TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.25, 40, 100, 121); }
 
 // The opening animation, a step of 1/60 s at a time, drawn where it changed: what each step costs. Its frames
 // run no body and record again only what moves.
