@@ -1,4 +1,5 @@
 #include "UI/Accessibility.hpp"
+#include "UI/AccessibilityHints.hpp"
 
 #include <optional>
 
@@ -14,6 +15,8 @@ namespace {
 // What accessibility modifiers say about the view they wrap; unset fields leave the view's own.
 struct AccessibilityFacts {
     std::optional<std::string> value {}, hint {};
+    // A hint a tooltip implies gives way to one written for assistive technology around it.
+    bool hintImplied { false };
     AccessibilityTraits added {}, removed {};
     std::optional<AccessibilityChildBehavior> element {};
     std::vector<std::pair<std::string, std::function<void()>>> actions {};
@@ -34,6 +37,7 @@ View withFacts(const View& v, AccessibilityFacts facts) {
 // Facts gathered down a chain of wrappers until the content they describe.
 struct Pending {
     std::optional<std::string> label, value, hint;
+    bool hintImplied { false };
     std::string identifier;
     AccessibilityTraits added {}, removed {};
     std::optional<AccessibilityChildBehavior> element {};
@@ -52,7 +56,10 @@ void take(Pending& p, const Element& e) {
     if (!a) return;
     const AccessibilityFacts& f = a->facts;
     if (f.value) p.value = f.value;
-    if (f.hint) p.hint = f.hint;
+    if (f.hint && (!f.hintImplied || !p.hint || p.hintImplied)) {
+        p.hint = f.hint;
+        p.hintImplied = f.hintImplied;
+    }
     p.added = p.added | f.added;
     p.removed = p.removed | f.removed;
     if (f.element && !p.element) p.element = f.element;
@@ -89,6 +96,7 @@ struct AccessibilityBuilder {
         };
         join(into.label, child.label);
         join(into.value, child.value);
+        if (into.hint.empty()) into.hint = child.hint;
         into.traits = into.traits | child.traits.without(AccessibilityTraits::isStaticText());
         into.m_actions.insert(into.m_actions.end(), child.m_actions.begin(), child.m_actions.end());
         if (!into.m_defaultAction) into.m_defaultAction = child.m_defaultAction;
@@ -127,6 +135,8 @@ struct AccessibilityBuilder {
             for (const auto& c : inner) combine(folded, c);
             if (!ownLabel) n.label = folded.label;
             if (!ownValue) n.value = folded.value;
+            // A hint written on the content wins over the one a tooltip around it implies.
+            if ((n.hint.empty() || p.hintImplied) && !folded.hint.empty()) n.hint = folded.hint;
             n.traits = n.traits | folded.traits;
             n.m_actions.insert(n.m_actions.end(), folded.m_actions.begin(), folded.m_actions.end());
             if (!n.m_defaultAction) n.m_defaultAction = folded.m_defaultAction;
@@ -208,6 +218,7 @@ const Signal<std::string>& AccessibilityNotification::announcements() {
 
 View View::accessibilityValue(const std::string& value) const { return withFacts(*this, { .value = value }); }
 View View::accessibilityHint(const std::string& hint) const { return withFacts(*this, { .hint = hint }); }
+View detail::impliedAccessibilityHint(const View& v, const std::string& hint) { return withFacts(v, { .hint = hint, .hintImplied = true }); }
 View View::accessibilityAddTraits(AccessibilityTraits traits) const { return withFacts(*this, { .added = traits }); }
 View View::accessibilityRemoveTraits(AccessibilityTraits traits) const { return withFacts(*this, { .removed = traits }); }
 View View::accessibilityElement(AccessibilityChildBehavior children) const { return withFacts(*this, { .element = children }); }

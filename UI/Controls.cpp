@@ -84,7 +84,11 @@ View Button::body(const Environment& env) const {
                          if (inside && act) act();
                      }))
         .onHover([hoveredState](bool h) { hoveredState.set(h); })
-        .accessibilityLabel(role == ButtonRole::destructive ? "destructive button" : "button");
+        .accessibilityElement(AccessibilityChildBehavior::combine)
+        .accessibilityAddTraits(AccessibilityTraits::isButton())
+        .accessibilityAction([act, enabled] {
+            if (enabled && act) act();
+        });
 }
 
 // The off track in the primary colour of the scheme, strong enough that the white knob and the track stand

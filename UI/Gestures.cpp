@@ -1,5 +1,6 @@
 // The interaction modifiers of View.
 #include "UI/Gestures.hpp"
+#include "UI/AccessibilityHints.hpp"
 
 #include "UI/HitTesting.hpp"
 
@@ -83,7 +84,7 @@ View View::help(const std::string& text) const {
     Interaction i;
     i.help = text;
     // The tip's text is also what assistive technologies read as the view's hint.
-    return attach(*this, std::move(i)).accessibilityHint(text);
+    return detail::impliedAccessibilityHint(attach(*this, std::move(i)), text);
 }
 
 View View::pointerStyle(Cursor cursor) const {

@@ -103,6 +103,34 @@ TEST_F(AccessibilityTest, ActionsRunByNameDefaultAndAdjustment) {
     EXPECT_EQ(log.calls, (std::vector<std::string> { "play", "next", "louder", "quieter" }));
 }
 
+// A button is read by the label given to it, as a button that activates, and a hint written for it wins over the
+// one its tooltip implies, wherever each was written; a tooltip alone gives the hint.
+TEST(AccessibilityButtons, AButtonSpeaksItsOwnLabelAndAWrittenHintWinsOverItsTooltip) {
+    Log log;
+    const auto button = [&](const std::string& name) { return View(Button(Image::system("gear"), [&log, name] { log.calls.push_back(name); })); };
+    testing::LaidOutView view { VStack({
+                                    button("inner").accessibilityLabel("Inner").help("Tip").accessibilityHint("Written outside"),
+                                    button("outer").help("Tip").accessibilityLabel("Outer"),
+                                    button("tip").accessibilityLabel("Tipped").help("Only a tip"),
+                                    View(Button("Titled", [&log] { log.calls.push_back("titled"); })).help("A titled tip").accessibilityHint("Written"),
+                                }),
+                                ProposedSize(300.0, 400.0) };
+    const AccessibilityNode tree = accessibilityTree(view.root());
+    const struct {
+        const char* label;
+        const char* hint;
+    } cases[] = { { "Inner", "Written outside" }, { "Outer", "Tip" }, { "Tipped", "Only a tip" }, { "Titled", "Written" } };
+    for (const auto& c : cases) {
+        const auto* n = tree.find(c.label);
+        ASSERT_TRUE(n) << c.label << " in\n" << tree.description();
+        EXPECT_EQ(n->hint, c.hint) << c.label;
+        EXPECT_TRUE(n->traits.contains(Traits::isButton())) << c.label;
+        EXPECT_TRUE(n->activate()) << c.label;
+    }
+    EXPECT_EQ(tree.find("button"), nullptr) << "no button is read as the word";
+    EXPECT_EQ(log.calls, (std::vector<std::string> { "inner", "outer", "tip", "titled" }));
+}
+
 TEST(AccessibilityNotification, AnnouncementsReachListeners) {
     std::vector<std::string> heard;
     {

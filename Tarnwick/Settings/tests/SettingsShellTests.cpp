@@ -115,6 +115,12 @@ TEST_F(SettingsShell, TheDockOffersMovesAtTheEndsOnlyAndResetsToTheDefaultOrder)
     EXPECT_TRUE(has(actions("communications"), "Move Up"));
     EXPECT_FALSE(has(actions("communications"), "Move Down"));
     EXPECT_FALSE(tree.find("displays")) << "one screen: no Displays tab";
+    // A tab is spoken by its title, with the hint that says how to move it, as one button.
+    const auto* behavior = tree.find("behavior");
+    ASSERT_TRUE(behavior) << tree.description();
+    EXPECT_EQ(behavior->label, "Behavior") << tree.description();
+    EXPECT_EQ(behavior->hint, "Drag to reorder, or use the Move Up and Move Down actions.");
+    EXPECT_TRUE(behavior->traits.contains(ui::AccessibilityTraits::isButton())) << tree.description();
 
     ASSERT_TRUE(tree.find("behavior") && tree.find("behavior")->perform("Move Down"));
     EXPECT_EQ(order(), (std::vector { S::general, S::behavior, S::shortcuts, S::communications }));
