@@ -136,7 +136,6 @@ Task<ProcessingOutcome> AppStoreConnectClient::waitForProcessing(std::string bun
     const Date deadline = Clock::date().addingTimeInterval(timeout);
     std::optional<std::string> app;
     while (Clock::date() < deadline && !currentTaskIsCancelled()) {
-        bool polled = false;
         if (!app) {
             auto looking = appID(bundleIdentifier);
             Result<std::optional<std::string>> found = co_await looking;
@@ -147,7 +146,6 @@ Task<ProcessingOutcome> AppStoreConnectClient::waitForProcessing(std::string bun
                                                              { "filter[preReleaseVersion.version]", version },
                                                              { "sort", "-uploadedDate" }, { "limit", "1" } }));
             Result<Bytes> body = co_await sending;
-            polled = true;
             if (body) {
                 auto list = decodeJson<AscBuildList>(*body);
                 const std::optional<std::string> state =
@@ -158,7 +156,6 @@ Task<ProcessingOutcome> AppStoreConnectClient::waitForProcessing(std::string bun
                         "App Store Connect couldn’t process build " + build + " (" + version + ")." } };
             }
         }
-        (void)polled;
         if (currentTaskIsCancelled()) break;
         const bool slept = co_await sleep(interval);
         (void)slept;
