@@ -41,7 +41,9 @@ Cancellable LinuxProcessRunner::run(const ProcessRequest& request, Completion co
     p.pipesInput = !request.standardInput.empty();
     p.terminationGrace = request.terminationGrace;
     // Without a handler the pipe is still drained, and nothing is kept.
-    if (!request.discardsStandardOutput)
+    if (request.onStandardOutput)
+        p.onOutputData = request.onStandardOutput;
+    else if (!request.discardsStandardOutput)
         p.onOutputData = [raw](std::string_view data) { raw->output.standardOutput.insert(raw->output.standardOutput.end(), data.begin(), data.end()); };
     p.onErrorLine = [raw](std::string_view line) {
         raw->output.standardError.insert(raw->output.standardError.end(), line.begin(), line.end());

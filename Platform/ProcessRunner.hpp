@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Bytes.hpp"
@@ -29,6 +30,8 @@ struct ProcessRequest {
     double terminationGrace { 2.0 };
     // Standard output is read as it comes and thrown away, so a child that writes much never stalls.
     bool discardsStandardOutput { false };
+    // When set, standard output is handed here in pieces as it arrives, on the runner's loop, and not gathered.
+    std::function<void(std::string_view)> onStandardOutput;
 };
 
 struct ProcessOutput {

@@ -32,6 +32,16 @@ Cancellable SimProcessRunner::run(const ProcessRequest& request, Completion comp
         // A child still running at its timeout is told to terminate; one that ignores that is killed after the
         // grace. Either way the run fails as timed out, as the real runner reports it.
         const bool late = request.timeout > 0 && it->delay > request.timeout;
+        if (!late && request.onStandardOutput) {
+            // Streamed output arrives before the end of the run, and is not gathered.
+            auto output = it->output;
+            return m_announcer.reply(it->delay, 0, [completion, output, sink = request.onStandardOutput]() mutable {
+                if (!output.standardOutput.empty())
+                    sink(std::string_view(reinterpret_cast<const char*>(output.standardOutput.data()), output.standardOutput.size()));
+                output.standardOutput.clear();
+                if (completion) completion(output);
+            }, nullptr);
+        }
         if (!late) return m_announcer.reply(it->delay, 0, finish(it->output), nullptr);
         const double start = m_announcer.loop().uptime();
         const double end = request.timeout + (ignores ? request.terminationGrace : 0);

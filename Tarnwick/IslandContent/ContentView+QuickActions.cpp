@@ -17,7 +17,6 @@
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 #include "Tarnwick/SystemServices/PlayerCommands.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
-#include "Tarnwick/Xcode/XcodeProjectActions.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -158,7 +157,7 @@ std::vector<QuickActionItem> ContentView::xcodeQuickActions() const {
         { "build", "Build", "hammer.fill", ui::Color(0.4, 0.74, 1.0), scheme(Action::build) },
         { "test", "Test", "checkmark.seal.fill", ui::Color(1.0, 0.78, 0.35), scheme(Action::test) },
         { "stop", "Stop", "stop.fill", ui::Color(1.0, 0.3, 0.3), [self] { self->model->triggerXcodeAction(Action::stop); } },
-        { "upload", "Upload", "icloud.and.arrow.up.fill", ui::Color(0.45, 0.45, 0.95), [] { XcodeProjectActions::shared().archiveAndUpload(); } },
+        { "upload", "Upload", "icloud.and.arrow.up.fill", ui::Color(0.45, 0.45, 0.95), [self] { self->model->archiveAndUpload(); } },
     };
 }
 

@@ -370,6 +370,9 @@ public:
     // The selector lines for the current selection.
     std::string defaultXcodeSelector() const;
     void showXcodeErrorEvent(const std::string& text);
+    // The archive, export and upload of the active scheme (IslandViewModel+XcodeUpload.cpp).
+    void archiveAndUpload();
+    void reportUploadStatus(const UploadStatus& status);
 
     // The crown, readouts and surface (IslandViewModel+Crown.cpp).
     const std::vector<EarSlot>& crownLaneSlots(bool right) const;

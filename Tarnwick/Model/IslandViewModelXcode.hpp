@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "Tarnwick/Xcode/XcodeScriptRunner.hpp"
 
 namespace tarnwick {
+
+struct UploadStatus;
 
 // The workspace, scheme and run destination the Xcode actions use, with a snapshot of what Xcode offers.
 struct IslandViewModelXcode : IslandViewModelArea {
@@ -41,6 +45,10 @@ struct IslandViewModelXcode : IslandViewModelArea {
     XcodeActionGate xcodeActionGate;
     // Every outcome of an action sent from the island, on the main thread.
     std::function<void(XcodeSchemeAction, XcodeOutcome)> onXcodeOutcome;
+    // True while an archive-and-upload job runs.
+    bool uploadInFlight { false };
+    // Every upload status, on the main thread, before its event shows.
+    std::function<void(const UploadStatus&)> onUploadStatus;
 
 protected:
     // Scripts under way: each entry is dropped when its answer comes, and dropping them all (with the
@@ -50,6 +58,10 @@ protected:
     // Command scripts run one after another, in order.
     std::deque<std::string> m_xcodeCommandQueue;
     bool m_xcodeCommandRunning { false };
+    // The last upload job's own folder, which the next job removes.
+    std::optional<std::filesystem::path> m_lastUploadFolder;
+    // The upload job's answers are dropped once the model is gone.
+    std::shared_ptr<int> m_uploadAlive { std::make_shared<int>(0) };
 };
 
 }

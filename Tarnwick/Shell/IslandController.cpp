@@ -29,6 +29,7 @@
 #include "Tarnwick/Shell/PanelLayout.hpp"
 #include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
+#include "Tarnwick/Xcode/IslandRemoteService.hpp"
 #include "UI/EnvironmentValues.hpp"
 #include "UI/Root.hpp"
 
@@ -79,6 +80,11 @@ IslandController::IslandController(DisplaySettings& displaySettings, UserDefault
 IslandController::~IslandController() {
     // Panels first: their content refers to the presentations and the model.
     m_screenPanels.clear();
+}
+
+IslandRemoteService& IslandController::remoteService() {
+    if (!m_remoteService) m_remoteService = std::make_unique<IslandRemoteService>(*m_model);
+    return *m_remoteService;
 }
 
 std::vector<std::shared_ptr<IslandPresentation>> IslandController::presentations() const {

@@ -31,6 +31,7 @@ namespace tarnwick {
 class DisplaySettings;
 class IslandPanel;
 class IslandPresentation;
+class IslandRemoteService;
 class UserDefaults;
 
 // The one controller of the island windows: one panel and presentation per enabled display, the observers
@@ -65,6 +66,8 @@ public:
     IslandController& operator=(const IslandController&) = delete;
 
     IslandViewModel& model() const { return *m_model; }
+    // Follows builds and uploads for the island; made on first use and kept for the controller's life.
+    IslandRemoteService& remoteService();
     const std::vector<ScreenPanel>& screenPanels() const { return m_screenPanels; }
     std::vector<std::shared_ptr<IslandPresentation>> presentations() const;
     const std::map<std::uint32_t, Rect>& panelTargetEnvelopes() const { return m_panelTargetEnvelopes; }
@@ -276,6 +279,7 @@ private:
     DisplaySettings& m_displaySettings;
     UserDefaults& m_defaults;
     std::shared_ptr<IslandViewModel> m_model;
+    std::unique_ptr<IslandRemoteService> m_remoteService;
     std::vector<ScreenPanel> m_screenPanels;
     std::shared_ptr<IslandPresentation> m_previewPresentation;
     std::vector<Cancellable> m_screenObservers;

@@ -18,6 +18,7 @@
 #include "Tarnwick/Shell/AppUpdater.hpp"
 #include "Tarnwick/Files/FilesHooks.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
+#include "Tarnwick/Xcode/IslandRemoteService.hpp"
 #include "Tarnwick/SystemServices/SystemHUDSuppressor.hpp"
 
 namespace tarnwick {
@@ -91,6 +92,9 @@ void TarnwickApp::launchServices() {
             controller.startHooks.startVolumeAndBrightnessKeys = [&controller] {
                 SystemHUDSuppressor::shared().islandDidStart(controller.model());
             };
+        // Builds started in Xcode are followed from the island's start.
+        if (!controller.startHooks.restartXcodeBuildWatcher)
+            controller.startHooks.restartXcodeBuildWatcher = [&controller] { controller.remoteService().buildWatcher().start(); };
         if (!controller.startHooks.startEdgeDocks)
             controller.startHooks.startEdgeDocks = [&controller] {
                 EdgeAppDockManager::shared().startEdgeDocks(makeEdgeDockViewModelLink(controller.model()));

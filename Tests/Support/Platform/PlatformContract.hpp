@@ -610,8 +610,21 @@ TYPED_TEST_P(ProcessContract, AMissingExecutableFailsToLaunch) {
     EXPECT_EQ(result->error().code, long(ProcessErrorCode::launchFailed));
 }
 
+TYPED_TEST_P(ProcessContract, StreamedOutputArrivesBeforeTheEndAndIsNotGathered) {
+    this->backend.provideCommand("/bin/sh", { "-c", "printf 'one\\ntwo'; exit 2" }, 2, "one\ntwo");
+    ProcessRequest request { "/bin/sh", { "-c", "printf 'one\\ntwo'; exit 2" } };
+    std::string streamed;
+    request.onStandardOutput = [&streamed](std::string_view piece) { streamed.append(piece); };
+    const auto result = this->runToEnd(request);
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->ok()) << result->error().message;
+    EXPECT_EQ(streamed, "one\ntwo");
+    EXPECT_EQ(result->value().terminationStatus, 2);
+    EXPECT_TRUE(result->value().standardOutput.empty());
+}
+
 REGISTER_TYPED_TEST_SUITE_P(ProcessContract, ACommandsStatusAndOutputArriveEvenWhenItFails,
-                            AMissingExecutableFailsToLaunch);
+                            AMissingExecutableFailsToLaunch, StreamedOutputArrivesBeforeTheEndAndIsNotGathered);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProcessContract);
 
 }
