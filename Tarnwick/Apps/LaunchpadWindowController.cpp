@@ -208,12 +208,20 @@ void LaunchpadWindowController::hide() {
     std::weak_ptr<platform::Panel> weakWindow = m_window;
     std::weak_ptr<platform::Panel> weakBackdrop = m_backdrop;
     m_window->animateAlphaValue(0, fadeOutDuration, platform::TimingCurve { 0.42, 0, 1, 1 }, [alive, weakWindow, weakBackdrop] {
-        if (auto window = weakWindow.lock()) window->orderOut();
-        if (auto backdrop = weakBackdrop.lock()) backdrop->orderOut();
+        // The views go with the windows, so nothing of them (a jiggle, a fade) runs while hidden; every show
+        // makes new ones.
+        for (const auto& weak : { weakWindow, weakBackdrop }) {
+            if (auto panel = weak.lock()) {
+                panel->orderOut();
+                panel->setContent(nullptr);
+            }
+        }
         if (auto& setHidden = hooks().setIslandsHidden) setHidden(false);
         auto self = alive.lock();
         if (!self) return;
         LaunchpadWindowController& controller = **self;
+        controller.m_root.reset();
+        controller.m_backdropRoot.reset();
         if (controller.m_savedPresentationOptions) {
             controller.m_presentationOptions = *controller.m_savedPresentationOptions;
             controller.m_savedPresentationOptions.reset();

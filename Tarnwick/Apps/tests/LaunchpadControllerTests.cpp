@@ -89,6 +89,7 @@ TEST_F(LaunchpadWindow, ShowAndHideFadeBothWindowsAndStepTheIslandsAside) {
     loop.advance(0.3);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(backdrop->isVisible());
+    EXPECT_EQ(window->content(), nullptr);  // no view lives on while hidden
     EXPECT_FALSE(controller->isWindowVisible());
     EXPECT_EQ(islandsHidden, (std::vector<bool> { true, false }));
     EXPECT_EQ(controller->presentationOptions(), 0u);
