@@ -42,6 +42,7 @@
 #include "Platform/UnavailableServices.hpp"
 #include "Platform/Desktop/DesktopDragSource.hpp"
 #include "Platform/Desktop/DesktopFileOpening.hpp"
+#include "Platform/Desktop/DesktopApplicationEntries.hpp"
 #include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
@@ -149,6 +150,8 @@ Services makeServices(QtRunLoop& loop) {
                 if (auto program = execProgramName(entry); !program.empty()) installed.push_back({ entry.id, entry.path, std::move(program) });
             return installed;
         });
+    // The launchpad's applications: the desktop entries of the XDG applications folders.
+    ApplicationEntries::installed() = std::make_shared<DesktopApplicationEntries>();
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.
     s.eventStore = std::make_shared<LinuxCalendarStore>(LinuxCalendarStore::configurationFromDefaults(),
                                                         std::make_shared<LinuxFolderWatch>());

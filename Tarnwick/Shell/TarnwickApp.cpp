@@ -9,6 +9,8 @@
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
+#include "Tarnwick/Apps/LaunchpadHotKey.hpp"
+#include "Tarnwick/Apps/LaunchpadWindowController.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
@@ -17,6 +19,7 @@
 #include "Tarnwick/Files/FilesStart.hpp"
 #include "Tarnwick/Shell/AppUpdater.hpp"
 #include "Tarnwick/Files/FilesHooks.hpp"
+#include "Tarnwick/Presentation/SwipePager.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Xcode/IslandRemoteService.hpp"
 #include "Tarnwick/SystemServices/SystemHUDSuppressor.hpp"
@@ -100,6 +103,22 @@ void TarnwickApp::launchServices() {
                 EdgeAppDockManager::shared().startEdgeDocks(makeEdgeDockViewModelLink(controller.model()));
             };
         if (!hooks().stopKeyTap) hooks().stopKeyTap = [] { SystemHUDSuppressor::shared().applicationWillTerminate(); };
+        // The launchpad: the islands step aside while it shows, horizontal swipes page it, and its hot key.
+        if (!hooks().registerLaunchpadHotKey)
+            hooks().registerLaunchpadHotKey = [&controller] {
+                auto& launchpad = LaunchpadWindowController::hooks();
+                launchpad.setIslandsHidden = [&controller](bool hidden) { controller.setIslandsHidden(hidden); };
+                auto pager = std::make_shared<SwipePager>();
+                launchpad.scrollPageStep = [pager](const platform::Event& event) {
+                    const auto step = pager->handle(SwipePager::readScrollEvent(event));
+                    return !step ? 0 : *step == SwipeStep::previous ? 1 : -1;
+                };
+                launchpad.resetScrollPaging = [pager] {
+                    pager->isLatched = false;
+                    pager->accumulator = 0;
+                };
+                LaunchpadHotKey::shared().install();
+            };
         auto& workspace = *platform::Services::current().workspace;
         const auto policy = controller.model().showsDockIcon.get() ? platform::ActivationPolicy::regular
                                                                    : platform::ActivationPolicy::accessory;

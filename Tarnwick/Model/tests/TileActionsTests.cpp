@@ -104,6 +104,7 @@ TEST_F(TileActions, TheLaunchpadTogglesAndMuteFlipsTheCachedState) {
     model->perform(tile(TileAction::of(K::openLaunchpad)));
     EXPECT_TRUE(launchpad.isWindowVisible());
     model->perform(tile(TileAction::of(K::openLaunchpad)));
+    loop.advance(1);  // the fade-out
     EXPECT_FALSE(launchpad.isWindowVisible());
 
     sim.audioOutputs.add("Speakers", 0.5f, true);
