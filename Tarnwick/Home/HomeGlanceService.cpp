@@ -22,13 +22,26 @@ Task<> homeHelloTimeout(std::weak_ptr<HomeGlanceService*> alive) {
         (*service)->state = HomeGlanceService::State::unresponsive;
 }
 
+UserDefaults& homeDefaultsOf(const HomeGlanceService::Environment& environment) {
+    return environment.defaults ? *environment.defaults : UserDefaults::standard();
+}
+
+std::vector<std::string> storedHomeFavorites(const HomeGlanceService::Environment& environment) {
+    return homeDefaultsOf(environment).stringArray(HomeGlanceService::favoritesKey).value_or(std::vector<std::string> {});
+}
+
+EdgeDockHomeSelection storedDockSelection(const HomeGlanceService::Environment& environment) {
+    return EdgeDockHomeSelection::load(homeDefaultsOf(environment));
+}
+
 }
 
 HomeGlanceService::HomeGlanceService() : HomeGlanceService(Environment {}) {}
 
-HomeGlanceService::HomeGlanceService(Environment environment) : m_environment(std::move(environment)) {
-    if (const auto stored = defaults().stringArray(favoritesKey)) favoriteIDs.set(*stored);
-    dockSelection.set(EdgeDockHomeSelection::load(defaults()));
+// The stored values are read without announcing them: the service may be made before any loop runs.
+HomeGlanceService::HomeGlanceService(Environment environment)
+    : favoriteIDs(this, storedHomeFavorites(environment)), dockSelection(this, storedDockSelection(environment)),
+      m_environment(std::move(environment)) {
     favoriteIDs.onDidSet([this](const std::vector<std::string>& old) { saveFavorites(old); });
     dockSelection.onDidSet([this](const EdgeDockHomeSelection& old) { saveDockSelection(old); });
 }
@@ -69,6 +82,8 @@ std::uint16_t HomeGlanceService::listenerPort() const { return m_listener ? m_li
 
 void HomeGlanceService::startHomeBridge() {
     if (m_listener) return;
+    // A model made without a loop (a test of its pages) has nothing to listen on.
+    if (!m_environment.loop && !RunLoop::hasMain()) return;
     m_token = Uuid::random().uuidString();
     auto made = TcpListener::make(loop(), "127.0.0.1", 0, TransportSecurity::plainTcp());
     if (!made) {

@@ -181,9 +181,9 @@ TEST_F(HomeBridgeServiceTest, ASecondCorrectHelperTakesOver) {
 
 TEST_F(HomeBridgeServiceTest, AFirstLinePastOneMebibyteClosesTheNewcomer) {
     ASSERT_TRUE(started());
-    runHelper("flood", { "connect", "flood " + std::to_string(HomeGlanceService::firstLineLimit + 1), "hold" });
-    ASSERT_TRUE(waitFor([&] { return service->hasCandidate(); }));
-    EXPECT_TRUE(waitFor([&] { return !service->hasCandidate(); }));
+    runHelper("flood", { "connect", "flood " + std::to_string(HomeGlanceService::firstLineLimit + 1), "serve" });
+    ASSERT_TRUE(waitFor([&] { return logHas("flood", "stream ended"); }));
+    EXPECT_FALSE(service->hasCandidate());
     EXPECT_EQ(service->state.get(), State::connecting);
 }
 
