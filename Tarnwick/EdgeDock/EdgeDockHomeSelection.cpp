@@ -5,26 +5,26 @@
 namespace tarnwick {
 
 namespace {
-constexpr std::string_view kAccessoryPrefix = "accessory:";
-constexpr std::string_view kScenePrefix = "scene:";
+constexpr std::string_view kDockHomeAccessoryPrefix = "accessory:";
+constexpr std::string_view kDockHomeScenePrefix = "scene:";
 
-EdgeDockHomeTarget targetOf(const HomeAccessorySnapshot& a) { return { EdgeDockHomeTarget::Kind::accessory, a, {} }; }
+EdgeDockHomeTarget dockHomeTargetOf(const HomeAccessorySnapshot& a) { return { EdgeDockHomeTarget::Kind::accessory, a, {} }; }
 }
 
 EdgeDockHomeSelection EdgeDockHomeSelection::load(const UserDefaults& from) {
     const auto text = from.string(defaultsKey);
     if (!text) return automatic();
-    if (text->starts_with(kAccessoryPrefix) && text->size() > kAccessoryPrefix.size())
-        return accessory(text->substr(kAccessoryPrefix.size()));
-    if (text->starts_with(kScenePrefix) && text->size() > kScenePrefix.size())
-        return scene(text->substr(kScenePrefix.size()));
+    if (text->starts_with(kDockHomeAccessoryPrefix) && text->size() > kDockHomeAccessoryPrefix.size())
+        return accessory(text->substr(kDockHomeAccessoryPrefix.size()));
+    if (text->starts_with(kDockHomeScenePrefix) && text->size() > kDockHomeScenePrefix.size())
+        return scene(text->substr(kDockHomeScenePrefix.size()));
     return automatic();
 }
 
 void EdgeDockHomeSelection::save(UserDefaults& to) const {
     switch (kind) {
-    case Kind::accessory: to.set(defaultsKey, PlistValue(std::string(kAccessoryPrefix) + id)); break;
-    case Kind::scene: to.set(defaultsKey, PlistValue(std::string(kScenePrefix) + id)); break;
+    case Kind::accessory: to.set(defaultsKey, PlistValue(std::string(kDockHomeAccessoryPrefix) + id)); break;
+    case Kind::scene: to.set(defaultsKey, PlistValue(std::string(kDockHomeScenePrefix) + id)); break;
     case Kind::automatic: to.removeObject(defaultsKey); break;
     }
 }
@@ -38,7 +38,7 @@ EdgeDockHomeTarget EdgeDockHomeTarget::resolve(const EdgeDockHomeSelection& sele
     switch (selection.kind) {
     case EdgeDockHomeSelection::Kind::accessory:
         for (const auto& a : accessories)
-            if (a.id == selection.id) return targetOf(a);
+            if (a.id == selection.id) return dockHomeTargetOf(a);
         return { Kind::missing, {}, {} };
     case EdgeDockHomeSelection::Kind::scene:
         for (const auto& s : scenes)
@@ -55,11 +55,11 @@ EdgeDockHomeTarget EdgeDockHomeTarget::resolve(const EdgeDockHomeSelection& sele
             }
     using AK = HomeAccessorySnapshot::Kind;
     for (const auto* a : favorites)
-        if (a->kind == AK::thermostat) return targetOf(*a);
+        if (a->kind == AK::thermostat) return dockHomeTargetOf(*a);
     for (const auto& a : accessories)
-        if (a.kind == AK::thermostat) return targetOf(a);
-    if (!favorites.empty()) return targetOf(*favorites.front());
-    if (!accessories.empty()) return targetOf(accessories.front());
+        if (a.kind == AK::thermostat) return dockHomeTargetOf(a);
+    if (!favorites.empty()) return dockHomeTargetOf(*favorites.front());
+    if (!accessories.empty()) return dockHomeTargetOf(accessories.front());
     if (!scenes.empty()) return { Kind::scene, {}, scenes.front() };
     return {};
 }

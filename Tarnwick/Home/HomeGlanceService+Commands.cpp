@@ -10,18 +10,18 @@ namespace tarnwick {
 
 namespace {
 
-using AccessoryKind = HomeAccessorySnapshot::Kind;
+using HomeListAccessoryKind = HomeAccessorySnapshot::Kind;
 
-int homeWidgetKindPosition(AccessoryKind kind) {
+int homeWidgetKindPosition(HomeListAccessoryKind kind) {
     switch (kind) {
-    case AccessoryKind::light: return 0;
-    case AccessoryKind::lock: return 1;
-    case AccessoryKind::thermostat: return 2;
-    case AccessoryKind::garageDoor: return 3;
-    case AccessoryKind::fan: return 4;
-    case AccessoryKind::powerSwitch: return 5;
-    case AccessoryKind::outlet: return 6;
-    case AccessoryKind::tv: return 7;
+    case HomeListAccessoryKind::light: return 0;
+    case HomeListAccessoryKind::lock: return 1;
+    case HomeListAccessoryKind::thermostat: return 2;
+    case HomeListAccessoryKind::garageDoor: return 3;
+    case HomeListAccessoryKind::fan: return 4;
+    case HomeListAccessoryKind::powerSwitch: return 5;
+    case HomeListAccessoryKind::outlet: return 6;
+    case HomeListAccessoryKind::tv: return 7;
     }
     return 8;
 }
@@ -89,7 +89,7 @@ void HomeGlanceService::adjustTarget(const HomeAccessorySnapshot& accessory, dou
 }
 
 void HomeGlanceService::adjustBrightness(const HomeAccessorySnapshot& accessory, std::int64_t step) {
-    if (accessory.kind != AccessoryKind::light) return;
+    if (accessory.kind != HomeListAccessoryKind::light) return;
     const auto pending = pendingBrightness->find(accessory.id);
     const bool hasPending = pending != pendingBrightness->end();
     std::int64_t base = accessory.isOn.value_or(false) ? 100 : 0;
@@ -172,10 +172,10 @@ std::vector<HomeAccessorySnapshot> HomeGlanceService::widgetAccessories() const 
 
 std::optional<HomeAccessorySnapshot> HomeGlanceService::featuredThermostat() const {
     for (const auto& a : widgetAccessories())
-        if (a.kind == AccessoryKind::thermostat) return a;
+        if (a.kind == HomeListAccessoryKind::thermostat) return a;
     if (!snapshot.get()) return std::nullopt;
     for (const auto& a : snapshot.get()->accessories)
-        if (a.kind == AccessoryKind::thermostat) return a;
+        if (a.kind == HomeListAccessoryKind::thermostat) return a;
     return std::nullopt;
 }
 
@@ -184,11 +184,11 @@ int HomeGlanceService::accessoriesOnCount() const {
     int count = 0;
     for (const auto& a : snapshot.get()->accessories) {
         switch (a.kind) {
-        case AccessoryKind::light:
-        case AccessoryKind::powerSwitch:
-        case AccessoryKind::outlet:
-        case AccessoryKind::fan:
-        case AccessoryKind::tv:
+        case HomeListAccessoryKind::light:
+        case HomeListAccessoryKind::powerSwitch:
+        case HomeListAccessoryKind::outlet:
+        case HomeListAccessoryKind::fan:
+        case HomeListAccessoryKind::tv:
             if (a.isOn.value_or(false)) ++count;
             break;
         default: break;
