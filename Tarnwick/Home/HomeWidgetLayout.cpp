@@ -130,4 +130,98 @@ std::string shortLabel(const HomeAccessorySnapshot& a, const std::string& state)
     return kit_text::uppercased(toRaw(a.kind));
 }
 
+std::vector<int> spreadColumns(int count, int columns) {
+    if (count <= 0) return {};
+    if (count >= columns) return std::vector<int>(static_cast<std::size_t>(count), 1);
+    const int q = columns / count, r = columns % count;
+    std::vector<int> spans;
+    for (int i = 0; i < count; ++i) spans.push_back(i < r ? q + 1 : q);
+    return spans;
 }
+
+std::vector<double> sceneStripWidths(int sceneCount, double innerWidth) {
+    const auto spans = spreadColumns(std::min(sceneCount, 5), 5);
+    std::vector<double> widths;
+    for (const int span : spans) {
+        const int k = std::max(span, 1);
+        widths.push_back((k - 1) * 8.0 + k * (innerWidth - 32) / 5);
+    }
+    return widths;
+}
+
+DashboardGrid DashboardGrid::make(int count, double width, double height) {
+    DashboardGrid grid;
+    grid.rows = count >= 3 ? 2 : 1;
+    const int n = std::max(count, 1);
+    const int perRow = (n + grid.rows - 1) / grid.rows;
+    grid.columns = perRow <= 1 ? 1 : perRow == 2 ? 2 : perRow <= 4 ? 4 : perRow;
+    grid.visibleColumns = std::min(grid.columns, std::max(1, static_cast<int>((width + 8) / 104)));
+    grid.columnWidth = (width - 24) / 4;
+    grid.tileHeight = (height - 8.0 * (grid.rows - 1)) / grid.rows;
+    return grid;
+}
+
+double DashboardGrid::itemWidth(int index, int count) const {
+    int d = 1;
+    if (columns >= 1 && visibleColumns >= columns) {
+        const int rowStart = columns * (index / columns);
+        const auto spans = spreadColumns(std::min(columns, count - rowStart), 4);
+        const int at = index - rowStart;
+        if (at >= 0 && at < static_cast<int>(spans.size())) d = spans[static_cast<std::size_t>(at)];
+    }
+    return (d - 1) * 8.0 + d * columnWidth;
+}
+
+double DashboardGrid::rowWidth() const {
+    const int k = visibleColumns < columns ? columns : 4;
+    return (k - 1) * 8.0 + k * columnWidth;
+}
+
+DashboardGeometry dashboardGeometry(double width, double height, bool hasScenes, bool hasGridAccessories) {
+    DashboardGeometry g;
+    g.innerWidth = std::max(1.0, width - 32);
+    g.innerHeight = std::max(1.0, height - 32);
+    if (hasScenes) g.innerHeight = std::max(1.0, g.innerHeight - 46 - 8);
+    if (hasGridAccessories) {
+        const double column = (g.innerWidth - 32) / 5;
+        g.featuredWidth = column;
+        g.gridWidth = 4 * column + 24;
+    } else {
+        g.featuredWidth = g.innerWidth;
+    }
+    return g;
+}
+
+std::optional<HomeAccessorySnapshot> firstLock(const std::vector<HomeAccessorySnapshot>& widgetAccessories) {
+    for (const auto& a : widgetAccessories)
+        if (a.kind == HomeAccessorySnapshot::Kind::lock) return a;
+    return std::nullopt;
+}
+
+std::vector<HomeAccessorySnapshot> accessoriesForSpan(int span, const std::vector<HomeAccessorySnapshot>& widgetAccessories) {
+    using Kind = HomeAccessorySnapshot::Kind;
+    std::vector<HomeAccessorySnapshot> shown;
+    const auto take = [&](std::size_t limit, const auto& keep) {
+        for (const auto& a : widgetAccessories)
+            if (shown.size() < limit && keep(a)) shown.push_back(a);
+    };
+    if (span == 1) take(4, [](const auto&) { return true; });
+    else if (span == 2) take(6, [](const auto&) { return true; });
+    else if (span == 8) {
+        bool skippedLock = false;
+        take(12, [&](const HomeAccessorySnapshot& a) {
+            if (a.kind == Kind::thermostat) return false;
+            if (a.kind == Kind::lock && !skippedLock) {
+                skippedLock = true;
+                return false;
+            }
+            return true;
+        });
+    } else {
+        take(6, [](const HomeAccessorySnapshot& a) { return a.kind != Kind::thermostat; });
+    }
+    return shown;
+}
+
+}
+

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Color.hpp"
 #include "Tarnwick/Home/HomeGlanceService.hpp"
@@ -102,5 +103,42 @@ AccessoryStyle accessoryStyle(const HomeAccessorySnapshot& accessory, std::optio
                               const StyleContext& context);
 // The chip's one-word label, upper-cased.
 std::string shortLabel(const HomeAccessorySnapshot& accessory, const std::string& state);
+
+// Shares `columns` grid columns among `count` items, the first ones taking one more.
+std::vector<int> spreadColumns(int count, int columns);
+// The widths of the dashboard's scene chips (at most 5 scenes) across its inner width.
+std::vector<double> sceneStripWidths(int sceneCount, double innerWidth);
+
+// The span-8 dashboard's accessory grid, in unscaled points.
+struct DashboardGrid {
+    int rows { 1 };
+    int columns { 1 };
+    int visibleColumns { 1 };
+    double columnWidth { 0 };
+    double tileHeight { 0 };
+
+    static DashboardGrid make(int count, double width, double height);
+    double itemWidth(int index, int count) const;
+    // The width of each row's frame: the whole grid when every column fits.
+    double rowWidth() const;
+    bool scrolls() const { return visibleColumns < columns; }
+    bool operator==(const DashboardGrid&) const = default;
+};
+
+// The dashboard's areas for its offered size (unscaled).
+struct DashboardGeometry {
+    double innerWidth { 0 };
+    double innerHeight { 0 };
+    double featuredWidth { 0 };
+    // None without grid accessories.
+    std::optional<double> gridWidth;
+    bool operator==(const DashboardGeometry&) const = default;
+};
+DashboardGeometry dashboardGeometry(double width, double height, bool hasScenes, bool hasGridAccessories);
+
+// The accessories a span shows, from the service's widget accessories: 4 at span 1, 6 at span 2, the first
+// 6 that are not thermostats at span 3, and at span 8 the grid's 12 without thermostats and the first lock.
+std::vector<HomeAccessorySnapshot> accessoriesForSpan(int span, const std::vector<HomeAccessorySnapshot>& widgetAccessories);
+std::optional<HomeAccessorySnapshot> firstLock(const std::vector<HomeAccessorySnapshot>& widgetAccessories);
 
 }

@@ -157,3 +157,87 @@ TEST(HomeWidgetStyle, TheAccessoryStyleTableAndShortLabels) {
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+using namespace homewidget;
+
+TEST(HomeWidgetDashboard, ColumnsAreSpreadAndScenesShareTheStrip) {
+    const std::vector<std::pair<int, std::vector<int>>> spreads {
+        { 0, {} }, { 1, { 5 } }, { 2, { 3, 2 } }, { 3, { 2, 2, 1 } }, { 4, { 2, 1, 1, 1 } }, { 5, { 1, 1, 1, 1, 1 } },
+        { 7, { 1, 1, 1, 1, 1, 1, 1 } },
+    };
+    for (const auto& [count, spans] : spreads) EXPECT_EQ(spreadColumns(count, 5), spans) << count;
+    EXPECT_EQ(sceneStripWidths(1, 368), std::vector<double> { 368 });
+    const auto two = sceneStripWidths(2, 368);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_NEAR(two[0], 217.6, 1e-9);
+    EXPECT_NEAR(two[1], 142.4, 1e-9);
+    EXPECT_EQ(sceneStripWidths(6, 368).size(), 5u) << "only the first five scenes";
+}
+
+TEST(HomeWidgetDashboard, TheGridFitsItsRowsAndScrollsWhenTooNarrow) {
+    // A 600 × 300 dashboard with scenes: inner 568 × 214; column 107.2, grid 452.8 wide.
+    const auto g = dashboardGeometry(600, 300, true, true);
+    EXPECT_DOUBLE_EQ(g.innerWidth, 568);
+    EXPECT_DOUBLE_EQ(g.innerHeight, 214);
+    EXPECT_NEAR(g.featuredWidth, 107.2, 1e-9);
+    EXPECT_NEAR(*g.gridWidth, 452.8, 1e-9);
+    EXPECT_EQ(dashboardGeometry(600, 300, false, false), (DashboardGeometry { 568, 268, 568, std::nullopt }));
+    EXPECT_EQ(dashboardGeometry(10, 10, true, false).innerHeight, 1);
+
+    // Three accessories: two rows of two; the first row's tiles take two columns each.
+    const auto three = DashboardGrid::make(3, 452.8, 214);
+    EXPECT_EQ(three.rows, 2);
+    EXPECT_EQ(three.columns, 2);
+    EXPECT_FALSE(three.scrolls());
+    EXPECT_NEAR(three.itemWidth(0, 3), 8 + 2 * three.columnWidth, 1e-9);
+    EXPECT_NEAR(three.itemWidth(2, 3), 3 * 8 + 4 * three.columnWidth, 1e-9) << "alone in its row it spans all four";
+    EXPECT_DOUBLE_EQ(three.tileHeight, (214.0 - 8) / 2);
+    EXPECT_NEAR(three.rowWidth(), 452.8, 1e-9);
+    // Twelve accessories in a narrow grid: six columns needed, fewer fit, the rows scroll with one-column tiles.
+    const auto twelve = DashboardGrid::make(12, 300, 200);
+    EXPECT_EQ(twelve.columns, 6);
+    EXPECT_EQ(twelve.visibleColumns, 2);
+    EXPECT_TRUE(twelve.scrolls());
+    EXPECT_DOUBLE_EQ(twelve.itemWidth(5, 12), twelve.columnWidth);
+    EXPECT_DOUBLE_EQ(twelve.rowWidth(), 5 * 8 + 6 * twelve.columnWidth);
+    EXPECT_EQ(DashboardGrid::make(1, 452.8, 100).rows, 1);
+    EXPECT_EQ(DashboardGrid::make(0, 452.8, 100).columns, 1);
+}
+
+}
+}
+
+namespace tarnwick {
+namespace {
+
+TEST(HomeWidgetSpans, EachSpanTakesItsShareOfTheWidgetAccessories) {
+    using Kind = HomeAccessorySnapshot::Kind;
+    std::vector<HomeAccessorySnapshot> all;
+    const auto add = [&](std::string id, Kind kind) {
+        HomeAccessorySnapshot a;
+        a.id = std::move(id);
+        a.kind = kind;
+        all.push_back(a);
+    };
+    add("t1", Kind::thermostat);
+    add("k1", Kind::lock);
+    for (int i = 0; i < 12; ++i) add("l" + std::to_string(i), Kind::light);
+    add("k2", Kind::lock);
+    add("t2", Kind::thermostat);
+    const auto ids = [](const std::vector<HomeAccessorySnapshot>& list) {
+        std::string out;
+        for (const auto& a : list) out += a.id + " ";
+        return out;
+    };
+    EXPECT_EQ(ids(homewidget::accessoriesForSpan(1, all)), "t1 k1 l0 l1 ");
+    EXPECT_EQ(ids(homewidget::accessoriesForSpan(2, all)), "t1 k1 l0 l1 l2 l3 ");
+    EXPECT_EQ(ids(homewidget::accessoriesForSpan(3, all)), "k1 l0 l1 l2 l3 l4 ");
+    EXPECT_EQ(ids(homewidget::accessoriesForSpan(8, all)), "l0 l1 l2 l3 l4 l5 l6 l7 l8 l9 l10 l11 ");
+    EXPECT_EQ(homewidget::firstLock(all)->id, "k1");
+}
+
+}
+}
