@@ -13,6 +13,7 @@
 #include "Tarnwick/Apps/LaunchpadWindowController.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
+#include "Tarnwick/Home/HomeGlanceService.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
@@ -170,6 +171,8 @@ void TarnwickApp::applicationWillTerminate() {
         auto& model = IslandController::shared().model();
         if (auto work = std::exchange(model.surfacePreferencesSaveWork, std::nullopt)) (*work)();
         if (hooks().flushNotificationHistory) hooks().flushNotificationHistory();
+        // Running Home helpers are asked to end; the link and the rendezvous file are left as they are.
+        model.homeGlance->terminateHelpers();
         NativeNotificationBannerSuppressor::shared().shutdown();
     }
     if (hooks().stopKeyTap) hooks().stopKeyTap();
