@@ -27,11 +27,12 @@ RecentAppsDockOrientation dockOrientation(AppDockEdge edge) {
 }
 
 // A square tile of the editing row, and of an empty widgets dock.
-ui::View dockEditTile(const char* symbol, const char* label, bool prominent, double f, std::function<void()> action) {
+// 44 points along the dock, as the editing length counts it.
+ui::View dockEditTile(const char* symbol, const char* label, bool prominent, bool isVertical, double f, std::function<void()> action) {
     const auto face = ui::View(ui::VStack(4 * f, { ui::View(ui::Image::system(symbol)).font(ui::Font::system(14 * f, ui::Weight::semibold)),
                                                   ui::View(ui::Text(label)).font(ui::Font::system(9 * f, ui::Weight::medium)).lineLimit(1) }))
                           .foregroundStyle(prominent ? ui::ShapeStyle(ui::Color(1, 1, 1)) : ui::ShapeStyle(ui::primary.opacity(0.85)))
-                          .frame(ui::size(44 * f, 72 * f))
+                          .frame(isVertical ? ui::size(72 * f, 44 * f) : ui::size(44 * f, 72 * f))
                           .background(ui::RoundedRectangle(14 * f, ui::CornerStyle::continuous)
                                           .fill(prominent ? ui::ShapeStyle(ui::Color(0.04, 0.52, 1.0)) : ui::ShapeStyle(ui::primary.opacity(0.1))));
     return ui::View(ui::Button(face, std::move(action))).environment<ui::ButtonStyleKey>(ui::buttonStyle::plain()).accessibilityLabel(label);
@@ -99,7 +100,7 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
     const bool emptyWidgetsDock = !c.isPracticeSampling && c.contents.get() == EdgeDockContents::widgets && c.widgets->empty()
         && !c.isEditingWidgets.get();
     if (emptyWidgetsDock) {
-        widgets = box(dockEditTile("plus", "Add a widget", false, f, [controller = controller] { controller->showAddWidgetMenu(); }),
+        widgets = box(dockEditTile("plus", "Add a widget", false, vertical, f, [controller = controller] { controller->showAddWidgetMenu(); }),
                       layout.widgetRailLength());
     } else {
         ui::Views cells;
@@ -133,8 +134,8 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
 
     ui::Views editingTiles;
     if (!c.addableWidgets().empty())
-        editingTiles.push_back(dockEditTile("plus", "Add a widget", false, f, [controller = controller] { controller->showAddWidgetMenu(); }));
-    editingTiles.push_back(dockEditTile("checkmark", "Done", true, f, [controller = controller] { controller->endWidgetEditing(); }));
+        editingTiles.push_back(dockEditTile("plus", "Add a widget", false, vertical, f, [controller = controller] { controller->showAddWidgetMenu(); }));
+    editingTiles.push_back(dockEditTile("checkmark", "Done", true, vertical, f, [controller = controller] { controller->endWidgetEditing(); }));
     const ui::View editingStack = vertical ? ui::View(ui::VStack(8 * f, std::move(editingTiles))) : ui::View(ui::HStack(8 * f, std::move(editingTiles)));
     const ui::View editing = editingStack.frame(vertical ? ui::width(96 * f) : ui::height(96 * f)).allowsHitTesting(revealed);
 
