@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
 
 namespace tarnwick {
 
@@ -33,6 +36,47 @@ std::filesystem::path Paths::appGroup(const std::string& group) {
 }
 std::filesystem::path Paths::userDefaults(const std::string& suite) {
     return configHome() / "tarnwick" / (suite + ".plist");
+}
+
+namespace {
+
+// One `XDG_DOWNLOAD_DIR="..."` line's folder: the quoted value with its backslash escapes undone and a
+// leading $HOME replaced; anything else (relative, unquoted, another variable) is no folder.
+std::optional<std::filesystem::path> userDirsDownloadFolder(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos) return std::nullopt;
+    const std::string name = "XDG_DOWNLOAD_DIR=";
+    if (line.compare(at, name.size(), name) != 0) return std::nullopt;
+    at += name.size();
+    if (at >= line.size() || line[at] != '"') return std::nullopt;
+    std::string value;
+    bool closed = false;
+    for (++at; at < line.size(); ++at) {
+        if (line[at] == '\\' && at + 1 < line.size()) value += line[++at];
+        else if (line[at] == '"') {
+            closed = true;
+            break;
+        } else value += line[at];
+    }
+    if (!closed) return std::nullopt;
+    if (value.starts_with("$HOME")) {
+        const std::string rest = value.substr(5);
+        if (!rest.empty() && rest[0] != '/') return std::nullopt;
+        return rest.size() > 1 ? Paths::home() / rest.substr(1) : Paths::home();
+    }
+    if (value.starts_with("/")) return std::filesystem::path(value);
+    return std::nullopt;
+}
+
+}
+
+std::filesystem::path Paths::downloads() {
+    std::ifstream file(configHome() / "user-dirs.dirs");
+    std::optional<std::filesystem::path> folder;
+    // The last line that names the folder wins, as the shell that sources the file would have it.
+    for (std::string line; std::getline(file, line);)
+        if (auto found = userDirsDownloadFolder(line)) folder = std::move(found);
+    return folder.value_or(home() / "Downloads");
 }
 
 std::filesystem::path Paths::runtime() {

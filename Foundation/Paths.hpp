@@ -20,6 +20,9 @@ struct Paths {
     // The user defaults of a suite: $XDG_CONFIG_HOME/tarnwick/<suite>.plist.
     static std::filesystem::path userDefaults(const std::string& suite);
     static std::filesystem::path configHome();
+    // The user's download folder: XDG_DOWNLOAD_DIR of $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/..." or an
+    // absolute path), else ~/Downloads.
+    static std::filesystem::path downloads();
     // Sockets and locks: $XDG_RUNTIME_DIR/tarnwick, else <caches>/Tarnwick/Runtime.
     static std::filesystem::path runtime();
     static std::filesystem::path temporary();

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "Foundation/Paths.hpp"
@@ -59,6 +61,33 @@ TEST(Paths, WithoutXdgRuntimeDirTheRuntimeFolderIsUnderTheUsersCaches) {
     EXPECT_EQ(runtime, Paths::caches() / "Tarnwick/Runtime");
     ASSERT_TRUE(Paths::ensurePrivateDirectory(runtime).ok());
     EXPECT_EQ(modeOf(runtime), 0700u);
+}
+
+TEST(Paths, TheDownloadFolderComesFromTheUserDirsFile) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        { "no file", std::nullopt, Paths::home() / "Downloads" },
+        { "under home", "# made by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n",
+          Paths::home() / "Fetched" },
+        { "absolute with an escaped quote", "XDG_DOWNLOAD_DIR=\"/srv/my \\\"files\\\"\"\n", "/srv/my \"files\"" },
+        { "home itself", "XDG_DOWNLOAD_DIR=\"$HOME/\"\n", Paths::home() },
+        { "the last line wins", "XDG_DOWNLOAD_DIR=\"$HOME/A\"\n  XDG_DOWNLOAD_DIR=\"$HOME/B\"\n", Paths::home() / "B" },
+        { "relative, unquoted or another variable", "XDG_DOWNLOAD_DIR=\"Fetched\"\nXDG_DOWNLOAD_DIR=$HOME/X\n"
+          "XDG_DOWNLOAD_DIR=\"$HOMEX/Y\"\nXDG_DOWNLOAD_DIR=\"$HOME/open\n#XDG_DOWNLOAD_DIR=\"/z\"\n",
+          Paths::home() / "Downloads" },
+    };
+    const fs::path dirs = Paths::configHome() / "user-dirs.dirs";
+    fs::create_directories(dirs.parent_path());
+    for (const auto& c : cases) {
+        fs::remove(dirs);
+        if (c.file) std::ofstream(dirs) << *c.file;
+        EXPECT_EQ(Paths::downloads(), c.expected) << c.name;
+    }
+    fs::remove(dirs);
 }
 
 }

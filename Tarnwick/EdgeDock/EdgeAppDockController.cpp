@@ -12,7 +12,7 @@
 #include "Platform/Services.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockModelLink.hpp"
-#include "Tarnwick/EdgeDock/EdgeDockSurfaceHost.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockHost.hpp"
 #include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/Root.hpp"
@@ -92,7 +92,10 @@ void EdgeAppDockController::deactivate() {
     isEditingWidgets = false;
     setShowingAllWidgets(false);
     removePointerMonitors();
-    setTileMenuOpen(false);
+    closeMenu(false);
+    // Menus still fading go at once.
+    for (const auto& panel : m_dismissingMenuPanels) panel->orderOut();
+    m_dismissingMenuPanels.clear();
     yieldsToWindowShelf = false;
     hideTask.reset();
     isScalePreviewActive = false;
@@ -233,7 +236,7 @@ void EdgeAppDockController::widgetDetailDidChange(const std::optional<EdgeDockWi
     }
     if (widgetDetail.get()) {
         hideTask.reset();
-        setTileMenuOpen(false);
+        closeMenu(true);
     }
 }
 
@@ -250,7 +253,7 @@ void EdgeAppDockController::setShowingAllWidgets(bool showing) {
 void EdgeAppDockController::switchWidgetView(bool showAll) {
     if (isShowingAllWidgets.get() == showAll) return;
     setWidgetDetail(std::nullopt);
-    setTileMenuOpen(false);
+    closeMenu(false);
     hideTask.reset();
     shrunkFromSurface = showAll ? std::nullopt : dockSurfaceFrame();
     setShowingAllWidgets(showAll);
@@ -262,7 +265,7 @@ void EdgeAppDockController::beginWidgetEditing() {
     if (!isRevealed.get() || isEditingWidgets.get() || isResizing.get() || widgets->empty()) return;
     setWidgetDetail(std::nullopt);
     hideTask.reset();
-    setTileMenuOpen(false);
+    closeMenu(false);
     switchWidgetView(true);
     isResizing = false;
     isEditingWidgets = true;
@@ -287,7 +290,7 @@ void EdgeAppDockController::setReorderingWidgets(bool reordering) {
     if (reordering) {
         setWidgetDetail(std::nullopt);
         hideTask.reset();
-        setTileMenuOpen(false);
+        closeMenu(false);
         updateMouseInteraction();
         return;
     }
@@ -554,7 +557,7 @@ void EdgeAppDockController::bringUpPanel() {
     configuration.collectionBehavior = edgeDockCollectionBehavior;
     configuration.title = std::string(rawValue(edge)) + " app dock";
     auto panel = platform::services().panels->makePanel(configuration);
-    panel->setContent(makeIslandRoot(ui::View(EdgeDockSurfaceHost { this }), panel,
+    panel->setContent(makeIslandRoot(ui::View(EdgeAppDockHost { this }), panel,
                                      ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 1 })));
     panel->setIgnoresMouseEvents(true);
     panel->setCanBecomeKeyWindow(false);
@@ -573,7 +576,9 @@ void EdgeAppDockController::rebuildScreens() {
     isResizing = false;
     hideTask.reset();
     isScalePreviewActive = false;
-    setTileMenuOpen(false);
+    closeMenu(false);
+    for (const auto& panel : m_dismissingMenuPanels) panel->orderOut();
+    m_dismissingMenuPanels.clear();
     setWidgetDetail(std::nullopt);
     isReorderingWidgets = false;
     isEditingWidgets = false;
@@ -662,6 +667,8 @@ void EdgeAppDockController::updateReveal() {
     }
     const double m = 24 * scale.get();
     bool inside = surface->insetBy(-m, -m).contains(pointer) || strip->contains(pointer);
+    // The tile menu's content sits 24 points inside its window.
+    if (m_menuPanel && m_menuPanel->frame().insetBy(24, 24).insetBy(-m, -m).contains(pointer)) inside = true;
     if (shrunkFromSurface) {
         if (shrunkFromSurface->insetBy(-m, -m).contains(pointer)) inside = true;
         else shrunkFromSurface.reset();
@@ -713,7 +720,7 @@ void EdgeAppDockController::hideDock() {
     setIgnoresMouse(true);
     if (m_panel) m_panel->orderOut();
     resetActivity();
-    setTileMenuOpen(false);
+    closeMenu(false);
     yieldsToWindowShelf = false;
     reportServiceDemand();
     updateReveal();

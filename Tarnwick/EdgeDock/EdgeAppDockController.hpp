@@ -13,10 +13,14 @@
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Screens.hpp"
 #include "Tarnwick/EdgeDock/DetachedDockActivityState.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockChoiceMenu.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockMenu.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockSizePreferences.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockBatteryEntry.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidget.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWidgetModel.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick::platform {
 class Panel;
@@ -36,6 +40,17 @@ struct EdgeAppDockMouseCapture {
     // The press in progress began inside the surface; holds until every button is up.
     bool holdsPress { false };
     bool operator==(const EdgeAppDockMouseCapture&) const = default;
+};
+
+// The handle a length drag holds: the upper (side docks) or left (bottom dock) one, or the other.
+enum class EdgeAppDockResizeEnd { start, end };
+
+// One drag on a length handle; the pointer is in screen points divided by the dock scale.
+struct EdgeAppDockResizeSession {
+    double initialLength { 0 };
+    Point initialPointer;
+    bool isVertical { false };
+    EdgeAppDockResizeEnd end { EdgeAppDockResizeEnd::start };
 };
 
 // The dock at one screen edge: its panel on one screen, its reveal and hide, its pointer monitors and what
@@ -80,6 +95,9 @@ public:
     Published<bool> yieldsToWindowShelf { this, false };
     // Whether a tile menu is open; the menu itself belongs to the dock's views.
     Published<bool> isShowingTileMenu { this, false };
+
+    Published<std::optional<EdgeDockSplitSession>> splitSession { this, std::nullopt };
+    std::optional<EdgeAppDockResizeSession> resizeSession;
 
     bool presenceIsStale { true };
     bool presenceRefreshScheduled { false };
@@ -130,6 +148,43 @@ public:
     void setReorderingWidgets(bool reordering);
     void setTileMenuOpen(bool open);
     void refreshPresence();
+    // The mode control and the exit command.
+    void toggleWidgetView();
+    void handleBackCommand();
+    // The widget menus, popped up at the pointer on the next turn; the reveal is judged again after them.
+    void showWidgetMenu(EdgeDockWidget widget);
+    void showAddWidgetMenu();
+    // Every dock window and tile-menu window of the manager, lowered while a choice menu tracks.
+    std::vector<std::shared_ptr<platform::Panel>> dockWindows() const;
+    // The tile menu beside an app tile: true when it is (or already was) open for the tile.
+    bool requestTileMenu(const Tile& tile);
+    void openTileMenu(const Tile& tile, double anchor);
+    void closeMenu(bool animated);
+    void positionMenuPanel(double anchor);
+    std::vector<EdgeAppDockMenuItem> menuItems(const Tile& tile);
+    const std::optional<Tile>& menuTile() const { return m_menuTile; }
+    const std::shared_ptr<platform::Panel>& menuPanel() const { return m_menuPanel; }
+    const std::vector<std::shared_ptr<platform::Panel>>& dismissingMenuPanels() const { return m_dismissingMenuPanels; }
+    // The Open action of an app tile.
+    void openApp(const Tile& tile);
+    const std::shared_ptr<EdgeDockModelLink>& model() const { return m_model; }
+    // The numbers the mode strip lays this dock out with.
+    EdgeDockWidgetModeLayout widgetModeLayout() const;
+
+    // Resizing: the length handles and the divider between the apps and the pinned widgets. Points are
+    // screen points; a drag is centred on the edge, so the length changes by twice the pointer's move.
+    bool beginResize(EdgeAppDockResizeEnd end, Point screenPoint);
+    void dragResize(Point screenPoint);
+    void endResize();
+    void applyDockLength(double length);
+    void saveDockLength(bool isVertical);
+    void adjustDockLength(double step);
+    double currentAppsLength() const;
+    bool beginSplit(Point screenPoint);
+    void dragSplit(Point screenPoint);
+    void setAppsLength(double requested);
+    void setSplitLength(double length);
+    void adjustAppsLength(double step);
 
     // Lengths, unscaled points along the edge.
     double maxDockLength(const std::optional<platform::Screen>& screen) const;
@@ -182,11 +237,21 @@ private:
     void later(std::function<void(EdgeAppDockController&)> work);
     std::vector<platform::Screen> readScreens() const;
     void setIgnoresMouse(bool ignores);
+    Point unscaledPoint(Point screenPoint) const;
+    void presentChoices(std::vector<EdgeAppDockChoice> choices);
+    void storeAppsLength();
 
     EdgeAppDockManager* m_owner;
     UserDefaults& m_defaults;
     std::shared_ptr<EdgeDockModelLink> m_model;
     std::shared_ptr<platform::Panel> m_panel;
+    std::shared_ptr<platform::Panel> m_menuPanel;
+    std::shared_ptr<EdgeAppDockMenuPresentation> m_menuPresentation;
+    std::optional<Tile> m_menuTile;
+    std::uint64_t m_menuTransition { 0 };
+    double m_menuAnchorX { 0 };
+    double m_menuAnchorY { 0 };
+    std::vector<std::shared_ptr<platform::Panel>> m_dismissingMenuPanels;
     std::vector<Cancellable> m_monitors;
     std::optional<Cancellable> m_screenObserver;
     CancellableSet m_presenceObservations;

@@ -1,6 +1,7 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/Uuid.hpp"
@@ -10,6 +11,7 @@
 #include "Platform/Services.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockController.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockModelLink.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWidgetModel.hpp"
 #include "Tarnwick/Island/UnreadableValue.hpp"
 
 namespace tarnwick {
@@ -49,7 +51,7 @@ double EdgeAppDockManager::normalizedScale(double value) {
     return std::round(std::min(value, 1.25) * 100 / 5) * 5 / 100;
 }
 
-EdgeAppDockManager::EdgeAppDockManager(UserDefaults& defaults) : m_defaults(defaults) {
+EdgeAppDockManager::EdgeAppDockManager(UserDefaults& defaults) : downloads(defaults), m_defaults(defaults) {
     if (const auto stored = defaults.object(enabledKey)) isEnabled = defaults.boolForKey(enabledKey);
     bool unreadable = false;
     configuration = loadDockConfiguration(defaults, &unreadable);
@@ -59,13 +61,16 @@ EdgeAppDockManager::EdgeAppDockManager(UserDefaults& defaults) : m_defaults(defa
         else if (const auto* integer = value->integer()) stored = double(integer->bits);
     }
     scale = std::isfinite(stored) && stored > 0 ? normalizedScale(stored) : 1.0;
-    // The stored lists and their rules join with the widget model; until then the defaults stand.
-    widgets = std::vector { EdgeDockWidget::nowPlaying, EdgeDockWidget::clipboard, EdgeDockWidget::timer };
-    pinnedWidgets = std::set { EdgeDockWidget::nowPlaying, EdgeDockWidget::clipboard };
-    widgetArrangement = mergeDockWidgetArrangement(widgets.get(), {});
+    m_unreadableWidgetLists = isUnreadableDockWidgetList(defaults, dockWidgetsKey);
+    m_unreadableArrangement = isUnreadableDockWidgetList(defaults, dockWidgetArrangementKey);
+    widgets = loadDockWidgets(defaults);
+    pinnedWidgets = loadPinnedDockWidgets(defaults, widgets.get());
+    widgetArrangement = mergeDockWidgetArrangement(widgets.get(), loadDockWidgetArrangement(defaults));
     // The write-back below would replace a document that could not be read: its bytes go aside first.
     if (unreadable) keepUnreadableValueAside(defaults, EdgeAppDockConfiguration::positionsKey);
     saveDockConfiguration(configuration.get(), defaults);
+    if (isUnreadableDockWidgetList(defaults, pinnedDockWidgetsKey)) keepUnreadableValueAside(defaults, pinnedDockWidgetsKey);
+    savePinnedDockWidgets(pinnedWidgets.get(), defaults);
 }
 
 EdgeAppDockManager::~EdgeAppDockManager() = default;
@@ -157,6 +162,12 @@ void EdgeAppDockManager::setWidgets(std::vector<EdgeDockWidget> list) {
     widgets = std::move(list);
     pinnedWidgets = std::move(pins);
     widgetArrangement = std::move(arrangement);
+    // Lists that could not be read at start go aside before the first write over them.
+    if (std::exchange(m_unreadableWidgetLists, false)) keepUnreadableValueAside(m_defaults, dockWidgetsKey);
+    if (std::exchange(m_unreadableArrangement, false)) keepUnreadableValueAside(m_defaults, dockWidgetArrangementKey);
+    saveDockWidgets(widgets.get(), m_defaults);
+    saveDockWidgetArrangement(widgetArrangement.get(), m_defaults);
+    savePinnedDockWidgets(pinnedWidgets.get(), m_defaults);
     for (auto& [edge, controller] : m_controllers)
         controller->applyWidgets(widgets.get(), pinnedWidgets.get(), widgetArrangement.get());
 }
@@ -170,6 +181,7 @@ void EdgeAppDockManager::setWidgetPinned(EdgeDockWidget widget, bool pinned) {
     else pins.erase(widget);
     if (pins == pinnedWidgets.get()) return;
     pinnedWidgets = std::move(pins);
+    savePinnedDockWidgets(pinnedWidgets.get(), m_defaults);
     for (auto& [edge, controller] : m_controllers)
         controller->applyWidgets(widgets.get(), pinnedWidgets.get(), widgetArrangement.get());
 }

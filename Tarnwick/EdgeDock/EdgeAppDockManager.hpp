@@ -102,6 +102,8 @@ private:
     std::optional<WorkItem> m_scalePreviewTask;
     std::optional<WorkItem> m_accessoryTask;
     bool m_started { false };
+    bool m_unreadableWidgetLists { false };
+    bool m_unreadableArrangement { false };
     std::shared_ptr<EdgeAppDockManager*> m_self { std::make_shared<EdgeAppDockManager*>(this) };
 };
 

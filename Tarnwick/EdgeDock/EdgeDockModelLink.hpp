@@ -1,10 +1,15 @@
 #pragma once
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Foundation/Cancellable.hpp"
+#include "Foundation/Published.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockQuickActions.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidget.hpp"
+#include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick {
 
@@ -27,6 +32,26 @@ public:
     [[nodiscard]] virtual Cancellable observePresenceSources(std::function<void()> changed) = 0;
     // How much one widget has to show now.
     virtual EdgeDockWidgetPresence presence(EdgeDockWidget widget, const std::vector<EdgeDockBatteryEntry>& batteries) const = 0;
+
+    // What the dock's views show of the view model; a link without a view model shows an empty dock.
+    virtual std::vector<Tile> appsDockTiles() const { return {}; }
+    virtual int pinnedAppCount() const { return 0; }
+    virtual bool isAppRunning(const std::string& bundleID) const { (void)bundleID; return false; }
+    virtual bool isPracticing() const { return false; }
+    virtual bool isMuted() const { return false; }
+    virtual double islandBackgroundOpacity() const { return 1; }
+    // Light or dark as the user chose; none: the system's.
+    virtual std::optional<bool> prefersDark() const { return std::nullopt; }
+    // A tile menu's state and actions: quit, the pin, the Xcode build actions and the upload by key.
+    virtual EdgeDockQuickActionContext quickActionContext(const std::string& bundleID) const { (void)bundleID; return {}; }
+    virtual void runQuickAction(const std::string& key, const std::string& bundleID) { (void)key; (void)bundleID; }
+    virtual EdgeAppDockXcodeContext xcodeContext() const { return {}; }
+    virtual void refreshXcodeContext() {}
+    virtual void chooseXcodeWorkspace(const std::optional<std::string>& name) { (void)name; }
+    virtual void selectXcodeScheme(const std::string& scheme) { (void)scheme; }
+    virtual void selectXcodeRunDestination(const std::string& destination) { (void)destination; }
+    // What announces a change of what the views show.
+    virtual const ObservableObject* viewsSource() const { return nullptr; }
 };
 
 }

@@ -26,6 +26,17 @@ struct EdgeDockQuickActionContext {
     std::set<std::string> enabledXcodeActions;
 };
 
+// What the Xcode rows of a tile menu choose among.
+struct EdgeAppDockXcodeContext {
+    std::vector<std::string> workspaces;
+    std::optional<std::string> selectedWorkspace;
+    std::vector<std::string> schemes;
+    std::optional<std::string> activeScheme;
+    std::vector<std::string> runDestinations;
+    std::optional<std::string> selectedRunDestination;
+    bool hasChoices() const { return workspaces.size() > 1 || !schemes.empty() || !runDestinations.empty(); }
+};
+
 inline constexpr const char* edgeDockLauncherBundleID = "com.apple.apps.launcher";
 inline constexpr const char* edgeDockXcodeBundleID = "com.apple.dt.Xcode";
 

@@ -1,5 +1,7 @@
 #include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
 
+#include <algorithm>
+
 #include "Tarnwick/Clipboard/ClipboardHistoryService.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockBatteryEntry.hpp"
 #include "Tarnwick/Glances/CalendarGlanceService.hpp"
@@ -44,6 +46,50 @@ public:
     EdgeDockWidgetPresence presence(EdgeDockWidget, const std::vector<EdgeDockBatteryEntry>&) const override {
         return EdgeDockWidgetPresence::steady;
     }
+
+    std::vector<Tile> appsDockTiles() const override { return m_model.appsDockTiles(); }
+    int pinnedAppCount() const override { return int(m_model.pinnedAppTiles->size()); }
+    bool isAppRunning(const std::string& bundleID) const override { return m_model.isRunning(bundleID); }
+    bool isPracticing() const override { return m_model.isPracticing(); }
+    bool isMuted() const override { return m_model.isMuted.get(); }
+    double islandBackgroundOpacity() const override { return m_model.islandBackgroundOpacity(); }
+    std::optional<bool> prefersDark() const override {
+        switch (m_model.appearancePreference.get()) {
+        case IslandViewModel::AppearancePreference::light: return false;
+        case IslandViewModel::AppearancePreference::dark: return true;
+        case IslandViewModel::AppearancePreference::system: break;
+        }
+        return std::nullopt;
+    }
+    const ObservableObject* viewsSource() const override { return &m_model; }
+
+    EdgeDockQuickActionContext quickActionContext(const std::string& bundleID) const override {
+        EdgeDockQuickActionContext context;
+        context.isRunning = m_model.isRunning(bundleID);
+        const auto& pinned = m_model.pinnedAppBundleIDs.get();
+        context.isPinned = std::find(pinned.begin(), pinned.end(), bundleID) != pinned.end();
+        context.practiceIsRunning = m_model.isPracticing();
+        static constexpr const char* names[] = { "open", "quit", "run", "build", "test", "stop", "upload" };
+        for (const auto action : m_model.enabledXcodeMenuActions.get()) context.enabledXcodeActions.insert(names[int(action)]);
+        return context;
+    }
+    void runQuickAction(const std::string& key, const std::string& bundleID) override {
+        using Action = IslandViewModel::XcodeSchemeAction;
+        if (key == "quit") m_model.quitApp(bundleID);
+        else if (key == "pinApp") m_model.setAppPinned(bundleID, !quickActionContext(bundleID).isPinned);
+        else if (key == "run") m_model.triggerXcodeAction(Action::run);
+        else if (key == "build") m_model.triggerXcodeAction(Action::build);
+        else if (key == "test") m_model.triggerXcodeAction(Action::test);
+        else if (key == "stop") m_model.triggerXcodeAction(Action::stop);
+    }
+    EdgeAppDockXcodeContext xcodeContext() const override {
+        return { m_model.xcodeWorkspaces.get(), m_model.selectedXcodeWorkspace.get(), m_model.xcodeSchemes.get(),
+                 m_model.activeXcodeScheme.get(), m_model.xcodeRunDestinations.get(), m_model.selectedXcodeRunDestination.get() };
+    }
+    void refreshXcodeContext() override { m_model.refreshXcodeContext(); }
+    void chooseXcodeWorkspace(const std::optional<std::string>& name) override { m_model.selectedXcodeWorkspace = name; }
+    void selectXcodeScheme(const std::string& scheme) override { m_model.selectXcodeScheme(scheme); }
+    void selectXcodeRunDestination(const std::string& destination) override { m_model.selectXcodeRunDestination(destination); }
 
 private:
     IslandViewModel& m_model;

@@ -1,7 +1,10 @@
 #pragma once
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -9,6 +12,15 @@ namespace tarnwick {
 
 // The widgets an edge dock can show, in declaration order.
 enum class EdgeDockWidget { nowPlaying, nextEvent, clipboard, systemActivity, downloads, deviceBatteries, weather, home, timer };
+
+// The stored name of a kind ("nowPlaying", ...), its display title and its symbol name.
+std::string_view rawValue(EdgeDockWidget widget);
+std::string_view dockWidgetTitle(EdgeDockWidget widget);
+std::string_view dockWidgetSymbol(EdgeDockWidget widget);
+// The kind whose stored name is exactly `raw`.
+std::optional<EdgeDockWidget> dockWidgetFromRaw(std::string_view raw);
+// Every kind, in declaration order.
+std::vector<EdgeDockWidget> allDockWidgets();
 
 // How much a widget has to show: nothing, a steady value, or something that changes while one looks.
 enum class EdgeDockWidgetPresence { idle = 0, steady = 1, live = 2 };
@@ -26,6 +38,21 @@ inline std::vector<EdgeDockWidget> offeredDockWidgets() {
              EdgeDockWidget::systemActivity, EdgeDockWidget::downloads, EdgeDockWidget::deviceBatteries,
              EdgeDockWidget::weather, EdgeDockWidget::timer };
 }
+
+inline bool isOfferedDockWidget(EdgeDockWidget widget) { return widget != EdgeDockWidget::home; }
+
+// The stored names mapped to kinds in order, unknown names and repeats skipped.
+std::vector<EdgeDockWidget> decodeDockWidgets(const std::optional<std::vector<std::string>>& names);
+
+// The full list with the subset's members taking their places in the subset's order; a subset with a
+// repeat or a widget that is not listed leaves the list as it was.
+std::vector<EdgeDockWidget> reconcileDockWidgetOrder(const std::vector<EdgeDockWidget>& subset,
+                                                     const std::vector<EdgeDockWidget>& list);
+
+// The stored list's entries of kinds the dock does not offer, put back into the new list after their
+// nearest stored predecessor that the new list holds (at the front without one).
+std::vector<EdgeDockWidget> restoreUnofferedDockWidgets(const std::vector<EdgeDockWidget>& stored,
+                                                        std::vector<EdgeDockWidget> list);
 
 // The user's order of every offered kind, with the listed kinds in the list's own order.
 inline std::vector<EdgeDockWidget> mergeDockWidgetArrangement(const std::vector<EdgeDockWidget>& widgets,

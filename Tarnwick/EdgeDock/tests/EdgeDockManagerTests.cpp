@@ -127,7 +127,7 @@ TEST(EdgeDockManager, MergesTheDocksDemandsAndSwitchesTheWatcherAndBatteriesWith
     manager.updateServiceDemand({ Widget::weather, Widget::deviceBatteries }, false, R);
     const std::set expected { Widget::nowPlaying, Widget::downloads, Widget::weather, Widget::deviceBatteries };
     EXPECT_EQ(f.model->demand, (EdgeDockServiceDemand { expected, true }));
-    EXPECT_TRUE(manager.downloads.isActive.get());
+    EXPECT_TRUE(manager.downloads.isActive());
     EXPECT_TRUE(manager.accessoryBatteriesActive());
 
     // The same merge again asks the view model for nothing.
@@ -138,13 +138,13 @@ TEST(EdgeDockManager, MergesTheDocksDemandsAndSwitchesTheWatcherAndBatteriesWith
     // Visible only while a revealed dock shows a widget.
     manager.updateServiceDemand({}, true, L);
     EXPECT_FALSE(f.model->demand.isVisible);
-    EXPECT_FALSE(manager.downloads.isActive.get());
+    EXPECT_FALSE(manager.downloads.isActive());
     EXPECT_FALSE(manager.accessoryBatteriesActive());
 
     f.model->dormant = true;
     manager.updateServiceDemand({ Widget::downloads }, true, L);
     EXPECT_TRUE(f.model->demand.isVisible);
-    EXPECT_FALSE(manager.downloads.isActive.get());
+    EXPECT_FALSE(manager.downloads.isActive());
 }
 
 AccessoryConnectionService::LiveAccessory accessory(std::string address, std::string name, AccessoryBattery battery) {

@@ -16,7 +16,7 @@ constexpr auto R = AppDockEdge::right;
 constexpr auto B = AppDockEdge::bottom;
 
 // A view model that records the demand it is handed and counts the presence it is asked for.
-class RecordingDockModel final : public EdgeDockModelLink {
+class RecordingDockModel : public EdgeDockModelLink {
 public:
     EdgeDockServiceDemand demand;
     int resyncs { 0 };

@@ -1,0 +1,213 @@
+#include "Tarnwick/EdgeDock/EdgeAppDockHost.hpp"
+
+#include <algorithm>
+
+#include "Platform/Panels.hpp"
+#include "Tarnwick/Apps/RecentAppsDock.hpp"
+#include "Tarnwick/Apps/RecentAppsDockContainer.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockController.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockResizeHandles.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockModeStrip.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockModelLink.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "UI/Controls.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+RecentAppsDockOrientation dockOrientation(AppDockEdge edge) {
+    switch (edge) {
+    case AppDockEdge::left: return RecentAppsDockOrientation::left;
+    case AppDockEdge::right: return RecentAppsDockOrientation::right;
+    case AppDockEdge::bottom: break;
+    }
+    return RecentAppsDockOrientation::horizontal;
+}
+
+// A square tile of the editing row, and of an empty widgets dock.
+// 44 points along the dock, as the editing length counts it.
+ui::View dockEditTile(const char* symbol, const char* label, bool prominent, bool isVertical, double f, std::function<void()> action) {
+    const auto face = ui::View(ui::VStack(4 * f, { ui::View(ui::Image::system(symbol)).font(ui::Font::system(14 * f, ui::Weight::semibold)),
+                                                  ui::View(ui::Text(label)).font(ui::Font::system(9 * f, ui::Weight::medium)).lineLimit(1) }))
+                          .foregroundStyle(prominent ? ui::ShapeStyle(ui::Color(1, 1, 1)) : ui::ShapeStyle(ui::primary.opacity(0.85)))
+                          .frame(isVertical ? ui::size(72 * f, 44 * f) : ui::size(44 * f, 72 * f))
+                          .background(ui::RoundedRectangle(14 * f, ui::CornerStyle::continuous)
+                                          .fill(prominent ? ui::ShapeStyle(ui::Color(0.04, 0.52, 1.0)) : ui::ShapeStyle(ui::primary.opacity(0.1))));
+    return ui::View(ui::Button(face, std::move(action))).environment<ui::ButtonStyleKey>(ui::buttonStyle::plain()).accessibilityLabel(label);
+}
+
+// A widget's face in the rail: its symbol and title on a tile of the rail's cell length.
+ui::View dockWidgetFace(EdgeDockWidget widget, bool isVertical, bool collapsed, double f) {
+    const double along = collapsed ? 44 : isVertical ? 64 : 148;
+    const auto symbol = ui::View(ui::Image::system(std::string(dockWidgetSymbol(widget)))).font(ui::Font::system(16 * f, ui::Weight::semibold));
+    ui::View content = symbol;
+    if (!collapsed)
+        content = ui::View(ui::VStack(6 * f, { symbol, ui::View(ui::Text(std::string(dockWidgetTitle(widget))))
+                                                          .font(ui::Font::system(10 * f, ui::Weight::medium))
+                                                          .lineLimit(isVertical ? 2 : 1)
+                                                          .multilineTextAlignment(ui::TextAlignment::center) }));
+    return content.foregroundStyle(ui::primary.opacity(0.9))
+        .padding(4 * f)
+        .frame(isVertical ? ui::size(80 * f, along * f) : ui::size(along * f, 80 * f))
+        .background(ui::RoundedRectangle(18 * f, ui::CornerStyle::continuous).fill(ui::primary.opacity(0.08)))
+        .accessibilityElement()
+        .accessibilityLabel(std::string(dockWidgetTitle(widget)));
+}
+
+}
+
+ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
+    EdgeAppDockController& c = *controller;
+    const double s = c.scale.get();
+    const double f = env.get<IslandLayoutScaleKey>().factor;
+    const bool vertical = c.edge != AppDockEdge::bottom;
+    const bool revealed = c.isRevealed.get();
+    const auto orientation = dockOrientation(c.edge);
+    const auto layout = c.widgetModeLayout();
+    const auto& link = c.model();
+    const auto box = [&](ui::View content, double along) {
+        return content.frame(vertical ? ui::size(96 * f, along * f) : ui::size(along * f, 96 * f));
+    };
+
+    // The apps keep their apps-view length in the widget view too, where the strip shows them at none.
+    const double appsLength = layout.showsApps ? c.currentAppsLength() : 0;
+    RecentAppsDock apps { .activityState = &c.activityState };
+    if (link) {
+        apps.tiles = link->appsDockTiles();
+        apps.fixedCount = link->isPracticing() ? 1 : 1 + link->pinnedAppCount();
+        apps.isMuted = link->isMuted();
+        apps.status = [link](const Tile& tile) {
+            return tile.action.kind == TileAction::Kind::openApp && link->isAppRunning(tile.action.payload) ? TileStatus::active()
+                                                                                                            : TileStatus::idle();
+        };
+    }
+    apps.orientation = orientation;
+    apps.length = appsLength;
+    apps.isVisible = revealed && !c.isShowingAllWidgets.get();
+    apps.isInteractionDisabled = c.isResizing.get() || c.isReorderingWidgets.get() || c.isEditingWidgets.get();
+    apps.onOpenApp = [controller = controller](const Tile& tile) { controller->openApp(tile); };
+    apps.onShowActions = [controller = controller](const Tile& tile) { return controller->requestTileMenu(tile); };
+    apps.artworkScale = 1.12;
+    apps.spacingReduction = 0.25;
+    apps.launcherDividerPadding = 3;
+    apps.edgeFadeWidth = 24;
+    apps.horizontalInset = 14;
+
+    ui::View widgets;
+    const auto visible = c.visibleWidgets();
+    const bool emptyWidgetsDock = !c.isPracticeSampling && c.contents.get() == EdgeDockContents::widgets && c.widgets->empty()
+        && !c.isEditingWidgets.get();
+    if (emptyWidgetsDock) {
+        widgets = box(dockEditTile("plus", "Add a widget", false, vertical, f, [controller = controller] { controller->showAddWidgetMenu(); }),
+                      layout.widgetRailLength());
+    } else {
+        ui::Views cells;
+        for (const auto widget : visible) {
+            const bool collapsed = c.widgetPresentation->collapsed.contains(widget);
+            ui::View cell = dockWidgetFace(widget, vertical, collapsed, f)
+                                .onSecondaryClick([controller = controller, widget](Point) { controller->showWidgetMenu(widget); });
+            if (c.isEditingWidgets.get())
+                cell = cell.overlay(ui::View(ui::Button(ui::View(ui::Image::system("minus.circle.fill")).font(ui::Font::system(14 * f)),
+                                                        [manager = c.owner(), widget] { manager->setWidget(widget, false); }))
+                                        .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
+                                        .help("Remove " + std::string(dockWidgetTitle(widget)))
+                                        .offset(-8 * s, -8 * s),
+                                    ui::Alignment::topLeading);
+            cells.push_back(cell.id(std::string(rawValue(widget))));
+        }
+        const ui::View rail = vertical ? ui::View(ui::VStack(8 * f, std::move(cells))) : ui::View(ui::HStack(8 * f, std::move(cells)));
+        widgets = box(rail, layout.widgetRailLength()).clipped();
+    }
+
+    ui::View divider = ui::View(EdgeAppDockSplitDivider {
+                                    .isVertical = vertical,
+                                    .appLength = appsLength,
+                                    .isDragging = c.splitSession->has_value(),
+                                    .actions = { .onBegin = [controller = controller](Point p) { return controller->beginSplit(p); },
+                                                 .onDrag = [controller = controller](Point p) { controller->dragSplit(p); },
+                                                 .onEnd = [controller = controller] { controller->endResize(); },
+                                                 .onAdjust = [controller = controller](double step) { controller->adjustAppsLength(step); } },
+                                    .pointer = pointer })
+                           .allowsHitTesting(revealed);
+
+    ui::Views editingTiles;
+    if (!c.addableWidgets().empty())
+        editingTiles.push_back(dockEditTile("plus", "Add a widget", false, vertical, f, [controller = controller] { controller->showAddWidgetMenu(); }));
+    editingTiles.push_back(dockEditTile("checkmark", "Done", true, vertical, f, [controller = controller] { controller->endWidgetEditing(); }));
+    const ui::View editingStack = vertical ? ui::View(ui::VStack(8 * f, std::move(editingTiles))) : ui::View(ui::HStack(8 * f, std::move(editingTiles)));
+    const ui::View editing = editingStack.frame(vertical ? ui::width(96 * f) : ui::height(96 * f)).allowsHitTesting(revealed);
+
+    bool hiddenActivity = false;
+    for (const auto widget : c.widgets.get()) {
+        if (c.pinnedWidgets->contains(widget)) continue;
+        const auto it = c.widgetPresentation->presence.find(widget);
+        hiddenActivity = hiddenActivity || (it != c.widgetPresentation->presence.end() && it->second == EdgeDockWidgetPresence::live);
+    }
+    const ui::View control = ui::View(EdgeDockModeControl { .isExpanded = c.isShowingAllWidgets.get(),
+                                                            .isVertical = vertical,
+                                                            .hasHiddenActivity = hiddenActivity,
+                                                            .action = [controller = controller] { controller->toggleWidgetView(); } })
+                                 .disabled(!revealed || c.isResizing.get() || c.isReorderingWidgets.get());
+
+    const ui::View strip = ui::View(EdgeDockModeStrip { .layout = layout,
+                                                        .isVertical = vertical,
+                                                        .apps = ui::View(apps),
+                                                        .widgets = widgets,
+                                                        .divider = divider,
+                                                        .editing = editing,
+                                                        .control = control })
+                               .onExitCommand([controller = controller] { controller->handleBackCommand(); });
+
+    ui::View surface = ui::View(RecentAppsDockContainer { .activityState = &c.activityState,
+                                                          .size = { c.dockLength.get(), 96 },
+                                                          .backgroundProgress = link ? link->islandBackgroundOpacity() : 1,
+                                                          .orientation = orientation,
+                                                          .keepsExpanded = true,
+                                                          .animatesSizeChanges = revealed && !c.isResizing.get(),
+                                                          .content = strip });
+    const bool showsHandles = (c.isPracticeSampling || c.contents.get() != EdgeDockContents::widgets) && !c.isShowingAllWidgets.get();
+    if (showsHandles)
+        surface = surface.overlay(
+            ui::View(EdgeAppDockResizeHandles { .isVertical = vertical,
+                                                .length = c.dockLength.get(),
+                                                .onBegin = [controller = controller](EdgeAppDockResizeEnd end, Point p) {
+                                                    return controller->beginResize(end, p);
+                                                },
+                                                .onDrag = [controller = controller](Point p) { controller->dragResize(p); },
+                                                .onEnd = [controller = controller] { controller->endResize(); },
+                                                .onAdjust = [controller = controller](double step) { controller->adjustDockLength(step); },
+                                                .pointer = pointer })
+                .allowsHitTesting(revealed));
+    const bool yields = c.yieldsToWindowShelf.get();
+    const ui::UnitPoint towardsEdge = c.edge == AppDockEdge::left ? ui::UnitPoint { 0, 0.5 }
+        : c.edge == AppDockEdge::right                           ? ui::UnitPoint { 1, 0.5 }
+                                                                 : ui::UnitPoint { 0.5, 1 };
+    surface = surface.opacity(yields ? 0 : 1).scaleEffect(yields ? 0.96 : 1, towardsEdge).allowsHitTesting(!yields).accessibilityHidden(yields);
+    if (link)
+        if (const auto dark = link->prefersDark()) surface = surface.colorScheme(*dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+    return surface;
+}
+
+ui::View EdgeAppDockHost::body(const ui::Environment& env) const {
+    EdgeAppDockController& c = *controller;
+    const auto& panel = c.panel();
+    const auto surface = c.dockSurfaceFrame();
+    ui::View view;
+    if (c.isRevealed.get() && panel && surface) {
+        const Rect p = panel->frame();
+        const auto screen = c.dockScreen();
+        const IslandLayoutScale scale { c.scale.get(), screen ? screen->backingScaleFactor : 2 };
+        ui::Environment inner = env;
+        inner.set<IslandLayoutScaleKey>(scale);
+        view = dock(inner).environment<IslandLayoutScaleKey>(scale).position(surface->midX() - p.minX(), p.maxY() - surface->midY());
+    }
+    view = view.observe(c);
+    if (c.owner()) view = view.observe(c.owner()->downloads);
+    if (c.model())
+        if (const auto* source = c.model()->viewsSource()) view = view.observe(*source);
+    return view;
+}
+
+}
