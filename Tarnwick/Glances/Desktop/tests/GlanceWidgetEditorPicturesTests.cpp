@@ -52,6 +52,8 @@ TEST(GlanceWidgetEditorPictures, InspectorChipsAddPickerAndPaneAtBothFactors) {
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     for (const double f : { 1.0, 1.25 }) {
+        // Each model reads the list chosen in the last round otherwise.
+        UserDefaults::standard().removeObject(RemindersGlanceService::listKey);
         const ui::Environment env = ui::Environment {}.with<IslandLayoutScaleKey>({ f, 2 }).with<ui::ColorSchemeKey>(ui::ColorScheme::dark);
         const auto plate = [&](ui::View v, double width) {
             return v.frame(ui::width(width * f)).padding(ui::Edge::all, 12 * f).background(ui::Color(0.07, 0.07, 0.08));
@@ -96,10 +98,13 @@ TEST(GlanceWidgetEditorPictures, InspectorChipsAddPickerAndPaneAtBothFactors) {
         sheet.cell(popover(GlanceWidgetAddPicker { .model = partly.model, .presentation = partly.presentation, .page = 2, .onAdd = [] {} }), env, 6);
         sheet.cell(popover(GlanceWidgetAddPicker { .model = full.model, .presentation = full.presentation, .page = 2, .onAdd = [] {} }), env, 6);
 
-        // The pane while editing, at the height the home sections give it: the ledger plus 4 plus 70.
+        // The pane while editing, at the height the home sections give it (the ledger plus 4 plus 70), with room
+        // around it for the ledger's overhang in the dark island.
         EditorPictureCell pane({ { { GlanceModule::clock, 1 }, { GlanceModule::weather, 2 } }, { { GlanceModule::timer, 1 } } }, GlanceModule::weather);
-        sheet.cell(plate(ui::View(HomeWidgetPaneView { pane.model, pane.presentation, 2 }).frame(ui::height((150 + 16 + 4 + 70) * f), ui::Alignment::top),
-                         660),
+        sheet.cell(ui::View(HomeWidgetPaneView { pane.model, pane.presentation, 2 })
+                       .frame(ui::width(660 * f).height((150 + 16 + 4 + 70) * f), ui::Alignment::top)
+                       .padding(ui::Edge::all, 36 * f)
+                       .background(ui::Color(0.07, 0.07, 0.08)),
                    env, 7);
         loop.runUntilIdle();
         loop.advance(2);
