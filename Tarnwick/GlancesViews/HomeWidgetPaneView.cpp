@@ -7,7 +7,6 @@
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
-#include "Tarnwick/SystemServicesViews/WeatherAtmosphereView.hpp"
 
 namespace tarnwick {
 
@@ -22,6 +21,13 @@ bool HomeWidgetPaneView::isEditingHere() const { return isShownPage() && present
 void HomeWidgetPaneView::beginEditing() const {
     if (!isShownPage()) return;
     ui::withAnimation(paneEditingAnimation(), [&] { presentation->isEditingGlanceLayout = true; });
+}
+
+WeatherAtmosphereView HomeWidgetPaneView::backdrop() const {
+    const auto reading = model->weather->reading.get();
+    return { .weatherCode = reading ? std::optional(reading->weatherCode) : std::nullopt,
+             .isDay = reading ? reading->isDay : true,
+             .isActive = isShownPage() && presentation->isExpanded() };
 }
 
 ui::View HomeWidgetPaneView::reportLedgerFrame() const {
@@ -52,8 +58,6 @@ ui::View HomeWidgetPaneView::content(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const bool editingHere = isEditingHere();
     const bool stacked = model->widgetsStacked(page);
-    const bool backdropActive = isShownPage() && presentation->isExpanded();
-    const auto reading = model->weather->reading.get();
 
     const HomeWidgetPaneView self = *this;
     GlanceLedgerView ledger;
@@ -76,11 +80,8 @@ ui::View HomeWidgetPaneView::content(const ui::Environment& env) const {
                              .padding(ui::Edge::top, inspectorTopPadding(stacked) * f)
                              .padding(ui::Edge::horizontal, 6 * f)
                              .transition(ui::AnyTransition::opacity().combined(ui::AnyTransition::move(ui::Edge::bottom))));
-    const ui::View backdrop = WeatherAtmosphereView { .weatherCode = reading ? std::optional(reading->weatherCode) : std::nullopt,
-                                                      .isDay = reading ? reading->isDay : true,
-                                                      .isActive = backdropActive };
     return ui::ZStack(ui::Alignment::top,
-                      { backdrop, ui::View(ui::VStack(ui::HorizontalAlignment::center, 0, std::move(column))).padding(ui::Edge::vertical, 2 * f) })
+                      { ui::View(backdrop()), ui::View(ui::VStack(ui::HorizontalAlignment::center, 0, std::move(column))).padding(ui::Edge::vertical, 2 * f) })
         .frame(ui::maxWidth(ui::infinity), ui::Alignment::top)
         .animation(paneEditingAnimation(), editingHere)
         .observe(*presentation)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Foundation/Geometry.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAtmosphereView.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -26,6 +27,9 @@ struct HomeWidgetPaneView {
     bool isEditingHere() const;
     // Starts editing the widgets, only for the page shown.
     void beginEditing() const;
+    // The weather behind the pane: daylight without a code when there is no reading; moving only while the
+    // island is open on this page.
+    WeatherAtmosphereView backdrop() const;
     // A clear view behind the ledger that writes the ledger's frame (none while stacked) to the presentation.
     ui::View reportLedgerFrame() const;
 

@@ -179,6 +179,23 @@ TEST_F(WidgetEditorFixture, TheFrameProbeWritesTheNewFrameOnALayoutChange) {
     EXPECT_NEAR(presentation->glanceCarouselFrame->width(), atRest + 24, 0.01) << "the ledger widens by 12 on each side";
 }
 
+TEST_F(WidgetEditorFixture, TheBackdropTakesTheReadingAndMovesOnlyWhileOpenOnThisPage) {
+    auto backdrop = [&](std::int64_t page) { return pane(page).backdrop(); };
+    EXPECT_FALSE(backdrop(2).weatherCode) << "no reading: no code";
+    EXPECT_TRUE(backdrop(2).isDay) << "no reading: daylight";
+    EXPECT_FALSE(backdrop(2).isActive) << "the island is not open";
+    presentation->togglePin();
+    ASSERT_TRUE(presentation->isExpanded());
+    EXPECT_TRUE(backdrop(2).isActive);
+    EXPECT_FALSE(backdrop(1).isActive) << "another page's pane";
+    WeatherGlanceService::Reading rain;
+    rain.weatherCode = 61;
+    rain.isDay = false;
+    model->weather->reading = rain;
+    EXPECT_EQ(backdrop(2).weatherCode, std::optional<std::int64_t>(61));
+    EXPECT_FALSE(backdrop(2).isDay);
+}
+
 // ---- The inspector ----
 
 std::vector<std::string> sizeLabels(const ui::AccessibilityNode& node) {
