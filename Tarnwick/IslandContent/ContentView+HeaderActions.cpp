@@ -3,7 +3,7 @@
 #include "Foundation/Task.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsService.hpp"
-#include "Tarnwick/Glances/GlanceWidgetAddPicker.hpp"
+#include "Tarnwick/GlancesViews/GlanceWidgetAddPicker.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/CrownEarDrag.hpp"
 #include "Tarnwick/IslandContent/CrownReadoutLayout.hpp"

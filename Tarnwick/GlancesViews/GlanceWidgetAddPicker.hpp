@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Tarnwick/Glances/GlanceLayout.hpp"
 #include "UI/State.hpp"
@@ -22,10 +23,14 @@ struct GlanceWidgetAddPicker {
     std::function<void()> onAdd;
     ui::State<std::optional<GlanceModule>> hoveredModule { std::nullopt };
 
-    std::vector<GlanceModule> addableModules() const;
+    // The addable kinds the page holds none of, in declaration order.
+    std::vector<GlanceModule> availableModules() const;
     void add(GlanceModule module) const;
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
+
+    ui::View tile(GlanceModule module, double factor, double displayScale) const;
+    ui::View emptyState(double factor, double displayScale) const;
 };
 
 }
