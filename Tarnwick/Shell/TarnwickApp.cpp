@@ -12,6 +12,7 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+#include "Tarnwick/Communication/NotificationHistoryStore.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
@@ -96,6 +97,9 @@ void TarnwickApp::launchServices() {
                 EdgeAppDockManager::shared().startEdgeDocks(makeEdgeDockViewModelLink(controller.model()));
             };
         if (!hooks().stopKeyTap) hooks().stopKeyTap = [] { SystemHUDSuppressor::shared().applicationWillTerminate(); };
+        // A history write still waiting out its delay reaches the disk before the process ends.
+        if (!hooks().flushNotificationHistory)
+            hooks().flushNotificationHistory = [] { NotificationHistoryStore::shared().flush(); };
         auto& workspace = *platform::Services::current().workspace;
         const auto policy = controller.model().showsDockIcon.get() ? platform::ActivationPolicy::regular
                                                                    : platform::ActivationPolicy::accessory;
