@@ -61,4 +61,16 @@ std::optional<Bitmap> ImageCodec::thumbnail(const Bytes& data, int maxPixelSize,
                         std::max(1, int(std::lround(image->height() * scale))));
 }
 
+std::optional<Bytes> ImageCodec::encodeJpeg(const Bitmap&, double) const { return std::nullopt; }
+
+std::optional<bool> ImageCodec::hasAlphaChannel(const Bytes& data) const {
+    const auto image = decode(data);
+    if (!image || image->isNull()) return std::nullopt;
+    const std::uint8_t* px = image->pixels();
+    const std::size_t count = std::size_t(image->width()) * image->height();
+    for (std::size_t i = 0; i < count; ++i)
+        if (px[i * 4 + 3] != 255) return true;
+    return false;
+}
+
 }

@@ -43,6 +43,14 @@ public:
     // The picture as PNG bytes, 8 bits a component, with no extra properties; none when it cannot be encoded.
     virtual std::optional<Bytes> encodePng(const Bitmap& image) const = 0;
 
+    // The picture as JPEG bytes at `quality` (0 to 1), its alpha dropped; none when it cannot be encoded
+    // (by default: never).
+    virtual std::optional<Bytes> encodeJpeg(const Bitmap& image, double quality) const;
+
+    // Whether the first picture the bytes hold carries alpha, as its format records it; none when they hold
+    // no image. By default: decode, then look for a pixel that is not opaque.
+    virtual std::optional<bool> hasAlphaChannel(const Bytes& data) const;
+
     // A document of one page whose media box is `mediaBox` points; `draw` paints it on a canvas in points,
     // origin top left, y down. None when the platform cannot make the document.
     virtual std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const = 0;

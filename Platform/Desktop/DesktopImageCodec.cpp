@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPixelFormat>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,34 @@ std::optional<Bytes> DesktopImageCodec::encodePng(const Bitmap& image) const {
     if (!writer.write(source)) return std::nullopt;
     const QByteArray& bytes = buffer.data();
     return Bytes(bytes.begin(), bytes.end());
+}
+
+std::optional<Bytes> DesktopImageCodec::encodeJpeg(const Bitmap& image, double quality) const {
+    if (image.isNull()) return std::nullopt;
+    const QtPass pass;
+    if (!pass) return std::nullopt;
+    const QImage source(image.pixels(), image.width(), image.height(), qsizetype(image.width()) * 4, QImage::Format_RGBA8888);
+    QBuffer buffer;
+    if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
+    if (!writer.write(source.convertToFormat(QImage::Format_RGB888))) return std::nullopt;
+    const QByteArray& bytes = buffer.data();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+std::optional<bool> DesktopImageCodec::hasAlphaChannel(const Bytes& data) const {
+    if (data.empty()) return std::nullopt;
+    const QtPass pass;
+    if (!pass) return std::nullopt;
+    Reading r(data);
+    if (!r.reader.canRead()) return std::nullopt;
+    const QImage::Format format = r.reader.imageFormat();
+    if (format != QImage::Format_Invalid)
+        return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    QImage image;
+    if (!r.reader.read(&image) || image.isNull()) return std::nullopt;
+    return image.hasAlphaChannel();
 }
 
 std::optional<Bytes> DesktopImageCodec::drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const {

@@ -17,6 +17,9 @@ public:
     std::optional<PixelSize> pixelSize(const Bytes& data) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
     std::optional<Bytes> encodePng(const Bitmap& image) const override;
+    std::optional<Bytes> encodeJpeg(const Bitmap& image, double quality) const override;
+    // From the reader's pixel format, nothing decoded where the format says it.
+    std::optional<bool> hasAlphaChannel(const Bytes& data) const override;
     std::optional<Bytes> drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const override;
 };
 

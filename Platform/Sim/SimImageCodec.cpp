@@ -13,6 +13,8 @@ namespace {
 constexpr std::string_view plainMagic = "SIMIMAGE";
 constexpr std::string_view plainDocumentMagic = "SIMPDF";
 constexpr std::size_t plainHeader = plainMagic.size() + 8;
+constexpr std::string_view plainOpaqueMagic = "SIMJPEG";
+constexpr std::size_t plainOpaqueHeader = plainOpaqueMagic.size() + 8;
 
 void putUInt32(Bytes& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -30,6 +32,18 @@ std::optional<Bitmap> SimImageCodec::decode(const Bytes& data) const {
     {
         std::lock_guard lock(m_mutex);
         if (auto it = m_registered.find(data); it != m_registered.end()) return it->second;
+    }
+    if (data.size() >= plainOpaqueHeader && std::equal(plainOpaqueMagic.begin(), plainOpaqueMagic.end(), data.begin())) {
+        const std::uint64_t width = readUInt32(data, plainOpaqueMagic.size());
+        const std::uint64_t height = readUInt32(data, plainOpaqueMagic.size() + 4);
+        if (width == 0 || height == 0 || width > 1u << 30 || height > 1u << 30) return std::nullopt;
+        if (data.size() - plainOpaqueHeader != width * height * 3) return std::nullopt;
+        std::vector<std::uint8_t> rgba(width * height * 4);
+        for (std::uint64_t i = 0; i < width * height; ++i) {
+            std::copy_n(data.begin() + plainOpaqueHeader + i * 3, 3, rgba.begin() + i * 4);
+            rgba[i * 4 + 3] = 255;
+        }
+        return Bitmap(int(width), int(height), std::move(rgba));
     }
     if (data.size() < plainHeader || !std::equal(plainMagic.begin(), plainMagic.end(), data.begin())) return std::nullopt;
     const std::uint64_t width = readUInt32(data, plainMagic.size());
@@ -52,6 +66,15 @@ std::optional<Bytes> SimImageCodec::encodePng(const Bitmap& image) const {
     }
     if (m_failsDrawing || image.isNull()) return std::nullopt;
     return plainEncoding(image);
+}
+
+std::optional<Bytes> SimImageCodec::encodeJpeg(const Bitmap& image, double) const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failEncoding) return std::nullopt;
+    }
+    if (m_failsDrawing || image.isNull()) return std::nullopt;
+    return plainOpaqueEncoding(image);
 }
 
 std::optional<Bytes> SimImageCodec::drawPdfPage(Size mediaBox, const std::function<void(Canvas&)>& draw) const {
@@ -106,6 +129,15 @@ Bytes SimImageCodec::plainEncoding(const Bitmap& image) {
     putUInt32(out, std::uint32_t(image.width()));
     putUInt32(out, std::uint32_t(image.height()));
     if (!image.isNull()) out.insert(out.end(), image.pixels(), image.pixels() + std::size_t(image.width()) * image.height() * 4);
+    return out;
+}
+
+Bytes SimImageCodec::plainOpaqueEncoding(const Bitmap& image) {
+    Bytes out(plainOpaqueMagic.begin(), plainOpaqueMagic.end());
+    putUInt32(out, std::uint32_t(image.width()));
+    putUInt32(out, std::uint32_t(image.height()));
+    const std::size_t count = std::size_t(image.width()) * std::max(image.height(), 0);
+    for (std::size_t i = 0; i < count && image.pixels(); ++i) out.insert(out.end(), image.pixels() + i * 4, image.pixels() + i * 4 + 3);
     return out;
 }
 

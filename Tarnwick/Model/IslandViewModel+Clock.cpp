@@ -148,7 +148,8 @@ void IslandViewModel::pruneNotificationHistory(bool force) {
 
 void IslandViewModel::saveNotificationHistory() {
     NotificationHistoryStore::shared().save(
-        { notificationHistory.get(), removedNotificationHistoryIDs, notificationHistoryClearedBefore, pendingLiveReceipts });
+        { notificationHistory.get(), removedNotificationHistoryIDs, notificationHistoryClearedBefore, pendingLiveReceipts },
+        clock.now.get());
 }
 
 void IslandViewModel::loadNotificationHistory() {
@@ -164,7 +165,7 @@ void IslandViewModel::observeWorkspaceSleep() {
     if (notificationHistorySleepObserver || !platform::Services::isInstalled()) return;
     // Nothing waiting to be written is lost while the machine sleeps.
     notificationHistorySleepObserver = platform::Services::current().workspace->willSleep.connect(
-        [] { NotificationHistoryStore::shared().flushPendingWrite(); });
+        [] { NotificationHistoryStore::shared().flush(); });
 }
 
 std::string IslandViewModel::formattedClockTime(const Published<bool>& secondsFlag) const {

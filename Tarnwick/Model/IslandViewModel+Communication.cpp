@@ -23,16 +23,24 @@ void IslandViewModel::setCommunicationActivity(std::optional<CommunicationActivi
 namespace tarnwick {
 
 void IslandViewModel::scheduleCommunicationDismiss() {
+    const auto& slot = communicationActivity.get();
+    if (!slot) return;
     cancelCommunicationDismiss();
-    // A reply being sent keeps its card.
-    if (isSendingMessageReply.get()) return;
-    communicationDismissWorkItem = MainQueue::shared().after(communicationDismissDelay, [this, alive = lifetime()] {
+    // A card with a reply in progress stays until the reply flow or the user ends it.
+    if (isMessageReplyInProgress()) return;
+    const std::string id = communicationActivityID(*slot);
+    communicationDismissWorkItem = MainQueue::shared().after(communicationDismissDelay, [alive = lifetime(), this, id] {
         if (alive.expired()) return;
-        // The work item is this block: let go of it without cancelling what runs.
-        if (communicationDismissWorkItem) communicationDismissWorkItem->detach();
-        communicationDismissWorkItem.reset();
-        dismissCommunicationActivity();
+        releaseFiredCommunicationDismiss();
+        const auto& now = communicationActivity.get();
+        if (now && communicationActivityID(*now) == id && !isMessageReplyInProgress()) dismissCommunicationActivity();
     });
+}
+
+void IslandViewModel::releaseFiredCommunicationDismiss() {
+    // The work item is the block that runs: let go of it without cancelling what runs.
+    if (communicationDismissWorkItem) communicationDismissWorkItem->detach();
+    communicationDismissWorkItem.reset();
 }
 
 void IslandViewModel::cancelCommunicationDismiss() {
@@ -46,11 +54,21 @@ bool IslandViewModel::isCommunicationDismissPending() const {
 
 void IslandViewModel::dismissCommunicationActivity() {
     cancelCommunicationDismiss();
+    const auto& slot = communicationActivity.get();
+    // Only a call card starts the camera self-view or the window mirror.
+    const bool hadCall = slot && std::holds_alternative<CallCommunicationState>(*slot);
     setCommunicationActivity(std::nullopt);
+    if (hadCall) updateCallMedia();
     if (expandedMessageContentHeight.get()) expandedMessageContentHeight = std::nullopt;
+    resetMessageReply();
+    scheduleNotificationQueueAdvance();
+}
+
+void IslandViewModel::resetMessageReply() {
     if (!messageReplyDraft.get().empty()) messageReplyDraft = std::string();
-    if (isSendingMessageReply.get()) isSendingMessageReply = false;
+    messageReplyDraftOwner.reset();
     if (messageReplyError.get()) messageReplyError = std::nullopt;
+    if (isSendingMessageReply.get()) isSendingMessageReply = false;
 }
 
 AppNotificationState IslandViewModel::notificationRecord(const MessageCommunicationState& message) {

@@ -6,10 +6,7 @@ namespace tarnwick {
 
 void IslandViewModel::sendMessageReply() {}
 
-void IslandViewModel::openCurrentNotification() {
-    if (!communicationActivity.get() || !std::holds_alternative<AppNotificationState>(*communicationActivity.get())) return;
-    dismissCommunicationActivity();
-}
+void IslandViewModel::openCurrentNotification() { openShownNotification(); }
 
 void IslandViewModel::acceptCall() {}
 void IslandViewModel::declineCall() {}

@@ -1,5 +1,6 @@
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
+#include "Tarnwick/Communication/NotificationHeaderPreviewPolicy.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 
 namespace tarnwick {
@@ -41,6 +42,10 @@ void IslandViewModel::markNotificationsSeen() {
 void IslandViewModel::clearNotificationHistory() {
     if (practiceNotifications.get()) {
         practiceNotifications = std::vector<AppNotificationState> {};
+        // A practice touches only its own samples.
+        const auto& shown = communicationActivity.get();
+        if (shown && isPracticeSample(*shown)) dismissCommunicationActivity();
+        return;
     } else {
         // What was delivered before now stays out, should its receipt arrive again.
         notificationHistoryClearedBefore = clock.now.get();

@@ -44,11 +44,6 @@ constexpr const char* islandScaleKey = "tarnwick.islandScale.v1";
 constexpr const char* appearanceKey = "tarnwick.appearance.v1";
 constexpr const char* actionIconStyleKey = "tarnwick.actionIconStyleExperiment.v1";
 constexpr const char* xcodeMenuActionsKey = "tarnwick.xcodeMenuActions.v1";
-constexpr const char* messagesIntegrationKey = "tarnwick.messagesIntegration.v1";
-constexpr const char* accessoryCardsKey = "tarnwick.accessoryCards.v1";
-constexpr const char* notificationsIntegrationKey = "tarnwick.notificationsIntegration.v1";
-constexpr const char* callsIntegrationKey = "tarnwick.callsIntegration.v1";
-constexpr const char* callVideoKey = "tarnwick.callVideo.v1";
 constexpr double surfaceSaveDelay = 0.3;
 
 UserDefaults& store() { return UserDefaults::standard(); }

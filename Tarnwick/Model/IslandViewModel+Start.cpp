@@ -197,10 +197,17 @@ void IslandViewModel::bindNowPlaying() {
     nowPlaying = media->state.get();
 }
 
-// The Messages, notification capture and call handlers join with the communication work, each at its
-// place in the start order.
-void IslandViewModel::bindMessages() {}
-void IslandViewModel::bindNotificationCenterService() {}
+void IslandViewModel::bindMessages() {
+    messages->onStatusChange = [weak = lifetime(), this](MessagesIntegrationStatus status) {
+        if (weak.lock()) handleMessagesStatus(status);
+    };
+    messages->onIncomingMessage = [weak = lifetime(), this](const MessageCommunicationState& message) {
+        if (weak.lock()) handleIncomingMessage(message);
+    };
+    applyMessagesIntegration();
+}
+
+// The call detection's handlers join with the call flow; until then it is not started.
 void IslandViewModel::bindCallService() {}
 
 void IslandViewModel::bindRecentApps() {

@@ -15,6 +15,7 @@ IslandViewModel::IslandViewModel()
     isSystemDarkMode = readSystemDarkMode();
     timerPresets = loadTimerPresets(UserDefaults::standard());
     installSettingsHandlers();
+    installCommunicationSwitchHandlers();
     installLayoutHandlers();
     installTimerHandlers();
     selectedXcodeWorkspace.onDidSet([this](const std::optional<std::string>& previous) {

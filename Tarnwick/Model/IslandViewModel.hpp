@@ -11,6 +11,7 @@
 #include "Foundation/Publisher.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Communication/CommunicationActivity.hpp"
+#include "Tarnwick/Communication/ContactNameResolver.hpp"
 #include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/Model/IslandEvent.hpp"
 #include "Tarnwick/Model/IslandViewModelAccessoryCards.hpp"
@@ -404,9 +405,13 @@ public:
     void scheduleCommunicationDismiss();
     // Holds the current communication: its pending dismissal is dropped until something re-arms it.
     void cancelCommunicationDismiss();
+    // Called first by a dismissal that fires: its handle is let go without cancelling the running block.
+    void releaseFiredCommunicationDismiss();
     bool isCommunicationDismissPending() const;
-    // Ends the current communication at once.
+    // Ends the current communication at once; the queue advances 0.22 s later.
     void dismissCommunicationActivity();
+    // The draft, its owner, the failure and the sending flag cleared.
+    void resetMessageReply();
     // The announcement has become visible: the shown notification counts as seen, then noteVisibleCommunication.
     void markVisibleCommunicationSeen();
     // The self-test hears of the visible notification and the system's own banner for it is covered.
@@ -414,6 +419,90 @@ public:
     void noteVisibleCommunication();
     // The notification record a message stands for.
     static AppNotificationState notificationRecord(const MessageCommunicationState& message);
+
+    // Notification intake (IslandViewModel+Notifications.cpp): the capture service's six callbacks and the
+    // Messages service's two, each deciding what the slot, the queue and the history do.
+    void receiveNotification(const AppNotificationState& notification);
+    void reviseNotification(const AppNotificationState& notification, bool alert);
+    void handleNotificationStatus(const NotificationIntegrationStatus& status);
+    void handleSourceDiagnostics(const NotificationSourcesDiagnostics& diagnostics);
+    void handleMessagesStatus(const MessagesIntegrationStatus& status);
+    void handleIncomingMessage(const MessageCommunicationState& message);
+    // Replaces a queued entry of the same state identifier in place; else queues, six at most.
+    static constexpr std::size_t notificationQueueLimit = 6;
+    void enqueueNotification(const AppNotificationState& notification, bool atFront);
+    void updateMessagesNotificationSuppression();
+
+    // The history's bookkeeping (IslandViewModel+NotificationHistory.cpp).
+    bool isNotificationEligibleForHistory(const AppNotificationState& notification) const;
+    void recordNotificationInHistory(const AppNotificationState& notification);
+    void applyReconciledNotification(const AppNotificationState& notification);
+    void backfillNotificationHistory(const std::vector<AppNotificationState>& batch);
+    // "bundle|row|identifier", whatever the live delivery identifier.
+    static std::string notificationRowKey(const AppNotificationState& notification);
+
+    // The card slot and its queue (IslandViewModel+CommunicationQueue.cpp).
+    static constexpr double notificationDismissDelay = 6.0;
+    static constexpr double messageDismissDelay = 10.0;
+    static constexpr double notificationQueueAdvanceDelay = 0.22;
+    static constexpr double queuedNotificationMaximumAge = 60;
+    void showNotification(const AppNotificationState& notification);
+    void showMessage(const MessageCommunicationState& message, const std::optional<std::string>& draftToRestore);
+    void showCall(const CallCommunicationState& call);
+    void scheduleNotificationQueueAdvance();
+    void showNextQueuedNotification();
+    bool isMessageReplyInProgress() const;
+    bool isMessageCardUserExpanded() const;
+    bool showsCommunicationInHeader() const;
+    std::optional<AppNotificationState> shownNotification(const AppNotificationState& matching) const;
+    void openShownNotification();
+    // Stops the call's camera self-view and window mirror once no call card shows.
+    void updateCallMedia();
+    void scheduleCallCardTimeout(const CallCommunicationState& call);
+
+    // Contact names (IslandViewModel+Contacts.cpp): lookups on the main thread, one per key at a time.
+    void resolveMessageSender(const MessageCommunicationState& message);
+    void resolveNotificationSender(const AppNotificationState& notification);
+    void applyResolvedContact(const ResolvedContact& contact, const std::string& stateID);
+    bool isNotificationStillListed(const AppNotificationState& notification) const;
+
+    // The call card's timers and media (IslandViewModel+Calls.cpp).
+    static constexpr double ringingCallTimeout = 90;
+    static constexpr double sampleCallTimeout = 20;
+    static constexpr double practiceCallTimeout = 45;
+    static constexpr double endedCallDismissDelay = 1.9;
+    void finishCallCard();
+    // The call card leaves; a message it put aside comes back while the Messages switch is on.
+    void restoreBankedMessage();
+
+    // The settings page's sample cards (IslandViewModel+CommunicationPreviews.cpp): none when the sample
+    // shows, else the sentence of the refusal.
+    enum class CommunicationPreviewKind { notification, message, phoneCall, faceTime };
+    static constexpr const char* previewRefusalCall = "Finish the current call on this computer before opening a preview.";
+    static constexpr const char* previewRefusalSending = "Wait for your message reply to finish sending before opening a preview.";
+    static constexpr const char* previewRefusalReply =
+        "Finish or clear your message reply on this computer before opening a preview.";
+    static constexpr const char* previewRefusalMessage =
+        "This computer could not show the message preview. Try again when the current activity finishes.";
+    static constexpr const char* previewRefusalNotification =
+        "This computer could not show the notification preview. Try again when the current activity finishes.";
+    std::optional<std::string> showCommunicationPreview(CommunicationPreviewKind kind);
+    void showNotificationPreview();
+    void showMessagePreview();
+    void showCallPreview();
+
+    // The five communication switches (IslandViewModel+CommunicationSettings.cpp).
+    static constexpr const char* messagesIntegrationKey = "tarnwick.messagesIntegration.v1";
+    static constexpr const char* notificationsIntegrationKey = "tarnwick.notificationsIntegration.v1";
+    static constexpr const char* accessoryCardsKey = "tarnwick.accessoryCards.v1";
+    static constexpr const char* callsIntegrationKey = "tarnwick.callsIntegration.v1";
+    static constexpr const char* callVideoKey = "tarnwick.callVideo.v1";
+    static constexpr double accessoryStartDelay = 1.5;
+    void installCommunicationSwitchHandlers();
+    void applyMessagesIntegration();
+    void applyNotificationsIntegration();
+    void applyAccessoryCardsSetting();
+    void applyCallsIntegration();
 
     // The cards' operations on the current activity (IslandViewModel+CommunicationCards.cpp).
     void sendMessageReply();

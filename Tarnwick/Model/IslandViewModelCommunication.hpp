@@ -1,12 +1,15 @@
 #pragma once
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Communication/CommunicationIntegrationStatus.hpp"
 #include "Tarnwick/Communication/MessagesService.hpp"
+#include "Tarnwick/Communication/NotificationSourceDiagnostics.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
 
 namespace tarnwick {
@@ -31,6 +34,15 @@ struct IslandViewModelCommunication : IslandViewModelArea {
     std::optional<WorkItem> communicationDismissWorkItem;
     // The identities marked seen while announced; the notification stores take them over when they land.
     std::vector<std::string> seenCommunicationIDs;
+
+    // The capture service's last readiness of its two sources.
+    Published<NotificationSourcesDiagnostics> notificationSourcesDiagnostics { m_model, {} };
+    // The keys of the contact lookups running now: one lookup per message or unchanged notification.
+    std::set<std::string> contactResolutionInFlight;
+    // The message a real call put aside, with its draft, to come back once the call card goes.
+    std::optional<std::pair<MessageCommunicationState, std::string>> callBankedMessage;
+    // The call with a hang-up in flight.
+    std::optional<std::string> endingCallID;
 };
 
 }

@@ -14,6 +14,8 @@ struct IslandViewModelCommunicationCards : IslandViewModelArea {
     explicit IslandViewModelCommunicationCards(ObservableObject* model) : IslandViewModelArea(model) {}
 
     Published<std::string> messageReplyDraft { m_model, {} };
+    // The message the draft belongs to.
+    std::optional<std::string> messageReplyDraftOwner;
     Published<bool> isSendingMessageReply { m_model, false };
     Published<std::optional<std::string>> messageReplyError { m_model, std::nullopt };
     Published<std::optional<std::string>> callActionError { m_model, std::nullopt };

@@ -15,6 +15,7 @@
 #include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
 #include "Tarnwick/Home/HomeGlanceService.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
+#include "Tarnwick/Communication/NotificationHistoryStore.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
@@ -120,6 +121,9 @@ void TarnwickApp::launchServices() {
                 };
                 LaunchpadHotKey::shared().install();
             };
+        // A history write still waiting out its delay reaches the disk before the process ends.
+        if (!hooks().flushNotificationHistory)
+            hooks().flushNotificationHistory = [] { NotificationHistoryStore::shared().flush(); };
         auto& workspace = *platform::Services::current().workspace;
         const auto policy = controller.model().showsDockIcon.get() ? platform::ActivationPolicy::regular
                                                                    : platform::ActivationPolicy::accessory;

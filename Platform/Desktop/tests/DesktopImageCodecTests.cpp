@@ -47,6 +47,28 @@ TEST_F(DesktopImageCodecTest, APngDecodesWithStraightAlpha) {
     EXPECT_EQ(decoded->pixel(0, 0).alpha, 0);
 }
 
+TEST_F(DesktopImageCodecTest, AJpegReadsBackOpaqueAndTheAlphaTestFollowsTheFormat) {
+    QImage opaque(8, 8, QImage::Format_RGB32);
+    opaque.fill(QColor(200, 40, 40));
+    QImage translucent(8, 8, QImage::Format_ARGB32);
+    translucent.fill(QColor(0, 0, 255, 100));
+    const auto jpeg = codec.encodeJpeg(bitmapOf(translucent), 0.9);
+    ASSERT_TRUE(jpeg);
+    ASSERT_GE(jpeg->size(), 3u);
+    EXPECT_EQ((*jpeg)[0], 0xFF);
+    EXPECT_EQ((*jpeg)[1], 0xD8) << "a JPEG stream";
+    const auto back = codec.decode(*jpeg);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), 8);
+    EXPECT_EQ(back->pixel(3, 3).alpha, 1) << "alpha dropped";
+
+    EXPECT_EQ(codec.hasAlphaChannel(*jpeg), false);
+    EXPECT_EQ(codec.hasAlphaChannel(encoded(opaque, "PNG")), false);
+    EXPECT_EQ(codec.hasAlphaChannel(encoded(translucent, "PNG")), true);
+    EXPECT_FALSE(codec.hasAlphaChannel(Bytes { 1, 2, 3 }));
+    EXPECT_FALSE(codec.encodeJpeg(Bitmap(), 0.9));
+}
+
 // A store's queue still decoding as the application goes: closing waits for it, and later decodes answer
 // nothing instead of reaching a Qt that is being destroyed.
 TEST_F(DesktopImageCodecTest, ClosedPassesWaitForThoseOutAndDecodeNothingUntilOpenedAgain) {

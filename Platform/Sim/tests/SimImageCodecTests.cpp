@@ -22,6 +22,21 @@ TEST_F(SimImageCodecTest, ThePlainFormReadsBackPixelForPixel) {
     EXPECT_EQ(decoded->pixel(1, 0), image.pixel(1, 0));
 }
 
+TEST_F(SimImageCodecTest, TheOpaqueFormDropsAlphaAndTheAlphaTestReadsThePixels) {
+    const Bitmap image(2, 1, { 255, 0, 0, 128, 0, 0, 255, 255 });
+    const auto jpeg = sim.imageCodec.encodeJpeg(image, 0.9);
+    ASSERT_TRUE(jpeg);
+    EXPECT_LT(jpeg->size(), SimImageCodec::plainEncoding(image).size());
+    const auto decoded = sim.imageCodec.decode(*jpeg);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixel(0, 0), Color::rgb(1, 0, 0));
+    EXPECT_EQ(sim.imageCodec.hasAlphaChannel(*jpeg), false);
+    EXPECT_EQ(sim.imageCodec.hasAlphaChannel(SimImageCodec::plainEncoding(image)), true);
+    EXPECT_FALSE(sim.imageCodec.hasAlphaChannel(bytesOf("no picture")));
+    sim.imageCodec.failEncoding(true);
+    EXPECT_FALSE(sim.imageCodec.encodeJpeg(image, 0.9));
+}
+
 TEST_F(SimImageCodecTest, RegisteredBytesDecodeToTheirPicture) {
     const Bitmap image = Bitmap::filled(3, 3, Color::rgb(0, 1, 0));
     sim.imageCodec.registerImage(bytesOf("icon of Morning"), image);

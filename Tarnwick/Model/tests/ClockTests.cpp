@@ -19,6 +19,8 @@ AppNotificationState entry(std::string id, Date delivered, std::optional<Date> i
 }
 
 TEST_F(Fixture, TenIdleMinutesPublishTheTimeOnceAMinuteAndNothingElse) {
+    // The clock's announcements only: the notification capture's reports stay out.
+    model->notificationIntegrationEnabled = false;
     model->start();
     addIsland();
     model->syncServicesWithDemand();
@@ -197,10 +199,11 @@ TEST_F(Fixture, AWaitingHistoryIsWrittenBeforeTheMachineSleeps) {
     model->start();
     model->saveNotificationHistory();
     ASSERT_TRUE(NotificationHistoryStore::shared().pendingSnapshot());
+    ASSERT_FALSE(std::filesystem::exists(NotificationHistoryStore::fileURL()));
     sim.workspace.sleep();
     loop.runUntilIdle();
     EXPECT_FALSE(NotificationHistoryStore::shared().pendingSnapshot());
-    EXPECT_TRUE(NotificationHistoryStore::shared().writtenSnapshot());
+    EXPECT_TRUE(std::filesystem::exists(NotificationHistoryStore::fileURL())) << "written before the delay ran out";
 }
 
 TEST_F(Fixture, TheTimeTextFollowsTheClockLocaleAndTheChosenSecondsFlag) {

@@ -32,6 +32,8 @@ PhoneBatteryReading reading(std::string id, Kind kind, std::optional<std::string
 }
 
 TEST_F(Fixture, AnUnchangedReadingWithinItsWindowOnlyMovesTheConfirmation) {
+    // Only the batteries' announcements are counted: the notification capture's reports stay out.
+    model->notificationIntegrationEnabled = false;
     model->start();
     int published = 0;
     auto counting = model->objectWillChange.connect([&] { ++published; });

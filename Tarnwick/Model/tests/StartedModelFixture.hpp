@@ -45,7 +45,7 @@ struct StartedModelFixture : ::testing::Test {
         SystemActivity::shared().isDormant = false;
         PhoneBatteryMonitor::shared().onReading = nullptr;
         RecentAppsService::shared().recentBundleIDs = std::vector<std::string> {};
-        NotificationHistoryStore::shared() = NotificationHistoryStore {};
+        NotificationHistoryStore::shared().reset();
     }
 
     IslandPresentation& addIsland() {

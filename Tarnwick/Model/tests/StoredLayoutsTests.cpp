@@ -11,11 +11,11 @@ namespace {
 using Model = IslandViewModel;
 using Section = IslandPageSection;
 
-UserDefaults& store() { return UserDefaults::standard(); }
+UserDefaults& layoutDefaults() { return UserDefaults::standard(); }
 
-template <class T> void storeJson(const char* key, const T& value) { store().set(key, bytesOf(*encodeJson(value))); }
+template <class T> void storeJson(const char* key, const T& value) { layoutDefaults().set(key, bytesOf(*encodeJson(value))); }
 template <class T> std::optional<T> storedJson(const char* key) {
-    const auto data = store().data(key);
+    const auto data = layoutDefaults().data(key);
     if (!data) return std::nullopt;
     auto value = decodeJson<T>(stringOf(*data));
     return value ? std::optional<T>(std::move(value).value()) : std::nullopt;
@@ -23,7 +23,7 @@ template <class T> std::optional<T> storedJson(const char* key) {
 
 std::vector<std::string> keptAside(const std::string& key) {
     std::vector<std::string> out;
-    for (const auto& [k, v] : store().dictionaryRepresentation())
+    for (const auto& [k, v] : layoutDefaults().dictionaryRepresentation())
         if (k.starts_with(key + ".unreadable-")) out.push_back(k);
     return out;
 }
@@ -48,9 +48,9 @@ TEST(StoredLayouts, AFreshHomeIsWrittenOnceAndReadBackUnchanged) {
     EXPECT_NE(first.actionDockTiles->front().id, Tile::actionDockDefaults().front().id) << "copies";
     EXPECT_EQ(first.pageLibrary.get(), Model::starterPageLibrary(first.glanceLayout, first.glanceWidgetsStacked));
     EXPECT_EQ(first.crownLayout.get(), CrownLayout::defaultLayout());
-    EXPECT_EQ(store().string("tarnwick.crownDateFormat.v1"), "dayAndDate");
+    EXPECT_EQ(layoutDefaults().string("tarnwick.crownDateFormat.v1"), "dayAndDate");
     EXPECT_TRUE(first.tilesAutosave && first.actionDockTilesAutosave && first.slotsAutosave);
-    const auto written = store().dictionaryRepresentation();
+    const auto written = layoutDefaults().dictionaryRepresentation();
     for (const char* key : { "tarnwick.tiles.v1", "tarnwick.actionDockTiles.v1", "tarnwick.pages.v1", "tarnwick.crownLayout.v1" })
         EXPECT_TRUE(written.contains(key)) << key;
 
@@ -61,7 +61,7 @@ TEST(StoredLayouts, AFreshHomeIsWrittenOnceAndReadBackUnchanged) {
     EXPECT_EQ(second.actionDockTiles.get(), first.actionDockTiles.get());
     EXPECT_EQ(second.pageLibrary.get(), first.pageLibrary.get());
     EXPECT_EQ(second.crownLayout.get(), first.crownLayout.get());
-    EXPECT_EQ(store().dictionaryRepresentation(), written);
+    EXPECT_EQ(layoutDefaults().dictionaryRepresentation(), written);
 }
 
 TEST(StoredLayouts, ADamagedValueIsKeptAsideOnceAndItsFallbackIsWrittenBack) {
@@ -69,18 +69,18 @@ TEST(StoredLayouts, ADamagedValueIsKeptAsideOnceAndItsFallbackIsWrittenBack) {
                            "tarnwick.pages.v1", "tarnwick.crownLayout.v1" };
     for (const char* key : keys) {
         SCOPED_TRACE(key);
-        for (const auto& [k, v] : store().dictionaryRepresentation()) store().removeObject(k);
+        for (const auto& [k, v] : layoutDefaults().dictionaryRepresentation()) layoutDefaults().removeObject(k);
         const PlistValue damaged = std::string(key) == "tarnwick.glanceLayout.v1" ? PlistValue("not data")
                                                                                  : PlistValue(bytesOf("{\"x\":"));
-        store().set(key, damaged);
+        layoutDefaults().set(key, damaged);
         for (int launch = 0; launch < 3; ++launch) {
             Model model;
             load(model);
         }
         const auto aside = keptAside(key);
         ASSERT_EQ(aside.size(), 1u) << "three launches, one copy";
-        EXPECT_EQ(store().object(aside.front()), damaged);
-        EXPECT_NE(store().object(key), damaged);
+        EXPECT_EQ(layoutDefaults().object(aside.front()), damaged);
+        EXPECT_NE(layoutDefaults().object(key), damaged);
     }
     // A readable value is never copied.
     Model again;
@@ -142,14 +142,14 @@ TEST(StoredLayouts, TheActionDockKeepsSixOrFallsBackToTheHomeTiles) {
         EXPECT_EQ(model.actionDockTiles->size(), 6u);
         EXPECT_EQ(storedJson<std::vector<Tile>>("tarnwick.actionDockTiles.v1")->size(), 7u) << "not written back";
     }
-    store().removeObject("tarnwick.actionDockTiles.v1");
+    layoutDefaults().removeObject("tarnwick.actionDockTiles.v1");
     {
         Model model;
         load(model);
         EXPECT_EQ(labels(model.actionDockTiles), (std::vector<std::string> { "Wi-Fi", "Bluetooth", "Low Power" }))
             << "an empty home list: the first three built-in home tiles";
     }
-    store().removeObject("tarnwick.actionDockTiles.v1");
+    layoutDefaults().removeObject("tarnwick.actionDockTiles.v1");
     storeJson("tarnwick.tiles.v1", std::vector { Tile::defaultTiles()[3], Tile::defaultTiles()[1] });
     Model model;
     load(model);
@@ -168,22 +168,22 @@ TEST(StoredLayouts, TheOlderSingleSlotKeysBuildTheCrownLanes) {
         { "bogus", "date", { EarSlot::notifications, EarSlot::time }, { EarSlot::date } },
     };
     for (const auto& c : cases) {
-        for (const auto& [k, v] : store().dictionaryRepresentation()) store().removeObject(k);
-        if (c.left) store().set("tarnwick.earSlot.left.v1", *c.left);
-        if (c.right) store().set("tarnwick.earSlot.right.v1", *c.right);
+        for (const auto& [k, v] : layoutDefaults().dictionaryRepresentation()) layoutDefaults().removeObject(k);
+        if (c.left) layoutDefaults().set("tarnwick.earSlot.left.v1", *c.left);
+        if (c.right) layoutDefaults().set("tarnwick.earSlot.right.v1", *c.right);
         Model model;
         model.loadCrownSettings();
         EXPECT_EQ(model.crownLayout.get(), (CrownLayout { c.leftLane, c.rightLane }));
         EXPECT_EQ(storedJson<CrownLayout>("tarnwick.crownLayout.v1"), model.crownLayout.get());
     }
     // A stored layout's weekday readout turns into date and implies the format; a stored name wins.
-    store().removeObject("tarnwick.crownDateFormat.v1");
+    layoutDefaults().removeObject("tarnwick.crownDateFormat.v1");
     storeJson("tarnwick.crownLayout.v1", CrownLayout { { EarSlot::weekday, EarSlot::none, EarSlot::time }, { EarSlot::time } });
     Model model;
     model.loadCrownSettings();
     EXPECT_EQ(model.crownLayout.get(), (CrownLayout { { EarSlot::date, EarSlot::time }, {} }));
     EXPECT_EQ(model.crownDateFormat.get(), CrownDateFormat::day);
-    store().set("tarnwick.crownDateFormat.v1", "dateAndTime");
+    layoutDefaults().set("tarnwick.crownDateFormat.v1", "dateAndTime");
     Model named;
     named.loadCrownSettings();
     EXPECT_EQ(named.crownDateFormat.get(), CrownDateFormat::dateAndTime);
@@ -192,7 +192,7 @@ TEST(StoredLayouts, TheOlderSingleSlotKeysBuildTheCrownLanes) {
 TEST(StoredLayouts, APracticeSessionSuspendsTheLayoutWritesAndTheReset) {
     Model model;
     load(model);
-    const auto before = store().dictionaryRepresentation();
+    const auto before = layoutDefaults().dictionaryRepresentation();
     model.practice = IslandPracticeSession {};
     model.glanceLayout = GlanceLayout { { { { GlanceModule::clock, 1 } } } };
     auto library = model.pageLibrary.get();
@@ -201,11 +201,11 @@ TEST(StoredLayouts, APracticeSessionSuspendsTheLayoutWritesAndTheReset) {
     model.actionDockTiles = std::vector<Tile> {};
     model.resetLayoutToDefaults();
     EXPECT_TRUE(model.actionDockTiles->empty()) << "the reset does nothing while practising";
-    EXPECT_EQ(store().dictionaryRepresentation(), before);
+    EXPECT_EQ(layoutDefaults().dictionaryRepresentation(), before);
 
     model.practice = std::nullopt;
     model.pageLibrary = model.pageLibrary.get();
-    EXPECT_EQ(store().dictionaryRepresentation(), before) << "an equal library writes nothing";
+    EXPECT_EQ(layoutDefaults().dictionaryRepresentation(), before) << "an equal library writes nothing";
     model.glanceLayout = GlanceLayout {};
     EXPECT_EQ(storedJson<GlanceLayout>("tarnwick.glanceLayout.v1"), GlanceLayout {});
 }

@@ -104,6 +104,9 @@ TEST_F(RoutingTest, ThePointerOnADisplayWithoutAnIslandRoutesLikeMainOnly) {
 }
 
 TEST_F(RoutingTest, RoutingTwiceAssignsNothingTheSecondTime) {
+    // The routing's refreshes only: the notification capture's own reports stay out.
+    controller->model().notificationIntegrationEnabled = false;
+    loop.runUntilIdle();
     auto& suppressor = NativeNotificationBannerSuppressor::shared();
     controller->applyPopupRouting();
     const int refreshes = suppressor.refreshCount();
