@@ -92,8 +92,8 @@ private:
 };
 
 // The key code of a synthesised key event that types its `characters` (one Unicode scalar) whatever the
-// keyboard layout holds.
-inline constexpr std::uint16_t unicodeKeyCode = 0xffff;
+// keyboard layout holds (0xffff is a received key this desktop has no code for).
+inline constexpr std::uint16_t unicodeKeyCode = 0xfffe;
 
 class Event {
 public:
