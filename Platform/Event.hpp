@@ -91,6 +91,10 @@ private:
     std::map<int, double> m_doubles;
 };
 
+// The key code of a synthesised key event that types its `characters` (one Unicode scalar) whatever the
+// keyboard layout holds (0xffff is a received key this desktop has no code for).
+inline constexpr std::uint16_t unicodeKeyCode = 0xfffe;
+
 class Event {
 public:
     EventType type { EventType::mouseMoved };

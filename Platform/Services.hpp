@@ -45,6 +45,7 @@ class Telephony;
 class TextRecognizer;
 class Keychain;
 class OwnerAuthentication;
+class DisplayWake;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -114,6 +115,8 @@ struct Services {
     std::shared_ptr<Keychain> keychain;
     // Checks the account password of the user running the app.
     std::shared_ptr<OwnerAuthentication> ownerAuthentication;
+    // Wakes the displays as user activity would; none where nothing can.
+    std::shared_ptr<DisplayWake> displayWake;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

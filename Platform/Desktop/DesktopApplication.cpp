@@ -54,6 +54,7 @@
 #include "Platform/Desktop/DesktopWiFi.hpp"
 #include "Platform/Desktop/DesktopBluetooth.hpp"
 #include "Platform/Desktop/DesktopCamera.hpp"
+#include "Platform/Desktop/DesktopDisplayWake.hpp"
 #include "Platform/Desktop/DesktopTelephony.hpp"
 #include "Platform/Desktop/DesktopMobileDevice.hpp"
 #include "Platform/Desktop/DesktopOpenPanels.hpp"
@@ -120,6 +121,7 @@ Services makeServices(QtRunLoop& loop) {
     s.telephony = std::make_shared<DesktopTelephony>();
     // The default video input; nothing is opened before a video call's self-view starts.
     s.camera = std::make_shared<DesktopCamera>();
+    s.displayWake = std::make_shared<DesktopDisplayWake>();
     s.mobileDevice = std::make_shared<DesktopMobileDevice>();
     s.openPanels = std::make_shared<DesktopOpenPanels>();
     // The keyring is the Secret Service; the owner's password is checked by PAM.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/Utf8.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/KeyCodes.hpp"
@@ -127,6 +128,7 @@ void DesktopEvents::notePointerChange() {
 
 DesktopEvents::~DesktopEvents() {
     m_alive.reset();
+    giveBackBorrowedKeys(x11::display());
     if (m_raw->watch) RunLoop::main().unwatchFd(m_raw->watch);
     if (m_raw->display) {
         x11::setQuietErrors(m_raw->display, false);
@@ -508,6 +510,65 @@ void DesktopEvents::deliver(DesktopPanel& panel, const QInputEvent& qe) {
     panel.deliverToContent(*passed);
 }
 
+void DesktopEvents::giveBackBorrowedKeys(Display* d) {
+    if (m_borrowedKeys.empty() || !d) return;
+    KeySym none[2] = { NoSymbol, NoSymbol };
+    for (const auto& [sym, code] : m_borrowedKeys) XChangeKeyboardMapping(d, int(code), 2, none, 1);
+    XSync(d, False);
+    m_borrowedKeys.clear();
+}
+
+void DesktopEvents::postUnicodeKey(Display* d, const std::string& characters, bool down) {
+    if (utf8SequenceLength(characters) != characters.size() || characters.empty()) return;
+    const auto* b = reinterpret_cast<const unsigned char*>(characters.data());
+    char32_t cp = 0;
+    switch (characters.size()) {
+    case 1: cp = b[0]; break;
+    case 2: cp = char32_t(b[0] & 0x1f) << 6 | (b[1] & 0x3f); break;
+    case 3: cp = char32_t(b[0] & 0x0f) << 12 | char32_t(b[1] & 0x3f) << 6 | (b[2] & 0x3f); break;
+    default: cp = char32_t(b[0] & 0x07) << 18 | char32_t(b[1] & 0x3f) << 12 | char32_t(b[2] & 0x3f) << 6 | (b[3] & 0x3f); break;
+    }
+    // Latin-1 keysyms are the code points; the rest are Unicode keysyms.
+    const KeySym sym = (cp >= 0x20 && cp <= 0x7e) || (cp >= 0xa0 && cp <= 0xff) ? KeySym(cp) : KeySym(0x01000000 | cp);
+    KeyCode code = 0;
+    bool shifted = false;
+    if (const auto borrowed = m_borrowedKeys.find(sym); borrowed != m_borrowedKeys.end()) {
+        code = KeyCode(borrowed->second);
+    } else {
+        // The server's mapping as it is now: Xlib's cached copy on Qt's connection is never refreshed.
+        int minCode = 0, maxCode = 0, perCode = 0;
+        XDisplayKeycodes(d, &minCode, &maxCode);
+        KeySym* map = XGetKeyboardMapping(d, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+        if (!map) return;
+        KeyCode spare = 0;
+        for (int c = minCode; c <= maxCode && !code; ++c) {
+            const KeySym* syms = map + (c - minCode) * perCode;
+            if (perCode > 0 && syms[0] == sym) code = KeyCode(c);
+            else if (perCode > 1 && syms[1] == sym && syms[0] != NoSymbol) {
+                code = KeyCode(c);
+                shifted = true;
+            }
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i) empty = empty && syms[i] == NoSymbol;
+            if (empty) spare = KeyCode(c);  // the highest empty one
+        }
+        XFree(map);
+        if (!code) {
+            if (!down || !spare) return;
+            KeySym syms[2] = { sym, sym };
+            XChangeKeyboardMapping(d, spare, 2, syms, 1);
+            XSync(d, False);
+            m_borrowedKeys[sym] = spare;
+            code = spare;
+        }
+    }
+    const KeyCode shift = XKeysymToKeycode(d, 0xffe1);
+    if (down && shifted && shift) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    if (!down && shifted && shift) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+    XFlush(d);
+}
+
 void DesktopEvents::post(const Event& event) {
     Display* d = x11::display();
     if (!d) return;
@@ -536,8 +597,11 @@ void DesktopEvents::post(const Event& event) {
     };
     auto press = [&](unsigned xbutton, bool down) { XTestFakeButtonEvent(d, xbutton, down, CurrentTime); };
 
-    if (isKey(event.type)) {
+    if (isKey(event.type) && event.keyCode == unicodeKeyCode) {
+        if (event.type != EventType::flagsChanged) postUnicodeKey(d, event.characters, event.type == EventType::keyDown);
+    } else if (isKey(event.type)) {
         if (event.type == EventType::flagsChanged) return;
+        giveBackBorrowedKeys(d);
         const auto sym = keysymForVirtualKeyCode(event.keyCode);
         const KeyCode code = sym ? XKeysymToKeycode(d, *sym) : 0;
         if (!code) return;

@@ -1,6 +1,9 @@
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
 
+#include "Platform/Desktop/X11.hpp"
 #include "Platform/EventMonitors.hpp"
 #include "Platform/Events.hpp"
 
@@ -74,6 +77,12 @@ private:
     mutable std::uint64_t m_pointerQueries { 0 };
     Cancellable m_screensObserver;
     void notePointerChange();
+    // Typing one Unicode scalar: its key where the layout has one (with Shift at the shifted level), else a
+    // spare key code borrowed for it. Each scalar keeps its own borrowed code, so a client that reads the
+    // mapping late still sees the right one; all are given back at the next other key and at the end.
+    void postUnicodeKey(x11::Display* display, const std::string& characters, bool down);
+    void giveBackBorrowedKeys(x11::Display* display);
+    std::map<unsigned long, unsigned> m_borrowedKeys;  // keysym to key code
     bool m_pointerChangePending { false };
     struct Click {
         int button { -1 };

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "Foundation/Utf8.hpp"
 #include "Platform/Desktop/X11.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
@@ -122,10 +123,24 @@ void ForeignWindow::drain() {
             m_pressed = true;
             m_x = e.xbutton.x;
             m_y = e.xbutton.y;
+        } else if (e.type == MappingNotify) {
+            XRefreshKeyboardMapping(&e.xmapping);
         } else if (e.type == KeyPress) {
             ++m_keys;
+            KeySym sym = NoSymbol;
+            char bytes[8];
+            XLookupString(&e.xkey, bytes, sizeof bytes, &sym, nullptr);
+            char32_t cp = 0;
+            if (sym >= 0x20 && sym < 0x100) cp = char32_t(sym);
+            else if ((sym & 0xff000000) == 0x01000000) cp = char32_t(sym & 0xffffff);
+            if (cp) appendUtf8(m_text, cp);
         }
     }
+}
+
+std::string ForeignWindow::textTyped() {
+    drain();
+    return m_text;
 }
 
 bool ForeignWindow::pollPress() {

@@ -51,6 +51,8 @@ public:
     bool hasFocus();
     // The key presses that reached the window so far.
     int keysTyped();
+    // The text those presses typed, as UTF-8 (keys without a character, such as Shift, add nothing).
+    std::string textTyped();
     // Presses and releases the key of `keysym` through XTEST, as the keyboard does.
     void type(unsigned long keysym);
 
@@ -61,6 +63,7 @@ private:
     int m_x { -1 }, m_y { -1 };
     bool m_pressed { false };
     int m_keys { 0 };
+    std::string m_text;
 };
 
 // Another application that owns the CLIPBOARD selection on a connection and thread of its own, offering
