@@ -33,6 +33,13 @@ std::string_view logLevelName(LogLevel level) {
 
 namespace {
 
+// The time zone is read once, before main starts threads: the first local time read it from the
+// environment, and a line logged on a worker while another thread sets a variable would race on it.
+[[maybe_unused]] const bool timeZoneRead = [] {
+    tzset();
+    return true;
+}();
+
 class StandardErrorSink final : public LogSink {
 public:
     void write(const LogRecord& r) override {

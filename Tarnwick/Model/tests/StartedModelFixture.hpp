@@ -58,7 +58,13 @@ struct StartedModelFixture : ::testing::Test {
         int clock { 0 };
         Cancellable a, b;
     };
+    // Counts what the test's own steps announce: the notification capture, whose reports come back from its
+    // worker at any time, is switched off first.
     std::unique_ptr<Announcements> countAnnouncements() {
+        if (model->notificationIntegrationEnabled.get()) {
+            model->notificationIntegrationEnabled = false;
+            loop.runUntilIdle();
+        }
         auto counts = std::make_unique<Announcements>();
         counts->a = model->objectWillChange.connect([c = counts.get()] { ++c->model; });
         counts->b = model->clock.objectWillChange.connect([c = counts.get()] { ++c->clock; });

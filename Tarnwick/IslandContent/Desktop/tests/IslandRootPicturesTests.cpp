@@ -140,6 +140,8 @@ protected:
         presentation->expandedPage = IslandExpandedPage(0);
         loop.runUntilIdle();
         layOut();
+        // The bars' and the clock's updates only: the notification capture's own reports stay out.
+        model->notificationIntegrationEnabled = false;
         model->start();
         loop.runUntilIdle();
         NowPlayingState track;
