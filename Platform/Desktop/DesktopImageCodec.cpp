@@ -88,32 +88,26 @@ std::unique_ptr<OffscreenCanvas> DesktopImageCodec::makeCanvas(Size size, double
     return std::make_unique<QPainterCanvas>(size, scale);
 }
 
-std::optional<Bytes> DesktopImageCodec::encodePng(const Bitmap& image) const {
+namespace {
+// The bitmap written in one format; JPEG has no alpha and takes a quality.
+std::optional<Bytes> encodeBitmap(const Bitmap& image, const char* format, std::optional<double> quality) {
     if (image.isNull()) return std::nullopt;
     const QtPass pass;
     if (!pass) return std::nullopt;
     const QImage source(image.pixels(), image.width(), image.height(), qsizetype(image.width()) * 4, QImage::Format_RGBA8888);
     QBuffer buffer;
     if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(source)) return std::nullopt;
+    QImageWriter writer(&buffer, format);
+    if (quality) writer.setQuality(int(std::lround(std::clamp(*quality, 0.0, 1.0) * 100)));
+    if (!writer.write(quality ? source.convertToFormat(QImage::Format_RGB888) : source)) return std::nullopt;
     const QByteArray& bytes = buffer.data();
     return Bytes(bytes.begin(), bytes.end());
+}
 }
 
-std::optional<Bytes> DesktopImageCodec::encodeJpeg(const Bitmap& image, double quality) const {
-    if (image.isNull()) return std::nullopt;
-    const QtPass pass;
-    if (!pass) return std::nullopt;
-    const QImage source(image.pixels(), image.width(), image.height(), qsizetype(image.width()) * 4, QImage::Format_RGBA8888);
-    QBuffer buffer;
-    if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
-    if (!writer.write(source.convertToFormat(QImage::Format_RGB888))) return std::nullopt;
-    const QByteArray& bytes = buffer.data();
-    return Bytes(bytes.begin(), bytes.end());
-}
+std::optional<Bytes> DesktopImageCodec::encodePng(const Bitmap& image) const { return encodeBitmap(image, "png", std::nullopt); }
+
+std::optional<Bytes> DesktopImageCodec::encodeJpeg(const Bitmap& image, double quality) const { return encodeBitmap(image, "jpeg", quality); }
 
 std::optional<bool> DesktopImageCodec::hasAlphaChannel(const Bytes& data) const {
     if (data.empty()) return std::nullopt;

@@ -36,18 +36,6 @@ BuildStatus islandOutcomeStatus(XcodeSchemeAction action, const XcodeOutcome& ou
     return BuildStatus::Dispatched { action };
 }
 
-IslandEvent remoteServiceBanner(const char* image, const char* title, std::optional<std::string> detail, IslandEvent::Tint tint,
-                                double duration) {
-    IslandEvent event;
-    event.id = Uuid::random();
-    event.systemImage = image;
-    event.title = title;
-    event.detail = std::move(detail);
-    event.tint = tint;
-    event.duration = duration;
-    return event;
-}
-
 struct UploadCheck {
     std::shared_ptr<AppStoreConnectClient> client;
     ArchiveIdentity identity;
@@ -372,7 +360,7 @@ void IslandRemoteService::startProcessingWatch(const std::string& buildID, std::
     state.title = uploadTitle;
     state.staleAtEpoch = Clock::date().addingTimeInterval(processingStaleAfter).timeIntervalSince1970();
     publish(state);
-    m_viewModel.showEvent(remoteServiceBanner("clock.arrow.2.circlepath", "Processing on App Store Connect…", std::nullopt,
+    m_viewModel.showEvent(xcodeBanner("clock.arrow.2.circlepath", "Processing on App Store Connect…", std::nullopt,
                                               IslandEvent::Tint::blue, 1800));
     std::weak_ptr<int> alive = m_alive;
     const int generation = m_processingGeneration;
@@ -389,15 +377,15 @@ void IslandRemoteService::handleProcessingResult(const ProcessingOutcome& outcom
     IslandEvent banner;
     if (std::holds_alternative<ProcessingOutcome::Ready>(outcome.value)) {
         state.status = BuildStatus::ReadyToTest {};
-        banner = remoteServiceBanner("checkmark.seal.fill", "Ready to Test", "Processing finished on App Store Connect",
+        banner = xcodeBanner("checkmark.seal.fill", "Ready to Test", "Processing finished on App Store Connect",
                                      IslandEvent::Tint::green, 6);
     } else if (const auto* failed = std::get_if<ProcessingOutcome::Failed>(&outcome.value)) {
         state.status = BuildStatus::UploadFailed { failed->message };
-        banner = remoteServiceBanner("xmark.icloud.fill", "Upload Failed", uploadFailureDetail(failed->message),
+        banner = xcodeBanner("xmark.icloud.fill", "Upload Failed", uploadFailureDetail(failed->message),
                                      IslandEvent::Tint::amber, 5);
     } else {
         state.status = BuildStatus::Uploaded {};
-        banner = remoteServiceBanner("checkmark.icloud.fill", "Uploaded to App Store Connect", std::nullopt,
+        banner = xcodeBanner("checkmark.icloud.fill", "Uploaded to App Store Connect", std::nullopt,
                                      IslandEvent::Tint::green, 5);
     }
     publish(state);

@@ -32,18 +32,6 @@ std::string xmlEscapedText(const std::string& text) {
     return out;
 }
 
-IslandEvent uploadEvent(const char* image, const char* title, std::optional<std::string> detail, IslandEvent::Tint tint,
-                        double duration) {
-    IslandEvent event;
-    event.id = Uuid::random();
-    event.systemImage = image;
-    event.title = title;
-    event.detail = std::move(detail);
-    event.tint = tint;
-    event.duration = duration;
-    return event;
-}
-
 // The preferred Xcode's "Contents/Developer", when it exists.
 std::optional<std::filesystem::path> uploadDeveloperDirectory() {
     const auto xcode = preferredXcodeURL();
@@ -176,16 +164,28 @@ std::string xcodeWorkspacePathScript(const std::string& applicationName, const s
            "end tell";
 }
 
+IslandEvent xcodeBanner(const char* image, const char* title, std::optional<std::string> detail, IslandEvent::Tint tint,
+                        double duration) {
+    IslandEvent event;
+    event.id = Uuid::random();
+    event.systemImage = image;
+    event.title = title;
+    event.detail = std::move(detail);
+    event.tint = tint;
+    event.duration = duration;
+    return event;
+}
+
 IslandEvent uploadStatusEvent(const UploadStatus& status) {
     using Tint = IslandEvent::Tint;
     switch (status.kind) {
-    case UploadStatus::Kind::archiving: return uploadEvent("archivebox.fill", "Archiving…", std::nullopt, Tint::blue, 1800);
+    case UploadStatus::Kind::archiving: return xcodeBanner("archivebox.fill", "Archiving…", std::nullopt, Tint::blue, 1800);
     case UploadStatus::Kind::uploading:
-        return uploadEvent("icloud.and.arrow.up.fill", "Uploading to App Store…", std::nullopt, Tint::blue, 1800);
+        return xcodeBanner("icloud.and.arrow.up.fill", "Uploading to App Store…", std::nullopt, Tint::blue, 1800);
     case UploadStatus::Kind::uploaded:
-        return uploadEvent("checkmark.icloud.fill", "Uploaded to App Store Connect", std::nullopt, Tint::green, 5);
+        return xcodeBanner("checkmark.icloud.fill", "Uploaded to App Store Connect", std::nullopt, Tint::green, 5);
     case UploadStatus::Kind::failed:
-        return uploadEvent("xmark.icloud.fill", "Upload Failed", uploadFailureDetail(status.message), Tint::amber, 5);
+        return xcodeBanner("xmark.icloud.fill", "Upload Failed", uploadFailureDetail(status.message), Tint::amber, 5);
     }
     return {};
 }

@@ -66,6 +66,8 @@ std::vector<std::string> xcodebuildExportArguments(const std::filesystem::path& 
 std::string xcodeWorkspacePathScript(const std::string& applicationName, const std::string& workspaceName);
 // The island event of a status.
 IslandEvent uploadStatusEvent(const UploadStatus& status);
+// One banner of the upload and its processing: a fresh identifier, the symbol, title, detail, tint and duration.
+IslandEvent xcodeBanner(const char* image, const char* title, std::optional<std::string> detail, IslandEvent::Tint tint, double duration);
 
 // What one job starts from, taken on the main thread when it starts.
 struct XcodeUploadRequest {
