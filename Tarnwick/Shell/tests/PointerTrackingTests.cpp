@@ -41,6 +41,9 @@ struct PointerTrackingTest : ::testing::Test {
     }
     void start(bool alwaysWorks = false) {
         controller->setPointerTickAlwaysWorks(alwaysWorks);
+        // The pointer's ticks and draws only: the notification capture's reports, which come back from its
+        // worker at any time, stay out.
+        controller->model().notificationIntegrationEnabled = false;
         controller->start();
         loop.runUntilIdle();
     }
