@@ -113,6 +113,13 @@ protected:
         }
         return waitFor(done);
     }
+    // Every step of the way, each awaited.
+    bool glideAll(Point from, Point to) {
+        const int steps = std::max(1, int(std::ceil(std::hypot(to.x - from.x, to.y - from.y) / 6)));
+        for (int i = 1; i <= steps; ++i)
+            if (!moveTo({ from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps })) return false;
+        return true;
+    }
 
     std::shared_ptr<IslandViewModel> model;
     std::shared_ptr<IslandPresentation> presentation;
@@ -138,17 +145,16 @@ TEST_F(GlanceLedgerOnTheDesktopTest, AWidgetIsReorderedThenMovedToTheNextPageByD
         << "the row reorders while the widget passes";
     const Rect battery = tile("Battery");
     const Point over { battery.minX() + 10, battery.midY() };
+    // The whole way there: the release lands where the pointer is, not where the preview first covers it.
+    ASSERT_TRUE(glideAll(past, over));
     // The preview, drawn last, follows the pointer there.
-    ASSERT_TRUE(glide(past, over, [&] {
+    ASSERT_TRUE(waitFor([&] {
         const auto glass = ui::recordedGlass(*root);
         return !glass.empty() && glass.back().frame.contains(over) && !glass.back().frame.contains(past);
     })) << "the preview follows the pointer onto the second row";
     button(false);
-    auto onSecondPage = [&] {
-        const auto second = page(1);
-        return std::find(second.begin(), second.end(), GlanceModule::clock) != second.end();
-    };
-    EXPECT_TRUE(waitFor(onSecondPage)) << "the release moves it to the second page";
+    EXPECT_TRUE(waitFor([&] { return page(1) == std::vector { GlanceModule::timer, GlanceModule::clock, GlanceModule::battery }; }))
+        << "the release puts it before the battery widget on the second page";
     EXPECT_EQ(page(0), std::vector { GlanceModule::weather });
 }
 
