@@ -226,6 +226,16 @@ void LaunchpadWindowController::hide() {
             controller.m_presentationOptions = *controller.m_savedPresentationOptions;
             controller.m_savedPresentationOptions.reset();
         }
+        // The windows go too, on the next turn (this runs inside the window's own animation). A window
+        // shown again soon after its hide may still count as focused until the old focus-out arrives,
+        // and that late report would read as losing the keyboard and hide it again at once.
+        MainQueue::shared().async([alive] {
+            auto self = alive.lock();
+            if (!self) return;
+            LaunchpadWindowController& controller = **self;
+            if (controller.m_window && !controller.m_window->isVisible()) controller.m_window.reset();
+            if (controller.m_backdrop && !controller.m_backdrop->isVisible()) controller.m_backdrop.reset();
+        });
     });
     if (m_backdrop) m_backdrop->animateAlphaValue(0, fadeOutDuration, platform::TimingCurve { 0.42, 0, 1, 1 });
 }

@@ -95,11 +95,15 @@ TEST_F(LaunchpadWindow, ShowAndHideFadeBothWindowsAndStepTheIslandsAside) {
     EXPECT_EQ(controller->presentationOptions(), 0u);
     EXPECT_EQ(controller->savedPresentationOptions(), std::nullopt);
 
-    // The third toggle shows the same two windows again.
+    // Hidden, the windows go as well; the third toggle shows two new ones.
+    loop.runUntilIdle();
+    EXPECT_EQ(controller->window(), nullptr);
+    EXPECT_EQ(controller->backdropWindow(), nullptr);
     controller->toggle();
-    EXPECT_EQ(controller->window(), window);
-    EXPECT_EQ(controller->backdropWindow(), backdrop);
-    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(controller->window());
+    EXPECT_NE(controller->window(), window);
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_TRUE(controller->backdropWindow() && controller->backdropWindow()->isVisible());
 }
 
 TEST_F(LaunchpadWindow, TheLaunchpadWindowStartsAboveTheDocksRoom) {

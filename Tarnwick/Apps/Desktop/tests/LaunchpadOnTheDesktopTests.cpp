@@ -70,6 +70,14 @@ TEST(LaunchpadOnTheDesktop, AltSpaceTogglesTheLaunchpadWithNumLockOffAndOn) {
     keys.altSpace();
     EXPECT_TRUE(test::waitForIsland(hidden, 20));
     keys.tap(XK_Num_Lock);
+    // Again and again, each showing soon after the last hide: a late report of the old focus-out must not
+    // read as the new window losing the keyboard.
+    for (int round = 0; round < 6; ++round) {
+        keys.altSpace();
+        ASSERT_TRUE(test::waitForIsland(shown, 10)) << "shown again, round " << round;
+        keys.altSpace();
+        ASSERT_TRUE(test::waitForIsland(hidden, 10)) << "hidden again, round " << round;
+    }
 }
 
 }
