@@ -79,12 +79,14 @@ ui::View LaunchpadView::body(const ui::Environment& env) const {
                                     [modelRef](std::string text) {
                                         if (text != modelRef->searchText.get()) modelRef->searchText = std::move(text);
                                     });
+    // The prompt stays in the stack, hidden while there is text, so the field keeps its place and with it
+    // its focus: a field made anew takes the focus only a turn later, and keys typed meanwhile are lost.
     ui::Views fieldStack;
-    if (m.searchText.get().empty())
-        fieldStack.push_back(ui::View(ui::Text("Search"))
-                                 .font(ui::Font::system(14 * f))
-                                 .foregroundStyle(ui::Color(1, 1, 1, 0.72))
-                                 .allowsHitTesting(false));
+    fieldStack.push_back(ui::View(ui::Text("Search"))
+                             .font(ui::Font::system(14 * f))
+                             .foregroundStyle(ui::Color(1, 1, 1, 0.72))
+                             .opacity(m.searchText.get().empty() ? 1 : 0)
+                             .allowsHitTesting(false));
     // The field takes the focus on a turn right after it appears, so typing goes to it at once.
     const std::size_t end = m.searchText.get().size();
     fieldStack.push_back(ui::View(ui::TextField { .prompt = "", .text = search, .initialSelection = ui::TextSelection { end, end } })
