@@ -4,10 +4,6 @@
 #include "Tarnwick/Apps/LaunchpadFolderPopover.hpp"
 #include "Tarnwick/Apps/LaunchpadFolderTile.hpp"
 #include "Tarnwick/Apps/LaunchpadSmallViews.hpp"
-#include "Tarnwick/Apps/LaunchpadModel.hpp"
-#include "Tarnwick/Apps/LaunchpadView.hpp"
-#include "Foundation/UserDefaults.hpp"
-#include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick {
 namespace {
@@ -145,21 +141,5 @@ TEST(LaunchpadTiles, HairlinesAndFolderCells) {
     EXPECT_EQ(LaunchpadJiggle::startAngle(-4), -1.4);
 }
 
-}
-}
-
-namespace tarnwick {
-TEST(LaunchpadProbe, DeleteAfterTyping) {
-    auto defaults = UserDefaults::suite("probe.launchpad");
-    LaunchpadModel model(defaults.get());
-    model.setEntries({ LaunchpadEntry(LaunchpadApp { "/a/alpha.desktop" }), LaunchpadEntry(LaunchpadApp { "/a/beta.desktop" }) });
-    ui::testing::Input view(ui::View(LaunchpadView { &model }), { 1200, 800 });
-    view.loop.advance(0.5);
-    view.type("alp");
-    view.loop.advance(0.1);
-    fprintf(stderr, "DIAG after type [%s]\n", model.searchText.get().c_str());
-    view.key(51);
-    view.loop.advance(0.1);
-    fprintf(stderr, "DIAG after delete [%s]\n", model.searchText.get().c_str());
 }
 }
