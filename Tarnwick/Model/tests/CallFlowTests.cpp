@@ -167,6 +167,9 @@ TEST_F(CallFlow, ADeclinedCallStaysAwayForThreeSeconds) {
     EXPECT_FALSE(shownID());
     EXPECT_EQ(model->callActionError.get(), "earlier") << "a decline leaves the sentence alone";
     EXPECT_TRUE(model->suppressedCallID);
+    EXPECT_EQ(model->showCommunicationPreview(IslandViewModel::CommunicationPreviewKind::phoneCall),
+              std::string(IslandViewModel::previewRefusalCall))
+        << "no sample while the service still reports the call";
 
     loop.advance(2.9);
     model->handleCallChange(ringingSnapshot("c"));
