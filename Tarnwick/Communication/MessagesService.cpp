@@ -42,7 +42,9 @@ void MessagesService::start() {
     stop();
     ++m_generation;
     if (m_configuration.isAvailable && !m_configuration.isAvailable()) {
-        // No Messages here: nothing to poll, and no permission to ask for.
+        // No Messages here: nothing to poll, and no permission to ask for. Each start says so again, as
+        // the switch has just reported checking.
+        m_lastStatus.reset();
         setStatus(MessagesIntegrationStatus::failed(unavailableMessage));
         return;
     }

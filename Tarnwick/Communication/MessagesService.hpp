@@ -38,6 +38,8 @@ public:
     static constexpr double asleepPollTolerance = 0.5;
     static constexpr int inaccessiblePollsBeforeAsking = 5;
     static constexpr const char* unavailableMessage = "Messages isn't available on this computer.";
+    // What a reply's card says where there is no Messages.
+    static constexpr const char* unavailableReplyMessage = "Messages isn’t available on this computer, so your reply wasn’t sent.";
     // Replies: the wait for Messages to launch, for the script (then its termination grace and the wait
     // after the kill), and the confirmation checks in the database.
     static constexpr double launchWait = 10.0;

@@ -122,6 +122,9 @@ Task<MessagesSendResult> performMessagesSend(MessagesService::Configuration conf
 }
 
 Task<MessagesSendResult> MessagesService::sendReply(std::string text, std::string chatGUID) {
+    // Without Messages on this computer nothing can send it: say so, and touch nothing.
+    if (m_configuration.isAvailable && !m_configuration.isAvailable())
+        return messagesSendAnswered(MessagesSendError::scriptFailed(unavailableReplyMessage));
     if (m_replyInFlight) return messagesSendAnswered(MessagesSendError(MessagesSendError::Kind::alreadySending));
     m_replyInFlight = true;
     Configuration configuration = m_configuration;

@@ -26,7 +26,7 @@ CallCommunicationState sampleCall(bool video) {
 
 std::optional<std::string> IslandViewModel::showCommunicationPreview(CommunicationPreviewKind kind) {
     const auto& slot = communicationActivity.get();
-    if (const auto* call = slot ? std::get_if<CallCommunicationState>(&*slot) : nullptr; call && !call->isPreview)
+    if (const auto* call = slot ? std::get_if<CallCommunicationState>(&*slot) : nullptr; liveCallID || (call && !call->isPreview))
         return std::string(previewRefusalCall);
     if (isSendingMessageReply.get()) return std::string(previewRefusalSending);
     if (const auto* message = slot ? std::get_if<MessageCommunicationState>(&*slot) : nullptr;

@@ -48,6 +48,8 @@ void IslandViewModel::applyMessagesIntegration() {
     if (messagesIntegrationEnabled.get()) {
         messagesIntegrationStatus = MessagesIntegrationStatus::checking;
         updateMessagesNotificationSuppression();
+        // The system may ask the user here whether the island may control Messages.
+        startMessagesAutomationRequest();
         messages->start();
         return;
     }
@@ -94,6 +96,9 @@ void IslandViewModel::applyCallsIntegration() {
     }
     callService->stop();
     callIntegrationStatus = CallIntegrationStatus::disabled;
+    suppressedCallID.reset();
+    liveCallID.reset();
+    pendingCallAction.reset();
     endingCallID.reset();
     if (callActionError.get()) callActionError = std::nullopt;
     const auto& slot = communicationActivity.get();

@@ -207,9 +207,6 @@ void IslandViewModel::bindMessages() {
     applyMessagesIntegration();
 }
 
-// The call detection's handlers join with the call flow; until then it is not started.
-void IslandViewModel::bindCallService() {}
-
 void IslandViewModel::bindRecentApps() {
     auto& recents = RecentAppsService::shared();
     recents.start();

@@ -466,11 +466,27 @@ public:
     void applyResolvedContact(const ResolvedContact& contact, const std::string& stateID);
     bool isNotificationStillListed(const AppNotificationState& notification) const;
 
-    // The call card's timers and media (IslandViewModel+Calls.cpp).
+    // The call flow (IslandViewModel+Calls.cpp): the service's reports, the card's four actions, its timers
+    // and media, and the two permission steps of call video.
     static constexpr double ringingCallTimeout = 90;
     static constexpr double sampleCallTimeout = 20;
     static constexpr double practiceCallTimeout = 45;
     static constexpr double endedCallDismissDelay = 1.9;
+    static constexpr double callSuppressionWindow = 3;
+    static constexpr double callSuppressionRelease = 3.4;
+    static constexpr double pendingCallActionGrace = 2.2;
+    static constexpr double callMuteRepeatGuard = 0.7;
+    static constexpr const char* cameraPrivacyPane = "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera";
+    static constexpr const char* screenCapturePrivacyPane =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
+    // Whether a caller or subtitle is one of the stock texts a later snapshot may replace.
+    static bool isPlaceholderCallText(std::string_view text);
+    void handleCallStatus(CallIntegrationStatus status);
+    void handleCallChange(const std::optional<CallSnapshot>& snapshot);
+    void handleCallActionResult(CallActionKind kind, bool succeeded);
+    void resolveCaller(const std::string& caller, const std::string& callID);
+    void requestCallCameraAccess();
+    void requestCallScreenRecordingAccess();
     void finishCallCard();
     // The call card leaves; a message it put aside comes back while the Messages switch is on.
     void restoreBankedMessage();
@@ -504,14 +520,25 @@ public:
     void applyAccessoryCardsSetting();
     void applyCallsIntegration();
 
-    // The cards' operations on the current activity (IslandViewModel+CommunicationCards.cpp).
-    void sendMessageReply();
-    // Opens what the current notification points to and dismisses its card.
+    // Opens what the current notification points to and dismisses its card (IslandViewModel+CommunicationCards.cpp).
     void openCurrentNotification();
+    // The call card's buttons (IslandViewModel+Calls.cpp): each acts on the call card shown now, if any.
     void acceptCall();
     void declineCall();
     void toggleCallMute();
     void endCall();
+
+    // The reply flow (IslandViewModel+Replies.cpp): the draft sent for the message on screen, one attempt at
+    // a time, and the permission to script Messages, checked one task at a time.
+    static constexpr double sentReplyDismissDelay = 0.45;
+    static constexpr double practiceReplySendTime = 0.6;
+    static constexpr const char* replyOwnerMismatchText = "That reply was typed for a different conversation.";
+    void sendMessageReply();
+    // Start the check (without a prompt) or the request (with one) unless one runs; false when none started.
+    bool startMessagesAutomationRefresh();
+    bool startMessagesAutomationRequest();
+    Task<void> refreshMessagesAutomationStatus();
+    Task<void> requestMessagesAutomationAccess();
 
     // Accessory connection cards (IslandViewModel+AccessoryCards.cpp): one card at a time, gone 3.6 s after
     // it appeared.

@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/Date.hpp"
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Tarnwick/Communication/CallRecords.hpp"
 #include "Tarnwick/Communication/CommunicationIntegrationStatus.hpp"
 #include "Tarnwick/Communication/MessagesService.hpp"
 #include "Tarnwick/Communication/NotificationSourceDiagnostics.hpp"
@@ -43,6 +45,27 @@ struct IslandViewModelCommunication : IslandViewModelArea {
     std::optional<std::pair<MessageCommunicationState, std::string>> callBankedMessage;
     // The call with a hang-up in flight.
     std::optional<std::string> endingCallID;
+    // The call the service reports now.
+    std::optional<std::string> liveCallID;
+    // A call the user declined or hung up: its snapshots are ignored for a while after `since`.
+    struct SuppressedCall {
+        std::string callID;
+        Date since;
+    };
+    std::optional<SuppressedCall> suppressedCallID;
+    // An answer or mute the snapshots have not confirmed yet; `muted` is the flag a mute asked for.
+    struct PendingCallAction {
+        enum class Kind { accept, mute };
+        std::string callID;
+        Kind kind { Kind::accept };
+        bool muted { false };
+        Date since;
+    };
+    std::optional<PendingCallAction> pendingCallAction;
+
+    // What is known of the permission to script Messages, and whether a check of it runs now.
+    Published<MessagesAutomationStatus> messagesAutomationStatus { m_model, MessagesAutomationStatus::unknown };
+    bool automationCheckInFlight { false };
 };
 
 }

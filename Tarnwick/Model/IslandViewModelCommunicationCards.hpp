@@ -4,6 +4,7 @@
 
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/Uuid.hpp"
 #include "Tarnwick/Model/IslandViewModelArea.hpp"
 
 namespace tarnwick {
@@ -17,6 +18,8 @@ struct IslandViewModelCommunicationCards : IslandViewModelArea {
     // The message the draft belongs to.
     std::optional<std::string> messageReplyDraftOwner;
     Published<bool> isSendingMessageReply { m_model, false };
+    // The reply attempt in flight: only its own outcome is applied.
+    std::optional<Uuid> messageReplyAttemptID;
     Published<std::optional<std::string>> messageReplyError { m_model, std::nullopt };
     Published<std::optional<std::string>> callActionError { m_model, std::nullopt };
     // The build task an estimated event reports while it runs.
