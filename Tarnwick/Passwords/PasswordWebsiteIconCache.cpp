@@ -341,7 +341,13 @@ void PasswordWebsiteIconCache::cancelAll() {
 Cancellable PasswordWebsiteIconCache::download(const Url& url, std::size_t limit,
                                                std::function<void(std::optional<Response>)> done) {
     auto http = platform::Services::isInstalled() ? platform::services().http : nullptr;
-    if (!http || !isAllowedIconURL(url)) {
+    return downloadThrough(http.get(), url, limit, std::move(done), &isAllowedIconURL);
+}
+
+Cancellable PasswordWebsiteIconCache::downloadThrough(platform::HttpClient* http, const Url& url, std::size_t limit,
+                                                      std::function<void(std::optional<Response>)> done,
+                                                      std::function<bool(const Url&)> allowed) {
+    if (!http || !allowed(url)) {
         // Answered on a later turn, as every fetch is.
         auto answer = std::make_shared<bool>(true);
         RunLoop::main().post([answer, done] {
@@ -351,15 +357,18 @@ Cancellable PasswordWebsiteIconCache::download(const Url& url, std::size_t limit
     }
     auto request = platform::HttpRequest::get(url.absoluteString());
     request.maxBodyBytes = limit;
+    request.allowsCookies = false;
+    request.usesCache = false;
     // Every hop is offered to the URL rule; a refused one ends the request.
-    request.redirectCheck = [](const std::string& target) {
+    request.redirectCheck = [allowed](const std::string& target) {
         const auto next = Url::parse(target);
-        return next && isAllowedIconURL(*next);
+        return next && allowed(*next);
     };
-    return http->send(request, [limit, done](Result<platform::HttpResponse> result) {
+    // No credentials are ever sent: an authentication challenge is a status other than 200, so no icon.
+    return http->send(request, [limit, done, allowed](Result<platform::HttpResponse> result) {
         if (!result || result->statusCode != 200) return done(std::nullopt);
         const auto final = Url::parse(result->url);
-        if (!final || !isAllowedIconURL(*final)) return done(std::nullopt);
+        if (!final || !allowed(*final)) return done(std::nullopt);
         if (const auto length = result->header("Content-Length")) {
             char* end = nullptr;
             const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
@@ -369,7 +378,7 @@ Cancellable PasswordWebsiteIconCache::download(const Url& url, std::size_t limit
         std::optional<std::string> mime;
         if (const auto type = result->header("Content-Type")) {
             std::string t = type->substr(0, type->find(';'));
-            mime = std::string(trimmedText(t));
+            mime = lowercasedAscii(trimmedText(t));
         }
         done(Response { std::move(result->body), *final, std::move(mime) });
     });

@@ -16,6 +16,10 @@
 
 namespace tarnwick {
 
+namespace platform {
+class HttpClient;
+}
+
 // Website icons of vault items: one canonical https origin per item, loaded from public hosts only, kept in
 // memory, failed origins remembered for five minutes, at most four loads at once, all forgotten at lock.
 class PasswordWebsiteIconCache {
@@ -44,6 +48,9 @@ public:
     // The default fetch: HTTPS through the platform's client, every redirect offered to the URL rule, status
     // 200 only, the declared and streamed body within `limit`; no cookies, no credentials, no cache.
     static Cancellable download(const Url& url, std::size_t limit, std::function<void(std::optional<Response>)> done);
+    // The same through a given client, with `allowed` in place of the URL rule (tests reach a local server).
+    static Cancellable downloadThrough(platform::HttpClient* http, const Url& url, std::size_t limit,
+                                       std::function<void(std::optional<Response>)> done, std::function<bool(const Url&)> allowed);
     // The widest frame as a thumbnail of at most 96 pixels; none under 8 by 8.
     static std::optional<platform::Bitmap> decodeIcon(const Bytes& data);
 
