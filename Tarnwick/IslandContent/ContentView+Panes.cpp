@@ -9,6 +9,8 @@
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/EarPanelView.hpp"
 #include "Tarnwick/Pages/IslandPageEditor.hpp"
+#include "Tarnwick/Passwords/OwnerPasswordSheet.hpp"
+#include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/PasswordsViews/PasswordsPaneView.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/SettingsPane.hpp"
@@ -62,7 +64,12 @@ ui::View ContentView::expandedPaneContent(bool reduceMotion) const {
         transition = filesActivityTransition(reduceMotion);
         break;
     }
-    case ExpandedPane::passwords: content = PasswordsPaneView { &p.vaultInUse() }; break;
+    case ExpandedPane::passwords: {
+        PasswordVault& vault = p.vaultInUse();
+        content = PasswordsPaneView { .vault = &vault,
+                                      .ownerSheet = vault.isPracticeVault() ? nullptr : OwnerPasswordSheet::shared().get() };
+        break;
+    }
     case ExpandedPane::settings:
         content = SettingsPane { model, presentation, &presentation->faceUnlockSetup };
         break;

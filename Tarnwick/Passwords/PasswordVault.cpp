@@ -92,16 +92,20 @@ void PasswordVault::noteActivity() {
     });
 }
 
-void PasswordVault::refreshStoredState() {
+void PasswordVault::refreshStoredState() { refreshStoredState({}); }
+
+void PasswordVault::refreshStoredState(std::function<void()> done) {
     if (isPracticeVault()) {
         hasStoredVault = true;
+        if (done) done();
         return;
     }
     const Uuid revision = m_revision;
     std::weak_ptr<bool> alive = m_alive;
-    storage().exists([this, alive, revision](bool exists) {
-        if (!alive.lock() || m_revision != revision) return;
-        if (hasStoredVault.get() != exists) hasStoredVault = exists;
+    storage().exists([this, alive, revision, done = std::move(done)](bool exists) {
+        if (!alive.lock()) return;
+        if (m_revision == revision && hasStoredVault.get() != exists) hasStoredVault = exists;
+        if (done) done();
     });
 }
 

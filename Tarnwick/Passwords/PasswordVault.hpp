@@ -97,6 +97,8 @@ public:
     void lock();
     void noteActivity();
     void refreshStoredState();
+    // The same; `done` runs once the stored state is known (not when the vault went away first).
+    void refreshStoredState(std::function<void()> done);
     void copyToPasteboard(const std::string& value, bool concealed);
     void setActionMenu(bool open, const Uuid& host);
     void apply(const VaultSnapshot& snapshot);

@@ -11,7 +11,9 @@
 #include "Tarnwick/Glances/RemindersGlanceService.hpp"
 #include "Tarnwick/Intents/TarnwickAppShortcuts.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
+#include "Tarnwick/Passwords/OwnerPasswordSheet.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
+#include "Tarnwick/Passwords/PasswordWebsiteIconCache.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Island/IslandPanel.hpp"
@@ -188,6 +190,9 @@ void IslandController::bindModel() {
     PasswordVault::shared().setOpenPasswords([weak] {
         if (auto self = weak.lock()) self->openPasswords();
     });
+    // The vault asks for the login password in the pane's sheet, and its lock stops website icon loads.
+    PasswordVault::shared().setOwnerPrompt(OwnerPasswordSheet::shared());
+    PasswordVault::shared().setCancelIconLoads([] { PasswordWebsiteIconCache::shared().cancelAll(); });
 }
 
 void IslandController::bindDisplaySettings() {
