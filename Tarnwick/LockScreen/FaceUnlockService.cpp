@@ -1,9 +1,11 @@
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
 
+#include <chrono>
 #include <cmath>
 
 #include "Foundation/SerialQueue.hpp"
 #include "Foundation/UserDefaults.hpp"
+#include "Platform/Events.hpp"
 #include "Platform/FaceVision.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/Services.hpp"
@@ -71,7 +73,18 @@ FaceUnlockService& FaceUnlockService::shared() {
 FaceUnlockService::FaceUnlockService(Dependencies dependencies)
     : m_defaults(std::move(dependencies.defaults)), m_vision(std::move(dependencies.vision)),
       m_storedStateQueue(std::make_unique<SerialQueue>("tarnwick.faceunlock.storedState")),
-      m_alive(std::make_shared<FaceUnlockService*>(this)) {
+      m_alive(std::make_shared<FaceUnlockService*>(this)), m_makeTypist(std::move(dependencies.typist)),
+      m_secondsSinceLastKeyDown(std::move(dependencies.secondsSinceLastKeyDown)), m_uptime(std::move(dependencies.uptime)),
+      m_screenIsLocked(std::move(dependencies.screenIsLocked)) {
+    if (!m_makeTypist) m_makeTypist = [] { return LockScreenTypist::live(); };
+    if (!m_secondsSinceLastKeyDown)
+        m_secondsSinceLastKeyDown = [] {
+            if (!platform::Services::isInstalled() || !platform::services().events) return keyPressThreshold;
+            return platform::services().events->secondsSinceLastEventType(platform::EventSourceFilter::keyDown);
+        };
+    if (!m_uptime)
+        m_uptime = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    if (!m_screenIsLocked) m_screenIsLocked = [] { return LockScreenTypist::sessionScreenIsLocked(); };
     auto keychain = dependencies.keychain;
     if (!keychain) keychain = std::make_shared<FaceUnlockAbsentKeychain>();
     m_secrets = std::make_unique<FaceUnlockSecrets>(std::move(keychain));
@@ -80,7 +93,11 @@ FaceUnlockService::FaceUnlockService(Dependencies dependencies)
     persistSettings();
 }
 
-FaceUnlockService::~FaceUnlockService() { m_alive.reset(); }
+FaceUnlockService::~FaceUnlockService() {
+    cancelTyping();
+    cancelVerify();
+    m_alive.reset();
+}
 
 bool FaceUnlockService::hasUsableProfile() const { return profile.get() && profile->value().prints.size() > 2; }
 

@@ -1,21 +1,25 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Foundation/Date.hpp"
 #include "Foundation/Published.hpp"
+#include "Foundation/RunLoop.hpp"
+#include "Foundation/Uuid.hpp"
 #include "Tarnwick/LockScreen/FaceEmbedders.hpp"
 #include "Tarnwick/LockScreen/FacePrint.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockScanEvaluator.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockSpacebarMonitor.hpp"
+#include "Tarnwick/LockScreen/LockScreenTypist.hpp"
 
 namespace tarnwick {
 
 class FaceUnlockSecrets;
-class RunLoop;
 class SerialQueue;
 class UserDefaults;
 namespace platform {
@@ -62,6 +66,24 @@ struct FaceUnlockOutcome {
     static FaceUnlockOutcome cameraFailed(std::string message) { return { Kind::cameraFailed, 0, 0, std::move(message) }; }
 };
 
+// A value behind its own lock, each access taken alone; for values read off the main thread.
+template <class Value> class FaceUnlockLocked {
+public:
+    explicit FaceUnlockLocked(Value value) : m_value(std::move(value)) {}
+    Value get() const {
+        std::lock_guard lock(m_mutex);
+        return m_value;
+    }
+    void set(Value value) {
+        std::lock_guard lock(m_mutex);
+        m_value = std::move(value);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    Value m_value;
+};
+
 // One reading of the keyring items taken together.
 struct FaceUnlockStoredState {
     std::optional<FaceUnlockProfile> profile;
@@ -81,6 +103,14 @@ public:
         std::shared_ptr<platform::Keychain> keychain;
         // Tells which embedder a profile must match before an analyzer has loaded; none: none matches.
         std::shared_ptr<platform::FaceVision> vision;
+        // The typist for each attempt; the live one unless given.
+        std::function<LockScreenTypist()> typist;
+        // Seconds since the last key went down anywhere (asked on the main thread), and the monotonic
+        // clock that a space press is stamped with; the installed events and the system's uptime unless given.
+        std::function<double()> secondsSinceLastKeyDown;
+        std::function<double()> uptime;
+        // Whether the session's screen is locked; the installed session unless given.
+        std::function<bool()> screenIsLocked;
     };
 
     struct LockScreenStatus {
@@ -154,7 +184,29 @@ public:
     // The similarity as the texts write it: "87%", or "—" for none.
     static std::string percentText(double similarity);
 
+    // Typing the stored password once a scan matched, and the verify window after Return.
+    double verifyWindow { 4.0 };
+    static constexpr double keyPressThreshold = 1.0;
+    // At every scan attempt: a new typing generation, and the password field revealed meanwhile.
+    void prepareTyping(FaceUnlockTrigger trigger);
+    // After a match of a scan that may type.
+    void startTyping(FaceUnlockTrigger trigger);
+    void cancelTyping();
+    void finishTyping(LockScreenTypist::Result result, const Uuid& generation);
+    // The space press that asked for the scan, on the `uptime` clock.
+    void noteSpacebarPress(double uptime) { m_spacebarPressedAt = uptime; }
+    bool typedThisLockCycle() const { return m_typedThisLockCycle; }
+    void setTypedThisLockCycle(bool typed) { m_typedThisLockCycle = typed; }
+    bool hasRecheckedPausedPassword() const { return m_hasRecheckedPausedPassword; }
+    // Whether the typing generation is still `generation`; from any thread.
+    bool isCurrentTypingGeneration(const Uuid& generation) const;
+    // Whether the user left the keyboard alone long enough (main thread).
+    bool keyPressTestPasses(FaceUnlockTrigger trigger) const;
+
 private:
+    struct RevealTask;
+    void verifyUnlock(const Uuid& generation);
+    void cancelVerify();
     void readSettings();
     void persistSettings();
 
@@ -166,6 +218,19 @@ private:
     bool m_hasLoadedStoredState { false };
     std::int64_t m_storedStateGeneration { 0 };
     std::shared_ptr<FaceUnlockService*> m_alive;
+
+    std::function<LockScreenTypist()> m_makeTypist;
+    std::function<double()> m_secondsSinceLastKeyDown;
+    std::function<double()> m_uptime;
+    std::function<bool()> m_screenIsLocked;
+    std::shared_ptr<FaceUnlockLocked<std::optional<Uuid>>> m_typingGeneration =
+        std::make_shared<FaceUnlockLocked<std::optional<Uuid>>>(std::nullopt);
+    std::shared_ptr<RevealTask> m_revealTask;
+    bool m_typingRunning { false };
+    RunLoop::Id m_verify { 0 };
+    bool m_typedThisLockCycle { false };
+    bool m_hasRecheckedPausedPassword { false };
+    std::optional<double> m_spacebarPressedAt;
 };
 
 }
