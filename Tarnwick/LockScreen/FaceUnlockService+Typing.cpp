@@ -107,14 +107,6 @@ void FaceUnlockService::startTyping(FaceUnlockTrigger trigger) {
         faceTypingLog().notice("key pressed {:.2f}s ago; left the field to the user", since);
         return cancelTyping();
     }
-    auto password = secrets().unsealPassword(Date::now());
-    if (!password) {
-        recordOutcome(FaceUnlockOutcome::of(FaceUnlockOutcome::Kind::authorisationLapsed));
-        cancelTyping();
-        // So that the published credential state catches up.
-        loadStoredState();
-        return;
-    }
     m_typedThisLockCycle = true;
     phase = FaceUnlockPhase::typing();
     m_typingRunning = true;
@@ -127,8 +119,16 @@ void FaceUnlockService::startTyping(FaceUnlockTrigger trigger) {
             return self && (*self)->keyPressTestPasses(trigger);
         });
     };
-    std::thread([reveal = m_revealTask, typist = m_makeTypist(), password = std::make_shared<std::string>(std::move(*password)),
+    // The keyring is read on the typing thread, never on the main one.
+    std::thread([reveal = m_revealTask, typist = m_makeTypist(), secrets = m_secrets, now = Date::now(),
                  box = m_typingGeneration, id = *generation, mayType, loop, alive]() mutable {
+        auto password = secrets->unsealPassword(now);
+        if (!password) {
+            RunLoop::postIfAlive(loop, [alive, id] {
+                if (auto self = alive.lock()) (*self)->passwordUnavailable(id);
+            });
+            return;
+        }
         const auto isCurrent = [box, id] {
             const auto current = box->get();
             return current && *current == id;
@@ -141,6 +141,17 @@ void FaceUnlockService::startTyping(FaceUnlockTrigger trigger) {
             if (auto self = alive.lock()) (*self)->finishTyping(result, id);
         });
     }).detach();
+}
+
+void FaceUnlockService::passwordUnavailable(const Uuid& generation) {
+    if (!isCurrentTypingGeneration(generation)) return;
+    // Nothing was typed: the lock cycle may still type once the password opens again.
+    m_typedThisLockCycle = false;
+    phase = FaceUnlockPhase::idle();
+    recordOutcome(FaceUnlockOutcome::of(FaceUnlockOutcome::Kind::authorisationLapsed));
+    cancelTyping();
+    // So that the published credential state catches up.
+    loadStoredState();
 }
 
 void FaceUnlockService::finishTyping(LockScreenTypist::Result result, const Uuid& generation) {

@@ -87,7 +87,7 @@ FaceUnlockService::FaceUnlockService(Dependencies dependencies)
     if (!m_screenIsLocked) m_screenIsLocked = [] { return LockScreenTypist::sessionScreenIsLocked(); };
     auto keychain = dependencies.keychain;
     if (!keychain) keychain = std::make_shared<FaceUnlockAbsentKeychain>();
-    m_secrets = std::make_unique<FaceUnlockSecrets>(std::move(keychain));
+    m_secrets = std::make_shared<FaceUnlockSecrets>(std::move(keychain));
     if (m_vision) m_embedderFamily = FaceEmbedders::preferredFamily(*m_vision);
     readSettings();
     persistSettings();

@@ -206,12 +206,13 @@ public:
 private:
     struct RevealTask;
     void verifyUnlock(const Uuid& generation);
+    void passwordUnavailable(const Uuid& generation);
     void cancelVerify();
     void readSettings();
     void persistSettings();
 
     std::shared_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<FaceUnlockSecrets> m_secrets;
+    std::shared_ptr<FaceUnlockSecrets> m_secrets;
     std::shared_ptr<platform::FaceVision> m_vision;
     std::unique_ptr<SerialQueue> m_storedStateQueue;
     FaceEmbedders::Family m_embedderFamily { FaceEmbedders::Family::featurePrint };

@@ -185,10 +185,10 @@ TEST_F(FaceTypingBench, ASpacebarScanTypesUnlessAKeyWentDownAfterTheSpace) {
 
 TEST_F(FaceTypingBench, WithoutAnOpenablePasswordNothingIsTyped) {
     FaceUnlockSecrets(keychain).storeCredential("pw", 1, nullptr, Date::now().addingTimeInterval(-2 * 86'400.0));
-    service->prepareTyping(FaceUnlockTrigger::lock);
-    service->startTyping(FaceUnlockTrigger::lock);
+    match(FaceUnlockTrigger::lock);
     EXPECT_EQ(outcome(), Kind::authorisationLapsed);
     EXPECT_EQ(service->phase.get(), FaceUnlockPhase::idle());
+    EXPECT_FALSE(service->typedThisLockCycle());
     ASSERT_TRUE(loop.runUntil([&] { return service->hasLoadedStoredState(); }, 20));
     EXPECT_TRUE(service->authorizationLapsed());
     EXPECT_EQ(typed(), "");
