@@ -27,6 +27,7 @@
 #include "Platform/Desktop/DBusRead.hpp"
 #include "Platform/Desktop/DBusSignal.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
+#include "Platform/Desktop/LogindSessionPath.hpp"
 #include "Platform/Desktop/X11.hpp"
 #include "Platform/FeedSoftwareUpdates.hpp"
 #include "Platform/ProcessRunner.hpp"
@@ -118,19 +119,33 @@ void DesktopAppearance::runSwitches() {
 
 namespace {
 const QString kLogin1 = "org.freedesktop.login1";
-const QString kSessionPath = "/org/freedesktop/login1/session/auto";
 const QString kSessionInterface = "org.freedesktop.login1.Session";
+const char* const kScreenSaver = "org.freedesktop.ScreenSaver";
+const char* const kScreenSaverPath = "/org/freedesktop/ScreenSaver";
 }
 
 DesktopSession::DesktopSession() {
-    read();
-    m_changes.push_back(std::make_unique<DBusSignal>(Bus::system, kLogin1.toStdString(), kSessionPath.toStdString(),
-                                                     kProperties.toStdString(), "PropertiesChanged", [this] { read(); }));
-    m_changes.push_back(std::make_unique<DBusSignal>(Bus::session, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                                     "org.freedesktop.ScreenSaver", "ActiveChanged", [this] { read(); }));
+    m_changes.push_back(std::make_unique<DBusSignal>(Bus::session, kScreenSaver, kScreenSaverPath, kScreenSaver,
+                                                     "ActiveChanged", [this] { readScreenSaver(); }));
+    m_find = findLogindSessionPath([this](const QString& path) { follow(path.toStdString()); });
 }
 
 DesktopSession::~DesktopSession() = default;
+
+void DesktopSession::follow(const std::string& sessionPath) {
+    m_sessionPath = sessionPath;
+    m_sessionSignals.clear();
+    m_sessionSignals.push_back(std::make_unique<DBusSignal>(Bus::system, kLogin1.toStdString(), sessionPath,
+                                                            kProperties.toStdString(), "PropertiesChanged",
+                                                            [this] { readSession(); }));
+    m_sessionSignals.push_back(std::make_unique<DBusSignal>(Bus::system, kLogin1.toStdString(), sessionPath,
+                                                            kSessionInterface.toStdString(), "Lock",
+                                                            [this] { apply(true, m_active); }));
+    m_sessionSignals.push_back(std::make_unique<DBusSignal>(Bus::system, kLogin1.toStdString(), sessionPath,
+                                                            kSessionInterface.toStdString(), "Unlock",
+                                                            [this] { apply(false, m_active); }));
+    readSession();
+}
 
 void DesktopSession::apply(bool locked, bool active) {
     m_active = active;
@@ -139,19 +154,27 @@ void DesktopSession::apply(bool locked, bool active) {
     (m_locked ? screenIsLocked : screenIsUnlocked).emit();
 }
 
-void DesktopSession::read() {
-    m_read = readAllProperties(Bus::system, kLogin1, kSessionPath, kSessionInterface, [this](const QVariantMap& session) {
+void DesktopSession::readSession() {
+    m_read = readAllProperties(Bus::system, kLogin1, QString::fromStdString(m_sessionPath), kSessionInterface,
+                               [this](const QVariantMap& session) {
         if (session.contains("LockedHint")) {
             const QVariant active = session.value("Active");
-            return apply(session.value("LockedHint").toBool(), !active.isValid() || active.toBool());
+            const bool isActive = !active.isValid() || active.toBool();
+            const bool hint = session.value("LockedHint").toBool();
+            if (m_lockedHint == hint) return apply(m_locked, isActive);
+            m_lockedHint = hint;
+            return apply(hint, isActive);
         }
         // No logind session: the desktop's screen saver, where one runs.
-        auto call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                                   "org.freedesktop.ScreenSaver", "GetActive");
-        m_read = callAsync(Bus::session, call, [this](const QDBusMessage& reply) {
-            const QVariant locked = firstArgument(reply);
-            if (locked.isValid()) apply(locked.toBool(), m_active);
-        });
+        readScreenSaver();
+    });
+}
+
+void DesktopSession::readScreenSaver() {
+    auto call = QDBusMessage::createMethodCall(kScreenSaver, kScreenSaverPath, kScreenSaver, "GetActive");
+    m_saverRead = callAsync(Bus::session, call, [this](const QDBusMessage& reply) {
+        const QVariant locked = firstArgument(reply);
+        if (locked.isValid()) apply(locked.toBool(), m_active);
     });
 }
 

@@ -53,7 +53,10 @@ private:
     Cancellable m_schemeRead, m_accentRead;
 };
 
-// The lock state from logind's session, else from the screen saver, over D-Bus; unlocked without either.
+// The lock state over D-Bus: logind's session signals Lock and Unlock (`loginctl lock-session`, which lockers
+// started through xss-lock follow), changes of its LockedHint, and the freedesktop screen saver's
+// ActiveChanged where the desktop has one; whichever reports last holds. Unlocked without any of them.
+// The session is followed on its own object path, where logind emits its signals.
 class DesktopSession final : public Session {
 public:
     DesktopSession();
@@ -62,12 +65,21 @@ public:
     bool isOnConsole() const override { return m_active; }
 
 private:
-    void read();
+    void follow(const std::string& sessionPath);
+    void readSession();
+    void readScreenSaver();
     void apply(bool locked, bool active);
     bool m_locked { false };
     bool m_active { true };
+    // The last LockedHint seen: only a change of it reports a lock state, so that another property
+    // changing does not undo a Lock signal that the locker never mirrored in the hint.
+    std::optional<bool> m_lockedHint;
+    std::string m_sessionPath;
     std::vector<std::unique_ptr<DBusSignal>> m_changes;
+    std::vector<std::unique_ptr<DBusSignal>> m_sessionSignals;
+    Cancellable m_find;
     Cancellable m_read;
+    Cancellable m_saverRead;
 };
 
 // Batteries and UPSs from UPower; none without it. Devices that come and go later are followed, and a

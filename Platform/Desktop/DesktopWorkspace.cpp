@@ -20,6 +20,7 @@
 #include <QString>
 
 #include "Platform/Desktop/DBusSignal.hpp"
+#include "Platform/Desktop/LogindSessionPath.hpp"
 #include "Platform/Desktop/DetachedLaunch.hpp"
 #include "Platform/Desktop/IconTheme.hpp"
 #include "Platform/Desktop/DBusRead.hpp"
@@ -620,12 +621,11 @@ void DesktopWorkspace::applySettings(std::optional<std::uint32_t> reducedMotion,
 namespace {
 const QString kLogin1 = "org.freedesktop.login1";
 const QString kLogin1Manager = "/org/freedesktop/login1";
-const QString kLogin1Session = "/org/freedesktop/login1/session/auto";
 const QString kLogin1SessionInterface = "org.freedesktop.login1.Session";
 }
 
 void DesktopWorkspace::readSessionActive() {
-    m_sessionRead = readProperty(DBusSignal::Bus::system, kLogin1, kLogin1Session, kLogin1SessionInterface, "Active",
+    m_sessionRead = readProperty(DBusSignal::Bus::system, kLogin1, QString::fromStdString(m_sessionPath), kLogin1SessionInterface, "Active",
                                  [this](const QVariant& v) {
                                      if (v.metaType() != QMetaType::fromType<bool>()) return;
                                      const bool active = v.toBool();
@@ -651,9 +651,13 @@ void DesktopWorkspace::watchSession() {
                                            m_sleeping = preparing;
                                        });
         }));
-    m_busSignals.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::system, kLogin1.toStdString(), kLogin1Session.toStdString(),
-                                                        "org.freedesktop.DBus.Properties", "PropertiesChanged",
-                                                        [this] { readSessionActive(); }));
+    m_sessionFind = findLogindSessionPath([this](const QString& path) {
+        m_sessionPath = path.toStdString();
+        m_busSignals.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::system, kLogin1.toStdString(), m_sessionPath,
+                                                            "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                                            [this] { readSessionActive(); }));
+        readSessionActive();
+    });
 }
 
 // ---- The workspace
@@ -730,6 +734,7 @@ DesktopWorkspace::~DesktopWorkspace() {
     m_settingsReads.clear();
     m_sessionRead.cancel();
     m_sleepRead.cancel();
+    m_sessionFind.cancel();
     for (auto& a : m_apps)
         if (a->m_exitWatch) {
             m_loop.unwatchFd(a->m_exitWatch);

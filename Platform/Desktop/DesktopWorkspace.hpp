@@ -188,7 +188,9 @@ private:
     std::optional<bool> m_sessionActive;
     std::vector<std::unique_ptr<DBusSignal>> m_busSignals;
     std::vector<Cancellable> m_settingsReads;
-    Cancellable m_sessionRead, m_sleepRead;
+    Cancellable m_sessionRead, m_sleepRead, m_sessionFind;
+    // logind's session object: its changes are sent on this path, not on ".../session/auto".
+    std::string m_sessionPath { "/org/freedesktop/login1/session/auto" };
 };
 
 // Any path's icon by its type from the icon theme: the type from the name alone (so a missing file gets its

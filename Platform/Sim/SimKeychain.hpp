@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,7 +30,7 @@ public:
     std::int32_t add(KeychainStore store, const std::string& service, const std::string& account, const Bytes& data,
                      bool whenUnlockedThisDeviceOnly, const std::string& label) override;
     std::int32_t remove(KeychainStore store, const std::string& service, const std::string& account) override;
-    bool canRequireUserPresence() const override { return true; }
+    bool canRequireUserPresence() const override { return m_userPresence; }
     bool itemsReadableByOtherPrograms() const override;
 
     // Scripting. A scripted status answers every such call on that store (0 clears it) without touching
@@ -39,6 +40,8 @@ public:
     // A copy that finds the item answers an object that is not data.
     void setCopyAnswersNonData(bool on);
     void setItemsReadableByOtherPrograms(bool on);
+    // Whether the store answers that it can guard an item by presence (it does unless told).
+    void setCanRequireUserPresence(bool on) { m_userPresence = on; }
     void put(KeychainStore store, const std::string& service, const std::string& account, Item item);
 
     std::optional<Item> item(KeychainStore store, const std::string& service, const std::string& account) const;
@@ -57,6 +60,7 @@ private:
     std::vector<std::pair<KeychainStore, Call>> m_calls;
     bool m_nonData { false };
     bool m_readableByOthers { false };
+    std::atomic<bool> m_userPresence { true };
 };
 
 }

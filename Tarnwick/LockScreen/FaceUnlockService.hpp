@@ -1,13 +1,237 @@
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Foundation/Date.hpp"
 #include "Foundation/Published.hpp"
+#include "Foundation/RunLoop.hpp"
+#include "Foundation/Uuid.hpp"
+#include "Tarnwick/LockScreen/FaceEmbedders.hpp"
+#include "Tarnwick/LockScreen/FacePrint.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockScanEvaluator.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockSpacebarMonitor.hpp"
+#include "Tarnwick/LockScreen/LockScreenTypist.hpp"
 
 namespace tarnwick {
 
+class FaceUnlockSecrets;
+class SerialQueue;
+class UserDefaults;
+namespace platform {
+class FaceVision;
+class Keychain;
+}
+
+// What asked for a scan.
+enum class FaceUnlockTrigger { lock, wake, spacebar, manual };
+std::string_view rawValue(FaceUnlockTrigger trigger);
+std::optional<FaceUnlockTrigger> faceUnlockTrigger(std::string_view raw);
+
+// Where the scan machinery is.
+struct FaceUnlockPhase {
+    enum class Kind { scanning, idle, typing, verifying };
+    Kind kind { Kind::idle };
+    // 1 or 2 while scanning.
+    int attempt { 0 };
+    static FaceUnlockPhase scanning(int attempt) { return { Kind::scanning, attempt }; }
+    static FaceUnlockPhase idle() { return {}; }
+    static FaceUnlockPhase typing() { return { Kind::typing, 0 }; }
+    static FaceUnlockPhase verifying() { return { Kind::verifying, 0 }; }
+    bool operator==(const FaceUnlockPhase&) const = default;
+};
+
+// The result of the last scan or typing attempt.
+struct FaceUnlockOutcome {
+    enum class Kind {
+        recognised, notRecognised, notLive, cameraFailed, noFace, tooFar, unlocked, stillLockedAfterTyping,
+        authorisationLapsed, notLocked, accessibilityDenied, userTyping
+    };
+    Kind kind { Kind::noFace };
+    // recognised, notLive: the similarity; notRecognised: the best one.
+    double similarity { 0 };
+    double threshold { 0 };
+    // cameraFailed: the sentence for the user.
+    std::string message;
+    bool operator==(const FaceUnlockOutcome&) const = default;
+
+    static FaceUnlockOutcome of(Kind kind) { return { kind, 0, 0, {} }; }
+    static FaceUnlockOutcome recognised(double s) { return { Kind::recognised, s, 0, {} }; }
+    static FaceUnlockOutcome notRecognised(double best, double threshold) { return { Kind::notRecognised, best, threshold, {} }; }
+    static FaceUnlockOutcome notLive(double s) { return { Kind::notLive, s, 0, {} }; }
+    static FaceUnlockOutcome cameraFailed(std::string message) { return { Kind::cameraFailed, 0, 0, std::move(message) }; }
+};
+
+// A value behind its own lock, each access taken alone; for values read off the main thread.
+template <class Value> class FaceUnlockLocked {
+public:
+    explicit FaceUnlockLocked(Value value) : m_value(std::move(value)) {}
+    Value get() const {
+        std::lock_guard lock(m_mutex);
+        return m_value;
+    }
+    void set(Value value) {
+        std::lock_guard lock(m_mutex);
+        m_value = std::move(value);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    Value m_value;
+};
+
+// One reading of the keyring items taken together.
+struct FaceUnlockStoredState {
+    std::optional<FaceUnlockProfile> profile;
+    bool hasCredential { false };
+    std::optional<Date> authorizedUntil;
+    bool operator==(const FaceUnlockStoredState&) const = default;
+};
+
+// Face Unlock at run time: the user's settings, the published state the settings, the setup and the
+// lock-screen widgets observe, and the mirror of what the keyring holds. Main thread only.
 class FaceUnlockService : public ObservableObject {
 public:
+    struct Dependencies {
+        // The standard defaults unless given.
+        std::shared_ptr<UserDefaults> defaults;
+        // The installed keyring unless given.
+        std::shared_ptr<platform::Keychain> keychain;
+        // Tells which embedder a profile must match before an analyzer has loaded; none: none matches.
+        std::shared_ptr<platform::FaceVision> vision;
+        // The typist for each attempt; the live one unless given.
+        std::function<LockScreenTypist()> typist;
+        // Seconds since the last key went down anywhere (asked on the main thread), and the monotonic
+        // clock that a space press is stamped with; the installed events and the system's uptime unless given.
+        std::function<double()> secondsSinceLastKeyDown;
+        std::function<double()> uptime;
+        // Whether the session's screen is locked; the installed session unless given.
+        std::function<bool()> screenIsLocked;
+    };
+
+    struct LockScreenStatus {
+        enum class Tone { neutral, working, success, attention };
+        std::string title;
+        std::string detail;
+        std::string symbol;
+        Tone tone { Tone::neutral };
+        bool isScanning { false };
+        bool operator==(const LockScreenStatus&) const = default;
+    };
+
     static FaceUnlockService& shared();
+    explicit FaceUnlockService(Dependencies dependencies);
+    ~FaceUnlockService() override;
+
+    // The twelve settings: every assignment writes its key at once.
+    Published<bool> isEnabled { this, false };
+    Published<double> strictness { this, 0.5 };
+    Published<double> detectionDistance { this, 0.3 };
+    Published<bool> livenessEnabled { this, true };
+    Published<FaceLivenessMode> livenessMode { this, FaceLivenessMode::light };
+    Published<bool> scansOnWake { this, true };
+    Published<bool> scansOnLock { this, true };
+    Published<bool> scansOnSpacebar { this, false };
+    Published<bool> triesTwice { this, true };
+    Published<bool> hapticOnUnlock { this, true };
+    Published<std::int64_t> reauthorizeDays { this, 7 };
+    Published<bool> hasAcknowledgedCaveats { this, false };
+
+    Published<FaceUnlockPhase> phase { this, FaceUnlockPhase::idle() };
+    Published<std::optional<FaceUnlockProfile>> profile { this, std::nullopt };
+    Published<bool> hasCredential { this, false };
+    Published<std::optional<Date>> authorizedUntil { this, std::nullopt };
+    Published<std::optional<FaceUnlockOutcome>> lastOutcome { this, std::nullopt };
+    Published<std::optional<Date>> lastOutcomeDate { this, std::nullopt };
+    Published<FaceUnlockSpacebarMonitor::Status> spacebarStatus { this, FaceUnlockSpacebarMonitor::Status::disabled };
+    Published<bool> spacebarBlockedAtLastLock { this, false };
+    Published<bool> needsPasswordRefresh { this, false };
     // Face Unlock authentications in progress.
     Published<int> authenticationRequestCount { this, 0 };
+    Published<std::optional<Date>> lockCycleStartedAt { this, std::nullopt };
+    Published<std::optional<std::string>> loadedEmbedderKind { this, std::nullopt };
+
+    FaceEmbedders::Family embedderFamily() const { return m_embedderFamily; }
+
+    bool hasUsableProfile() const;
+    bool profileMatchesEmbedder() const;
+    bool needsReenrollment() const;
+    bool authorizationLapsed() const;
+    bool isReady() const;
+    bool usesCoreMLEmbedder() const;
+    std::string embedderKind() const;
+
+    void recordOutcome(FaceUnlockOutcome outcome);
+
+    // Reads the keyring on a worker and applies the answer on the main loop, unless a newer load or a
+    // local change came in between; `done` runs after that.
+    void loadStoredState(std::function<void()> done = {});
+    void applyStoredState(const FaceUnlockStoredState& state);
+    // A local change of the stored items: reads under way are dropped.
+    void storedItemsChanged() { ++m_storedStateGeneration; }
+    bool hasLoadedStoredState() const { return m_hasLoadedStoredState; }
+    FaceUnlockSecrets& secrets() const { return *m_secrets; }
+
+    static std::string outcomeText(const FaceUnlockOutcome& outcome);
+    std::optional<std::string> spacebarStatusText() const;
+    // `spaceReady`: whether a space-bar press may start a scan now (the monitor's `isArmed`).
+    std::optional<LockScreenStatus> lockScreenStatus(bool spaceReady) const;
+
+    // The similarity as the texts write it: "87%", or "—" for none.
+    static std::string percentText(double similarity);
+
+    // Typing the stored password once a scan matched, and the verify window after Return.
+    double verifyWindow { 4.0 };
+    static constexpr double keyPressThreshold = 1.0;
+    // At every scan attempt: a new typing generation, and the password field revealed meanwhile.
+    void prepareTyping(FaceUnlockTrigger trigger);
+    // After a match of a scan that may type.
+    void startTyping(FaceUnlockTrigger trigger);
+    void cancelTyping();
+    void finishTyping(LockScreenTypist::Result result, const Uuid& generation);
+    // The space press that asked for the scan, on the `uptime` clock.
+    void noteSpacebarPress(double uptime) { m_spacebarPressedAt = uptime; }
+    bool typedThisLockCycle() const { return m_typedThisLockCycle; }
+    void setTypedThisLockCycle(bool typed) { m_typedThisLockCycle = typed; }
+    bool hasRecheckedPausedPassword() const { return m_hasRecheckedPausedPassword; }
+    // Whether the typing generation is still `generation`; from any thread.
+    bool isCurrentTypingGeneration(const Uuid& generation) const;
+    // Whether the user left the keyboard alone long enough (main thread).
+    bool keyPressTestPasses(FaceUnlockTrigger trigger) const;
+
+private:
+    struct RevealTask;
+    void verifyUnlock(const Uuid& generation);
+    void passwordUnavailable(const Uuid& generation);
+    void cancelVerify();
+    void readSettings();
+    void persistSettings();
+
+    std::shared_ptr<UserDefaults> m_defaults;
+    std::shared_ptr<FaceUnlockSecrets> m_secrets;
+    std::shared_ptr<platform::FaceVision> m_vision;
+    std::unique_ptr<SerialQueue> m_storedStateQueue;
+    FaceEmbedders::Family m_embedderFamily { FaceEmbedders::Family::featurePrint };
+    bool m_hasLoadedStoredState { false };
+    std::int64_t m_storedStateGeneration { 0 };
+    std::shared_ptr<FaceUnlockService*> m_alive;
+
+    std::function<LockScreenTypist()> m_makeTypist;
+    std::function<double()> m_secondsSinceLastKeyDown;
+    std::function<double()> m_uptime;
+    std::function<bool()> m_screenIsLocked;
+    std::shared_ptr<FaceUnlockLocked<std::optional<Uuid>>> m_typingGeneration =
+        std::make_shared<FaceUnlockLocked<std::optional<Uuid>>>(std::nullopt);
+    std::shared_ptr<RevealTask> m_revealTask;
+    bool m_typingRunning { false };
+    RunLoop::Id m_verify { 0 };
+    bool m_typedThisLockCycle { false };
+    bool m_hasRecheckedPausedPassword { false };
+    std::optional<double> m_spacebarPressedAt;
 };
 
 }

@@ -1,6 +1,4 @@
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,32 +23,6 @@ using namespace tarnwick::platform;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The login session's brightness call, as logind answers it.
-class FakeLoginSession final : public QDBusVirtualObject {
-public:
-    static constexpr const char* path = "/org/freedesktop/login1/session/auto";
-    explicit FakeLoginSession(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-logind")) {
-        bus.registerVirtualObject(path, this);
-        bus.registerService("org.freedesktop.login1");
-    }
-    ~FakeLoginSession() override {
-        bus.unregisterObject(path);
-        QDBusConnection::disconnectFromBus("fake-logind");
-    }
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
-        if (m.interface() != "org.freedesktop.login1.Session" || m.member() != "SetBrightness") return false;
-        const auto args = m.arguments();
-        calls.push_back(args.value(0).toString().toStdString() + " " + args.value(1).toString().toStdString() + " " +
-                        std::to_string(args.value(2).toUInt()));
-        return connection.send(refuses ? m.createErrorReply("org.freedesktop.DBus.Error.AccessDenied", "not yours")
-                                       : m.createReply());
-    }
-    QDBusConnection bus;
-    bool refuses { false };
-    std::vector<std::string> calls;
-};
 
 // Monitors on a scripted DDC bus. A test can hold the bus to stand in for a slow transaction.
 class ScriptedDdc final : public desktop::DdcMonitors {
@@ -175,21 +147,21 @@ TEST_F(DesktopBrightnessTest, TheBuiltInPanelReadsItsBacklightPreferringFirmware
 
 TEST_F(DesktopBrightnessTest, ALevelIsSentToTheLoginSessionAndARefusalIsAnnounced) {
     ASSERT_FALSE(bus.address().empty());
-    FakeLoginSession logind(QString::fromStdString(bus.address()));
+    test::FakeLogind logind(QString::fromStdString(bus.address()));
     device("intel_backlight", "raw", 100, 1000);
     desktop::DesktopDisplayBrightness brightness(screens, {}, root);
     std::vector<std::uint32_t> failures;
     auto watch = brightness.writeDidFail.connect([&](std::uint32_t id) { failures.push_back(id); });
     EXPECT_EQ(brightness.setLevel(internal, 0.4567f), 0) << "answered once the call is sent";
-    ASSERT_TRUE(waitFor([&] { return logind.calls.size() == 1; }));
-    EXPECT_EQ(logind.calls[0], "backlight intel_backlight 457");
+    ASSERT_TRUE(waitFor([&] { return logind.brightnessCalls.size() == 1; }));
+    EXPECT_EQ(logind.brightnessCalls[0], "backlight intel_backlight 457");
     test::waitForEvents([] { return false; }, 0.5);
     EXPECT_TRUE(failures.empty());
 
-    logind.refuses = true;
+    logind.refusesBrightness = true;
     EXPECT_EQ(brightness.setLevel(internal, 1.5f), 0);
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
-    EXPECT_EQ(logind.calls.back(), "backlight intel_backlight 1000");
+    EXPECT_EQ(logind.brightnessCalls.back(), "backlight intel_backlight 1000");
     EXPECT_EQ(failures, std::vector<std::uint32_t> { internal });
 }
 

@@ -7,7 +7,7 @@
 namespace tarnwick {
 namespace {
 
-using Status = FaceUnlockScanEvaluator::Status;
+using EvaluatorStatus = FaceUnlockScanEvaluator::Status;
 using Verdict = FaceUnlockScanEvaluator::Verdict;
 
 const std::string scanKind = "vision.featureprint.1.gray";
@@ -39,11 +39,11 @@ TEST(FaceUnlockScanEvaluator, WithLivenessOffTwoMatchingFramesDecideWithTheBestS
     auto e = evaluatorFor(FaceLivenessMode::off);
     const Verdict first = e.evaluateFaces({ scanFace(0.9) }, 0);
     ASSERT_EQ(e.matches.size(), 1u);
-    EXPECT_EQ(first, Verdict::of(Status::recognised(e.matches[0].similarity)));
+    EXPECT_EQ(first, Verdict::of(EvaluatorStatus::recognised(e.matches[0].similarity)));
     EXPECT_NEAR(e.matches[0].similarity, 0.9, 1e-6);
-    EXPECT_EQ(e.evaluateFaces({ scanFace(0.5) }, 0.1).status->kind, Status::Kind::unrecognised);
-    EXPECT_EQ(e.evaluateFaces({}, 0.2), Verdict::of(Status::noFace()));
-    EXPECT_EQ(e.lastStatus, Status::noFace());
+    EXPECT_EQ(e.evaluateFaces({ scanFace(0.5) }, 0.1).status->kind, EvaluatorStatus::Kind::unrecognised);
+    EXPECT_EQ(e.evaluateFaces({}, 0.2), Verdict::of(EvaluatorStatus::noFace()));
+    EXPECT_EQ(e.lastStatus, EvaluatorStatus::noFace());
     const Verdict v = e.evaluateFaces({ scanFace(0.85) }, 0.3);
     ASSERT_TRUE(v.isAccepted());
     EXPECT_NEAR(v.acceptedSimilarity, 0.9, 1e-6);
@@ -53,19 +53,19 @@ TEST(FaceUnlockScanEvaluator, WithLivenessOffTwoMatchingFramesDecideWithTheBestS
 TEST(FaceUnlockScanEvaluator, UnusableFramesLeaveTheScanUntouched) {
     auto e = evaluatorFor(FaceLivenessMode::off);
     // Too small, even though the print would match.
-    EXPECT_EQ(e.evaluateFaces({ scanFace(0.99, 0.30) }, 0), Verdict::of(Status::tooFar()));
+    EXPECT_EQ(e.evaluateFaces({ scanFace(0.99, 0.30) }, 0), Verdict::of(EvaluatorStatus::tooFar()));
     FaceUnlockFace noPrint = scanFace(0.99);
     noPrint.print.reset();
-    EXPECT_EQ(e.evaluateFaces({ noPrint }, 0), Verdict::of(Status::noPrint()));
+    EXPECT_EQ(e.evaluateFaces({ noPrint }, 0), Verdict::of(EvaluatorStatus::noPrint()));
     FaceUnlockFace otherKind = scanFace(0.99);
     otherKind.print = printAtSimilarity(0.99, "coreml.FaceEmbedding.1");
-    EXPECT_EQ(e.evaluateFaces({ otherKind }, 0), Verdict::of(Status::noPrint()));
+    EXPECT_EQ(e.evaluateFaces({ otherKind }, 0), Verdict::of(EvaluatorStatus::noPrint()));
     EXPECT_EQ(e.bestSimilarity, -1);
     EXPECT_TRUE(e.matches.empty());
 
     // The taller face is judged; of equally tall faces the first.
-    EXPECT_EQ(e.evaluateFaces({ scanFace(0.5, 0.5), scanFace(0.95, 0.6) }, 0).status->kind, Status::Kind::recognised);
-    EXPECT_EQ(e.evaluateFaces({ scanFace(0.5, 0.6), scanFace(0.95, 0.6) }, 0).status->kind, Status::Kind::unrecognised);
+    EXPECT_EQ(e.evaluateFaces({ scanFace(0.5, 0.5), scanFace(0.95, 0.6) }, 0).status->kind, EvaluatorStatus::Kind::recognised);
+    EXPECT_EQ(e.evaluateFaces({ scanFace(0.5, 0.6), scanFace(0.95, 0.6) }, 0).status->kind, EvaluatorStatus::Kind::unrecognised);
 }
 
 TEST(FaceUnlockScanEvaluator, LightLivenessNeedsASpanAndTheSmallestMovement) {

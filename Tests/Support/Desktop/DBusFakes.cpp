@@ -317,31 +317,71 @@ void FakeModemManager::removeModem() {
     bus.send(s);
 }
 
-FakeLogind::FakeLogind(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-logind-manager")) {
-    bus.registerVirtualObject(root, this);
+FakeLogind::FakeLogind(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-logind")) {
+    bus.registerVirtualObject(root, this, QDBusConnection::SubPath);
     bus.registerService("org.freedesktop.login1");
 }
 
 FakeLogind::~FakeLogind() {
-    bus.unregisterObject(root);
-    QDBusConnection::disconnectFromBus("fake-logind-manager");
+    bus.unregisterObject(root, QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus("fake-logind");
     for (const int fd : readEnds) ::close(fd);
 }
 
 bool FakeLogind::handleMessage(const QDBusMessage& m, const QDBusConnection& connection) {
-    if (m.interface() != "org.freedesktop.login1.Manager" || m.member() != "Inhibit") return false;
     const auto args = m.arguments();
-    std::string request;
-    for (const auto& a : args) request += (request.empty() ? "" : " ") + a.toString().toStdString();
-    inhibitions.push_back(request);
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return connection.send(m.createErrorReply("org.freedesktop.DBus.Error.Failed", "no pipe"));
-    readEnds.push_back(ends[0]);
-    // The reply carries its own copy of the write end; ours is closed at once.
-    const bool sent = connection.send(m.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]))));
-    ::close(ends[1]);
-    return sent;
+    const auto properties = [&](const QVariantMap& values) {
+        if (m.member() == "GetAll") return connection.send(m.createReply(QVariant::fromValue(values)));
+        if (m.member() == "Get" && args.size() == 2 && values.contains(args[1].toString()))
+            return connection.send(m.createReply(QVariant::fromValue(QDBusVariant(values.value(args[1].toString())))));
+        return connection.send(m.createErrorReply(QDBusError::UnknownProperty, "no such property"));
+    };
+    if (m.path() == root) {
+        if (m.interface() == kProperties) return properties({ { "PreparingForSleep", preparingForSleep } });
+        if (m.member() == "GetSession" || m.member() == "GetSessionByPID") {
+            if (!findsSession)
+                return connection.send(m.createErrorReply("org.freedesktop.login1.NoSessionForPID", "no session"));
+            return connection.send(m.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath))));
+        }
+        if (m.member() != "Inhibit") return false;
+        std::string request;
+        for (const auto& a : args) request += (request.empty() ? "" : " ") + a.toString().toStdString();
+        inhibitions.push_back(request);
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return connection.send(m.createErrorReply("org.freedesktop.DBus.Error.Failed", "no pipe"));
+        readEnds.push_back(ends[0]);
+        // The reply carries its own copy of the write end; ours is closed at once.
+        const bool sent = connection.send(m.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]))));
+        ::close(ends[1]);
+        return sent;
+    }
+    if (m.path() != sessionPath && m.path() != autoPath) return false;
+    if (m.interface() == kProperties) {
+        ++sessionReads;
+        return properties(sessionProperties);
+    }
+    if (m.member() != "SetBrightness") return false;
+    brightnessCalls.push_back(args.value(0).toString().toStdString() + " " + args.value(1).toString().toStdString() + " " +
+                              std::to_string(args.value(2).toUInt()));
+    return connection.send(refusesBrightness ? m.createErrorReply("org.freedesktop.DBus.Error.AccessDenied", "not yours")
+                                             : m.createReply());
+}
+
+void FakeLogind::lock() { bus.send(QDBusMessage::createSignal(sessionPath, sessionInterface, "Lock")); }
+
+void FakeLogind::unlock() { bus.send(QDBusMessage::createSignal(sessionPath, sessionInterface, "Unlock")); }
+
+void FakeLogind::changeSession(const QString& name, const QVariant& value) {
+    sessionProperties[name] = value;
+    sendPropertyChange(bus, sessionPath, sessionInterface, name, value);
+}
+
+void FakeLogind::prepareForSleep(bool starting) {
+    preparingForSleep = starting;
+    auto s = QDBusMessage::createSignal(root, "org.freedesktop.login1.Manager", "PrepareForSleep");
+    s << starting;
+    bus.send(s);
 }
 
 bool FakeLogind::isClosed(std::size_t index) const {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -162,12 +163,19 @@ public:
     int nextCall { 1 };
 };
 
-// logind's manager (`org.freedesktop.login1`): Inhibit hands out the write end of a fresh pipe and records
-// the request ("what who why mode"); the test keeps each read end in `readEnds` to see the hold closed.
-// Owns its name from construction.
+// logind (`org.freedesktop.login1`): the manager at `root` and the test's one session at `sessionPath`, which
+// also answers at ".../session/auto" as logind resolves it for the caller; the session's signals go out on
+// its own path only, as logind sends them. The manager answers GetSession and GetSessionByPID with the
+// session's path (refused while `findsSession` is false) and Inhibit by handing out the write end of a fresh
+// pipe, recording the request ("what who why mode"; the test keeps each read end in `readEnds` to see the
+// hold closed). The session answers Get and GetAll from `sessionProperties` and SetBrightness, recorded as
+// "subsystem name value" (refused while `refusesBrightness`). Owns its name from construction.
 class FakeLogind final : public QDBusVirtualObject {
 public:
     static constexpr const char* root = "/org/freedesktop/login1";
+    static constexpr const char* sessionPath = "/org/freedesktop/login1/session/_3";
+    static constexpr const char* autoPath = "/org/freedesktop/login1/session/auto";
+    static constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
     explicit FakeLogind(const QString& address);
     ~FakeLogind() override;
     QString introspect(const QString&) const override { return {}; }
@@ -175,9 +183,24 @@ public:
     // Whether every copy of the write end handed out for the hold at `index` is closed.
     bool isClosed(std::size_t index) const;
 
+    // The session's Lock and Unlock signals (what `loginctl lock-session` and `unlock-session` send).
+    void lock();
+    void unlock();
+    // Sets a session property and announces it with PropertiesChanged.
+    void changeSession(const QString& name, const QVariant& value);
+    // The manager's PrepareForSleep with its PreparingForSleep property.
+    void prepareForSleep(bool starting);
+
     QDBusConnection bus;
     std::vector<std::string> inhibitions;
     std::vector<int> readEnds;
+    QVariantMap sessionProperties { { "LockedHint", false }, { "Active", true } };
+    bool preparingForSleep { false };
+    bool findsSession { true };
+    bool refusesBrightness { false };
+    std::vector<std::string> brightnessCalls;
+    // Reads of the session's properties answered (on the bus's thread).
+    std::atomic<int> sessionReads { 0 };
 };
 
 }

@@ -4,9 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 
 #include "Platform/Desktop/DesktopSystem.hpp"
@@ -23,38 +20,6 @@ namespace tarnwick {
 namespace {
 
 bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
-
-// logind's session object ("auto" is the caller's own session) with the two properties read here.
-class FakeLogindSession final : public QDBusVirtualObject {
-public:
-    static constexpr const char* path = "/org/freedesktop/login1/session/auto";
-    static constexpr const char* interface = "org.freedesktop.login1.Session";
-    explicit FakeLogindSession(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-logind")) {
-        bus.registerVirtualObject(path, this);
-        bus.registerService("org.freedesktop.login1");
-    }
-    ~FakeLogindSession() override {
-        bus.unregisterObject(path);
-        QDBusConnection::disconnectFromBus("fake-logind");
-    }
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
-        const auto args = m.arguments();
-        if (m.member() == "GetAll") return connection.send(m.createReply(QVariant::fromValue(properties)));
-        if (m.member() == "Get" && args.size() == 2 && properties.contains(args[1].toString()))
-            return connection.send(m.createReply(QVariant::fromValue(QDBusVariant(properties.value(args[1].toString())))));
-        return connection.send(m.createErrorReply(QDBusError::UnknownProperty, "no such property"));
-    }
-    void change(const QString& name, const QVariant& value) {
-        properties[name] = value;
-        auto s = QDBusMessage::createSignal(path, "org.freedesktop.DBus.Properties", "PropertiesChanged");
-        s << QString(interface) << QVariantMap { { name, value } } << QStringList {};
-        bus.send(s);
-    }
-
-    QDBusConnection bus;
-    QVariantMap properties { { "LockedHint", false }, { "Active", true } };
-};
 
 class SystemActivityOnTheDesktop : public ::testing::Test {
 protected:
@@ -97,7 +62,7 @@ TEST_F(SystemActivityOnTheDesktop, TheXScreenSaverPutsTheDisplaysToSleepAndWakes
 
 TEST_F(SystemActivityOnTheDesktop, LogindsSessionLocksUnlocksAndGoesInactive) {
     ASSERT_FALSE(bus.address().empty());
-    FakeLogindSession logind(QString::fromStdString(bus.address()));
+    test::FakeLogind logind(QString::fromStdString(bus.address()));
     platform::desktop::DesktopWorkspace workspace(loop, test::privateDisplayName());
     platform::desktop::DesktopSession session;
     SystemActivity activity(workspace, session);
@@ -105,25 +70,25 @@ TEST_F(SystemActivityOnTheDesktop, LogindsSessionLocksUnlocksAndGoesInactive) {
     waitFor([] { return false; }, 0.3);
     EXPECT_FALSE(activity.isDormant.get());
 
-    logind.change("LockedHint", true);
+    logind.changeSession("LockedHint", true);
     EXPECT_TRUE(waitFor([&] { return activity.isLocked.get(); }));
     EXPECT_TRUE(activity.isDormant.get());
-    logind.change("LockedHint", false);
+    logind.changeSession("LockedHint", false);
     EXPECT_TRUE(waitFor([&] { return !activity.isLocked.get(); }));
     EXPECT_FALSE(activity.isDormant.get());
 
-    logind.change("Active", false);
+    logind.changeSession("Active", false);
     EXPECT_TRUE(waitFor([&] { return activity.isSessionInactive.get(); }));
     EXPECT_TRUE(activity.isDormant.get());
-    logind.change("Active", true);
+    logind.changeSession("Active", true);
     EXPECT_TRUE(waitFor([&] { return !activity.isSessionInactive.get(); }));
     EXPECT_FALSE(activity.isDormant.get());
 }
 
 TEST_F(SystemActivityOnTheDesktop, ASessionAlreadyLockedIsSeenWithoutAChange) {
     ASSERT_FALSE(bus.address().empty());
-    FakeLogindSession logind(QString::fromStdString(bus.address()));
-    logind.properties["LockedHint"] = true;
+    test::FakeLogind logind(QString::fromStdString(bus.address()));
+    logind.sessionProperties["LockedHint"] = true;
     platform::desktop::DesktopWorkspace workspace(loop, test::privateDisplayName());
     platform::desktop::DesktopSession session;
     SystemActivity activity(workspace, session);
