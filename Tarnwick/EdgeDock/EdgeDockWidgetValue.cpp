@@ -19,17 +19,15 @@ namespace tarnwick {
 
 namespace {
 
-using Presence = EdgeDockWidgetPresence;
-using C = EdgeDockColor;
 
-std::string widgetDateText(const char* skeleton, Date date) {
+std::string edgeDockDateText(const char* skeleton, Date date) {
     return text::DateFormatter::withTemplate(skeleton).string(date);
 }
 
-std::string wholeNumberText(double value) { return formatted("%lld", (long long)value); }
+std::string edgeDockWholeNumberText(double value) { return formatted("%lld", (long long)value); }
 
 // The parts of a text joined with " · ".
-std::vector<std::string> separatedParts(const std::string& text) {
+std::vector<std::string> edgeDockSeparatedParts(const std::string& text) {
     std::vector<std::string> parts;
     const std::string separator = edgeDockPartSeparator;
     std::size_t from = 0;
@@ -63,7 +61,7 @@ std::string edgeDockFractionPercent(double fraction) {
     const double percent = fraction * 100;
     // Out of range of a whole number: the placeholder, never a converted value.
     if (!std::isfinite(percent) || std::fabs(percent) > 1e15) return "—";
-    return wholeNumberText(std::trunc(percent)) + "%";
+    return edgeDockWholeNumberText(std::trunc(percent)) + "%";
 }
 
 int edgeDockBatteryPercent(double level) {
@@ -77,9 +75,9 @@ std::string EdgeDockWidgetValue::relativeTime(Date date, Date now) {
     const double s = now.timeIntervalSince(date);
     if (!std::isfinite(s)) return "just now";
     if (s < 60) return "just now";
-    if (s < 3600) return wholeNumberText(std::trunc(s / 60)) + "m ago";
-    if (s < 86400) return wholeNumberText(std::trunc(s / 3600)) + "h ago";
-    return widgetDateText("MMMd", date);
+    if (s < 3600) return edgeDockWholeNumberText(std::trunc(s / 60)) + "m ago";
+    if (s < 86400) return edgeDockWholeNumberText(std::trunc(s / 3600)) + "h ago";
+    return edgeDockDateText("MMMd", date);
 }
 
 std::string EdgeDockWidgetValue::temperatureText(double celsius, const IslandViewModel& model) {
@@ -88,7 +86,7 @@ std::string EdgeDockWidgetValue::temperatureText(double celsius, const IslandVie
 }
 
 EdgeDockFace EdgeDockWidgetValue::eventFace(Date date, bool canJoin) {
-    return EdgeDockFace::Event { widgetDateText("EEE", date), widgetDateText("d", date), canJoin };
+    return EdgeDockFace::Event { edgeDockDateText("EEE", date), edgeDockDateText("d", date), canJoin };
 }
 
 std::optional<CalendarGlanceService::GlanceEvent> EdgeDockWidgetValue::upcomingEvent(const IslandViewModel& model) {
@@ -105,13 +103,13 @@ std::optional<CalendarGlanceService::GlanceEvent> EdgeDockWidgetValue::upcomingE
 EdgeDockWidgetValue EdgeDockWidgetValue::nowPlaying(const IslandViewModel& model) {
     EdgeDockWidgetValue v;
     v.symbol = "music.note";
-    v.tint = C::pink();
+    v.tint = EdgeDockColor::pink();
     const auto& state = model.nowPlaying.get();
     if (state && !state->title.empty()) {
         v.title = state->title;
         v.subtitle = state->artist ? *state->artist : "Now Playing";
         v.artwork = state->artwork;
-        v.presence = state->isPlaying ? Presence::live : Presence::steady;
+        v.presence = state->isPlaying ? EdgeDockWidgetPresence::live : EdgeDockWidgetPresence::steady;
         v.compactTitle = state->isPlaying ? "Playing" : "Paused";
         if (state->artist && !state->artist->empty()) v.context = *state->artist;
         v.face = EdgeDockFace::Media { state->isPlaying, true };
@@ -126,7 +124,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::nowPlaying(const IslandViewModel& model
 EdgeDockWidgetValue EdgeDockWidgetValue::nextEvent(const IslandViewModel& model) {
     EdgeDockWidgetValue v;
     v.symbol = "calendar";
-    v.tint = C::cyan();
+    v.tint = EdgeDockColor::cyan();
     const Date now = model.clock.now.get();
     const auto* calendar = model.calendarGlance.get();
     if (!calendar || calendar->accessState.get() != CalendarGlanceService::AccessState::authorized) {
@@ -155,13 +153,13 @@ EdgeDockWidgetValue EdgeDockWidgetValue::nextEvent(const IslandViewModel& model)
         v.compactTitle = "Now";
         v.context = "Now";
     } else if (d < 3600) {
-        const std::string n = wholeNumberText(std::ceil(d / 60));
+        const std::string n = edgeDockWholeNumberText(std::ceil(d / 60));
         v.subtitle = "in " + n + " min";
         v.compactTitle = n + " min";
         v.context = "In " + n + " min";
     } else {
-        v.subtitle = widgetDateText("EEEjmm", event->start);
-        v.compactTitle = widgetDateText("jmm", event->start);
+        v.subtitle = edgeDockDateText("EEEjmm", event->start);
+        v.compactTitle = edgeDockDateText("jmm", event->start);
         v.context = Calendar::current().isDateInSameDay(event->start, now)
             ? text::DateFormatter::withStyles(DateStyle::none, DateStyle::shortStyle).string(event->start)
             : v.subtitle;
@@ -169,7 +167,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::nextEvent(const IslandViewModel& model)
     const bool joinWindowOpen = d <= 600;
     const bool urgent = d > -300 && d <= 600;
     v.isContextUrgent = urgent;
-    v.presence = urgent ? Presence::live : Presence::steady;
+    v.presence = urgent ? EdgeDockWidgetPresence::live : EdgeDockWidgetPresence::steady;
     v.face = eventFace(event->start, event->joinURL.has_value() && joinWindowOpen);
     return v;
 }
@@ -181,7 +179,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::clipboard(const IslandViewModel& model,
         v.title = "Clipboard";
         v.subtitle = "Nothing copied yet";
         v.symbol = "doc.on.clipboard";
-        v.tint = C::secondary();
+        v.tint = EdgeDockColor::secondary();
         return v;
     }
     using Kind = Clip::Kind;
@@ -217,22 +215,22 @@ EdgeDockWidgetValue EdgeDockWidgetValue::clipboard(const IslandViewModel& model,
     case Kind::text: faceKind.kind = EdgeDockClipKind::Text {}; break;
     case Kind::link: faceKind.kind = EdgeDockClipKind::Link { url && url->scheme().has_value() }; break;
     case Kind::color:
-        if (clip->colorHex) faceKind.kind = EdgeDockClipKind::Colour { C::fixedColor(colorFromHex(*clip->colorHex)) };
+        if (clip->colorHex) faceKind.kind = EdgeDockClipKind::Colour { EdgeDockColor::fixedColor(colorFromHex(*clip->colorHex)) };
         else faceKind.kind = EdgeDockClipKind::Text {};
         break;
     case Kind::file: faceKind.kind = EdgeDockClipKind::File { artworkIsIcon }; break;
     case Kind::image: faceKind.kind = EdgeDockClipKind::Image {}; break;
     }
     v.face = EdgeDockFace::Clip { faceKind };
-    v.tint = C::purple();
-    v.presence = Presence::steady;
+    v.tint = EdgeDockColor::purple();
+    v.presence = EdgeDockWidgetPresence::steady;
     return v;
 }
 
 EdgeDockWidgetValue EdgeDockWidgetValue::systemActivity(const IslandViewModel& model) {
     EdgeDockWidgetValue v;
     v.symbol = "waveform.path.ecg";
-    v.tint = C::cyan();
+    v.tint = EdgeDockColor::cyan();
     const auto* stats = model.systemStats.get();
     if (!stats || stats->cpuHistory->empty()) {
         v.title = "—";
@@ -246,17 +244,17 @@ EdgeDockWidgetValue EdgeDockWidgetValue::systemActivity(const IslandViewModel& m
     const double mem = stats->memoryUsageFraction();
     const std::string cpuText = edgeDockFractionPercent(cpu);
     const std::string memText = edgeDockFractionPercent(mem);
-    const auto cpuAlert = cpu >= 0.95 ? std::optional(C::red()) : cpu >= 0.8 ? std::optional(C::orange()) : std::nullopt;
-    const auto memAlert = mem >= 0.95 ? std::optional(C::red()) : mem >= 0.85 ? std::optional(C::orange()) : std::nullopt;
+    const auto cpuAlert = cpu >= 0.95 ? std::optional(EdgeDockColor::red()) : cpu >= 0.8 ? std::optional(EdgeDockColor::orange()) : std::nullopt;
+    const auto memAlert = mem >= 0.95 ? std::optional(EdgeDockColor::red()) : mem >= 0.85 ? std::optional(EdgeDockColor::orange()) : std::nullopt;
     v.title = cpuText;
     v.subtitle = memText;
-    v.presence = Presence::steady;
+    v.presence = EdgeDockWidgetPresence::steady;
     v.emphasis = cpuAlert ? cpuAlert : memAlert;
     if (memAlert && !cpuAlert) v.compactTitle = "RAM " + memText;
     const auto level = [](double f) { return std::isfinite(f) ? std::optional(f) : std::nullopt; };
-    v.readouts.push_back({ "cpu", "CPU", std::nullopt, cpuText, level(cpu), cpuAlert, C::blue(), false, "CPU" });
+    v.readouts.push_back({ "cpu", "CPU", std::nullopt, cpuText, level(cpu), cpuAlert, EdgeDockColor::blue(), false, "CPU" });
     v.readouts.push_back({ "memory", "RAM", std::nullopt, memText, level(mem), memAlert,
-                           mem >= 0.85 ? C::orange() : C::purple(), false, "memory" });
+                           mem >= 0.85 ? EdgeDockColor::orange() : EdgeDockColor::purple(), false, "memory" });
     return v;
 }
 
@@ -265,7 +263,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::downloads(const IslandViewModel& model,
     EdgeDockWidgetValue v;
     v.title = "Downloads";
     v.symbol = "arrow.down.circle";
-    v.tint = C::green();
+    v.tint = EdgeDockColor::green();
     if (!service || !service->isConnected.get()) {
         v.subtitle = "Connect folder";
         return v;
@@ -273,8 +271,8 @@ EdgeDockWidgetValue EdgeDockWidgetValue::downloads(const IslandViewModel& model,
     if (service->error.get()) {
         v.subtitle = "Folder unavailable";
         v.symbol = "folder.badge.questionmark";
-        v.tint = C::orange();
-        v.emphasis = C::orange();
+        v.tint = EdgeDockColor::orange();
+        v.emphasis = EdgeDockColor::orange();
         return v;
     }
     const auto download = service->featuredDownload();
@@ -293,10 +291,10 @@ EdgeDockWidgetValue EdgeDockWidgetValue::downloads(const IslandViewModel& model,
         if (fileIcon) v.artwork = fileIcon(download->url);
     }
     v.context = v.subtitle;
-    if (!service->isCurrent.get()) v.presence = Presence::idle;
-    else if (download->isInProgress) v.presence = Presence::live;
-    else v.presence = Date::now().timeIntervalSince(download->modified) < 600 ? Presence::steady : Presence::idle;
-    v.face = EdgeDockFace::Download { download->isInProgress, v.presence == Presence::steady };
+    if (!service->isCurrent.get()) v.presence = EdgeDockWidgetPresence::idle;
+    else if (download->isInProgress) v.presence = EdgeDockWidgetPresence::live;
+    else v.presence = Date::now().timeIntervalSince(download->modified) < 600 ? EdgeDockWidgetPresence::steady : EdgeDockWidgetPresence::idle;
+    v.face = EdgeDockFace::Download { download->isInProgress, v.presence == EdgeDockWidgetPresence::steady };
     return v;
 }
 
@@ -308,7 +306,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::weather(const IslandViewModel& model) {
         v.title = "Weather";
         v.subtitle = service && service->isRefreshing.get() ? "Updating…" : "Set location";
         v.symbol = "cloud.sun.fill";
-        v.tint = C::orange();
+        v.tint = EdgeDockColor::orange();
         return v;
     }
     const std::string condition = reading->conditionName();
@@ -317,9 +315,9 @@ EdgeDockWidgetValue EdgeDockWidgetValue::weather(const IslandViewModel& model) {
     v.subtitle = reading->city ? *reading->city : condition;
     v.symbol = reading->conditionSymbolName ? *reading->conditionSymbolName
                                             : WeatherGlanceService::symbolName(reading->weatherCode, reading->isDay);
-    v.tint = v.symbol.find("sun") != std::string::npos ? C::orange() : C::cyan();
+    v.tint = v.symbol.find("sun") != std::string::npos ? EdgeDockColor::orange() : EdgeDockColor::cyan();
     if (!condition.empty()) v.context = condition;
-    v.presence = Presence::steady;
+    v.presence = EdgeDockWidgetPresence::steady;
     EdgeDockFace::Weather face;
     if (reading->highC) face.high = temperatureText(*reading->highC, model);
     if (reading->lowC) face.low = temperatureText(*reading->lowC, model);
@@ -329,13 +327,13 @@ EdgeDockWidgetValue EdgeDockWidgetValue::weather(const IslandViewModel& model) {
 
 EdgeDockWidgetValue EdgeDockWidgetValue::timer(const IslandViewModel& model) {
     EdgeDockWidgetValue v;
-    v.tint = C::orange();
+    v.tint = EdgeDockColor::orange();
     if (model.timerRinging.get()) {
         v.title = "Time’s up";
         v.subtitle = "Timer";
         v.symbol = "bell.badge.fill";
         v.compactTitle = "Done";
-        v.presence = Presence::live;
+        v.presence = EdgeDockWidgetPresence::live;
         v.face = EdgeDockFace::Chime {};
         return v;
     }
@@ -349,7 +347,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::timer(const IslandViewModel& model) {
     }
     const Date now = model.clock.now.get();
     const std::string remainingText = timerRemainingText(*state, now);
-    const std::string ends = "Ends " + widgetDateText("Jmm", state->endsAt);
+    const std::string ends = "Ends " + edgeDockDateText("Jmm", state->endsAt);
     const double remaining = state->paused ? state->pausedRemaining : std::max(0.0, state->endsAt.timeIntervalSince(now));
     const double progress = state->totalDuration > 0 ? remaining / state->totalDuration : 0;
     v.title = remainingText;
@@ -358,7 +356,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::timer(const IslandViewModel& model) {
     v.context = state->paused ? "Paused" : ends;
     v.symbol = "timer";
     v.progress = progress;
-    v.presence = state->paused ? Presence::steady : Presence::live;
+    v.presence = state->paused ? EdgeDockWidgetPresence::steady : EdgeDockWidgetPresence::live;
     v.face = EdgeDockFace::Countdown { ends, state->paused, progress };
     return v;
 }
@@ -432,7 +430,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::deviceBatteries(const IslandViewModel& 
     };
 
     EdgeDockWidgetValue v;
-    v.tint = C::primary();
+    v.tint = EdgeDockColor::primary();
     if (list.empty()) {
         v.title = mac.value;
         v.subtitle = mac.name;
@@ -446,9 +444,9 @@ EdgeDockWidgetValue EdgeDockWidgetValue::deviceBatteries(const IslandViewModel& 
     v.subtitle = featured.name;
     v.symbol = featured.symbol;
     v.compactTitle = featured.value;
-    v.presence = Presence::steady;
+    v.presence = EdgeDockWidgetPresence::steady;
     v.face = EdgeDockFace::Batteries {};
-    if (low != list.end()) v.emphasis = C::red();
+    if (low != list.end()) v.emphasis = EdgeDockColor::red();
     if (featured.id == mac.id) {
         if (b.isPluggedIn) {
             v.context = b.percentage > 99 ? "Fully charged" : b.isCharging ? "Charging" : "Plugged in";
@@ -469,7 +467,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::deviceBatteries(const IslandViewModel& 
         row.value = e.value;
         row.isCharging = e.isCharging;
         if (e.percent) row.level = *e.percent / 100.0;
-        if (isLow(e)) row.tint = C::red();
+        if (isLow(e)) row.tint = EdgeDockColor::red();
         row.spokenName = e.name;
         v.readouts.push_back(std::move(row));
     }
@@ -556,7 +554,7 @@ EdgeDockWidgetValue EdgeDockWidgetValue::home(const IslandViewModel& model) {
         : h && h->state.get() == State::helperMissing               ? "Helper unavailable"
                                                                     : "Set up Home";
     v.symbol = "house.fill";
-    v.tint = C::green();
+    v.tint = EdgeDockColor::green();
     return v;
 }
 
@@ -566,11 +564,11 @@ EdgeDockWidgetValue EdgeDockWidgetValue::homeItem(const EdgeDockHomeTarget& targ
     using Tone = EdgeDockHomeSummary::Tone;
     EdgeDockWidgetValue v;
     switch (s.tone) {
-    case Tone::neutral: v.tint = C::primary(); break;
-    case Tone::cool: v.tint = C::cyan(); break;
-    case Tone::secure: v.tint = C::green(); break;
+    case Tone::neutral: v.tint = EdgeDockColor::primary(); break;
+    case Tone::cool: v.tint = EdgeDockColor::cyan(); break;
+    case Tone::secure: v.tint = EdgeDockColor::green(); break;
     case Tone::warm:
-    case Tone::warning: v.tint = C::orange(); break;
+    case Tone::warning: v.tint = EdgeDockColor::orange(); break;
     }
     if (s.tone == Tone::warning) v.emphasis = v.tint;
     v.symbol = s.symbol;
@@ -580,9 +578,9 @@ EdgeDockWidgetValue EdgeDockWidgetValue::homeItem(const EdgeDockHomeTarget& targ
         const auto& a = *target.accessory;
         v.title = s.compact;
         v.subtitle = s.name + ", " + s.state;
-        const auto parts = separatedParts(s.state);
+        const auto parts = edgeDockSeparatedParts(s.state);
         v.context = parts.size() >= 2 ? parts.back() : s.name;
-        v.presence = Presence::steady;
+        v.presence = EdgeDockWidgetPresence::steady;
         using AK = HomeAccessorySnapshot::Kind;
         using A = EdgeDockFaceAction::Kind;
         const auto device = [](std::optional<A> action, bool active) {
@@ -601,8 +599,8 @@ EdgeDockWidgetValue EdgeDockWidgetValue::homeItem(const EdgeDockHomeTarget& targ
             if (a.currentMode) {
                 switch (*a.currentMode) {
                 case M::off: face.mode = "Idle"; break;
-                case M::heat: face.mode = "Heating"; face.modeTint = C::orange(); break;
-                case M::cool: face.mode = "Cooling"; face.modeTint = C::cyan(); break;
+                case M::heat: face.mode = "Heating"; face.modeTint = EdgeDockColor::orange(); break;
+                case M::cool: face.mode = "Cooling"; face.modeTint = EdgeDockColor::cyan(); break;
                 case M::automatic: face.mode = "Auto"; break;
                 }
             }
@@ -617,13 +615,13 @@ EdgeDockWidgetValue EdgeDockWidgetValue::homeItem(const EdgeDockHomeTarget& targ
         v.title = s.name;
         v.subtitle = s.state;
         v.context = "Scene";
-        v.presence = Presence::steady;
+        v.presence = EdgeDockWidgetPresence::steady;
         v.face = target.scene ? EdgeDockFace(EdgeDockFace::Scene {}) : EdgeDockFace();
         break;
     case Kind::missing:
         v.title = s.compact;
         v.subtitle = s.state;
-        v.presence = Presence::steady;
+        v.presence = EdgeDockWidgetPresence::steady;
         break;
     default:
         v.title = s.name;
