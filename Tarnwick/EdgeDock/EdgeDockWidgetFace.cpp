@@ -296,6 +296,10 @@ ui::View EdgeDockWidgetFace::body(const ui::Environment& env) const {
     const auto shadow = ui::View(ui::RoundedRectangle(11 * f, ui::CornerStyle::continuous).fill(ui::Color(0, 0, 0, dark ? 0.48 : 0.18)))
                             .blur(3 * f)
                             .offset(0, 2.5 * f)
+                            // Outside the card only: the card's own shape is cut out of a grown rectangle.
+                            .mask(ui::View(ui::ZStack({ ui::View(ui::Rectangle().fill(ui::Color::white)).padding(-8 * f),
+                                                        ui::View(shape.fill(ui::Color::white)).blendMode(ui::BlendMode::destinationOut) }))
+                                      .compositingGroup())
                             .allowsHitTesting(false)
                             .accessibilityHidden();
     const auto hovered = isHovered;
