@@ -6,6 +6,7 @@
 #include "Foundation/TextFormat.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/Controls.hpp"
+#include "UI/SymbolTable.hpp"
 
 namespace tarnwick {
 
@@ -39,6 +40,25 @@ double edgeDockPixelAlignedWidth(double w, double factor, double displayScale) {
     if (factor == 1) return w;
     const double scale = displayScale > 0 && std::isfinite(displayScale) ? displayScale : 2;
     return std::max(1.0, roundHalfAwayFromZero(w * factor * scale)) / scale;
+}
+
+std::vector<platform::Color> EdgeDockWeatherSymbol::lightPalette(const std::string& symbol, bool isRowGlyph) {
+    const auto orange = EdgeDockColor::orange().resolved(false);
+    const auto blue = EdgeDockColor::blue().resolved(false);
+    const bool cloud = symbol.find("cloud") != std::string::npos;
+    return { cloud ? platform::Color::white(isRowGlyph ? 0.26 : 0.38) : orange,
+             symbol.find("sun") != std::string::npos ? orange : blue, blue };
+}
+
+ui::View EdgeDockWeatherSymbol::body(const ui::Environment& env) const {
+    const double f = env.get<IslandLayoutScaleKey>().factor;
+    const bool light = env.get<ui::ColorSchemeKey>() == ui::ColorScheme::light;
+    const auto weight = light && isRowGlyph ? ui::Weight::regular : ui::Weight::light;
+    ui::View glyph = ui::View(ui::Image::system(symbol)).font(ui::Font::system(size * f, weight));
+    if (!light) return glyph.environment<ui::SymbolRenderingModeKey>(ui::SymbolRenderingMode::multicolor);
+    std::vector<platform::Paint> palette;
+    for (const auto& c : lightPalette(symbol, isRowGlyph)) palette.emplace_back(c);
+    return glyph.environment<ui::SymbolRenderingModeKey>(ui::SymbolRenderingMode::palette).environment<ui::SymbolPaletteKey>(palette);
 }
 
 namespace {
@@ -170,8 +190,13 @@ ui::View edgeDockSymbolTile(const EdgeDockWidgetValue& v, EdgeDockWidget widget,
                 .rotationEffect(ui::Angle::degrees(-90)),
             ui::View(ui::Image::system("timer")).font(ui::Font::system(0.48 * s)).foregroundStyle(tint),
         }));
+    } else if (widget == EdgeDockWidget::weather) {
+        picture = ui::View(EdgeDockWeatherSymbol { v.symbol, 0.85 * size, false });
     } else {
-        picture = ui::View(ui::Image::system(v.symbol)).font(ui::Font::system(0.85 * s)).foregroundStyle(ui::ShapeStyle(accent.resolved(dark)));
+        picture = ui::View(ui::Image::system(v.symbol))
+                      .font(ui::Font::system(0.85 * s))
+                      .foregroundStyle(ui::ShapeStyle(accent.resolved(dark)))
+                      .environment<ui::SymbolRenderingModeKey>(ui::SymbolRenderingMode::hierarchical);
     }
     return picture.frame(ui::size(s, s)).opacity(edgeDockFaceIsProminent(v) ? 1 : 0.6).accessibilityHidden();
 }

@@ -19,6 +19,20 @@ ui::ShapeStyle edgeDockQuietInk(bool dark, EdgeDockQuietTier tier = EdgeDockQuie
 // A line of nominal width `w` as a whole number of device pixels: exact at factor 1, else at least one pixel.
 double edgeDockPixelAlignedWidth(double w, double factor, double displayScale);
 
+// The weather glyph of the faces: the symbol in full colour in the dark scheme, in a fixed three-colour
+// palette in the light one.
+struct EdgeDockWeatherSymbol {
+    std::string symbol;
+    double size { 0 };
+    bool isRowGlyph { false };
+
+    // The light scheme's three colours for a symbol name.
+    static std::vector<platform::Color> lightPalette(const std::string& symbol, bool isRowGlyph);
+
+    ui::View body(const ui::Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
+};
+
 // One widget's card in the rail: wide on the bottom dock, square on a side dock, small when collapsed.
 // It opens the detail on a click, asks to arrange on a press-and-hold, and feeds the rail's reorder while
 // arranging; it decides nothing about data.

@@ -298,5 +298,16 @@ TEST(WidgetFaceInks, PixelAlignedWidthsAndSchemes) {
     EXPECT_EQ(edgeDockQuietInk(false, EdgeDockQuietTier::tertiary, true), edgeDockQuietInk(false, EdgeDockQuietTier::tertiary, false));
 }
 
+TEST(WidgetWeatherSymbol, TheLightPaletteFollowsTheSymbolName) {
+    const auto orange = EdgeDockColor::orange().resolved(false);
+    const auto blue = EdgeDockColor::blue().resolved(false);
+    using Palette = std::vector<platform::Color>;
+    EXPECT_EQ(EdgeDockWeatherSymbol::lightPalette("cloud.sun.fill", false), (Palette { platform::Color::white(0.38), orange, blue }));
+    EXPECT_EQ(EdgeDockWeatherSymbol::lightPalette("cloud.sun.fill", true), (Palette { platform::Color::white(0.26), orange, blue }));
+    EXPECT_EQ(EdgeDockWeatherSymbol::lightPalette("cloud.rain.fill", false), (Palette { platform::Color::white(0.38), blue, blue }));
+    EXPECT_EQ(EdgeDockWeatherSymbol::lightPalette("moon.stars.fill", false), (Palette { orange, blue, blue }));
+    EXPECT_EQ(EdgeDockWeatherSymbol::lightPalette("Cloud.Sun", false), (Palette { orange, blue, blue })) << "case-sensitive";
+}
+
 }
 }
