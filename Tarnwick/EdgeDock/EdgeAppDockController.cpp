@@ -312,7 +312,7 @@ void EdgeAppDockController::observePresenceSources() {
 EdgeDockWidgetPresentation EdgeAppDockController::computePresence() const {
     EdgeDockWidgetPresentation presentation;
     if (!m_model || isPracticeSampling || contents.get() == EdgeDockContents::recentApps) return presentation;
-    for (const auto w : widgets.get()) presentation.presence[w] = m_model->presence(w, accessoryBatteries.get());
+    for (const auto w : widgets.get()) presentation.presence[w] = m_model->presence(w, accessoryBatteries.get(), &m_owner->downloads);
     return presentation;
 }
 

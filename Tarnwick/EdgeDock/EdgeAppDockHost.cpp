@@ -4,12 +4,14 @@
 
 #include "Platform/Panels.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
+#include "Tarnwick/Apps/AppIconCache.hpp"
 #include "Tarnwick/Apps/RecentAppsDockContainer.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockController.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockResizeHandles.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockModeStrip.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockModelLink.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWidgetView.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/Controls.hpp"
 
@@ -102,6 +104,45 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
     if (emptyWidgetsDock) {
         widgets = box(dockEditTile("plus", "Add a widget", false, vertical, f, [controller = controller] { controller->showAddWidgetMenu(); }),
                       layout.widgetRailLength());
+    } else if (IslandViewModel* viewModel = link ? link->islandViewModel() : nullptr) {
+        // Live faces in the reorderable rail; the order the rail writes replaces the shown widgets' places.
+        EdgeDockWidgetRail rail;
+        rail.widgets = ui::Binding<std::vector<EdgeDockWidget>>(
+            [visible] { return visible; },
+            [controller = controller](std::vector<EdgeDockWidget> order) {
+                if (controller->isPracticeSampling) return;
+                auto* manager = controller->owner();
+                manager->setWidgets(reconcileDockWidgetOrder(order, manager->widgets.get()));
+            });
+        rail.collapsedWidgets = c.widgetPresentation->collapsed;
+        rail.isVertical = vertical;
+        rail.length = layout.widgetRailLength();
+        rail.isVisible = revealed;
+        rail.isInteractionDisabled = c.isResizing.get();
+        rail.isReorderingLocked = c.widgetDetail->has_value();
+        rail.onReorderingChanged = [controller = controller](bool on) { controller->isReorderingWidgets = on; };
+        rail.onExit = [controller = controller] { if (controller->isEditingWidgets.get()) controller->endWidgetEditing(); };
+        rail.content = [controller = controller, viewModel, vertical](EdgeDockWidget widget, const EdgeDockWidgetDragInteraction& interaction) {
+            auto& dock = *controller;
+            EdgeDockWidgetView view;
+            view.widget = widget;
+            view.model = viewModel;
+            view.downloads = &dock.owner()->downloads;
+            view.edge = dock.edge;
+            view.accessories = dock.accessoryBatteries.get();
+            view.isSample = dock.isPracticeSampling;
+            view.isCollapsed = dock.widgetPresentation->collapsed.contains(widget);
+            view.isArranging = dock.isEditingWidgets.get();
+            view.onHold = [controller] { controller->beginWidgetEditing(); };
+            view.detail = ui::Binding<std::optional<EdgeDockWidget>>::to(dock.widgetDetail);
+            view.dragInteraction = interaction;
+            view.fileIcon = [](const std::filesystem::path& path) { return AppIconCache::shared().fileIcon(path.string()); };
+            (void)vertical;
+            return ui::View(view)
+                .onSecondaryClick([controller, widget](Point) { controller->showWidgetMenu(widget); })
+                .observe(AppIconCache::shared());
+        };
+        widgets = ui::View(rail);
     } else {
         ui::Views cells;
         for (const auto widget : visible) {

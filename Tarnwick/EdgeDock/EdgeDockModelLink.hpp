@@ -14,6 +14,8 @@
 namespace tarnwick {
 
 struct EdgeDockBatteryEntry;
+class DockDownloadsService;
+class IslandViewModel;
 
 // What the edge docks use of the island view model: its dock demand and service resync, whether the
 // machine is dormant, and the sources of the widgets' presence. The shell links the real view model;
@@ -31,7 +33,10 @@ public:
     // Calls `changed` for every change of the view model or of a service a widget face reads.
     [[nodiscard]] virtual Cancellable observePresenceSources(std::function<void()> changed) = 0;
     // How much one widget has to show now.
-    virtual EdgeDockWidgetPresence presence(EdgeDockWidget widget, const std::vector<EdgeDockBatteryEntry>& batteries) const = 0;
+    virtual EdgeDockWidgetPresence presence(EdgeDockWidget widget, const std::vector<EdgeDockBatteryEntry>& batteries,
+                                            const DockDownloadsService* downloads) const = 0;
+    // The island view model the widget views read; none for a link without one (the tests' own).
+    virtual IslandViewModel* islandViewModel() const { return nullptr; }
 
     // What the dock's views show of the view model; a link without a view model shows an empty dock.
     virtual std::vector<Tile> appsDockTiles() const { return {}; }

@@ -4,6 +4,9 @@
 
 #include "Tarnwick/Clipboard/ClipboardHistoryService.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockBatteryEntry.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWidgetValue.hpp"
+#include "Tarnwick/Home/HomeGlanceService.hpp"
+#include "Tarnwick/SystemServices/SystemStatsService.hpp"
 #include "Tarnwick/Glances/CalendarGlanceService.hpp"
 #include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
@@ -40,12 +43,15 @@ public:
         if (m_model.weather) all.push_back(m_model.weather->objectWillChange.connect(relay));
         if (m_model.calendarGlance) all.push_back(m_model.calendarGlance->objectWillChange.connect(relay));
         if (m_model.clipboard) all.push_back(m_model.clipboard->objectWillChange.connect(relay));
+        if (m_model.systemStats) all.push_back(m_model.systemStats->objectWillChange.connect(relay));
+        if (m_model.homeGlance) all.push_back(m_model.homeGlance->objectWillChange.connect(relay));
         return Cancellable([all = std::make_shared<std::vector<Cancellable>>(std::move(all))] { all->clear(); });
     }
-    // The faces' values join with the widget rail; until then every widget in view counts as steady.
-    EdgeDockWidgetPresence presence(EdgeDockWidget, const std::vector<EdgeDockBatteryEntry>&) const override {
-        return EdgeDockWidgetPresence::steady;
+    EdgeDockWidgetPresence presence(EdgeDockWidget widget, const std::vector<EdgeDockBatteryEntry>& batteries,
+                                    const DockDownloadsService* downloads) const override {
+        return EdgeDockWidgetValue::make(widget, m_model, downloads, batteries).presence;
     }
+    IslandViewModel* islandViewModel() const override { return &m_model; }
 
     std::vector<Tile> appsDockTiles() const override { return m_model.appsDockTiles(); }
     int pinnedAppCount() const override { return int(m_model.pinnedAppTiles->size()); }

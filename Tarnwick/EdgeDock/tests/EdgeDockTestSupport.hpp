@@ -33,7 +33,7 @@ public:
     bool isDormant() const override { return dormant; }
     Cancellable observeDormancy(std::function<void(bool)> fn) override { return dormancy.connect(std::move(fn)); }
     Cancellable observePresenceSources(std::function<void()> fn) override { return changed.connect(std::move(fn)); }
-    EdgeDockWidgetPresence presence(EdgeDockWidget, const std::vector<EdgeDockBatteryEntry>&) const override {
+    EdgeDockWidgetPresence presence(EdgeDockWidget, const std::vector<EdgeDockBatteryEntry>&, const DockDownloadsService*) const override {
         ++presenceReads;
         return EdgeDockWidgetPresence::steady;
     }

@@ -28,7 +28,7 @@ public:
     bool isDormant() const override { return false; }
     Cancellable observeDormancy(std::function<void(bool)>) override { return {}; }
     Cancellable observePresenceSources(std::function<void()>) override { return {}; }
-    EdgeDockWidgetPresence presence(EdgeDockWidget, const std::vector<EdgeDockBatteryEntry>&) const override {
+    EdgeDockWidgetPresence presence(EdgeDockWidget, const std::vector<EdgeDockBatteryEntry>&, const DockDownloadsService*) const override {
         return EdgeDockWidgetPresence::steady;
     }
 };
