@@ -11,6 +11,8 @@
 #include <unicode/coll.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
+#include <unicode/fpositer.h>
+#include <unicode/udat.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/numfmt.h>
@@ -141,6 +143,7 @@ std::string folding(std::string_view text, unsigned options, std::string_view lo
 }
 
 std::string lowercased(std::string_view text) { return utf8(unicode(text).toLower(icu::Locale::getRoot())); }
+std::string uppercased(std::string_view text) { return utf8(unicode(text).toUpper(icu::Locale::getRoot())); }
 
 std::string normalized(std::string_view text, NormalizationForm form) { return utf8(normalize(unicode(text), form)); }
 
@@ -364,6 +367,52 @@ std::string DateFormatter::string(Date date) const {
     if (!std::isfinite(ms)) return {};
     m_impl->format->format(UDate(ms), out);
     return utf8(out);
+}
+
+namespace {
+
+DateFormatter::Field dateFieldKind(std::int32_t id) {
+    using F = DateFormatter::Field;
+    switch (id) {
+    case UDAT_ERA_FIELD: return F::era;
+    case UDAT_YEAR_FIELD: case UDAT_EXTENDED_YEAR_FIELD: case UDAT_YEAR_WOY_FIELD: case UDAT_YEAR_NAME_FIELD:
+    case UDAT_RELATED_YEAR_FIELD: return F::year;
+    case UDAT_MONTH_FIELD: case UDAT_STANDALONE_MONTH_FIELD: return F::month;
+    case UDAT_DATE_FIELD: return F::day;
+    case UDAT_HOUR_OF_DAY1_FIELD: case UDAT_HOUR_OF_DAY0_FIELD: case UDAT_HOUR1_FIELD: case UDAT_HOUR0_FIELD: return F::hour;
+    case UDAT_MINUTE_FIELD: return F::minute;
+    case UDAT_SECOND_FIELD: case UDAT_FRACTIONAL_SECOND_FIELD: return F::second;
+    case UDAT_DAY_OF_WEEK_FIELD: case UDAT_DOW_LOCAL_FIELD: case UDAT_STANDALONE_DAY_FIELD: return F::weekday;
+    case UDAT_AM_PM_FIELD: case UDAT_AM_PM_MIDNIGHT_NOON_FIELD: case UDAT_FLEXIBLE_DAY_PERIOD_FIELD: return F::dayPeriod;
+    case UDAT_TIMEZONE_FIELD: case UDAT_TIMEZONE_RFC_FIELD: case UDAT_TIMEZONE_GENERIC_FIELD: case UDAT_TIMEZONE_SPECIAL_FIELD:
+    case UDAT_TIMEZONE_LOCALIZED_GMT_OFFSET_FIELD: case UDAT_TIMEZONE_ISO_FIELD: case UDAT_TIMEZONE_ISO_LOCAL_FIELD: return F::timeZone;
+    default: return F::other;
+    }
+}
+
+}
+
+DateFormatter::Fielded DateFormatter::fieldedString(Date date) const {
+    Fielded result;
+    const double ms = date.secondsSince1970 * 1000.0;
+    if (!std::isfinite(ms)) return result;
+    icu::UnicodeString out;
+    icu::FieldPositionIterator positions;
+    UErrorCode status = U_ZERO_ERROR;
+    m_impl->format->format(UDate(ms), out, &positions, status);
+    if (U_FAILURE(status)) {
+        result.text = string(date);
+        return result;
+    }
+    result.text = utf8(out);
+    // ICU gives UTF-16 offsets; the runs are in the UTF-8 text.
+    const auto byteOffset = [&out](std::int32_t unit) { return utf8(out.tempSubString(0, unit)).size(); };
+    icu::FieldPosition position;
+    while (positions.next(position))
+        result.fields.push_back({ dateFieldKind(position.getField()), byteOffset(position.getBeginIndex()),
+                                  byteOffset(position.getEndIndex()) });
+    std::sort(result.fields.begin(), result.fields.end(), [](const FieldRun& a, const FieldRun& b) { return a.begin < b.begin; });
+    return result;
 }
 
 std::string DateFormatter::pattern() const {

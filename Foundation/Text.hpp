@@ -37,6 +37,8 @@ std::string folding(std::string_view text, unsigned options, std::string_view lo
 
 // Unicode lower-case mapping, the same in every locale ("Straße" stays "straße", unlike folding).
 std::string lowercased(std::string_view text);
+// Unicode upper-case mapping, the same in every locale ("tue" → "TUE", "straße" → "STRASSE").
+std::string uppercased(std::string_view text);
 
 enum class NormalizationForm { nfc, nfd, nfkc, nfkd };
 std::string normalized(std::string_view text, NormalizationForm form);
@@ -101,6 +103,19 @@ public:
                                     std::string_view timeZone = {});
 
     std::string string(Date date) const;
+    // The output's fields, each as its pattern letter and its byte range in the text.
+    enum class Field { era, year, month, day, hour, minute, second, weekday, dayPeriod, timeZone, other };
+    struct FieldRun {
+        Field field { Field::other };
+        std::size_t begin { 0 };
+        std::size_t end { 0 };
+        bool operator==(const FieldRun&) const = default;
+    };
+    struct Fielded {
+        std::string text;
+        std::vector<FieldRun> fields;  // in the order of the text
+    };
+    Fielded fieldedString(Date date) const;
     // The pattern in use, in the locale's terms.
     std::string pattern() const;
 

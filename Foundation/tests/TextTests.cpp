@@ -138,3 +138,28 @@ TEST(Text, Utf8ValidityRefusesIllFormedSequences) {
     for (const char* good : { "", "plain", "Caf\xC3\xA9", "\xF0\x9F\x98\x80" }) EXPECT_TRUE(isValidUtf8(good)) << good;
     for (const char* bad : { "\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82" }) EXPECT_FALSE(isValidUtf8(bad));
 }
+
+TEST(Text, FieldedDatesNameEachFieldsBytes) {
+    const Date evening = Date::fromTimeIntervalSince1970(1797368820);  // 2026-12-15 21:07 UTC
+    struct Case {
+        const char* locale;
+        const char* text;
+        std::vector<std::pair<DateFormatter::Field, std::string>> fields;
+    };
+    using F = DateFormatter::Field;
+    const Case cases[] = {
+        { "en_US", "9:07\u202fPM", { { F::hour, "9" }, { F::minute, "07" }, { F::dayPeriod, "PM" } } },
+        { "de_DE", "21:07", { { F::hour, "21" }, { F::minute, "07" } } },
+        // The marker first, in a script of several bytes a character.
+        { "ko_KR", "\uc624\ud6c4 9:07", { { F::dayPeriod, "\uc624\ud6c4" }, { F::hour, "9" }, { F::minute, "07" } } },
+    };
+    for (const auto& c : cases) {
+        const auto out = DateFormatter::withTemplate("jm", c.locale, "UTC").fieldedString(evening);
+        EXPECT_EQ(out.text, c.text) << c.locale;
+        std::vector<std::pair<F, std::string>> seen;
+        for (const auto& run : out.fields) seen.push_back({ run.field, out.text.substr(run.begin, run.end - run.begin) });
+        EXPECT_EQ(seen, c.fields) << c.locale;
+    }
+    EXPECT_TRUE(DateFormatter::withTemplate("jm", "en_US", "UTC").fieldedString(Date { std::nan("") }).text.empty());
+    EXPECT_EQ(uppercased("tue, dec 15 stra\u00dfe"), "TUE, DEC 15 STRASSE");
+}

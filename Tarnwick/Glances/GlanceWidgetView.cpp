@@ -1,11 +1,105 @@
 #include "Tarnwick/Glances/GlanceWidgetView.hpp"
 
+#include "Tarnwick/Glances/BatteryGlanceWidget.hpp"
+#include "Tarnwick/Glances/BrightnessGlanceWidget.hpp"
+#include "Tarnwick/Glances/ClockGlanceWidget.hpp"
+#include "Foundation/Text.hpp"
+#include "Tarnwick/Glances/GlanceSurface.hpp"
+#include "Tarnwick/Glances/ShortcutsGlanceWidget.hpp"
+#include "Tarnwick/Glances/TimerGlanceWidget.hpp"
+#include "Tarnwick/Glances/VitalsGlanceWidget.hpp"
+#include "Tarnwick/Glances/VolumeGlanceWidget.hpp"
+#include "Tarnwick/Glances/WeatherGlanceWidget.hpp"
+#include "Tarnwick/Intents/IslandSiriContext.hpp"
+#include "Tarnwick/Intents/IslandVitalsEntity.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/SystemServices/NowPlayingState.hpp"
+#include "Tarnwick/SystemServices/SystemStatsService.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
 
+namespace {
+
+// Marks the content with an entity made only where the scope switches annotations on.
+struct GlanceLazyEntity {
+    ui::View content;
+    std::function<std::optional<std::string>()> makeEntity;
+    ui::View body(const ui::Environment& env) const {
+        if (!env.get<IslandSiriContextEnabledKey>()) return content;
+        const auto entity = makeEntity();
+        return entity ? islandSiriEntity(content, *entity) : content;
+    }
+};
+
+struct GlancePlaceholderFace {
+    GlanceModule module;
+    ui::View body(const ui::Environment& env) const {
+        const auto pt = env.get<IslandLayoutScaleKey>();
+        const auto scheme = env.get<ui::ColorSchemeKey>();
+        return ui::VStack(ui::HorizontalAlignment::center, glanceScaled(6, pt), {
+            ui::Image::system(std::string(systemImage(module))).font(glanceFont(18, ui::Weight::semibold, pt)).foregroundStyle(glanceSecondaryInk(scheme)),
+            MicroLabel { text::uppercased(moduleTitle(module)), 9, ui::Weight::medium, 1.3, glanceSecondaryInk(scheme) },
+        }).frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity));
+    }
+};
+
+}
+
+ui::View glanceModulePlaceholder(GlanceModule module) { return GlancePlaceholderFace { module }; }
+
+ui::View homeWidgetPlaceholder(const std::shared_ptr<IslandViewModel>&, int) { return glanceModulePlaceholder(GlanceModule::homeKit); }
+
+ui::View GlanceWidgetView::widget() const {
+    const bool isWide = span > 1;
+    switch (module) {
+    case GlanceModule::clock: return ClockWidget { model, isWide };
+    case GlanceModule::weather: {
+        const std::weak_ptr<IslandViewModel> weak = model;
+        // The service lives as long as the model that owns it.
+        return ui::View(WeatherWidget { std::shared_ptr<WeatherGlanceService>(model, model->weather.get()), isWide, false, [weak] {
+                                           const auto m = weak.lock();
+                                           if (m && m->islandCommands.openWeatherSettings) m->islandCommands.openWeatherSettings();
+                                       } })
+            .observe(*model->weather);
+    }
+    case GlanceModule::battery: return BatteryWidget { model, isWide };
+    case GlanceModule::timer: return TimerWidget { model, isWide };
+    case GlanceModule::volume: return VolumeWidget { model, isWide };
+    case GlanceModule::nowPlaying: {
+        const auto state = model->nowPlaying.get();
+        return GlanceLazyEntity { glanceModulePlaceholder(module), [state]() -> std::optional<std::string> {
+                                     if (!state || state->title.empty()) return std::nullopt;
+                                     return IslandNowPlayingEntity(*state).id;
+                                 } };
+    }
+    case GlanceModule::vitals: {
+        const std::shared_ptr<SystemStatsService> stats(model, model->systemStats.get());
+        // The entity takes the service's values when the annotation asks for it, not before.
+        return GlanceLazyEntity { ui::View(VitalsWidget { stats, isWide }).observe(*stats),
+                                  [stats]() -> std::optional<std::string> { return IslandVitalsEntity(*stats).id; } };
+    }
+    case GlanceModule::brightness: return BrightnessWidget { model, isWide };
+    case GlanceModule::shortcuts: return ShortcutsWidget { model, isWide };
+    case GlanceModule::homeKit: return homeWidgetPlaceholder(model, span);
+    case GlanceModule::tvRemote: return ui::View();
+    case GlanceModule::today:
+    case GlanceModule::nextMeeting:
+    case GlanceModule::teams:
+    case GlanceModule::clipboard:
+    case GlanceModule::reminders: return glanceModulePlaceholder(module);
+    }
+    return ui::View();
+}
+
 ui::View GlanceWidgetView::body(const ui::Environment&) const {
-    return ui::View(ui::Color::clear).frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity));
+    if (!model) return ui::View();
+    // A design an ancestor chose (rounded, monospaced) stops here; widgets set their own.
+    return widget().transformEnvironment([](ui::Environment& e) {
+        ui::Font font = e.get<ui::FontKey>();
+        font.design = ui::FontDesign::standard;
+        e.set<ui::FontKey>(font);
+    });
 }
 
 }

@@ -8,7 +8,7 @@ namespace tarnwick {
 
 class IslandViewModel;
 
-// One widget of a module at a span. Until the widgets arrive it draws nothing, so its tile shows empty.
+// The widget view of a module at a span; no surface, padding or frame of its own (the host gives those).
 struct GlanceWidgetView {
     GlanceModule module { GlanceModule::clock };
     int span { 2 };
@@ -16,6 +16,14 @@ struct GlanceWidgetView {
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
+
+    // The module's widget, before the default font design is set around it.
+    ui::View widget() const;
 };
+
+// Until their widgets land: the module's symbol and title, centred, where a widget of another area goes.
+ui::View glanceModulePlaceholder(GlanceModule module);
+// The Home widget's stand-in, swapped for the real widget when it lands.
+ui::View homeWidgetPlaceholder(const std::shared_ptr<IslandViewModel>& model, int span);
 
 }

@@ -19,6 +19,8 @@ struct IslandViewModelIslandCommands {
     std::function<void()> openWindows;
     std::function<void()> openFiles;
     std::function<void()> openPasswords;
+    // The weather settings popover on the island the controller targets.
+    std::function<void()> openWeatherSettings;
     // A settings accessory preview from that island: its request, or none when that island shows no settings.
     std::function<std::optional<Uuid>(IslandPresentation&)> beginSettingsAccessoryPreview;
     std::function<bool(const Uuid&, const IslandPresentation*)> isSettingsAccessoryPreviewPending;

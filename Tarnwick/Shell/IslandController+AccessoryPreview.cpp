@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "Tarnwick/Glances/GlanceWidgetHooks.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/SystemServicesViews/BrightnessDisplayMenu.hpp"
 
 namespace tarnwick {
 
@@ -22,6 +24,10 @@ void IslandController::installModelCommands() {
     commands.openWindows = run(&IslandController::openWindows);
     commands.openFiles = run(&IslandController::openFiles);
     commands.openPasswords = run(&IslandController::openPasswords);
+    GlanceWidgetHooks::showBrightnessDisplayMenu = &BrightnessDisplayMenu::show;
+    commands.openWeatherSettings = [weak] {
+        if (auto self = weak.lock()) self->openWeatherSettings();
+    };
     commands.beginSettingsAccessoryPreview = [weak](IslandPresentation& from) -> std::optional<Uuid> {
         auto self = weak.lock();
         return self ? self->beginSettingsAccessoryPreview(from) : std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "Tarnwick/Glances/GlanceLayout.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
@@ -62,7 +63,13 @@ TEST_F(Bindings, EachControlOfTheOpenIslandCallsItsOperation) {
           [](const M&, const P& p) { return p.activePrimaryDock.get() == PrimaryDock::actions; } },
         { "an empty lane's add button: the editor on that lane", [](M& m, P&) { m.crownLayout = CrownLayout { {}, { EarSlot::battery } }; },
           testing::label("Add header widgets to the left lane"), [](const M&, const P& p) { return p.crownEditorLane.get() == EarPosition::left; } },
-        { "the timer readout: its panel", [](M& m, P&) { m.startTimer(2); }, testing::text("2:00"),
+        // The home page without its timer widget, whose face would show the same time.
+        { "the timer readout: its panel",
+          [](M& m, P&) {
+              m.setGlanceLayout({ { { GlanceModule::clock, 1 } } }, 2);
+              m.startTimer(2);
+          },
+          testing::text("2:00"),
           [](const M&, const P& p) { return p.activeCrownSlot.get() == EarSlot::timer; } },
         { "the add-page button: the editor for a new page", [](M&, P& p) { p.isEditingPages = true; }, testing::label("Add Page"),
           [](const M&, const P& p) { return p.isPageEditorOpen.get() && !p.editingPage->has_value(); } },

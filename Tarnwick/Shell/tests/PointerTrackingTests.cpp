@@ -18,6 +18,7 @@
 #include "Tarnwick/Island/IslandSpace.hpp"
 #include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
 
 namespace tarnwick {
 namespace {
@@ -212,6 +213,33 @@ TEST_F(PointerTrackingTest, AClickAwayClosesTheOpenIslandAndItsDock) {
     sim.events.click(away());
     loop.runUntilIdle();
     EXPECT_FALSE(p.activePrimaryDock.get());
+    EXPECT_FALSE(p.isExpanded());
+}
+
+// What a click on the weather widget without a reading calls: its settings, which live in the widget editor,
+// so the editing and the section arrangement hold the island open when the pointer leaves.
+TEST_F(PointerTrackingTest, TheWeatherWidgetsSettingsOpenInTheWidgetEditorAndHoldTheIslandOpen) {
+    start();
+    IslandPresentation& p = island();
+    IslandViewModel& model = controller->model();
+    IslandPageLibrary library;
+    library.pages = { IslandPage { .id = 0, .name = "Widgets", .symbol = "square.grid.2x2", .sections = { IslandPageSection::widgets } } };
+    model.pageLibrary = library;
+    model.setGlanceLayout({ { { GlanceModule::weather, 2 }, { GlanceModule::clock, 2 } } }, 0);
+    rest(away(), 1.013);
+    rest(islandRect(p).center(), 0.513);
+    ASSERT_TRUE(p.isExpanded());
+    ASSERT_TRUE(model.islandCommands.openWeatherSettings);
+    model.islandCommands.openWeatherSettings();
+    loop.advance(0.213);
+    EXPECT_TRUE(p.isEditingGlanceLayout.get());
+    EXPECT_TRUE(p.isArrangingSections.get());
+    EXPECT_EQ(p.editingGlanceModule.get(), GlanceModule::weather);
+    EXPECT_TRUE(p.isWeatherSettingsPopoverOpen.get());
+    rest(away(), 1.013);
+    EXPECT_TRUE(p.isExpanded()) << "the editor holds it open";
+    p.endWidgetAndSectionEditing();
+    rest(away(), 1.013);
     EXPECT_FALSE(p.isExpanded());
 }
 

@@ -47,6 +47,7 @@
 #include "Tarnwick/Shell/PanelLayout.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
+#include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 #include "Foundation/Paths.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
 #include "Tarnwick/Files/FilesTrayStore.hpp"
@@ -83,6 +84,13 @@ protected:
         UserDefaults::standard().set(setupKeys::completed, true);
         app = std::make_unique<TarnwickApp>(*desktop().loop, [] {});
         ASSERT_TRUE(waitFor([] { return IslandController::hasShared() && IslandController::shared().hasStarted(); }));
+        // A click on the open island lands on whatever the opening draws there, a widget too. Without a reading
+        // the weather widget's click opens its settings in the widget editor, which holds the island open: with
+        // one, the widgets a click may land on do nothing that outlasts it.
+        WeatherGlanceService::Reading reading;
+        reading.temperatureC = 7;
+        reading.city = std::string("Lisbon");
+        IslandController::shared().model().weather->reading = reading;
         for (const auto& sp : IslandController::shared().screenPanels())
             islands.push_back({ sp.displayID, sp.presentation.get(), &static_cast<DesktopPanel&>(sp.panel->window()) });
         ASSERT_EQ(islands.size(), 2u) << "one island per X screen";
