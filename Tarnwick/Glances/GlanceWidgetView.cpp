@@ -5,6 +5,7 @@
 #include "Tarnwick/Glances/ClockGlanceWidget.hpp"
 #include "Foundation/Text.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
+#include "Tarnwick/Glances/NowPlayingWidget.hpp"
 #include "Tarnwick/Glances/ShortcutsGlanceWidget.hpp"
 #include "Tarnwick/Glances/TimerGlanceWidget.hpp"
 #include "Tarnwick/Glances/VitalsGlanceWidget.hpp"
@@ -68,7 +69,7 @@ ui::View GlanceWidgetView::widget() const {
     case GlanceModule::volume: return VolumeWidget { model, isWide };
     case GlanceModule::nowPlaying: {
         const auto state = model->nowPlaying.get();
-        return GlanceLazyEntity { glanceModulePlaceholder(module), [state]() -> std::optional<std::string> {
+        return GlanceLazyEntity { NowPlayingWidget { model, isWide }, [state]() -> std::optional<std::string> {
                                      if (!state || state->title.empty()) return std::nullopt;
                                      return IslandNowPlayingEntity(*state).id;
                                  } };

@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "Tarnwick/Glances/GlanceWidgetHooks.hpp"
+#include "Tarnwick/Glances/NowPlayingWidget.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/SystemServicesViews/BrightnessDisplayMenu.hpp"
+#include "Tarnwick/SystemServicesViews/NowPlayingOutputMenu.hpp"
 
 namespace tarnwick {
 
@@ -25,6 +27,7 @@ void IslandController::installModelCommands() {
     commands.openFiles = run(&IslandController::openFiles);
     commands.openPasswords = run(&IslandController::openPasswords);
     GlanceWidgetHooks::showBrightnessDisplayMenu = &BrightnessDisplayMenu::show;
+    NowPlayingWidget::showOutputMenu = &NowPlayingOutputMenu::show;
     commands.openWeatherSettings = [weak] {
         if (auto self = weak.lock()) self->openWeatherSettings();
     };
