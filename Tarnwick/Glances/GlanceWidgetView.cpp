@@ -6,6 +6,9 @@
 #include "Foundation/Text.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 #include "Tarnwick/Glances/NowPlayingWidget.hpp"
+#include "Tarnwick/Glances/ClipboardWidget.hpp"
+#include "Tarnwick/Island/Observing.hpp"
+#include "Tarnwick/Clipboard/ClipboardHistoryService.hpp"
 #include "Tarnwick/Glances/ShortcutsGlanceWidget.hpp"
 #include "Tarnwick/Glances/TimerGlanceWidget.hpp"
 #include "Tarnwick/Glances/VitalsGlanceWidget.hpp"
@@ -87,8 +90,15 @@ ui::View GlanceWidgetView::widget() const {
     case GlanceModule::today:
     case GlanceModule::nextMeeting:
     case GlanceModule::teams:
-    case GlanceModule::clipboard:
     case GlanceModule::reminders: return glanceModulePlaceholder(module);
+    case GlanceModule::clipboard: {
+        const std::shared_ptr<ClipboardHistoryService> clipboard(model, model->clipboard.get());
+        const std::shared_ptr<IslandClock> clock(model, &model->clock);
+        const int s = span;
+        return Observing<ClipboardHistoryService>(clipboard, [clipboard, clock, s] {
+            return ui::View(Observing<IslandClock>(clock, [clipboard, clock, s] { return ui::View(ClipboardWidget { clipboard, s, clock->now.get() }); }));
+        });
+    }
     }
     return ui::View();
 }

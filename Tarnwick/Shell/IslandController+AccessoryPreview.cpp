@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "Tarnwick/Glances/GlanceWidgetHooks.hpp"
+#include "Tarnwick/Glances/ContentWidgetHelpers.hpp"
 #include "Tarnwick/Glances/NowPlayingWidget.hpp"
+#include "Tarnwick/IslandContent/SecondaryClick.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/SystemServicesViews/BrightnessDisplayMenu.hpp"
 #include "Tarnwick/SystemServicesViews/NowPlayingOutputMenu.hpp"
@@ -28,6 +30,7 @@ void IslandController::installModelCommands() {
     commands.openPasswords = run(&IslandController::openPasswords);
     GlanceWidgetHooks::showBrightnessDisplayMenu = &BrightnessDisplayMenu::show;
     NowPlayingWidget::showOutputMenu = &NowPlayingOutputMenu::show;
+    ContentWidgetHooks::secondaryClickRegion = [] { return ui::View(SecondaryClickRegion {}); };
     commands.openWeatherSettings = [weak] {
         if (auto self = weak.lock()) self->openWeatherSettings();
     };
