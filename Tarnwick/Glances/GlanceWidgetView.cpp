@@ -7,6 +7,7 @@
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 #include "Tarnwick/Glances/NowPlayingWidget.hpp"
 #include "Tarnwick/Glances/ClipboardWidget.hpp"
+#include "Tarnwick/Glances/RemindersWidget.hpp"
 #include "Tarnwick/Island/Observing.hpp"
 #include "Tarnwick/Clipboard/ClipboardHistoryService.hpp"
 #include "Tarnwick/Glances/ShortcutsGlanceWidget.hpp"
@@ -89,8 +90,7 @@ ui::View GlanceWidgetView::widget() const {
     case GlanceModule::tvRemote: return ui::View();
     case GlanceModule::today:
     case GlanceModule::nextMeeting:
-    case GlanceModule::teams:
-    case GlanceModule::reminders: return glanceModulePlaceholder(module);
+    case GlanceModule::teams: return glanceModulePlaceholder(module);
     case GlanceModule::clipboard: {
         const std::shared_ptr<ClipboardHistoryService> clipboard(model, model->clipboard.get());
         const std::shared_ptr<IslandClock> clock(model, &model->clock);
@@ -98,6 +98,12 @@ ui::View GlanceWidgetView::widget() const {
         return Observing<ClipboardHistoryService>(clipboard, [clipboard, clock, s] {
             return ui::View(Observing<IslandClock>(clock, [clipboard, clock, s] { return ui::View(ClipboardWidget { clipboard, s, clock->now.get() }); }));
         });
+    }
+    case GlanceModule::reminders: {
+        const std::shared_ptr<RemindersGlanceService> reminders(model, model->remindersGlance.get());
+        const std::shared_ptr<IslandClock> clock(model, &model->clock);
+        const int s = span;
+        return Observing<IslandClock>(clock, [reminders, clock, s] { return ui::View(RemindersWidget { reminders, s, clock->now.get() }); });
     }
     }
     return ui::View();

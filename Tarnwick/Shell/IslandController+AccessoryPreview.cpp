@@ -6,6 +6,8 @@
 #include "Tarnwick/Glances/GlanceWidgetHooks.hpp"
 #include "Tarnwick/Glances/ContentWidgetHelpers.hpp"
 #include "Tarnwick/Glances/NowPlayingWidget.hpp"
+#include "Tarnwick/Glances/RemindersWidget.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
 #include "Tarnwick/IslandContent/SecondaryClick.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/SystemServicesViews/BrightnessDisplayMenu.hpp"
@@ -31,6 +33,11 @@ void IslandController::installModelCommands() {
     GlanceWidgetHooks::showBrightnessDisplayMenu = &BrightnessDisplayMenu::show;
     NowPlayingWidget::showOutputMenu = &NowPlayingOutputMenu::show;
     ContentWidgetHooks::secondaryClickRegion = [] { return ui::View(SecondaryClickRegion {}); };
+    RemindersWidget::isExpandedIslandPanel = [](const platform::Panel& window) {
+        const IslandPanel* panel = IslandPanel::of(window);
+        const auto presentation = panel ? panel->presentation.lock() : nullptr;
+        return presentation && presentation->isExpanded();
+    };
     commands.openWeatherSettings = [weak] {
         if (auto self = weak.lock()) self->openWeatherSettings();
     };
