@@ -5,6 +5,11 @@
 #include "Tarnwick/Glances/ClockGlanceWidget.hpp"
 #include "Foundation/Text.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
+#include "Tarnwick/Glances/NowPlayingWidget.hpp"
+#include "Tarnwick/Glances/ClipboardWidget.hpp"
+#include "Tarnwick/Glances/RemindersWidget.hpp"
+#include "Tarnwick/Island/Observing.hpp"
+#include "Tarnwick/Clipboard/ClipboardHistoryService.hpp"
 #include "Tarnwick/Glances/ShortcutsGlanceWidget.hpp"
 #include "Tarnwick/Glances/TimerGlanceWidget.hpp"
 #include "Tarnwick/Glances/VitalsGlanceWidget.hpp"
@@ -68,7 +73,7 @@ ui::View GlanceWidgetView::widget() const {
     case GlanceModule::volume: return VolumeWidget { model, isWide };
     case GlanceModule::nowPlaying: {
         const auto state = model->nowPlaying.get();
-        return GlanceLazyEntity { glanceModulePlaceholder(module), [state]() -> std::optional<std::string> {
+        return GlanceLazyEntity { NowPlayingWidget { model, isWide }, [state]() -> std::optional<std::string> {
                                      if (!state || state->title.empty()) return std::nullopt;
                                      return IslandNowPlayingEntity(*state).id;
                                  } };
@@ -85,9 +90,21 @@ ui::View GlanceWidgetView::widget() const {
     case GlanceModule::tvRemote: return ui::View();
     case GlanceModule::today:
     case GlanceModule::nextMeeting:
-    case GlanceModule::teams:
-    case GlanceModule::clipboard:
-    case GlanceModule::reminders: return glanceModulePlaceholder(module);
+    case GlanceModule::teams: return glanceModulePlaceholder(module);
+    case GlanceModule::clipboard: {
+        const std::shared_ptr<ClipboardHistoryService> clipboard(model, model->clipboard.get());
+        const std::shared_ptr<IslandClock> clock(model, &model->clock);
+        const int s = span;
+        return Observing<ClipboardHistoryService>(clipboard, [clipboard, clock, s] {
+            return ui::View(Observing<IslandClock>(clock, [clipboard, clock, s] { return ui::View(ClipboardWidget { clipboard, s, clock->now.get() }); }));
+        });
+    }
+    case GlanceModule::reminders: {
+        const std::shared_ptr<RemindersGlanceService> reminders(model, model->remindersGlance.get());
+        const std::shared_ptr<IslandClock> clock(model, &model->clock);
+        const int s = span;
+        return Observing<IslandClock>(clock, [reminders, clock, s] { return ui::View(RemindersWidget { reminders, s, clock->now.get() }); });
+    }
     }
     return ui::View();
 }

@@ -175,16 +175,19 @@ void RemindersGlanceService::selectList(std::optional<std::string> identifier) {
     refresh(true);
 }
 
-void RemindersGlanceService::addReminder(const std::string& typed) {
-    if (accessState.get() != AccessState::authorized) return;
+void RemindersGlanceService::addReminder(const std::string& typed, std::function<void(bool added)> done) {
+    const auto report = [&done](bool added) {
+        if (done) done(added);
+    };
+    if (accessState.get() != AccessState::authorized) return report(false);
     const std::string title = text::trimmingWhitespaceAndNewlines(typed);
-    if (title.empty()) return;
+    if (title.empty()) return report(false);
     std::optional<platform::EventCalendar> list;
     if (listIdentifier.get()) list = m_store->calendar(*listIdentifier.get());
     if (!list) list = m_store->defaultCalendarForNewReminders();
     if (!list) {
         lastError = std::string(noListError);
-        return;
+        return report(false);
     }
     StoredReminder reminder;
     reminder.title = title;
@@ -192,10 +195,11 @@ void RemindersGlanceService::addReminder(const std::string& typed) {
     const DateComponents today = Calendar::current().components(Date::now());
     reminder.dueDateComponents = DateComponents::dateOnly(today.year, today.month, today.day);
     std::weak_ptr<bool> alive = m_alive;
-    m_store->saveReminder(reminder, [alive, this, title](Status saved) {
+    m_store->saveReminder(reminder, [alive, this, title, done = std::move(done)](Status saved) {
         if (!alive.lock()) return;
         if (saved) refresh(true);
         else lastError = "Couldn't add \u201C" + title + "\u201D: " + saved.error().localizedDescription();
+        if (done) done(bool(saved));
     });
 }
 

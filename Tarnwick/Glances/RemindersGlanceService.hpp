@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,7 +76,9 @@ public:
     void refresh(bool force);
     void selectList(std::optional<std::string> identifier);
     std::optional<ReminderList> selectedList() const;
-    void addReminder(const std::string& title);
+    // Tells `done` (on the main queue for a save, at once otherwise) whether the reminder was added; a failed
+    // save or a missing list also leaves its sentence in `lastError`.
+    void addReminder(const std::string& title, std::function<void(bool added)> done = {});
     void complete(const Reminder& reminder);
     void requestAccess();
     void openReminder(const Reminder& reminder);

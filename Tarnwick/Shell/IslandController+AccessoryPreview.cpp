@@ -4,8 +4,14 @@
 #include <algorithm>
 
 #include "Tarnwick/Glances/GlanceWidgetHooks.hpp"
+#include "Tarnwick/Glances/ContentWidgetHelpers.hpp"
+#include "Tarnwick/Glances/NowPlayingWidget.hpp"
+#include "Tarnwick/Glances/RemindersWidget.hpp"
+#include "Tarnwick/Island/IslandPanel.hpp"
+#include "Tarnwick/IslandContent/SecondaryClick.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/SystemServicesViews/BrightnessDisplayMenu.hpp"
+#include "Tarnwick/SystemServicesViews/NowPlayingOutputMenu.hpp"
 
 namespace tarnwick {
 
@@ -25,6 +31,13 @@ void IslandController::installModelCommands() {
     commands.openFiles = run(&IslandController::openFiles);
     commands.openPasswords = run(&IslandController::openPasswords);
     GlanceWidgetHooks::showBrightnessDisplayMenu = &BrightnessDisplayMenu::show;
+    NowPlayingWidget::showOutputMenu = &NowPlayingOutputMenu::show;
+    ContentWidgetHooks::secondaryClickRegion = [] { return ui::View(SecondaryClickRegion {}); };
+    RemindersWidget::isExpandedIslandPanel = [](const platform::Panel& window) {
+        const IslandPanel* panel = IslandPanel::of(window);
+        const auto presentation = panel ? panel->presentation.lock() : nullptr;
+        return presentation && presentation->isExpanded();
+    };
     commands.openWeatherSettings = [weak] {
         if (auto self = weak.lock()) self->openWeatherSettings();
     };

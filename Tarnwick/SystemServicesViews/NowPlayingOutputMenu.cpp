@@ -57,7 +57,7 @@ std::shared_ptr<platform::Menu> NowPlayingOutputMenu::makeMenu(const std::vector
         menu->addItem(std::move(none));
     }
     menu->addItem(platform::MenuItem::separator());
-    menu->addItem(item("Sound Settings…", [onSoundSettings] {
+    menu->addItem(item("Sound settings…", [onSoundSettings] {
         if (onSoundSettings) onSoundSettings();
     }));
     return menu;

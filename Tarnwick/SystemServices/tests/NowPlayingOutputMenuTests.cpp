@@ -37,7 +37,7 @@ TEST(NowPlayingOutputMenuItems, ListDevicesUnderAHeaderOrSayThereAreNone) {
         EXPECT_TRUE(items[i + 1].isEnabled);
     }
     EXPECT_TRUE(items[4].isSeparator);
-    EXPECT_EQ(items[5].title, "Sound Settings…");
+    EXPECT_EQ(items[5].title, "Sound settings…");
     items[3].action();
     items[5].action();
     EXPECT_EQ(picked, std::vector<std::string> { "TV" });
@@ -54,7 +54,7 @@ TEST(NowPlayingOutputMenuItems, ListDevicesUnderAHeaderOrSayThereAreNone) {
     EXPECT_FALSE(none->items()[0].action);
     EXPECT_FALSE(none->items()[0].isSectionHeader);
     EXPECT_TRUE(none->items()[1].isSeparator);
-    EXPECT_EQ(none->items()[2].title, "Sound Settings…");
+    EXPECT_EQ(none->items()[2].title, "Sound settings…");
 }
 
 using NowPlayingOutputMenuOnScreen = platform::test::SimFixture;
