@@ -116,9 +116,9 @@ const ui::Color& brightnessYellow() {
 
 // The three symbols and the link the samples leave open, chosen once.
 constexpr const char* demoShortcutSymbolFour = "music.note";
-constexpr const char* demoShortcutSymbolFive = "alarm.fill";
+constexpr const char* demoShortcutSymbolFive = "bell.fill";
 constexpr const char* demoShortcutSymbolNine = "gearshape.fill";
-constexpr const char* demoClipboardLinkTitle = "harbourlights.org/tides";
+constexpr const char* demoClipboardLinkTitle = "tide.fm/map";
 
 std::vector<DemoShortcuts::Icon> demoShortcutIcons() {
     return {
