@@ -1,4 +1,5 @@
 #include "Foundation/Calendar.hpp"
+#include "Foundation/CalendarSymbols.hpp"
 
 #include <cmath>
 
@@ -199,6 +200,17 @@ std::vector<std::string> Calendar::shortStandaloneWeekdaySymbols() const {
     const icu::UnicodeString* names =
         symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
     // ICU's array starts with an empty entry, so Sunday is at 1.
+    for (std::int32_t i = 1; i < count; ++i) out.push_back(utf8(names[i]));
+    return out;
+}
+
+std::vector<std::string> veryShortWeekdaySymbols(const Calendar& calendar) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(localeFor(calendar.locale()), status);
+    std::vector<std::string> out;
+    if (U_FAILURE(status)) return out;
+    std::int32_t count = 0;
+    const icu::UnicodeString* names = symbols.getWeekdays(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::NARROW);
     for (std::int32_t i = 1; i < count; ++i) out.push_back(utf8(names[i]));
     return out;
 }

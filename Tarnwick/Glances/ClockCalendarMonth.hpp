@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +27,16 @@ struct ClockCalendarMonth {
 
     bool operator==(const ClockCalendarMonth&) const = default;
 };
+
+// One week of a month grid: seven cells, each a day number or blank.
+using MonthGridWeek = std::array<std::optional<int>, 7>;
+
+// The month of `calendar` that holds `date` as whole weeks from the calendar's first weekday: blanks before
+// the first day and after the last, so every row has seven cells (4 to 6 rows). Empty when the calendar
+// cannot place the month.
+std::vector<MonthGridWeek> monthGridWeeks(Date date, const Calendar& calendar);
+
+// The very short weekday names from the calendar's first weekday; as they come when there are not seven.
+std::vector<std::string> monthGridWeekdaySymbols(const Calendar& calendar);
 
 }
