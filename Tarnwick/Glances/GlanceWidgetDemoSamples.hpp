@@ -71,22 +71,6 @@ struct DemoNowPlaying {
     TARNWICK_VIEW_MODIFIERS
 };
 
-struct DemoMonthGrid {
-    Date now;
-    double columnWidth { 18 };
-    double height { 106 };
-    ui::View body(const ui::Environment& env) const;
-    TARNWICK_VIEW_MODIFIERS
-
-    // Rows of seven day numbers (0 for a blank) of the month of `now`.
-    static std::vector<std::vector<int>> weeks(Date now, const Calendar& calendar);
-    // The one-letter weekday names, the calendar's first weekday first.
-    static std::vector<std::string> weekdaySymbols(const Calendar& calendar);
-    // The unscaled cell height for `rows` rows (at least one) in `height`.
-    static double cellHeight(double height, std::size_t rows);
-    static double dayFontSize(double cell);
-};
-
 struct DemoToday {
     bool isWide { false };
     bool monthOnly { false };

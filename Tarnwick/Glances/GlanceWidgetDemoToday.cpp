@@ -1,6 +1,7 @@
 #include "Foundation/Text.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 #include "Tarnwick/Glances/GlanceWidgetDemoSamples.hpp"
+#include "Tarnwick/Glances/MonthGrid.hpp"
 
 namespace tarnwick {
 
@@ -22,7 +23,8 @@ ui::View DemoToday::body(const ui::Environment& env) const {
         const std::string month = text::uppercased(text::DateFormatter::withPattern("LLLL", locale, calendar.timeZone()).string(sample));
         return ui::VStack(ui::HorizontalAlignment::center, glanceScaled(4, pt), {
             DemoMicro { month, 9.5, ui::Weight::medium, 1.3, glanceRed },
-            DemoMonthGrid { sample, columnWidth, gridHeight },
+            // The live month grid, handed the sample moment.
+            MonthGrid { sample, calendar, columnWidth, gridHeight },
         });
     };
 

@@ -10,6 +10,7 @@
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 #include "Tarnwick/Glances/GlanceWidgetDemo.hpp"
 #include "Tarnwick/Glances/GlanceWidgetDemoSamples.hpp"
+#include "Tarnwick/Glances/MonthGrid.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
@@ -281,29 +282,19 @@ TEST(WidgetSamples, VitalsHistoriesAreReadByPosition) {
     EXPECT_TRUE(DemoVitals::history(3).empty());
 }
 
-TEST(WidgetSamples, MonthGridRowsAndCellSizes) {
-    auto sunday = Calendar::gregorian("UTC", "en_US");
-    auto monday = Calendar::gregorian("UTC", "en_GB");
-    const Date sample = demoSampleDate(sunday);
-    const auto sundayWeeks = DemoMonthGrid::weeks(sample, sunday);
-    ASSERT_EQ(sundayWeeks.size(), 5u);
-    EXPECT_EQ(sundayWeeks[0], (std::vector<int> { 0, 0, 1, 2, 3, 4, 5 }));
-    EXPECT_EQ(sundayWeeks[4], (std::vector<int> { 27, 28, 29, 30, 0, 0, 0 }));
-    const auto mondayWeeks = DemoMonthGrid::weeks(sample, monday);
-    ASSERT_EQ(mondayWeeks.size(), 5u);
-    EXPECT_EQ(mondayWeeks[0][0], 0);
-    EXPECT_EQ(mondayWeeks[0][1], 1);
-    EXPECT_EQ(DemoMonthGrid::weekdaySymbols(sunday), (std::vector<std::string> { "S", "M", "T", "W", "T", "F", "S" }));
-    EXPECT_EQ(DemoMonthGrid::weekdaySymbols(monday).front(), "M");
+TEST(WidgetSamples, TheTodaySampleSizesItsMonthGridFromTheSampleMonth) {
+    // September 2026 takes five rows whether the week starts on Sunday or Monday.
+    const Date sample = demoSampleDate(Calendar::gregorian("UTC", "en_US"));
+    EXPECT_EQ(monthGridWeeks(sample, Calendar::gregorian("UTC", "en_US")).size(), 5u);
+    EXPECT_EQ(monthGridWeeks(sample, Calendar::gregorian("UTC", "en_GB")).size(), 5u);
     struct Case {
-        double height;
-        std::size_t rows;
-        double cell, font;
+        double height, cell, dayFont;
     };
-    const Case cases[] = { { 108, 5, 18.6, 10.648 }, { 106, 5, 18.2, 10.376 }, { 108, 6, 15.5, 8.54 }, { 40, 5, 12, 7.5 }, { 200, 5, 19, 10.92 }, { 108, 0, 19, 10.92 } };
-    for (const auto& c : cases) {
-        EXPECT_NEAR(DemoMonthGrid::cellHeight(c.height, c.rows), c.cell, 1e-9) << c.height << " " << c.rows;
-        EXPECT_NEAR(DemoMonthGrid::dayFontSize(DemoMonthGrid::cellHeight(c.height, c.rows)), c.font, 1e-9);
+    // The month-only and the wide forms.
+    for (const auto& c : { Case { 108, 18.6, 10.648 }, Case { 106, 18.2, 10.376 } }) {
+        const auto m = MonthGrid::metrics(c.height, 5);
+        EXPECT_NEAR(m.rowHeight, c.cell, 1e-9) << c.height;
+        EXPECT_NEAR(m.baseSize - 2, c.dayFont, 1e-9) << c.height;
     }
 }
 
