@@ -146,7 +146,7 @@ ui::View demoSample(GlanceModule module, int span, DemoFace face, ui::ColorSchem
     case M::battery: return DemoBattery { wide };
     case M::timer: return DemoTimer { wide, face == DemoFace::runningTimer, { 1, 10, 25, 45 }, { ui::Color(1.0, 0.702, 0.251), glanceOrange } };
     case M::volume:
-        return DemoLevel { wide, 0.35, "VOLUME", "MACBOOK SPEAKERS", "speaker.wave.2.fill", volumeBlue(), { volumeBlue(), volumeDeepBlue() } };
+        return DemoLevel { wide, 0.35, "VOLUME", "BUILT-IN SPEAKERS", "speaker.wave.2.fill", volumeBlue(), { volumeBlue(), volumeDeepBlue() } };
     case M::brightness:
         return DemoLevel { wide, 0.7, "BRIGHTNESS", "BUILT-IN DISPLAY", "circle.lefthalf.filled",
                            scheme == ui::ColorScheme::dark ? glanceOrange : ui::Color(0.78, 0.478, 0.0), { brightnessYellow(), glanceOrange } };
@@ -154,7 +154,7 @@ ui::View demoSample(GlanceModule module, int span, DemoFace face, ui::ColorSchem
     case M::clipboard:
         return DemoClipboard { span,
                                { "Meet at 6 by the pier", demoClipboardLinkTitle, "Beach day.heic", "#3298ED" },
-                               { "NOTES", "SAFARI", "PHOTOS", "PREVIEW" },
+                               { "NOTES", "BROWSER", "PHOTOS", "VIEWER" },
                                { "2M", "9M", "14M", "18M" },
                                { "text.quote", "link", "photo", "paintpalette" } };
     case M::reminders: return DemoReminders { span, { "Buy groceries", "Call Mom", "Water plants" } };

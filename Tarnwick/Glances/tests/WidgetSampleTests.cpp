@@ -142,6 +142,19 @@ TEST(WidgetSamples, TheFaceMattersOnlyForTodayAndTheTimer) {
     EXPECT_TRUE(laidOut({ M::clock, 1, Face::runningTimer })->find(ui::testing::text("14H 19M LEFT")));
 }
 
+TEST(WidgetSamples, NamesOfDaysAndMonthsFollowTheEnvironmentLocale) {
+    const auto german = laidOut({ M::today, 2, S }, sampleEnv(ui::ColorScheme::dark, 1, "de_DE"));
+    EXPECT_TRUE(german->find(ui::testing::text("DIENSTAG")));
+    EXPECT_TRUE(german->find(ui::testing::text("SEPTEMBER")));
+    EXPECT_TRUE(german->find(ui::testing::text("10:00\u201310:30")));
+    const auto us = laidOut({ M::today, 1, S });
+    EXPECT_TRUE(us->find(ui::testing::text("TUESDAY")));
+    EXPECT_TRUE(us->find(ui::testing::text("22")));
+    EXPECT_FALSE(us->find(ui::testing::text("3 EVENTS")));
+    EXPECT_TRUE(laidOut({ M::clock, 1, S })->find(ui::testing::text("TUE, SEP 22")));
+    EXPECT_TRUE(laidOut({ M::clock, 2, S }, sampleEnv(ui::ColorScheme::dark, 1, "en_GB"))->find(ui::testing::text("00")));
+}
+
 TEST(WidgetSamples, OnlyTheBrightnessLabelFollowsTheScheme) {
     const auto color = [](M m, ui::ColorScheme scheme, const char* label) {
         return laidOut({ m, 1, S }, sampleEnv(scheme))->get(ui::testing::text(label)).color();
@@ -158,7 +171,8 @@ TEST(WidgetSamples, FormsShowWhatTheirSpanAsks) {
     const Case cases[] = {
         { { M::battery, 1, S }, { "82%", "1H 12M", "CHARGING" }, { "REMAINING" } },
         { { M::battery, 2, S }, { "82%", "CHARGING", "1h 12m", "REMAINING" }, { "1H 12M" } },
-        { { M::volume, 1, S }, { "35%", "VOLUME" }, { "MACBOOK SPEAKERS" } },
+        { { M::volume, 1, S }, { "35%", "VOLUME" }, { "BUILT-IN SPEAKERS" } },
+        { { M::volume, 2, S }, { "35%", "BUILT-IN SPEAKERS" }, { "VOLUME" } },
         { { M::nowPlaying, 1, S }, { "Golden Hour Drive", "The Islanders" }, { "1:24", "\u22122:31" } },
         { { M::nowPlaying, 2, S }, { "1:24", "\u22122:31" }, {} },
         { { M::vitals, 1, S }, { "28%", "41%", "63%", "CPU", "GPU", "RAM" }, { "NOW", "PEAK" } },
@@ -168,9 +182,9 @@ TEST(WidgetSamples, FormsShowWhatTheirSpanAsks) {
         { { M::reminders, 1, S }, { "Buy groceries", "Call Mom", "3 LEFT", "5:00\u202fPM", "6:00\u202fPM" }, { "Water plants", "3 TODAY" } },
         { { M::reminders, 2, S }, { "Water plants", "HOME", "Today", "3 TODAY", "REMINDERS" }, { "LEFT TODAY" } },
         { { M::reminders, 3, S }, { "TODAY", "LEFT TODAY", "2 OF 5 DONE", "3" }, { "3 TODAY" } },
-        { { M::clipboard, 1, S }, { "Meet at 6 by the pier", "NOTES \u00b7 2M", "SAFARI \u00b7 9M" }, { "Beach day.heic" } },
+        { { M::clipboard, 1, S }, { "Meet at 6 by the pier", "NOTES \u00b7 2M", "BROWSER \u00b7 9M" }, { "Beach day.heic" } },
         { { M::clipboard, 2, S }, { "Beach day.heic", "PHOTOS" }, { "#3298ED" } },
-        { { M::clipboard, 3, S }, { "#3298ED", "PREVIEW" }, {} },
+        { { M::clipboard, 3, S }, { "#3298ED", "VIEWER" }, {} },
         { { M::homeKit, 1, S }, { "LIVING", "72°", "DOOR", "FAN" }, { "Kitchen" } },
         { { M::homeKit, 2, S }, { "Living Room", "Heating", "SET 71°", "Bedroom Fan" }, { "Kitchen", "CURRENT" } },
         { { M::homeKit, 3, S }, { "CURRENT", "HEATING", "71°", "Front Door", "Kitchen" }, { "Heating" } },
