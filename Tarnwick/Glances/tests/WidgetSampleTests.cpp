@@ -12,6 +12,7 @@
 #include "Tarnwick/Glances/GlanceWidgetDemoSamples.hpp"
 #include "Tarnwick/Glances/MonthGrid.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Platform/Sim/RecordingCanvas.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick {
@@ -294,6 +295,47 @@ TEST(WidgetSamples, VitalsHistoriesAreReadByPosition) {
     EXPECT_EQ(DemoVitals::history(0).back(), 0.28);
     EXPECT_EQ(DemoVitals::history(2).size(), 15u);
     EXPECT_TRUE(DemoVitals::history(3).empty());
+}
+
+// The fills drawn in exactly `color`, as the recording canvas saw them (points, the tile at the origin).
+std::vector<Rect> fillsIn(const LaidOutView& view, const ui::Color& color) {
+    std::vector<Rect> out;
+    const auto canvas = view.record();
+    for (const auto* c : canvas.commands(platform::sim::RecordingCanvas::Kind::fill))
+        if (c->paint && std::holds_alternative<platform::Color>(*c->paint) && std::get<platform::Color>(*c->paint) == color.rgba)
+            out.push_back(c->bounds);
+    return out;
+}
+
+TEST(WidgetSamples, VitalsBarsRiseToTheirValues) {
+    const auto narrow = laidOut({ M::vitals, 1, S }, sampleEnv(ui::ColorScheme::light));
+    const std::pair<ui::Color, double> bars[] = { { glanceBlue, 20.72 }, { glanceCyan, 30.34 }, { glanceOrange, 46.62 } };
+    for (const auto& [tint, height] : bars) {
+        const auto fills = fillsIn(*narrow, tint);
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_NEAR(fills[0].size.height, height, 1e-6);
+        EXPECT_NEAR(fills[0].size.width, 22, 1e-6);
+    }
+    // Wide: fifteen history bars a row, every one at least a point high.
+    const auto wide = laidOut({ M::vitals, 2, S });
+    for (const auto& tint : { glanceBlue, glanceCyan, glanceOrange }) {
+        const auto fills = fillsIn(*wide, tint);
+        EXPECT_EQ(fills.size(), 15u);
+        for (const Rect& r : fills) EXPECT_GE(r.size.height, 1);
+    }
+}
+
+TEST(WidgetSamples, WideBatteryFillEndsAtEightyTwoPercentWithItsEdgeLine) {
+    const auto view = laidOut({ M::battery, 2, S });
+    const auto edges = fillsIn(*view, batteryGreens(ui::ColorScheme::dark)[1].opacity(0.7));
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NEAR(edges[0].minX(), 254.84, 1e-6);
+    EXPECT_NEAR(edges[0].size.width, 2, 1e-6);
+    // Nine white ticks and one faint one, centred in tenths of the 280 points between the paddings.
+    const auto ticks = fillsIn(*view, ui::Color::white.opacity(0.5));
+    ASSERT_EQ(ticks.size(), 9u);
+    EXPECT_NEAR(ticks[0].minX() + 0.5, 30, 1e-6);
+    EXPECT_NEAR(ticks[8].minX() + 0.5, 254, 1e-6);
 }
 
 TEST(WidgetSamples, TheTodaySampleSizesItsMonthGridFromTheSampleMonth) {
