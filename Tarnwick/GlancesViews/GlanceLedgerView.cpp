@@ -8,6 +8,7 @@
 #include "Tarnwick/Glances/GlanceCarouselFooter.hpp"
 #include "Tarnwick/GlancesViews/GlanceModuleActions.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
+#include "Tarnwick/Glances/GlanceWidgetDemo.hpp"
 #include "Tarnwick/Glances/GlanceWidgetEditChrome.hpp"
 #include "Tarnwick/Glances/GlanceWidgetView.hpp"
 #include "Tarnwick/Glances/CalendarGlanceService.hpp"
@@ -300,13 +301,7 @@ bool GlanceLedgerView::isDropTargetPage(int index) const {
 }
 
 ui::View GlanceLedgerView::tileFace(GlanceModule module, int span) const {
-    if (model->isPracticing()) {
-        // A sample face until the widget samples arrive: the module's symbol and title.
-        return ui::VStack(ui::HorizontalAlignment::center, 6, {
-            ui::Image::system(std::string(systemImage(module))).font(ui::Font::system(18, ui::Weight::medium)).foregroundStyle(ui::primary.opacity(0.7)),
-            ui::Text(ui::verbatim, std::string(moduleTitle(module))).font(ui::Font::system(11, ui::Weight::medium)).foregroundStyle(ui::primary.opacity(0.6)),
-        });
-    }
+    if (model->isPracticing()) return GlanceWidgetDemoView { module, clampedSpan(module, span) };
     return GlanceWidgetView { module, clampedSpan(module, span), model };
 }
 

@@ -612,6 +612,19 @@ TEST_F(LedgerFixture, TilesTapOpenOutsideEditingSelectInsideAndNothingDuringPrac
     EXPECT_TRUE(runs(sim.workspace, "Clocks"));
 }
 
+TEST_F(LedgerFixture, PracticeTilesDrawTheWidgetSamples) {
+    model->setWidgetsStacked(false, 2);
+    EXPECT_FALSE(laidOut(ledger())->find(text("Cupertino")));
+    model->practice = IslandPracticeSession {};
+    auto view = laidOut(ledger());
+    EXPECT_TRUE(view->find(text("14H 19M LEFT")));  // the narrow clock sample
+    EXPECT_TRUE(view->find(text("Cupertino")));     // the wide weather sample, with its days
+    EXPECT_TRUE(view->find(text("Wed")));
+    EXPECT_FALSE(view->find(text("Clock")));
+    // The sample takes no click; the tile around it still knows what it is.
+    EXPECT_TRUE(ui::accessibilityTree(view->root()).find("Weather"));
+}
+
 TEST_F(LedgerFixture, LongPressSelectsAndAsksForEditingUnlessThePointerWanders) {
     model->setWidgetsStacked(false, 2);
     auto view = laidOut(ledger());
