@@ -5,6 +5,7 @@
 
 #include "Tarnwick/Glances/GlanceWidgetEditChrome.hpp"
 #include "Tarnwick/Home/HomeKitWidget.hpp"
+#include "Tarnwick/Home/HomeKitWidgetParts.hpp"
 #include "Tarnwick/Home/tests/HomeTestSupport.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
@@ -12,6 +13,7 @@ namespace tarnwick {
 namespace {
 
 using ui::testing::label;
+using ui::testing::symbol;
 using ui::testing::LaidOutView;
 using ui::testing::text;
 
@@ -83,6 +85,20 @@ TEST_F(HomeWidgetViewTest, TheCardsStandInForContentAndTheUnresponsiveOneRestart
     service->access = HomeBridgeMessage::Access::authorized;
     loop.runUntilIdle();
     EXPECT_TRUE(view->find(text("DESK")).has_value());
+}
+
+TEST_F(HomeWidgetViewTest, ThePickerScalesWithTheLayoutFactorAndMarksOnlyTheTargetMode) {
+    HomeAccessorySnapshot hall { "t1", "Hall" };
+    hall.kind = HomeAccessorySnapshot::Kind::thermostat;
+    hall.targetMode = HomeAccessorySnapshot::ClimateMode::heat;
+    const HomeWidgetDraw draw { HomeKitWidget { home(), 3, {}, 0.5 }, { 1.25, 2 }, ui::ColorScheme::dark, false };
+    LaidOutView picker(draw.climateModePicker(hall), {}, ui::Environment {}.with<IslandLayoutScaleKey>({ 1.25, 2 }), nullptr, &loop.main());
+    EXPECT_DOUBLE_EQ(picker.size().width, 187.5);
+    EXPECT_DOUBLE_EQ(picker.size().height, 4 * 35 + 2 * 7.5) << "rows 35 high between paddings of 7.5";
+    const auto marks = picker.findAll(symbol("checkmark"));
+    ASSERT_EQ(marks.size(), 4u);
+    for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i].opacity(), i == 1 ? 1.0 : 0.0) << "row " << i;
+    EXPECT_EQ(picker.frameOf(text("Off")).minX(), picker.frameOf(text("Heat")).minX()) << "an invisible mark keeps its place";
 }
 
 }
