@@ -15,6 +15,7 @@
 #include "Tarnwick/Glances/VitalsGlanceWidget.hpp"
 #include "Tarnwick/Glances/VolumeGlanceWidget.hpp"
 #include "Tarnwick/Glances/WeatherGlanceWidget.hpp"
+#include "Tarnwick/Home/HomeKitWidget.hpp"
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/Intents/IslandVitalsEntity.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
@@ -53,8 +54,6 @@ struct GlancePlaceholderFace {
 
 ui::View glanceModulePlaceholder(GlanceModule module) { return GlancePlaceholderFace { module }; }
 
-ui::View homeWidgetPlaceholder(const std::shared_ptr<IslandViewModel>&, int) { return glanceModulePlaceholder(GlanceModule::homeKit); }
-
 ui::View GlanceWidgetView::widget() const {
     const bool isWide = span > 1;
     switch (module) {
@@ -86,7 +85,14 @@ ui::View GlanceWidgetView::widget() const {
     }
     case GlanceModule::brightness: return BrightnessWidget { model, isWide };
     case GlanceModule::shortcuts: return ShortcutsWidget { model, isWide };
-    case GlanceModule::homeKit: return homeWidgetPlaceholder(model, span);
+    case GlanceModule::homeKit: {
+        const auto unit = model->weather->unit.get();
+        const std::string locale = text::currentLocaleIdentifier();
+        return ui::View(HomeKitWidget { std::shared_ptr<HomeGlanceService>(model, model->homeGlance.get()), span,
+                                        [unit, locale](double c) { return WeatherGlanceService::formatTemperature(c, unit, locale); },
+                                        WeatherGlanceService::usesFahrenheit(unit, locale) ? 5.0 / 9.0 : 0.5 })
+            .observe(*model->homeGlance);
+    }
     case GlanceModule::tvRemote: return ui::View();
     case GlanceModule::today:
     case GlanceModule::nextMeeting:

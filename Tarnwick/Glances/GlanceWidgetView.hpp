@@ -23,7 +23,5 @@ struct GlanceWidgetView {
 
 // Until their widgets land: the module's symbol and title, centred, where a widget of another area goes.
 ui::View glanceModulePlaceholder(GlanceModule module);
-// The Home widget's stand-in, swapped for the real widget when it lands.
-ui::View homeWidgetPlaceholder(const std::shared_ptr<IslandViewModel>& model, int span);
 
 }
