@@ -5,8 +5,11 @@
 #include "Tarnwick/Glances/ClockGlanceWidget.hpp"
 #include "Foundation/Text.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
+#include "Tarnwick/Glances/NextMeetingGlanceWidget.hpp"
 #include "Tarnwick/Glances/ShortcutsGlanceWidget.hpp"
+#include "Tarnwick/Glances/TeamsGlanceWidget.hpp"
 #include "Tarnwick/Glances/TimerGlanceWidget.hpp"
+#include "Tarnwick/Glances/TodayGlanceWidget.hpp"
 #include "Tarnwick/Glances/VitalsGlanceWidget.hpp"
 #include "Tarnwick/Glances/VolumeGlanceWidget.hpp"
 #include "Tarnwick/Glances/WeatherGlanceWidget.hpp"
@@ -83,9 +86,9 @@ ui::View GlanceWidgetView::widget() const {
     case GlanceModule::shortcuts: return ShortcutsWidget { model, isWide };
     case GlanceModule::homeKit: return homeWidgetPlaceholder(model, span);
     case GlanceModule::tvRemote: return ui::View();
-    case GlanceModule::today:
-    case GlanceModule::nextMeeting:
-    case GlanceModule::teams:
+    case GlanceModule::today: return ui::View(TodayWidget { model, span }).observe(*model->calendarGlance).observe(*model);
+    case GlanceModule::nextMeeting: return ui::View(NextMeetingWidget { model, isWide }).observe(*model->calendarGlance);
+    case GlanceModule::teams: return ui::View(TeamsWidget { model, isWide }).observe(*model->calendarGlance).observe(*model->teamsLocal);
     case GlanceModule::clipboard:
     case GlanceModule::reminders: return glanceModulePlaceholder(module);
     }
