@@ -10,8 +10,11 @@
 #include "Tarnwick/Glances/RemindersWidget.hpp"
 #include "Tarnwick/Island/Observing.hpp"
 #include "Tarnwick/Clipboard/ClipboardHistoryService.hpp"
+#include "Tarnwick/Glances/NextMeetingGlanceWidget.hpp"
 #include "Tarnwick/Glances/ShortcutsGlanceWidget.hpp"
+#include "Tarnwick/Glances/TeamsGlanceWidget.hpp"
 #include "Tarnwick/Glances/TimerGlanceWidget.hpp"
+#include "Tarnwick/Glances/TodayGlanceWidget.hpp"
 #include "Tarnwick/Glances/VitalsGlanceWidget.hpp"
 #include "Tarnwick/Glances/VolumeGlanceWidget.hpp"
 #include "Tarnwick/Glances/WeatherGlanceWidget.hpp"
@@ -94,9 +97,9 @@ ui::View GlanceWidgetView::widget() const {
             .observe(*model->homeGlance);
     }
     case GlanceModule::tvRemote: return ui::View();
-    case GlanceModule::today:
-    case GlanceModule::nextMeeting:
-    case GlanceModule::teams: return glanceModulePlaceholder(module);
+    case GlanceModule::today: return ui::View(TodayWidget { model, span }).observe(*model->calendarGlance).observe(*model);
+    case GlanceModule::nextMeeting: return ui::View(NextMeetingWidget { model, isWide }).observe(*model->calendarGlance);
+    case GlanceModule::teams: return ui::View(TeamsWidget { model, isWide }).observe(*model->calendarGlance).observe(*model->teamsLocal);
     case GlanceModule::clipboard: {
         const std::shared_ptr<ClipboardHistoryService> clipboard(model, model->clipboard.get());
         const std::shared_ptr<IslandClock> clock(model, &model->clock);

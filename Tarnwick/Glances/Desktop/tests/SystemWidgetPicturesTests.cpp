@@ -1,6 +1,7 @@
 // Every system and time widget at each of its spans, on its tile surface, in both schemes and at layout
 // factors 1 and 1.25, against scripted state: a running and a paused countdown, a battery charging and low,
-// a weather reading with and without days, drawn through the Qt canvas and checked against references.
+// a weather reading with and without days, a day with a meeting and one without, Teams not running and busy,
+// no calendar access, drawn through the Qt canvas and checked against references.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,10 @@
 #include "Foundation/Calendar.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/Glances/CalendarCompactFace.hpp"
+#include "Tarnwick/Glances/CalendarGlanceService.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
+#include "Tarnwick/Glances/TeamsLocalService.hpp"
 #include "Tarnwick/Glances/GlanceWidgetView.hpp"
 #include "Tarnwick/Glances/WeatherGlanceWidget.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
@@ -108,6 +112,34 @@ TEST(SystemWidgetPictures, EveryWidgetAtEachSpanInBothSchemes) {
     paused->activities = { IslandActivity::makeTimer({ pictureNow().addingTimeInterval(500), true, 1125, 1500 }) };
     paused->weather->authorization = platform::LocationAuthorization::denied;
 
+    // A day with a meeting that has a link, three more events and Teams not running; a day without events,
+    // Teams busy with unread messages; no calendar access.
+    using GlanceEvent = CalendarGlanceService::GlanceEvent;
+    const Date day = pictureCalendar.startOfDay(pictureNow());
+    GlanceEvent standup;
+    standup.id = "standup";
+    standup.title = "Design review";
+    standup.start = day.addingTimeInterval(21.5 * 3600);
+    standup.end = day.addingTimeInterval(22 * 3600);
+    standup.colorHex = "#FF9F0A";
+    standup.joinURL = Url::parse("msteams:/l/meetup-join/picture");
+    GlanceEvent tomorrow;
+    tomorrow.id = "tomorrow";
+    tomorrow.title = "Standup";
+    tomorrow.start = day.addingTimeInterval(33 * 3600);
+    tomorrow.end = day.addingTimeInterval(33.25 * 3600);
+    auto meetings = pictureModel();
+    meetings->calendarGlance->accessState = CalendarGlanceService::AccessState::authorized;
+    meetings->calendarGlance->todaysEvents = std::vector<GlanceEvent> { standup };
+    meetings->calendarGlance->todaysEventCount = 4;
+    auto quiet = pictureModel();
+    quiet->calendarGlance->accessState = CalendarGlanceService::AccessState::authorized;
+    quiet->calendarGlance->tomorrowFirstEvent = tomorrow;
+    quiet->calendarCompactFace = CalendarCompactFace::month;
+    quiet->teamsLocal->isRunning = true;
+    quiet->teamsLocal->presence = TeamsLocalService::Presence::busy;
+    quiet->teamsLocal->unreadBadge = std::string("12");
+
     struct Row {
         std::shared_ptr<IslandViewModel> model;
         std::vector<std::pair<GlanceModule, int>> widgets;
@@ -123,6 +155,11 @@ TEST(SystemWidgetPictures, EveryWidgetAtEachSpanInBothSchemes) {
                 { idle, { { GlanceModule::weather, 1 }, { GlanceModule::weather, 3 }, { GlanceModule::vitals, 1 }, { GlanceModule::tvRemote, 1 } } },
                 { idle, { { GlanceModule::vitals, 1 }, { GlanceModule::vitals, 2 }, { GlanceModule::brightness, 1 }, { GlanceModule::brightness, 2 } } },
                 { busy, { { GlanceModule::brightness, 1 }, { GlanceModule::brightness, 2 }, { GlanceModule::shortcuts, 1 }, { GlanceModule::today, 2 } } },
+                { meetings, { { GlanceModule::today, 1 }, { GlanceModule::today, 2 }, { GlanceModule::teams, 1 }, { GlanceModule::teams, 2 } } },
+                { meetings, { { GlanceModule::nextMeeting, 1 }, { GlanceModule::nextMeeting, 2 }, { GlanceModule::today, 3 } } },
+                { quiet, { { GlanceModule::today, 1 }, { GlanceModule::today, 2 }, { GlanceModule::teams, 1 }, { GlanceModule::teams, 2 } } },
+                { quiet, { { GlanceModule::nextMeeting, 1 }, { GlanceModule::nextMeeting, 2 } } },
+                { paused, { { GlanceModule::nextMeeting, 1 }, { GlanceModule::nextMeeting, 2 }, { GlanceModule::today, 1 } } },
             };
             test::PictureSheet sheet(loop, scheme == ui::ColorScheme::dark ? platform::Color { 0.05, 0.05, 0.06, 1 }
                                                                            : platform::Color { 0.9, 0.9, 0.92, 1 });
