@@ -5,9 +5,28 @@
 #include <cstdio>
 
 #include "Foundation/TextFormat.hpp"
+#include "Tarnwick/Glances/GlanceSurface.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/SystemServices/NowPlayingState.hpp"
 
 namespace tarnwick {
+
+ui::View glanceAccessPrompt(const std::string& symbol, const std::string& title, const std::string& needed, bool denied,
+                            std::function<void()> action, const ui::Environment& env) {
+    const auto pt = env.get<IslandLayoutScaleKey>();
+    const auto scheme = env.get<ui::ColorSchemeKey>();
+    return ui::VStack(ui::HorizontalAlignment::center, glanceScaled(7, pt), {
+               ui::Image::system(symbol).font(glanceFont(17, ui::Weight::medium, pt)).foregroundStyle(glanceSecondaryInk(scheme)),
+               ui::Text(ui::verbatim, title).font(glanceFont(13, ui::Weight::semibold, pt)).foregroundStyle(glancePrimaryInk(scheme)),
+               ui::Text(ui::verbatim, needed).font(glanceFont(11.5, ui::Weight::regular, pt)).foregroundStyle(glanceSecondaryInk(scheme)),
+               ui::Text(ui::verbatim, denied ? "Open Settings" : "Grant access").font(glanceFont(11.5, ui::Weight::medium, pt)).foregroundStyle(glancePrimaryInk(scheme)),
+           })
+        .multilineTextAlignment(ui::TextAlignment::center)
+        .padding(ui::Edge::horizontal, glanceScaled(8, pt))
+        .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity))
+        .contentShape(ui::Rectangle())
+        .onTapGesture(std::move(action));
+}
 
 std::string playbackTimeText(double seconds) {
     // Checked before converting: past 2^62 s no whole number of seconds fits.

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 namespace tarnwick {
 
 struct NowPlayingState;
+
+// The card a widget shows while its service may not read: the symbol, the widget's title, what is needed,
+// and "Grant access" (or "Open Settings" once refused); a tap anywhere on it runs `action`.
+ui::View glanceAccessPrompt(const std::string& symbol, const std::string& title, const std::string& needed, bool denied,
+                            std::function<void()> action, const ui::Environment& env);
 
 // "m:ss" of a playing time: halves round away from zero, minutes are not capped (3725 s → "62:05"); a
 // negative, infinite or not-a-number time, and one too large for whole seconds, gives "0:00".

@@ -156,21 +156,9 @@ std::vector<ui::MenuEntry> RemindersWidget::menuItems() const {
 }
 
 ui::View RemindersWidget::accessPrompt(const ui::Environment& env) const {
-    const auto pt = env.get<IslandLayoutScaleKey>();
-    const auto scheme = env.get<ui::ColorSchemeKey>();
     const bool denied = reminders->accessState.get() == RemindersGlanceService::AccessState::denied;
     const Handles self = handles();
-    return ui::VStack(ui::HorizontalAlignment::center, glanceScaled(7, pt), {
-               ui::Image::system("checklist").font(glanceFont(17, ui::Weight::medium, pt)).foregroundStyle(glanceSecondaryInk(scheme)),
-               ui::Text("Reminders").font(glanceFont(13, ui::Weight::semibold, pt)).foregroundStyle(glancePrimaryInk(scheme)),
-               ui::Text("Reminders access needed").font(glanceFont(11.5, ui::Weight::regular, pt)).foregroundStyle(glanceSecondaryInk(scheme)),
-               ui::Text(denied ? "Open Settings" : "Grant access").font(glanceFont(11.5, ui::Weight::medium, pt)).foregroundStyle(glancePrimaryInk(scheme)),
-           })
-        .multilineTextAlignment(ui::TextAlignment::center)
-        .padding(ui::Edge::horizontal, glanceScaled(8, pt))
-        .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity))
-        .contentShape(ui::Rectangle())
-        .onTapGesture([self] { self.accessAction(); });
+    return glanceAccessPrompt("checklist", "Reminders", "Reminders access needed", denied, [self] { self.accessAction(); }, env);
 }
 
 ui::View RemindersWidget::completionRing(const Reminder& reminder, double diameter, const ui::Environment& env) const {

@@ -5,6 +5,7 @@
 #include "Foundation/Text.hpp"
 #include "Foundation/TextFormat.hpp"
 #include "Tarnwick/Glances/CalendarCompactFace.hpp"
+#include "Tarnwick/Glances/ContentWidgetHelpers.hpp"
 #include "Tarnwick/Glances/GlanceSurface.hpp"
 #include "Tarnwick/Glances/MonthGrid.hpp"
 #include "Tarnwick/Intents/IslandCalendarEventEntity.hpp"
@@ -74,26 +75,6 @@ struct TodayMonthBlock {
     TARNWICK_VIEW_MODIFIERS
 };
 
-ui::View todayAccessPrompt(CalendarGlanceService& calendar, ui::ColorScheme scheme, const IslandLayoutScale& pt) {
-    const bool denied = calendar.accessState.get() == CalendarGlanceService::AccessState::denied;
-    CalendarGlanceService* service = &calendar;
-    return ui::VStack(ui::HorizontalAlignment::center, glanceScaled(7, pt), {
-               ui::Image::system("calendar").font(glanceFont(17, ui::Weight::medium, pt)).foregroundStyle(glanceSecondaryInk(scheme)),
-               ui::Text(ui::verbatim, "Today").font(glanceFont(13, ui::Weight::semibold, pt)).foregroundStyle(glancePrimaryInk(scheme)),
-               ui::Text(ui::verbatim, "Calendar access needed").font(glanceFont(11.5, ui::Weight::regular, pt)).foregroundStyle(glanceSecondaryInk(scheme)),
-               ui::Text(ui::verbatim, denied ? "Open Settings" : "Grant access").font(glanceFont(11.5, ui::Weight::medium, pt)).foregroundStyle(glancePrimaryInk(scheme)),
-           })
-        .multilineTextAlignment(ui::TextAlignment::center)
-        .padding(ui::Edge::horizontal, glanceScaled(8, pt))
-        .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity))
-        .contentShape(ui::Rectangle())
-        .onTapGesture([service, denied] {
-            // The service belongs to the view model that holds this widget.
-            if (denied) service->openPrivacySettings();
-            else service->requestAccess();
-        });
-}
-
 ui::View todayEventRow(const CalendarGlanceService::GlanceEvent& event, int span, ui::ColorScheme scheme, const IslandLayoutScale& pt) {
     const ui::Color colour = ui::Color(colorFromHex(event.colorHex));
     const bool dark = scheme == ui::ColorScheme::dark;
@@ -148,7 +129,15 @@ ui::View TodayWidget::body(const ui::Environment& env) const {
     const auto scheme = env.get<ui::ColorSchemeKey>();
     const auto s = [&pt](double v) { return glanceScaled(v, pt); };
     auto& calendar = *model->calendarGlance;
-    if (calendar.accessState.get() != CalendarGlanceService::AccessState::authorized) return todayAccessPrompt(calendar, scheme, pt);
+    if (calendar.accessState.get() != CalendarGlanceService::AccessState::authorized) {
+        const bool denied = calendar.accessState.get() == CalendarGlanceService::AccessState::denied;
+        CalendarGlanceService* service = &calendar;
+        // The service belongs to the view model that holds this widget.
+        return glanceAccessPrompt("calendar", "Today", "Calendar access needed", denied, [service, denied] {
+            if (denied) service->openPrivacySettings();
+            else service->requestAccess();
+        }, env);
+    }
     if (span < 2 && model->calendarCompactFace.get() == CalendarCompactFace::month)
         return ui::View(TodayMonthBlock { model, 17.5, 108 })
             .observe(model->clock)

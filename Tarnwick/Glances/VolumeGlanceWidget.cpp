@@ -97,7 +97,7 @@ ui::View VolumeWidget::body(const ui::Environment& env) const {
     const VolumeWidget self = *this;
     const std::string device = model->outputDeviceName.get();
 
-    return ui::GeometryReader([=](const ui::GeometryProxy& proxy) -> ui::View {
+    return ui::GeometryReader([=, isWide = isWide](const ui::GeometryProxy& proxy) -> ui::View {
         const double f = pt.factor;
         const double tileWidth = unscaled(proxy.size().width, f);
         const auto ease = ui::Animation::easeOut(0.2);
