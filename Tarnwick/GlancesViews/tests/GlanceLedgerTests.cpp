@@ -109,7 +109,7 @@ TEST(GlanceLedgerMetrics, WidthsSlotsAndCarouselPage) {
     EXPECT_DOUBLE_EQ(GlanceLedgerView::contentWidth(660, true), 636);
     EXPECT_DOUBLE_EQ(GlanceLedgerView::contentWidth(500, true), 476);
     EXPECT_DOUBLE_EQ(GlanceLedgerView::contentWidth(10, true), 1);
-    for (const auto [setting, n, slot] : { std::tuple { -3LL, 2, 0 }, { 0LL, 2, 0 }, { 1LL, 2, 1 }, { 2LL, 2, 2 }, { 9LL, 2, 2 } })
+    for (const auto& [setting, n, slot] : { std::tuple { -3LL, 2, 0 }, { 0LL, 2, 0 }, { 1LL, 2, 1 }, { 2LL, 2, 2 }, { 9LL, 2, 2 } })
         EXPECT_EQ(GlanceLedgerView::stackRowSlot(setting, n), slot) << setting;
     EXPECT_EQ(GlanceLedgerView::carouselPage(7, 3), 2);
     EXPECT_EQ(GlanceLedgerView::carouselPage(-1, 3), 0);

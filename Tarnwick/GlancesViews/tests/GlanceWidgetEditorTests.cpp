@@ -557,7 +557,7 @@ TEST_F(WidgetEditorFixture, TheReminderListChooserRowsEmptyTextsAndSelection) {
     auto reminders = std::shared_ptr<RemindersGlanceService>(model, model->remindersGlance.get());
     const ReminderListChooserChip chip { .reminders = reminders };
     using Access = RemindersGlanceService::AccessState;
-    for (const auto [access, empty] : { std::pair { Access::notDetermined, "Reminders access needed" }, { Access::denied, "Reminders access needed" },
+    for (const auto& [access, empty] : { std::pair { Access::notDetermined, "Reminders access needed" }, { Access::denied, "Reminders access needed" },
                                         { Access::authorized, "No lists yet" } }) {
         reminders->accessState = access;
         auto view = laidOut(chip.popover(), 300);
