@@ -44,6 +44,11 @@ public:
 
     // The store's sentence for a status; none when it has none.
     virtual std::optional<std::string> message(std::int32_t status) const { return standardMessage(status); }
+    // What a failure says: the store's sentence for the status, else "Keyring error " and the number.
+    std::string describe(std::int32_t status) const {
+        if (auto sentence = message(status)) return *sentence;
+        return "Keyring error " + std::to_string(status);
+    }
     // Whether one item can be guarded by the user's presence at each read.
     virtual bool canRequireUserPresence() const = 0;
     // Whether any other program of the user can read the items once the store is open; then what is kept
@@ -54,7 +59,7 @@ public:
     static std::optional<std::string> standardMessage(std::int32_t status) {
         switch (status) {
         case keychainStatus::success: return "No error.";
-        case keychainStatus::itemNotFound: return "The specified item could not be found in the keychain.";
+        case keychainStatus::itemNotFound: return "The specified item could not be found in the keyring.";
         case keychainStatus::missingEntitlement:
             return "A required entitlement isn't present.";
         case keychainStatus::interactionNotAllowed: return "User interaction is not allowed.";

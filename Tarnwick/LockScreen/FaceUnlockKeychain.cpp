@@ -97,8 +97,7 @@ std::string FaceUnlockKeychain::account(Item item) {
 std::string FaceUnlockKeychain::label(Item item) { return "tarnwick Face Unlock " + account(item); }
 
 FaceUnlockKeychain::Failure FaceUnlockKeychain::failure(const platform::Keychain& keychain, std::int32_t status) {
-    auto message = keychain.message(status);
-    return Failure { status, message ? *message : "Keychain error " + std::to_string(status) };
+    return Failure { status, keychain.describe(status) };
 }
 
 Result<std::optional<Bytes>, FaceUnlockKeychain::Failure>

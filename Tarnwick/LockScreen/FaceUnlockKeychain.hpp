@@ -35,7 +35,7 @@ public:
 
     static std::string account(Item item);
     static std::string label(Item item);
-    // The store's sentence for the status, else "Keychain error " and the number.
+    // The store's sentence for the status, else "Keyring error " and the number.
     static Failure failure(const platform::Keychain& keychain, std::int32_t status);
 
     // None when neither store has the item.

@@ -51,7 +51,7 @@ void wipeFaceKeyCache(FaceUnlockKeyCache& cache) { crypto::wipe(cache.key); }
 Error makeError(FaceUnlockSecretsFailure failure) {
     const auto code = static_cast<long>(failure);
     switch (failure) {
-    case FaceUnlockSecretsFailure::keychain: return Error(kFaceUnlockKeychainErrorDomain, 0, "Keychain error 0");
+    case FaceUnlockSecretsFailure::keychain: return Error(kFaceUnlockKeychainErrorDomain, 0, "Keyring error 0");
     case FaceUnlockSecretsFailure::wrongPassword:
         return Error(kFaceUnlockSecretsErrorDomain, code, "That isn’t this account’s login password.");
     case FaceUnlockSecretsFailure::directoryUnavailable:

@@ -154,8 +154,7 @@ Result<Bytes> VaultSealKey::unseal(const Bytes& data) const {
 namespace VaultKeychain {
 
 std::string failureDescription(const platform::Keychain& keychain, std::int32_t s) {
-    if (auto message = keychain.message(s)) return *message;
-    return "Keychain error " + std::to_string(s);
+    return keychain.describe(s);
 }
 
 Error failure(const platform::Keychain& keychain, std::int32_t s) {

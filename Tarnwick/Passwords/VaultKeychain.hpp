@@ -72,7 +72,7 @@ inline constexpr const char* service = "HV.Tarnwick.PasswordVault";
 inline constexpr const char* account = "vault";
 inline constexpr const char* label = "tarnwick Passwords";
 
-// The store's message for the status, else "Keychain error " and the number.
+// The store's message for the status, else "Keyring error " and the number.
 std::string failureDescription(const platform::Keychain& keychain, std::int32_t status);
 Error failure(const platform::Keychain& keychain, std::int32_t status);
 

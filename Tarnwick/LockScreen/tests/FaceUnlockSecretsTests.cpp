@@ -162,7 +162,7 @@ TEST(FaceUnlockKeychain, ReadsTheDataProtectionStoreFirstAndFallsBackOnlyWhereAl
     keychain.setStatus(kDP, SimKeychain::Call::probe, -25308);
     EXPECT_TRUE(FaceUnlockKeychain::exists(keychain, SecretItem::key)) << "an item that needs the owner still exists";
     EXPECT_EQ(FaceUnlockKeychain::failure(keychain, -25308).description, "User interaction is not allowed.");
-    EXPECT_EQ(FaceUnlockKeychain::failure(keychain, -4711).description, "Keychain error -4711");
+    EXPECT_EQ(FaceUnlockKeychain::failure(keychain, -4711).description, "Keyring error -4711");
 }
 
 TEST(FaceUnlockKeychain, AWriteClearsBothStoresAndNeverPutsThePresenceItemWhereItWouldLackIt) {

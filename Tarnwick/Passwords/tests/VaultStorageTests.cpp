@@ -111,7 +111,7 @@ TEST_F(VaultStorageFixture, OtherStatusesFailAtOnceWithTheirDescription) {
     keychain.setStatus(dp, SimKeychain::Call::update, -61);
     auto save = VaultKeychain::saveSnapshot(keychain, snapshotWith("X"));
     ASSERT_FALSE(save.ok());
-    EXPECT_EQ(save.error().message, "Keychain error -61");
+    EXPECT_EQ(save.error().message, "Keyring error -61");
     for (auto [store, call] : keychain.calls()) EXPECT_FALSE(store == fb && call != SimKeychain::Call::copy);
 }
 
