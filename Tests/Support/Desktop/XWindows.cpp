@@ -1,5 +1,7 @@
 #include "Tests/Support/Desktop/XWindows.hpp"
 
+#include <sstream>
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -88,6 +90,25 @@ bool covers(const std::vector<XShapeRect>& shape, int x, int y) {
     for (const auto& r : shape)
         if (x >= r.x && y >= r.y && x < r.x + int(r.width) && y < r.y + int(r.height)) return true;
     return false;
+}
+
+std::string describePointerOver(unsigned long window, int xScreen) {
+    Display* d = platform::desktop::x11::display();
+    if (!d) return "no display";
+    XSync(d, False);
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(d, RootWindow(d, xScreen), &root, &child, &rx, &ry, &wx, &wy, &mask)) return "pointer on another screen";
+    const auto g = geometryOf(window);
+    const int x = rx - g.x, y = ry - g.y;
+    const auto bounding = boundingShape(window), input = inputShape(window);
+    std::ostringstream out;
+    out << "pointer at " << rx << "," << ry << " over window " << child << "; window " << window << " at " << g.x << "," << g.y
+        << " " << g.width << "x" << g.height << (g.viewable ? " viewable" : " not viewable") << ", the point "
+        << (covers(bounding, x, y) ? "in" : "outside") << " its bounding shape (" << bounding.size() << " rectangles) and "
+        << (covers(input, x, y) ? "in" : "outside") << " its input shape (" << input.size() << " rectangles)";
+    return out.str();
 }
 
 struct ForeignWindow::State {

@@ -32,6 +32,9 @@ std::vector<XShapeRect> boundingShape(unsigned long window);
 std::optional<std::uint32_t> pixelAt(unsigned long window, int x, int y);
 // Whether a point of the window lies in one of the rectangles.
 bool covers(const std::vector<XShapeRect>& shape, int x, int y);
+// For a failure's message: where the pointer is, the window X has under it, and whether `window`'s
+// shapes cover that point.
+std::string describePointerOver(unsigned long window, int xScreen = 0);
 
 // Another client's window, on a connection of its own, that covers one X screen at the bottom of its
 // stacking and records the button presses it gets.

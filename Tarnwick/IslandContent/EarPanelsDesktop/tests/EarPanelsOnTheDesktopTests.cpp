@@ -285,15 +285,23 @@ TEST_F(EarPanelsOnTheDesktop, TheClockReadoutOpensTheMonthWithTheCalendarFolders
         return inX(*std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.frame().midY() < b.frame().midY(); }));
     });
     ASSERT_TRUE(clock);
-    // Pressed and released as a hand does, a moment apart.
+    // Pressed and released as a hand does.
+    int presses = 0, releases = 0;
+    auto received = panel->didReceiveEvent.connect([&](const platform::Event& e) {
+        presses += e.type == platform::EventType::leftMouseDown;
+        releases += e.type == platform::EventType::leftMouseUp;
+    });
     pressAtX(*clock, true);
-    waitFor([] { return false; }, 0.08);
+    // Released as soon as the island has the press: a turn held up by a slow draw must not hold the
+    // button down past the readout's long press.
+    ASSERT_TRUE(waitFor([&] { return presses > 0; }, 10)) << "the press reaches the panel";
     pressAtX(*clock, false);
     ASSERT_TRUE(waitFor([&] { return presentation->activeCrownSlot.get() == EarSlot::time; }))
-        << "open: " << (presentation->activeCrownSlot.get() ? std::string(toRaw(*presentation->activeCrownSlot.get())) : "none")
+        << presses << " presses and " << releases << " releases reached the panel; editor lane "
+        << (presentation->crownEditorLane.get() ? "open" : "closed") << "; open: " << (presentation->activeCrownSlot.get() ? std::string(toRaw(*presentation->activeCrownSlot.get())) : "none")
         << ", expanded " << presentation->isExpanded() << ", clicked at " << clock->x << "," << clock->y << " in an island at "
         << islandRect(*presentation).minX() << "," << islandRect(*presentation).minY() << " " << islandRect(*presentation).width() << "×"
-        << islandRect(*presentation).height();
+        << islandRect(*presentation).height() << "; " << test::describePointerOver(panel->xWindow(), xScreen);
 
     // Today has the meeting; the declined invitation marks nothing.
     ASSERT_TRUE(waitFor([&] {

@@ -928,6 +928,16 @@ TEST_F(BindingsOnTheDesktopTest, TheIslandIsKeyOnlyWhileAPaneTakesTyping) {
     // A click in the open island: in its header, or near its bottom left corner, away from the header's
     // readouts (a click on one closes its panel).
     const auto clickIsland = [&](bool low) {
+        // A pane that opens resizes the island to the height it reports a moment later: aim once the
+        // island holds still where its panel is.
+        std::optional<Rect> last;
+        ASSERT_TRUE(waitFor([&] {
+            const Rect now = islandRect(p);
+            const bool still = panelsHoldTheirTargets() && last && *last == now;
+            last = now;
+            if (!still) waitFor([] { return false; }, 0.3);
+            return still;
+        }, 20)) << "the island holds still " << (low ? "with the pane open" : "open");
         const Rect r = islandRect(p);
         const Point anchor = p.geometry->scaleAnchor();
         const double scale = p.effectiveScale();
@@ -937,7 +947,8 @@ TEST_F(BindingsOnTheDesktopTest, TheIslandIsKeyOnlyWhileAPaneTakesTyping) {
         ASSERT_TRUE(waitFor([&] { return !panel.ignoresMouseEvents(); }, 20));
         // Without a compositor the window is cut to what it has drawn, and a click where the island's new
         // layout is not drawn yet passes to the window below: click once X has the pointer over the panel.
-        ASSERT_TRUE(waitFor([&] { return windowUnderPointer(0) == panel.xWindow(); }, 20)) << "drawn under the pointer";
+        ASSERT_TRUE(waitFor([&] { return windowUnderPointer(0) == panel.xWindow(); }, 20))
+            << "drawn under the pointer; " << test::describePointerOver(panel.xWindow()) << "; alpha " << panel.alphaValue();
         const int before = presses;
         click(header);
         ASSERT_TRUE(waitFor([&] { return presses > before; }, 20));
