@@ -36,7 +36,10 @@ struct HomeWidgetPaneView {
     // Unscaled lengths of the pane's parts.
     static double ledgerHorizontalPadding(bool editingHere) { return editingHere ? 4 : 16; }
     static double inspectorHeight(bool stacked) { return stacked ? 30 : 36; }
-    static double inspectorTopPadding(bool stacked) { return stacked ? 14 : 26; }
+    // While editing, the ledger draws 16 below its frame (and an empty page's zone 10 more in stacked rows):
+    // stacked, the inspector keeps 14 below that drawing rather than 14 below the frame, within the 52 the
+    // home sections add.
+    static double inspectorTopPadding(bool stacked) { return stacked ? 14 + 16 : 26; }
 
     ui::View body(const ui::Environment& env) const;
     ui::View content(const ui::Environment& env) const;

@@ -116,7 +116,11 @@ TEST_F(WidgetEditorFixture, PaneLedgerPaddingAndInspectorMetricsAtBothFactors) {
             alone.isEditing = true;
             const LaidOutView ledgerAlone(ui::View(alone), ui::ProposedSize { (660 - 8) * f, std::nullopt }, env(f), nullptr, &loop.main());
             const double ledgerBottom = 2 * f + ledgerAlone.size().height;
-            EXPECT_NEAR(inspector.minY() - ledgerBottom, (stacked ? 14 : 26) * f, 0.01) << f << stacked;
+            EXPECT_NEAR(inspector.minY() - ledgerBottom, (stacked ? 30 : 26) * f, 0.01) << f << stacked;
+            // Clear of what the ledger draws below its frame while editing (an empty stacked page's zone
+            // reaches 10 further), and within the room the home sections give.
+            EXPECT_GE(inspector.minY() - ledgerBottom, (16 + (stacked ? 10 : 0)) * f) << f << stacked;
+            EXPECT_LE(inspector.maxY() + 2 * f, ledgerBottom + 16 * f + (stacked ? 52 : 70) * f + 4 * f) << f << stacked;
             EXPECT_NEAR(inspector.minX(), 6 * f, 0.01);
             if (!stacked) {
                 ASSERT_TRUE(presentation->glanceCarouselFrame);

@@ -16,6 +16,7 @@
 #include "Tarnwick/GlancesViews/GlanceWidgetInspector.hpp"
 #include "Tarnwick/GlancesViews/GlanceWidgetOptionChips.hpp"
 #include "Tarnwick/GlancesViews/HomeWidgetPaneView.hpp"
+#include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Model/NotchGeometry.hpp"
@@ -106,6 +107,16 @@ TEST(GlanceWidgetEditorPictures, InspectorChipsAddPickerAndPaneAtBothFactors) {
                        .padding(ui::Edge::all, 36 * f)
                        .background(ui::Color(0.07, 0.07, 0.08)),
                    env, 7);
+        // Stacked, with the empty page that editing offers as a drop zone: the ledger plus 4 plus 52.
+        const std::vector<Page> stackedPages { { { GlanceModule::clock, 1 }, { GlanceModule::weather, 2 } }, {} };
+        EditorPictureCell stacked(stackedPages, GlanceModule::clock);
+        stacked.model->setWidgetsStacked(true, 2);
+        const double stackedHeight = glanceLedgerHeight(stacked.model->glanceLayoutForPage(2).pages, true) + 4 + 52;
+        sheet.cell(ui::View(HomeWidgetPaneView { stacked.model, stacked.presentation, 2 })
+                       .frame(ui::width(660 * f).height(stackedHeight * f), ui::Alignment::top)
+                       .padding(ui::Edge::all, 36 * f)
+                       .background(ui::Color(0.07, 0.07, 0.08)),
+                   env, 8);
         loop.runUntilIdle();
         loop.advance(2);
         loop.runUntilIdle();
