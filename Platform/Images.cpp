@@ -61,6 +61,17 @@ std::optional<Bitmap> ImageCodec::thumbnail(const Bytes& data, int maxPixelSize,
                         std::max(1, int(std::lround(image->height() * scale))));
 }
 
+std::vector<int> ImageCodec::frameWidths(const Bytes& data) const {
+    const auto size = pixelSize(data);
+    if (!size) return {};
+    return { size->width };
+}
+
+std::optional<Bitmap> ImageCodec::frameThumbnail(const Bytes& data, int frame, int maxPixelSize, std::size_t allocationLimitBytes) const {
+    if (frame != 0) return std::nullopt;
+    return thumbnail(data, maxPixelSize, allocationLimitBytes);
+}
+
 std::optional<Bytes> ImageCodec::encodeJpeg(const Bitmap&, double) const { return std::nullopt; }
 
 std::optional<bool> ImageCodec::hasAlphaChannel(const Bytes& data) const {

@@ -37,6 +37,14 @@ public:
                                             std::size_t allocationLimitBytes = defaultAllocationLimit) const;
     static constexpr std::size_t defaultAllocationLimit = 256u << 20;
 
+    // The width in pixels each picture of a file of several declares (an icon file's sizes), in file order,
+    // read from the headers before any picture is decoded; 0 for a picture that declares none, and nothing
+    // when the bytes hold no image. By default the file holds its first picture alone.
+    virtual std::vector<int> frameWidths(const Bytes& data) const;
+    // `thumbnail` of the picture at `frame` (as `frameWidths` counts); by default only frame 0 exists.
+    virtual std::optional<Bitmap> frameThumbnail(const Bytes& data, int frame, int maxPixelSize,
+                                                 std::size_t allocationLimitBytes = defaultAllocationLimit) const;
+
     // A transparent surface of `size` points at `scale` pixels a point; its snapshot is the finished picture.
     virtual std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const = 0;
 

@@ -66,10 +66,31 @@ std::optional<PixelSize> DesktopImageCodec::pixelSize(const Bytes& data) const {
 }
 
 std::optional<Bitmap> DesktopImageCodec::thumbnail(const Bytes& data, int maxPixelSize, std::size_t allocationLimitBytes) const {
-    if (data.empty() || maxPixelSize <= 0) return std::nullopt;
+    return frameThumbnail(data, 0, maxPixelSize, allocationLimitBytes);
+}
+
+std::vector<int> DesktopImageCodec::frameWidths(const Bytes& data) const {
+    if (data.empty()) return {};
+    const QtPass pass;
+    if (!pass) return {};
+    Reading r(data);
+    if (!r.reader.canRead()) return {};
+    // Formats that do not count their pictures say 0; they hold the first at least.
+    const int count = std::max(1, r.reader.imageCount());
+    std::vector<int> widths;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !r.reader.jumpToImage(i)) break;
+        widths.push_back(std::max(0, r.reader.size().width()));
+    }
+    return widths;
+}
+
+std::optional<Bitmap> DesktopImageCodec::frameThumbnail(const Bytes& data, int frame, int maxPixelSize, std::size_t allocationLimitBytes) const {
+    if (data.empty() || maxPixelSize <= 0 || frame < 0) return std::nullopt;
     const QtPass pass;
     if (!pass) return std::nullopt;
     Reading r(data, allocationLimitBytes);
+    if (frame > 0 && !r.reader.jumpToImage(frame)) return std::nullopt;
     r.reader.setAutoTransform(true);
     const QSize size = r.reader.size();
     if (size.width() <= 0 || size.height() <= 0) return std::nullopt;

@@ -15,6 +15,10 @@ public:
     std::optional<Bitmap> thumbnail(const Bytes& data, int maxPixelSize,
                                     std::size_t allocationLimitBytes = defaultAllocationLimit) const override;
     std::optional<PixelSize> pixelSize(const Bytes& data) const override;
+    // Through the image reader's image count: an icon file's entries declare their sizes.
+    std::vector<int> frameWidths(const Bytes& data) const override;
+    std::optional<Bitmap> frameThumbnail(const Bytes& data, int frame, int maxPixelSize,
+                                         std::size_t allocationLimitBytes = defaultAllocationLimit) const override;
     std::unique_ptr<OffscreenCanvas> makeCanvas(Size size, double scale = 1) const override;
     std::optional<Bytes> encodePng(const Bitmap& image) const override;
     std::optional<Bytes> encodeJpeg(const Bitmap& image, double quality) const override;

@@ -384,16 +384,29 @@ Cancellable PasswordWebsiteIconCache::downloadThrough(platform::HttpClient* http
     });
 }
 
-std::optional<platform::Bitmap> PasswordWebsiteIconCache::decodeIcon(const Bytes& data) {
-    auto codec = platform::Services::isInstalled() ? platform::services().imageCodec : nullptr;
-    if (!codec) return std::nullopt;
-    auto thumbnail = codec->thumbnail(data, 96);
+int PasswordWebsiteIconCache::widestFrame(const std::vector<int>& widths) {
+    int best = 0;
+    for (int i = 1; i < int(widths.size()); ++i)
+        if (widths[std::size_t(i)] > widths[std::size_t(best)]) best = i;
+    return best;
+}
+
+std::optional<platform::Bitmap> PasswordWebsiteIconCache::decodeIcon(const Bytes& data, const platform::ImageCodec& codec) {
+    const auto widths = codec.frameWidths(data);
+    if (widths.empty()) return std::nullopt;
+    auto thumbnail = codec.frameThumbnail(data, widestFrame(widths), 96);
     if (!thumbnail || thumbnail->width() < 8 || thumbnail->height() < 8) return std::nullopt;
     return thumbnail;
 }
 
+std::optional<platform::Bitmap> PasswordWebsiteIconCache::decodeIcon(const Bytes& data) {
+    auto codec = platform::Services::isInstalled() ? platform::services().imageCodec : nullptr;
+    if (!codec) return std::nullopt;
+    return decodeIcon(data, *codec);
+}
+
 PasswordWebsiteIconCache& PasswordWebsiteIconCache::shared() {
-    static auto* cache = new PasswordWebsiteIconCache(&PasswordWebsiteIconCache::download, &PasswordWebsiteIconCache::decodeIcon);
+    static auto* cache = new PasswordWebsiteIconCache(&PasswordWebsiteIconCache::download, [](const Bytes& data) { return decodeIcon(data); });
     return *cache;
 }
 

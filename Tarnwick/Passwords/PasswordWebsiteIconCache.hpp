@@ -18,6 +18,7 @@ namespace tarnwick {
 
 namespace platform {
 class HttpClient;
+class ImageCodec;
 }
 
 // Website icons of vault items: one canonical https origin per item, loaded from public hosts only, kept in
@@ -51,8 +52,12 @@ public:
     // The same through a given client, with `allowed` in place of the URL rule (tests reach a local server).
     static Cancellable downloadThrough(platform::HttpClient* http, const Url& url, std::size_t limit,
                                        std::function<void(std::optional<Response>)> done, std::function<bool(const Url&)> allowed);
-    // The widest frame as a thumbnail of at most 96 pixels; none under 8 by 8.
+    // The widest frame as a thumbnail of at most 96 pixels; none under 8 by 8. Through the installed
+    // codec, or the one given.
     static std::optional<platform::Bitmap> decodeIcon(const Bytes& data);
+    static std::optional<platform::Bitmap> decodeIcon(const Bytes& data, const platform::ImageCodec& codec);
+    // The first of the widest frames (a frame that declares no width counts 0).
+    static int widestFrame(const std::vector<int>& widths);
 
     // "https://host/" of the first text naming a public http(s) website on its default port.
     static std::optional<Url> origin(const std::vector<std::string>& texts);

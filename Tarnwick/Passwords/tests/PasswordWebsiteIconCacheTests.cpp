@@ -60,6 +60,13 @@ TEST(PasswordWebsiteIconRules, HostsMustBePublicDnsNames) {
     EXPECT_TRUE(Cache::isAllowedIconURL(*Url::parse("https://example.com:443/a.png")));
 }
 
+TEST(PasswordWebsiteIconRules, TheFirstOfTheWidestFramesIsTaken) {
+    const std::vector<std::pair<std::vector<int>, int>> cases {
+        { {}, 0 }, { { 16 }, 0 }, { { 16, 32, 48 }, 2 }, { { 48, 32, 48 }, 0 }, { { 16, 0, 32, 32 }, 2 }, { { 0, 0 }, 0 },
+    };
+    for (const auto& [widths, best] : cases) EXPECT_EQ(Cache::widestFrame(widths), best) << widths.size();
+}
+
 TEST(PasswordWebsiteIconRules, IconLinksAreRankedRasterFirstAndCappedAtFour) {
     const std::string html = R"(<html><head>
         <LINK rel="icon" type="image/svg+xml" href="/vector.svg">

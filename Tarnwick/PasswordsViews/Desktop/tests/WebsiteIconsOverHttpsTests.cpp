@@ -29,6 +29,34 @@ Bytes websiteIconPng(int side) {
     return Bytes(bytes.begin(), bytes.end());
 }
 
+// An icon file of one PNG-compressed entry per side, in the order given, each a different colour.
+Bytes websiteIconFile(const std::vector<int>& sides) {
+    std::vector<Bytes> images;
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        QImage image(sides[i], sides[i], QImage::Format_ARGB32);
+        image.fill(QColor(40 * int(i), 120, 200));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        images.emplace_back(bytes.begin(), bytes.end());
+    }
+    Bytes out;
+    const auto u16 = [&](unsigned v) { out.push_back(std::uint8_t(v)); out.push_back(std::uint8_t(v >> 8)); };
+    const auto u32 = [&](std::size_t v) { u16(unsigned(v & 0xFFFF)); u16(unsigned(v >> 16)); };
+    u16(0), u16(1), u16(unsigned(sides.size()));
+    std::size_t offset = 6 + 16 * sides.size();
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        out.push_back(std::uint8_t(sides[i] >= 256 ? 0 : sides[i]));
+        out.push_back(std::uint8_t(sides[i] >= 256 ? 0 : sides[i]));
+        out.push_back(0), out.push_back(0);
+        u16(1), u16(32), u32(images[i].size()), u32(offset);
+        offset += images[i].size();
+    }
+    for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
 struct WebsiteIconsOverHttps : ::testing::Test {
     struct Application {
         Application() { test::guiApplication(); }
@@ -102,6 +130,20 @@ TEST_F(WebsiteIconsOverHttps, ThumbnailsAreAtMost96PixelsAndNeverUnder8) {
     EXPECT_EQ(big->width(), 96);
     EXPECT_FALSE(Cache::decodeIcon(websiteIconPng(4)));
     EXPECT_FALSE(Cache::decodeIcon(Bytes { 'n', 'o', 'p', 'e' }));
+}
+
+TEST_F(WebsiteIconsOverHttps, AnIconFileOfSeveralSizesGivesItsLargest) {
+    const platform::desktop::DesktopImageCodec codec;
+    const Bytes sizes = websiteIconFile({ 16, 48, 32 });
+    EXPECT_EQ(codec.frameWidths(sizes), (std::vector<int> { 16, 48, 32 })) << "read before any is decoded";
+    const auto icon = Cache::decodeIcon(sizes, codec);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width(), 48);
+    EXPECT_EQ(icon->height(), 48);
+    EXPECT_EQ(icon->pixels()[0], 40) << "the second entry's colour";
+    EXPECT_FALSE(Cache::decodeIcon(websiteIconFile({ 4 }), codec)) << "under 8 pixels";
+    EXPECT_FALSE(codec.frameThumbnail(sizes, 3, 96)) << "no such frame";
+    EXPECT_EQ(codec.frameWidths(websiteIconPng(20)), (std::vector<int> { 20 })) << "a file of one picture";
 }
 
 }  // namespace
