@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 #include <filesystem>
@@ -19,9 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BgraImage pictureFrame(const char* name) {
+QImage drawnFaceImage(const char* name) {
     QImage image(QString("Platform/Desktop/tests/fixtures/") + name);
     EXPECT_FALSE(image.isNull()) << name;
+    return image;
+}
+
+BgraImage bgraOfImage(QImage image) {
     image = image.convertToFormat(QImage::Format_ARGB32);
     std::vector<std::uint8_t> px;
     for (int y = 0; y < image.height(); ++y) {
@@ -31,23 +37,25 @@ BgraImage pictureFrame(const char* name) {
     return BgraImage(image.width(), image.height(), std::move(px));
 }
 
-bool inside(const Rect& box, const Point& p) {
+BgraImage drawnFacePicture(const char* name) { return bgraOfImage(drawnFaceImage(name)); }
+
+bool insideFaceBox(const Rect& box, const Point& p) {
     return p.x >= box.origin.x && p.x <= box.origin.x + box.size.width && p.y >= box.origin.y &&
            p.y <= box.origin.y + box.size.height;
 }
 
 // A folder of this test's own, removed afterwards.
-struct ScratchFolder {
+struct DlibScratchFolder {
     fs::path path = fs::temp_directory_path() / ("tarnwick-dlib-" + std::to_string(::getpid()));
-    ScratchFolder() { fs::create_directories(path); }
-    ~ScratchFolder() { fs::remove_all(path); }
+    DlibScratchFolder() { fs::create_directories(path); }
+    ~DlibScratchFolder() { fs::remove_all(path); }
 };
 
 TEST(DlibFaceVision, FindsTheDrawnFacesWithTheirEyesInsideTheBox) {
     DlibFaceVision vision(DlibFaceVision::standardLandmarkModel, "");
     for (const char* name : { "drawn-face-light.png", "drawn-face-dark.png" }) {
         SCOPED_TRACE(name);
-        const auto found = vision.detectFaces(pictureFrame(name), true);
+        const auto found = vision.detectFaces(drawnFacePicture(name), true);
         ASSERT_TRUE(found) << found.error().message;
         ASSERT_EQ(found->landmarks.size(), 1u);
         ASSERT_EQ(found->rectangles.size(), 1u);
@@ -61,7 +69,7 @@ TEST(DlibFaceVision, FindsTheDrawnFacesWithTheirEyesInsideTheBox) {
         EXPECT_EQ(face.landmarks->leftEye->size(), 6u);
         EXPECT_EQ(face.landmarks->outerLips->size(), 12u);
         for (const auto* eye : { &*face.landmarks->leftEye, &*face.landmarks->rightEye })
-            for (const Point& p : *eye) EXPECT_TRUE(inside(face.boundingBox, p)) << p.x << "," << p.y;
+            for (const Point& p : *eye) EXPECT_TRUE(insideFaceBox(face.boundingBox, p)) << p.x << "," << p.y;
         // The subject's left eye is on the image's right, and both lie above the lips.
         EXPECT_GT(face.landmarks->leftEye->front().x, 0.5);
         EXPECT_LT(face.landmarks->rightEye->front().x, 0.5);
@@ -74,6 +82,23 @@ TEST(DlibFaceVision, FindsTheDrawnFacesWithTheirEyesInsideTheBox) {
         EXPECT_EQ(rectangle.boundingBox, face.boundingBox);
         ASSERT_TRUE(rectangle.pitch);
         EXPECT_LT(std::abs(*rectangle.pitch), 0.6);
+    }
+}
+
+TEST(DlibFaceVision, RollFollowsTheEyeLine) {
+    DlibFaceVision vision(DlibFaceVision::standardLandmarkModel, "");
+    // Qt turns clockwise on the screen for a positive angle, which lowers the eye line's right end.
+    for (const double degrees : { 15.0, -15.0 }) {
+        SCOPED_TRACE(degrees);
+        const QImage turned = drawnFaceImage("drawn-face-light.png").transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
+        QImage frame(turned.size(), QImage::Format_ARGB32);
+        frame.fill(QColor(144, 160, 176));
+        QPainter(&frame).drawImage(0, 0, turned);
+        const auto found = vision.detectFaces(bgraOfImage(frame), false);
+        ASSERT_TRUE(found) << found.error().message;
+        ASSERT_EQ(found->landmarks.size(), 1u);
+        ASSERT_TRUE(found->landmarks.front().roll);
+        EXPECT_NEAR(*found->landmarks.front().roll, -degrees * M_PI / 180, 0.08);
     }
 }
 
@@ -96,7 +121,7 @@ TEST(DlibFaceVision, AMissingLandmarkModelFailsDetectionWithAMessage) {
 }
 
 TEST(DlibFaceVision, TheRecognitionModelIsPresentOnlyWhileItsFileExists) {
-    ScratchFolder scratch;
+    DlibScratchFolder scratch;
     const fs::path weights = scratch.path / "weights.dat";
     DlibFaceVision vision(DlibFaceVision::standardLandmarkModel, weights);
     EXPECT_FALSE(vision.modelResource("FaceEmbedding", "mlmodelc"));
@@ -118,7 +143,7 @@ TEST(DlibFaceVision, TheWeightsFileComesFromTheSettingElseTheDataFolder) {
 }
 
 TEST(DlibFaceVision, LoadingRefusesMissingCutAndWrongFilesWithAMessage) {
-    ScratchFolder scratch;
+    DlibScratchFolder scratch;
     const fs::path whole = scratch.path / "whole.dat";
     ASSERT_TRUE(DlibFaceVision::writeUntrainedRecognitionNetwork(whole, true));
     std::string bytes;
@@ -158,7 +183,7 @@ TEST(DlibFaceVision, LoadingRefusesMissingCutAndWrongFilesWithAMessage) {
     EXPECT_TRUE(version->starts_with("dlib-resnet-v1." + std::to_string(bytes.size()) + ".")) << *version;
     EXPECT_EQ(version->size(), std::string("dlib-resnet-v1.").size() + std::to_string(bytes.size()).size() + 1 + 64);
     EXPECT_TRUE(("coreml.FaceEmbedding." + *version).starts_with(FaceDescriptorDistance::kindPrefix));
-    const auto output = (*loaded)->firstOutput(pictureFrame("drawn-face-light.png"));
+    const auto output = (*loaded)->firstOutput(drawnFacePicture("drawn-face-light.png"));
     ASSERT_TRUE(output);
     ASSERT_TRUE(*output);
     ASSERT_EQ((*output)->size(), 129u);
