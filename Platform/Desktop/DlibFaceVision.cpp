@@ -132,16 +132,21 @@ std::optional<HeadPose> headPoseOf(const dlib::full_object_detection& shape, int
     }
 }
 
-Result<Bytes> fileBytes(const std::filesystem::path& file) {
+// The whole file, read once (the models are large: no copies).
+Result<std::string> fileText(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         return visionError(1, "No face model file at " + file.string() + ".");
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (!in && !in.eof()) return visionError(2, "The face model file at " + file.string() + " cannot be read.");
-    const std::string text = std::move(out).str();
-    return Bytes(text.begin(), text.end());
+    std::string text;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (in && !ec) {
+        text.resize(std::size_t(size));
+        in.read(text.data(), std::streamsize(size));
+        text.resize(std::size_t(in.gcount()));
+    }
+    if (!in || ec) return visionError(2, "The face model file at " + file.string() + " cannot be read.");
+    return text;
 }
 
 }
@@ -156,11 +161,11 @@ struct DlibFaceVision::Detector {
 namespace {
 
 Result<std::shared_ptr<DlibFaceVision::Detector>> loadDetector(const std::filesystem::path& landmarkModel) {
-    auto bytes = fileBytes(landmarkModel);
+    auto bytes = fileText(landmarkModel);
     if (!bytes) return bytes.error();
     auto detector = std::make_shared<DlibFaceVision::Detector>();
     try {
-        std::istringstream in(std::string(bytes->begin(), bytes->end()));
+        std::istringstream in(std::move(*bytes));
         dlib::deserialize(detector->landmarks, in);
     } catch (const std::exception&) {
         return visionError(3, "The face landmark model at " + landmarkModel.string() + " is damaged or incomplete.");
@@ -216,11 +221,14 @@ struct LoadedNetwork {
 
 // The weights file checked whole before anything else loads.
 Result<LoadedNetwork> loadRecognitionNetwork(const std::filesystem::path& weights) {
-    auto bytes = fileBytes(weights);
+    auto bytes = fileText(weights);
     if (!bytes) return bytes.error();
     const std::string where = weights.string();
     auto network = std::make_unique<recognition::network>();
-    std::istringstream in(std::string(bytes->begin(), bytes->end()));
+    // Its size and digest name the file, so prints of another file never compare with these.
+    const std::string version = "dlib-resnet-v1." + std::to_string(bytes->size()) + "." +
+                                hexString(crypto::sha256(crypto::view(*bytes)));
+    std::istringstream in(std::move(*bytes));
     try {
         dlib::deserialize(*network, in);
     } catch (const std::exception&) {
@@ -233,9 +241,7 @@ Result<LoadedNetwork> loadRecognitionNetwork(const std::filesystem::path& weight
         return visionError(7, "The face model file at " + where + " is not the face recognition model (it holds " +
                                   std::to_string(parameters) + " weights, the model has " +
                                   std::to_string(recognitionParameterCount) + ").");
-    // Its size and digest name the file, so prints of another file never compare with these.
-    return LoadedNetwork { std::move(network),
-                           "dlib-resnet-v1." + std::to_string(bytes->size()) + "." + hexString(crypto::sha256(crypto::ByteView(*bytes))) };
+    return LoadedNetwork { std::move(network), version };
 }
 
 std::shared_ptr<FaceEmbeddingModel> descriptorModelOf(LoadedNetwork loaded, std::shared_ptr<DlibFaceVision::Detector> detector) {
