@@ -41,6 +41,22 @@ TEST(FaceDescriptorPrints, ProfilesMatchByDistanceThroughTheTable) {
     }
 }
 
+TEST(FaceDescriptorPrints, AStricterSettingNeverAcceptsAFartherFaceAndNoneGoesPastTheNetworksBoundary) {
+    for (int qi = 0; qi <= 20; ++qi) {
+        FaceUnlockProfile profile;
+        profile.kind = descriptorKind;
+        profile.selfSimilarity = qi * 0.05;
+        double previous = 2;
+        for (int si = 0; si <= 10; ++si) {
+            const double accepted = FaceDescriptorDistance::distanceAccepted(profile.similarityThreshold(si * 0.1));
+            EXPECT_LE(accepted, previous) << profile.selfSimilarity << " at " << si * 0.1;
+            EXPECT_LE(accepted, 0.6) << profile.selfSimilarity << " at " << si * 0.1;
+            previous = accepted;
+        }
+        EXPECT_LT(FaceDescriptorDistance::distanceAccepted(profile.similarityThreshold(1)), 0.6) << profile.selfSimilarity;
+    }
+}
+
 TEST(FaceDescriptorPrints, ScaleDoesNotChangeTheDistanceAndOtherKindsNeverCompare) {
     FaceUnlockProfile profile = FaceUnlockProfile::fromEnrollment({ descriptorPrint(0, 0.1f) }, Date());
     // The same direction at another length is another face to the network.
