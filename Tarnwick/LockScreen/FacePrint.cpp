@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Platform/FaceDescriptorDistance.hpp"
+
 namespace tarnwick {
 
 std::vector<float> normalisedValues(const std::vector<float>& values) {
@@ -25,6 +27,17 @@ double printClampedDot(const std::vector<float>& a, const std::vector<float>& b)
     double dot = 0;
     for (std::size_t i = 0; i < a.size(); ++i) dot += double(a[i]) * double(b[i]);
     return std::clamp(dot, -1.0, 1.0);
+}
+
+// Descriptor prints compare by their distance through the one table that maps it to a similarity; the
+// cosine of the rest.
+double printSimilarity(const std::string& kind, const std::vector<float>& a, const std::vector<float>& b) {
+    using platform::FaceDescriptorDistance;
+    if (!kind.starts_with(FaceDescriptorDistance::kindPrefix)) return printClampedDot(a, b);
+    const auto da = FaceDescriptorDistance::decoded(a);
+    const auto db = FaceDescriptorDistance::decoded(b);
+    const auto d = da && db ? FaceDescriptorDistance::distance(*da, *db) : std::nullopt;
+    return d ? FaceDescriptorDistance::similarityOf(*d) : -1.0;
 }
 
 double printMedianOfSorted(const std::vector<double>& sorted) {
@@ -93,7 +106,7 @@ std::optional<double> FaceUnlockProfile::similarity(const FacePrint& print) cons
     std::optional<double> best;
     for (const FacePrint& p : prints) {
         if (p.kind != print.kind || p.values.empty() || p.values.size() != print.values.size()) continue;
-        const double s = printClampedDot(p.values, print.values);
+        const double s = printSimilarity(print.kind, p.values, print.values);
         if (!best || s > *best) best = s;
     }
     return best;
@@ -110,7 +123,7 @@ double FaceUnlockProfile::selfSimilarityOf(const std::vector<FacePrint>& prints)
             const FacePrint& a = prints[i];
             const FacePrint& b = prints[j];
             if (b.kind != a.kind || b.values.size() != a.values.size() || a.values.empty()) continue;
-            const double s = printClampedDot(a.values, b.values);
+            const double s = printSimilarity(a.kind, a.values, b.values);
             if (s >= best) best = s;
         }
         bests.push_back(best);
