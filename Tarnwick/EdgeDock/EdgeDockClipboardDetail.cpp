@@ -209,7 +209,7 @@ struct EdgeDockClipTile {
         const auto shape = ui::RoundedRectangle(radius(), ui::CornerStyle::continuous);
         ui::View label = content(env).clipShape(shape).contentShape(shape);
         if (isCopied || isHovered.get()) label = label.overlay(edgeDockClipFeedback(isCopied, radius(), env));
-        auto hover = isHovered;
+        const auto hover = isHovered.binding();
         auto act = copy;
         auto it = item;
         return ui::View(ui::Button(label, [act, it] {
@@ -242,7 +242,8 @@ ui::View EdgeDockClipboardDetail::body(const ui::Environment& env) const {
         ui::ScrollView scroll;
         scroll.content = ui::LazyVGrid(columns, ui::HorizontalAlignment::center, 8, cells);
         scroll.showsIndicators = false;
-        auto expanded = isExpanded;
+        // A binding, not a copy of the state: the closure is copied again as the scroll view is built.
+        const auto expanded = isExpanded.binding();
         scroll.onScrollGeometryChange = [expanded](const ui::ScrollGeometry& g) {
             if (g.contentOffset.y + g.contentInsets.top > 4 && !expanded.get())
                 ui::withAnimation(ui::Animation::spring(0.32, 1, 0), [&] { expanded.set(true); });

@@ -46,7 +46,7 @@ ui::View EdgeDockDetailHeader::body(const ui::Environment& env) const {
 }
 
 ui::View EdgeDockDetailOnward::body(const ui::Environment& env) const {
-    auto hover = isHovered;
+    const auto hover = isHovered.binding();
     ui::View label = ui::HStack(ui::VerticalAlignment::center, 3,
                                 { ui::Text(title), ui::View(ui::Image::system("arrow.up.right")).font(ui::Font::system(7.5, ui::Weight::bold)) })
                          .font(ui::Font::system(11, ui::Weight::medium))
@@ -99,7 +99,7 @@ ui::View EdgeDockSquareButton::body(const ui::Environment& env) const {
     label = label.background(shape.fill(ui::ShapeStyle(fill(hovered, dark))));
     if (isOn && *isOn) label = label.overlay(shape.strokeBorder(ui::ShapeStyle(ink.multipliedAlpha(0.6)), 1));
     label = label.contentShape(shape);
-    auto hover = isHovered;
+    const auto hover = isHovered.binding();
     ui::View button = ui::View(ui::Button(label, action))
                           .environment<ui::ButtonStyleKey>(edgeDockDetailButtonStyle())
                           .onHover([hover](bool h) { hover.set(h); })
@@ -122,7 +122,7 @@ ui::View EdgeDockDetailButton::body(const ui::Environment& env) const {
     // Inside a detail the focus is the detail's, so the popover focus can clear it; else the button's own.
     const auto shared = env.get<EdgeDockDetailFocusKey>();
     const std::string name = this->label;
-    auto focus = focused;
+    const auto focus = focused.binding();
     const std::function<bool()> isFocused = shared ? std::function<bool()>([shared, name] { return shared->get() == name; })
                                                    : std::function<bool()>([focus] { return focus.get(); });
     const std::function<void(bool)> setFocused =
@@ -132,7 +132,7 @@ ui::View EdgeDockDetailButton::body(const ui::Environment& env) const {
         })
                : std::function<void(bool)>([focus](bool f) { focus.set(f); });
     if (isFocused()) label = label.overlay(shape.strokeBorder(ui::ShapeStyle(env.get<ui::TintKey>()), 2));
-    auto hover = hovered;
+    const auto hover = hovered.binding();
     return ui::View(ui::Button(label, action))
         .environment<ui::ButtonStyleKey>(edgeDockDetailButtonStyle())
         .onHover([hover](bool h) { hover.set(h); })

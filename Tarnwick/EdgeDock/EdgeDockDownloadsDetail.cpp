@@ -89,7 +89,7 @@ struct EdgeDockDownloadHero {
                                                        std::nullopt, 30.0, 30, true, [it, r] {
                                                            if (r) r(it);
                                                        } };
-        auto hover = isHovered;
+        const auto hover = isHovered.binding();
         return ui::HStack(ui::VerticalAlignment::center, 10, { main, revealButton })
             .padding(EdgeInsets { 0, 10, 0, 12 })
             .frame(ui::height(76))
@@ -122,7 +122,7 @@ struct EdgeDockDownloadRow {
                              .contentShape(ui::Rectangle());
         const auto it = item;
         const auto r = reveal;
-        auto hover = isHovered;
+        const auto hover = isHovered.binding();
         return ui::View(ui::Button(label, [it, r] {
                    if (r) r(it);
                }))

@@ -58,7 +58,7 @@ ui::View EdgeDockNowPlayingDetail::body(const ui::Environment& env) const {
             .opacity(canSkip ? 1 : 0.3)
             .accessibilityLabel(label);
     };
-    auto hover = isPlayHovered;
+    const auto hover = isPlayHovered.binding();
     ui::View play = ui::View(ui::Button(ui::View(ui::Image::system(isPlaying ? "pause.fill" : "play.fill"))
                                             .font(ui::Font::system(14, ui::Weight::semibold))
                                             .foregroundStyle(ui::ShapeStyle(ui::primary))

@@ -52,7 +52,7 @@ struct EdgeDockTimerPreset {
         }
         const auto shape = ui::RoundedRectangle(isCompact ? 9 : 14, ui::CornerStyle::continuous);
         label = label.background(shape.fill(ui::ShapeStyle(ink.multipliedAlpha(isHovered.get() ? 0.24 : 0.14)))).contentShape(shape);
-        auto hover = isHovered;
+        const auto hover = isHovered.binding();
         return ui::View(ui::Button(label, action))
             .environment<ui::ButtonStyleKey>(edgeDockDetailButtonStyle())
             .onHover([hover](bool h) { hover.set(h); })

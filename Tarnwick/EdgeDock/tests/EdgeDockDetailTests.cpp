@@ -243,6 +243,40 @@ TEST(EdgeDockDetailClipboard, PressingATileCopiesItsClipAndTheCopiedTileSaysSo) 
     EXPECT_TRUE(none.find(text("Ready when you copy")));
 }
 
+TEST(EdgeDockDetailClipboard, TheGridGrowsOnceScrolledAndNeverShrinksBack) {
+    VirtualRunLoop loop;
+    std::vector<EdgeDockClipItem> clips;
+    for (int i = 0; i < 8; ++i) clips.push_back({ Uuid::random(), EdgeDockClipItem::Kind::text, "Clip " + std::to_string(i), {}, {}, "1m" });
+    LaidOutView view(ui::View(EdgeDockClipboardDetail { clips, std::nullopt, nullptr, nullptr }).frame(ui::width(292)), {}, {}, nullptr, &loop.main());
+    EXPECT_EQ(view.size().height, 124 + 12 + 182) << "two rows and a peek of the third";
+    view.wheel(Point { 100, 200 }, 0, -3);
+    loop.advance(1);
+    view.root().update();
+    EXPECT_EQ(view.size().height, 124 + 12 + 182) << "3 points are not yet a scroll";
+    view.wheel(Point { 100, 200 }, 0, -10);
+    loop.advance(1);
+    view.root().update();
+    EXPECT_EQ(view.size().height, 124 + 12 + 232) << "seven older clips fit once expanded";
+    view.wheel(Point { 100, 200 }, 0, 40);
+    loop.advance(1);
+    view.root().update();
+    EXPECT_EQ(view.size().height, 124 + 12 + 232);
+}
+
+TEST(EdgeDockDetailChrome, TheLightAppearanceDrawsNearBlackTextAndTheDarkOneItsOwn) {
+    VirtualRunLoop loop;
+    for (const bool dark : { true, false }) {
+        ui::Environment env;
+        env.set<ui::ColorSchemeKey>(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        LaidOutView view(EdgeDockDetailContainer { 292, ui::Text(std::string("Body")) }, {}, env, nullptr, &loop.main());
+        EXPECT_EQ(view.size().width, 328);
+        const auto color = view.get(text("Body")).color();
+        ASSERT_TRUE(color);
+        if (dark) EXPECT_EQ(color->rgba, ui::hierarchicalColor(0, ui::ColorScheme::dark));
+        else EXPECT_EQ(color->rgba, EdgeDockDetailContainer::lightForeground);
+    }
+}
+
 TEST(EdgeDockDetailChrome, SquareButtonsPressOnlyWhileEnabledAndFootMetersClamp) {
     VirtualRunLoop loop;
     for (const bool enabled : { true, false }) {
