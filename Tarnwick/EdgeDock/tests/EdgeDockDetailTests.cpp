@@ -289,7 +289,7 @@ TEST(EdgeDockDetailChrome, SquareButtonsPressOnlyWhileEnabledAndFootMetersClamp)
     }
     EdgeDockSquareButton stretched { "power", "Off mode", std::string("Off"), P::rgb(0, 0.5, 1), false, std::nullopt, 54, true, nullptr };
     LaidOutView wide(ui::View(stretched).frame(ui::width(120)), {}, {}, nullptr, &loop.main());
-    EXPECT_EQ(wide.frameOf(text("Off")).width() > 0, true);
+    EXPECT_EQ(wide.size().width, 120) << "without a width it takes the width offered";
     EXPECT_EQ(stretched.glyphSize(), 15);
     EXPECT_EQ(stretched.cornerRadius(), 12);
     EXPECT_EQ(stretched.fill(false, true), P::white(1, 0.06)) << "an off toggle never takes the ink";

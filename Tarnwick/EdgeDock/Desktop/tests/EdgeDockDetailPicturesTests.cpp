@@ -132,7 +132,7 @@ TEST(EdgeDockDetailPictures, EveryDetailWithItsRecordsTheChromeTheMonthGridAndTh
                                          EdgeDockDownloadsDetail { items, nullptr, nullptr, nullptr }, dark),
                        env, row);
             sheet.cell(detailPictureCard(detailPictureHeader("Downloads", "arrow.down.circle", EdgeDockWidget::downloads, dark),
-                                         EdgeDockDetailEmpty { "folder.badge.plus", "Connect Downloads", "Choose your Downloads folder to see recent files here.",
+                                         EdgeDockDetailEmpty { "arrow.down.circle", "Your latest downloads", "Connect your Downloads folder to keep recent files within reach.",
                                                                edgeDockWidgetTint(EdgeDockWidget::downloads, scheme) },
                                          dark),
                        env, row);
@@ -196,7 +196,7 @@ TEST(EdgeDockDetailPictures, EveryDetailWithItsRecordsTheChromeTheMonthGridAndTh
                                          EdgeDockCalendarDetail { today, calendar, std::nullopt, {}, std::nullopt, false, nullptr }, dark),
                        env, row);
             sheet.cell(detailPictureCard(detailPictureHeader("Next event", "calendar", EdgeDockWidget::nextEvent, dark),
-                                         EdgeDockDetailEmpty { "calendar", "Calendar access needed", "Allow access to show today's events here.", red }, dark),
+                                         EdgeDockDetailEmpty { "calendar", "Your next event, here", "Connect Calendar to see what\u2019s coming up.", red }, dark),
                        env, row);
         }
         ++row;
