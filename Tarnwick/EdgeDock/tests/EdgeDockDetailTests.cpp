@@ -324,6 +324,26 @@ TEST(EdgeDockDetailViews, GeometryOfTheDialTheRangeBarsAndTheDownloadsList) {
     EXPECT_EQ(calls, (std::vector<std::string> { "reveal a.zip", "open a.zip" }));
 }
 
+TEST(EdgeDockDetailViews, ADownloadRowRevealsOnPressAndShowsItsMagnifierOnlyWhileHovered) {
+    VirtualRunLoop loop;
+    std::vector<std::string> calls;
+    const std::vector<EdgeDockDownloadItem> items {
+        { Url::fileUrl("/tmp/new.zip"), "new.zip", "3 MB", std::string("just now") },
+        { Url::fileUrl("/tmp/old.pdf"), "old.pdf", "1 MB \u00B7 PDF document" },
+    };
+    EdgeDockDownloadsDetail detail { items, [&](const auto& i) { calls.push_back("open " + i.name); },
+                                     [&](const auto& i) { calls.push_back("reveal " + i.name); }, nullptr };
+    LaidOutView view(ui::View(detail).frame(ui::width(292)), {}, {}, nullptr, &loop.main());
+    const auto magnifier = [&] { return view.findAll(symbol("magnifyingglass")).back(); };
+    EXPECT_EQ(magnifier().opacity(), 0) << "invisible, keeping its place";
+    const Rect row = view.frameOf(text("old.pdf"));
+    view.move(Point { row.midX(), row.midY() });
+    EXPECT_EQ(magnifier().opacity(), 1);
+    view.click(Point { row.midX(), row.midY() });
+    view.click(text("new.zip"));
+    EXPECT_EQ(calls, (std::vector<std::string> { "reveal old.pdf", "open new.zip" })) << "a finished row reveals, the hero opens";
+}
+
 TEST(EdgeDockDetailViews, NowPlayingTimesAndTheSkipButtons) {
     EXPECT_EQ(EdgeDockNowPlayingDetail::timeText(59.9), "0:59");
     EXPECT_EQ(EdgeDockNowPlayingDetail::timeText(60), "1:00");
