@@ -60,13 +60,13 @@ std::string LockScreenMusicContent::routeSymbol(const std::string& outputDeviceN
     return text::localizedCaseInsensitiveContains(outputDeviceName, "Mac") ? "laptopcomputer" : "airplayaudio";
 }
 
-std::string LockScreenMusicContent::accessibilityLabel(const NowPlayingState& track) {
+std::string LockScreenMusicContent::spokenLabel(const NowPlayingState& track) {
     std::string label = std::string(track.isPlaying ? "Playing" : "Paused") + ", " + track.title;
     if (track.artist) label += ", " + *track.artist;
     return label;
 }
 
-std::string LockScreenMusicContent::accessibilityValue(const NowPlayingState& track, Date now, double fraction) {
+std::string LockScreenMusicContent::spokenValue(const NowPlayingState& track, Date now, double fraction) {
     return timeText(currentElapsed(track, now)) + " of " + timeText(shownDuration(track)) + ", system volume "
          + std::to_string(int(fraction * 100)) + " percent";
 }
@@ -136,8 +136,8 @@ ui::View LockScreenMusicContent::body(const ui::Environment&) const {
         .foregroundStyle(ui::ShapeStyle(ui::Color::white.opacity(0.94)))
         .shadow(ui::Color::black.opacity(0.2), 1)
         .accessibilityElement(ui::AccessibilityChildBehavior::combine)
-        .accessibilityLabel(accessibilityLabel(track))
-        .accessibilityValue(accessibilityValue(track, now, volume))
+        .accessibilityLabel(spokenLabel(track))
+        .accessibilityValue(spokenValue(track, now, volume))
         .observe(*model)
         .observe(model->clock);
 }
@@ -178,7 +178,7 @@ ui::View LockScreenFaceUnlockContent::body(const ui::Environment&) const {
         .shadow(ui::Color::black.opacity(0.2), 1)
         .animation(ui::Animation::easeInOut(0.2), status)
         .accessibilityElement(ui::AccessibilityChildBehavior::ignore)
-        .accessibilityLabel(accessibilityLabel());
+        .accessibilityLabel(spokenLabel());
 }
 
 double LockScreenScanRing::rotationDegrees(double referenceSeconds) {

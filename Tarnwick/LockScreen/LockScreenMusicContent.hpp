@@ -30,8 +30,8 @@ struct LockScreenMusicContent {
     static std::string timeText(double seconds);
     static ui::View levelBar(double fraction);
     static std::string routeSymbol(const std::string& outputDeviceName);
-    static std::string accessibilityLabel(const NowPlayingState& track);
-    static std::string accessibilityValue(const NowPlayingState& track, Date now, double volumeFraction);
+    static std::string spokenLabel(const NowPlayingState& track);
+    static std::string spokenValue(const NowPlayingState& track, Date now, double volumeFraction);
 };
 
 // The Face Unlock card: the status symbol in its tone's colour, with the turning ring while a scan runs.
@@ -44,7 +44,7 @@ struct LockScreenFaceUnlockContent {
 
     static ui::Color toneColor(FaceUnlockService::LockScreenStatus::Tone tone);
     static double symbolSize(bool isScanning) { return isScanning ? 22 : 28; }
-    std::string accessibilityLabel() const { return "Face Unlock: " + status.title + ". " + status.detail; }
+    std::string spokenLabel() const { return "Face Unlock: " + status.title + ". " + status.detail; }
 };
 
 // An arc that turns once every 1.2 s around a faint full circle; still while not animating.
