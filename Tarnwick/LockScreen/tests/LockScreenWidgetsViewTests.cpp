@@ -106,6 +106,30 @@ TEST_F(LockScreenRowBench, AnUntitledTrackShowsNoMusicCardAndAHiddenLayerMeasure
     EXPECT_EQ(laidOut(LockScreenWidgetsLayer { model, false, {}, &service, &faceUnlock })->size(), (Size { 1, 1 }));
 }
 
+TEST_F(LockScreenRowBench, CardsTakeTheGreyFillWithoutGlassOrWithLessTransparency) {
+    service.showsBattery = false;
+    // The cards' flat plates, each as large as a card.
+    const auto flatPlates = [&](bool glass, bool reduceTransparency) {
+        model->surfacePreferences.modify([glass](IslandSurfacePreferences& p) {
+            auto s = p.settingsForMode(true);
+            s.glassEffectEnabled = glass;
+            p.updateSettings(s, true);
+        });
+        sim.workspace.setReduceTransparency(reduceTransparency);
+        loop.runUntilIdle();
+        const auto canvas = laidOut(row())->record();
+        int plates = 0;
+        for (const auto* c : canvas.commands(platform::sim::RecordingCanvas::Kind::fill)) {
+            const auto* color = c->paint ? std::get_if<platform::Color>(&*c->paint) : nullptr;
+            plates += color && *color == LockScreenWidgetCard::flatFill().rgba && c->bounds.size.width >= 170;
+        }
+        return plates;
+    };
+    EXPECT_EQ(flatPlates(true, false), 0);
+    EXPECT_EQ(flatPlates(true, true), 1);
+    EXPECT_EQ(flatPlates(false, false), 1);
+}
+
 TEST_F(LockScreenRowBench, DeviceReadingsStayFreshBelowTheirSourcesLimit) {
     const Date now = Date::now();
     const struct {
