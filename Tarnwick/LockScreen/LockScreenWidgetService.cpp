@@ -23,11 +23,10 @@ const Logger& widgetServiceLog() {
     return log;
 }
 
-// The stored object when it is a Boolean, else `fallback`.
+// The stored object when it is a Boolean (as the platform bridges a stored 0 or 1), else `fallback`.
 bool widgetBooleanSetting(const char* key, bool fallback) {
     const auto v = UserDefaults::standard().object(key);
-    const bool* b = v ? v->boolean() : nullptr;
-    return b ? *b : fallback;
+    return v ? v->bridgedBoolean().value_or(fallback) : fallback;
 }
 
 bool sessionReadsLocked() {

@@ -124,7 +124,7 @@ TEST_F(LockScreenWidgetServiceBench, SettingsReadStoredBooleansOnlyAndWriteEvery
     auto& defaults = UserDefaults::standard();
     defaults.set(LockScreenWidgetService::batteryKey, PlistValue(false));
     defaults.set(LockScreenWidgetService::faceUnlockKey, PlistValue(std::string("no")));
-    defaults.set(LockScreenWidgetService::enabledKey, PlistValue(0));
+    defaults.set(LockScreenWidgetService::enabledKey, PlistValue(2));
     LockScreenWidgetService s;
     EXPECT_FALSE(s.showsBattery.get());
     EXPECT_TRUE(s.showsFaceUnlockStatus.get());
