@@ -170,6 +170,18 @@ TEST_F(LockScreenWidgetServiceBench, ThePanelIsClickThroughNeverKeyAtTheShieldin
     EXPECT_NEAR(f.minY(), screen.minY() + screen.height() * 0.22, 1e-9);
 }
 
+TEST_F(LockScreenWidgetServiceBench, WithoutAScreenAPanelKeepsItsSizeAndPlace) {
+    server.available = false;
+    auto& s = started();
+    sim.screens.removeAll();
+    loop.runUntilIdle();
+    s.showPreview(6);
+    ASSERT_NE(s.previewPanel(), nullptr);
+    const Rect frame = s.previewPanel()->window()->frame();
+    EXPECT_EQ(frame.origin, (Point { 0, 0 }));
+    EXPECT_GT(frame.size.width, 300);
+}
+
 TEST_F(LockScreenWidgetServiceBench, ThePreviewIsAnOrdinaryWindowForSixSecondsAndASecondOneDoesNothing) {
     server.available = false;
     auto& s = started();
