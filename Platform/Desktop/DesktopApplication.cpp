@@ -38,6 +38,7 @@
 #include "Platform/LinuxHostStatistics.hpp"
 #include "Platform/LinuxProcessRunner.hpp"
 #include "Platform/LinuxRecentApplications.hpp"
+#include "Platform/LockScreenSpaces.hpp"
 #include "Platform/Desktop/DesktopEntry.hpp"
 #include "Platform/UnavailableServices.hpp"
 #include "Platform/Desktop/DesktopDragSource.hpp"
@@ -152,6 +153,8 @@ Services makeServices(QtRunLoop& loop) {
                 if (auto program = execProgramName(entry); !program.empty()) installed.push_back({ entry.id, entry.path, std::move(program) });
             return installed;
         });
+    // No screen locker here lets another program's window above it: the lock-screen space has no functions.
+    LockScreenSpaces::installed() = std::make_shared<UnavailableLockScreenSpaces>();
     // The launchpad's applications: the desktop entries of the XDG applications folders.
     ApplicationEntries::installed() = std::make_shared<DesktopApplicationEntries>();
     // Calendars and reminders: the iCalendar collections that sync tools keep on disk.

@@ -2,6 +2,7 @@
 
 #include "Platform/Sim/SimDragSource.hpp"
 #include "Platform/Sim/SimFileOpening.hpp"
+#include "Platform/Sim/SimLockScreenSpaces.hpp"
 #include "Platform/Sim/SimSharing.hpp"
 #include "Platform/Sim/SimPreviewPanel.hpp"
 #include "Platform/Sim/SimRecentApplications.hpp"
@@ -116,6 +117,7 @@ SimMachine::SimMachine(RunLoop& loop)
     DragSource::installed() = std::make_shared<SimDragSource>();
     PreviewPanel::installed() = std::make_shared<SimPreviewPanel>();
     RecentApplications::installed() = std::make_shared<SimRecentApplications>(loop);
+    LockScreenSpaces::installed() = std::make_shared<SimLockScreenSpaces>();
     if (auto main = screens.mainScreen()) events.warpTo(main->frame.center());
 }
 
@@ -127,7 +129,12 @@ SimMachine::~SimMachine() {
         DragSource::installed().reset();
         PreviewPanel::installed().reset();
         RecentApplications::installed().reset();
+        LockScreenSpaces::installed().reset();
     }
+}
+
+SimLockScreenSpaces& SimMachine::lockScreenSpaces() {
+    return static_cast<SimLockScreenSpaces&>(*LockScreenSpaces::installed());
 }
 
 SimRecentApplications& SimMachine::recentApplications() {

@@ -44,6 +44,8 @@
 
 namespace tarnwick::platform::sim {
 
+class SimLockScreenSpaces;
+
 // A whole simulated machine: every platform service in memory, installed as Services::current() for the
 // machine's lifetime. With nothing scripted it is one plain display, this application alone and active,
 // the pointer at the display's centre, an empty pasteboard, no network, no tools, nothing granted, no
@@ -63,6 +65,8 @@ public:
     }
     // The last-use query installed beside the bundle.
     SimRecentApplications& recentApplications();
+    // The window server's space functions installed beside the bundle.
+    SimLockScreenSpaces& lockScreenSpaces();
 
 private:
     Services m_services;

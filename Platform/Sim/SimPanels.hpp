@@ -21,6 +21,8 @@ public:
     SimPanel(SimPanels& owner, const PanelConfiguration& configuration);
 
     std::int64_t windowNumber() const override { return m_number; }
+    // A window the server no longer numbers (closed underneath us) reads 0.
+    void setWindowNumber(std::int64_t number) { m_number = number; }
     Rect frame() const override { return m_frame; }
     void setFrame(const Rect& frame, bool display = true) override;
     double alphaValue() const override { return m_alpha; }

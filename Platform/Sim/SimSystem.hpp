@@ -40,6 +40,8 @@ public:
 
     void lock();
     void unlock();
+    // The session reads unlocked (or locked) without the notification arriving.
+    void setLockedSilently(bool locked) { m_locked = locked; }
     void setOnConsole(bool on) { m_onConsole = on; }
 
 private:

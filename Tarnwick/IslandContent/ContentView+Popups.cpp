@@ -6,7 +6,7 @@
 #include "Tarnwick/IslandContent/CompactDisplayReadout.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/IslandColors.hpp"
-#include "Tarnwick/IslandContent/EqualizerBars.hpp"
+#include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"

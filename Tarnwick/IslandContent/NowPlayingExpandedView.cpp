@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "Tarnwick/Intents/IslandSiriContext.hpp"
-#include "Tarnwick/IslandContent/EqualizerBars.hpp"
+#include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Island/Observing.hpp"

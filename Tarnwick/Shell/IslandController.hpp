@@ -66,6 +66,8 @@ public:
     IslandController& operator=(const IslandController&) = delete;
 
     IslandViewModel& model() const { return *m_model; }
+    // For services that keep the model weakly.
+    std::shared_ptr<IslandViewModel> sharedModel() const { return m_model; }
     // Follows builds and uploads for the island; made on first use and kept for the controller's life.
     IslandRemoteService& remoteService();
     const std::vector<ScreenPanel>& screenPanels() const { return m_screenPanels; }

@@ -16,6 +16,7 @@
 #include "Tarnwick/Home/HomeGlanceService.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Communication/NotificationHistoryStore.hpp"
+#include "Tarnwick/LockScreen/LockScreenWidgetService.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
@@ -129,6 +130,7 @@ void TarnwickApp::launchServices() {
                                                                    : platform::ActivationPolicy::accessory;
         if (workspace.activationPolicy() != policy) workspace.setActivationPolicy(policy);
         controller.start();
+        LockScreenWidgetService::shared().start(controller.sharedModel());
         if (FilesHooks::startFinderIntegration) FilesHooks::startFinderIntegration();
         if (FilesHooks::scheduleRetentionSweep) FilesHooks::scheduleRetentionSweep();
         if (hooks().registerLaunchpadHotKey) hooks().registerLaunchpadHotKey();
@@ -178,6 +180,7 @@ void TarnwickApp::applicationWillTerminate() {
         // Running Home helpers are asked to end; the link and the rendezvous file are left as they are.
         model.homeGlance->terminateHelpers();
         NativeNotificationBannerSuppressor::shared().shutdown();
+        LockScreenWidgetService::shared().tearDown();
     }
     if (hooks().stopKeyTap) hooks().stopKeyTap();
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Sim/RecordingCanvas.hpp"
-#include "Tarnwick/IslandContent/EqualizerBars.hpp"
+#include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/IslandContentFixture.hpp"
 #include "UI/UI.hpp"
 

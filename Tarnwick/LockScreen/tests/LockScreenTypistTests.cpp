@@ -9,7 +9,7 @@
 namespace tarnwick {
 namespace {
 
-using Result = LockScreenTypist::Result;
+using TypingResult = LockScreenTypist::Result;
 
 // Effects on a virtual clock that write down every step; the answers are fields a step may change.
 struct TypistBench {
@@ -55,13 +55,13 @@ const auto never = [] { return false; };
 
 TEST(LockScreenTypist, SubmitRevealsWaitsTypesEachScalarSettlesAndPressesReturn) {
     TypistBench bench;
-    EXPECT_EQ(bench.typist().submit("ab\xF0\x9F\x98\x80" "e\xCC\x81", std::nullopt, always, always), Result::submitted);
+    EXPECT_EQ(bench.typist().submit("ab\xF0\x9F\x98\x80" "e\xCC\x81", std::nullopt, always, always), TypingResult::submitted);
     // A scalar above U+FFFF is one step; a letter and its combining mark are two.
     EXPECT_EQ(bench.steps, (std::vector<std::string> { "wake", "reveal", "sleep 800", "type a", "type b",
                                                         "type \xF0\x9F\x98\x80", "type e", "type \xCC\x81", "sleep 200", "return" }));
 
     TypistBench empty;
-    EXPECT_EQ(empty.typist().submit("", std::nullopt, always, always), Result::submitted);
+    EXPECT_EQ(empty.typist().submit("", std::nullopt, always, always), TypingResult::submitted);
     EXPECT_TRUE(empty.typed.empty());
     EXPECT_EQ(empty.steps.back(), "return") << "an empty password counts as typed";
 }
@@ -77,7 +77,7 @@ TEST(LockScreenTypist, TheRevealWaitCountsFromThePreparedReveal) {
         TypistBench bench;
         std::optional<LockScreenTypist::PreparedReveal> prepared;
         if (c.completedBefore) prepared = LockScreenTypist::PreparedReveal { bench.clock - *c.completedBefore, always };
-        ASSERT_EQ(bench.typist().submit("x", prepared, always, always), Result::submitted);
+        ASSERT_EQ(bench.typist().submit("x", prepared, always, always), TypingResult::submitted);
         std::vector<std::string> expected;
         if (!prepared) expected = { "wake", "reveal" };
         if (!c.wait.empty()) expected.push_back(c.wait);
@@ -89,14 +89,14 @@ TEST(LockScreenTypist, TheRevealWaitCountsFromThePreparedReveal) {
 TEST(LockScreenTypist, TheChecksRefuseInTheirOrder) {
     struct Case {
         bool valid, revealValid, accessibility, console, locked;
-        Result expected;
+        TypingResult expected;
     };
     for (const auto& c : std::vector<Case> {
-             { false, true, false, false, false, Result::superseded },
-             { true, false, true, true, true, Result::superseded },
-             { true, true, false, true, false, Result::noAccessibility },
-             { true, true, true, false, false, Result::notOnConsole },
-             { true, true, true, true, false, Result::sessionNotLocked },
+             { false, true, false, false, false, TypingResult::superseded },
+             { true, false, true, true, true, TypingResult::superseded },
+             { true, true, false, true, false, TypingResult::noAccessibility },
+             { true, true, true, false, false, TypingResult::notOnConsole },
+             { true, true, true, true, false, TypingResult::sessionNotLocked },
          }) {
         TypistBench bench;
         bench.accessibility = c.accessibility;
@@ -116,7 +116,7 @@ TEST(LockScreenTypist, AnUnlockWhileTypingStopsAtTheNextScalarAndReturnIsNeverPr
     bench.afterType = [&bench](std::size_t n) {
         if (n == 2) bench.locked = false;
     };
-    EXPECT_EQ(bench.typist().submit("secret", std::nullopt, always, always), Result::sessionNotLocked);
+    EXPECT_EQ(bench.typist().submit("secret", std::nullopt, always, always), TypingResult::sessionNotLocked);
     EXPECT_EQ(bench.typed, (std::vector<std::string> { "s", "e" }));
 
     // Unlocked by hand between the last key and Return.
@@ -124,7 +124,7 @@ TEST(LockScreenTypist, AnUnlockWhileTypingStopsAtTheNextScalarAndReturnIsNeverPr
     late.afterType = [&late](std::size_t n) {
         if (n == 3) late.locked = false;
     };
-    EXPECT_EQ(late.typist().submit("abc", std::nullopt, always, always), Result::sessionNotLocked);
+    EXPECT_EQ(late.typist().submit("abc", std::nullopt, always, always), TypingResult::sessionNotLocked);
     EXPECT_EQ(late.typed.size(), 3u);
     EXPECT_EQ(late.steps.back(), "sleep 200");
 
@@ -132,13 +132,13 @@ TEST(LockScreenTypist, AnUnlockWhileTypingStopsAtTheNextScalarAndReturnIsNeverPr
     TypistBench superseded;
     bool current = true;
     superseded.afterType = [&current](std::size_t) { current = false; };
-    EXPECT_EQ(superseded.typist().submit("abc", std::nullopt, [&current] { return current; }, always), Result::superseded);
+    EXPECT_EQ(superseded.typist().submit("abc", std::nullopt, [&current] { return current; }, always), TypingResult::superseded);
     EXPECT_EQ(superseded.typed.size(), 1u);
 }
 
 TEST(LockScreenTypist, AKeyPressOrAnEventThatCannotBePostedEndsTheSubmit) {
     TypistBench pressed;
-    EXPECT_EQ(pressed.typist().submit("pw", std::nullopt, always, never), Result::keyPressed);
+    EXPECT_EQ(pressed.typist().submit("pw", std::nullopt, always, never), TypingResult::keyPressed);
     EXPECT_TRUE(pressed.typed.empty());
 
     struct Case {
@@ -151,11 +151,11 @@ TEST(LockScreenTypist, AKeyPressOrAnEventThatCannotBePostedEndsTheSubmit) {
         bench.revealWorks = c.reveal;
         bench.typeWorks = c.type;
         bench.returnWorks = c.pressReturn;
-        EXPECT_EQ(bench.typist().submit("pw", std::nullopt, always, always), Result::noKeyboardEvents);
+        EXPECT_EQ(bench.typist().submit("pw", std::nullopt, always, always), TypingResult::noKeyboardEvents);
         EXPECT_EQ(bench.steps.back(), c.lastStep);
     }
     TypistBench invalidText;
-    EXPECT_EQ(invalidText.typist().submit("a\xFF", std::nullopt, always, always), Result::noKeyboardEvents);
+    EXPECT_EQ(invalidText.typist().submit("a\xFF", std::nullopt, always, always), TypingResult::noKeyboardEvents);
     EXPECT_EQ(invalidText.typed, (std::vector<std::string> { "a" }));
 }
 

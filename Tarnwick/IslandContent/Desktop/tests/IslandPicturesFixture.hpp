@@ -4,7 +4,7 @@
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/IslandContent/EqualizerBars.hpp"
+#include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/BuildFolder.hpp"

@@ -8,7 +8,7 @@
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/IslandContent/CompactDisplayReadout.hpp"
-#include "Tarnwick/IslandContent/EqualizerBars.hpp"
+#include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/IslandContentFixture.hpp"
 #include "Tarnwick/SystemServicesViews/AccessoryConnectCardView.hpp"
 #include "Tests/Support/BuildFolder.hpp"

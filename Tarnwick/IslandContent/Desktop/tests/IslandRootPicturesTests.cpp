@@ -15,7 +15,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
-#include "Tarnwick/IslandContent/EqualizerBars.hpp"
+#include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"

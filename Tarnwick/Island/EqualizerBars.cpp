@@ -1,4 +1,4 @@
-#include "Tarnwick/IslandContent/EqualizerBars.hpp"
+#include "Tarnwick/Island/EqualizerBars.hpp"
 
 #include <algorithm>
 #include <cmath>
