@@ -100,6 +100,8 @@ public:
 
     virtual bool accessibilityDisplayShouldReduceMotion() const = 0;
     virtual bool accessibilityDisplayShouldReduceTransparency() const = 0;
+    // A screen reader runs; a change emits accessibilityDisplayOptionsDidChange.
+    virtual bool isVoiceOverEnabled() const { return false; }
 
     // This application's own policy: a Dock icon (regular) or none (accessory).
     virtual ActivationPolicy activationPolicy() const = 0;

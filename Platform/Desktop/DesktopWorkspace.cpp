@@ -618,6 +618,15 @@ void DesktopWorkspace::applySettings(std::optional<std::uint32_t> reducedMotion,
     if (motion != m_reduceMotion || transparency != m_reduceTransparency) accessibilityDisplayOptionsDidChange.emit();
 }
 
+void DesktopWorkspace::readScreenReader() {
+    m_screenReaderRead = readProperty(DBusSignal::Bus::session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Status", "ScreenReaderEnabled",
+                                      [this](const QVariant& v) {
+                                          if (v.metaType() != QMetaType::fromType<bool>() || v.toBool() == m_screenReader) return;
+                                          m_screenReader = v.toBool();
+                                          accessibilityDisplayOptionsDidChange.emit();
+                                      });
+}
+
 namespace {
 const QString kLogin1 = "org.freedesktop.login1";
 const QString kLogin1Manager = "/org/freedesktop/login1";
@@ -723,6 +732,9 @@ DesktopWorkspace::DesktopWorkspace(RunLoop& loop, std::string display, double fa
     m_busSignals.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::session, "org.freedesktop.portal.Desktop",
                                                         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
                                                         "SettingChanged", [this] { readSettings(); }));
+    readScreenReader();
+    m_busSignals.push_back(std::make_unique<DBusSignal>(DBusSignal::Bus::session, "org.a11y.Bus", "/org/a11y/bus",
+                                                        "org.freedesktop.DBus.Properties", "PropertiesChanged", [this] { readScreenReader(); }));
     watchSession();
     // Observers connect after construction: the first tick tells whether anyone did.
     startFallbackScans();
@@ -732,6 +744,7 @@ DesktopWorkspace::~DesktopWorkspace() {
     m_scan.invalidate();
     m_busSignals.clear();
     m_settingsReads.clear();
+    m_screenReaderRead.cancel();
     m_sessionRead.cancel();
     m_sleepRead.cancel();
     m_sessionFind.cancel();

@@ -110,6 +110,7 @@ public:
     ImageData icon(const std::filesystem::path& file) const override;
     std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;
     bool accessibilityDisplayShouldReduceMotion() const override { return m_reduceMotion; }
+    bool isVoiceOverEnabled() const override { return m_screenReader; }
     bool accessibilityDisplayShouldReduceTransparency() const override { return m_reduceTransparency; }
     ActivationPolicy activationPolicy() const override { return m_self->m_policy; }
     bool setActivationPolicy(ActivationPolicy policy) override;
@@ -183,6 +184,10 @@ private:
     bool m_endSeen { false };
     mutable bool m_xEventsPosted { false };
     bool m_reduceMotion { false };
+    // AT-SPI's ScreenReaderEnabled, read once and followed.
+    bool m_screenReader { false };
+    Cancellable m_screenReaderRead;
+    void readScreenReader();
     bool m_reduceTransparency { false };
     bool m_sleeping { false };
     std::optional<bool> m_sessionActive;

@@ -218,6 +218,11 @@ void SimWorkspace::setReduceMotion(bool on) {
     m_announcer.later([this] { accessibilityDisplayOptionsDidChange.emit(); });
 }
 
+void SimWorkspace::setVoiceOverEnabled(bool on) {
+    m_voiceOver = on;
+    m_announcer.later([this] { accessibilityDisplayOptionsDidChange.emit(); });
+}
+
 void SimWorkspace::setReduceTransparency(bool on) {
     m_reduceTransparency = on;
     m_announcer.later([this] { accessibilityDisplayOptionsDidChange.emit(); });

@@ -117,6 +117,7 @@ public:
     std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;
     bool accessibilityDisplayShouldReduceMotion() const override { return m_reduceMotion; }
     bool accessibilityDisplayShouldReduceTransparency() const override { return m_reduceTransparency; }
+    bool isVoiceOverEnabled() const override { return m_voiceOver; }
     ActivationPolicy activationPolicy() const override { return m_self->activationPolicy(); }
     bool setActivationPolicy(ActivationPolicy policy) override;
 
@@ -129,6 +130,7 @@ public:
     void quit(std::int32_t pid) { end(pid); }
     void setReduceMotion(bool on);
     void setReduceTransparency(bool on);
+    void setVoiceOverEnabled(bool on);
     void switchSpace();
     // The machine's sleep and wake, the displays' sleep and wake, and fast user switching.
     void sleep();
@@ -164,6 +166,7 @@ private:
     mutable int m_schemeQueries { 0 };
     std::int32_t m_nextPID { 500 };
     bool m_reduceMotion { false };
+    bool m_voiceOver { false };
     bool m_reduceTransparency { false };
 };
 

@@ -184,6 +184,35 @@ public:
     std::map<std::pair<QString, QString>, QVariant> values;
 };
 
+// AT-SPI's status object on the session bus: whether a screen reader runs, with its change signal.
+class FakeAccessibilityStatus final : public QDBusVirtualObject {
+public:
+    static constexpr const char* path = "/org/a11y/bus";
+    explicit FakeAccessibilityStatus(const QString& address) : bus(QDBusConnection::connectToBus(address, "fake-a11y-status")) {
+        bus.registerVirtualObject(path, this);
+        bus.registerService("org.a11y.Bus");
+    }
+    ~FakeAccessibilityStatus() override {
+        bus.unregisterObject(path);
+        QDBusConnection::disconnectFromBus("fake-a11y-status");
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+        const auto args = m.arguments();
+        if (m.member() != "Get" || args.size() != 2 || args[0].toString() != "org.a11y.Status" || args[1].toString() != "ScreenReaderEnabled")
+            return connection.send(m.createErrorReply(QDBusError::UnknownProperty, "no such property"));
+        return connection.send(m.createReply(QVariant::fromValue(QDBusVariant(screenReader))));
+    }
+    void set(bool on) {
+        screenReader = on;
+        auto s = QDBusMessage::createSignal(path, "org.freedesktop.DBus.Properties", "PropertiesChanged");
+        s << QString("org.a11y.Status") << QVariantMap { { "ScreenReaderEnabled", on } } << QStringList {};
+        bus.send(s);
+    }
+    QDBusConnection bus;
+    bool screenReader { false };
+};
+
 QVariantMap battery(const char* model, double percentage, unsigned type = 2) {
     return { { "Type", type }, { "PowerSupply", true }, { "Model", model }, { "IsPresent", true },
              { "Percentage", percentage }, { "State", 2u }, { "TimeToEmpty", qlonglong(3600) }, { "TimeToFull", qlonglong(0) } };
@@ -443,6 +472,8 @@ TEST(DesktopPortal, AppearanceAndMotionSettingsArriveFromThePortalWithoutWaiting
     // No reduced-motion key: GNOME's animation switch decides.
     portal.values[{ "org.gnome.desktop.interface", "enable-animations" }] = false;
     portal.values[{ "org.freedesktop.appearance", "contrast" }] = 1u;
+    FakeAccessibilityStatus accessibility(QString::fromStdString(privateBus.address()));
+    accessibility.screenReader = true;
 
     auto waitFor = [](const std::function<bool()>& done) {
         QElapsedTimer clock;
@@ -461,9 +492,14 @@ TEST(DesktopPortal, AppearanceAndMotionSettingsArriveFromThePortalWithoutWaiting
     desktop::DesktopWorkspace workspace(loop);
     int options = 0;
     auto o = workspace.accessibilityDisplayOptionsDidChange.connect([&] { ++options; });
-    ASSERT_TRUE(waitFor([&] { return options == 1; }));
+    // The settings and the screen reader arrive as one change each.
+    ASSERT_TRUE(waitFor([&] { return options == 2; }));
     EXPECT_TRUE(workspace.accessibilityDisplayShouldReduceMotion());
     EXPECT_TRUE(workspace.accessibilityDisplayShouldReduceTransparency());
+    EXPECT_TRUE(workspace.isVoiceOverEnabled());
+    accessibility.set(false);
+    ASSERT_TRUE(waitFor([&] { return !workspace.isVoiceOverEnabled(); }));
+    EXPECT_EQ(options, 3);
 
     portal.values[{ "org.freedesktop.appearance", "color-scheme" }] = 0u;
     portal.changed();
