@@ -18,18 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Staging = FilesAliasUploadStaging;
+using UploadStaging = FilesAliasUploadStaging;
 
 Result<std::optional<Bytes>> readUploadAttribute(int fd, const char* name, std::size_t bound) {
     const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
     if (size < 0) {
         if (errno == ENODATA || errno == ENOTSUP) return std::optional<Bytes>();
-        return permissionDeniedError(Staging::oversizedAttributeMessage);
+        return permissionDeniedError(UploadStaging::oversizedAttributeMessage);
     }
-    if (std::size_t(size) > bound) return permissionDeniedError(Staging::oversizedAttributeMessage);
+    if (std::size_t(size) > bound) return permissionDeniedError(UploadStaging::oversizedAttributeMessage);
     Bytes value(static_cast<std::size_t>(size));
     const ssize_t read = ::fgetxattr(fd, name, value.data(), value.size());
-    if (read != size) return permissionDeniedError(Staging::attributeChangedMessage);
+    if (read != size) return permissionDeniedError(UploadStaging::attributeChangedMessage);
     return std::optional<Bytes>(std::move(value));
 }
 
@@ -39,7 +39,7 @@ Result<Bytes> readUploadExactly(int fd, std::size_t size) {
     while (filled < size) {
         const ssize_t n = ::read(fd, data.data() + filled, size - filled);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return permissionDeniedError(Staging::changedWhileReadingMessage);
+        if (n <= 0) return permissionDeniedError(UploadStaging::changedWhileReadingMessage);
         filled += std::size_t(n);
     }
     std::uint8_t extra = 0;
@@ -47,7 +47,7 @@ Result<Bytes> readUploadExactly(int fd, std::size_t size) {
     do {
         n = ::read(fd, &extra, 1);
     } while (n < 0 && errno == EINTR);
-    if (n != 0) return permissionDeniedError(Staging::grewMessage);
+    if (n != 0) return permissionDeniedError(UploadStaging::grewMessage);
     return data;
 }
 
@@ -56,7 +56,7 @@ Status writeStagedBytes(const Bytes& bytes, int fd) {
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return permissionDeniedError(Staging::notStagedMessage);
+        if (n <= 0) return permissionDeniedError(UploadStaging::notStagedMessage);
         written += std::size_t(n);
     }
     return {};
@@ -64,7 +64,7 @@ Status writeStagedBytes(const Bytes& bytes, int fd) {
 
 Status writeStagedAttribute(const Bytes& value, const char* name, int fd) {
     if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0)
-        return permissionDeniedError(Staging::attributeNotStagedMessage);
+        return permissionDeniedError(UploadStaging::attributeNotStagedMessage);
     return {};
 }
 
@@ -81,27 +81,27 @@ bool sameUploadState(const struct stat& a, const struct stat& b) {
 }
 
 // Everything after the upload was opened; the caller closes it.
-Result<Bytes> stageOpenedUpload(const Staging& staging, int fd,
+Result<Bytes> stageOpenedUpload(const UploadStaging& staging, int fd,
                                 const std::function<Result<fs::path>()>& temporaryDirectory, platform::Bookmarks& bookmarks) {
     struct stat first {};
-    if (::fstat(fd, &first) != 0 || !S_ISREG(first.st_mode) || std::size_t(first.st_size) > Staging::aliasByteLimit)
-        return permissionDeniedError(Staging::notSmallRegularMessage);
+    if (::fstat(fd, &first) != 0 || !S_ISREG(first.st_mode) || std::size_t(first.st_size) > UploadStaging::aliasByteLimit)
+        return permissionDeniedError(UploadStaging::notSmallRegularMessage);
     if (staging.afterFirstCheck) staging.afterFirstCheck();
     const std::size_t size = std::size_t(first.st_size);
-    auto fork = readUploadAttribute(fd, finderResourceForkAttribute, Staging::aliasByteLimit - size);
+    auto fork = readUploadAttribute(fd, finderResourceForkAttribute, UploadStaging::aliasByteLimit - size);
     if (!fork) return fork.error();
-    auto info = readUploadAttribute(fd, finderInfoAttribute, Staging::finderInfoByteLimit);
+    auto info = readUploadAttribute(fd, finderInfoAttribute, UploadStaging::finderInfoByteLimit);
     if (!info) return info.error();
     auto data = readUploadExactly(fd, size);
     if (!data) return data.error();
     struct stat second {};
     if (::fstat(fd, &second) != 0 || !sameUploadState(first, second))
-        return permissionDeniedError(Staging::changedWhileCheckedMessage);
+        return permissionDeniedError(UploadStaging::changedWhileCheckedMessage);
     auto folder = temporaryDirectory();
     if (!folder) return folder.error();
     const fs::path staged = *folder / (std::string(finderStagedUploadPrefix) + Uuid::random().uuidString());
     const int out = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) return permissionDeniedError(Staging::notStagedForValidationMessage);
+    if (out < 0) return permissionDeniedError(UploadStaging::notStagedForValidationMessage);
     Status written = writeStagedBytes(*data, out);
     if (written && *fork) written = writeStagedAttribute(**fork, finderResourceForkAttribute, out);
     if (written && *info) written = writeStagedAttribute(**info, finderInfoAttribute, out);
@@ -112,7 +112,7 @@ Result<Bytes> stageOpenedUpload(const Staging& staging, int fd,
     auto bookmark = bookmarks.aliasFileBookmark(staged);
     discardStagedUpload(out, staged);
     if (!bookmark) return bookmark.error();
-    if (bookmark->empty() || bookmark->size() > Staging::aliasByteLimit) return permissionDeniedError(Staging::bookmarkSizeMessage);
+    if (bookmark->empty() || bookmark->size() > UploadStaging::aliasByteLimit) return permissionDeniedError(UploadStaging::bookmarkSizeMessage);
     return bookmark;
 }
 

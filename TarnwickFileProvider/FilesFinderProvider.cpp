@@ -28,7 +28,7 @@ Date systemNowForProvider() {
 }
 
 // A completion that hands the host only mapped errors.
-template <class Value> std::function<void(Result<Value>)> mappedCompletion(std::function<void(Result<Value>)> done) {
+template <class Value> std::function<void(Result<Value>)> finderMappedCompletion(std::function<void(Result<Value>)> done) {
     return [done = std::move(done)](Result<Value> result) {
         if (!result) done(finderProviderError(result.error()));
         else done(std::move(result));
@@ -120,7 +120,7 @@ std::shared_ptr<FileProviderProgress> FilesFinderProvider::item(const std::strin
             if (!read) return read.error();
             return lookupItem(identifier, *read);
         },
-        mappedCompletion(std::move(done)));
+        finderMappedCompletion(std::move(done)));
 }
 
 Result<platform::FileProviderFetched> FilesFinderProvider::materializeReference(
@@ -151,7 +151,7 @@ std::shared_ptr<FileProviderProgress> FilesFinderProvider::fetchContents(
     std::function<void(Result<platform::FileProviderFetched>)> done) {
     return executor->submit<platform::FileProviderFetched>(
         [this, identifier, version](FileProviderProgress& progress) { return materializeReference(identifier, version, progress); },
-        mappedCompletion(std::move(done)));
+        finderMappedCompletion(std::move(done)));
 }
 
 Result<std::optional<FileProviderItem>> FilesFinderProvider::createPinnedReference(

@@ -9,7 +9,7 @@ namespace tarnwick {
 
 namespace {
 
-Bytes metadataVersion(const std::string& generation, std::uint64_t revision) {
+Bytes finderMetadataVersion(const std::string& generation, std::uint64_t revision) {
     const std::string text = generation + ":" + std::to_string(revision);
     return Bytes(text.begin(), text.end());
 }
@@ -22,7 +22,7 @@ platform::FileProviderItem FilesFinderProviderItem::ofRecord(const FilesFinderRe
              .filename = record.displayName,
              .contentType = TypeIdentifier::aliasFile().identifier(),
              .capabilities = platform::fileProviderCapability::reading,
-             .version = { crypto::sha256(crypto::ByteView(record.aliasBookmarkData)), metadataVersion(generation, record.revision) } };
+             .version = { crypto::sha256(crypto::ByteView(record.aliasBookmarkData)), finderMetadataVersion(generation, record.revision) } };
 }
 
 platform::FileProviderItem FilesFinderProviderItem::rootOf(const FilesReferenceSnapshot& snapshot) {
@@ -31,7 +31,7 @@ platform::FileProviderItem FilesFinderProviderItem::rootOf(const FilesReferenceS
              .filename = "tarnwick",
              .contentType = TypeIdentifier::folder().identifier(),
              .capabilities = platform::fileProviderCapability::reading | platform::fileProviderCapability::addingSubItems,
-             .version = { Bytes { 'r', 'o', 'o', 't' }, metadataVersion(snapshot.generation, snapshot.revision) } };
+             .version = { Bytes { 'r', 'o', 'o', 't' }, finderMetadataVersion(snapshot.generation, snapshot.revision) } };
 }
 
 Error noSuchItemError(const std::string& identifier) {

@@ -36,7 +36,7 @@ const Logger fuseHostLog("com.tarnwick.files", "FuseFileProviderHost");
 
 // Longer than a drop's wait for the application.
 constexpr double fuseAnswerSeconds = 45;
-constexpr const char* aliasContentType = "com.apple.alias-file";
+constexpr const char* fuseAliasContentType = "com.apple.alias-file";
 
 // The answer of one extension call, waited for on a request thread.
 template <class Value> struct FuseAnswer {
@@ -55,9 +55,9 @@ template <class Value> struct FuseAnswer {
 
 Error fuseTimeout() { return Error::posix(ETIMEDOUT); }
 
-bool onlyInRoot(const char* path) { return path[0] == '/' && path[1] != 0 && std::strchr(path + 1, '/') == nullptr; }
+bool fuseNameInRoot(const char* path) { return path[0] == '/' && path[1] != 0 && std::strchr(path + 1, '/') == nullptr; }
 
-bool runProgram(const std::vector<std::string>& argv) {
+bool runFuseHelperProgram(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -145,7 +145,9 @@ private:
     int uploadDescriptorNamed(const std::string& name);
     Handle* handleOf(struct fuse_file_info* fi);
 
+    // Set while mounted; the signals' notices and the unmount take m_sessionLock.
     struct fuse* m_fuse { nullptr };
+    std::mutex m_sessionLock;
     std::thread m_loop;
     std::optional<std::vector<FileProviderItem>> m_listing;
     std::map<std::string, Original> m_originals;
@@ -250,8 +252,11 @@ void FuseMount::stop() {
     // Unmounting ends the loop's wait for the next request.
     fuse_unmount(m_fuse);
     if (m_loop.joinable()) m_loop.join();
-    fuse_destroy(m_fuse);
-    m_fuse = nullptr;
+    {
+        std::lock_guard session(m_sessionLock);
+        fuse_destroy(m_fuse);
+        m_fuse = nullptr;
+    }
     // The extension holds this mount as its manager: letting it go ends that cycle.
     if (extension) extension->invalidate();
     extension.reset();
@@ -267,13 +272,13 @@ void FuseMount::stop() {
 }
 
 void FuseMount::invalidateListing(bool kernel) {
-    struct fuse* f;
     {
         std::lock_guard hold(lock);
         m_listing.reset();
-        f = m_fuse;
     }
-    if (kernel && f) fuse_lowlevel_notify_inval_inode(fuse_get_session(f), FUSE_ROOT_ID, 0, 0);
+    if (!kernel) return;
+    std::lock_guard session(m_sessionLock);
+    if (m_fuse) fuse_lowlevel_notify_inval_inode(fuse_get_session(m_fuse), FUSE_ROOT_ID, 0, 0);
 }
 
 Result<std::vector<FileProviderItem>> FuseMount::listing() {
@@ -357,7 +362,7 @@ int FuseMount::getattr(const char* path, struct stat* st, struct fuse_file_info*
         st->st_nlink = 2;
         return 0;
     }
-    if (!onlyInRoot(path)) return -ENOENT;
+    if (!fuseNameInRoot(path)) return -ENOENT;
     const std::string name = path + 1;
     {
         std::lock_guard hold(lock);
@@ -403,7 +408,7 @@ int FuseMount::readdir(const char* path, void* buffer, fuse_fill_dir_t fill) {
 }
 
 int FuseMount::open(const char* path, struct fuse_file_info* fi) {
-    if (!onlyInRoot(path)) return -ENOENT;
+    if (!fuseNameInRoot(path)) return -ENOENT;
     int failure = 0;
     const auto item = itemNamed(path + 1, &failure);
     if (!item) return failure;
@@ -428,7 +433,7 @@ int FuseMount::open(const char* path, struct fuse_file_info* fi) {
 }
 
 int FuseMount::create(const char* path, mode_t, struct fuse_file_info* fi) {
-    if (!onlyInRoot(path)) return -EACCES;
+    if (!fuseNameInRoot(path)) return -EACCES;
     const fs::path file = staging / ("Tarnwick-drop-" + Uuid::random().uuidString());
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return -errno;
@@ -468,7 +473,7 @@ int FuseMount::commitUpload(Handle& handle) {
     const bool isAlias = bookmarks.aliasFileBookmark(handle.file).ok();
     FuseAnswer<Result<FileProviderCreated>> answer;
     extension->createItem({ Uuid::random().uuidString(), fileProviderRootContainer, handle.name,
-                            std::string(isAlias ? aliasContentType : "public.data") },
+                            std::string(isAlias ? fuseAliasContentType : "public.data") },
                           fileProviderField::contents, handle.file, 0, answer.deliver());
     const auto created = answer.wait();
     if (!created) return -ETIMEDOUT;
@@ -506,7 +511,7 @@ int FuseMount::release(struct fuse_file_info* fi) {
 }
 
 int FuseMount::symlink(const char* target, const char* path) {
-    if (!onlyInRoot(path)) return -EACCES;
+    if (!fuseNameInRoot(path)) return -EACCES;
     if (target[0] != '/') return -EINVAL;
     // A link made in the root pins the item it points at, through an alias file of it.
     const auto bookmark = bookmarks.create(target, Bookmarks::Creation::suitableForBookmarkFile);
@@ -527,7 +532,7 @@ int FuseMount::symlink(const char* target, const char* path) {
 }
 
 int FuseMount::unlink(const char* path) {
-    if (!onlyInRoot(path)) return -ENOENT;
+    if (!fuseNameInRoot(path)) return -ENOENT;
     int failure = 0;
     const auto item = itemNamed(path + 1, &failure);
     if (!item) return failure;
@@ -541,11 +546,11 @@ int FuseMount::unlink(const char* path) {
 }
 
 int FuseMount::rename(const char* from, const char* to, unsigned int flags) {
-    if (!onlyInRoot(from)) return -ENOENT;
+    if (!fuseNameInRoot(from)) return -ENOENT;
     int failure = 0;
     const auto item = itemNamed(from + 1, &failure);
     if (!item) return failure;
-    const bool inRoot = onlyInRoot(to);
+    const bool inRoot = fuseNameInRoot(to);
     const std::string name = fs::path(to).filename().string();
     FuseAnswer<Result<FileProviderModified>> answer;
     extension->modifyItem({ item->identifier, inRoot ? std::string(fileProviderRootContainer) : std::string("elsewhere"), name,
@@ -565,10 +570,10 @@ int FuseMount::changeItem(const char* path, std::uint32_t fields, struct fuse_fi
     {
         std::lock_guard hold(lock);
         const Handle* h = handleOf(fi);
-        const int upload = h && h->upload ? h->fd : (path && onlyInRoot(path) ? uploadDescriptorNamed(path + 1) : -1);
+        const int upload = h && h->upload ? h->fd : (path && fuseNameInRoot(path) ? uploadDescriptorNamed(path + 1) : -1);
         if (upload >= 0) return onUpload(upload);
     }
-    if (!path || !onlyInRoot(path)) return -ENOENT;
+    if (!path || !fuseNameInRoot(path)) return -ENOENT;
     int failure = 0;
     const auto item = itemNamed(path + 1, &failure);
     if (!item) return failure;
@@ -588,7 +593,7 @@ int FuseMount::setxattr(const char* path, const char* name, const char* value, s
 }
 
 int FuseMount::getxattr(const char* path, const char* name, char* value, size_t size) {
-    if (onlyInRoot(path)) {
+    if (fuseNameInRoot(path)) {
         std::lock_guard hold(lock);
         if (const int upload = uploadDescriptorNamed(path + 1); upload >= 0) {
             const ssize_t n = ::fgetxattr(upload, name, value, size);
@@ -600,7 +605,7 @@ int FuseMount::getxattr(const char* path, const char* name, char* value, size_t 
 }
 
 int FuseMount::listxattr(const char* path, char* list, size_t size) {
-    if (onlyInRoot(path)) {
+    if (fuseNameInRoot(path)) {
         std::lock_guard hold(lock);
         if (const int upload = uploadDescriptorNamed(path + 1); upload >= 0) {
             const ssize_t n = ::flistxattr(upload, list, size);
@@ -616,7 +621,7 @@ int FuseMount::removexattr(const char* path, const char* name) {
 }
 
 int FuseMount::makeRefused(const char* path, const char* type) {
-    if (!onlyInRoot(path)) return -EACCES;
+    if (!fuseNameInRoot(path)) return -EACCES;
     FuseAnswer<Result<FileProviderCreated>> answer;
     extension->createItem({ Uuid::random().uuidString(), fileProviderRootContainer, path + 1, std::string(type) },
                           fileProviderField::contents, std::nullopt, 0, answer.deliver());
@@ -698,7 +703,7 @@ Status FuseFileProviderHost::mountDomain(const FileProviderDomain& domain) {
     // A mount left by a crash answers nothing: take it away first.
     struct stat st {};
     if (::stat(point.c_str(), &st) != 0 && errno == ENOTCONN) {
-        if (::umount2(point.c_str(), MNT_DETACH) != 0) runProgram({ "fusermount3", "-u", "-z", point.string() });
+        if (::umount2(point.c_str(), MNT_DETACH) != 0) runFuseHelperProgram({ "fusermount3", "-u", "-z", point.string() });
     }
     if (const Status made = Paths::ensurePrivateDirectory(point); !made) return made;
     auto mount = std::make_shared<FuseMount>(point, stagingFolder());

@@ -29,7 +29,7 @@ int FileProviderHost::completions() const {
 
 namespace {
 
-template <class Value> Result<Value> answered(std::optional<Result<Value>> answer) {
+template <class Value> Result<Value> simAnswered(std::optional<Result<Value>> answer) {
     if (!answer) return Error("SimFileProviderHost", 1, "The extension did not answer in time.");
     return std::move(*answer);
 }
@@ -39,13 +39,13 @@ template <class Value> Result<Value> answered(std::optional<Result<Value>> answe
 Result<FileProviderItem> FileProviderHost::lookup(const std::string& identifier) {
     auto [deliver, wait] = channel<Result<FileProviderItem>>();
     extension->item(identifier, deliver);
-    return answered(wait(timeoutSeconds));
+    return simAnswered(wait(timeoutSeconds));
 }
 
 Result<FileProviderFetched> FileProviderHost::fetch(const std::string& identifier, std::optional<FileProviderItemVersion> version) {
     auto [deliver, wait] = channel<Result<FileProviderFetched>>();
     extension->fetchContents(identifier, std::move(version), deliver);
-    return answered(wait(timeoutSeconds));
+    return simAnswered(wait(timeoutSeconds));
 }
 
 FileProviderHost::PendingFetch FileProviderHost::startFetch(const std::string& identifier) {
@@ -57,7 +57,7 @@ FileProviderHost::PendingFetch FileProviderHost::startFetch(const std::string& i
 Result<FileProviderCreated> FileProviderHost::create(FileProviderItemTemplate itemTemplate, std::uint32_t fields,
                                                      std::optional<std::filesystem::path> contents, std::uint32_t options) {
     auto pending = startCreate(std::move(itemTemplate), fields, std::move(contents), options);
-    return answered(pending.wait(timeoutSeconds));
+    return simAnswered(pending.wait(timeoutSeconds));
 }
 
 FileProviderHost::PendingCreation FileProviderHost::startCreate(FileProviderItemTemplate itemTemplate, std::uint32_t fields,
@@ -72,7 +72,7 @@ Result<FileProviderModified> FileProviderHost::modify(FileProviderItemTemplate i
                                                       std::uint32_t changedFields, std::optional<std::filesystem::path> contents) {
     auto [deliver, wait] = channel<Result<FileProviderModified>>();
     extension->modifyItem(std::move(itemTemplate), std::move(baseVersion), changedFields, std::move(contents), deliver);
-    return answered(wait(timeoutSeconds));
+    return simAnswered(wait(timeoutSeconds));
 }
 
 Status FileProviderHost::remove(const std::string& identifier) {
@@ -86,13 +86,13 @@ Status FileProviderHost::remove(const std::string& identifier) {
 Result<FileProviderPage> FileProviderHost::enumerate(FileProviderEnumerator& enumerator, Bytes page) {
     auto [deliver, wait] = channel<Result<FileProviderPage>>();
     enumerator.enumerateItems(std::move(page), deliver);
-    return answered(wait(timeoutSeconds));
+    return simAnswered(wait(timeoutSeconds));
 }
 
 Result<FileProviderChanges> FileProviderHost::changes(FileProviderEnumerator& enumerator, Bytes anchor) {
     auto [deliver, wait] = channel<Result<FileProviderChanges>>();
     enumerator.enumerateChanges(std::move(anchor), deliver);
-    return answered(wait(timeoutSeconds));
+    return simAnswered(wait(timeoutSeconds));
 }
 
 std::optional<Bytes> FileProviderHost::currentAnchor(FileProviderEnumerator& enumerator) {

@@ -183,9 +183,9 @@ TEST(FinderProviderErrors, OnlyCocoaAndDomainErrorsPassUnchanged) {
 
 // ---- The provider through the Sim host, over a catalog written by the test
 
-class TestManager final : public platform::FileProviderManager {
+class FinderTestManager final : public platform::FileProviderManager {
 public:
-    explicit TestManager(fs::path folder) : folder(std::move(folder)) {}
+    explicit FinderTestManager(fs::path folder) : folder(std::move(folder)) {}
     Task<Status> signalEnumerator(std::string) override { co_return Status(); }
     Task<Result<fs::path>> userVisibleURL(std::string) override { co_return Result<fs::path>(folder); }
     fs::path temporaryDirectory() override {
@@ -201,7 +201,7 @@ protected:
     test::FilesScratch s;
     fs::path catalogFolder { s.root / "FilesCollection" };
     std::shared_ptr<FilesReferenceCatalog> catalog { std::make_shared<FilesReferenceCatalog>(catalogFolder) };
-    std::shared_ptr<TestManager> manager { std::make_shared<TestManager>(s.folder("provider-tmp")) };
+    std::shared_ptr<FinderTestManager> manager { std::make_shared<FinderTestManager>(s.folder("provider-tmp")) };
     std::shared_ptr<platform::LinuxBookmarks> bookmarks { std::make_shared<platform::LinuxBookmarks>() };
     std::mutex clockLock;
     double clock { 800000000 };
@@ -801,7 +801,7 @@ TEST(FinderProviderWithTheApplication, ADroppedAliasIsPinnedInTheTrayAndServedFr
     Provider::Environment env;
     env.openCatalog = [] { return FilesReferenceCatalog::make(); };
     const auto temporary = s.folder("provider-tmp");
-    env.manager = std::make_shared<TestManager>(temporary);
+    env.manager = std::make_shared<FinderTestManager>(temporary);
     env.notifyHost = [&center] { (void)center.post(filesFinderReferenceRequestedNotification); };
     // Each poll waits for a turn of the loop below, where the application answers, and moves the drop's clock on.
     struct Turns {
