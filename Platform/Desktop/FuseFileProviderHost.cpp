@@ -249,6 +249,8 @@ Status FuseMount::start() {
 void FuseMount::stop() {
     if (!m_fuse) return;
     fuse_exit(m_fuse);
+    // A request waiting for a drop's answer ends now rather than at the drop's deadline.
+    if (extension) extension->invalidate();
     // Unmounting ends the loop's wait for the next request.
     fuse_unmount(m_fuse);
     if (m_loop.joinable()) m_loop.join();
@@ -258,7 +260,6 @@ void FuseMount::stop() {
         m_fuse = nullptr;
     }
     // The extension holds this mount as its manager: letting it go ends that cycle.
-    if (extension) extension->invalidate();
     extension.reset();
     std::lock_guard hold(lock);
     for (auto& [id, h] : m_handles) {

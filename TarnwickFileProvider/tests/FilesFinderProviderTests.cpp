@@ -306,6 +306,39 @@ TEST_F(FinderProvider, AnUnreadableCatalogArrivesAsCannotSynchronizeWithItsText)
     EXPECT_EQ(found.error().underlying->domain, FilesBackendError::domain);
 }
 
+TEST(FinderProviderStartUp, ACatalogThatCouldNotOpenOrAMissingManagerFailsEveryCall) {
+    test::FilesScratch s;
+    const Error unavailable = FilesBackendError::message("The shared Files collection is unavailable. Use a signed Tarnwick build.");
+    Provider::Environment env;
+    env.openCatalog = [unavailable] { return Result<std::shared_ptr<FilesReferenceCatalog>>(unavailable); };
+    auto closed = Provider::make(env);
+    platform::sim::FileProviderHost host(closed);
+    const auto found = host.lookup(platform::fileProviderRootContainer);
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error().code, fp::cannotSynchronize);
+    EXPECT_EQ(found.error().message, unavailable.message);
+    // The enumerator's error is the stored one itself.
+    EXPECT_EQ(closed->enumerator(platform::fileProviderRootContainer).error(), unavailable);
+
+    // Without the domain's manager there is no folder to write a fetched alias into.
+    const auto folder = s.root / "FilesCollection";
+    auto catalog = std::make_shared<FilesReferenceCatalog>(folder);
+    FilesReferenceSnapshot snapshot = FilesReferenceSnapshot::fresh();
+    snapshot.revision = 1;
+    FilesTrayEntry entry;
+    entry.id = Uuid::random();
+    entry.url = s.file("Items/a.txt", "a");
+    entry.name = "a.txt";
+    snapshot.entries = { entry };
+    FilesFinderRecord record = recordOf(entry.id.uuidString(), "a.txt", 1);
+    record.sourceURL = entry.url;
+    snapshot.finderRecords = { record };
+    ASSERT_TRUE(catalog->withCatalogLock([&] { return catalog->writeSnapshot(snapshot); }));
+    env.openCatalog = [folder] { return Result<std::shared_ptr<FilesReferenceCatalog>>(std::make_shared<FilesReferenceCatalog>(folder)); };
+    platform::sim::FileProviderHost unmanaged(Provider::make(env));
+    EXPECT_EQ(unmanaged.fetch(entry.id.uuidString()).error(), permissionDeniedError(Provider::unavailableMessage));
+}
+
 TEST_F(FinderProvider, FetchesWriteAFreshAliasFileOfTheCurrentVersionOnly) {
     const auto original = s.file("Items/report.txt", "report");
     const Bytes bookmark = *bookmarks->create(original, platform::Bookmarks::Creation::suitableForBookmarkFile);
