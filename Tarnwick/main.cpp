@@ -2,12 +2,14 @@
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/FuseFileProviderHost.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Tarnwick/Communication/ContactNameResolver.hpp"
 #include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/SystemServices/LowPowerHelper.hpp"
 #include "Tarnwick/SettingsCore/SettingsShellHooks.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
+#include "TarnwickFileProvider/FilesFinderProvider.hpp"
 
 using namespace tarnwick;
 
@@ -23,6 +25,19 @@ int main(int argc, char** argv) {
     TarnwickApp::hooks().requestContactsAndBuildIndex = [] {
         ContactNameResolver::startWarmUp(ContactNameResolver::shared());
     };
+    // The Files collection's file manager location: a FUSE mount served by the collection's extension, where
+    // this computer has FUSE.
+    std::shared_ptr<platform::desktop::FuseFileProviderHost> fileProviderHost;
+    if (platform::desktop::FuseFileProviderHost::fuseIsAvailable()) {
+        platform::desktop::FuseFileProviderHost::Environment env;
+        env.extension = [](const platform::FileProviderDomain& domain, std::shared_ptr<platform::FileProviderManager> manager) {
+            auto provider = FilesFinderProvider::Environment::standard(domain);
+            provider.manager = std::move(manager);
+            return std::shared_ptr<platform::FileProviderExtension>(FilesFinderProvider::make(std::move(provider)));
+        };
+        fileProviderHost = std::make_shared<platform::desktop::FuseFileProviderHost>(std::move(env));
+        platform::FileProviderDomains::installed() = fileProviderHost;
+    }
     int status = 0;
     {
         TarnwickApp app(desktop.loop(), [&] { desktop.loop().stop(); });
@@ -31,6 +46,9 @@ int main(int argc, char** argv) {
         app.applicationWillTerminate();
     }
     SettingsShellHooks::requestTermination = nullptr;
+    // The mount goes with the app.
+    if (fileProviderHost) fileProviderHost->shutdown();
+    platform::FileProviderDomains::installed() = nullptr;
     setIslandTextShaper(nullptr);
     return status;
 }
