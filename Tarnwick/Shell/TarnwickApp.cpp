@@ -14,6 +14,7 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
 #include "Tarnwick/Home/HomeGlanceService.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockService.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Communication/NotificationHistoryStore.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
@@ -100,6 +101,9 @@ void TarnwickApp::launchServices() {
         // Builds started in Xcode are followed from the island's start.
         if (!controller.startHooks.restartXcodeBuildWatcher)
             controller.startHooks.restartXcodeBuildWatcher = [&controller] { controller.remoteService().buildWatcher().start(); };
+        // Face Unlock follows the session's lock cycle from the island's start.
+        if (!controller.startHooks.startLockScreenAndFaceUnlock)
+            controller.startHooks.startLockScreenAndFaceUnlock = [] { FaceUnlockService::shared().start(); };
         if (!controller.startHooks.startEdgeDocks)
             controller.startHooks.startEdgeDocks = [&controller] {
                 EdgeAppDockManager::shared().startEdgeDocks(makeEdgeDockViewModelLink(controller.model()));
@@ -178,6 +182,7 @@ void TarnwickApp::applicationWillTerminate() {
         // Running Home helpers are asked to end; the link and the rendezvous file are left as they are.
         model.homeGlance->terminateHelpers();
         NativeNotificationBannerSuppressor::shared().shutdown();
+        FaceUnlockService::shared().cancelScan("quit");
     }
     if (hooks().stopKeyTap) hooks().stopKeyTap();
 }
