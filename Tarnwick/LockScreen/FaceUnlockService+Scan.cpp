@@ -1,6 +1,7 @@
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
 
 #include "Foundation/Logger.hpp"
+#include "Platform/Services.hpp"
 
 namespace tarnwick {
 
@@ -41,16 +42,17 @@ bool FaceUnlockScanSession::finish() {
 }
 
 FaceUnlockCamera& FaceUnlockService::camera() {
-    if (!m_camera) {
-        if (!m_cameraConfiguration) m_cameraConfiguration = FaceUnlockCamera::defaultConfiguration();
-        m_camera = std::make_unique<FaceUnlockCamera>(*m_cameraConfiguration);
-    }
+    if (!m_camera)
+        m_camera = std::make_unique<FaceUnlockCamera>(m_cameraConfiguration ? *m_cameraConfiguration
+                                                                            : FaceUnlockCamera::defaultConfiguration());
     return *m_camera;
 }
 
 void FaceUnlockService::refreshCameraAuthorization() {
-    if (!m_cameraConfiguration) m_cameraConfiguration = FaceUnlockCamera::defaultConfiguration();
-    const auto* permissions = m_cameraConfiguration->permissions;
+    // The installed bundle's permissions at each reading, unless the service was given its own.
+    const platform::Permissions* permissions = nullptr;
+    if (m_cameraConfiguration) permissions = m_cameraConfiguration->permissions;
+    else if (platform::Services::isInstalled()) permissions = platform::services().permissions.get();
     const auto status = permissions ? permissions->cameraAuthorizationStatus() : platform::CameraAuthorizationStatus::denied;
     if (status != cameraAuthorization.get()) cameraAuthorization = status;
 }

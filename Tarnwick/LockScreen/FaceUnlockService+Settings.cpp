@@ -110,6 +110,7 @@ void FaceUnlockService::persistSettings() {
 
 void FaceUnlockService::loadStoredState(std::function<void()> done) {
     const std::int64_t generation = ++m_storedStateGeneration;
+    refreshCameraAuthorization();
     const RunLoop* loop = &RunLoop::main();
     std::weak_ptr<FaceUnlockService*> alive = m_alive;
     FaceUnlockSecrets* secrets = m_secrets.get();

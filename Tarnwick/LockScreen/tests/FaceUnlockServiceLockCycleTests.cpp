@@ -306,6 +306,41 @@ TEST_F(FaceLockCycleBench, OnlyAPlainFirstSpacePressWhileLockedStartsAScan) {
     EXPECT_FALSE(service->spacebarRefreshRuns());
 }
 
+TEST_F(FaceLockCycleBench, TheSpaceBarListenersTroublesShowAndTheLockedRefreshRetriesThem) {
+    using S = FaceUnlockSpacebarMonitor::Status;
+    service->scansOnLock = false;
+    service->scansOnSpacebar = true;
+    sim.rawKeys.setCanListen(false);
+    LogCapture logs;
+    start();
+    EXPECT_EQ(service->spacebarStatus.get(), S::needsPermission);
+    EXPECT_TRUE(logs.contains("spacebar listener needs keyboard listening permission"));
+    EXPECT_EQ(service->spacebarStatusText(), "Needs access");
+
+    // Allowed while unlocked: nothing polls, so the status holds until the lock looks again.
+    sim.rawKeys.setCanListen(true);
+    sim.rawKeys.setInstallFails(true);
+    advance(5);
+    EXPECT_EQ(service->spacebarStatus.get(), S::needsPermission);
+    lock();
+    EXPECT_EQ(service->spacebarStatus.get(), S::unavailable);
+    EXPECT_TRUE(logs.contains("spacebar listener could not be installed"));
+    EXPECT_FALSE(service->spacebarIsArmed());
+
+    // While locked the 2 s refresh retries the listener.
+    sim.rawKeys.setInstallFails(false);
+    advance(2.05);
+    EXPECT_EQ(service->spacebarStatus.get(), S::ready);
+    EXPECT_TRUE(service->spacebarIsArmed());
+    EXPECT_EQ(service->spacebarStatusText(), std::nullopt);
+
+    // Switched off: the listener goes and the refresh stops.
+    service->scansOnSpacebar = false;
+    EXPECT_EQ(service->spacebarStatus.get(), S::disabled);
+    EXPECT_FALSE(sim.rawKeys.isInstalled());
+    EXPECT_FALSE(service->spacebarRefreshRuns());
+}
+
 TEST_F(FaceLockCycleBench, AMatchHandsOverToTypingAndTheUnlockRecordsIt) {
     start();
     lock();
