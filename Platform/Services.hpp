@@ -46,6 +46,7 @@ class TextRecognizer;
 class Keychain;
 class OwnerAuthentication;
 class DisplayWake;
+class RawKeyMonitor;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -117,6 +118,8 @@ struct Services {
     std::shared_ptr<OwnerAuthentication> ownerAuthentication;
     // Wakes the displays as user activity would; none where nothing can.
     std::shared_ptr<DisplayWake> displayWake;
+    // Every key press of the session, listened to also while a screen locker holds the keyboard.
+    std::shared_ptr<RawKeyMonitor> rawKeys;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

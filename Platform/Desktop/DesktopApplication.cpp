@@ -49,6 +49,7 @@
 #include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopPasteboard.hpp"
+#include "Platform/Desktop/DesktopRawKeyMonitor.hpp"
 #include "Platform/Desktop/DesktopThumbnails.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
@@ -128,6 +129,8 @@ Services makeServices(QtRunLoop& loop) {
     // The keyring is the Secret Service; the owner's password is checked by PAM.
     s.keychain = std::make_shared<SecretServiceKeychain>();
     s.ownerAuthentication = std::make_shared<LinuxPamAuthentication>(loop);
+    // Key presses while a locker holds the keyboard; it reads nothing until enabled.
+    s.rawKeys = std::make_shared<DesktopRawKeyMonitor>();
     {
         // This process's own identifier and name, as the workspace reads them.
         const auto self = s.workspace->currentApplication();

@@ -59,6 +59,7 @@ Services makeServices(RunLoop& loop) {
     s.textRecognizer = std::make_shared<SimTextRecognizer>();
     s.keychain = std::make_shared<SimKeychain>();
     s.ownerAuthentication = std::make_shared<SimOwnerAuthentication>(loop);
+    s.rawKeys = std::make_shared<SimRawKeyMonitor>();
     return s;
 }
 
@@ -110,7 +111,8 @@ SimMachine::SimMachine(RunLoop& loop)
     , telephony(as<SimTelephony>(m_services.telephony))
     , textRecognizer(as<SimTextRecognizer>(m_services.textRecognizer))
     , keychain(as<SimKeychain>(m_services.keychain))
-    , ownerAuthentication(as<SimOwnerAuthentication>(m_services.ownerAuthentication)) {
+    , ownerAuthentication(as<SimOwnerAuthentication>(m_services.ownerAuthentication))
+    , rawKeys(as<SimRawKeyMonitor>(m_services.rawKeys)) {
     // Sharing stands beside the bundle; the Sim's answers scripted pickers.
     Sharing::installed() = std::make_shared<SimSharing>(loop);
     FileOpening::installed() = std::make_shared<SimFileOpening>(loop);

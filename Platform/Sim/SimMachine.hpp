@@ -28,6 +28,7 @@
 #include "Platform/Sim/SimPasteboard.hpp"
 #include "Platform/Sim/SimPermissions.hpp"
 #include "Platform/Sim/SimProcessRunner.hpp"
+#include "Platform/Sim/SimRawKeyMonitor.hpp"
 #include "Platform/Sim/SimScreenCapture.hpp"
 #include "Platform/Sim/SimScriptRunner.hpp"
 #include "Platform/Sim/SimScreens.hpp"
@@ -115,6 +116,7 @@ public:
     SimTextRecognizer& textRecognizer;
     SimKeychain& keychain;
     SimOwnerAuthentication& ownerAuthentication;
+    SimRawKeyMonitor& rawKeys;
 };
 
 }

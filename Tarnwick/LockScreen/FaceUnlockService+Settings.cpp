@@ -82,14 +82,26 @@ void FaceUnlockService::persistSettings() {
     auto defaults = m_defaults;
     const auto writeBool = [defaults](const char* key) { return [defaults, key](bool v) { defaults->set(key, v); }; };
     const auto writeDouble = [defaults](const char* key) { return [defaults, key](double v) { defaults->set(key, v); }; };
-    persistOnSet(isEnabled, writeBool(faceKeys::enabled));
+    persistOnSet(isEnabled, [this, write = writeBool(faceKeys::enabled)](bool on) {
+        write(on);
+        refreshSpacebarTap();
+        if (on) {
+            prepareAnalyzer(false);
+        } else {
+            cancelScan("disabled");
+            releaseAnalyzerIfIdle();
+        }
+    });
     persistOnSet(strictness, writeDouble(faceKeys::strictness));
     persistOnSet(detectionDistance, writeDouble(faceKeys::distance));
     persistOnSet(livenessEnabled, writeBool(faceKeys::livenessEnabled));
     persistOnSet(livenessMode, [defaults](FaceLivenessMode m) { defaults->set(faceKeys::livenessMode, std::string(rawValue(m))); });
     persistOnSet(scansOnWake, writeBool(faceKeys::scansOnWake));
     persistOnSet(scansOnLock, writeBool(faceKeys::scansOnLock));
-    persistOnSet(scansOnSpacebar, writeBool(faceKeys::scansOnSpacebar));
+    persistOnSet(scansOnSpacebar, [this, write = writeBool(faceKeys::scansOnSpacebar)](bool on) {
+        write(on);
+        refreshSpacebarTap();
+    });
     persistOnSet(triesTwice, writeBool(faceKeys::triesTwice));
     persistOnSet(hapticOnUnlock, writeBool(faceKeys::haptic));
     persistOnSet(reauthorizeDays, [defaults](std::int64_t v) { defaults->set(faceKeys::reauthorizeDays, static_cast<long long>(v)); });
@@ -98,6 +110,7 @@ void FaceUnlockService::persistSettings() {
 
 void FaceUnlockService::loadStoredState(std::function<void()> done) {
     const std::int64_t generation = ++m_storedStateGeneration;
+    refreshCameraAuthorization();
     const RunLoop* loop = &RunLoop::main();
     std::weak_ptr<FaceUnlockService*> alive = m_alive;
     FaceUnlockSecrets* secrets = m_secrets.get();
@@ -121,7 +134,16 @@ void FaceUnlockService::applyStoredState(const FaceUnlockStoredState& state) {
     if (profile.get() != state.profile) profile = state.profile;
     if (hasCredential.get() != state.hasCredential) hasCredential = state.hasCredential;
     if (authorizedUntil.get() != state.authorizedUntil) authorizedUntil = state.authorizedUntil;
-    m_hasLoadedStoredState = true;
+    if (!m_hasLoadedStoredState) {
+        m_hasLoadedStoredState = true;
+        if (isEnabled.get() || profile.get()) prepareAnalyzer(false);
+    }
+    if (m_pendingScanTrigger) {
+        const auto trigger = *m_pendingScanTrigger;
+        m_pendingScanTrigger.reset();
+        beginScan(trigger);
+        releaseAnalyzerIfIdle();
+    }
 }
 
 }

@@ -75,7 +75,10 @@ FaceUnlockService::FaceUnlockService(Dependencies dependencies)
       m_storedStateQueue(std::make_unique<SerialQueue>("tarnwick.faceunlock.storedState")),
       m_alive(std::make_shared<FaceUnlockService*>(this)), m_makeTypist(std::move(dependencies.typist)),
       m_secondsSinceLastKeyDown(std::move(dependencies.secondsSinceLastKeyDown)), m_uptime(std::move(dependencies.uptime)),
-      m_screenIsLocked(std::move(dependencies.screenIsLocked)) {
+      m_screenIsLocked(std::move(dependencies.screenIsLocked)), m_session(std::move(dependencies.session)),
+      m_workspace(std::move(dependencies.workspace)), m_rawKeys(std::move(dependencies.rawKeys)),
+      m_ownerAuthentication(std::move(dependencies.ownerAuthentication)),
+      m_cameraConfiguration(std::move(dependencies.camera)) {
     if (!m_makeTypist) m_makeTypist = [] { return LockScreenTypist::live(); };
     if (!m_secondsSinceLastKeyDown)
         m_secondsSinceLastKeyDown = [] {
@@ -84,11 +87,15 @@ FaceUnlockService::FaceUnlockService(Dependencies dependencies)
         };
     if (!m_uptime)
         m_uptime = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-    if (!m_screenIsLocked) m_screenIsLocked = [] { return LockScreenTypist::sessionScreenIsLocked(); };
+    if (!m_screenIsLocked) {
+        if (m_session) m_screenIsLocked = [session = m_session] { return session->sessionScreenIsLocked(); };
+        else m_screenIsLocked = [] { return LockScreenTypist::sessionScreenIsLocked(); };
+    }
     auto keychain = dependencies.keychain;
     if (!keychain) keychain = std::make_shared<FaceUnlockAbsentKeychain>();
     m_secrets = std::make_shared<FaceUnlockSecrets>(std::move(keychain));
     if (m_vision) m_embedderFamily = FaceEmbedders::preferredFamily(*m_vision);
+    refreshCameraAuthorization();
     readSettings();
     persistSettings();
 }
@@ -96,6 +103,9 @@ FaceUnlockService::FaceUnlockService(Dependencies dependencies)
 FaceUnlockService::~FaceUnlockService() {
     cancelTyping();
     cancelVerify();
+    m_pendingWork.cancel();
+    m_hooks.reset();
+    if (m_camera) m_camera->stop();
     m_alive.reset();
 }
 

@@ -7,12 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/BootClockTimer.hpp"
 #include "Foundation/Date.hpp"
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
 #include "Foundation/Uuid.hpp"
+#include "Platform/Permissions.hpp"
 #include "Tarnwick/LockScreen/FaceEmbedders.hpp"
 #include "Tarnwick/LockScreen/FacePrint.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockAnalyzer.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockCamera.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockScanEvaluator.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockSpacebarMonitor.hpp"
 #include "Tarnwick/LockScreen/LockScreenTypist.hpp"
@@ -25,6 +29,11 @@ class UserDefaults;
 namespace platform {
 class FaceVision;
 class Keychain;
+class OwnerAuthentication;
+class RawKeyMonitor;
+class Session;
+class Workspace;
+struct RawKeyDown;
 }
 
 // What asked for a scan.
@@ -78,10 +87,35 @@ public:
         std::lock_guard lock(m_mutex);
         m_value = std::move(value);
     }
+    // Runs `fn` on the value under the lock; `fn` calls out to nothing that takes another lock.
+    template <class Fn> auto with(Fn&& fn) {
+        std::lock_guard lock(m_mutex);
+        return fn(m_value);
+    }
 
 private:
     mutable std::mutex m_mutex;
     Value m_value;
+};
+
+// One scan attempt: its evaluator and whether an ending (match, timeout, camera failure, cancellation) has
+// claimed it, behind one lock shared by the analysis queue and the main thread.
+struct FaceUnlockScanSession {
+    struct State {
+        FaceUnlockScanEvaluator evaluator;
+        bool finished { false };
+    };
+    FaceUnlockScanSession(int attempt, FaceUnlockTrigger trigger, FaceUnlockScanEvaluator evaluator)
+        : id(Uuid::random()), attempt(attempt), trigger(trigger), state(State { std::move(evaluator), false }) {}
+    const Uuid id;
+    const int attempt;
+    const FaceUnlockTrigger trigger;
+    FaceUnlockLocked<State> state;
+
+    // One evaluator step over a frame's faces; none once finished. An accepted verdict finishes the session.
+    std::optional<FaceUnlockScanEvaluator::Verdict> evaluate(const std::vector<FaceUnlockFace>& faces, double time);
+    // Claims the ending; false when another ending already has.
+    bool finish();
 };
 
 // One reading of the keyring items taken together.
@@ -111,6 +145,14 @@ public:
         std::function<double()> uptime;
         // Whether the session's screen is locked; the installed session unless given.
         std::function<bool()> screenIsLocked;
+        // The session whose lock cycle is followed, the workspace whose wakes start scans, the raw key
+        // listener of the space-bar trigger, the password check of the paused password and the camera's
+        // set-up; the installed ones unless given.
+        std::shared_ptr<platform::Session> session;
+        std::shared_ptr<platform::Workspace> workspace;
+        std::shared_ptr<platform::RawKeyMonitor> rawKeys;
+        std::shared_ptr<platform::OwnerAuthentication> ownerAuthentication;
+        std::optional<FaceUnlockCamera::Configuration> camera;
     };
 
     struct LockScreenStatus {
@@ -154,6 +196,7 @@ public:
     Published<int> authenticationRequestCount { this, 0 };
     Published<std::optional<Date>> lockCycleStartedAt { this, std::nullopt };
     Published<std::optional<std::string>> loadedEmbedderKind { this, std::nullopt };
+    Published<platform::CameraAuthorizationStatus> cameraAuthorization { this, platform::CameraAuthorizationStatus::notDetermined };
 
     FaceEmbedders::Family embedderFamily() const { return m_embedderFamily; }
 
@@ -203,8 +246,63 @@ public:
     // Whether the user left the keyboard alone long enough (main thread).
     bool keyPressTestPasses(FaceUnlockTrigger trigger) const;
 
+    // Start, the lock cycle and its triggers.
+    double scanDuration { 6.0 };
+    double settleAfterLock { 0.6 };
+    double settleAfterWake { 0.35 };
+    double pauseBetweenAttempts { 0.8 };
+    static constexpr double settleAfterSpacebar = 0.1;
+    // Once: follows the session's lock and unlock and the wakes, loads the stored state on a later turn.
+    void start();
+    bool isStarted() const { return m_started; }
+    // A scan with this trigger after `delay` seconds, replacing a delayed one that has not begun.
+    void scheduleScan(FaceUnlockTrigger trigger, double delay);
+    void cancelScan(std::string_view reason);
+    void beginScan(FaceUnlockTrigger trigger);
+    // Re-evaluates the space-bar trigger: its listener, its status, its 2 s refresh.
+    void refreshSpacebarTap();
+    void spacebarPressed();
+    // The space-bar trigger is wanted, the screen locked, and the listener ready and enabled.
+    bool spacebarIsArmed() const { return m_spacebarMonitor && m_spacebarMonitor->isArmed(); }
+    bool spacebarRefreshRuns() const { return m_spacebarRefresh.isValid(); }
+    void refreshCameraAuthorization();
+
+    // The analyzer, loaded on "tarnwick.faceunlock.model" and held while Face Unlock needs it.
+    bool wantsAnalyzer() const;
+    void prepareAnalyzer(bool urgent);
+    void releaseAnalyzerIfIdle();
+    bool hasAnalyzer() const { return m_analyzer != nullptr; }
+    bool isLoadingAnalyzer() const { return m_isLoadingAnalyzer; }
+    // Tests: waits for the model queue's work so far.
+    bool drainModelQueue(double seconds = 10.0);
+    std::optional<FaceUnlockTrigger> pendingScanTrigger() const { return m_pendingScanTrigger; }
+    bool hasCurrentScan() const { return m_currentSession != nullptr; }
+    bool hasPendingWork() const { return m_pendingWork.isActive(); }
+    // The scan's camera, made on first use.
+    FaceUnlockCamera& camera();
+
 private:
     struct RevealTask;
+    struct LockCycleHooks;
+    void handleScreenLocked();
+    void handleScreenUnlocked();
+    void handleWake();
+    void recheckPausedPassword();
+    bool installSpacebarTap();
+    void setSpacebarTapEnabled(bool enabled);
+    void removeSpacebarTap();
+    void spacebarKeyDown(const platform::RawKeyDown& key);
+    void loadAnalyzer();
+    void analyzerDidLoad(std::shared_ptr<FaceUnlockAnalyzer> analyzer, double loadMs, double warmUpMs);
+    void runScan(int attempt, std::shared_ptr<FaceUnlockAnalyzer> analyzer, const FaceUnlockScanPolicy& policy,
+                 const FaceUnlockProfile& profile, FaceUnlockTrigger trigger);
+    void scanMatched(const std::shared_ptr<FaceUnlockScanSession>& session, double similarity);
+    void cameraDidFail(const std::shared_ptr<FaceUnlockScanSession>& session, FaceUnlockCamera::Failure failure);
+    void scanTimedOut(const std::shared_ptr<FaceUnlockScanSession>& session, std::shared_ptr<FaceUnlockAnalyzer> analyzer,
+                      const FaceUnlockScanPolicy& policy, const FaceUnlockProfile& profile);
+    void finishScan(bool keepTyping);
+    bool isCurrent(const std::shared_ptr<FaceUnlockScanSession>& session) const;
+    bool sessionIsOnConsole() const;
     void verifyUnlock(const Uuid& generation);
     void passwordUnavailable(const Uuid& generation);
     void cancelVerify();
@@ -232,6 +330,26 @@ private:
     bool m_typedThisLockCycle { false };
     bool m_hasRecheckedPausedPassword { false };
     std::optional<double> m_spacebarPressedAt;
+
+    std::shared_ptr<platform::Session> m_session;
+    std::shared_ptr<platform::Workspace> m_workspace;
+    std::shared_ptr<platform::RawKeyMonitor> m_rawKeys;
+    std::shared_ptr<platform::OwnerAuthentication> m_ownerAuthentication;
+    std::optional<FaceUnlockCamera::Configuration> m_cameraConfiguration;
+    std::unique_ptr<FaceUnlockCamera> m_camera;
+    std::shared_ptr<LockCycleHooks> m_hooks;
+    bool m_started { false };
+    bool m_spacebarTapArmed { false };
+    std::optional<FaceUnlockTrigger> m_pendingScanTrigger;
+    std::shared_ptr<FaceUnlockScanSession> m_currentSession;
+    // The delayed start of a scan, an attempt's timeout or the pause before attempt 2: one at a time.
+    BootClockTimer m_pendingWork;
+    std::unique_ptr<FaceUnlockSpacebarMonitor> m_spacebarMonitor;
+    Timer m_spacebarRefresh;
+    std::unique_ptr<SerialQueue> m_modelQueue;
+    std::shared_ptr<FaceUnlockAnalyzer> m_analyzer;
+    bool m_isLoadingAnalyzer { false };
+    std::shared_ptr<FaceUnlockLocked<bool>> m_allowsAnalyzerWarmUp = std::make_shared<FaceUnlockLocked<bool>>(false);
 };
 
 }

@@ -14,6 +14,7 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
 #include "Tarnwick/Home/HomeGlanceService.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockService.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Communication/NotificationHistoryStore.hpp"
 #include "Tarnwick/LockScreen/LockScreenWidgetService.hpp"
@@ -101,6 +102,9 @@ void TarnwickApp::launchServices() {
         // Builds started in Xcode are followed from the island's start.
         if (!controller.startHooks.restartXcodeBuildWatcher)
             controller.startHooks.restartXcodeBuildWatcher = [&controller] { controller.remoteService().buildWatcher().start(); };
+        // Face Unlock follows the session's lock cycle from the island's start.
+        if (!controller.startHooks.startLockScreenAndFaceUnlock)
+            controller.startHooks.startLockScreenAndFaceUnlock = [] { FaceUnlockService::shared().start(); };
         if (!controller.startHooks.startEdgeDocks)
             controller.startHooks.startEdgeDocks = [&controller] {
                 EdgeAppDockManager::shared().startEdgeDocks(makeEdgeDockViewModelLink(controller.model()));
@@ -181,6 +185,7 @@ void TarnwickApp::applicationWillTerminate() {
         model.homeGlance->terminateHelpers();
         NativeNotificationBannerSuppressor::shared().shutdown();
         LockScreenWidgetService::shared().tearDown();
+        FaceUnlockService::shared().cancelScan("quit");
     }
     if (hooks().stopKeyTap) hooks().stopKeyTap();
 }

@@ -177,6 +177,8 @@ TEST_F(FaceUnlockServiceBench, OutcomeAndSpacebarTexts) {
     EXPECT_EQ(s.spacebarStatusText(), std::nullopt) << "the option is off";
     s.isEnabled = true;
     s.scansOnSpacebar = true;
+    // Each of those assignments re-evaluated the trigger; the monitor's report comes after them.
+    s.spacebarStatus = S::needsPermission;
     EXPECT_EQ(s.spacebarStatusText(), "Needs access");
     s.spacebarStatus = S::unavailable;
     EXPECT_EQ(s.spacebarStatusText(), "Listener unavailable");

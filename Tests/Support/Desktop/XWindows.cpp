@@ -188,6 +188,18 @@ int ForeignWindow::keysTyped() {
     return m_keys;
 }
 
+bool ForeignWindow::grabKeyboard() {
+    Display* d = m_state->display;
+    const bool grabbed = XGrabKeyboard(d, m_state->window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    XSync(d, False);
+    return grabbed;
+}
+
+void ForeignWindow::ungrabKeyboard() {
+    XUngrabKeyboard(m_state->display, CurrentTime);
+    XSync(m_state->display, False);
+}
+
 void ForeignWindow::type(unsigned long keysym) {
     Display* d = m_state->display;
     const KeyCode code = XKeysymToKeycode(d, keysym);

@@ -58,6 +58,9 @@ public:
     std::string textTyped();
     // Presses and releases the key of `keysym` through XTEST, as the keyboard does.
     void type(unsigned long keysym);
+    // Holds the keyboard as a screen locker does, until released; false when the grab was refused.
+    bool grabKeyboard();
+    void ungrabKeyboard();
 
 private:
     void drain();
