@@ -722,7 +722,9 @@ ui::View EdgeDockPresetChip::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const bool hovered = isHovered.get() && action;
     const auto shape = ui::RoundedRectangle(8 * f, ui::CornerStyle::continuous);
+    // A four-character title ("1h30") shrinks a little rather than being cut in the narrow chip.
     const ui::View look = edgeDockContentText(title, edgeDockContentFont(12 * f, ui::Weight::semibold, FontDesign::rounded, true), ui::ShapeStyle(ink))
+                              .minimumScaleFactor(0.75)
                               .frame(ui::size(31 * f, 28 * f))
                               .background(shape.fill(ui::Color(EdgeDockColor::orange().resolved(true)).opacity(hovered ? 0.26 : 0.15)))
                               .contentShape(shape);

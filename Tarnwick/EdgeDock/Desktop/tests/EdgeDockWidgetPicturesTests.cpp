@@ -98,7 +98,9 @@ TEST(EdgeDockWidgetPictures, FacesOfEveryKindTheirPlaceholdersAndTheRailMidReord
         auto v = EdgeDockWidgetValue::sample(w);
         v.face = std::move(face);
         v.title = std::move(title);
-        if (context) v.context = context;
+        v.compactTitle = v.title;
+        v.presence = EdgeDockWidgetPresence::live;
+        v.context = std::move(context);
         return std::pair { w, v };
     };
     auto ring = EdgeDockWidgetValue::sample(EdgeDockWidget::deviceBatteries);
