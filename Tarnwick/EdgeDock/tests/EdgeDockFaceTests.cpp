@@ -321,3 +321,37 @@ TEST(ContentFace, InertControlsAndWhichFacesUseTheContentFace) {
 
 }
 }
+
+namespace tarnwick {
+namespace {
+
+// A rail of arranging faces: a drag on a face, or on its grip, moves the widget past the others (whose views
+// must survive the proposal's changes) and writes the order on the drop.
+TEST(RailFaces, DraggingAFaceOrItsGripWritesTheNewOrder) {
+    // Below the grip on the face, then on the grip itself.
+    for (const double grabY : { 30.0, 6.0 }) {
+        std::vector<EdgeDockWidget> order { EdgeDockWidget::nowPlaying, EdgeDockWidget::clipboard, EdgeDockWidget::timer };
+        EdgeDockWidgetRail rail;
+        rail.widgets = ui::Binding<std::vector<EdgeDockWidget>>([&] { return order; }, [&](std::vector<EdgeDockWidget> o) { order = std::move(o); });
+        rail.length = 3 * 148 + 16;
+        rail.content = [](EdgeDockWidget w, const EdgeDockWidgetDragInteraction& interaction) {
+            EdgeDockWidgetFace face;
+            face.widget = w;
+            face.value = EdgeDockWidgetValue::sample(w);
+            face.isArranging = true;
+            face.dragInteraction = interaction;
+            return ui::View(face);
+        };
+        ui::testing::Input input(ui::View(rail), { 480, 100 });
+        const auto grip = input.frameOf(ui::testing::identifier("edge-widget-grip-timer"));
+        const Point start { grip.midX(), grip.minY() + grabY };
+        input.down(start);
+        for (int i = 1; i <= 20; ++i) input.drag({ start.x - 18.0 * i, start.y });
+        input.up({ start.x - 360, start.y });
+        EXPECT_EQ(order.front(), EdgeDockWidget::timer) << "grabbed at " << grabY;
+    }
+}
+
+}
+}
+
