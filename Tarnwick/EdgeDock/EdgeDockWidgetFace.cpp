@@ -333,10 +333,13 @@ ui::View EdgeDockWidgetFace::body(const ui::Environment& env) const {
         compact.title = faceTitle(widget, value);
         compact.isQuiet = value.presence == EdgeDockWidgetPresence::idle && !value.emphasis;
         compact.urgentInk = edgeDockUrgentInk(dark);
-        if (!isArranging) {
-            compact.perform = onAction;
-            compact.dragItem = dragItem;
+        if (!isArranging && onAction) {
+            // Held behind a pointer: the controls' actions copy it while they are bound, and a copied closure
+            // must not carry the widget view's own states into theirs.
+            compact.perform = [shared = std::make_shared<const std::function<void(const EdgeDockFaceAction&)>>(onAction)](
+                                  const EdgeDockFaceAction& a) { (*shared)(a); };
         }
+        if (!isArranging) compact.dragItem = dragItem;
         button = ui::View(ui::ZStack(ui::Alignment::leading, { button, ui::View(compact) }));
     }
 
@@ -756,18 +759,26 @@ ui::View EdgeDockTileButton::body(const ui::Environment& env) const {
     return edgeDockControlWrap(look.contentShape(ui::Rectangle()), action, isHovered, label);
 }
 
-void EdgeDockContentFace::performAndConfirm(const EdgeDockFaceAction& action) const {
+namespace {
+
+// The confirmed run through the mark's binding, so a control's action holds no state of the face.
+void edgeDockConfirmedRun(const std::function<void(const EdgeDockFaceAction&)>& perform,
+                          const ui::Binding<std::optional<EdgeDockFaceAction>>& mark, const EdgeDockFaceAction& action) {
     if (!perform) return;
     perform(action);
-    confirmed = action;
-    const auto mark = confirmed;
+    mark.set(action);
     MainQueue::shared()
-        .after(successMarkSeconds,
+        .after(EdgeDockContentFace::successMarkSeconds,
                [mark, action] {
-                   if (mark.get() && *mark.get() == action) mark = std::nullopt;
+                   const auto shown = mark.get();
+                   if (shown && *shown == action) mark.set(std::nullopt);
                })
         .detach();
 }
+
+}
+
+void EdgeDockContentFace::performAndConfirm(const EdgeDockFaceAction& action) const { edgeDockConfirmedRun(perform, confirmed.binding(), action); }
 
 std::pair<std::string, std::string> EdgeDockContentFace::contextTexts(const std::string& text) {
     const auto cut = text.find(edgeDockPartSeparator);
@@ -954,7 +965,8 @@ ui::View edgeDockHomeItemFace(const EdgeDockContentFace& c, const EdgeDockFace::
     } else if (!d) {
         const bool done = c.confirmed.get() && c.confirmed.get()->kind == FaceKind::runScene;
         std::function<void()> run;
-        if (c.perform) run = [face = c] { face.performAndConfirm(FaceAction::make(FaceKind::runScene)); };
+        if (c.perform)
+            run = [perform = c.perform, mark = c.confirmed.binding()] { edgeDockConfirmedRun(perform, mark, FaceAction::make(FaceKind::runScene)); };
         row.push_back(EdgeDockFaceButton { done ? "checkmark" : "play.fill", "Run Scene", 28, std::nullopt, 11, inks.accent, true, ui::Color::clear, run });
     }
     return ui::View(ui::HStack(0, std::move(row)));

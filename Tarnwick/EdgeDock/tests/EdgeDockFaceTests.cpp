@@ -355,3 +355,46 @@ TEST(RailFaces, DraggingAFaceOrItsGripWritesTheNewOrder) {
 }
 }
 
+
+namespace tarnwick {
+namespace {
+
+// A face that arranges when the test says so, built anew on every update.
+struct ArrangingFaceHost {
+    EdgeDockWidget widget { EdgeDockWidget::home };
+    EdgeDockWidgetValue value;
+    const bool* arranging { nullptr };
+    std::function<void(const EdgeDockFaceAction&)> onAction;
+    ui::View body(const ui::Environment&) const {
+        EdgeDockWidgetFace face;
+        face.widget = widget;
+        face.value = value;
+        face.isArranging = *arranging;
+        face.onAction = onAction;
+        return ui::View(face);
+    }
+};
+
+TEST(ContentFace, EnteringAndLeavingArrangeModeKeepsEachControlsOwnState) {
+    for (const auto& face : { EdgeDockFace(EdgeDockFace::Scene {}), EdgeDockFace(EdgeDockFace::Media { true, true }) }) {
+        bool arranging = false;
+        int runs = 0;
+        // An action that carries a state of its own, as the widget view's does.
+        const ui::State<int> carried { 0 };
+        auto value = EdgeDockWidgetValue::sample(EdgeDockWidget::home);
+        value.face = face;
+        ui::testing::Input input(ui::View(ArrangingFaceHost { EdgeDockWidget::home, value, &arranging,
+                                                              [&runs, carried](const EdgeDockFaceAction&) { ++runs; } }),
+                                 { 160, 70 });
+        for (const bool on : { true, false, true, false }) {
+            arranging = on;
+            input.root().update();
+        }
+        const auto control = input.get(ui::testing::label(face.is<EdgeDockFace::Scene>() ? "Run Scene" : "Pause")).frame();
+        input.click({ control.midX(), control.midY() });
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+}
+}
