@@ -1120,7 +1120,9 @@ ui::View edgeDockDownloadFace(const EdgeDockContentFace& c, const EdgeDockFace::
     const auto& v = c.value;
     ui::View lead;
     if (d.isInProgress) {
-        lead = ui::View(ui::ProgressView {}).environment<ui::ControlSizeKey>(ui::ControlSize::small).frame(ui::size(32 * f, 32 * f)).allowsHitTesting(false);
+        lead = islandScaledControl(ui::View(ui::ProgressView {}).environment<ui::ControlSizeKey>(ui::ControlSize::small))
+                   .frame(ui::size(32 * f, 32 * f))
+                   .allowsHitTesting(false);
     } else {
         ui::View tile = EdgeDockTileButton { v.artwork, v.symbol, "magnifyingglass", "Show in File Manager", 32, std::nullopt,
                                              edgeDockPress(c, FaceAction::make(FaceKind::revealDownload)) };
