@@ -5,7 +5,7 @@ namespace tarnwick::platform {
 
 class Panel;
 
-enum class CursorShape { arrow, resizeLeftRight, pointingHand, iBeam };
+enum class CursorShape { arrow, resizeLeftRight, pointingHand, iBeam, openHand, closedHand };
 
 // The pointer's shape over this application's panels.
 class Cursors {

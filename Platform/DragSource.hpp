@@ -1,8 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Geometry.hpp"
@@ -13,10 +15,12 @@ namespace tarnwick::platform {
 
 class Panel;
 
-// One dragged item: a file URL, and where its image starts in the panel's content coordinates.
+// One dragged item: a file URL, and where its image starts in the panel's content coordinates. With
+// `mimeData` the item offers those MIME types and bytes instead of the file URL.
 struct DraggedItem {
     std::string fileURL;
     Rect frame;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> mimeData {};
 };
 
 // Drags of files out of the application's panels, copy the only operation inside and outside it.

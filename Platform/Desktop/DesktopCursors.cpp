@@ -16,6 +16,8 @@ Qt::CursorShape qtShape(CursorShape shape) {
     case CursorShape::resizeLeftRight: return Qt::SizeHorCursor;
     case CursorShape::pointingHand: return Qt::PointingHandCursor;
     case CursorShape::iBeam: return Qt::IBeamCursor;
+    case CursorShape::openHand: return Qt::OpenHandCursor;
+    case CursorShape::closedHand: return Qt::ClosedHandCursor;
     }
     return Qt::ArrowCursor;
 }

@@ -21,8 +21,12 @@ void DesktopDragSource::beginDrag(std::vector<DraggedItem> items, ImageData imag
     if (items.empty() || !qGuiApp) return finish(DragOperation::none);
     auto* mime = new QMimeData;
     QList<QUrl> urls;
-    for (const auto& item : items) urls << QUrl(QString::fromStdString(item.fileURL));
-    mime->setUrls(urls);
+    for (const auto& item : items) {
+        for (const auto& [type, bytes] : item.mimeData)
+            mime->setData(QString::fromStdString(type), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        if (item.mimeData.empty()) urls << QUrl(QString::fromStdString(item.fileURL));
+    }
+    if (!urls.isEmpty()) mime->setUrls(urls);
     // On the heap: a program that takes the drop reads the URLs after the drag's loop has returned, and Qt
     // keeps the drag to answer it until that program says it is finished (or gives up on it).
     auto* drag = new QDrag(qGuiApp);

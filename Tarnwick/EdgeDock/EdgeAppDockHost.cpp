@@ -8,6 +8,7 @@
 #include "Tarnwick/Apps/RecentAppsDockContainer.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockController.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWidgetEditTile.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockResizeHandles.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockModeStrip.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockModelLink.hpp"
@@ -175,8 +176,8 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
 
     ui::Views editingTiles;
     if (!c.addableWidgets().empty())
-        editingTiles.push_back(dockEditTile("plus", "Add a widget", false, vertical, f, [controller = controller] { controller->showAddWidgetMenu(); }));
-    editingTiles.push_back(dockEditTile("checkmark", "Done", true, vertical, f, [controller = controller] { controller->endWidgetEditing(); }));
+        editingTiles.push_back(EdgeDockWidgetEditTile { "plus", "Add a widget", vertical, false, [controller = controller] { controller->showAddWidgetMenu(); } });
+    editingTiles.push_back(EdgeDockWidgetEditTile { "checkmark", "Done", vertical, true, [controller = controller] { controller->endWidgetEditing(); } });
     const ui::View editingStack = vertical ? ui::View(ui::VStack(8 * f, std::move(editingTiles))) : ui::View(ui::HStack(8 * f, std::move(editingTiles)));
     const ui::View editing = editingStack.frame(vertical ? ui::width(96 * f) : ui::height(96 * f)).allowsHitTesting(revealed);
 

@@ -64,6 +64,8 @@ struct EdgeDockWidgetFace {
     std::string spokenSummary() const;
     std::string accessibilityHint() const;
     std::string tooltip() const;
+    // On the bottom dock an expanded face whose value has a face of its own draws the content face.
+    bool usesContentFace() const { return !isVertical && !isCollapsed && !value.face.is<EdgeDockFace::Standard>(); }
     // A click: opens the detail unless a reorder press runs or the rail is arranging.
     void click() const;
 

@@ -1,5 +1,7 @@
 #include "Tarnwick/EdgeDock/EdgeDockWidgetRail.hpp"
 
+#include <algorithm>
+
 #include "Tarnwick/EdgeDock/EdgeDockWidgetFace.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 
@@ -19,8 +21,12 @@ ui::View EdgeDockWidgetRail::body(const ui::Environment& env) const {
     state->onExit = onExit;
 
     ui::Views cells;
+    // The cells stay in the list's order while a drag runs and are moved to the proposed slots by offsets:
+    // reordering the views under the pointer would end the press on the held one.
     const auto order = state->displayedOrder();
-    for (const auto w : order) {
+    const bool listed = order.size() == list.size() && std::is_permutation(order.begin(), order.end(), list.begin());
+    const auto& cellsOrder = listed ? list : order;
+    for (const auto w : cellsOrder) {
         EdgeDockWidgetDragInteraction interaction;
         interaction.isEnabled = state->isEnabled();
         interaction.coordinateSpace = dragSpace;
@@ -42,17 +48,21 @@ ui::View EdgeDockWidgetRail::body(const ui::Environment& env) const {
 
         const double extent = dockWidgetExtent(w, isVertical, collapsedWidgets);
         const bool held = state->press() && state->press()->isDragging && state->press()->widget == w;
-        const double offset = state->offset(w) * f;
+        const double shift = listed ? dockWidgetSlotStart(w, order, isVertical, collapsedWidgets) - dockWidgetSlotStart(w, list, isVertical, collapsedWidgets) : 0;
+        const double offset = (state->offset(w) + shift) * f;
         const auto cellSize = isVertical ? ui::size(64 * f, extent * f) : ui::size(extent * f, 58 * f);
         ui::Views layers;
-        if (held) {
-            const auto shape = ui::RoundedRectangle(12 * f, ui::CornerStyle::continuous);
-            platform::StrokeStyle dashes { edgeDockPixelAlignedWidth(1, f, pt.displayScale) };
-            dashes.dash = { 3 * f, 3 * f };
-            layers.push_back(ui::View(shape.fill(ui::primary.opacity(0.06)))
-                                 .overlay(shape.strokeBorder(ui::primary.opacity(0.1), dashes))
-                                 .accessibilityHidden());
-        }
+        // The placeholder is always there, shown only under the held widget: the content keeps its place in
+        // the cell when the drag begins, so the press on it (and its grip) lives on.
+        const auto shape = ui::RoundedRectangle(12 * f, ui::CornerStyle::continuous);
+        platform::StrokeStyle dashes { edgeDockPixelAlignedWidth(1, f, pt.displayScale) };
+        dashes.dash = { 3 * f, 3 * f };
+        layers.push_back(ui::View(shape.fill(ui::primary.opacity(0.06)))
+                             .overlay(shape.strokeBorder(ui::primary.opacity(0.1), dashes))
+                             .opacity(held ? 1 : 0)
+                             .offset(isVertical ? 0 : shift * f, isVertical ? shift * f : 0)
+                             .allowsHitTesting(false)
+                             .accessibilityHidden());
         ui::View item = isVisible && content ? content(w, interaction) : ui::View(ui::Color::clear);
         layers.push_back(item.shadow(ui::Color(0, 0, 0, held ? 0.18 : 0), 3, 0, 2)
                              .offset(isVertical ? 0 : offset, isVertical ? offset : 0));

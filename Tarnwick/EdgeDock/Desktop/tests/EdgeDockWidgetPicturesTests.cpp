@@ -4,10 +4,12 @@
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWidgetEditTile.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidgetFace.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidgetRail.hpp"
 #include "Tarnwick/Home/HomeGlanceService.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 
@@ -88,6 +90,65 @@ TEST(EdgeDockWidgetPictures, FacesOfEveryKindTheirPlaceholdersAndTheRailMidReord
     rail.reorder.get()->changed(EdgeDockWidget::clipboard, { 200 * f, 20 * f }, { 290 * f, 24 * f });
     ASSERT_EQ(rail.reorder.get()->displayedOrder(), (std::vector { EdgeDockWidget::nowPlaying, EdgeDockWidget::timer, EdgeDockWidget::clipboard }));
     sheet.cell(ui::View(rail).background(ui::Color(1, 1, 1, 0.04)), widgetPictureEnv(true, f), row);
+    ++row;
+    // Rows 6 and 7: the compact faces the samples do not show, dark then light: a thermostat, a device on and
+    // off, a lock, a scene, presets, a running and a paused countdown, the chime, a link, a colour, a file and
+    // an image clip, a download in progress and a finished one that is not recent, two battery rings.
+    const auto variant = [](EdgeDockWidget w, EdgeDockFace face, std::string title, std::optional<std::string> context = std::nullopt) {
+        auto v = EdgeDockWidgetValue::sample(w);
+        v.face = std::move(face);
+        v.title = std::move(title);
+        v.compactTitle = v.title;
+        v.presence = EdgeDockWidgetPresence::live;
+        v.context = std::move(context);
+        return std::pair { w, v };
+    };
+    auto ring = EdgeDockWidgetValue::sample(EdgeDockWidget::deviceBatteries);
+    ring.readouts = { { "mac", std::nullopt, "laptopcomputer", "82%", 0.82, std::nullopt, std::nullopt, true, "Computer" },
+                      { "phone", std::nullopt, "iphone", "12%", 0.12, EdgeDockColor::red(), std::nullopt, false, "Phone" } };
+    const std::vector<std::pair<EdgeDockWidget, EdgeDockWidgetValue>> variants {
+        variant(EdgeDockWidget::home, EdgeDockFace::Thermostat { "21°", "Heating", EdgeDockColor::orange() }, "19°"),
+        variant(EdgeDockWidget::home, EdgeDockFace::Device { EdgeDockFaceAction::make(EdgeDockFaceAction::Kind::toggleDevice), true }, "Desk Lamp", "On"),
+        variant(EdgeDockWidget::home, EdgeDockFace::Device { EdgeDockFaceAction::make(EdgeDockFaceAction::Kind::toggleDevice), false }, "Desk Lamp", "Off"),
+        variant(EdgeDockWidget::home, EdgeDockFace::Device { EdgeDockFaceAction::make(EdgeDockFaceAction::Kind::lockDevice), false }, "Front Door", "Unlocked"),
+        variant(EdgeDockWidget::home, EdgeDockFace::Scene {}, "Good Night"),
+        variant(EdgeDockWidget::timer, EdgeDockFace::TimerPresets { { 5, 25, 90 } }, "Ready to start"),
+        variant(EdgeDockWidget::timer, EdgeDockFace::Countdown { "Ends 10:30", false, 0.66 }, "4:12"),
+        variant(EdgeDockWidget::timer, EdgeDockFace::Countdown { "Ends 10:30", true, 0.3 }, "1:05"),
+        variant(EdgeDockWidget::timer, EdgeDockFace::Chime {}, "Time’s up"),
+        variant(EdgeDockWidget::clipboard, EdgeDockFace::Clip { { EdgeDockClipKind::Link { true } } }, "example.org/a/long/path", "Link · Browser"),
+        variant(EdgeDockWidget::clipboard, EdgeDockFace::Clip { { EdgeDockClipKind::Colour { EdgeDockColor::fixedColor(platform::Color::rgb(0.2, 0.6, 0.9)) } } }, "#3399E6"),
+        variant(EdgeDockWidget::clipboard, EdgeDockFace::Clip { { EdgeDockClipKind::File { true } } }, "Quarterly report final.pdf"),
+        variant(EdgeDockWidget::clipboard, EdgeDockFace::Clip { { EdgeDockClipKind::Image {} } }, "Screenshot"),
+        variant(EdgeDockWidget::downloads, EdgeDockFace::Download { true, false }, "Installer-with-a-long-name.tar.gz", "12 MB received"),
+        variant(EdgeDockWidget::downloads, EdgeDockFace::Download { false, false }, "Beach.png"),
+        std::pair { EdgeDockWidget::deviceBatteries, ring },
+    };
+    for (const bool dark : { true, false }) {
+        for (const auto& [w, v] : variants)
+            sheet.cell(widgetPictureFace(w, v, false, false).background(dark ? ui::Color(0, 0, 0, 0) : ui::Color(light)), widgetPictureEnv(dark), row);
+        ++row;
+    }
+    // Row 8: the edit tiles on both docks and schemes, then selected, hovered-like and idle faces without glass.
+    for (const bool dark : { true, false }) {
+        for (const bool vertical : { false, true }) {
+            sheet.cell(ui::View(EdgeDockWidgetEditTile { "plus", "Add a widget", vertical, false, [] {} }).padding(6)
+                           .background(dark ? ui::Color(0, 0, 0, 0) : ui::Color(light)), widgetPictureEnv(dark), row);
+            sheet.cell(ui::View(EdgeDockWidgetEditTile { "checkmark", "Done", vertical, true, [] {} }).padding(6)
+                           .background(dark ? ui::Color(0, 0, 0, 0) : ui::Color(light)), widgetPictureEnv(dark), row);
+        }
+    }
+    for (const bool dark : { true, false }) {
+        auto env = widgetPictureEnv(dark);
+        env.set<GlassEffectEnabledEnvironmentKey>(false);
+        EdgeDockWidgetFace selected;
+        selected.widget = EdgeDockWidget::weather;
+        selected.value = EdgeDockWidgetValue::sample(EdgeDockWidget::weather);
+        selected.isSelected = true;
+        sheet.cell(ui::View(selected).padding(6).background(dark ? ui::Color(0, 0, 0, 0) : ui::Color(light)), env, row);
+        sheet.cell(widgetPictureFace(EdgeDockWidget::clipboard, EdgeDockWidgetValue::sample(EdgeDockWidget::clipboard), false, false)
+                       .background(dark ? ui::Color(0, 0, 0, 0) : ui::Color(light)), env, row);
+    }
     EXPECT_TRUE(sheet.write("edge-dock-widgets.png"));
 }
 
