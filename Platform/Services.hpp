@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 namespace tarnwick::platform {
@@ -47,6 +48,7 @@ class Keychain;
 class OwnerAuthentication;
 class DisplayWake;
 class RawKeyMonitor;
+class FaceVision;
 
 // One instance of every platform service. The app installs the Desktop bundle at start; a test installs a
 // Sim bundle (SimMachine does it for its lifetime). Code that can be handed a service takes it by
@@ -120,6 +122,9 @@ struct Services {
     std::shared_ptr<DisplayWake> displayWake;
     // Every key press of the session, listened to also while a screen locker holds the keyboard.
     std::shared_ptr<RawKeyMonitor> rawKeys;
+    // A new face vision each time Face Unlock loads its analyzer, so the models go with the analyzer; none
+    // where this machine has no face vision.
+    std::function<std::shared_ptr<FaceVision>()> makeFaceVision;
 
     // The installed bundle; installing none first is a programming error.
     static Services& current();

@@ -297,10 +297,14 @@ void FaceUnlockService::loadAnalyzer() {
     if (!m_modelQueue) m_modelQueue = std::make_unique<SerialQueue>("tarnwick.faceunlock.model");
     const RunLoop* loop = &RunLoop::main();
     std::weak_ptr<FaceUnlockService*> alive = m_alive;
-    m_modelQueue->async([vision = m_vision, warmUp = m_allowsAnalyzerWarmUp, loop, alive] {
+    m_modelQueue->async([vision = m_vision, make = m_makeVision, warmUp = m_allowsAnalyzerWarmUp, loop, alive]() mutable {
         const auto t0 = std::chrono::steady_clock::now();
+        if (make) vision = make();
         std::shared_ptr<FaceUnlockAnalyzer> analyzer;
-        if (vision) analyzer = std::make_shared<FaceUnlockAnalyzer>(*vision, FaceEmbedders::makeEmbedder(*vision));
+        // The analyzer holds its vision, so the models it loaded go when it does.
+        if (vision)
+            analyzer = std::shared_ptr<FaceUnlockAnalyzer>(new FaceUnlockAnalyzer(*vision, FaceEmbedders::makeEmbedder(*vision)),
+                                                           [vision](FaceUnlockAnalyzer* a) { delete a; });
         const double loadMs = faceCycleSeconds(t0) * 1000;
         const auto t1 = std::chrono::steady_clock::now();
         if (analyzer && warmUp->get()) analyzer->warmUp();

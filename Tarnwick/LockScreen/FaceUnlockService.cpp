@@ -94,6 +94,12 @@ FaceUnlockService::FaceUnlockService(Dependencies dependencies)
     auto keychain = dependencies.keychain;
     if (!keychain) keychain = std::make_shared<FaceUnlockAbsentKeychain>();
     m_secrets = std::make_shared<FaceUnlockSecrets>(std::move(keychain));
+    // Without one given, the installed bundle's: one vision, never loaded, tells the family; each analyzer
+    // load makes its own.
+    if (!m_vision && platform::Services::isInstalled() && platform::services().makeFaceVision) {
+        m_makeVision = platform::services().makeFaceVision;
+        m_vision = m_makeVision();
+    }
     if (m_vision) m_embedderFamily = FaceEmbedders::preferredFamily(*m_vision);
     refreshCameraAuthorization();
     readSettings();

@@ -312,6 +312,8 @@ private:
     std::shared_ptr<UserDefaults> m_defaults;
     std::shared_ptr<FaceUnlockSecrets> m_secrets;
     std::shared_ptr<platform::FaceVision> m_vision;
+    // Makes the vision of each analyzer load; none: the loads share `m_vision`.
+    std::function<std::shared_ptr<platform::FaceVision>()> m_makeVision;
     std::unique_ptr<SerialQueue> m_storedStateQueue;
     FaceEmbedders::Family m_embedderFamily { FaceEmbedders::Family::featurePrint };
     bool m_hasLoadedStoredState { false };
