@@ -9,6 +9,7 @@
 #include "Platform/FaceVision.hpp"
 #include "Platform/Keychain.hpp"
 #include "Platform/Services.hpp"
+#include "Platform/Session.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockSecrets.hpp"
 
 namespace tarnwick {

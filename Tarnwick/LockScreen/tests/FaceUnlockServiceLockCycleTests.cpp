@@ -195,6 +195,45 @@ struct FaceLockCycleBench : platform::test::SimFixture {
     }
 };
 
+// Without a vision given, the bundle's maker serves: one vision, never loaded, tells the family, and each
+// analyzer load makes its own, which goes with the analyzer at the unlock.
+TEST_F(FaceLockCycleBench, EachAnalyzerLoadMakesItsOwnVisionFromTheBundleAndReleasesItWithTheAnalyzer) {
+    std::mutex madeMutex;
+    std::vector<std::weak_ptr<platform::FaceVision>> made;
+    sim.services().makeFaceVision = [&]() -> std::shared_ptr<platform::FaceVision> {
+        auto v = std::make_shared<FaceGatedVision>(vision);
+        std::lock_guard lock(madeMutex);
+        made.push_back(v);
+        return v;
+    };
+    const auto count = [&] {
+        std::lock_guard lock(madeMutex);
+        return made.size();
+    };
+    service->cancelScan("quit");
+    ASSERT_TRUE(service->drainModelQueue());
+    FaceUnlockService::Dependencies d;
+    d.defaults = UserDefaults::suite("test.faceUnlockLockCycle");
+    d.keychain = sim.services().keychain;
+    d.secondsSinceLastKeyDown = [] { return 30.0; };
+    d.uptime = [this] { return loop.uptime(); };
+    d.camera = FaceUnlockCamera::Configuration { &sim.camera, &sim.permissions, [this] { return cameraClock.load(); },
+                                                 [](std::function<bool()>) {} };
+    service = std::make_unique<FaceUnlockService>(std::move(d));
+    service->isEnabled = true;
+    EXPECT_EQ(count(), 1u) << "one vision tells the family";
+    start();
+    lockWithAnalyzer();
+    ASSERT_EQ(count(), 2u) << "the load made its own";
+    EXPECT_FALSE(made[1].expired());
+    unlock();
+    advance(0);
+    EXPECT_FALSE(service->hasAnalyzer());
+    EXPECT_TRUE(made[1].expired()) << "the load's vision went with its analyzer";
+    EXPECT_FALSE(made[0].expired());
+    sim.services().makeFaceVision = nullptr;
+}
+
 TEST_F(FaceLockCycleBench, StartingWhileLockedStampsTheCycleSchedulesNothingAndIgnoresThatLocksSignal) {
     sim.session.lock();
     start();
