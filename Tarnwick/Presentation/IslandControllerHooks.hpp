@@ -16,6 +16,7 @@ struct IslandControllerHooks {
     static inline std::function<std::vector<std::shared_ptr<IslandPresentation>>()> presentations;
     static inline std::function<void()> scheduleStateSync;
     static inline std::function<void(IslandPresentation&, const Uuid& tileID)> windowSelectionDidFinish;
+    static inline std::function<void()> relaunchApplication;
 };
 
 }

@@ -58,6 +58,7 @@ IslandController& IslandController::shared() {
         // The presentation and the views reach the shared controller only through these.
         IslandControllerHooks::presentations = [] { return shared().presentations(); };
         IslandControllerHooks::scheduleStateSync = [] { shared().scheduleStateSync(); };
+        IslandControllerHooks::relaunchApplication = [] { shared().relaunchApplication(); };
         IslandControllerHooks::windowSelectionDidFinish = [](IslandPresentation& presentation, const Uuid& tileID) {
             shared().windowSelectionDidFinish(presentation, tileID);
         };
