@@ -1,0 +1,96 @@
+// The Appearance page, its surface rows in shared and separate modes with the adaptive opacity warning, and the
+// compact preview in its styles, drawn through the Qt canvas in both appearances at layout factors 1 and 1.25.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/UserDefaults.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Sim/SimMachine.hpp"
+#include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/Settings/GeneralSettingsPanel.hpp"
+#include "Tarnwick/SettingsCore/SettingsSection.hpp"
+#include "Tests/Support/Desktop/PictureSheet.hpp"
+
+namespace tarnwick {
+namespace {
+
+using namespace ui;
+
+class AppearancePagePictures : public ::testing::Test {
+protected:
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    std::vector<std::pair<std::shared_ptr<IslandViewModel>, std::shared_ptr<IslandPresentation>>> kept;
+    AppearancePagePictures() { clearDefaults(); }
+    // Each picture starts from the defaults, not from what the previous one stored.
+    static void clearDefaults() {
+        for (const auto& [key, value] : UserDefaults::standard().dictionaryRepresentation()) UserDefaults::standard().removeObject(key);
+    }
+    ~AppearancePagePictures() override {
+        SettingsSectionDisclosure::shared().collapseAll();
+        (void)UserDefaults::standard().synchronize();
+    }
+    std::pair<std::shared_ptr<IslandViewModel>, std::shared_ptr<IslandPresentation>> island(ColorScheme s) {
+        auto model = std::make_shared<IslandViewModel>();
+        model->appearancePreference = s == ColorScheme::dark ? IslandViewModel::AppearancePreference::dark
+                                                             : IslandViewModel::AppearancePreference::light;
+        auto presentation = std::make_shared<IslandPresentation>(*model);
+        kept.emplace_back(model, presentation);
+        return kept.back();
+    }
+    static Environment scheme(ColorScheme s, double factor) {
+        return Environment {}.with<IslandLayoutScaleKey>({ factor, 2 }).with<ColorSchemeKey>(s);
+    }
+    static View surface(View v, ColorScheme s, double width) {
+        const Color back = s == ColorScheme::dark ? Color(0.11, 0.11, 0.12) : Color(0.95, 0.95, 0.96);
+        return v.frame(ui::width(width)).padding(10).background(back);
+    }
+};
+
+TEST_F(AppearancePagePictures, ThePageItsSurfaceRowsAndTheCompactPreview) {
+    for (const ColorScheme s : { ColorScheme::dark, ColorScheme::light }) {
+        clearDefaults();
+        test::PictureSheet sheet(loop);
+        SettingsSectionDisclosure::shared().expand(GeneralSettingsPanel::appearanceTitle);
+        for (const double factor : { 1.0, 1.25 }) {
+            auto [model, presentation] = island(s);
+            sheet.cell(surface(GeneralSettingsPanel { model, presentation }, s, 560 * factor), scheme(s, factor), 0);
+        }
+        // Separate modes with adaptive opacity on but no screen recording: blocked switch, "Needs access".
+        for (const double factor : { 1.0, 1.25 }) {
+            auto [model, presentation] = island(s);
+            IslandSurfacePreferences p = model->surfacePreferences.get();
+            p.setSeparatesModes(true, s == ColorScheme::dark);
+            IslandSurfaceSettings edited = p.settingsForMode(s == ColorScheme::dark);
+            edited.adaptiveOpacityEnabled = true;
+            edited.backgroundOpacity = 0.4;
+            p.updateSettings(edited, s == ColorScheme::dark);
+            model->updateSurfacePreferences(p, false);
+            sheet.cell(surface(SurfaceAppearanceSettingsControls { .model = model, .adaptiveOpacity = &presentation->adaptiveOpacity }, s,
+                               560 * factor),
+                       scheme(s, factor), 1);
+        }
+        // The compact preview: theme style with time and battery, hidden, clear, and the wide layout.
+        using M = IslandViewModel::CompactIslandMode;
+        for (const auto& [mode, left, right] : { std::tuple { M::enabled, EarSlot::time, EarSlot::battery },
+                                                 std::tuple { M::off, EarSlot::weather, EarSlot::none },
+                                                 std::tuple { M::clear, EarSlot::date, EarSlot::cpu } }) {
+            auto [model, presentation] = island(s);
+            model->compactIslandMode = mode;
+            model->compactDisplayLayout = CompactDisplayLayout { left, right };
+            sheet.cell(surface(CompactSettingsPreview { model }, s, 420), scheme(s, 1), 2);
+        }
+        {
+            auto [model, presentation] = island(s);
+            model->compactIslandMode = M::enabled;
+            model->compactDisplayLayout = CompactDisplayLayout { EarSlot::time, EarSlot::battery };
+            sheet.cell(surface(CompactSettingsPreview { model }, s, 420 * 1.25), scheme(s, 1.25), 3);
+        }
+        EXPECT_TRUE(sheet.write(s == ColorScheme::dark ? "appearance-page.png" : "appearance-page-light.png"));
+    }
+}
+
+}
+}
