@@ -1,5 +1,6 @@
 #pragma once
 #include "Foundation/Published.hpp"
+#include "Foundation/RunLoop.hpp"
 
 namespace tarnwick {
 
@@ -8,6 +9,11 @@ class LockScreenWidgetService : public ObservableObject {
 public:
     static LockScreenWidgetService& shared();
     Published<bool> isEnabled { this, false };
+    Published<bool> showsBattery { this, true };
+    Published<bool> showsFaceUnlockStatus { this, true };
+    // The card in an ordinary window for 6 s; a call while it shows does nothing.
+    void showPreview();
+    bool isPreviewShown() const { return m_previewShown; }
     // The lessons' ordinary window showing the widgets; its content joins with the lock screen itself.
     void showPracticePanel() { m_practicePanelShown = true; }
     void hidePracticePanel() { m_practicePanelShown = false; }
@@ -15,6 +21,8 @@ public:
 
 private:
     bool m_practicePanelShown { false };
+    bool m_previewShown { false };
+    WorkItem m_previewEnd;
 };
 
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Foundation/Cancellable.hpp"
+#include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/Island/IslandSurfacePreferences.hpp"
 #include "Tarnwick/Presentation/AdaptiveIslandOpacity.hpp"
 #include "Tarnwick/Settings/SettingsControls.hpp"
