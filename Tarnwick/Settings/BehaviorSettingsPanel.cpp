@@ -470,19 +470,23 @@ ui::View BehaviorSettingsPanel::body(const ui::Environment& env) const {
                             .accessibilityHint("Shows the lock screen card on the desktop briefly.") });
     }
 
+    SettingsSectionDisclosure* folds = disclosure ? disclosure : &SettingsSectionDisclosure::shared();
     ui::Views page;
     page.push_back(SettingsFlatSection { .title = behaviorTitle,
                                          .icon = std::string("cursorarrow.motionlines"),
-                                         .content = ui::VStack(ui::HorizontalAlignment::leading, 0, std::move(behavior)) });
+                                         .content = ui::VStack(ui::HorizontalAlignment::leading, 0, std::move(behavior)),
+                                         .disclosure = folds });
     ui::View lockSection = SettingsFlatSection { .title = lockScreenTitle,
                                                  .icon = std::string("lock"),
-                                                 .content = ui::VStack(ui::HorizontalAlignment::leading, 0, std::move(lock)) };
+                                                 .content = ui::VStack(ui::HorizontalAlignment::leading, 0, std::move(lock)),
+                                                 .disclosure = folds };
     if (widgets) lockSection = lockSection.observe(*widgets);
     page.push_back(lockSection);
     if (edgeDocks)
         page.push_back(SettingsFlatSection { .title = edgeDockTitle,
                                              .icon = std::string("dock.rectangle"),
-                                             .content = ScreenEdgeDockSettingsControls { .dock = edgeDocks } });
+                                             .content = ScreenEdgeDockSettingsControls { .dock = edgeDocks },
+                                             .disclosure = folds });
     return ui::VStack(ui::HorizontalAlignment::leading, 28 * f, std::move(page))
         .frame(ui::maxWidth(ui::infinity), ui::Alignment::leading)
         .observe(vm);

@@ -17,6 +17,7 @@ class EdgeAppDockManager;
 class FaceUnlockService;
 class IslandViewModel;
 class LockScreenWidgetService;
+class SettingsSectionDisclosure;
 
 // The slider for a duration in seconds: every change is clamped to the range and snapped to the step.
 struct SettingsDelaySlider {
@@ -93,6 +94,8 @@ struct BehaviorSettingsPanel {
     FaceUnlockService* faceUnlock { nullptr };
     // The lock-screen layer needs window-server space functions that this desktop does not offer.
     bool lockScreenSpaceAvailable { false };
+    // The sections' fold state; none is the settings' shared one.
+    SettingsSectionDisclosure* disclosure { nullptr };
 
     static constexpr const char* behaviorTitle = "Island behavior";
     static constexpr const char* lockScreenTitle = "Lock screen";

@@ -9,6 +9,9 @@
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
+#include "Tarnwick/LockScreen/LockScreenWidgetService.hpp"
+#include "Tarnwick/Settings/BehaviorSettingsPanel.hpp"
 #include "Tarnwick/Settings/GeneralSettingsPanel.hpp"
 #include "Tarnwick/SettingsCore/SettingsSection.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
@@ -89,6 +92,46 @@ TEST_F(AppearancePagePictures, ThePageItsSurfaceRowsAndTheCompactPreview) {
             sheet.cell(surface(CompactSettingsPreview { model }, s, 420 * 1.25), scheme(s, 1.25), 3);
         }
         EXPECT_TRUE(sheet.write(s == ColorScheme::dark ? "appearance-page.png" : "appearance-page-light.png"));
+    }
+}
+
+TEST_F(AppearancePagePictures, TheBehaviorPageItsLockScreenRowsAndTheEdgeDock) {
+    for (const ColorScheme s : { ColorScheme::dark, ColorScheme::light }) {
+        clearDefaults();
+        test::PictureSheet sheet(loop);
+        LockScreenWidgetService widgets;
+        widgets.isEnabled = true;
+        PhoneBatteryMonitor monitor;
+        PhoneBatteryMonitor::Reading fresh;
+        fresh.name = "Ada's iPhone";
+        fresh.level = 0.82;
+        fresh.isCharging = true;
+        fresh.healthPercent = 91;
+        fresh.readAt = Date::fromTimeIntervalSince1970(loop.wallDate().secondsSince1970 - 60);
+        monitor.state = PhoneBatteryMonitor::State::of(fresh);
+        PhoneBatteryMonitor::Reading stale = fresh;
+        stale.kind = PhoneBatteryMonitor::Kind::ipad;
+        stale.readAt = Date::fromTimeIntervalSince1970(loop.wallDate().secondsSince1970 - 3600);
+        monitor.statesByKind = { { PhoneBatteryMonitor::Kind::ipad, PhoneBatteryMonitor::State::of(stale) } };
+        EdgeAppDockManager docks(UserDefaults::standard());
+        std::vector<std::unique_ptr<SettingsSectionDisclosure>> folds;
+        const auto page = [&](bool hover, const char* open) {
+            auto [model, presentation] = island(s);
+            model->compactIslandExpandsOnHover = hover;
+            folds.push_back(std::make_unique<SettingsSectionDisclosure>());
+            folds.back()->expand(open);
+            return BehaviorSettingsPanel { .model = model, .lockScreenWidgets = &widgets, .phoneBattery = &monitor, .edgeDocks = &docks,
+                                           .disclosure = folds.back().get() };
+        };
+        for (const auto& [title, hover, factor, row] : { std::tuple { BehaviorSettingsPanel::behaviorTitle, true, 1.0, 0 },
+                                                          std::tuple { BehaviorSettingsPanel::behaviorTitle, false, 1.25, 0 },
+                                                          std::tuple { BehaviorSettingsPanel::lockScreenTitle, true, 1.0, 1 },
+                                                          std::tuple { BehaviorSettingsPanel::lockScreenTitle, true, 1.25, 1 },
+                                                          std::tuple { BehaviorSettingsPanel::edgeDockTitle, true, 1.0, 2 },
+                                                          std::tuple { BehaviorSettingsPanel::edgeDockTitle, true, 1.25, 2 } }) {
+            sheet.cell(surface(page(hover, title), s, 600 * factor), scheme(s, factor), row);
+        }
+        EXPECT_TRUE(sheet.write(s == ColorScheme::dark ? "behavior-page.png" : "behavior-page-light.png"));
     }
 }
 
