@@ -12,6 +12,8 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/LockScreen/LockScreenWidgetService.hpp"
 #include "Tarnwick/Settings/BehaviorSettingsPanel.hpp"
+#include "Tarnwick/Settings/DisplaySettingsPanel.hpp"
+#include "Tarnwick/SystemServices/DisplaySettings.hpp"
 #include "Tarnwick/Settings/GeneralSettingsPanel.hpp"
 #include "Tarnwick/SettingsCore/SettingsSection.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
@@ -132,6 +134,33 @@ TEST_F(AppearancePagePictures, TheBehaviorPageItsLockScreenRowsAndTheEdgeDock) {
             sheet.cell(surface(page(hover, title), s, 600 * factor), scheme(s, factor), row);
         }
         EXPECT_TRUE(sheet.write(s == ColorScheme::dark ? "behavior-page.png" : "behavior-page-light.png"));
+    }
+}
+
+TEST_F(AppearancePagePictures, TheDisplaysPageWithOneAndTwoScreens) {
+    using platform::sim::DisplaySpec;
+    for (const ColorScheme s : { ColorScheme::dark, ColorScheme::light }) {
+        clearDefaults();
+        test::PictureSheet sheet(loop);
+        SettingsSectionDisclosure::shared().expand("Show island on");
+        // Two screens, the external one switched off: the built-in one is locked on; with mirror, routing is off.
+        DisplaySettings two(UserDefaults::standard());
+        DisplaySettings mirrored(UserDefaults::standard());
+        const auto ids = sim.screens.setDisplays({ DisplaySpec::builtInWithNotch(), DisplaySpec::external() });
+        two.disabledDisplayIDs = std::set { ids[1] };
+        mirrored.expansionMode = DisplaySettings::ExpansionMode::mirror;
+        mirrored.disabledDisplayIDs = std::set<std::uint32_t> {};
+        for (const double factor : { 1.0, 1.25 }) {
+            sheet.cell(surface(DisplaySettingsPanel { nullptr, &two }, s, 560 * factor), scheme(s, factor), 0);
+            sheet.cell(surface(DisplaySettingsPanel { nullptr, &mirrored }, s, 560 * factor), scheme(s, factor), 1);
+        }
+        EXPECT_TRUE(sheet.write(s == ColorScheme::dark ? "displays-page.png" : "displays-page-light.png"));
+        sim.screens.setDisplays({ DisplaySpec::builtInWithNotch() });
+        loop.runUntilIdle();
+        test::PictureSheet single(loop);
+        DisplaySettings one(UserDefaults::standard());
+        single.cell(surface(DisplaySettingsPanel { nullptr, &one }, s, 560), scheme(s, 1), 0);
+        EXPECT_TRUE(single.write(s == ColorScheme::dark ? "displays-page-one-screen.png" : "displays-page-one-screen-light.png"));
     }
 }
 
