@@ -8,13 +8,9 @@ LockScreenWidgetService& LockScreenWidgetService::shared() {
 }
 
 void LockScreenWidgetService::showPreview() {
-    if (m_previewShown) return;
-    m_previewShown = true;
-    showPracticePanel();
-    m_previewEnd = MainQueue::shared().after(6, [this] {
-        m_previewShown = false;
-        hidePracticePanel();
-    });
+    if (isPreviewShowing.get()) return;
+    isPreviewShowing = true;
+    m_previewEnd = MainQueue::shared().after(6, [this] { isPreviewShowing = false; });
 }
 
 }

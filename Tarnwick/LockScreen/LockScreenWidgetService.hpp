@@ -11,9 +11,11 @@ public:
     Published<bool> isEnabled { this, false };
     Published<bool> showsBattery { this, true };
     Published<bool> showsFaceUnlockStatus { this, true };
-    // The card in an ordinary window for 6 s; a call while it shows does nothing.
+    // The card on the desktop for 6 s; a call while it shows does nothing. The window that draws it
+    // follows isPreviewShowing.
     void showPreview();
-    bool isPreviewShown() const { return m_previewShown; }
+    bool isPreviewShown() const { return isPreviewShowing.get(); }
+    Published<bool> isPreviewShowing { this, false };
     // The lessons' ordinary window showing the widgets; its content joins with the lock screen itself.
     void showPracticePanel() { m_practicePanelShown = true; }
     void hidePracticePanel() { m_practicePanelShown = false; }
@@ -21,7 +23,6 @@ public:
 
 private:
     bool m_practicePanelShown { false };
-    bool m_previewShown { false };
     WorkItem m_previewEnd;
 };
 
