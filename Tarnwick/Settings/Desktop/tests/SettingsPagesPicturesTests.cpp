@@ -1,5 +1,5 @@
-// The Appearance page, its surface rows in shared and separate modes with the adaptive opacity warning, and the
-// compact preview in its styles, drawn through the Qt canvas in both appearances at layout factors 1 and 1.25.
+// The Appearance, Behavior and Displays pages and their parts, drawn through the Qt canvas in both appearances at
+// layout factors 1 and 1.25.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -23,17 +23,17 @@ namespace {
 
 using namespace ui;
 
-class AppearancePagePictures : public ::testing::Test {
+class SettingsPagesPictures : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     std::vector<std::pair<std::shared_ptr<IslandViewModel>, std::shared_ptr<IslandPresentation>>> kept;
-    AppearancePagePictures() { clearDefaults(); }
+    SettingsPagesPictures() { clearDefaults(); }
     // Each picture starts from the defaults, not from what the previous one stored.
     static void clearDefaults() {
         for (const auto& [key, value] : UserDefaults::standard().dictionaryRepresentation()) UserDefaults::standard().removeObject(key);
     }
-    ~AppearancePagePictures() override {
+    ~SettingsPagesPictures() override {
         SettingsSectionDisclosure::shared().collapseAll();
         (void)UserDefaults::standard().synchronize();
     }
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(AppearancePagePictures, ThePageItsSurfaceRowsAndTheCompactPreview) {
+TEST_F(SettingsPagesPictures, ThePageItsSurfaceRowsAndTheCompactPreview) {
     for (const ColorScheme s : { ColorScheme::dark, ColorScheme::light }) {
         clearDefaults();
         test::PictureSheet sheet(loop);
@@ -97,7 +97,7 @@ TEST_F(AppearancePagePictures, ThePageItsSurfaceRowsAndTheCompactPreview) {
     }
 }
 
-TEST_F(AppearancePagePictures, TheBehaviorPageItsLockScreenRowsAndTheEdgeDock) {
+TEST_F(SettingsPagesPictures, TheBehaviorPageItsLockScreenRowsAndTheEdgeDock) {
     for (const ColorScheme s : { ColorScheme::dark, ColorScheme::light }) {
         clearDefaults();
         test::PictureSheet sheet(loop);
@@ -137,7 +137,7 @@ TEST_F(AppearancePagePictures, TheBehaviorPageItsLockScreenRowsAndTheEdgeDock) {
     }
 }
 
-TEST_F(AppearancePagePictures, TheDisplaysPageWithOneAndTwoScreens) {
+TEST_F(SettingsPagesPictures, TheDisplaysPageWithOneAndTwoScreens) {
     using platform::sim::DisplaySpec;
     for (const ColorScheme s : { ColorScheme::dark, ColorScheme::light }) {
         clearDefaults();
