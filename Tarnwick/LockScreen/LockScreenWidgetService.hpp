@@ -60,6 +60,7 @@ public:
     // What tests and the settings read.
     LockScreenPanel* panel() const { return m_panel.get(); }
     LockScreenPanel* previewPanel() const { return m_previewPanel.get(); }
+    bool isPreviewShown() const { return m_previewPanel != nullptr; }
     LockScreenPanel* practicePanel() const { return m_practicePanel.get(); }
     const LockScreenSpace& space() const { return m_space; }
     bool isWatchdogRunning() const { return m_watchdog.isValid(); }

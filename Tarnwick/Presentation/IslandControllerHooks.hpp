@@ -16,6 +16,8 @@ struct IslandControllerHooks {
     static inline std::function<std::vector<std::shared_ptr<IslandPresentation>>()> presentations;
     static inline std::function<void()> scheduleStateSync;
     static inline std::function<void(IslandPresentation&, const Uuid& tileID)> windowSelectionDidFinish;
+    static inline std::function<void()> relaunchApplication;
+    static inline std::function<void()> scheduleRefreshPanels;
 };
 
 }

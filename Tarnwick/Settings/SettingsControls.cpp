@@ -183,7 +183,7 @@ ui::View SettingsSwitch::body(const ui::Environment& env) const {
                           .disabled(!enabled);
     toggle = islandScaledControl(std::move(toggle)).observe(islandAccentChanges());
     if (!spokenLabel.empty()) toggle = toggle.accessibilityLabel(spokenLabel);
-    return toggle.accessibilityHint(blocked ? blockedHint : "");
+    return toggle.accessibilityHint(blocked ? std::string(blockedHint) : spokenHint);
 }
 
 namespace {

@@ -102,6 +102,8 @@ struct SettingsSwitch {
     bool blocked { false };
     // Said as the switch's accessibility label when set.
     std::string spokenLabel {};
+    // Said as the hint when not blocked.
+    std::string spokenHint {};
     static constexpr const char* blockedHint = "Enabled, but permission or setup is required.";
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS

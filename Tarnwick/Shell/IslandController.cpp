@@ -58,6 +58,8 @@ IslandController& IslandController::shared() {
         // The presentation and the views reach the shared controller only through these.
         IslandControllerHooks::presentations = [] { return shared().presentations(); };
         IslandControllerHooks::scheduleStateSync = [] { shared().scheduleStateSync(); };
+        IslandControllerHooks::relaunchApplication = [] { shared().relaunchApplication(); };
+        IslandControllerHooks::scheduleRefreshPanels = [] { shared().scheduleRefreshPanels(); };
         IslandControllerHooks::windowSelectionDidFinish = [](IslandPresentation& presentation, const Uuid& tileID) {
             shared().windowSelectionDidFinish(presentation, tileID);
         };
@@ -260,25 +262,29 @@ void IslandController::schedulePositionRefresh() {
     });
 }
 
+void IslandController::scheduleRefreshPanels() {
+    if (m_refreshPanelsScheduled) return;
+    m_refreshPanelsScheduled = true;
+    later([](IslandController& c) {
+        c.m_refreshPanelsScheduled = false;
+        ++c.m_scheduledPanelRefreshes;
+        c.refreshPanels(false);
+    });
+}
+
 void IslandController::rebuildScreenPanels() {
     std::vector<std::uint32_t> displays;
     for (const auto& s : services().screens->screens())
         if (s.displayID != 0) displays.push_back(s.displayID);
 
     const auto disabled = m_displaySettings.disabledDisplayIDs.get();
-    std::vector<std::uint32_t> enabled;
-    for (auto id : displays)
-        if (!disabled.contains(id)) enabled.push_back(id);
-    // Every display switched off: the main one (else the first) comes back, so an island always shows.
-    if (enabled.empty() && !displays.empty()) {
-        const auto main = services().screens->mainDisplayID();
-        const auto it = std::find(displays.begin(), displays.end(), main);
-        const auto chosen = it != displays.end() ? *it : displays.front();
+    const std::vector<std::uint32_t> enabled = m_displaySettings.enabledDisplays(displays, services().screens->mainDisplayID());
+    // Every display switched off: the one the rule brings back is stored as switched on again.
+    if (enabled.size() == 1 && disabled.contains(enabled.front())) {
         auto set = disabled;
-        set.erase(chosen);
+        set.erase(enabled.front());
         m_displaySettings.disabledDisplayIDs = set;
         m_displaySettings.saveDisabledDisplays();
-        enabled = { chosen };
     }
     const std::set<std::uint32_t> target(enabled.begin(), enabled.end());
 

@@ -84,6 +84,9 @@ public:
     void refreshPanels(bool animated);
     // Lays every panel out once on the next main-queue turn, however many ask.
     void schedulePositionRefresh();
+    // Lays every panel out again on the next main-queue turn, once however often it is asked in one turn.
+    void scheduleRefreshPanels();
+    int scheduledPanelRefreshes() const { return m_scheduledPanelRefreshes; }
 
     // View-model and display-settings bindings (IslandController+Bindings.cpp). Each binder drops its own
     // earlier subscriptions first.
@@ -298,6 +301,8 @@ private:
     // Hands Reduce Motion and each screen's pixels per point to the island roots.
     void updateRootEnvironments();
     bool m_positionRefreshScheduled { false };
+    bool m_refreshPanelsScheduled { false };
+    int m_scheduledPanelRefreshes { 0 };
     bool m_inputRegionsScheduled { false };
     std::vector<Cancellable> m_regionObservers;
     bool m_isIslandHidden { false };

@@ -1,5 +1,6 @@
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -82,6 +83,17 @@ std::string DisplaySettings::toRaw(PopupRouting routing) {
     case PopupRouting::mainOnly: break;
     }
     return "mainOnly";
+}
+
+std::vector<std::uint32_t> DisplaySettings::enabledDisplays(const std::vector<std::uint32_t>& connected, std::uint32_t mainDisplayID) const {
+    std::vector<std::uint32_t> enabled;
+    for (const auto id : connected)
+        if (!disabledDisplayIDs->contains(id)) enabled.push_back(id);
+    if (enabled.empty() && !connected.empty()) {
+        const bool mainConnected = std::find(connected.begin(), connected.end(), mainDisplayID) != connected.end();
+        enabled.push_back(mainConnected ? mainDisplayID : connected.front());
+    }
+    return enabled;
 }
 
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Foundation/Published.hpp"
 
@@ -32,6 +33,9 @@ public:
 
     // Switches one display's island on or off; the set is assigned back, so it is saved.
     void setDisplayEnabled(bool enabled, std::uint32_t displayID);
+    // The connected displays that are not switched off, in their order; when that leaves none, the main
+    // display (else the first connected one), so an island always shows.
+    std::vector<std::uint32_t> enabledDisplays(const std::vector<std::uint32_t>& connected, std::uint32_t mainDisplayID) const;
     // Writes the switched-off displays as an array of decimal strings.
     void saveDisabledDisplays();
 

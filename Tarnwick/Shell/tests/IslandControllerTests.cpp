@@ -66,6 +66,20 @@ TEST_F(IslandControllerTest, SwitchingEveryDisplayOffBringsTheMainOneBackAndSave
               std::vector<std::string> { std::to_string(external) });
 }
 
+TEST_F(IslandControllerTest, PanelRefreshRequestsInOneTurnLayOutOnce) {
+    twoDisplays();
+    controller->start();
+    loop.runUntilIdle();
+    const int before = controller->scheduledPanelRefreshes();
+    for (int i = 0; i < 3; ++i) controller->scheduleRefreshPanels();
+    EXPECT_EQ(controller->scheduledPanelRefreshes(), before) << "on the next turn, not at once";
+    loop.runUntilIdle();
+    EXPECT_EQ(controller->scheduledPanelRefreshes(), before + 1);
+    controller->scheduleRefreshPanels();
+    loop.runUntilIdle();
+    EXPECT_EQ(controller->scheduledPanelRefreshes(), before + 2);
+}
+
 TEST_F(IslandControllerTest, PanelsFollowDisplaysAddedAndRemoved) {
     controller->start();
     ASSERT_EQ(controller->screenPanels().size(), 1u);
