@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Tarnwick/EdgeDock/EdgeDockContentFace.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockDetailChrome.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockFace.hpp"
 #include "UI/Controls.hpp"
@@ -212,13 +213,16 @@ struct EdgeDockClipTile {
         const auto hover = isHovered.binding();
         auto act = copy;
         auto it = item;
-        return ui::View(ui::Button(label, [act, it] {
-                   if (act) act(it);
-               }))
-            .environment<ui::ButtonStyleKey>(edgeDockDetailButtonStyle())
-            .onHover([hover](bool h) { hover.set(h); })
-            .help(item.preview)
-            .accessibilityLabel((isHero ? "On the clipboard: " : "Copy ") + item.preview);
+        std::optional<std::function<EdgeDockDragItem()>> dragged;
+        if (drag) dragged = [d = drag, it] { return d(it); };
+        return edgeDockDragOut(ui::View(ui::Button(label, [act, it] {
+                                   if (act) act(it);
+                               }))
+                                   .environment<ui::ButtonStyleKey>(edgeDockDetailButtonStyle())
+                                   .onHover([hover](bool h) { hover.set(h); })
+                                   .help(item.preview)
+                                   .accessibilityLabel((isHero ? "On the clipboard: " : "Copy ") + item.preview),
+                               std::move(dragged));
     }
     TARNWICK_VIEW_MODIFIERS
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tarnwick/EdgeDock/EdgeDockContentFace.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockDetailChrome.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockFace.hpp"
 #include "Tarnwick/SettingsCore/ScrollEdgeFade.hpp"
@@ -61,6 +62,13 @@ ui::View edgeDockDownloadThumb(const EdgeDockDownloadItem& item, double size, co
     return content.frame(ui::size(size, size)).accessibilityHidden(true);
 }
 
+// A finished download drags out of the dock as its file; one still arriving does not.
+std::optional<std::function<EdgeDockDragItem()>> edgeDockDownloadDrag(const EdgeDockDownloadItem& item,
+                                                                       const std::function<EdgeDockDragItem(const EdgeDockDownloadItem&)>& drag) {
+    if (!drag || item.isInProgress) return std::nullopt;
+    return [drag, item] { return drag(item); };
+}
+
 struct EdgeDockDownloadHero {
     EdgeDockDownloadItem item;
     platform::Color ink;
@@ -81,10 +89,11 @@ struct EdgeDockDownloadHero {
         const auto it = item;
         const auto o = open;
         const auto r = reveal;
-        ui::View main = ui::View(ui::Button(label, [it, o, r] { EdgeDockDownloadsDetail::pressHero(it, o, r); }))
-                            .environment<ui::ButtonStyleKey>(edgeDockDetailButtonStyle())
-                            .help(EdgeDockDownloadsDetail::heroHelp(item))
-                            .accessibilityLabel(EdgeDockDownloadsDetail::heroAccessibilityLabel(item));
+        ui::View main = edgeDockDragOut(ui::View(ui::Button(label, [it, o, r] { EdgeDockDownloadsDetail::pressHero(it, o, r); }))
+                                            .environment<ui::ButtonStyleKey>(edgeDockDetailButtonStyle())
+                                            .help(EdgeDockDownloadsDetail::heroHelp(item))
+                                            .accessibilityLabel(EdgeDockDownloadsDetail::heroAccessibilityLabel(item)),
+                                        edgeDockDownloadDrag(item, drag));
         ui::View revealButton = EdgeDockSquareButton { "magnifyingglass", "Show " + item.name + " in file manager", std::nullopt, ink,
                                                        std::nullopt, 30.0, 30, true, [it, r] {
                                                            if (r) r(it);
@@ -123,14 +132,15 @@ struct EdgeDockDownloadRow {
         const auto it = item;
         const auto r = reveal;
         const auto hover = isHovered.binding();
-        return ui::View(ui::Button(label, [it, r] {
-                   if (r) r(it);
-               }))
-            .environment<ui::ButtonStyleKey>(edgeDockDetailButtonStyle())
-            .onHover([hover](bool h) { hover.set(h); })
-            .help(EdgeDockDownloadsDetail::rowHelp(item))
-            .accessibilityLabel(item.name + ", " + item.detail)
-            .accessibilityHint("Shows the file in the file manager");
+        return edgeDockDragOut(ui::View(ui::Button(label, [it, r] {
+                                   if (r) r(it);
+                               }))
+                                   .environment<ui::ButtonStyleKey>(edgeDockDetailButtonStyle())
+                                   .onHover([hover](bool h) { hover.set(h); })
+                                   .help(EdgeDockDownloadsDetail::rowHelp(item))
+                                   .accessibilityLabel(item.name + ", " + item.detail)
+                                   .accessibilityHint("Shows the file in the file manager"),
+                               edgeDockDownloadDrag(item, drag));
     }
     TARNWICK_VIEW_MODIFIERS
 };

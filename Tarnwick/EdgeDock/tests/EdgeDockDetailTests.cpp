@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Foundation/Calendar.hpp"
@@ -342,6 +343,37 @@ TEST(EdgeDockDetailViews, ADownloadRowRevealsOnPressAndShowsItsMagnifierOnlyWhil
     view.click(Point { row.midX(), row.midY() });
     view.click(text("new.zip"));
     EXPECT_EQ(calls, (std::vector<std::string> { "reveal old.pdf", "open new.zip" })) << "a finished row reveals, the hero opens";
+}
+
+// A drag on a finished download or a clip asks for its drag item; a file still arriving cannot be dragged.
+TEST(EdgeDockDetailViews, FinishedDownloadsAndClipsDragOutAndArrivingFilesDoNot) {
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    std::vector<std::string> dragged;
+    std::vector<EdgeDockDownloadItem> items {
+        { Url::fileUrl("/tmp/hero.zip"), "hero.zip", "3 MB", std::string("just now") },
+        { Url::fileUrl("/tmp/arriving.iso"), "arriving.iso", "40 %" },
+        { Url::fileUrl("/tmp/old.pdf"), "old.pdf", "1 MB" },
+    };
+    items[1].isInProgress = true;
+    EdgeDockDownloadsDetail detail { items, nullptr, nullptr, [&](const EdgeDockDownloadItem& i) {
+                                        dragged.push_back(i.name);
+                                        return EdgeDockDragItem {};
+                                    } };
+    LaidOutView view(ui::View(detail).frame(ui::width(292)), {}, {}, nullptr, &loop.main());
+    const auto dragFrom = [&](const std::string& name) {
+        const Rect r = view.frameOf(text(name));
+        const Point p { r.midX(), r.midY() };
+        view.down(p);
+        for (int step = 1; step <= 5; ++step) view.drag(Point { p.x + 3.0 * step, p.y });
+        view.up(Point { p.x + 15, p.y });
+    };
+    dragFrom("old.pdf");
+    dragFrom("arriving.iso");
+    dragFrom("hero.zip");
+    // Asked at each step of a drag once it moves far enough.
+    dragged.erase(std::unique(dragged.begin(), dragged.end()), dragged.end());
+    EXPECT_EQ(dragged, (std::vector<std::string> { "old.pdf", "hero.zip" }));
 }
 
 TEST(EdgeDockDetailViews, NowPlayingTimesAndTheSkipButtons) {
