@@ -29,18 +29,6 @@ RecentAppsDockOrientation dockOrientation(AppDockEdge edge) {
     return RecentAppsDockOrientation::horizontal;
 }
 
-// A square tile of the editing row, and of an empty widgets dock.
-// 44 points along the dock, as the editing length counts it.
-ui::View dockEditTile(const char* symbol, const char* label, bool prominent, bool isVertical, double f, std::function<void()> action) {
-    const auto face = ui::View(ui::VStack(4 * f, { ui::View(ui::Image::system(symbol)).font(ui::Font::system(14 * f, ui::Weight::semibold)),
-                                                  ui::View(ui::Text(label)).font(ui::Font::system(9 * f, ui::Weight::medium)).lineLimit(1) }))
-                          .foregroundStyle(prominent ? ui::ShapeStyle(ui::Color(1, 1, 1)) : ui::ShapeStyle(ui::primary.opacity(0.85)))
-                          .frame(isVertical ? ui::size(72 * f, 44 * f) : ui::size(44 * f, 72 * f))
-                          .background(ui::RoundedRectangle(14 * f, ui::CornerStyle::continuous)
-                                          .fill(prominent ? ui::ShapeStyle(ui::Color(0.04, 0.52, 1.0)) : ui::ShapeStyle(ui::primary.opacity(0.1))));
-    return ui::View(ui::Button(face, std::move(action))).environment<ui::ButtonStyleKey>(ui::buttonStyle::plain()).accessibilityLabel(label);
-}
-
 // A widget's face in the rail: its symbol and title on a tile of the rail's cell length.
 ui::View dockWidgetFace(EdgeDockWidget widget, bool isVertical, bool collapsed, double f) {
     const double along = collapsed ? 44 : isVertical ? 64 : 148;
@@ -103,7 +91,7 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
     const bool emptyWidgetsDock = !c.isPracticeSampling && c.contents.get() == EdgeDockContents::widgets && c.widgets->empty()
         && !c.isEditingWidgets.get();
     if (emptyWidgetsDock) {
-        widgets = box(dockEditTile("plus", "Add a widget", false, vertical, f, [controller = controller] { controller->showAddWidgetMenu(); }),
+        widgets = box(EdgeDockWidgetEditTile { "plus", "Add a widget", vertical, false, [controller = controller] { controller->showAddWidgetMenu(); } },
                       layout.widgetRailLength());
     } else if (IslandViewModel* viewModel = link ? link->islandViewModel() : nullptr) {
         // Live faces in the reorderable rail; the order the rail writes replaces the shown widgets' places.

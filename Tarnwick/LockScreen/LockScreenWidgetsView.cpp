@@ -90,7 +90,7 @@ ui::View LockScreenWidgetsView::body(const ui::Environment&) const {
     const bool showsBattery = service && service->showsBattery.get();
     ui::Views cards;
     if (showsFace && faceUnlock) {
-        if (auto status = faceUnlock->lockScreenStatus(spaceReady ? spaceReady() : false))
+        if (auto status = faceUnlock->lockScreenStatus(spaceReady ? spaceReady() : faceUnlock->spacebarIsArmed()))
             cards.push_back(ui::View(LockScreenWidgetCard { cardCornerRadius, LockScreenFaceUnlockContent { *status, isVisible } })
                                 .frame(ui::size(faceUnlockWidth, cardHeight))
                                 .id(std::string("faceUnlock")));

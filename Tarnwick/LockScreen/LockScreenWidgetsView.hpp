@@ -66,7 +66,8 @@ struct LockScreenWidgetsView {
     std::function<void(Size)> onSizeChange;
     LockScreenWidgetService* service { nullptr };
     FaceUnlockService* faceUnlock { nullptr };
-    // Whether a space-bar press may start a scan now, as the Face Unlock card asks it; none reads false.
+    // Whether a space-bar press may start a scan now, as the Face Unlock card asks it; none asks the Face
+    // Unlock service's space-bar monitor.
     std::function<bool()> spaceReady {};
     // The paired accessories that report a battery; none is the system's list.
     std::function<std::vector<AccessoryConnectionService::LiveAccessory>()> accessorySource {};
