@@ -26,6 +26,25 @@ ui::View focusableDeckItem(ui::View view, const OptionalFocus& focus, const std:
                           });
 }
 
+// A card of the deck that lifts under the pointer: its content `width` wide and 192 tall, running `action`
+// unless interaction is off.
+ui::View liftingDeckCard(ui::View content, double width, std::function<void()> action, bool disabled, const OptionalFocus& focus,
+                         const std::string& focusID, ui::Binding<bool> hover, bool hovered, bool reduceMotion, double f) {
+    const bool lifted = hovered && !reduceMotion;
+    return focusableDeckItem(ui::View(ui::Button(content.frame(ui::size(scaled(width, f), scaled(192, f)), ui::Alignment::topLeading)
+                                                     .contentShape(ui::Rectangle()),
+                                                 [action, disabled] {
+                                                     if (!disabled && action) action();
+                                                 }))
+                                 .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain()),
+                             focus, focusID)
+        .onHover([hover](bool on) { hover.set(on); })
+        .scaleEffect(lifted ? 1.01 : 1.0)
+        .offset(0, lifted ? -scaled(1, f) : 0)
+        .animation(reduceMotion ? std::nullopt : std::optional(windowShelfHoverAnimation()), hovered)
+        .disabled(disabled);
+}
+
 // A tile's icon as the shelf draws it: not pinned or muted, no badge, tinted by the tile.
 ui::View shelfTileIcon(const Tile& tile, double symbolSize, bool isPinned = false, bool isMuted = false) {
     return ui::View(TileIconView { .tile = tile,
@@ -104,21 +123,8 @@ ui::View WindowShelfLaunchAppCard::body(const ui::Environment& env) const {
                                 .frame(ui::maxWidth(ui::infinity).minHeight(scaled(30, f)), ui::Alignment::topLeading);
     const auto run = onLaunch;
     const auto disabled = isInteractionDisabled;
-    const auto hover = isHovered.binding();
-    const bool lifted = hovered && !reduceMotion;
-    return focusableDeckItem(ui::View(ui::Button(ui::VStack(ui::HorizontalAlignment::leading, scaled(8, f), { block, titles })
-                                                     .frame(ui::size(scaled(147, f), scaled(192, f)), ui::Alignment::topLeading)
-                                                     .contentShape(ui::Rectangle()),
-                                                 [run, disabled] {
-                                                     if (!disabled && run) run();
-                                                 }))
-                                 .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain()),
-                             focus, focusID)
-        .onHover([hover](bool on) { hover.set(on); })
-        .scaleEffect(lifted ? 1.01 : 1.0)
-        .offset(0, lifted ? -scaled(1, f) : 0)
-        .animation(reduceMotion ? std::nullopt : std::optional(windowShelfHoverAnimation()), hovered)
-        .disabled(isInteractionDisabled)
+    return liftingDeckCard(ui::VStack(ui::HorizontalAlignment::leading, scaled(8, f), { block, titles }), 147, run, disabled, focus, focusID,
+                           isHovered.binding(), hovered, reduceMotion, f)
         .help(verb + " " + tile.label)
         .accessibilityElement(ui::AccessibilityChildBehavior::ignore)
         .accessibilityLabel(verb + " " + tile.label)
@@ -235,21 +241,8 @@ ui::View WindowShelfAllWindowsStack::body(const ui::Environment& env) const {
                                 .frame(ui::maxWidth(ui::infinity).minHeight(scaled(30, f)), ui::Alignment::topLeading);
     const auto expand = onExpand;
     const auto disabled = isInteractionDisabled;
-    const auto hover = isHovered.binding();
-    const bool lifted = hovered && !reduceMotion;
-    return focusableDeckItem(ui::View(ui::Button(ui::VStack(ui::HorizontalAlignment::leading, scaled(8, f), { area, titles })
-                                                     .frame(ui::size(scaled(150, f), scaled(192, f)), ui::Alignment::topLeading)
-                                                     .contentShape(ui::Rectangle()),
-                                                 [expand, disabled] {
-                                                     if (!disabled && expand) expand();
-                                                 }))
-                                 .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain()),
-                             focus, focusID)
-        .onHover([hover](bool on) { hover.set(on); })
-        .scaleEffect(lifted ? 1.01 : 1.0)
-        .offset(0, lifted ? -scaled(1, f) : 0)
-        .animation(reduceMotion ? std::nullopt : std::optional(windowShelfHoverAnimation()), hovered)
-        .disabled(isInteractionDisabled)
+    return liftingDeckCard(ui::VStack(ui::HorizontalAlignment::leading, scaled(8, f), { area, titles }), 150, expand, disabled, focus,
+                           focusID, isHovered.binding(), hovered, reduceMotion, f)
         .help("Show windows from every app")
         .accessibilityElement(ui::AccessibilityChildBehavior::ignore)
         .accessibilityLabel("All Windows")
