@@ -41,10 +41,8 @@ FilesFinderProvider::Environment FilesFinderProvider::Environment::standard(cons
     Environment env;
     env.openCatalog = [] { return FilesReferenceCatalog::make(); };
     if (const auto& domains = platform::FileProviderDomains::installed()) env.manager = domains->managerForDomain(domain);
-    env.bookmarks = std::make_shared<platform::LinuxBookmarks>();
     env.notifyHost = [] { (void)DistributedNotificationCenter::defaultCenter().post(finderReferenceRequestedName); };
-    env.now = systemNowForProvider;
-    env.pause = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+    // The bookmarks, clock and pause are the provider's own defaults.
     return env;
 }
 
