@@ -389,6 +389,7 @@ TEST_F(FaceLockCycleBench, AMatchHandsOverToTypingAndTheUnlockRecordsIt) {
     deliverFrame();
     ASSERT_TRUE(loop.runUntil([&] { return service->phase.get() == FaceUnlockPhase::verifying(); }, 20));
     EXPECT_EQ(typedText(), "pw<return>");
+    ASSERT_TRUE(service->camera().drainQueue()) << "the stop runs on the camera's own queue";
     EXPECT_FALSE(sim.camera.anyRunning()) << "the camera stops at the match";
     LogCapture logs;
     unlock();
