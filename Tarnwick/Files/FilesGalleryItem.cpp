@@ -54,7 +54,7 @@ std::string FilesGalleryItemFace::detailText(const FilesTrayEntry& entry) {
 }
 
 ui::Color FilesGalleryItemFace::accent(bool themed, const ui::Environment& env) {
-    return themed ? setupPalette()[1] : env.get<ui::TintKey>();
+    return themed ? setupTint() : env.get<ui::TintKey>();
 }
 
 ui::View FilesGalleryItemFace::body(const ui::Environment& env) const {
