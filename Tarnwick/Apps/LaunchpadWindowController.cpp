@@ -123,11 +123,18 @@ void LaunchpadWindowController::present() {
         configuration.collectionBehavior = launchpadCollectionBehavior;
         configuration.title = "Launchpad backdrop";
         m_backdrop = services.panels->makePanel(configuration);
-        m_backdrop->setIgnoresMouseEvents(true);
         m_backdrop->setCanBecomeKeyWindow(false);
     }
     m_backdrop->setFrame(full, true);
-    m_backdropRoot = makeIslandRoot(ui::View(LaunchpadBackdrop { launchpadGlassEnabled() }), m_backdrop, ui::Environment {});
+    // Without a compositor the launchpad's window is cut to what it draws, so a click on its empty space
+    // reaches the backdrop: there it does what it does on the window. The dock's room still passes clicks.
+    m_backdrop->setIgnoresMouseEvents(false);
+    m_backdrop->setInputRegions(std::vector<Rect> { frame });
+    std::weak_ptr<LaunchpadWindowController*> backdropAlive = m_alive;
+    const ui::View backdrop = ui::View(LaunchpadBackdrop { launchpadGlassEnabled() }).contentShape(ui::Rectangle()).onTapGesture([backdropAlive] {
+        if (auto self = backdropAlive.lock()) (*self)->backdropTapped();
+    });
+    m_backdropRoot = makeIslandRoot(backdrop, m_backdrop, ui::Environment {});
     m_backdrop->setContent(m_backdropRoot);
 
     if (!m_window) {
@@ -190,6 +197,18 @@ void LaunchpadWindowController::watchWhileShown() {
         m_lockWatch = services.session->screenIsLocked.connect([alive] {
             if (auto self = alive.lock()) (*self)->hide();
         });
+}
+
+// As the launchpad's own empty space: an open folder closes, then editing ends, then the launchpad.
+void LaunchpadWindowController::backdropTapped() {
+    if (m_model->openFolderID.get()) {
+        m_model->openFolderID = std::nullopt;
+        if (m_model->isEditing.get()) ui::withAnimation(ui::Animation::spring(0.3, 0.84), [&] { m_model->isEditing = false; });
+    } else if (m_model->isEditing.get()) {
+        ui::withAnimation(ui::Animation::spring(0.3, 0.84), [&] { m_model->isEditing = false; });
+    } else {
+        hide();
+    }
 }
 
 void LaunchpadWindowController::hide() {

@@ -50,6 +50,8 @@ public:
 
     void show();
     void hide();
+    // A click on the backdrop where the launchpad's window draws nothing.
+    void backdropTapped();
     // Hides a visible launchpad, else shows it: the hot key's and the tile action's one rule.
     void toggle();
     bool hasWindow() const { return bool(m_window); }

@@ -66,7 +66,8 @@ TEST_F(LaunchpadWindow, ShowAndHideFadeBothWindowsAndStepTheIslandsAside) {
     EXPECT_EQ(window->level(), platform::WindowLevel::shielding);
     EXPECT_EQ(backdrop->level(), LaunchpadWindowController::backdropLevel);
     EXPECT_EQ(window->collectionBehavior(), 0x151u);
-    EXPECT_TRUE(backdrop->ignoresMouseEvents());
+    EXPECT_FALSE(backdrop->ignoresMouseEvents());
+    EXPECT_EQ(backdrop->inputRegions(), std::optional(std::vector<Rect> { Rect(0, 80, 1920, 1000) })) << "the dock's room passes clicks";
     EXPECT_EQ(backdrop->frame(), Rect(0, 0, 1920, 1080));
     EXPECT_EQ(window->frame(), Rect(0, 80, 1920, 1000));
     EXPECT_TRUE(window->isKeyWindow());
@@ -104,6 +105,39 @@ TEST_F(LaunchpadWindow, ShowAndHideFadeBothWindowsAndStepTheIslandsAside) {
     EXPECT_NE(controller->window(), window);
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_TRUE(controller->backdropWindow() && controller->backdropWindow()->isVisible());
+}
+
+// Where the launchpad's window draws nothing (cut away without a compositor) a click reaches the backdrop,
+// which answers as the window's empty space does.
+TEST_F(LaunchpadWindow, AClickOnTheBackdropClosesAFolderThenEndsEditingThenHides) {
+    fillPages(3);
+    controller->show();
+    loop.advance(0.3);
+    const auto backdrop = controller->backdropWindow();
+    ASSERT_TRUE(backdrop && backdrop->content());
+    backdrop->content()->layout(backdrop->frame().size);
+    const auto click = [&] {
+        const Point at { 600, 500 };
+        for (auto type : { EventType::leftMouseDown, EventType::leftMouseUp }) {
+            Event e = Event::mouse(type, at);
+            e.window = backdrop;
+            e.locationInWindow = backdrop->convertPointFromScreen(at);
+            backdrop->content()->handle(e);
+        }
+        loop.advance(0.5);
+    };
+    model->isEditing = true;
+    model->openFolderID = Uuid::random();
+    click();
+    EXPECT_EQ(model->openFolderID.get(), std::nullopt);
+    EXPECT_FALSE(model->isEditing.get());
+    EXPECT_TRUE(controller->isWindowVisible());
+    model->isEditing = true;
+    click();
+    EXPECT_FALSE(model->isEditing.get());
+    EXPECT_TRUE(controller->isWindowVisible());
+    click();
+    EXPECT_FALSE(controller->isWindowVisible());
 }
 
 TEST_F(LaunchpadWindow, TheLaunchpadWindowStartsAboveTheDocksRoom) {

@@ -88,6 +88,26 @@ TEST(LaunchpadOnTheDesktop, AltSpaceTogglesTheLaunchpadWithNumLockOffAndOn) {
         keys.altSpace();
         ASSERT_TRUE(test::waitForIsland(hidden, 10)) << "hidden again, round " << round;
     }
+
+    // Without a compositor the window is cut to what it draws: a click on its empty left margin falls to the
+    // backdrop, which closes the launchpad as the window's empty space would.
+    keys.altSpace();
+    ASSERT_TRUE(test::waitForIsland(shown, 10));
+    const auto g = test::geometryOf(static_cast<platform::desktop::DesktopPanel&>(*controller.window()).xWindow());
+    const int x = g.x + 12, y = g.y + int(g.height) / 2;
+    XTestFakeMotionEvent(keys.display, g.screen, x, y, CurrentTime);
+    XSync(keys.display, False);
+    ASSERT_TRUE(test::waitForIsland([&] {
+        Window r, c;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(keys.display, DefaultRootWindow(keys.display), &r, &c, &rx, &ry, &wx, &wy, &mask);
+        return rx == x && ry == y;
+    }, 10));
+    XTestFakeButtonEvent(keys.display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(keys.display, 1, False, CurrentTime);
+    XSync(keys.display, False);
+    EXPECT_TRUE(test::waitForIsland(hidden, 20)) << test::describePointerOver(static_cast<platform::desktop::DesktopPanel&>(*controller.backdropWindow()).xWindow(), g.screen);
 }
 
 // Three applications of the test's own: typing filters them, a click starts one, and a folder made by dragging
