@@ -19,6 +19,7 @@ class Event;
 struct WindowLevel {
     static constexpr int normal = 0;
     static constexpr int floating = 3;
+    static constexpr int mainMenu = 24;
     static constexpr int status = 25;
     static constexpr int popUpMenu = 101;
     static constexpr int screenSaver = 1000;
