@@ -610,8 +610,11 @@ void DesktopPanels::restack(bool floatingOnly) {
     auto panels = live();
     std::erase_if(panels, [&](const auto& p) { return !p->isVisible() || (floatingOnly && p->level() <= WindowLevel::normal); });
     for (auto& p : stackingOrder(std::move(panels))) XRaiseWindow(d, p->xWindow());
-    // An open menu stays in front of the panels: a window of another application mapping under it restacks
-    // them, and a menu left behind the island would take no clicks.
+    // Our own dialogs (a file chooser opened from the island) and then an open menu stay in front of the
+    // panels: a window of another application mapping under them restacks the panels, and a dialog or menu
+    // left behind the island would be covered by it.
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w->type() == Qt::Dialog) XRaiseWindow(d, w->winId());
     for (QWindow* w : QGuiApplication::topLevelWindows())
         if (w->isVisible() && (w->flags() & Qt::Popup) == Qt::Popup) XRaiseWindow(d, w->winId());
     XFlush(d);

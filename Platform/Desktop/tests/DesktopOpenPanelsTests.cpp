@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,8 @@
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Tests/Support/Desktop/DBusFakes.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
+
+#include "Tests/Support/Desktop/XWindows.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
@@ -208,6 +211,25 @@ TEST(DesktopOpenPanelWithoutAPortal, OpensTheToolkitsOwnFileDialog) {
     nameField->setText("notes.txt");
     ASSERT_TRUE(waitFor([&] { return dialog->selectedFiles() == QStringList { chosen }; }, 10000))
         << dialog->selectedFiles().join(',').toStdString();
+    // A panel of ours in front (as the island is) restacks below it: the dialog stays uncovered.
+    {
+        desktop::DesktopScreens screens;
+        desktop::DesktopEvents events { screens };
+        desktop::DesktopPanels ours { screens, events };
+        PanelConfiguration configuration;
+        configuration.contentRect = Rect(0, 0, 1200, 900);
+        configuration.level = WindowLevel::status;
+        auto island = ours.makePanel(configuration);
+        island->orderFrontRegardless();
+        const auto dialogAbove = [&] {
+            const auto order = test::stackingOrder();
+            const auto islandAt = std::find(order.begin(), order.end(), static_cast<desktop::DesktopPanel&>(*island).xWindow());
+            const auto dialogAt = std::find(order.begin(), order.end(), dialog->winId());
+            return islandAt != order.end() && dialogAt != order.end() && dialogAt > islandAt;
+        };
+        EXPECT_TRUE(waitFor(dialogAbove)) << "the dialog is in front of the panel";
+        island->orderOut();
+    }
     static_cast<QDialog*>(dialog)->accept();  // as its Open button does
     ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
     EXPECT_EQ(*outcome->response, OpenPanel::okResponse);

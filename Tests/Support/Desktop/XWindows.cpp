@@ -40,6 +40,18 @@ XWindowGeometry geometryOf(unsigned long window) {
     return g;
 }
 
+std::vector<unsigned long> stackingOrder(int xScreen) {
+    Display* d = platform::desktop::x11::display();
+    XSync(d, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<unsigned long> out;
+    if (!XQueryTree(d, RootWindow(d, xScreen), &root, &parent, &children, &count)) return out;
+    out.assign(children, children + count);
+    if (children) XFree(children);
+    return out;
+}
+
 std::optional<XWindowGeometry> viewablePopup() {
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
         if (!w->isVisible() || !w->isExposed() || (w->flags() & Qt::Popup) != Qt::Popup) continue;

@@ -19,6 +19,8 @@ struct XWindowGeometry {
     bool viewable { false };
 };
 XWindowGeometry geometryOf(unsigned long window);
+// The children of an X screen's root, bottom to top, as the server stacks them.
+std::vector<unsigned long> stackingOrder(int xScreen = 0);
 
 struct XShapeRect {
     int x { 0 }, y { 0 };
