@@ -169,6 +169,17 @@ Edge paddingEdge(ArrowEdge edge) {
 
 // The plate is dark whatever the appearance, so what sits on it takes the dark scheme: primary text in a
 // light window would otherwise be black on it.
+// A sheet or an alert draws its own opaque card in the colour scheme's window background: the child panel
+// is clear, and without a compositor a clear panel is cut to what its text draws, leaving the text in holes.
+struct SheetCard {
+    View content;
+    View body(const Environment& env) const {
+        const bool dark = env.get<ColorSchemeKey>() == ColorScheme::dark;
+        const Color fill = dark ? Color(0.17, 0.17, 0.19) : Color(0.96, 0.96, 0.97);
+        return content.background(RoundedRectangle(10, CornerStyle::continuous).fill(fill));
+    }
+};
+
 View inBubble(const View& content, ArrowEdge edge, double tip) {
     return content.colorScheme(ColorScheme::dark)
         .padding(paddingEdge(edge), arrowLength)
@@ -273,7 +284,7 @@ struct Presented {
                 if (platform::isMouseDown(e.type) && isPresented.get()) isPresented.set(false);
             });
         }
-        root = std::make_shared<Root>(popover ? inBubble(content, edge, 0) : content, *host.shaper, host.main, env);
+        root = std::make_shared<Root>(popover ? inBubble(content, edge, 0) : View(SheetCard { content }), *host.shaper, host.main, env);
         root->layoutFitting({});
         const Size s = root->contentSize();
         const Rect pf = parent->frame();

@@ -302,6 +302,11 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     auto alert = host->childWindows()[0];
     auto alertRoot = std::dynamic_pointer_cast<Root>(alert->content());
     ASSERT_TRUE(alertRoot);
+    // Its own card under the content: without a compositor a clear panel is cut to this outline.
+    const auto outline = alertRoot->outline();
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->boundingRect().size, alert->frame().size) << "the alert's card fills its frame";
+    EXPECT_TRUE(outline->contains({ alert->frame().width() / 2, 4 }));
     const auto* button = findElement(*alertRoot->rootElement(), [](const detail::Element& e) { return e.facts.text == "Delete"; });
     ASSERT_TRUE(button);
     auto e = platform::Event::mouse(platform::EventType::leftMouseDown, {});
