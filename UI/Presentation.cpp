@@ -300,14 +300,15 @@ struct Presented {
         }
         panel = panels->makeChildPanel(*parent, kind, frame);
         if (!panel) return;
-        // A popover may hold the keyboard for a field of its own, as the system's popovers do.
-        if (popover) panel->setCanBecomeKeyWindow(true);
+        // A popover may hold the keyboard for a field of its own, as the system's popovers do; a sheet or an
+        // alert is modal to its panel and takes the keyboard at once (a password sheet's field).
+        panel->setCanBecomeKeyWindow(true);
         root->setHostPanel(panel);
         panel->setContent(root);
         panel->orderFrontRegardless();
         // Opened from a panel that takes typing, the popover takes it: its fields, Return and Escape work
         // without a click in it first.
-        if (popover && parent->canBecomeKeyWindow()) panel->makeKeyWindow();
+        if (!popover || parent->canBecomeKeyWindow()) panel->makeKeyWindow();
     }
     // Places the popover by the anchor as it is now, with the bubble's tip at the anchor's middle.
     Rect placePopoverAtAnchor(const platform::Panel& parent, Size s) {

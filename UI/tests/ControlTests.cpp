@@ -300,6 +300,7 @@ TEST(Presentation, PopoverAndAlertAreChildPanelsOfTheHostPanelWhileBound) {
     in.root().update();
     ASSERT_EQ(host->childWindows().size(), 1u);
     auto alert = host->childWindows()[0];
+    EXPECT_TRUE(alert->isKeyWindow()) << "a modal child takes the keyboard from a panel that does not take typing";
     auto alertRoot = std::dynamic_pointer_cast<Root>(alert->content());
     ASSERT_TRUE(alertRoot);
     // Its own card under the content: without a compositor a clear panel is cut to this outline.
