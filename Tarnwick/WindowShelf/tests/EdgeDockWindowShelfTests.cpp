@@ -9,6 +9,7 @@
 #include "Tarnwick/WindowShelf/EdgeDockWindowShelfSurface.hpp"
 #include "Tarnwick/WindowShelf/EdgeDockWindowShelfView.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
+#include "Tarnwick/EdgeDock/tests/EdgeDockTestSupport.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -507,6 +508,113 @@ TEST_F(EdgeShelfViewTest, ChoosingRaisesThenTellsTheDockAndEscapeGoesBack) {
     EXPECT_EQ(service->activatingWindowID.get(), std::optional<std::string>("e1"));
     input.key(ui::keyCode::escape);
     EXPECT_EQ(backs, 1);
+}
+
+}
+}
+
+// MARK: The dock's hand-over
+
+namespace tarnwick {
+namespace {
+
+// The left dock of the dock fixture with a shelf on a scripted, already read service.
+struct ShelfDockFixture : test::DockFixture {
+    std::shared_ptr<WindowShelfService> service = std::make_shared<WindowShelfService>();
+    EdgeDockWindowShelf* shelf { nullptr };
+    ShelfDockFixture() {
+        edgeDockWindowShelfFactory() = [this](AppDockEdge edge) {
+            auto made = std::make_unique<EdgeDockWindowShelf>(edge, service);
+            shelf = made.get();
+            return made;
+        };
+        service->operations.runningApplications = [](const std::string&) { return std::vector<WindowShelfRunningApplicationRef> {}; };
+        start();
+    }
+    ~ShelfDockFixture() { edgeDockWindowShelfFactory() = nullptr; }
+    EdgeAppDockController& left() { return dock(test::L); }
+    void read() {
+        service->selectedBundleIdentifier = std::optional<std::string>(shelfEditor);
+        service->windows = std::vector { shelfWindow("e1", shelfEditor), shelfWindow("m1", shelfMail) };
+        service->counts = std::map<std::string, int> { { shelfEditor, 1 } };
+        service->loadState = LS::ready;
+    }
+};
+
+TEST(EdgeShelfHandOver, TheDockGivesWayWhileTheShelfShowsAndHidesWithIt) {
+    ShelfDockFixture f;
+    f.read();
+    f.left().openWindowShelf(shelfTile());
+    EXPECT_FALSE(f.shelf) << "a hidden dock opens no shelf";
+    f.moveTo({ 1, 400 });
+    ASSERT_TRUE(f.left().isRevealed.get());
+    f.left().openWindowShelf(shelfTile());
+    ASSERT_TRUE(f.shelf && f.shelf->panel);
+    EXPECT_TRUE(f.left().yieldsToWindowShelf.get());
+    EXPECT_TRUE(f.shelf->panel->isKeyWindow());
+    f.loop.runUntilIdle();
+    const Rect on = *f.shelf->panelFrame();
+    EXPECT_EQ(on.minX(), 0);
+    EXPECT_EQ(on.width(), 236);
+
+    // The pointer on the shelf keeps the dock up; leaving both hides the dock and closes the shelf.
+    f.moveTo({ on.maxX() - 10, on.midY() });
+    f.loop.advance(1);
+    EXPECT_TRUE(f.left().isRevealed.get());
+    EXPECT_FALSE(f.shelf->panel->ignoresMouseEvents()) << "over the shelf its panel takes the mouse";
+    f.moveTo({ 900, on.midY() });
+    f.loop.advance(0.2);
+    EXPECT_FALSE(f.left().isRevealed.get());
+    EXPECT_FALSE(f.shelf->panel);
+    EXPECT_FALSE(f.left().yieldsToWindowShelf.get());
+    f.loop.advance(0.4);
+    EXPECT_EQ(f.service->selectedBundleIdentifier.get(), std::nullopt) << "released after the close";
+}
+
+TEST(EdgeShelfHandOver, BackChoiceAndPressesElsewhere) {
+    ShelfDockFixture f;
+    f.moveTo({ 1, 400 });
+    f.read();
+    f.left().openWindowShelf(shelfTile());
+    f.loop.runUntilIdle();
+    const auto frame = f.shelf->panelFrame();
+    // Back: the dock grows back from where the shelf was.
+    f.left().closeWindowShelf();
+    EXPECT_FALSE(f.shelf->panel);
+    EXPECT_EQ(f.left().shrunkFromSurface, frame);
+    EXPECT_FALSE(f.left().yieldsToWindowShelf.get());
+    EXPECT_TRUE(f.left().isRevealed.get());
+
+    // A choice without a view model to ask hides the dock.
+    f.read();
+    f.left().openWindowShelf(shelfTile());
+    f.loop.runUntilIdle();
+    f.moveTo({ f.shelf->panelFrame()->maxX() - 10, f.shelf->panelFrame()->midY() });
+    f.left().windowShelfDidChooseWindow();
+    EXPECT_FALSE(f.left().isRevealed.get());
+    EXPECT_FALSE(f.shelf->panel);
+
+    // A press on the shelf is the dock's own; one in another application's window hides it.
+    f.moveTo({ 1, 400 });
+    f.read();
+    f.left().openWindowShelf(shelfTile());
+    f.loop.runUntilIdle();
+    const Rect on = *f.shelf->panelFrame();
+    f.moveTo({ on.maxX() - 10, on.midY() });
+    f.machine.events.post(platform::Event::mouse(platform::EventType::leftMouseDown, { on.maxX() - 10, on.midY() }));
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(f.shelf->panel) << "a press on the shelf keeps it";
+    f.machine.events.post(platform::Event::mouse(platform::EventType::leftMouseUp, { on.maxX() - 10, on.midY() }));
+    f.loop.runUntilIdle();
+    f.left().closeWindowShelf();
+    f.loop.advance(1);
+    f.read();
+    f.left().openWindowShelf(shelfTile());
+    f.loop.runUntilIdle();
+    f.machine.events.post(platform::Event::mouse(platform::EventType::leftMouseDown, { 1200, 800 }));
+    f.loop.runUntilIdle();
+    EXPECT_FALSE(f.shelf->panel);
+    EXPECT_FALSE(f.left().isRevealed.get());
 }
 
 }
