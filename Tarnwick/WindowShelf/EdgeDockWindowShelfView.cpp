@@ -395,7 +395,9 @@ ui::View EdgeDockWindowShelfView::body(const ui::Environment& env) const {
     }
     const double slide = (D - d) * f;
     const double background = model ? model->islandBackgroundOpacity() : 1;
-    ui::View surface = ui::View(EdgeDockWindowShelfSurface { edge, background }).frame(vertical ? ui::size(d * f, L * f) : ui::size(L * f, d * f));
+    // A shell folded into the edge draws nothing (not even its shadows' hairline).
+    ui::View surface = d > 0 ? ui::View(EdgeDockWindowShelfSurface { edge, background }) : ui::View(ui::Color::clear);
+    surface = std::move(surface).frame(vertical ? ui::size(d * f, L * f) : ui::size(L * f, d * f));
     content = std::move(content)
                   .frame(vertical ? ui::size(D * f, L * f) : ui::size(L * f, D * f))
                   .offset(edge == AppDockEdge::left ? -slide : edge == AppDockEdge::right ? slide : 0, edge == AppDockEdge::bottom ? slide : 0)
