@@ -42,6 +42,7 @@ std::vector<EdgeAppDockMenuItem> EdgeAppDockController::menuItems(const Tile& ti
             auto* c = manager->controller(at);
             if (!c) return;
             if (key == "open") c->openApp(tile);
+            else if (key == "windows") c->showWindows(tile);
             else if (key != "windows" && c->m_model) c->m_model->runQuickAction(key, tile.action.payload);
             c->closeMenu(true);
         };

@@ -96,6 +96,7 @@ void EdgeAppDockController::deactivate() {
     // Menus still fading go at once.
     for (const auto& panel : m_dismissingMenuPanels) panel->orderOut();
     m_dismissingMenuPanels.clear();
+    if (windowShelfAtEdge) windowShelfAtEdge->dismiss(false);
     yieldsToWindowShelf = false;
     hideTask.reset();
     isScalePreviewActive = false;
@@ -584,6 +585,7 @@ void EdgeAppDockController::rebuildScreens() {
     isEditingWidgets = false;
     setShowingAllWidgets(false);
     isRevealed = false;
+    if (windowShelfAtEdge) windowShelfAtEdge->dismiss(false);
     yieldsToWindowShelf = false;
     shrunkFromSurface.reset();
     dockMouseCapture = {};
@@ -669,6 +671,8 @@ void EdgeAppDockController::updateReveal() {
     bool inside = surface->insetBy(-m, -m).contains(pointer) || strip->contains(pointer);
     // The tile menu's content sits 24 points inside its window.
     if (m_menuPanel && m_menuPanel->frame().insetBy(24, 24).insetBy(-m, -m).contains(pointer)) inside = true;
+    if (windowShelfAtEdge && (windowShelfAtEdge->containsPointer(pointer.x, pointer.y, m) || (windowShelfAtEdge->hasPanel() && windowShelfAtEdge->holdsPress())))
+        inside = true;
     if (shrunkFromSurface) {
         if (shrunkFromSurface->insetBy(-m, -m).contains(pointer)) inside = true;
         else shrunkFromSurface.reset();
@@ -721,6 +725,7 @@ void EdgeAppDockController::hideDock() {
     if (m_panel) m_panel->orderOut();
     resetActivity();
     closeMenu(false);
+    if (windowShelfAtEdge) windowShelfAtEdge->dismiss(true);
     yieldsToWindowShelf = false;
     reportServiceDemand();
     updateReveal();
@@ -776,6 +781,7 @@ void EdgeAppDockController::handlePointerEvent(const platform::Event& event, boo
         const auto window = event.window.lock();
         bool own = false;
         for (auto w = window; w && !own; w = w->parentWindow()) own = w == m_panel;
+        if (windowShelfAtEdge && windowShelfAtEdge->ownsWindow(window)) own = true;
         if (!local || !own) dismissTransientSurfaces();
     }
     if (!needsRevealEvaluation(scroll)) return;
@@ -805,6 +811,7 @@ void EdgeAppDockController::updateMouseInteraction() {
     auto& events = *platform::services().events;
     const Point pointer = events.mouseLocation();
     const bool pressed = events.pressedMouseButtons() != 0;
+    if (windowShelfAtEdge) windowShelfAtEdge->trackMouse(pressed, pointer.x, pointer.y);
     const auto surface = dockSurfaceFrame();
     bool accepts = isResizing.get() || isReorderingWidgets.get();
     if (isRevealed.get() && !yieldsToWindowShelf.get() && surface) {

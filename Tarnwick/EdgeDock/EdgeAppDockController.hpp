@@ -20,6 +20,7 @@
 #include "Tarnwick/EdgeDock/EdgeDockBatteryEntry.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidget.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidgetModel.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWindowShelfHook.hpp"
 #include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick::platform {
@@ -167,6 +168,14 @@ public:
     const std::vector<std::shared_ptr<platform::Panel>>& dismissingMenuPanels() const { return m_dismissingMenuPanels; }
     // The Open action of an app tile.
     void openApp(const Tile& tile);
+    // The window shelf beside the dock (EdgeAppDockController+WindowShelf.cpp), made on first use.
+    std::unique_ptr<EdgeDockWindowShelfHandle> windowShelfAtEdge;
+    EdgeDockWindowShelfHandle* windowShelf();
+    void showWindows(const Tile& tile);
+    void openWindowShelf(const Tile& tile);
+    void closeWindowShelf();
+    void windowShelfDidChooseWindow();
+    void launchFromWindowShelf(const Tile& tile);
     const std::shared_ptr<EdgeDockModelLink>& model() const { return m_model; }
     // The numbers the mode strip lays this dock out with.
     EdgeDockWidgetModeLayout widgetModeLayout() const;

@@ -13,6 +13,7 @@
 #include "Tarnwick/Apps/LaunchpadWindowController.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
+#include "Tarnwick/WindowShelf/EdgeDockWindowShelf.hpp"
 #include "Tarnwick/Home/HomeGlanceService.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
@@ -105,6 +106,8 @@ void TarnwickApp::launchServices() {
         // Face Unlock follows the session's lock cycle from the island's start.
         if (!controller.startHooks.startLockScreenAndFaceUnlock)
             controller.startHooks.startLockScreenAndFaceUnlock = [] { FaceUnlockService::shared().start(); };
+        // Each dock's window shelf is a view above the docks: the docks get its maker.
+        if (!edgeDockWindowShelfFactory()) edgeDockWindowShelfFactory() = makeEdgeDockWindowShelf;
         if (!controller.startHooks.startEdgeDocks)
             controller.startHooks.startEdgeDocks = [&controller] {
                 EdgeAppDockManager::shared().startEdgeDocks(makeEdgeDockViewModelLink(controller.model()));
