@@ -153,7 +153,8 @@ ui::View dockPlainBadge(int count, bool isPartial) {
 
 }
 
-ui::View RecentAppsDock::tileCell(const Tile& tile, std::optional<int> index, const Metrics& m, bool reduceMotion, double f) const {
+ui::View RecentAppsDock::tileCell(const Tile& tile, std::optional<int> index, const Metrics& m, bool reduceMotion, double f,
+                                  const ui::Binding<std::optional<Rect>>& viewport) const {
     const RecentAppsDock dock = *this;
     const auto app = tile.action.application();
     const bool isLauncher = app && *app == launcherBundleIdentifier;
@@ -276,10 +277,10 @@ ui::View RecentAppsDock::tileCell(const Tile& tile, std::optional<int> index, co
                         })
                         .frame(ui::size(c * f, cross * f));
     if (!isLauncher && onShowActions) {
-        cell = cell.onSecondaryClick([dock, tile, isFixed](Point) {
+        cell = cell.onSecondaryClick([dock, tile, isFixed, viewport](Point) {
                        // A scrolling tile clipped away by the rail's scroll opens nothing.
                        if (!dock.isVisible || dock.isInteractionDisabled) return;
-                       if (!isFixed && !dock.scrollViewportFrame.get()) return;
+                       if (!isFixed && !viewport.get()) return;
                        dock.onShowActions(tile);
                    })
                    .accessibilityAction("Show app actions", [dock, tile] { dock.onShowActions(tile); });
@@ -293,6 +294,9 @@ ui::View RecentAppsDock::body(const ui::Environment& env) const {
     const Metrics m = metrics();
     const bool vertical = isVertical(orientation);
     const RecentAppsDock dock = *this;
+    // The rail is a view of its own: a state copied into its closures would become one of the rail's, so the
+    // viewport it reports and the tiles' secondary clicks share the dock's box through a binding.
+    const auto viewport = scrollViewportFrame.binding();
     const auto springTo = [reduceMotion](const ui::State<double>& amount, double target, double response, double damping) {
         if (reduceMotion) ui::withTransaction(ui::Transaction { .disablesAnimations = true }, [&] { amount = target; });
         else ui::withAnimation(ui::Animation::spring(response, damping, 0), [&] { amount = target; });
@@ -313,8 +317,8 @@ ui::View RecentAppsDock::body(const ui::Environment& env) const {
         .leadingBadgeAllowance = m.leadingBadgeAllowance,
         .trailingViewportExtension = horizontalInset,
         .edgeFadeWidth = edgeFadeWidth,
-        .onViewportChange = [dock](const std::optional<Rect>& r) {
-            if (dock.scrollViewportFrame.get() != r) dock.scrollViewportFrame = r;
+        .onViewportChange = [viewport](const std::optional<Rect>& r) {
+            if (viewport.get() != r) viewport.set(r);
         },
         .onPin = onPin,
         .onDragChange = [dock, springTo](bool holding) {
@@ -324,7 +328,7 @@ ui::View RecentAppsDock::body(const ui::Environment& env) const {
             dock.pressedTileID = std::nullopt;
             springTo(dock.hoverAmount, 0, 0.28, 0.78);
         },
-        .cell = [dock, m, reduceMotion, f](const Tile& t, std::optional<int> i) { return dock.tileCell(t, i, m, reduceMotion, f); } });
+        .cell = [dock, m, reduceMotion, f, viewport](const Tile& t, std::optional<int> i) { return dock.tileCell(t, i, m, reduceMotion, f, viewport); } });
 
     const double railAlong = (length - 2 * horizontalInset) * f, railAcross = m.tileHeight * m.tileScale * f;
     ui::View box = rail.frame(vertical ? ui::size(railAcross, railAlong) : ui::size(railAlong, railAcross))

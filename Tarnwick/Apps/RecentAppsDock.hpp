@@ -118,7 +118,8 @@ struct RecentAppsDock {
     static Size gridSize(int items, bool xcodeContextChoices);
 
 private:
-    ui::View tileCell(const Tile& tile, std::optional<int> index, const Metrics& m, bool reduceMotion, double f) const;
+    ui::View tileCell(const Tile& tile, std::optional<int> index, const Metrics& m, bool reduceMotion, double f,
+                      const ui::Binding<std::optional<Rect>>& viewport) const;
 };
 
 }

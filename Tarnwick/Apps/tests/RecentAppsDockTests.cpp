@@ -4,6 +4,8 @@
 #include <limits>
 #include <map>
 
+#include "Foundation/RunLoop.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsDockContainer.hpp"
 #include "Tarnwick/Apps/RecentAppsRail.hpp"
@@ -229,6 +231,29 @@ TEST(RecentAppsDock, DraggingARecentTileOntoTheFirstSlotPinsIt) {
     dock.loop.advance(RecentAppsRail::dropResponse);  // the copy lands and the tile is back in its place
     dock.click({ firstRecent, 48 });
     EXPECT_EQ(opened, std::vector<std::string> { "App3" });
+}
+
+}
+}
+
+namespace tarnwick {
+namespace {
+
+// The rail reports its viewport through the dock's state; a secondary click on a scrolling tile reads it.
+TEST(RecentAppsDockInput, ASecondaryClickOnAScrollingTileAsksForItsActions) {
+    VirtualRunLoop loop;
+    std::vector<std::string> asked;
+    RecentAppsDock dock { .tiles = dockApps(4), .onShowActions = [&](const Tile& t) {
+                             asked.push_back(t.label);
+                             return true;
+                         } };
+    ui::testing::LaidOutView view(ui::View(dock), {}, {}, nullptr, &MainQueue::shared());
+    loop.runUntilIdle();
+    const auto tiles = view.findAll(ui::testing::label("App2"));
+    ASSERT_FALSE(tiles.empty());
+    view.rightClick(tiles.front().frame().center());
+    loop.runUntilIdle();
+    EXPECT_EQ(asked, std::vector<std::string> { "App2" });
 }
 
 }
