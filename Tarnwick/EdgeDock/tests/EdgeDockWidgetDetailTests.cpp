@@ -531,6 +531,33 @@ TEST_F(DetailFixture, CardsActionTitlesAndTheUnavailableSelection) {
     EXPECT_TRUE(assembly::homeIsReady(*model.homeGlance)) << "an absent access counts as ready";
 }
 
+TEST_F(DetailFixture, TheStoredHomeSelectionReadsBackAndTheChooserSavesAChange) {
+    auto& defaults = UserDefaults::standard();
+    const struct {
+        const char* stored;
+        EdgeDockHomeSelection selection;
+    } cases[] = {
+        { "accessory:ABC", EdgeDockHomeSelection::accessory("ABC") }, { "scene:42", EdgeDockHomeSelection::scene("42") },
+        { "accessory:", EdgeDockHomeSelection::automatic() },        { "scene:", EdgeDockHomeSelection::automatic() },
+        { "light:1", EdgeDockHomeSelection::automatic() },
+    };
+    for (const auto& c : cases) {
+        defaults.set(EdgeDockHomeSelection::defaultsKey, PlistValue(std::string(c.stored)));
+        EXPECT_EQ(EdgeDockHomeSelection::load(defaults), c.selection) << c.stored;
+    }
+    EdgeDockHomeSelection::automatic().save(defaults);
+    EXPECT_FALSE(defaults.string(EdgeDockHomeSelection::defaultsKey)) << "automatic is the absent key";
+
+    home({ accessory("lamp", HomeAccessorySnapshot::Kind::light) });
+    const auto chooser = detail(W::home).homeChooser();
+    const auto lamp = std::find_if(chooser.children.begin(), chooser.children.end(), [](const ui::MenuEntry& e) { return e.title == "lamp"; });
+    ASSERT_NE(lamp, chooser.children.end());
+    lamp->action();
+    EXPECT_EQ(model.homeGlance->dockSelection.get(), EdgeDockHomeSelection::accessory("lamp"));
+    EXPECT_EQ(EdgeDockHomeSelection::load(defaults), EdgeDockHomeSelection::accessory("lamp")) << "saved by the service";
+    EXPECT_EQ(model.homeGlance->resolvedDockItem().accessory->id, "lamp");
+}
+
 TEST(DetailAssembly, HomeCardLines) {
     EdgeDockHomeCard card;
     card.summary = { "Hall", "21° · Heating", "21°", "thermometer.medium", EdgeDockHomeSummary::Tone::warm };
