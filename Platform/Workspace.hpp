@@ -97,6 +97,9 @@ public:
     // The name the user knows the application at that location by; its file name (without the bundle's or
     // entry's extension) when it names itself nothing; empty for an empty path.
     virtual std::string applicationDisplayName(const std::filesystem::path& bundleURL) const = 0;
+    // What the user knows a file of this name's type as ("PDF document"), by its name alone; none for a name
+    // of no known type and for the generic one.
+    virtual std::optional<std::string> typeDescription(const std::filesystem::path& path) const { (void)path; return std::nullopt; }
 
     virtual bool accessibilityDisplayShouldReduceMotion() const = 0;
     virtual bool accessibilityDisplayShouldReduceTransparency() const = 0;

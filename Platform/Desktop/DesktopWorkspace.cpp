@@ -930,6 +930,18 @@ ImageData fileTypeIcon(const fs::path& file, IconTheme& theme) {
 
 ImageData fileTypeIcon(const fs::path& file) { return fileTypeIcon(file, IconTheme::shared()); }
 
+std::optional<std::string> DesktopWorkspace::typeDescription(const fs::path& path) const {
+    const QtPass pass;
+    if (!pass) return std::nullopt;
+    static const QMimeDatabase database;
+    // By the name alone: the file is not read, and a file that has gone still has its type.
+    const QMimeType type = database.mimeTypeForFile(QString::fromStdString(path.string()), QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) return std::nullopt;
+    const auto comment = type.comment().toStdString();
+    if (comment.empty()) return std::nullopt;
+    return comment;
+}
+
 ImageData entryIcon(const fs::path& entryFile, IconTheme& theme) {
     const auto entry = readDesktopEntry(entryFile);
     if (!entry || entry->icon.empty()) return {};

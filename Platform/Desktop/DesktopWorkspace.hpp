@@ -109,6 +109,7 @@ public:
     bool hasApplicationForScheme(const std::string& scheme) const override;
     ImageData icon(const std::filesystem::path& file) const override;
     std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;
+    std::optional<std::string> typeDescription(const std::filesystem::path& path) const override;
     bool accessibilityDisplayShouldReduceMotion() const override { return m_reduceMotion; }
     bool isVoiceOverEnabled() const override { return m_screenReader; }
     bool accessibilityDisplayShouldReduceTransparency() const override { return m_reduceTransparency; }

@@ -208,6 +208,12 @@ ImageData SimWorkspace::icon(const std::filesystem::path& file) const {
     return ImageData { "public.png", { 32, 32 }, bytesOf("icon:" + file.string()) };
 }
 
+std::optional<std::string> SimWorkspace::typeDescription(const std::filesystem::path& path) const {
+    const auto found = m_typeDescriptions.find(path.extension().string());
+    if (found == m_typeDescriptions.end()) return std::nullopt;
+    return found->second;
+}
+
 bool SimWorkspace::setActivationPolicy(ActivationPolicy policy) {
     m_self->setActivationPolicy(policy);
     return true;

@@ -115,6 +115,7 @@ public:
     bool hasApplicationForScheme(const std::string& scheme) const override;
     ImageData icon(const std::filesystem::path& file) const override;
     std::string applicationDisplayName(const std::filesystem::path& bundleURL) const override;
+    std::optional<std::string> typeDescription(const std::filesystem::path& path) const override;
     bool accessibilityDisplayShouldReduceMotion() const override { return m_reduceMotion; }
     bool accessibilityDisplayShouldReduceTransparency() const override { return m_reduceTransparency; }
     bool isVoiceOverEnabled() const override { return m_voiceOver; }
@@ -147,6 +148,8 @@ public:
     // An application opens addresses of this scheme (none does until scripted).
     void registerSchemeHandler(std::string scheme) { m_schemeHandlers.push_back(std::move(scheme)); }
     int schemeQueries() const { return m_schemeQueries; }
+    // The description of files whose name ends in `extension` (".pdf"); none is known until scripted.
+    void describeType(std::string extension, std::string description) { m_typeDescriptions[std::move(extension)] = std::move(description); }
     // The windows of every running application that is not hidden.
     std::vector<std::pair<std::shared_ptr<SimRunningApplication>, SimWindow>> visibleWindows() const;
 
@@ -164,6 +167,7 @@ private:
     std::vector<std::string> m_refusedURLs;
     std::vector<std::string> m_schemeHandlers;
     mutable int m_schemeQueries { 0 };
+    std::map<std::string, std::string> m_typeDescriptions;
     std::int32_t m_nextPID { 500 };
     bool m_reduceMotion { false };
     bool m_voiceOver { false };

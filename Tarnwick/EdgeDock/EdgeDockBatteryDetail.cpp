@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tarnwick/EdgeDock/EdgeDockContentFace.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockDetailChrome.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockFace.hpp"
 
@@ -55,7 +56,7 @@ ui::View edgeDockBatteryTile(const EdgeDockBatteryDetailItem& item, const ui::En
     if (item.charging) readout.push_back(ui::View(ui::Image::system("bolt.fill")).font(ui::Font::system(9)));
     readout.push_back(ui::Text(item.value).font(ui::Font::system(17, ui::Weight::semibold).monospacedDigit()));
     return ui::HStack(ui::VerticalAlignment::center, 9,
-                      { ui::ZStack({ EdgeDockDetailRing { edgeDockBatteryFraction(item.percent), level, 36, 3.5 },
+                      { ui::ZStack({ edgeDockProgressRing(edgeDockBatteryFraction(item.percent), level, 36, 3.5, env),
                                      ui::View(ui::Image::system(item.symbol)).font(ui::Font::system(13)).foregroundStyle(ui::ShapeStyle(level)) }),
                         ui::VStack(ui::HorizontalAlignment::leading, 1,
                                    { ui::Text(item.name).font(ui::Font::system(11, ui::Weight::medium)).foregroundStyle(edgeDockDetailQuiet(env))

@@ -157,13 +157,4 @@ ui::View EdgeDockDetailEmpty::body(const ui::Environment& env) const {
     return ui::HStack(ui::VerticalAlignment::center, 14, { tile, texts, ui::Spacer(0) });
 }
 
-ui::View EdgeDockDetailRing::body(const ui::Environment&) const {
-    const double p = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
-    std::vector<ui::View> layers { ui::Circle().stroke(ui::ShapeStyle(tint.multipliedAlpha(0.2)), ui::StrokeStyle { lineWidth }) };
-    if (p > 0)
-        layers.push_back(ui::Circle().trim(0, p).rotation(ui::Angle::degrees(-90))
-                             .stroke(ui::ShapeStyle(tint), ui::StrokeStyle { lineWidth, ui::LineCap::round }));
-    return ui::ZStack(layers).padding(lineWidth / 2).frame(ui::size(size, size)).accessibilityHidden(true);
-}
-
 }

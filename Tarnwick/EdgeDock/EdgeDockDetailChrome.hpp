@@ -104,16 +104,4 @@ struct EdgeDockDetailEmpty {
     TARNWICK_VIEW_MODIFIERS
 };
 
-// The ring gauge of the battery tiles and timer presets: a track of the tint at 0.2 and an arc from the top,
-// clockwise, to `progress` clamped to 0...1.
-struct EdgeDockDetailRing {
-    double progress { 0 };
-    platform::Color tint;
-    double size { 36 };
-    double lineWidth { 3.5 };
-
-    ui::View body(const ui::Environment& env) const;
-    TARNWICK_VIEW_MODIFIERS
-};
-
 }

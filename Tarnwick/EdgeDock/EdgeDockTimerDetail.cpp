@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tarnwick/EdgeDock/EdgeDockContentFace.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockDetailChrome.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockDetailRecords.hpp"
 #include "UI/Controls.hpp"
@@ -43,7 +44,7 @@ struct EdgeDockTimerPreset {
         } else {
             const auto [number, unit] = EdgeDockTimerPresets::fullText(minutes);
             label = ui::VStack(ui::HorizontalAlignment::center, 5,
-                               { EdgeDockDetailRing { EdgeDockTimerPresets::ringProgress(minutes), ink, 30, 3.5 },
+                               { edgeDockProgressRing(EdgeDockTimerPresets::ringProgress(minutes), ink, 30, 3.5, env),
                                  ui::VStack(ui::HorizontalAlignment::center, 0,
                                             { ui::Text(number).font(ui::Font::system(19, ui::Weight::semibold, ui::FontDesign::rounded).monospacedDigit())
                                                   .foregroundStyle(ui::ShapeStyle(ui::primary)),

@@ -201,18 +201,6 @@ std::optional<std::function<EdgeDockDragItem()>> EdgeDockWidgetView::dragItem() 
     return std::nullopt;
 }
 
-ui::View EdgeDockWidgetDetail::body(const ui::Environment&) const {
-    // Until the detail views join: the widget's name and its value's two lines.
-    const auto value = model ? EdgeDockWidgetValue::make(widget, *model, downloads, {}) : EdgeDockWidgetValue::sample(widget);
-    return ui::View(ui::VStack(ui::HorizontalAlignment::leading, 6, {
-                        ui::View(ui::Text(EdgeDockWidgetFace::kindName(widget))).font(ui::Font::system(15, ui::Weight::semibold)),
-                        ui::View(ui::Text(value.title)).font(ui::Font::system(13)).lineLimit(2),
-                        ui::View(ui::Text(value.subtitle)).font(ui::Font::system(12)).foregroundStyle(ui::secondary).lineLimit(2),
-                    }))
-        .padding(18)
-        .frame(ui::FrameSpec().width(widget == EdgeDockWidget::weather ? 340 : 328), ui::Alignment::leading);
-}
-
 ui::View EdgeDockWidgetView::body(const ui::Environment&) const {
     const bool vertical = edge != AppDockEdge::bottom;
     const auto self = *this;

@@ -6,6 +6,7 @@
 #include "Foundation/Date.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockDragItem.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWidgetDetail.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidgetRail.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidgetValue.hpp"
 #include "Tarnwick/Island/EarSlot.hpp"
@@ -15,22 +16,6 @@ namespace tarnwick {
 
 class IslandViewModel;
 class DockDownloadsService;
-
-// The body of a widget's detail popover, with what the widget view hands it; the detail views of each
-// kind fill it in place.
-struct EdgeDockWidgetDetail {
-    EdgeDockWidget widget { EdgeDockWidget::timer };
-    IslandViewModel* model { nullptr };
-    DockDownloadsService* downloads { nullptr };
-    std::function<void(EarSlot)> openPanel;
-    std::function<void()> openWeatherSettings;
-    std::vector<EdgeDockBatteryEntry> batteries;
-    std::function<void()> close;
-    bool openedWithKeyboard { false };
-
-    ui::View body(const ui::Environment& env) const;
-    TARNWICK_VIEW_MODIFIERS
-};
 
 // One widget of a dock's rail: computes its value, draws it with the widget face, keeps it current by
 // observing exactly the services the value reads, carries the face's actions out on the view model and

@@ -14,6 +14,9 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockViewModelLink.hpp"
 #include "Tarnwick/WindowShelf/EdgeDockWindowShelf.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWidgetDetail.hpp"
+#include "Tarnwick/Glances/GlanceWidgetView.hpp"
+#include "Tarnwick/SystemServicesViews/WeatherAttributionLink.hpp"
 #include "Tarnwick/Home/HomeGlanceService.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
@@ -110,6 +113,16 @@ void TarnwickApp::launchServices() {
         if (!edgeDockWindowShelfFactory()) edgeDockWindowShelfFactory() = makeEdgeDockWindowShelf;
         if (!controller.startHooks.startEdgeDocks)
             controller.startHooks.startEdgeDocks = [&controller] {
+                // A dock's detail draws a glance widget and the weather attribution from the views above it.
+                if (!EdgeDockDetailHooks::glanceWidget)
+                    EdgeDockDetailHooks::glanceWidget = [model = std::weak_ptr<IslandViewModel>(controller.sharedModel())](GlanceModule module, int span) {
+                        const auto held = model.lock();
+                        return held ? ui::View(GlanceWidgetView { module, span, held }) : ui::View();
+                    };
+                if (!EdgeDockDetailHooks::weatherAttribution)
+                    EdgeDockDetailHooks::weatherAttribution = [](const WeatherGlanceService& weather, bool lightMark) {
+                        return ui::View(WeatherAttributionLink { weather, 10, lightMark, false });
+                    };
                 EdgeAppDockManager::shared().startEdgeDocks(makeEdgeDockViewModelLink(controller.model()));
             };
         if (!hooks().stopKeyTap) hooks().stopKeyTap = [] { SystemHUDSuppressor::shared().applicationWillTerminate(); };

@@ -341,6 +341,21 @@ TEST_F(DesktopWorkspaceTest, AnyOtherPathHasTheIconOfItsTypeFromTheTheme) {
     EXPECT_FALSE(workspace.icon("/etc/hostname").data.empty()) << "a file of no known type has the generic icon";
 }
 
+TEST_F(DesktopWorkspaceTest, AFileTypeIsDescribedByItsNameAndTheGenericTypeIsNot) {
+    const struct {
+        const char* name;
+        std::optional<std::string> description;
+    } cases[] = {
+        { "/nowhere/Report.pdf", "PDF document" },
+        { "/nowhere/photo.PNG", "PNG image" },
+        { "/nowhere/notes.txt", "plain text document" },
+        { "/nowhere/archive.zip", "Zip archive" },
+        { "/nowhere/blob.zzqqx", std::nullopt },
+        { "/nowhere/qqzzxv", std::nullopt },
+    };
+    for (const auto& c : cases) EXPECT_EQ(workspace.typeDescription(c.name), c.description) << c.name;
+}
+
 TEST_F(DesktopWorkspaceTest, AnApplicationIsCalledByItsEntrysNameInTheUsersLocale) {
     const auto localized = writeEntry("org.example.Localized", "Name=Calculator\nName[de]=Rechner\nExec=true\n");
     const char* before = std::getenv("LC_ALL");
