@@ -484,6 +484,20 @@ TEST_F(IntegrationsPage, BackgroundTaskRenewsTheAuthorizationAndRunsOneAutomatio
     EXPECT_EQ(checks(), after) << "the task ends with the page";
 }
 
+TEST_F(IntegrationsPage, TheCallsBlockFollowsTheCameraEverySecond) {
+    auto view = show(CommunicationsSettingsPanel::sourcesTitle);
+    loop.advance(0.1);
+    settle(*view);
+    EXPECT_TRUE(view->find(text("Needs access")));
+    const int before = positionRefreshes;
+    sim.permissions.setCamera(platform::CameraAuthorizationStatus::authorized);
+    sim.permissions.setScreenCapture(true);
+    loop.advance(1.1);
+    settle(*view);
+    EXPECT_GT(positionRefreshes, before) << "the row's height may change";
+    EXPECT_FALSE(view->find(text("Needs access"))) << "camera and screen capture allowed: no calls warning";
+}
+
 // MARK: Previews
 
 TEST_F(IntegrationsPage, ARefusedPreviewShowsItsSentenceUntilALaterSuccess) {
