@@ -73,12 +73,16 @@ ui::View CommunicationsSettingsPanel::callPreviewMenu(const ui::Environment& env
     }
 }
 
-ui::View CommunicationsSettingsPanel::attachingPreviewRefusal(ui::View section, double f) const {
+ui::Binding<bool> CommunicationsSettingsPanel::refusalShown() const {
     const auto error = testError.binding();
-    const ui::Binding<bool> shown([error] { return error.get().has_value(); },
-                                  [error](bool on) {
-                                      if (!on) error.set(std::nullopt);
-                                  });
+    return ui::Binding<bool>([error] { return error.get().has_value(); },
+                             [error](bool on) {
+                                 if (!on) error.set(std::nullopt);
+                             });
+}
+
+ui::View CommunicationsSettingsPanel::attachingPreviewRefusal(ui::View section, double f) const {
+    const ui::Binding<bool> shown = refusalShown();
     const ui::View content = ui::Text(testError.get().value_or(""))
                                  .font(ui::Font::system(12.5 * f))
                                  .frame(ui::width(260 * f), ui::Alignment::leading)

@@ -97,6 +97,8 @@ struct CommunicationsSettingsPanel {
     ui::View callPreviewMenu(const ui::Environment& env) const;
     // Shows a sample card; the refusal's sentence, or none on success, becomes the popover's text.
     void runPreview(IslandViewModel::CommunicationPreviewKind kind) const;
+    // Whether the refusal's popover shows; dismissing it forgets the sentence.
+    ui::Binding<bool> refusalShown() const;
     ui::View attachingPreviewRefusal(ui::View section, double factor) const;
 
     ui::View body(const ui::Environment& env) const;

@@ -505,6 +505,12 @@ TEST_F(IntegrationsPage, ARefusedPreviewShowsItsSentenceUntilALaterSuccess) {
     model->liveCallID = std::string("call-1");
     p.runPreview(IslandViewModel::CommunicationPreviewKind::notification);
     EXPECT_EQ(p.testError.get(), std::optional<std::string>(IslandViewModel::previewRefusalCall));
+    EXPECT_TRUE(p.refusalShown().get());
+    p.refusalShown().set(false);
+    EXPECT_FALSE(p.testError.get()) << "dismissing the popover clears the sentence";
+    EXPECT_FALSE(p.refusalShown().get());
+    p.runPreview(IslandViewModel::CommunicationPreviewKind::notification);
+    EXPECT_TRUE(p.refusalShown().get()) << "a new refusal presents it again";
     model->previewAccessoryCard(nullptr);
     EXPECT_TRUE(p.testError.get()) << "the accessory preview leaves it alone";
     model->liveCallID.reset();
