@@ -10,18 +10,18 @@ namespace tarnwick {
 
 namespace {
 
-using Readiness = NotificationSourceReadiness::Kind;
-using Outcome = NotificationCaptureOutcome::Kind;
+using SourceReadinessKind = NotificationSourceReadiness::Kind;
+using CaptureOutcomeKind = NotificationCaptureOutcome::Kind;
 using TestStatusKind = MacNotificationTestStatus::Kind;
-using Permission = MacNotificationAuthorization::Permission;
+using TestPermission = MacNotificationAuthorization::Permission;
 
 const char* const kNotificationSettingsURL = "x-apple.systempreferences:com.apple.Notifications-Settings.extension";
 
 std::string outcomeSentence(const NotificationCaptureOutcome& outcome) {
     switch (outcome.kind) {
-    case Outcome::bannerEligible: return "Eligible for an Island banner. It may wait while another card is visible.";
-    case Outcome::revision: return "An existing notification changed. Its presentation follows that source\u2019s alert settings.";
-    case Outcome::historyOnly: break;
+    case CaptureOutcomeKind::bannerEligible: return "Eligible for an Island banner. It may wait while another card is visible.";
+    case CaptureOutcomeKind::revision: return "An existing notification changed. Its presentation follows that source\u2019s alert settings.";
+    case CaptureOutcomeKind::historyOnly: break;
     }
     switch (outcome.reason) {
     case NotificationHistoryOnlyReason::startupHistory: return "Existing history was imported without replaying a banner.";
@@ -45,38 +45,38 @@ std::string CommunicationsSettingsPanel::captureTime(Date date) { return formatD
 
 std::string CommunicationsSettingsPanel::sourceStatusText(const NotificationSourceDiagnostic& d) {
     switch (d.state.kind) {
-    case Readiness::disabled: return "Notification capture is off.";
-    case Readiness::checking: return "Checking whether this notification source can be read.";
-    case Readiness::ready:
+    case SourceReadinessKind::disabled: return "Notification capture is off.";
+    case SourceReadinessKind::checking: return "Checking whether this notification source can be read.";
+    case SourceReadinessKind::ready:
         if (!d.lastCapture)
             return "This source is readable. Waiting for a new notification; existing history does not test live delivery.";
         return "Last captured at " + captureTime(d.lastCapture->capturedAt) + ". " + outcomeSentence(d.lastCapture->outcome);
-    case Readiness::unavailable:
+    case SourceReadinessKind::unavailable:
         return "This notification source is not available. For iPhone notifications, set up phone mirroring and allow "
                "notifications from the iPhone on this computer.";
-    case Readiness::needsFullDiskAccess: return "This source could not be read. Check Tarnwick\u2019s Full Disk Access permission.";
-    case Readiness::failed: return "The notification source could not be read. Other notification sources may still work.";
+    case SourceReadinessKind::needsFullDiskAccess: return "This source could not be read. Check Tarnwick\u2019s Full Disk Access permission.";
+    case SourceReadinessKind::failed: return "The notification source could not be read. Other notification sources may still work.";
     }
     return "";
 }
 
 std::string CommunicationsSettingsPanel::sourceStatusLabel(const NotificationSourceDiagnostic& d) {
     switch (d.state.kind) {
-    case Readiness::disabled: return "Off";
-    case Readiness::checking: return "Checking\u2026";
-    case Readiness::ready: {
+    case SourceReadinessKind::disabled: return "Off";
+    case SourceReadinessKind::checking: return "Checking\u2026";
+    case SourceReadinessKind::ready: {
         if (!d.lastCapture) return "Watching";
         const std::string time = captureTime(d.lastCapture->capturedAt);
         switch (d.lastCapture->outcome.kind) {
-        case Outcome::bannerEligible: return "Received at " + time;
-        case Outcome::revision: return "Updated at " + time;
-        case Outcome::historyOnly: return "History only \u00b7 " + time;
+        case CaptureOutcomeKind::bannerEligible: return "Received at " + time;
+        case CaptureOutcomeKind::revision: return "Updated at " + time;
+        case CaptureOutcomeKind::historyOnly: return "History only \u00b7 " + time;
         }
         return "Watching";
     }
-    case Readiness::unavailable: return "Not available";
-    case Readiness::needsFullDiskAccess: return "Access needed";
-    case Readiness::failed: return "Read failed";
+    case SourceReadinessKind::unavailable: return "Not available";
+    case SourceReadinessKind::needsFullDiskAccess: return "Access needed";
+    case SourceReadinessKind::failed: return "Read failed";
     }
     return "";
 }
@@ -109,19 +109,19 @@ std::optional<SettingsWarningConfiguration> CommunicationsSettingsPanel::testPer
     std::string label, title, subtitle;
     bool opensSettings = true;
     switch (authorization->permission) {
-    case Permission::notDetermined:
+    case TestPermission::notDetermined:
         label = "Permission needed";
         title = "Allow notifications";
         subtitle = notificationTests->authorizationRequestError->value_or(
             "Allow tarnwick to send test notifications. This permission does not control capture of other apps.");
         opensSettings = false;
         break;
-    case Permission::denied:
+    case TestPermission::denied:
         label = "Notifications off";
         title = "Open Notification Settings";
         subtitle = "Notifications for tarnwick are off. Enable Allow notifications to send tests.";
         break;
-    case Permission::authorized:
+    case TestPermission::authorized:
         if (authorization->alertsEnabled && (kind == MacNotificationTestKind::capture || authorization->ordinaryBanners))
             return std::nullopt;
         label = "Banners needed";

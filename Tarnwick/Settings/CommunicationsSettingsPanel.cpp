@@ -18,8 +18,8 @@ namespace tarnwick {
 
 namespace {
 
-using NotificationKind = NotificationIntegrationStatus::Kind;
-using MessagesKind = MessagesIntegrationStatus::Kind;
+using IntegrationNotificationKind = NotificationIntegrationStatus::Kind;
+using IntegrationMessagesKind = MessagesIntegrationStatus::Kind;
 using PreviewKind = IslandViewModel::CommunicationPreviewKind;
 
 platform::Permissions* integrationPermissions() {
@@ -36,7 +36,7 @@ void relaunchFromIntegrations() {
 }
 
 bool notificationBlocked(const NotificationIntegrationStatus& s) {
-    return s.kind == NotificationKind::failed || s.kind == NotificationKind::needsFullDiskAccess;
+    return s.kind == IntegrationNotificationKind::failed || s.kind == IntegrationNotificationKind::needsFullDiskAccess;
 }
 
 ui::View integrationsDivider() { return SettingsFlatDivider {}; }
@@ -131,7 +131,7 @@ CommunicationsSettingsPanel::SwitchState CommunicationsSettingsPanel::appNotific
 CommunicationsSettingsPanel::SwitchState CommunicationsSettingsPanel::messagesSwitch() const {
     const bool on = model->messagesIntegrationEnabled.get();
     const auto kind = model->messagesIntegrationStatus->kind;
-    return { true, on && (kind == MessagesKind::failed || kind == MessagesKind::needsFullDiskAccess) };
+    return { true, on && (kind == IntegrationMessagesKind::failed || kind == IntegrationMessagesKind::needsFullDiskAccess) };
 }
 
 CommunicationsSettingsPanel::SwitchState CommunicationsSettingsPanel::callsSwitch() const {
@@ -164,7 +164,7 @@ SettingsWarningConfiguration CommunicationsSettingsPanel::fullDiskAccessWarning(
 
 std::optional<SettingsWarningConfiguration> CommunicationsSettingsPanel::appNotificationsWarning() const {
     if (!model->notificationIntegrationEnabled.get()) return std::nullopt;
-    const bool needs = model->notificationIntegrationStatus->kind == NotificationKind::needsFullDiskAccess
+    const bool needs = model->notificationIntegrationStatus->kind == IntegrationNotificationKind::needsFullDiskAccess
         || model->notificationSourcesDiagnostics->iPhone.state.kind == NotificationSourceReadiness::Kind::needsFullDiskAccess;
     if (!needs) return std::nullopt;
     std::weak_ptr<IslandViewModel> weak = model;
@@ -173,7 +173,7 @@ std::optional<SettingsWarningConfiguration> CommunicationsSettingsPanel::appNoti
 }
 
 std::optional<SettingsWarningConfiguration> CommunicationsSettingsPanel::messagesWarning() const {
-    if (!model->messagesIntegrationEnabled.get() || model->messagesIntegrationStatus->kind != MessagesKind::needsFullDiskAccess)
+    if (!model->messagesIntegrationEnabled.get() || model->messagesIntegrationStatus->kind != IntegrationMessagesKind::needsFullDiskAccess)
         return std::nullopt;
     std::weak_ptr<IslandViewModel> weak = model;
     return fullDiskAccessWarning("Messages", [weak] { if (auto m = weak.lock()) m->openFullDiskAccessSettings(); },
@@ -282,7 +282,7 @@ ui::View CommunicationsSettingsPanel::body(const ui::Environment& env) const {
     if (vm.notificationIntegrationEnabled.get()) {
         sources.push_back(localSourceRow(env));
         sources.push_back(phoneSourceRow(env));
-        if (vm.notificationIntegrationStatus->kind == NotificationKind::failed)
+        if (vm.notificationIntegrationStatus->kind == IntegrationNotificationKind::failed)
             sources.push_back(integrationUnavailableRow(notificationsUnavailable, env));
     }
     sources.push_back(integrationsDivider());
@@ -293,7 +293,7 @@ ui::View CommunicationsSettingsPanel::body(const ui::Environment& env) const {
     sources.push_back(SettingsCardRow {
         .title = "Messages",
         .icon = std::string("message.fill"),
-        .info = messagesOn && messagesKind == MessagesKind::checking ? std::optional<std::string>(checkingAccess) : std::nullopt,
+        .info = messagesOn && messagesKind == IntegrationMessagesKind::checking ? std::optional<std::string>(checkingAccess) : std::nullopt,
         .warning = messagesWarning(),
         .trailing = switchBeside(previewButton(PreviewKind::message),
                                  SettingsSwitch { .isOn = ui::Binding<bool>::to(vm.messagesIntegrationEnabled),
@@ -302,7 +302,7 @@ ui::View CommunicationsSettingsPanel::body(const ui::Environment& env) const {
                                                   .spokenLabel = "Messages" },
                                  f),
     });
-    if (messagesOn && messagesKind == MessagesKind::failed) sources.push_back(integrationUnavailableRow(messagesUnavailable, env));
+    if (messagesOn && messagesKind == IntegrationMessagesKind::failed) sources.push_back(integrationUnavailableRow(messagesUnavailable, env));
     sources.push_back(integrationsDivider());
     sources.push_back(IntegrationCallsBlock { .panel = std::make_shared<const CommunicationsSettingsPanel>(*this) });
     sources.push_back(integrationsDivider());

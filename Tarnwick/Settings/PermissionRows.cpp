@@ -23,9 +23,9 @@ namespace tarnwick {
 
 namespace {
 
-using MonitorState = SystemPermissionMonitor::State;
-using Pane = SystemPermissionMonitor::PrivacyPane;
-using Row = PermissionRows::Row;
+using RowMonitorState = SystemPermissionMonitor::State;
+using RowPrivacyPane = SystemPermissionMonitor::PrivacyPane;
+using PermissionRow = PermissionRows::Row;
 
 platform::Permissions* rowPermissions() {
     if (!platform::Services::isInstalled()) return nullptr;
@@ -36,7 +36,7 @@ void openRowPane(const std::string& anchor) {
     if (auto* p = rowPermissions()) p->openSettingsPane(std::string(platform::privacySettingsURLPrefix) + anchor);
 }
 
-std::function<void()> openingPane(Pane pane) {
+std::function<void()> openingPane(RowPrivacyPane pane) {
     return [pane] {
         if (rowPermissions()) SystemPermissionMonitor::openPrivacySettings(pane);
     };
@@ -52,8 +52,8 @@ void openRowNotificationSettings() {
     p->openSettingsPane(url);
 }
 
-Row permissionRow(std::string id, std::string title, std::string icon, std::string info, std::function<void()> openSettings) {
-    Row r;
+PermissionRow permissionRow(std::string id, std::string title, std::string icon, std::string info, std::function<void()> openSettings) {
+    PermissionRow r;
     r.id = std::move(id);
     r.title = std::move(title);
     r.icon = std::move(icon);
@@ -62,20 +62,20 @@ Row permissionRow(std::string id, std::string title, std::string icon, std::stri
     return r;
 }
 
-void setStatus(Row& r, std::string status, bool warning = false) {
+void setStatus(PermissionRow& r, std::string status, bool warning = false) {
     r.status = std::move(status);
     r.isWarning = warning;
 }
 
-void setAction(Row& r, std::string title, std::function<void()> action) {
+void setAction(PermissionRow& r, std::string title, std::function<void()> action) {
     r.actionTitle = std::move(title);
     r.action = std::move(action);
 }
 
 }
 
-void PermissionRows::applyStandardState(Row& row, const MonitorState& state, std::function<void()> grant) {
-    using Kind = MonitorState::Kind;
+void PermissionRows::applyStandardState(Row& row, const RowMonitorState& state, std::function<void()> grant) {
+    using Kind = RowMonitorState::Kind;
     switch (state.kind) {
     case Kind::allowed: setStatus(row, "Allowed"); break;
     case Kind::notAsked: setAction(row, "Allow", std::move(grant)); break;
@@ -104,7 +104,7 @@ void PermissionRows::requestScreenRecording() {
     if (!p) return;
     if (!p->preflightScreenCaptureAccess()) SystemPromptYield::yield([] { return SystemPromptYield::screenRecordingGranted(); });
     p->requestScreenCaptureAccess();
-    SystemPermissionMonitor::openPrivacySettings(Pane::screenRecording);
+    SystemPermissionMonitor::openPrivacySettings(RowPrivacyPane::screenRecording);
 }
 
 void PermissionRows::requestInputMonitoring() {
@@ -118,7 +118,7 @@ void PermissionRows::requestInputMonitoring() {
         });
     }
     p->requestListenEventAccess();
-    SystemPermissionMonitor::openPrivacySettings(Pane::inputMonitoring);
+    SystemPermissionMonitor::openPrivacySettings(RowPrivacyPane::inputMonitoring);
 }
 
 void PermissionRows::repairLowPowerHelper() {
@@ -137,31 +137,31 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
     std::vector<PermissionGroup> out;
 
     // Windows and calls.
-    Row accessibility = permissionRow("accessibility", "Accessibility", "accessibility",
+    PermissionRow accessibility = permissionRow("accessibility", "Accessibility", "accessibility",
                                       "Presses call buttons, hides the system's notification banners, switches windows, reads Xcode's "
                                       "build status, and types your password for Face Unlock.",
-                                      openingPane(Pane::accessibility));
+                                      openingPane(RowPrivacyPane::accessibility));
     const std::weak_ptr<SystemPermissionMonitor> weakMonitor = monitor;
     applyStandardState(accessibility, snapshot.accessibility, [weakMonitor] { requestAccessibility(weakMonitor.lock()); });
-    Row screen = permissionRow("screen-recording", "Screen Recording", "rectangle.dashed.badge.record",
+    PermissionRow screen = permissionRow("screen-recording", "Screen Recording", "rectangle.dashed.badge.record",
                                "Shows FaceTime video and window previews in the island, reads incoming call banners and your Teams "
                                "status, and adjusts Adaptive opacity to the background.",
-                               openingPane(Pane::screenRecording));
+                               openingPane(RowPrivacyPane::screenRecording));
     applyStandardState(screen, snapshot.screenRecording, requestScreenRecording);
-    Row camera = permissionRow("camera", "Camera", "camera",
+    PermissionRow camera = permissionRow("camera", "Camera", "camera",
                                "Shows your own camera while a FaceTime video call rings, and looks for your face for Face Unlock.",
-                               openingPane(Pane::camera));
+                               openingPane(RowPrivacyPane::camera));
     applyStandardState(camera, snapshot.camera, [] {
         if (rowPermissions()) SystemPermissionMonitor::requestCameraAccess();
     });
     out.push_back({ "Windows and calls", { accessibility, screen, camera } });
 
     // Messages and notifications.
-    Row disk = permissionRow("full-disk-access", "Full Disk Access", "internaldrive",
+    PermissionRow disk = permissionRow("full-disk-access", "Full Disk Access", "internaldrive",
                              "Reads Notification Center and Messages history for the island's notifications and message cards. "
                              "Applies after tarnwick relaunches.",
-                             openingPane(Pane::fullDiskAccess));
-    if (snapshot.fullDiskAccess.kind == MonitorState::Kind::allowed) {
+                             openingPane(RowPrivacyPane::fullDiskAccess));
+    if (snapshot.fullDiskAccess.kind == RowMonitorState::Kind::allowed) {
         setStatus(disk, "Allowed");
         const bool waiting = model
             && (model->messagesIntegrationStatus->kind == MessagesIntegrationStatus::Kind::needsFullDiskAccess
@@ -171,11 +171,11 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
             setAction(disk, "Relaunch", [] {
                 if (IslandControllerHooks::relaunchApplication) IslandControllerHooks::relaunchApplication();
             });
-    } else if (snapshot.fullDiskAccess.kind == MonitorState::Kind::off) {
+    } else if (snapshot.fullDiskAccess.kind == RowMonitorState::Kind::off) {
         setStatus(disk, "Off", true);
     }
 
-    Row automation = permissionRow("messages-automation", "Messages Automation", "message",
+    PermissionRow automation = permissionRow("messages-automation", "Messages Automation", "message",
                                    "Sends quick replies through Messages. The desktop asks the first time you reply.",
                                    [] { openRowPane("Privacy_Automation"); });
     if (model) {
@@ -198,7 +198,7 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
         }
     }
 
-    Row contactsRow = permissionRow("contacts", "Contacts", "person.crop.circle",
+    PermissionRow contactsRow = permissionRow("contacts", "Contacts", "person.crop.circle",
                                     "Shows saved names and photos for calls, messages, and notifications.",
                                     [] { openRowPane("Privacy_Contacts"); });
     if (contacts) {
@@ -219,7 +219,7 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
         }
     }
 
-    Row notifications = permissionRow("notifications", "Notifications", "bell.badge",
+    PermissionRow notifications = permissionRow("notifications", "Notifications", "bell.badge",
                                       "Allows tarnwick to send real test notifications. Reading other apps\u2019 notifications uses Full "
                                       "Disk Access. Do not disturb can still silence banners after permission is granted.",
                                       openRowNotificationSettings);
@@ -249,7 +249,7 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
 
     // Widgets and Wi-Fi.
     using Access = CalendarGlanceService::AccessState;
-    Row calendars = permissionRow("calendars", "Calendars", "calendar", "Feeds the Today and Next Meeting widgets on the Home page.",
+    PermissionRow calendars = permissionRow("calendars", "Calendars", "calendar", "Feeds the Today and Next Meeting widgets on the Home page.",
                                   [c = calendarGlance] {
                                       if (c) c->openPrivacySettings();
                                   });
@@ -262,7 +262,7 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
         case Access::authorized: setStatus(calendars, "Allowed"); break;
         }
     }
-    Row remindersRow = permissionRow("reminders", "Reminders", "checklist", "Feeds the Reminders widget and lets it mark reminders done.",
+    PermissionRow remindersRow = permissionRow("reminders", "Reminders", "checklist", "Feeds the Reminders widget and lets it mark reminders done.",
                                      [r = reminders] {
                                          if (r) r->openPrivacySettings();
                                      });
@@ -275,10 +275,10 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
         case RAccess::authorized: setStatus(remindersRow, "Allowed"); break;
         }
     }
-    Row location = permissionRow("location", "Location", "location",
+    PermissionRow location = permissionRow("location", "Location", "location",
                                  "Reads the Wi-Fi network name and nearby networks, and finds local weather when Weather follows your "
                                  "location.",
-                                 openingPane(Pane::location));
+                                 openingPane(RowPrivacyPane::location));
     if (wifi) {
         using Location = platform::LocationAuthorization;
         WiFiService* w = wifi;
@@ -292,17 +292,17 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
     out.push_back({ "Widgets and Wi-Fi", { calendars, remindersRow, location } });
 
     // Apps and devices.
-    Row apps = permissionRow("automation", "App Automation", "applescript",
+    PermissionRow apps = permissionRow("automation", "App Automation", "applescript",
                              "Controls Music and Spotify for Now Playing, lists your Shortcuts in the tile picker, and reads Xcode's "
                              "build status. The desktop asks once for each app, the first time it is used.",
-                             openingPane(Pane::automation));
-    Row bluetooth = permissionRow("bluetooth", "Bluetooth", "wave.3.forward",
-                                  "Shows AirPods and other accessories as they connect, with their battery.", openingPane(Pane::bluetooth));
-    applyStandardState(bluetooth, snapshot.bluetooth, openingPane(Pane::bluetooth));
-    std::vector<Row> devices { apps, bluetooth };
+                             openingPane(RowPrivacyPane::automation));
+    PermissionRow bluetooth = permissionRow("bluetooth", "Bluetooth", "wave.3.forward",
+                                  "Shows AirPods and other accessories as they connect, with their battery.", openingPane(RowPrivacyPane::bluetooth));
+    applyStandardState(bluetooth, snapshot.bluetooth, openingPane(RowPrivacyPane::bluetooth));
+    std::vector<PermissionRow> devices { apps, bluetooth };
     using Helper = SystemPermissionMonitor::HelperState;
     if (snapshot.lowPowerHelper != Helper::notRegistered) {
-        Row helper = permissionRow("low-power-helper", "Low Power Helper", "bolt.circle",
+        PermissionRow helper = permissionRow("low-power-helper", "Low Power Helper", "bolt.circle",
                                    "A background item that switches Low Power Mode from the island's tile. The desktop asks the first "
                                    "time you use it.",
                                    [] {
@@ -323,10 +323,10 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
 
     // Face Unlock.
     if (faceUnlock && faceUnlock->isEnabled.get() && faceUnlock->scansOnSpacebar.get()) {
-        Row input = permissionRow("input-monitoring", "Input Monitoring", "keyboard",
+        PermissionRow input = permissionRow("input-monitoring", "Input Monitoring", "keyboard",
                                   "Only for Face Unlock's Scan on Spacebar, which listens for the space bar at the lock screen. With "
                                   "Accessibility allowed, the desktop lets tarnwick listen without a switch of its own.",
-                                  openingPane(Pane::inputMonitoring));
+                                  openingPane(RowPrivacyPane::inputMonitoring));
         applyStandardState(input, snapshot.inputMonitoring, requestInputMonitoring);
         out.push_back({ "Face Unlock", { input } });
     }
