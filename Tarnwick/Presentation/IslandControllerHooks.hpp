@@ -18,6 +18,7 @@ struct IslandControllerHooks {
     static inline std::function<void(IslandPresentation&, const Uuid& tileID)> windowSelectionDidFinish;
     static inline std::function<void()> relaunchApplication;
     static inline std::function<void()> scheduleRefreshPanels;
+    static inline std::function<void()> schedulePositionRefresh;
 };
 
 }

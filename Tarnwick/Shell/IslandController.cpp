@@ -60,6 +60,7 @@ IslandController& IslandController::shared() {
         IslandControllerHooks::scheduleStateSync = [] { shared().scheduleStateSync(); };
         IslandControllerHooks::relaunchApplication = [] { shared().relaunchApplication(); };
         IslandControllerHooks::scheduleRefreshPanels = [] { shared().scheduleRefreshPanels(); };
+        IslandControllerHooks::schedulePositionRefresh = [] { shared().schedulePositionRefresh(); };
         IslandControllerHooks::windowSelectionDidFinish = [](IslandPresentation& presentation, const Uuid& tileID) {
             shared().windowSelectionDidFinish(presentation, tileID);
         };

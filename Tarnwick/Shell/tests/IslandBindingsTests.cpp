@@ -52,6 +52,15 @@ TEST_F(BindingsTest, ARefreshAskedForDuringARefreshQueuesTheNext) {
     EXPECT_EQ(layouts(), before + 4) << "two refreshes of two panels";
 }
 
+TEST_F(BindingsTest, PositionRefreshesAskedForInOneTurnLayOutOnce) {
+    loop.runUntilIdle();
+    const auto before = layouts();
+    for (int i = 0; i < 3; ++i) controller->schedulePositionRefresh();
+    EXPECT_EQ(layouts(), before) << "laid out on the next turn, not at once";
+    loop.runUntilIdle();
+    EXPECT_EQ(layouts(), before + 2) << "one refresh of two panels";
+}
+
 TEST_F(BindingsTest, QueuedReactionsDoNothingOnceTheControllerIsGone) {
     model().islandScale = 1.2;
     model().pageLibrary.modify([](IslandPageLibrary& l) { l.nextPageID += 1; });

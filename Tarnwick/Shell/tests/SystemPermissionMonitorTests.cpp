@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "Tarnwick/SystemServices/LowPowerHelper.hpp"
-#include "Tarnwick/Shell/SystemPermissionMonitor.hpp"
+#include "Tarnwick/SystemServices/SystemPermissionMonitor.hpp"
 #include "Tarnwick/Island/SystemPromptYield.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 #include "Tests/Support/TemporaryHome.hpp"

@@ -1,4 +1,4 @@
-#include "Tarnwick/Shell/SystemPermissionMonitor.hpp"
+#include "Tarnwick/SystemServices/SystemPermissionMonitor.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
