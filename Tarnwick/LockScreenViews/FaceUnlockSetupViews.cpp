@@ -391,7 +391,7 @@ ui::View FaceUnlockEnrollStepView::body(const ui::Environment& env) const {
 std::string FaceUnlockDoneStep::title(bool isEnabled) { return isEnabled ? "Face Unlock is on" : "Your face is enrolled"; }
 
 std::string FaceUnlockDoneStep::sentence(bool isEnabled) {
-    return isEnabled ? "The camera looks for you when this computer wakes or locks. Strictness, liveness and how often your password re-authorizes the stored password are in Settings › Behavior."
+    return isEnabled ? "The camera looks for you when this computer wakes or locks. Strictness, liveness and how long the stored password stays usable are in Settings › Behavior."
                      : "Store your login password to finish, then Face Unlock can switch on.";
 }
 
