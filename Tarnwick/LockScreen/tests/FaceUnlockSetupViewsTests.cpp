@@ -6,6 +6,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tarnwick/LockScreen/FaceEnrollmentSession.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockSetupChrome.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockSetupFlowModel.hpp"
 #include "Tarnwick/LockScreenViews/FaceUnlockSetupViews.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
@@ -139,6 +140,39 @@ TEST_F(FaceSetupPagesBench, ThePasswordPillWaitsForATypedCharacter) {
     flow.error = std::string("That isn’t this account’s login password.");
     page.root().update();
     EXPECT_EQ(page.get(uit::text("That isn’t this account’s login password.")).color(), ui::Color::red);
+}
+
+
+TEST_F(FaceSetupPagesBench, TheChromeGivesWayWhileASetupIsOpen) {
+    int taps = 0;
+    for (const bool reduceMotion : { false, true }) {
+        SCOPED_TRACE(reduceMotion);
+        flow.cancel();
+        uit::LaidOutView header(FaceUnlockSetupChrome { &flow }.apply(ui::Button("Edit", [&] { ++taps; })), {},
+                                ui::Environment {}.with<ui::ReduceMotionKey>(reduceMotion));
+        EXPECT_NEAR(header.get(uit::text("Edit")).opacity(), 1, 1e-9);
+        service.beginSetup(flow);
+        header.root().update();
+        loop.advance(0.5);
+        header.root().update();
+        EXPECT_NEAR(header.get(uit::text("Edit")).opacity(), 0, 1e-9);
+        const int before = taps;
+        header.click(uit::text("Edit"));
+        EXPECT_EQ(taps, before) << "no clicks while the setup is open";
+        flow.cancel();
+        loop.advance(0.5);
+        header.root().update();
+        header.click(uit::text("Edit"));
+        EXPECT_EQ(taps, before + 1);
+    }
+}
+
+TEST_F(FaceSetupPagesBench, EscapeClosesTheRun) {
+    service.beginSetup(flow, Step::password);
+    flow.step = Step::password;
+    uit::LaidOutView view(FaceUnlockSetupFlow { &flow, &service }, ui::ProposedSize { 600, 800 });
+    view.key(53, "\x1b");
+    EXPECT_EQ(flow.step.get(), Step::closed);
 }
 
 }
