@@ -175,5 +175,24 @@ TEST_F(FaceSetupPagesBench, EscapeClosesTheRun) {
     EXPECT_EQ(flow.step.get(), Step::closed);
 }
 
+
+TEST_F(FaceSetupPagesBench, TheLiveViewReportsCompletionOnlyWhenItHappensWhileShown) {
+    int completions = 0;
+    auto session = std::make_shared<FaceEnrollmentSession>(service.camera());
+    uit::LaidOutView live(FaceEnrollmentLiveView { session, std::nullopt, [&] { ++completions; } }, ui::ProposedSize { 440, 660 });
+    EXPECT_TRUE(live.find(uit::text("camera starting")));
+    EXPECT_TRUE(live.find(uit::label("Enrollment progress")));
+    session->isComplete = true;
+    live.root().update();
+    loop.runUntilIdle();
+    EXPECT_EQ(completions, 1);
+    live.root().update();
+    EXPECT_EQ(completions, 1);
+
+    uit::LaidOutView already(FaceEnrollmentLiveView { session, std::nullopt, [&] { ++completions; } }, ui::ProposedSize { 440, 660 });
+    loop.runUntilIdle();
+    EXPECT_EQ(completions, 1) << "a session complete when first shown does not report again";
+}
+
 }
 }
