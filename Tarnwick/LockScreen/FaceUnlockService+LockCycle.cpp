@@ -10,6 +10,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Session.hpp"
 #include "Platform/Workspace.hpp"
+#include "Tarnwick/LockScreen/FaceEnrollmentSession.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockSecrets.hpp"
 
 namespace tarnwick {
@@ -99,6 +100,7 @@ void FaceUnlockService::handleScreenLocked() {
     refreshSpacebarTap();
     cancelScan("new lock cycle");
     m_typedThisLockCycle = false;
+    enrollmentAuthorization.grantedAt = std::nullopt;
     lockCycleStartedAt = Date::now();
     faceCycleLog().notice("screen locked; lock cycle begins");
     // Loaded and warmed up during the settle delay; released again at the unlock.
@@ -274,14 +276,14 @@ void FaceUnlockService::spacebarPressed() {
 
 // ---- The analyzer
 
-// Held only through a lock cycle Face Unlock is on for, or while a scan runs or waits for it.
+// Held only through a lock cycle Face Unlock is on for, or while an enrolment or a scan runs or waits for it.
 bool FaceUnlockService::wantsAnalyzer() const {
-    return (isEnabled.get() && lockCycleStartedAt.get()) || m_currentSession || m_pendingScanTrigger;
+    return (isEnabled.get() && lockCycleStartedAt.get()) || enrollment.get() || m_currentSession || m_pendingScanTrigger;
 }
 
 void FaceUnlockService::prepareAnalyzer(bool urgent) {
     if (m_analyzer) return;
-    const bool someoneWaits = urgent || m_pendingScanTrigger;
+    const bool someoneWaits = urgent || m_pendingScanTrigger || enrollment.get();
     if (!someoneWaits && !wantsAnalyzer()) return;
     if (m_isLoadingAnalyzer) {
         // The running load is hurried: it skips its warm-up.
@@ -328,6 +330,7 @@ void FaceUnlockService::analyzerDidLoad(std::shared_ptr<FaceUnlockAnalyzer> anal
     faceCycleLog().notice("analyzer ready: {}, load {:.1f}ms, warm-up {:.1f}ms", publicValue(kind), loadMs, warmUpMs);
     if (!wantsAnalyzer()) return;
     m_analyzer = std::move(analyzer);
+    if (auto session = enrollment.get()) session->setAnalyzer(m_analyzer);
     if (m_pendingScanTrigger && m_hasLoadedStoredState) {
         const auto trigger = *m_pendingScanTrigger;
         m_pendingScanTrigger.reset();

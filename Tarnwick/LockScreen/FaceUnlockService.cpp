@@ -10,6 +10,7 @@
 #include "Platform/Keychain.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Session.hpp"
+#include "Tarnwick/LockScreen/FaceEnrollmentSession.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockSecrets.hpp"
 
 namespace tarnwick {
@@ -78,7 +79,7 @@ FaceUnlockService::FaceUnlockService(Dependencies dependencies)
       m_secondsSinceLastKeyDown(std::move(dependencies.secondsSinceLastKeyDown)), m_uptime(std::move(dependencies.uptime)),
       m_screenIsLocked(std::move(dependencies.screenIsLocked)), m_session(std::move(dependencies.session)),
       m_workspace(std::move(dependencies.workspace)), m_rawKeys(std::move(dependencies.rawKeys)),
-      m_ownerAuthentication(std::move(dependencies.ownerAuthentication)),
+      m_ownerAuthentication(std::move(dependencies.ownerAuthentication)), m_ownerPrompt(std::move(dependencies.ownerPrompt)),
       m_cameraConfiguration(std::move(dependencies.camera)) {
     if (!m_makeTypist) m_makeTypist = [] { return LockScreenTypist::live(); };
     if (!m_secondsSinceLastKeyDown)
@@ -108,6 +109,7 @@ FaceUnlockService::FaceUnlockService(Dependencies dependencies)
 }
 
 FaceUnlockService::~FaceUnlockService() {
+    if (auto session = enrollment.get()) session->stop();
     cancelTyping();
     cancelVerify();
     m_pendingWork.cancel();

@@ -10,7 +10,9 @@
 #include "Foundation/BootClockTimer.hpp"
 #include "Foundation/Date.hpp"
 #include "Foundation/Published.hpp"
+#include "Foundation/Result.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/SerialQueue.hpp"
 #include "Foundation/Uuid.hpp"
 #include "Platform/Permissions.hpp"
 #include "Tarnwick/LockScreen/FaceEmbedders.hpp"
@@ -18,15 +20,19 @@
 #include "Tarnwick/LockScreen/FaceUnlockAnalyzer.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockCamera.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockScanEvaluator.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockSetupFlowModel.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockSpacebarMonitor.hpp"
 #include "Tarnwick/LockScreen/LockScreenTypist.hpp"
 
 namespace tarnwick {
 
+class FaceEnrollmentSession;
 class FaceUnlockSecrets;
+class OwnerPasswordPrompt;
 class SerialQueue;
 class UserDefaults;
 namespace platform {
+class AuthenticationContext;
 class FaceVision;
 class Keychain;
 class OwnerAuthentication;
@@ -118,6 +124,17 @@ struct FaceUnlockScanSession {
     bool finish();
 };
 
+// The owner's recent permission to change the enrolled face; in memory only.
+struct FaceEnrollmentAuthorization {
+    static constexpr double lifetime = 300;
+    std::optional<Date> grantedAt;
+    // Granted at most `lifetime` seconds ago and not in the future.
+    bool isFresh(Date now) const;
+};
+
+// The error an operation ends with when its caller cancelled it.
+inline constexpr const char* kFaceUnlockCancelledDomain = "tarnwick.faceunlock.cancelled";
+
 // One reading of the keyring items taken together.
 struct FaceUnlockStoredState {
     std::optional<FaceUnlockProfile> profile;
@@ -153,6 +170,8 @@ public:
         std::shared_ptr<platform::RawKeyMonitor> rawKeys;
         std::shared_ptr<platform::OwnerAuthentication> ownerAuthentication;
         std::optional<FaceUnlockCamera::Configuration> camera;
+        // Where the setup's owner confirmations ask for the password; the island's sheet unless given.
+        std::shared_ptr<OwnerPasswordPrompt> ownerPrompt;
     };
 
     struct LockScreenStatus {
@@ -198,7 +217,42 @@ public:
     Published<std::optional<std::string>> loadedEmbedderKind { this, std::nullopt };
     Published<platform::CameraAuthorizationStatus> cameraAuthorization { this, platform::CameraAuthorizationStatus::notDetermined };
 
+    // The running enrolment, if any.
+    Published<std::shared_ptr<FaceEnrollmentSession>> enrollment { this, nullptr };
+    FaceEnrollmentAuthorization enrollmentAuthorization;
+
     FaceEmbedders::Family embedderFamily() const { return m_embedderFamily; }
+
+    // ---- Setup and credential operations (main thread; `done` runs on the main loop, once)
+    using Done = std::function<void(Status)>;
+    // Attaches the flow and opens it at its caveats; the step after them is `step`, else enrol when a
+    // password is stored and the password page when not. Another attached flow is cancelled.
+    void beginSetup(FaceUnlockSetupFlowModel& flow, std::optional<FaceUnlockSetupFlowModel::Step> step = std::nullopt);
+    // The flow `beginSetup` attached last, while it lives.
+    FaceUnlockSetupFlowModel* setupFlow() const;
+    // Checks the login password, seals and stores it, and grants the enrolment that follows. The password
+    // PAM has just accepted is the owner's confirmation: no second prompt.
+    void storePassword(std::string password, Done done, CancellationToken cancel = {});
+    // Asks the owner unless a fresh grant exists.
+    void authorizeEnrollment(Done done);
+    // Asks the owner and renews the stored password's authorisation.
+    void renewAuthorization(Done done);
+    // The running enrolment, made, published and started when there is none; a running scan is cancelled.
+    std::shared_ptr<FaceEnrollmentSession> startEnrollment();
+    // Saves the enrolment's prints as the profile; nothing happens without an enrolment.
+    Status finishEnrollment();
+    // Stops the given enrolment if it is the current one, or any with none given.
+    void endEnrollment(const FaceEnrollmentSession* session = nullptr);
+    // The stored password, key, key cache and profile, and the enrolment.
+    void removeEverything();
+    // Asks for camera access with the service's camera set-up; the answer on the main loop.
+    void requestCameraAccess(std::function<void(bool)> done);
+    // The profile as JSON in the keyring item "profile".
+    Status saveProfile(const FaceUnlockProfile& profile);
+    // Reasons the owner prompt shows.
+    static constexpr const char* storePasswordReason = "store your login password for Face Unlock";
+    static constexpr const char* authorizeEnrollmentReason = "change the face that unlocks this computer";
+    static constexpr const char* renewAuthorizationReason = "keep Face Unlock authorized";
 
     bool hasUsableProfile() const;
     bool profileMatchesEmbedder() const;
@@ -308,6 +362,11 @@ private:
     void cancelVerify();
     void readSettings();
     void persistSettings();
+    // Raises the counter, asks the owner and checks the answer; lowers it again on a refusal or error.
+    void askOwner(const char* reason, std::function<void(Result<std::shared_ptr<const platform::AuthenticationContext>>)> done);
+    platform::OwnerAuthentication* ownerCheck();
+    // The stored state read at once on the main thread, as after a local change.
+    void rereadStoredState();
 
     std::shared_ptr<UserDefaults> m_defaults;
     std::shared_ptr<FaceUnlockSecrets> m_secrets;
@@ -337,6 +396,9 @@ private:
     std::shared_ptr<platform::Workspace> m_workspace;
     std::shared_ptr<platform::RawKeyMonitor> m_rawKeys;
     std::shared_ptr<platform::OwnerAuthentication> m_ownerAuthentication;
+    std::shared_ptr<OwnerPasswordPrompt> m_ownerPrompt;
+    FaceUnlockSetupFlowModel* m_setupFlow { nullptr };
+    std::weak_ptr<const void> m_setupFlowAlive;
     std::optional<FaceUnlockCamera::Configuration> m_cameraConfiguration;
     std::unique_ptr<FaceUnlockCamera> m_camera;
     std::shared_ptr<LockCycleHooks> m_hooks;

@@ -5,8 +5,8 @@ namespace tarnwick {
 
 class FaceUnlockSetupFlowModel;
 
-// The settings header's actions while Face Unlock setup may run, drawn again as the flow moves. The setup's
-// own chrome joins it with the setup's steps.
+// What a host puts on the controls that give way while a Face Unlock setup is open: they fade out (0.2 s,
+// none with reduced motion), take no clicks and leave the accessibility tree until the setup closes.
 struct FaceUnlockSetupChrome {
     FaceUnlockSetupFlowModel* flow { nullptr };
     ui::View apply(ui::View content) const;

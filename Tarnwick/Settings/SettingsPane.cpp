@@ -10,6 +10,8 @@
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockSetupFlowModel.hpp"
 #include "Tarnwick/LockScreen/LockScreenWidgetService.hpp"
+#include "Tarnwick/LockScreenViews/FaceUnlockSetupViews.hpp"
+#include "Tarnwick/Passwords/OwnerPasswordSheet.hpp"
 #include "Tarnwick/Model/IslandShortcutStore.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Communication/MacNotificationTestService.hpp"
@@ -76,8 +78,10 @@ ui::View sectionPanel(const SettingsPane& pane, SettingsSection section) {
     return ui::EmptyView();
 }
 
-// The Face Unlock setup flow in the page's place; the lock screen's own views fill it.
-ui::View faceUnlockSetupPage(FaceUnlockSetupFlowModel*) { return ui::EmptyView(); }
+// The Face Unlock setup flow in the page's place.
+ui::View faceUnlockSetupPage(FaceUnlockSetupFlowModel* flow) {
+    return FaceUnlockSetupFlow { flow, &FaceUnlockService::shared(), OwnerPasswordSheet::shared().get() };
+}
 }
 
 int settingsConnectedScreenCount() {
