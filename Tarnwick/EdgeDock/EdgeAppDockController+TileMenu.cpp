@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "Platform/Events.hpp"
@@ -42,6 +43,7 @@ std::vector<EdgeAppDockMenuItem> EdgeAppDockController::menuItems(const Tile& ti
             auto* c = manager->controller(at);
             if (!c) return;
             if (key == "open") c->openApp(tile);
+            else if (key == "windows") c->showWindows(tile);
             else if (key != "windows" && c->m_model) c->m_model->runQuickAction(key, tile.action.payload);
             c->closeMenu(true);
         };
@@ -56,6 +58,7 @@ bool EdgeAppDockController::requestTileMenu(const Tile& tile) {
     setWidgetDetail(std::nullopt);
     hideTask.reset();
     if (m_menuTile && m_menuTile->id == tile.id) return true;
+    if (m_model && m_model->isPracticing()) m_model->recordPracticeAppActionsShown();
     double anchor = 180;
     if (m_panel && platform::Services::isInstalled())
         anchor = (m_panel->frame().maxY() - 24 * scale.get()) - platform::services().events->mouseLocation().y;
@@ -99,6 +102,8 @@ void EdgeAppDockController::openTileMenu(const Tile& tile, double anchor) {
         };
     }
     menu.backgroundProgress = m_model->islandBackgroundOpacity();
+    if (adaptiveOpacity && m_model->surfaceSamplesAdaptiveOpacity())
+        menu.backgroundProgress = std::max(menu.backgroundProgress, adaptiveOpacity->progress());
     const Size size = menu.fittingSize();
 
     auto presentation = std::make_shared<EdgeAppDockMenuPresentation>();
@@ -124,6 +129,7 @@ void EdgeAppDockController::openTileMenu(const Tile& tile, double anchor) {
         ui::withAnimation(animation, [&] { c.m_menuPresentation->isVisible = true; });
     });
     updateMouseInteraction();
+    updateAdaptiveOpacity();
 }
 
 void EdgeAppDockController::positionMenuPanel(double anchor) {
@@ -164,6 +170,7 @@ void EdgeAppDockController::closeMenu(bool animated) {
         }
     }
     updateMouseInteraction();
+    updateAdaptiveOpacity();
 }
 
 }

@@ -18,6 +18,7 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockSizePreferences.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockBatteryEntry.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockOuterHooks.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidget.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidgetModel.hpp"
 #include "Tarnwick/PagesCore/Tile.hpp"
@@ -114,6 +115,9 @@ public:
     std::vector<platform::Screen> connectedScreens;
     std::vector<ScreenConfiguration> screenConfiguration;
     std::optional<std::uint32_t> dockDisplayID;
+    // The background sampler of the dock surface; none where nothing above the docks makes one.
+    std::shared_ptr<EdgeDockOpacitySampler> adaptiveOpacity;
+    bool acceptsWidgetKeyboardFocus { false };
 
     // Called by the manager.
     void attach(std::shared_ptr<EdgeDockModelLink> model);
@@ -135,6 +139,10 @@ public:
     void scheduleHide();
     void hideDidComplete();
     void reportServiceDemand();
+    // Starts or stops sampling the background under the dock surface.
+    void updateAdaptiveOpacity();
+    // The panel takes the keyboard while the widgets are shown whole, edited or reordered, and only then.
+    void updateWidgetKeyboardFocus();
 
     // Widgets in view and the views' switches.
     std::vector<EdgeDockWidget> visibleWidgets() const;
@@ -146,6 +154,8 @@ public:
     void beginWidgetEditing();
     void endWidgetEditing();
     void setReorderingWidgets(bool reordering);
+    // A new order from the rail, taken only when it holds exactly the widgets in view.
+    void applyRailOrder(const std::vector<EdgeDockWidget>& order);
     void setTileMenuOpen(bool open);
     void refreshPresence();
     // The mode control and the exit command.
@@ -167,6 +177,8 @@ public:
     const std::vector<std::shared_ptr<platform::Panel>>& dismissingMenuPanels() const { return m_dismissingMenuPanels; }
     // The Open action of an app tile.
     void openApp(const Tile& tile);
+    // The Windows action: while practising, the island's window-shelf page on the dock's screen.
+    void showWindows(const Tile& tile);
     const std::shared_ptr<EdgeDockModelLink>& model() const { return m_model; }
     // The numbers the mode strip lays this dock out with.
     EdgeDockWidgetModeLayout widgetModeLayout() const;
@@ -256,6 +268,7 @@ private:
     std::optional<Cancellable> m_screenObserver;
     CancellableSet m_presenceObservations;
     std::optional<Cancellable> m_dormancyObserver;
+    CancellableSet m_adaptiveOpacityObservations;
     std::shared_ptr<EdgeAppDockController*> m_self;
 };
 

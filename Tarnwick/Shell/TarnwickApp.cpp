@@ -22,6 +22,7 @@
 #include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
 #include "Tarnwick/Shell/AppUpdater.hpp"
+#include "Tarnwick/Shell/EdgeDockShellHooks.hpp"
 #include "Tarnwick/Files/FilesHooks.hpp"
 #include "Tarnwick/Presentation/SwipePager.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
@@ -107,6 +108,7 @@ void TarnwickApp::launchServices() {
             controller.startHooks.startLockScreenAndFaceUnlock = [] { FaceUnlockService::shared().start(); };
         if (!controller.startHooks.startEdgeDocks)
             controller.startHooks.startEdgeDocks = [&controller] {
+                installEdgeDockShellHooks(controller);
                 EdgeAppDockManager::shared().startEdgeDocks(makeEdgeDockViewModelLink(controller.model()));
             };
         if (!hooks().stopKeyTap) hooks().stopKeyTap = [] { SystemHUDSuppressor::shared().applicationWillTerminate(); };
