@@ -173,5 +173,20 @@ TEST(EdgeDockPractice, ThePracticeDockShowsSampleWindowsAndReportsToThePractice)
     EXPECT_EQ(f.practiceWindows.size(), 1u);
 }
 
+TEST(EdgeDockRailOrder, TakesOnlyAnOrderOfTheWidgetsInView) {
+    using W = EdgeDockWidget;
+    test::DockFixture f;
+    auto& manager = f.start();
+    auto& dock = f.dock(L);
+    // The apps view shows the two pinned widgets; the timer is listed but not in view.
+    ASSERT_EQ(dock.visibleWidgets(), (std::vector { W::nowPlaying, W::clipboard }));
+    const auto listed = manager.widgets.get();
+    dock.applyRailOrder({ W::timer, W::nowPlaying });
+    dock.applyRailOrder({ W::clipboard });
+    EXPECT_EQ(manager.widgets.get(), listed);
+    dock.applyRailOrder({ W::clipboard, W::nowPlaying });
+    EXPECT_EQ(manager.widgets.get(), (std::vector { W::clipboard, W::nowPlaying, W::timer }));
+}
+
 }
 }
