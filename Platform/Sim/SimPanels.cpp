@@ -85,6 +85,8 @@ void SimPanel::orderOut() {
     if (hides && parentWindow()) m_owner.keyOrChildWindowsDidChange.emit();
 }
 
+void SimPanel::resignKey() { m_owner.setKey(nullptr); }
+
 bool SimPanel::isKeyWindow() const { return m_owner.keyWindow().get() == this; }
 
 void SimPanel::makeKeyWindow() {

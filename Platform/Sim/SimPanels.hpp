@@ -43,9 +43,14 @@ public:
     void orderOut() override;
     bool isVisible() const override { return m_visible; }
     bool canBecomeKeyWindow() const override { return m_canBecomeKey; }
-    void setCanBecomeKeyWindow(bool allowed) override { m_canBecomeKey = allowed; }
+    // As on the desktop, a key panel that may no longer be key lets go.
+    void setCanBecomeKeyWindow(bool allowed) override {
+        m_canBecomeKey = allowed;
+        if (!allowed && isKeyWindow()) resignKey();
+    }
     bool isKeyWindow() const override;
     void makeKeyWindow() override;
+    void resignKey();
     void resignFirstResponder() override { ++m_firstResponderResignations; }
     std::shared_ptr<Panel> parentWindow() const override { return m_parent.lock(); }
     std::vector<std::shared_ptr<Panel>> childWindows() const override { return m_children; }

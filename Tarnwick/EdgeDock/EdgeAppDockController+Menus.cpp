@@ -70,12 +70,25 @@ std::vector<std::shared_ptr<platform::Panel>> EdgeAppDockController::dockWindows
 void EdgeAppDockController::openApp(const Tile& tile) {
     if (tile.action.kind != TileAction::Kind::openApp) return;
     // A practice only counts the use; it launches nothing.
-    if (m_model && m_model->isPracticing()) return;
+    if (m_model && m_model->isPracticing()) {
+        m_model->recordPracticeAppOpened();
+        return;
+    }
     const std::string& bundleID = tile.action.payload;
     const auto url = applicationURL(bundleID);
     if (!url || !platform::Services::isInstalled()) return;
     platform::services().workspace->openApplication(*url, {});
     RecentAppsService::shared().recordUse(bundleID);
+}
+
+void EdgeAppDockController::showWindows(const Tile& tile) {
+    if (tile.action.kind != TileAction::Kind::openApp) return;
+    if (isPracticeSampling) {
+        const auto screen = dockScreen();
+        if (const auto& show = edgeDockOuterHooks().showPracticeWindows; show && screen) show(tile, screen->frame);
+        return;
+    }
+    openWindowShelf(tile);
 }
 
 }

@@ -100,6 +100,7 @@ void EdgeAppDockController::endResize() {
     splitSession = std::nullopt;
     isResizing = false;
     updateMouseInteraction();
+    updateAdaptiveOpacity();
     if (presenceIsStale && isRevealed.get()) refreshPresence();
 }
 
@@ -110,6 +111,7 @@ void EdgeAppDockController::adjustDockLength(double step) {
     if (length == dockLength.get()) return;
     applyDockLength(length);
     saveDockLength(edge != AppDockEdge::bottom);
+    updateAdaptiveOpacity();
 }
 
 double EdgeAppDockController::currentAppsLength() const {
@@ -162,6 +164,7 @@ void EdgeAppDockController::adjustAppsLength(double step) {
     if (!(pinnedWidgetsLength() > 0)) return;
     setAppsLength(currentAppsLength() + step);
     storeAppsLength();
+    updateAdaptiveOpacity();
 }
 
 }

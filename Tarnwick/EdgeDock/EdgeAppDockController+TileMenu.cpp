@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "Platform/Events.hpp"
@@ -57,6 +58,7 @@ bool EdgeAppDockController::requestTileMenu(const Tile& tile) {
     setWidgetDetail(std::nullopt);
     hideTask.reset();
     if (m_menuTile && m_menuTile->id == tile.id) return true;
+    if (m_model && m_model->isPracticing()) m_model->recordPracticeAppActionsShown();
     double anchor = 180;
     if (m_panel && platform::Services::isInstalled())
         anchor = (m_panel->frame().maxY() - 24 * scale.get()) - platform::services().events->mouseLocation().y;
@@ -100,6 +102,8 @@ void EdgeAppDockController::openTileMenu(const Tile& tile, double anchor) {
         };
     }
     menu.backgroundProgress = m_model->islandBackgroundOpacity();
+    if (adaptiveOpacity && m_model->surfaceSamplesAdaptiveOpacity())
+        menu.backgroundProgress = std::max(menu.backgroundProgress, adaptiveOpacity->progress());
     const Size size = menu.fittingSize();
 
     auto presentation = std::make_shared<EdgeAppDockMenuPresentation>();
@@ -125,6 +129,7 @@ void EdgeAppDockController::openTileMenu(const Tile& tile, double anchor) {
         ui::withAnimation(animation, [&] { c.m_menuPresentation->isVisible = true; });
     });
     updateMouseInteraction();
+    updateAdaptiveOpacity();
 }
 
 void EdgeAppDockController::positionMenuPanel(double anchor) {
@@ -165,6 +170,7 @@ void EdgeAppDockController::closeMenu(bool animated) {
         }
     }
     updateMouseInteraction();
+    updateAdaptiveOpacity();
 }
 
 }

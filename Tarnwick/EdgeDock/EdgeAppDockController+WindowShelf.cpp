@@ -33,12 +33,6 @@ EdgeDockWindowShelfHandle* EdgeAppDockController::windowShelf() {
     return windowShelfAtEdge.get();
 }
 
-void EdgeAppDockController::showWindows(const Tile& tile) {
-    // A practice shows its sample windows in the island's pane, which the island opens itself.
-    if (isPracticeSampling) return;
-    openWindowShelf(tile);
-}
-
 void EdgeAppDockController::openWindowShelf(const Tile& tile) {
     if (tile.action.kind != TileAction::Kind::openApp || !isRevealed.get() || isResizing.get() || isReorderingWidgets.get() || !m_model)
         return;

@@ -10,6 +10,7 @@
 #include "Platform/PanelContent.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Services.hpp"
+#include "Platform/Workspace.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockModelLink.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockHost.hpp"
@@ -47,6 +48,7 @@ EdgeAppDockController::EdgeAppDockController(AppDockEdge edge, EdgeAppDockManage
     sizePreferences = EdgeAppDockSizePreferences::load(defaults, std::string(rawValue(edge)));
     splitPreferences = EdgeDockSplitPreferences::load(defaults, std::nullopt);
     splitPreferences = EdgeDockSplitPreferences::load(defaults, std::string(rawValue(edge)));
+    if (const auto& make = edgeDockOuterHooks().makeOpacitySampler) adaptiveOpacity = make();
 }
 
 EdgeAppDockController::~EdgeAppDockController() {
@@ -67,11 +69,24 @@ void EdgeAppDockController::attach(std::shared_ptr<EdgeDockModelLink> model) {
     m_model = std::move(model);
     observePresenceSources();
     m_dormancyObserver.reset();
-    if (m_model)
+    m_adaptiveOpacityObservations.clear();
+    if (m_model) {
         m_dormancyObserver = m_model->observeDormancy([this](bool dormant) {
-            if (dormant) endWidgetEditing();
+            if (dormant) {
+                if (adaptiveOpacity) adaptiveOpacity->sample(std::nullopt);
+                endWidgetEditing();
+            } else {
+                later([](EdgeAppDockController& c) { c.updateAdaptiveOpacity(); });
+            }
             later([](EdgeAppDockController& c) { c.reportServiceDemand(); });
         });
+        m_adaptiveOpacityObservations += m_model->observeSurfaceAppearance([this] {
+            later([](EdgeAppDockController& c) { c.updateAdaptiveOpacity(); });
+        });
+        if (platform::Services::isInstalled())
+            m_adaptiveOpacityObservations += platform::services().workspace->accessibilityDisplayOptionsDidChange.connect(
+                [this] { updateAdaptiveOpacity(); });
+    }
     if (started) return;
     started = true;
     if (platform::Services::isInstalled())
@@ -91,6 +106,7 @@ void EdgeAppDockController::deactivate() {
     isReorderingWidgets = false;
     isEditingWidgets = false;
     setShowingAllWidgets(false);
+    updateWidgetKeyboardFocus();
     removePointerMonitors();
     closeMenu(false);
     // Menus still fading go at once.
@@ -104,6 +120,7 @@ void EdgeAppDockController::deactivate() {
     isRevealed = false;
     setWidgetDetail(std::nullopt);
     m_owner->updateServiceDemand({}, false, edge);
+    if (adaptiveOpacity) adaptiveOpacity->sample(std::nullopt);
     resetActivity();
     if (m_panel) m_panel->orderOut();
     m_panel.reset();
@@ -125,7 +142,9 @@ void EdgeAppDockController::setPracticeSampling(bool sampling, bool showsDock) {
         isEditingWidgets = false;
         setShowingAllWidgets(false);
         setWidgetDetail(std::nullopt);
+        updateWidgetKeyboardFocus();
         isPracticeSampling = sampling;
+        if (const auto& show = edgeDockOuterHooks().showSampleWindows) show(edge, sampling);
         widgetPresentation = computePresence();
         presenceIsStale = true;
     }
@@ -175,7 +194,10 @@ void EdgeAppDockController::applyWidgets(std::vector<EdgeDockWidget> newWidgets,
     const std::set<EdgeDockWidget> newSet(widgets->begin(), widgets->end());
     const bool pinsChanged = oldPinned != pinnedWidgets.get();
     if (oldSet == newSet && oldWidgets.size() == widgets->size() && !pinsChanged) return;
-    if (widgets->empty() && !isEditingWidgets.get()) setShowingAllWidgets(false);
+    if (widgets->empty() && !isEditingWidgets.get()) {
+        setShowingAllWidgets(false);
+        updateWidgetKeyboardFocus();
+    }
     keepAppsLengthOnPinChange(oldWidgets, oldPinned);
     if (pinsChanged || (widgetDetail.get() && !newSet.contains(*widgetDetail.get()))) setWidgetDetail(std::nullopt);
     widgetPresentation = computePresence();
@@ -258,7 +280,9 @@ void EdgeAppDockController::switchWidgetView(bool showAll) {
     hideTask.reset();
     shrunkFromSurface = showAll ? std::nullopt : dockSurfaceFrame();
     setShowingAllWidgets(showAll);
+    updateWidgetKeyboardFocus();
     updateMouseInteraction();
+    updateAdaptiveOpacity();
     reportServiceDemand();
 }
 
@@ -271,7 +295,9 @@ void EdgeAppDockController::beginWidgetEditing() {
     isResizing = false;
     isEditingWidgets = true;
     dockLength = computeDockLength();
+    updateWidgetKeyboardFocus();
     updateMouseInteraction();
+    updateAdaptiveOpacity();
 }
 
 void EdgeAppDockController::endWidgetEditing() {
@@ -279,7 +305,9 @@ void EdgeAppDockController::endWidgetEditing() {
     isResizing = false;
     isEditingWidgets = false;
     dockLength = computeDockLength();
+    updateWidgetKeyboardFocus();
     updateMouseInteraction();
+    updateAdaptiveOpacity();
     if (widgets->empty()) switchWidgetView(false);
     if (presenceIsStale) refreshPresence();
     later([](EdgeAppDockController& c) { c.updateReveal(); });
@@ -288,6 +316,7 @@ void EdgeAppDockController::endWidgetEditing() {
 void EdgeAppDockController::setReorderingWidgets(bool reordering) {
     if (isReorderingWidgets.get() == reordering) return;
     isReorderingWidgets = reordering;
+    updateWidgetKeyboardFocus();
     if (reordering) {
         setWidgetDetail(std::nullopt);
         hideTask.reset();
@@ -298,6 +327,12 @@ void EdgeAppDockController::setReorderingWidgets(bool reordering) {
     updateMouseInteraction();
     if (presenceIsStale) refreshPresence();
     later([](EdgeAppDockController& c) { c.updateReveal(); });
+}
+
+void EdgeAppDockController::applyRailOrder(const std::vector<EdgeDockWidget>& order) {
+    const auto shown = visibleWidgets();
+    if (order.size() != shown.size() || std::set(order.begin(), order.end()) != std::set(shown.begin(), shown.end())) return;
+    m_owner->setWidgets(reconcileDockWidgetOrder(order, widgets.get()));
 }
 
 // MARK: Presence and demand
@@ -325,6 +360,7 @@ void EdgeAppDockController::refreshPresence() {
     if (!isRevealed.get()) {
         dockLength = computeDockLength();
         updateMouseInteraction();
+        updateAdaptiveOpacity();
     }
 }
 
@@ -342,6 +378,31 @@ void EdgeAppDockController::reportServiceDemand() {
     const bool showsWidgets = isUp() && !isPracticeSampling && contents.get() != EdgeDockContents::recentApps;
     if (showsWidgets) m_owner->updateServiceDemand({ widgets->begin(), widgets->end() }, isRevealed.get(), edge);
     else m_owner->updateServiceDemand({}, false, edge);
+}
+
+void EdgeAppDockController::updateAdaptiveOpacity() {
+    if (isResizing.get() || !adaptiveOpacity) return;
+    const auto screen = dockScreen();
+    const auto surface = dockSurfaceFrame();
+    const double baseline = m_model ? m_model->islandBackgroundOpacity() : 1;
+    const bool samples = m_model && m_panel && m_panel->isVisible() && screen && screen->displayID != 0 && surface
+        && isRevealed.get() && m_model->surfaceSamplesAdaptiveOpacity() && !m_model->isDormant() && std::isfinite(baseline)
+        && baseline < 0.92 && platform::Services::isInstalled()
+        && !platform::services().workspace->accessibilityDisplayShouldReduceTransparency();
+    if (!samples) {
+        if (adaptiveOpacity->isSampling()) adaptiveOpacity->sample(std::nullopt);
+        return;
+    }
+    // The tile menu and the window shelf are this program's own windows, which the capture leaves out.
+    adaptiveOpacity->sample(EdgeDockOpacitySampler::Target { screen->displayID, *surface, screen->frame, baseline, m_model->prefersDark() });
+}
+
+void EdgeAppDockController::updateWidgetKeyboardFocus() {
+    const bool accepts = isRevealed.get() && (isShowingAllWidgets.get() || isEditingWidgets.get() || isReorderingWidgets.get());
+    acceptsWidgetKeyboardFocus = accepts;
+    if (!m_panel) return;
+    m_panel->setCanBecomeKeyWindow(accepts);
+    if (accepts && !m_panel->isKeyWindow()) m_panel->makeKeyWindow();
 }
 
 // MARK: Lengths
@@ -539,6 +600,7 @@ void EdgeAppDockController::layoutPanel() {
         if (m_panel->inputRegions() != std::optional(regions)) m_panel->setInputRegions(regions);
     }
     updateMouseInteraction();
+    updateAdaptiveOpacity();
 }
 
 void EdgeAppDockController::bringUpPanel() {
@@ -696,6 +758,7 @@ void EdgeAppDockController::revealDock() {
     isRevealed = true;
     if (m_panel) m_panel->orderFrontRegardless();
     updateMouseInteraction();
+    updateAdaptiveOpacity();
     reportServiceDemand();
 }
 
@@ -722,7 +785,9 @@ void EdgeAppDockController::hideDock() {
     hideDidComplete();
     markPresenceStale();
     setIgnoresMouse(true);
+    updateWidgetKeyboardFocus();
     if (m_panel) m_panel->orderOut();
+    updateAdaptiveOpacity();
     resetActivity();
     closeMenu(false);
     if (windowShelfAtEdge) windowShelfAtEdge->dismiss(true);

@@ -18,6 +18,7 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockSizePreferences.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockBatteryEntry.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockOuterHooks.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidget.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidgetModel.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWindowShelfHook.hpp"
@@ -115,6 +116,9 @@ public:
     std::vector<platform::Screen> connectedScreens;
     std::vector<ScreenConfiguration> screenConfiguration;
     std::optional<std::uint32_t> dockDisplayID;
+    // The background sampler of the dock surface; none where nothing above the docks makes one.
+    std::shared_ptr<EdgeDockOpacitySampler> adaptiveOpacity;
+    bool acceptsWidgetKeyboardFocus { false };
 
     // Called by the manager.
     void attach(std::shared_ptr<EdgeDockModelLink> model);
@@ -136,6 +140,10 @@ public:
     void scheduleHide();
     void hideDidComplete();
     void reportServiceDemand();
+    // Starts or stops sampling the background under the dock surface.
+    void updateAdaptiveOpacity();
+    // The panel takes the keyboard while the widgets are shown whole, edited or reordered, and only then.
+    void updateWidgetKeyboardFocus();
 
     // Widgets in view and the views' switches.
     std::vector<EdgeDockWidget> visibleWidgets() const;
@@ -147,6 +155,8 @@ public:
     void beginWidgetEditing();
     void endWidgetEditing();
     void setReorderingWidgets(bool reordering);
+    // A new order from the rail, taken only when it holds exactly the widgets in view.
+    void applyRailOrder(const std::vector<EdgeDockWidget>& order);
     void setTileMenuOpen(bool open);
     void refreshPresence();
     // The mode control and the exit command.
@@ -171,6 +181,7 @@ public:
     // The window shelf beside the dock (EdgeAppDockController+WindowShelf.cpp), made on first use.
     std::unique_ptr<EdgeDockWindowShelfHandle> windowShelfAtEdge;
     EdgeDockWindowShelfHandle* windowShelf();
+    // The Windows action: while practising, the island's window-shelf page on the dock's screen; else the shelf.
     void showWindows(const Tile& tile);
     void openWindowShelf(const Tile& tile);
     void closeWindowShelf();
@@ -265,6 +276,7 @@ private:
     std::optional<Cancellable> m_screenObserver;
     CancellableSet m_presenceObservations;
     std::optional<Cancellable> m_dormancyObserver;
+    CancellableSet m_adaptiveOpacityObservations;
     std::shared_ptr<EdgeAppDockController*> m_self;
 };
 

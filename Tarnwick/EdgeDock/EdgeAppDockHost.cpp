@@ -47,11 +47,23 @@ ui::View dockWidgetFace(EdgeDockWidget widget, bool isVertical, bool collapsed, 
         .accessibilityLabel(std::string(dockWidgetTitle(widget)));
 }
 
+// While editing, the badge at a widget's top-leading corner that takes it out of the dock.
+ui::View dockWidgetRemoveBadge(const ui::View& cell, const EdgeAppDockController& c, EdgeDockWidget widget) {
+    const double s = c.scale.get();
+    return cell.overlay(ui::View(ui::Button(ui::View(ui::Image::system("minus.circle.fill")).font(ui::Font::system(14 * s)),
+                                            [manager = c.owner(), widget] {
+                                                if (manager) manager->setWidget(widget, false);
+                                            }))
+                            .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
+                            .help("Remove " + std::string(dockWidgetTitle(widget)))
+                            .offset(-8 * s, -8 * s),
+                        ui::Alignment::topLeading);
+}
+
 }
 
 ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
     EdgeAppDockController& c = *controller;
-    const double s = c.scale.get();
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const bool vertical = c.edge != AppDockEdge::bottom;
     const bool revealed = c.isRevealed.get();
@@ -80,6 +92,9 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
     apps.isInteractionDisabled = c.isResizing.get() || c.isReorderingWidgets.get() || c.isEditingWidgets.get();
     apps.onOpenApp = [controller = controller](const Tile& tile) { controller->openApp(tile); };
     apps.onShowActions = [controller = controller](const Tile& tile) { return controller->requestTileMenu(tile); };
+    apps.onShowWindows = [controller = controller](const Tile& tile) { controller->showWindows(tile); };
+    if (link && !link->isPracticing())
+        apps.onPin = [link](const Tile& tile, std::optional<int> position) { link->pinAppTile(tile, position); };
     apps.artworkScale = 1.12;
     apps.spacingReduction = 0.25;
     apps.launcherDividerPadding = 3;
@@ -100,8 +115,7 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
             [visible] { return visible; },
             [controller = controller](std::vector<EdgeDockWidget> order) {
                 if (controller->isPracticeSampling) return;
-                auto* manager = controller->owner();
-                manager->setWidgets(reconcileDockWidgetOrder(order, manager->widgets.get()));
+                controller->applyRailOrder(order);
             });
         rail.collapsedWidgets = c.widgetPresentation->collapsed;
         rail.isVertical = vertical;
@@ -109,8 +123,8 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
         rail.isVisible = revealed;
         rail.isInteractionDisabled = c.isResizing.get();
         rail.isReorderingLocked = c.widgetDetail->has_value();
-        rail.onReorderingChanged = [controller = controller](bool on) { controller->isReorderingWidgets = on; };
-        rail.onExit = [controller = controller] { if (controller->isEditingWidgets.get()) controller->endWidgetEditing(); };
+        rail.onReorderingChanged = [controller = controller](bool on) { controller->setReorderingWidgets(on); };
+        rail.onExit = [controller = controller] { controller->handleBackCommand(); };
         rail.content = [controller = controller, viewModel, vertical](EdgeDockWidget widget, const EdgeDockWidgetDragInteraction& interaction) {
             auto& dock = *controller;
             EdgeDockWidgetView view;
@@ -123,13 +137,17 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
             view.isCollapsed = dock.widgetPresentation->collapsed.contains(widget);
             view.isArranging = dock.isEditingWidgets.get();
             view.onHold = [controller] { controller->beginWidgetEditing(); };
-            view.detail = ui::Binding<std::optional<EdgeDockWidget>>::to(dock.widgetDetail);
+            // Through the setter, so the level, the hide and the tile menu follow the detail.
+            view.detail = ui::Binding<std::optional<EdgeDockWidget>>([controller] { return controller->widgetDetail.get(); },
+                                                                     [controller](std::optional<EdgeDockWidget> w) { controller->setWidgetDetail(w); });
             view.dragInteraction = interaction;
             view.fileIcon = [](const std::filesystem::path& path) { return AppIconCache::shared().fileIcon(path.string()); };
             (void)vertical;
-            return ui::View(view)
-                .onSecondaryClick([controller, widget](Point) { controller->showWidgetMenu(widget); })
-                .observe(AppIconCache::shared());
+            ui::View cell = ui::View(view)
+                                .onSecondaryClick([controller, widget](Point) { controller->showWidgetMenu(widget); })
+                                .observe(AppIconCache::shared());
+            if (dock.isEditingWidgets.get()) cell = dockWidgetRemoveBadge(cell, dock, widget);
+            return cell;
         };
         widgets = ui::View(rail);
     } else {
@@ -138,13 +156,7 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
             const bool collapsed = c.widgetPresentation->collapsed.contains(widget);
             ui::View cell = dockWidgetFace(widget, vertical, collapsed, f)
                                 .onSecondaryClick([controller = controller, widget](Point) { controller->showWidgetMenu(widget); });
-            if (c.isEditingWidgets.get())
-                cell = cell.overlay(ui::View(ui::Button(ui::View(ui::Image::system("minus.circle.fill")).font(ui::Font::system(14 * f)),
-                                                        [manager = c.owner(), widget] { manager->setWidget(widget, false); }))
-                                        .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
-                                        .help("Remove " + std::string(dockWidgetTitle(widget)))
-                                        .offset(-8 * s, -8 * s),
-                                    ui::Alignment::topLeading);
+            if (c.isEditingWidgets.get()) cell = dockWidgetRemoveBadge(cell, c, widget);
             cells.push_back(cell.id(std::string(rawValue(widget))));
         }
         const ui::View rail = vertical ? ui::View(ui::VStack(8 * f, std::move(cells))) : ui::View(ui::HStack(8 * f, std::move(cells)));
@@ -190,9 +202,12 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
                                                         .control = control })
                                .onExitCommand([controller = controller] { controller->handleBackCommand(); });
 
+    // The sampled opacity raises the user's where the background is busy.
+    double background = link ? link->islandBackgroundOpacity() : 1;
+    if (link && c.adaptiveOpacity && link->surfaceSamplesAdaptiveOpacity()) background = std::max(background, c.adaptiveOpacity->progress());
     ui::View surface = ui::View(RecentAppsDockContainer { .activityState = &c.activityState,
                                                           .size = { c.dockLength.get(), 96 },
-                                                          .backgroundProgress = link ? link->islandBackgroundOpacity() : 1,
+                                                          .backgroundProgress = background,
                                                           .orientation = orientation,
                                                           .keepsExpanded = true,
                                                           .animatesSizeChanges = revealed && !c.isResizing.get(),
@@ -234,6 +249,7 @@ ui::View EdgeAppDockHost::body(const ui::Environment& env) const {
         view = dock(inner).environment<IslandLayoutScaleKey>(scale).position(surface->midX() - p.minX(), p.maxY() - surface->midY());
     }
     view = view.observe(c);
+    if (c.adaptiveOpacity) view = view.observe(*c.adaptiveOpacity);
     if (c.owner()) view = view.observe(c.owner()->downloads);
     if (c.model())
         if (const auto* source = c.model()->viewsSource()) view = view.observe(*source);

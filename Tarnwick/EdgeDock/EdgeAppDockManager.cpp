@@ -16,6 +16,11 @@
 
 namespace tarnwick {
 
+EdgeDockOuterHooks& edgeDockOuterHooks() {
+    static EdgeDockOuterHooks hooks;
+    return hooks;
+}
+
 std::vector<EdgeDockBatteryEntry> EdgeDockBatteryEntry::fromAccessories(
     const std::vector<AccessoryConnectionService::LiveAccessory>& accessories) {
     std::vector<EdgeDockBatteryEntry> entries;

@@ -57,6 +57,15 @@ public:
     virtual void selectXcodeRunDestination(const std::string& destination) { (void)destination; }
     // What announces a change of what the views show.
     virtual const ObservableObject* viewsSource() const { return nullptr; }
+    // The surface settings in effect have both the glass and the adaptive opacity on.
+    virtual bool surfaceSamplesAdaptiveOpacity() const { return false; }
+    // Calls `changed` for a change of the surface settings, the system's dark mode or the appearance choice.
+    [[nodiscard]] virtual Cancellable observeSurfaceAppearance(std::function<void()> changed) { (void)changed; return {}; }
+    // The practice's events of a recent app opened and of its actions shown.
+    virtual void recordPracticeAppOpened() {}
+    // Pins an app tile dragged onto the pinned apps, at a place or at the end.
+    virtual void pinAppTile(const Tile& tile, std::optional<int> position) { (void)tile; (void)position; }
+    virtual void recordPracticeAppActionsShown() {}
 };
 
 }

@@ -9,6 +9,7 @@
 #include "Tarnwick/SystemServices/SystemStatsService.hpp"
 #include "Tarnwick/Glances/CalendarGlanceService.hpp"
 #include "Tarnwick/Island/SystemActivity.hpp"
+#include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 
@@ -68,6 +69,26 @@ public:
         return std::nullopt;
     }
     const ObservableObject* viewsSource() const override { return &m_model; }
+    bool surfaceSamplesAdaptiveOpacity() const override {
+        const auto settings = m_model.surfacePreferences->settingsForMode(m_model.prefersDarkAppearance());
+        return settings.glassEffectEnabled && settings.adaptiveOpacityEnabled;
+    }
+    Cancellable observeSurfaceAppearance(std::function<void()> changed) override {
+        auto shared = std::make_shared<std::function<void()>>(std::move(changed));
+        std::vector<Cancellable> all;
+        all.push_back(m_model.surfacePreferences.sink([shared](const auto&) { (*shared)(); }));
+        all.push_back(m_model.isSystemDarkMode.sink([shared](const bool&) { (*shared)(); }));
+        auto last = std::make_shared<IslandViewModel::AppearancePreference>(m_model.appearancePreference.get());
+        all.push_back(m_model.appearancePreference.sink([shared, last](const IslandViewModel::AppearancePreference& value) {
+            if (value == *last) return;
+            *last = value;
+            (*shared)();
+        }));
+        return Cancellable([all = std::make_shared<std::vector<Cancellable>>(std::move(all))] { all->clear(); });
+    }
+    void pinAppTile(const Tile& tile, std::optional<int> position) override { m_model.setAppTilePinned(tile, position); }
+    void recordPracticeAppOpened() override { m_model.practiceEvents.send(IslandPracticeSignal::recentAppOpened); }
+    void recordPracticeAppActionsShown() override { m_model.practiceEvents.send(IslandPracticeSignal::recentAppActionsShown); }
 
     EdgeDockQuickActionContext quickActionContext(const std::string& bundleID) const override {
         EdgeDockQuickActionContext context;

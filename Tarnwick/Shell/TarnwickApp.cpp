@@ -26,6 +26,7 @@
 #include "Tarnwick/SettingsCore/IslandSetupStep.hpp"
 #include "Tarnwick/Files/FilesStart.hpp"
 #include "Tarnwick/Shell/AppUpdater.hpp"
+#include "Tarnwick/Shell/EdgeDockShellHooks.hpp"
 #include "Tarnwick/Files/FilesHooks.hpp"
 #include "Tarnwick/Presentation/SwipePager.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
@@ -113,6 +114,7 @@ void TarnwickApp::launchServices() {
         if (!edgeDockWindowShelfFactory()) edgeDockWindowShelfFactory() = makeEdgeDockWindowShelf;
         if (!controller.startHooks.startEdgeDocks)
             controller.startHooks.startEdgeDocks = [&controller] {
+                installEdgeDockShellHooks(controller);
                 // A dock's detail draws a glance widget and the weather attribution from the views above it.
                 if (!EdgeDockDetailHooks::glanceWidget)
                     EdgeDockDetailHooks::glanceWidget = [model = std::weak_ptr<IslandViewModel>(controller.sharedModel())](GlanceModule module, int span) {

@@ -37,6 +37,19 @@ public:
         ++presenceReads;
         return EdgeDockWidgetPresence::steady;
     }
+    // The surface settings and the practice, as the adaptive opacity and the practice read them.
+    bool samplesAdaptiveOpacity { false };
+    double backgroundOpacity { 1 };
+    bool practicing { false };
+    int practiceAppsOpened { 0 };
+    int practiceActionsShown { 0 };
+    Signal<> appearance;
+    bool surfaceSamplesAdaptiveOpacity() const override { return samplesAdaptiveOpacity; }
+    double islandBackgroundOpacity() const override { return backgroundOpacity; }
+    Cancellable observeSurfaceAppearance(std::function<void()> fn) override { return appearance.connect(std::move(fn)); }
+    bool isPracticing() const override { return practicing; }
+    void recordPracticeAppOpened() override { ++practiceAppsOpened; }
+    void recordPracticeAppActionsShown() override { ++practiceActionsShown; }
     void setDormant(bool value) {
         dormant = value;
         dormancy.emit(value);

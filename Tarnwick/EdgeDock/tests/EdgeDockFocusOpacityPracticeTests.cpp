@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Foundation/Uuid.hpp"
+#include "Platform/Panels.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockOuterHooks.hpp"
+#include "Tarnwick/EdgeDock/tests/EdgeDockTestSupport.hpp"
+
+namespace tarnwick {
+namespace {
+
+using test::L;
+
+// Records the targets the dock hands its sampler.
+class RecordingDockSampler final : public EdgeDockOpacitySampler {
+public:
+    std::optional<Target> current;
+    int stops { 0 };
+    void sample(std::optional<Target> target) override {
+        if (!target) ++stops;
+        current = std::move(target);
+    }
+    bool isSampling() const override { return current.has_value(); }
+    double progress() const override { return 0; }
+};
+
+// Puts the test's own hooks in for the fixture's life.
+struct OuterHooksFixture : test::DockFixture {
+    std::vector<std::shared_ptr<RecordingDockSampler>> samplers;
+    std::vector<std::pair<AppDockEdge, bool>> sampleWindowSwitches;
+    std::vector<std::pair<std::string, Rect>> practiceWindows;
+
+    OuterHooksFixture() {
+        auto& hooks = edgeDockOuterHooks();
+        hooks.makeOpacitySampler = [this]() -> std::shared_ptr<EdgeDockOpacitySampler> {
+            samplers.push_back(std::make_shared<RecordingDockSampler>());
+            return samplers.back();
+        };
+        hooks.showSampleWindows = [this](AppDockEdge edge, bool on) { sampleWindowSwitches.emplace_back(edge, on); };
+        hooks.showPracticeWindows = [this](const Tile& tile, const Rect& screen) {
+            practiceWindows.emplace_back(tile.action.payload, screen);
+            return true;
+        };
+        model->samplesAdaptiveOpacity = true;
+        model->backgroundOpacity = 0.6;
+    }
+    ~OuterHooksFixture() {
+        manager.reset();
+        edgeDockOuterHooks() = {};
+    }
+    RecordingDockSampler& sampler(AppDockEdge edge) { return static_cast<RecordingDockSampler&>(*dock(edge).adaptiveOpacity); }
+    void revealLeft() {
+        moveTo({ 1, 400 });
+        ASSERT_TRUE(dock(L).isRevealed.get());
+    }
+};
+
+Tile practiceDockApp(const std::string& bundleID) {
+    Tile t;
+    t.id = Uuid::random();
+    t.label = bundleID;
+    t.action = TileAction::openApp(bundleID);
+    t.dynamicRole = TileDynamicRole::app;
+    return t;
+}
+
+TEST(EdgeDockAdaptiveOpacity, SamplesTheRevealedSurfaceAndStopsWhenAConditionFails) {
+    struct Case {
+        const char* name;
+        std::function<void(OuterHooksFixture&)> change;
+    };
+    const Case cases[] = {
+        { "background near opaque", [](OuterHooksFixture& f) { f.model->backgroundOpacity = 0.92; f.model->appearance.emit(); } },
+        { "adaptive opacity off", [](OuterHooksFixture& f) { f.model->samplesAdaptiveOpacity = false; f.model->appearance.emit(); } },
+        { "reduce transparency", [](OuterHooksFixture& f) { f.machine.workspace.setReduceTransparency(true); } },
+        { "dormant", [](OuterHooksFixture& f) { f.model->setDormant(true); } },
+        { "hidden", [](OuterHooksFixture& f) { f.moveTo({ 700, 400 }); f.loop.advance(0.2); } },
+        { "taken down", [](OuterHooksFixture& f) { f.manager->setEnabled(false, L); } },
+    };
+    for (const auto& c : cases) {
+        OuterHooksFixture f;
+        f.start();
+        EXPECT_FALSE(f.sampler(L).isSampling()) << c.name;
+        f.revealLeft();
+        const auto& target = f.sampler(L).current;
+        ASSERT_TRUE(target) << c.name;
+        EXPECT_EQ(target->displayID, 1u);
+        EXPECT_EQ(target->surface, *f.dock(L).dockSurfaceFrame());
+        EXPECT_EQ(target->screenFrame, Rect(0, 0, 1440, 900));
+        EXPECT_EQ(target->baseline, 0.6);
+        c.change(f);
+        f.loop.runUntilIdle();
+        EXPECT_FALSE(f.sampler(L).isSampling()) << c.name;
+    }
+}
+
+TEST(EdgeDockAdaptiveOpacity, ResizingLeavesTheSamplerAloneAndWakingResumesIt) {
+    OuterHooksFixture f;
+    f.start();
+    f.revealLeft();
+    auto& dock = f.dock(L);
+    dock.isResizing = true;
+    f.model->samplesAdaptiveOpacity = false;
+    f.model->appearance.emit();
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(f.sampler(L).isSampling());
+    dock.isResizing = false;
+    f.model->samplesAdaptiveOpacity = true;
+    f.model->setDormant(true);
+    EXPECT_FALSE(f.sampler(L).isSampling());
+    f.model->setDormant(false);
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(f.sampler(L).isSampling());
+}
+
+TEST(EdgeDockKeyboardFocus, ThePanelIsKeyOnlyWhileTheWidgetsAreShownWholeEditedOrReordered) {
+    test::DockFixture f;
+    f.start();
+    f.moveTo({ 1, 400 });
+    auto& dock = f.dock(L);
+    const auto panel = dock.panel();
+    ASSERT_TRUE(dock.isRevealed.get());
+    EXPECT_FALSE(panel->isKeyWindow());
+    dock.switchWidgetView(true);
+    EXPECT_TRUE(panel->isKeyWindow());
+    dock.switchWidgetView(false);
+    EXPECT_FALSE(panel->isKeyWindow());
+    EXPECT_FALSE(panel->canBecomeKeyWindow());
+    dock.setReorderingWidgets(true);
+    EXPECT_TRUE(panel->isKeyWindow());
+    dock.setReorderingWidgets(false);
+    EXPECT_FALSE(panel->isKeyWindow());
+    dock.beginWidgetEditing();
+    EXPECT_TRUE(panel->isKeyWindow());
+    dock.endWidgetEditing();
+    // Still in the all-widgets view; the hide lets go of the keyboard.
+    EXPECT_TRUE(panel->isKeyWindow());
+    f.moveTo({ 700, 400 });
+    f.loop.advance(0.2);
+    ASSERT_FALSE(dock.isRevealed.get());
+    EXPECT_FALSE(panel->isKeyWindow());
+    EXPECT_FALSE(dock.acceptsWidgetKeyboardFocus);
+}
+
+TEST(EdgeDockPractice, ThePracticeDockShowsSampleWindowsAndReportsToThePractice) {
+    OuterHooksFixture f;
+    auto& manager = f.start();
+    using Switches = std::vector<std::pair<AppDockEdge, bool>>;
+    manager.startPractice(true);
+    EXPECT_EQ(f.sampleWindowSwitches, (Switches { { L, true } }));
+    f.model->practicing = true;
+    f.revealLeft();
+    auto& dock = f.dock(L);
+    const Tile editor = practiceDockApp("org.example.Editor");
+
+    dock.openApp(editor);
+    EXPECT_EQ(f.model->practiceAppsOpened, 1);
+    ASSERT_TRUE(dock.requestTileMenu(editor));
+    ASSERT_TRUE(dock.requestTileMenu(editor));
+    EXPECT_EQ(f.model->practiceActionsShown, 1);
+    dock.showWindows(editor);
+    ASSERT_EQ(f.practiceWindows.size(), 1u);
+    EXPECT_EQ(f.practiceWindows[0], std::make_pair(std::string("org.example.Editor"), Rect(0, 0, 1440, 900)));
+
+    manager.endPractice();
+    f.model->practicing = false;
+    EXPECT_EQ(f.sampleWindowSwitches, (Switches { { L, true }, { L, false } }));
+    dock.showWindows(editor);
+    EXPECT_EQ(f.practiceWindows.size(), 1u);
+}
+
+TEST(EdgeDockRailOrder, TakesOnlyAnOrderOfTheWidgetsInView) {
+    using W = EdgeDockWidget;
+    test::DockFixture f;
+    auto& manager = f.start();
+    auto& dock = f.dock(L);
+    // The apps view shows the two pinned widgets; the timer is listed but not in view.
+    ASSERT_EQ(dock.visibleWidgets(), (std::vector { W::nowPlaying, W::clipboard }));
+    const auto listed = manager.widgets.get();
+    dock.applyRailOrder({ W::timer, W::nowPlaying });
+    dock.applyRailOrder({ W::clipboard });
+    EXPECT_EQ(manager.widgets.get(), listed);
+    dock.applyRailOrder({ W::clipboard, W::nowPlaying });
+    EXPECT_EQ(manager.widgets.get(), (std::vector { W::clipboard, W::nowPlaying, W::timer }));
+}
+
+}
+}

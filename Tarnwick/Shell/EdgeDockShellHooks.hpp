@@ -1,0 +1,18 @@
+#pragma once
+#include <memory>
+
+#include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
+
+namespace tarnwick {
+
+class IslandController;
+class WindowShelfService;
+
+// Fills what the edge docks reach above their level: the island's background sampler for each dock, the
+// practice's sample windows and the island's window-shelf page for a practice's Windows action.
+void installEdgeDockShellHooks(IslandController& controller);
+
+// The window list of the dock at an edge, made on first use; the practice switches it to sample windows.
+std::shared_ptr<WindowShelfService> edgeDockWindowShelfService(AppDockEdge edge);
+
+}
