@@ -71,7 +71,8 @@ struct RecorderContext {
 void recorderKey(const RecorderContext& c, const platform::Event& e) {
     const std::uint64_t m = e.modifierFlags & IslandKeyCombo::recordedFlagsMask;
     GlobalHotKeyCenter& center = recorderHotKeys(c.center);
-    if (e.type == platform::EventType::flagsChanged) {
+    // A modifier key's own press or release (the desktop reports it as a key without a virtual code).
+    if (e.type == platform::EventType::flagsChanged || e.keyCode == ShortcutRecorderButton::noKeyCode) {
         c.handles.refusal.set(std::nullopt);
         c.handles.held.set(IslandKeyCombo { 0, m }.modifierSymbols());
         return;
@@ -124,8 +125,10 @@ void startRecorder(const RecorderContext& c) {
     if (!platform::Services::isInstalled() || !platform::Services::current().events) return;
     const RecorderContext context = c;
     c.handles.live->monitor = std::make_shared<Cancellable>(platform::Services::current().events->addLocalMonitorForEvents(
-        platform::maskOf(platform::EventType::keyDown, platform::EventType::flagsChanged),
+        platform::maskOf(platform::EventType::keyDown, platform::EventType::keyUp, platform::EventType::flagsChanged),
         [context](const platform::Event& e) -> std::optional<platform::Event> {
+            // Other key releases go on; only a modifier key's release changes the held symbols.
+            if (e.type == platform::EventType::keyUp && e.keyCode != ShortcutRecorderButton::noKeyCode) return e;
             recorderKey(context, e);
             return std::nullopt;
         }));

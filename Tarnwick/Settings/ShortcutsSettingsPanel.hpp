@@ -45,6 +45,8 @@ struct ShortcutRecorderButton {
     static constexpr const char* bareKeyRefusal = "Add \u2318, \u2325, \u2303 or \u21E7";
     static constexpr const char* shiftOnlyRefusal = "Add \u2318, \u2325 or \u2303";
     static constexpr const char* beepSound = "bell";
+    // The key code of a key without a virtual code, as the desktop reports a modifier key's own press.
+    static constexpr std::uint16_t noKeyCode = 0xffff;
 
     // The combo the row shows: the stored one, unless it could not be held as a global hot key.
     static std::optional<IslandKeyCombo> shownCombo(const IslandShortcutStore& store, const std::string& actionID);

@@ -98,6 +98,7 @@ TEST_F(ShortcutsPage, KeyTableOfRefusalsCancelsClearsAndRecordings) {
         { "delete clears", 51, 0, std::nullopt, std::nullopt },
         { "forward delete clears", 117, 0, std::nullopt, std::nullopt },
         { "option delete records", 51, opt, Combo { 51, opt }, std::nullopt },
+        { "a modifier key's own press", ShortcutRecorderButton::noKeyCode, cmd, start, std::nullopt },
         { "caps lock and fn bits are dropped", keyK, cmd | 0x10000 | 0x800000, Combo { keyK, cmd }, std::nullopt },
     };
     for (const auto& c : cases) {
@@ -124,6 +125,13 @@ TEST_F(ShortcutsPage, KeyTableOfRefusalsCancelsClearsAndRecordings) {
             press(*view, "Shortcut for island.pin");
         } else {
             EXPECT_EQ(beeps(), before);
+            if (c.code == ShortcutRecorderButton::noKeyCode) {
+                EXPECT_TRUE(view->find(text("\u2318"))) << "shown as held, still recording";
+                key(c.code, 0, platform::EventType::keyUp);
+                settle(*view);
+                EXPECT_TRUE(view->find(text("Type shortcut\u2026")));
+                press(*view, "Shortcut for island.pin");
+            }
         }
         EXPECT_EQ(sim.events.localMonitorCount(), 0u);
         EXPECT_FALSE(centre->isSuspended());
