@@ -59,8 +59,8 @@ void GlobalHotKeyCenter::apply(const std::map<std::string, IslandKeyCombo>& comb
 }
 
 void GlobalHotKeyCenter::registerCombo(const IslandKeyCombo& combo, const std::string& actionID) {
-    // A key without modifiers is only taken for F1 to F20; the refusal repeats at every apply.
-    if (combo.modifierRawValue == 0 && !IslandKeyCombo::functionKeyNames().contains(combo.keyCode)) return;
+    // A key without Control, Option or Command is only taken for F1 to F20; the refusal repeats at every apply.
+    if (!combo.isGlobalShortcut()) return;
     const std::uint32_t id = m_nextID++;
     Registration registration { actionID, combo, std::nullopt };
     auto* keys = m_hotKeys();

@@ -29,6 +29,11 @@ struct IslandKeyCombo {
     static const std::set<std::uint16_t>& clearingKeyCodes();
 
     bool has(std::uint64_t flag) const { return (modifierRawValue & flag) != 0; }
+    // Whether it may be held as a global hot key: F1 to F20 with or without Shift, any other key only with
+    // Control, Option or Command (Shift alone would take a capital letter or symbol from every application).
+    bool isGlobalShortcut() const {
+        return functionKeyNames().contains(keyCode) || has(controlFlag) || has(optionFlag) || has(commandFlag);
+    }
     // Control, option, shift, command, in that order.
     std::string modifierSymbols() const;
     std::uint32_t carbonModifiers() const;

@@ -1,4 +1,5 @@
 #include "Tarnwick/Settings/BehaviorSettingsPanel.hpp"
+#include "Tarnwick/Settings/FaceUnlockSettingsSection.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -482,6 +483,13 @@ ui::View BehaviorSettingsPanel::body(const ui::Environment& env) const {
                                                  .disclosure = folds };
     if (widgets) lockSection = lockSection.observe(*widgets);
     page.push_back(lockSection);
+    if (faceUnlock)
+        page.push_back(FaceUnlockSettingsSection { .faceUnlock = faceUnlock,
+                                                   .clock = &vm.clock,
+                                                   .openSetup = openFaceUnlockSetup,
+                                                   .renewAuthorization = renewFaceUnlockAuthorization,
+                                                   .removeEverything = removeFaceUnlock,
+                                                   .disclosure = folds });
     if (edgeDocks)
         page.push_back(SettingsFlatSection { .title = edgeDockTitle,
                                              .icon = std::string("dock.rectangle"),

@@ -92,6 +92,9 @@ struct BehaviorSettingsPanel {
     PhoneBatteryMonitor* phoneBattery { nullptr };
     EdgeAppDockManager* edgeDocks { nullptr };
     FaceUnlockService* faceUnlock { nullptr };
+    // The Face Unlock service's renewal (the error's text on failure) and removal of every stored item.
+    std::function<void(std::function<void(std::optional<std::string>)>)> renewFaceUnlockAuthorization {};
+    std::function<void()> removeFaceUnlock {};
     // The lock-screen layer needs window-server space functions that this desktop does not offer.
     bool lockScreenSpaceAvailable { false };
     // The sections' fold state; none is the settings' shared one.

@@ -9,6 +9,8 @@
 #include "Tarnwick/Presentation/IslandControllerHooks.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/SettingsControls.hpp"
+#include "Tarnwick/Settings/WeatherSettingsPopover.hpp"
+#include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -282,16 +284,44 @@ ui::View SettingsUtilitiesButton::body(const ui::Environment& env) const {
         .observe(*presentation);
 }
 
+void WeatherSettingsChip::openPopover() const {
+    if (!presentation) return;
+    presentation->setWeatherSettingsPopoverOpen(true);
+    if (model) presentation->updateHeaderCommunicationPolicy(model->communicationActivity.get(), true);
+}
+
+void WeatherSettingsChip::closePopoverIfOpen() const {
+    if (!presentation || !presentation->isWeatherSettingsPopoverOpen.get()) return;
+    presentation->setWeatherSettingsPopoverOpen(false);
+    if (model) presentation->updateHeaderCommunicationPolicy(model->communicationActivity.get(), true);
+}
+
 ui::View WeatherSettingsChip::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
+    if (!presentation) return ui::EmptyView();
+    const WeatherSettingsChip self = *this;
     std::weak_ptr<IslandPresentation> weak = presentation;
-    return ui::Button(ui::HStack(4 * f, { islandFont(ui::Image::system("gearshape"), headerSymbolFont()), ui::Text("Weather") }),
-                      [weak] {
-                          if (auto p = weak.lock()) p->setWeatherSettingsPopoverOpen(!p->isWeatherSettingsPopoverOpen.get());
-                      })
-        .environment<ui::ButtonStyleKey>(IslandHeaderButtonStyle())
+    const ui::Binding<bool> shown([weak] {
+        auto p = weak.lock();
+        return p && p->isWeatherSettingsPopoverOpen.get();
+    },
+                                  [weak](bool on) {
+                                      if (auto p = weak.lock(); p && p->isWeatherSettingsPopoverOpen.get() != on) p->setWeatherSettingsPopoverOpen(on);
+                                  });
+    const ui::View label = ui::Image::system("slider.horizontal.3")
+                               .font(settingsFont(12, ui::Weight::bold, f))
+                               .foregroundStyle(ui::primary.opacity(0.78))
+                               .padding(ui::Edge::horizontal, scaled(9, f))
+                               .frame(ui::height(scaled(26, f)))
+                               .contentShape(ui::RoundedRectangle(scaled(8, f), ui::CornerStyle::continuous));
+    WeatherGlanceService* weather = model ? model->weather.get() : nullptr;
+    return ui::View(ui::Button(label, [self] { self.openPopover(); }))
+        .environment<ui::ButtonStyleKey>(ui::buttonStyle::plain())
+        .popover(shown, ui::ArrowEdge::bottom, WeatherSettingsPopover { .weather = weather })
+        .help("Weather settings")
         .accessibilityLabel("Weather settings")
-        .accessibilityHint("Weather settings");
+        .onDisappear([self] { self.closePopoverIfOpen(); })
+        .observe(*presentation);
 }
 
 }

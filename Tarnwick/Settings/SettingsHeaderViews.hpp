@@ -52,10 +52,14 @@ struct SettingsUtilitiesButton {
     TARNWICK_VIEW_MODIFIERS
 };
 
-// Opens the weather settings from the weather panel's header.
+// Opens the weather settings popover from the widget inspector and the weather panel's header.
 struct WeatherSettingsChip {
     std::shared_ptr<IslandViewModel> model;
     std::shared_ptr<IslandPresentation> presentation;
+    // Opens it (again, when open) and lets the header policy know.
+    void openPopover() const;
+    // When the chip goes: closes an open popover.
+    void closePopoverIfOpen() const;
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 };

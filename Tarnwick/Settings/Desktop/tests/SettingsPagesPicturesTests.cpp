@@ -1,4 +1,4 @@
-// The Appearance, Behavior and Displays pages and their parts, drawn through the Qt canvas in both appearances at
+// The Appearance, Behavior, Displays and Shortcuts pages, the Face Unlock section and the weather popover, drawn through the Qt canvas in both appearances at
 // layout factors 1 and 1.25.
 #include <memory>
 
@@ -16,6 +16,16 @@
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
 #include "Tarnwick/Settings/GeneralSettingsPanel.hpp"
 #include "Tarnwick/SettingsCore/SettingsSection.hpp"
+#include "Platform/Sim/SimFaceVision.hpp"
+#include "Platform/Sim/SimKeychain.hpp"
+#include "Tarnwick/Island/IslandClock.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockService.hpp"
+#include "Tarnwick/Model/GlobalHotKeyCenter.hpp"
+#include "Tarnwick/Model/IslandShortcutStore.hpp"
+#include "Tarnwick/Settings/FaceUnlockSettingsSection.hpp"
+#include "Tarnwick/Settings/ShortcutsSettingsPanel.hpp"
+#include "Tarnwick/Settings/WeatherSettingsPopover.hpp"
+#include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 #include "Tests/Support/Desktop/PictureSheet.hpp"
 
 namespace tarnwick {
@@ -161,6 +171,129 @@ TEST_F(SettingsPagesPictures, TheDisplaysPageWithOneAndTwoScreens) {
         DisplaySettings one(UserDefaults::standard());
         single.cell(surface(DisplaySettingsPanel { nullptr, &one }, s, 560), scheme(s, 1), 0);
         EXPECT_TRUE(single.write(s == ColorScheme::dark ? "displays-page-one-screen.png" : "displays-page-one-screen-light.png"));
+    }
+}
+
+}
+}
+
+namespace tarnwick {
+namespace {
+
+using namespace ui;
+
+TEST_F(SettingsPagesPictures, TheWeatherPopoverInItsModes) {
+    for (const ColorScheme s : { ColorScheme::dark, ColorScheme::light }) {
+        clearDefaults();
+        test::PictureSheet sheet(loop);
+        std::vector<std::unique_ptr<WeatherGlanceService>> services;
+        const auto service = [&](WeatherGlanceService::LocationMode mode, platform::LocationAuthorization auth, bool reading,
+                                 std::optional<std::string> error, bool attribution) {
+            services.push_back(std::make_unique<WeatherGlanceService>());
+            auto& w = *services.back();
+            w.locationMode = mode;
+            w.manualCity = mode == WeatherGlanceService::LocationMode::manual ? "Lyon" : "";
+            loop.runUntilIdle();
+            w.authorization = auth;
+            w.isRefreshing = false;
+            w.lastError = error;
+            if (reading) {
+                WeatherGlanceService::Reading r;
+                r.temperatureC = 21;
+                r.conditionDescription = "Clear";
+                r.city = "Lyon";
+                w.reading = r;
+            } else {
+                w.reading = std::nullopt;
+            }
+            w.attribution = attribution ? std::optional(platform::WeatherAttribution { "Meteo", "https://example.org/", {}, {} }) : std::nullopt;
+            return &w;
+        };
+        using Mode = WeatherGlanceService::LocationMode;
+        using Auth = platform::LocationAuthorization;
+        WeatherGlanceService* manualFailed = service(Mode::manual, Auth::denied, false, std::string("Weather unavailable: offline"), false);
+        WeatherGlanceService* manualFine = service(Mode::manual, Auth::denied, true, std::nullopt, true);
+        WeatherGlanceService* asking = service(Mode::automatic, Auth::notDetermined, false, std::nullopt, false);
+        WeatherGlanceService* located = service(Mode::automatic, Auth::authorizedWhenInUse, true, std::nullopt, true);
+        for (const double factor : { 1.0, 1.25 }) {
+            const int row = factor == 1 ? 0 : 1;
+            for (WeatherGlanceService* w : { manualFailed, manualFine, asking, located })
+                sheet.cell(surface(WeatherSettingsPopover { .weather = w }, s, 386 * factor), scheme(s, factor), row);
+        }
+        EXPECT_TRUE(sheet.write(s == ColorScheme::dark ? "weather-popover.png" : "weather-popover-light.png"));
+    }
+}
+
+TEST_F(SettingsPagesPictures, TheFaceUnlockSectionInItsForms) {
+    for (const ColorScheme s : { ColorScheme::dark, ColorScheme::light }) {
+        clearDefaults();
+        test::PictureSheet sheet(loop);
+        auto defaults = UserDefaults::suite("test.faceUnlockPictures");
+        FaceUnlockService offer({ defaults, std::make_shared<platform::sim::SimKeychain>(), std::make_shared<platform::sim::SimFaceVision>() });
+        FaceUnlockService form({ defaults, std::make_shared<platform::sim::SimKeychain>(), std::make_shared<platform::sim::SimFaceVision>() });
+        FaceUnlockProfile profile;
+        profile.kind = "vision.featureprint.1.gray";
+        for (int i = 0; i < 3; ++i) profile.prints.push_back(FacePrint { profile.kind, { 1.0f, float(i) } });
+        form.isEnabled = true;
+        form.applyStoredState({ profile, true, Date::now().addingTimeInterval(-60) });
+        form.lastOutcome = FaceUnlockOutcome::recognised(0.91);
+        IslandClock clock(Date::now());
+        SettingsSectionDisclosure folds;
+        folds.expand(FaceUnlockSettingsSection::title);
+        for (const double factor : { 1.0, 1.25 }) {
+            const int row = factor == 1 ? 0 : 1;
+            sheet.cell(surface(FaceUnlockSettingsSection { .faceUnlock = &offer, .clock = &clock, .disclosure = &folds }, s, 600 * factor),
+                       scheme(s, factor), row);
+            sheet.cell(surface(FaceUnlockSettingsSection { .faceUnlock = &form,
+                                                           .clock = &clock,
+                                                           .removeEverything = [] {},
+                                                           .disclosure = &folds,
+                                                           .removalArmed = ui::State<bool>(true) },
+                               s, 600 * factor),
+                       scheme(s, factor), row);
+        }
+        EXPECT_TRUE(sheet.write(s == ColorScheme::dark ? "face-unlock-section.png" : "face-unlock-section-light.png"));
+    }
+}
+
+TEST_F(SettingsPagesPictures, TheShortcutsPageAndARecorderRefusing) {
+    for (const ColorScheme s : { ColorScheme::dark, ColorScheme::light }) {
+        clearDefaults();
+        test::PictureSheet sheet(loop);
+        sim.hotKeys.setLayoutCharacter(40, "K");
+        IslandShortcutStore store(UserDefaults::standard());
+        store.setCombo(IslandKeyCombo { 40, IslandKeyCombo::commandFlag | IslandKeyCombo::shiftFlag }, "island.pin");
+        store.setCombo(IslandKeyCombo { 96, 0 }, "island.settings");
+        GlobalHotKeyCenter centre([this] { return &sim.hotKeys; });
+        auto [model, presentation] = island(s);
+        SettingsSectionDisclosure folds;
+        folds.expand("Island");
+        for (const double factor : { 1.0, 1.25 }) {
+            const int row = factor == 1 ? 0 : 1;
+            sheet.cell(surface(ShortcutsSettingsPanel { .model = model,
+                                                        .shortcutStore = &store,
+                                                        .hotKeys = &centre,
+                                                        .launchpad = LaunchpadShortcut::defaultShortcut(),
+                                                        .disclosure = &folds },
+                               s, 600 * factor),
+                       scheme(s, factor), row);
+            sheet.cell(surface(ui::VStack(ui::HorizontalAlignment::leading, 8,
+                                          { ui::View(ShortcutRecorderButton { .actionID = "island.toggle",
+                                                                              .spokenLabel = "Shortcut for Open or close the island",
+                                                                              .store = &store,
+                                                                              .hotKeys = &centre,
+                                                                              .isRecording = ui::State<bool>(true),
+                                                                              .refusal = ui::State<std::optional<std::string>>(
+                                                                                  std::string(ShortcutRecorderButton::bareKeyRefusal)) }),
+                                            ui::View(ShortcutRecorderButton { .actionID = "island.files",
+                                                                              .spokenLabel = "Shortcut for Files",
+                                                                              .store = &store,
+                                                                              .hotKeys = &centre,
+                                                                              .isRecording = ui::State<bool>(true) }) }),
+                               s, 240 * factor),
+                       scheme(s, factor), row);
+        }
+        EXPECT_TRUE(sheet.write(s == ColorScheme::dark ? "shortcuts-page.png" : "shortcuts-page-light.png"));
     }
 }
 
