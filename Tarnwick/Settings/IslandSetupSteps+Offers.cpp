@@ -89,7 +89,7 @@ ui::View IslandSetupClosingPage::body(const ui::Environment& env) const {
     const ui::View tips = ui::VStack(ui::HorizontalAlignment::leading, scaled(16, f),
                                      { tip("cursorarrow.motionlines", "Open the island", "Move the pointer to the notch at the top of the screen."),
                                        tip("gearshape", "Change anything later", "Every choice you made is in Settings."),
-                                       tip("graduationcap", "Lessons stay close", "Settings › ⋯ › Learn Your Island walks you through again.") })
+                                       tip("book", "Lessons stay close", "Settings › ⋯ › Learn Your Island walks you through again.") })
                               .frame(ui::maxWidth(scaled(420, f)), ui::Alignment::topLeading)
                               .padding(ui::Edge::top, scaled(28, f));
     const ui::View login = ui::HStack(ui::VerticalAlignment::center, scaled(14, f),

@@ -7,6 +7,8 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Glances/CalendarGlanceService.hpp"
+#include "Tarnwick/Glances/RemindersGlanceService.hpp"
+#include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
