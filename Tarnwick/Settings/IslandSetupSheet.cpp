@@ -49,6 +49,11 @@ void writeActiveSurface(IslandViewModel& model, const std::function<void(IslandS
     model.updateSurfacePreferences(preferences, debounced);
 }
 
+// The try button leads until the topic was tried, then steps back beside Continue.
+ui::ButtonStyle tryButtonStyle(bool tried) {
+    return tried ? ui::ButtonStyle(IslandSetupSecondaryButtonStyle {}) : ui::ButtonStyle(IslandSetupGradientButtonStyle {});
+}
+
 ui::View buttonRow(double f, ui::Views buttons) { return ui::HStack(ui::VerticalAlignment::center, scaled(8, f), std::move(buttons)); }
 
 }
@@ -329,9 +334,13 @@ ui::View IslandSetupSheet::stepContent(IslandSetupStep step, const ui::Environme
         return IslandSetupWelcomeView { .hoverOpens = hoverOpens, .startTitle = "Get Started", .onStart = onAdvance, .preview = SetupWidgetShowcase {} };
     case IslandSetupStep::tour: {
         const bool practiced = tried(IslandLearningTopic::navigation);
-        const ui::View tryButton = setupButton("Practice", [weak] {
-            if (auto q = weak.lock()) q->startNavigationLesson();
-        }, practiced ? ui::ButtonStyle(IslandSetupSecondaryButtonStyle {}) : ui::ButtonStyle(IslandSetupGradientButtonStyle {}));
+        const ui::View tryButton = ui::View(IslandLessonTryButton { .isPracticed = practiced,
+                                                                    .title = "Practice",
+                                                                    .againTitle = "Practice",
+                                                                    .action = [weak] {
+                                                                        if (auto q = weak.lock()) q->startNavigationLesson();
+                                                                    } })
+                                       .environment<ui::ButtonStyleKey>(tryButtonStyle(practiced));
         const ui::View moveOn = practiced ? continueButton() : setupButton("Skip", onAdvance, IslandSetupSecondaryButtonStyle {});
         return pane(IslandSetupNavigationSummary { .hoverOpens = hoverOpens, .hasPracticed = practiced }, buttonRow(f, { moveOn, tryButton }));
     }
@@ -383,12 +392,13 @@ ui::View IslandSetupSheet::stepContent(IslandSetupStep step, const ui::Environme
         const IslandLearningTopic topic = *setupStepTopic(step);
         const bool done = tried(topic);
         const ui::View moveOn = done ? continueButton() : setupButton("Skip", onAdvance, IslandSetupSecondaryButtonStyle {});
-        const ui::View tryButton = IslandLessonTryButton { .isPracticed = done,
-                                                           .title = "Try it",
-                                                           .againTitle = "Try again",
-                                                           .action = [weak, topic] {
-                                                               if (auto q = weak.lock()) q->startFeaturePractice(topic);
-                                                           } };
+        const ui::View tryButton = ui::View(IslandLessonTryButton { .isPracticed = done,
+                                                                    .title = "Try it",
+                                                                    .againTitle = "Try again",
+                                                                    .action = [weak, topic] {
+                                                                        if (auto q = weak.lock()) q->startFeaturePractice(topic);
+                                                                    } })
+                                       .environment<ui::ButtonStyleKey>(tryButtonStyle(done));
         return pane(lessonStep(step, topic), buttonRow(f, { moveOn, tryButton }));
     }
     case IslandSetupStep::notifications:
