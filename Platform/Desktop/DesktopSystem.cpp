@@ -584,13 +584,11 @@ Status DesktopPermissions::registerService(const AppService& service) {
     const auto entry = autostartEntry();
     std::filesystem::create_directories(entry.parent_path(), ec);
     std::filesystem::permissions(entry.parent_path(), std::filesystem::perms::owner_all, ec);
-    std::ofstream out(entry, std::ios::trunc);
     // Not the version folder the program runs from: an update replaces it, and the next login starts the new one.
-    out << "[Desktop Entry]\nType=Application\nName=Tarnwick\nExec=\"" << FeedSoftwareUpdates::launchPath(*self).string()
-        << "\"\nX-GNOME-Autostart-enabled=true\n";
-    out.close();
-    std::filesystem::permissions(entry, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
-    if (!out) return Error("tarnwick.service", 3, "The login item could not be written.");
+    const std::string text = "[Desktop Entry]\nType=Application\nName=Tarnwick\nExec=\""
+        + FeedSoftwareUpdates::launchPath(*self).string() + "\"\nX-GNOME-Autostart-enabled=true\n";
+    // Written whole and private from the start, never readable by others for a moment.
+    if (!files::writeAtomically(entry, text, 0600)) return Error("tarnwick.service", 3, "The login item could not be written.");
     return {};
 }
 

@@ -4,27 +4,15 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockManager.hpp"
 #include "Tarnwick/Passwords/PasswordVault.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
+#include "UI/Transaction.hpp"
 
 namespace tarnwick {
 
 namespace {
 
 using Kind = IslandNavigationLesson::Event::Kind;
-constexpr int lastSetupPosition = int(IslandSetupStep::tryIt);
 // Which part of the island each lesson step points at.
 constexpr int lessonFocus[IslandNavigationLesson::stepCount] = { 1, 1, 0, 1, 1, 2, 2, 2, 4, 3, 3, 3, 5, 5, 0 };
-
-std::optional<IslandLearningTopic> topicOf(IslandSetupStep step) {
-    switch (step) {
-    case IslandSetupStep::widgets: return IslandLearningTopic::widgets;
-    case IslandSetupStep::notifications: return IslandLearningTopic::notifications;
-    case IslandSetupStep::files: return IslandLearningTopic::files;
-    case IslandSetupStep::passwords: return IslandLearningTopic::passwords;
-    case IslandSetupStep::apps: return IslandLearningTopic::apps;
-    case IslandSetupStep::lockScreen: return IslandLearningTopic::lockScreen;
-    default: return std::nullopt;
-    }
-}
 
 void storeResumeStep(IslandSetupStep step) {
     auto& defaults = UserDefaults::standard();
@@ -112,13 +100,12 @@ void IslandPresentation::putSetupOff() {
 }
 
 void IslandPresentation::goToSetupStep(IslandSetupStep step) {
-    const int position = std::clamp(int(step), 0, lastSetupPosition);
-    const int current = setupStep.get() ? int(*setupStep.get()) + 1 : 0;
-    const bool forward = position + 1 >= current;
+    const auto& shown = setupStep.get();
+    const bool forward = !shown || setupStepNumber(step) >= setupStepNumber(*shown);
     if (setupMovedForward.get() != forward) setupMovedForward = forward;
-    setupStep = step;
+    ui::withAnimation(ui::Animation::timingCurve(0.33, 1.0, 0.68, 1.0, 0.34), [&] { setupStep = step; });
     storeResumeStep(step);
-    recordReadTopic(topicOf(step));
+    recordReadTopic(setupStepTopic(step));
 }
 
 void IslandPresentation::startSetup(IslandSetupStep step) {
@@ -128,7 +115,7 @@ void IslandPresentation::startSetup(IslandSetupStep step) {
     if (learningLibraryPresented.get()) learningLibraryPresented = false;
     setupStep = step;
     storeResumeStep(step);
-    recordReadTopic(topicOf(step));
+    recordReadTopic(setupStepTopic(step));
     openSettings(std::nullopt);
 }
 
@@ -303,8 +290,7 @@ void IslandPresentation::finishNavigationLesson() {
         markNavigationLessonPracticed();
         endNavigationLesson();
         if (step) {
-            const int next = int(IslandSetupStep::tour) + 1;
-            goToSetupStep(next <= lastSetupPosition ? IslandSetupStep(next) : IslandSetupStep::appearance);
+            goToSetupStep(nextSetupStep(IslandSetupStep::tour).value_or(IslandSetupStep::appearance));
             openSettings(SettingsSection::general);
             return;
         }

@@ -148,7 +148,8 @@ ui::View SettingsPane::body(const ui::Environment& env) const {
                                      .faceUnlockSetup = faceUnlockSetup,
                                      .faceUnlock = &FaceUnlockService::shared(),
                                      .edgeDocks = &EdgeAppDockManager::shared(),
-                                     .opensAtLogin = opensAtLogin() };
+                                     .opensAtLogin = opensAtLogin(),
+                                     .faceUnlockFlow = faceUnlockSetupPage(faceUnlockSetup) };
         break;
     case Content::page:
         content = ui::VStack(ui::HorizontalAlignment::leading, scaled(14, f),

@@ -374,7 +374,18 @@ TEST_F(DesktopServicesTest, PermissionsAndSystemStateFollowWhatThisMachineHas) {
     EXPECT_EQ(permissions.status(AppService::mainApp()), AppServiceStatus::notRegistered);
     ASSERT_TRUE(permissions.registerService(AppService::mainApp()).ok());
     EXPECT_EQ(permissions.status(AppService::mainApp()), AppServiceStatus::enabled);
+    // The login item is the autostart entry under the config folder, private to the user.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const std::filesystem::path entry = std::filesystem::path(config) / "autostart" / "tarnwick.desktop";
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    EXPECT_EQ(std::filesystem::status(entry).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(entry.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
     ASSERT_TRUE(permissions.unregisterService(AppService::mainApp()).ok());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(permissions.status(AppService::mainApp()), AppServiceStatus::notRegistered);
     EXPECT_EQ(permissions.status(AppService::daemon("x.plist")), AppServiceStatus::notFound);
 
     // Without the desktop's services on the bus: light, unlocked, no batteries, on mains power.

@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = IslandNavigationLesson::Event::Kind;
 using Outcome = IslandNavigationLesson::Outcome;
+using Step = IslandSetupStep;
 
 struct Learning : PresentationFixture {
     UserDefaults& defaults = UserDefaults::standard();
@@ -113,6 +114,32 @@ TEST_F(Learning, SkippingRecordsTheStepWithoutPractisingTheTopic) {
     presentation.finishNavigationLesson();
     EXPECT_FALSE(presentation.practicedTopics->contains(IslandLearningTopic::navigation));
     EXPECT_TRUE(presentation.learningLibraryPresented.get()) << "back to the library";
+}
+
+TEST_F(Learning, TheDirectionOfAStepChangeFollowsTheFlowNotTheStoredNumbers) {
+    // glass is stored as 14 and connections as 4, yet connections comes after glass.
+    const struct { Step from, to; bool forward; } cases[] = {
+        { Step::glass, Step::connections, true },
+        { Step::connections, Step::glass, false },
+        { Step::appearance, Step::tour, false },
+        { Step::lockScreen, Step::faceUnlock, true },
+        { Step::files, Step::files, true },
+    };
+    for (const auto& c : cases) {
+        presentation.setupStep = c.from;
+        presentation.goToSetupStep(c.to);
+        EXPECT_EQ(presentation.setupMovedForward.get(), c.forward) << int(c.from) << " to " << int(c.to);
+        EXPECT_EQ(defaults.integer(setupKeys::resumeStep), int(c.to));
+    }
+}
+
+TEST_F(Learning, ATourLessonFinishedFromSetupGoesOnToAppearance) {
+    presentation.startSetup(Step::tour);
+    presentation.startNavigationLesson();
+    presentation.finishNavigationLesson();
+    EXPECT_EQ(presentation.setupStep.get(), Step::appearance);
+    EXPECT_EQ(defaults.integer(setupKeys::resumeStep), 1);
+    EXPECT_TRUE(presentation.settingsSection->has_value()) << "settings reopen on the setup";
 }
 
 TEST_F(Learning, LessonFocusAndHighlightFollowTheStepTable) {
