@@ -147,7 +147,7 @@ void registerContextEntities(platform::IntentRegistry& registry, std::function<I
     vitals.propertyTitles = { "CPU Usage Percent", "GPU Usage Percent", "Memory Used in Bytes", "Total Memory in Bytes" };
     vitals.entities = [model](const std::vector<std::string>& ids) {
         std::vector<platform::IntentEntity> out;
-        for (const auto& e : islandVitalsLookup(model(), ids)) out.push_back({ e.id, "Mac Vitals", "Latest readings shown in Tarnwick" });
+        for (const auto& e : islandVitalsLookup(model(), ids)) out.push_back({ e.id, IslandVitalsEntity::typeDisplayName, "Latest readings shown in Tarnwick" });
         return out;
     };
     registry.registerEntityType(std::move(vitals));

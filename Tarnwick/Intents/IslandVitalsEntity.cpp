@@ -35,7 +35,7 @@ std::optional<IslandVitalsEntity> IslandVitalsEntity::make(const SystemStatsServ
 }
 
 std::string IslandVitalsEntity::exportedText() const {
-    return "Latest Mac vitals shown in Tarnwick:\nCPU: " + wholePercent(cpuPercent) +
+    return "Latest computer vitals shown in Tarnwick:\nCPU: " + wholePercent(cpuPercent) +
            "\nGPU: " + (gpuPercent ? wholePercent(*gpuPercent) : std::string("Unavailable")) +
            "\nMemory: " + byteCountString(memoryUsed, ByteCountStyle::memory) + " of " +
            byteCountString(memoryTotal, ByteCountStyle::memory) + " used";

@@ -12,7 +12,7 @@ class SystemStatsService;
 // The computer's load as an App Intents entity, with the service's values when it is made.
 struct IslandVitalsEntity {
     static constexpr const char* typeName = "IslandVitalsEntity";
-    static constexpr const char* typeDisplayName = "Mac Vitals";
+    static constexpr const char* typeDisplayName = "Computer Vitals";
     static constexpr const char* vitalsID = "mac-vitals";
     std::string id { vitalsID };
     double cpuPercent { 0 };

@@ -125,7 +125,7 @@ TEST_F(ContextLookups, VitalsAnswerOnlyAfterTheFirstCpuSample) {
     EXPECT_FALSE(found[0].gpuPercent);
     EXPECT_EQ(found[0].memoryTotal, std::numeric_limits<std::int64_t>::max()) << "clamped";
     const std::string text = found[0].exportedText();
-    EXPECT_TRUE(text.starts_with("Latest Mac vitals shown in Tarnwick:\nCPU: 23%\nGPU: Unavailable\nMemory: 1 KB of ")) << text;
+    EXPECT_TRUE(text.starts_with("Latest computer vitals shown in Tarnwick:\nCPU: 23%\nGPU: Unavailable\nMemory: 1 KB of ")) << text;
     EXPECT_TRUE(text.ends_with(" used")) << text;
 }
 
