@@ -1,9 +1,13 @@
-// Process entry: the low-power daemon or the application on the desktop.
+// Process entry: the low-power daemon, a call to the running instance, or the application on the desktop.
+#include <string_view>
+
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Services.hpp"
+#include "Platform/Desktop/DBusIntents.hpp"
 #include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/FuseFileProviderHost.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Intents.hpp"
 #include "Tarnwick/Communication/ContactNameResolver.hpp"
 #include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/SystemServices/LowPowerHelper.hpp"
@@ -14,6 +18,9 @@
 using namespace tarnwick;
 
 int main(int argc, char** argv) {
+    // A call to the running instance's intents: no migrations, no island, and the instance keeps running.
+    if (argc > 1 && std::string_view(argv[1]) == platform::desktop::DBusIntents::commandLineFlag)
+        return platform::desktop::runIntentCommand(argc, argv);
     if (prepareProcess(argc, argv) == ProcessRole::lowPowerHelper) LowPowerHelper::runHelper();
 
     platform::desktop::DesktopApplication desktop(argc, argv);
@@ -41,6 +48,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         TarnwickApp app(desktop.loop(), [&] { desktop.loop().stop(); });
+        // The one instance's intents on the session bus, while it runs.
+        platform::desktop::DBusIntents intents(platform::IntentRegistry::shared());
         SettingsShellHooks::requestTermination = [&] { desktop.loop().stop(); };
         status = desktop.run();
         app.applicationWillTerminate();

@@ -30,17 +30,6 @@ namespace tarnwick {
 
 namespace {
 
-// Marks the content with an entity made only where the scope switches annotations on.
-struct GlanceLazyEntity {
-    ui::View content;
-    std::function<std::optional<std::string>()> makeEntity;
-    ui::View body(const ui::Environment& env) const {
-        if (!env.get<IslandSiriContextEnabledKey>()) return content;
-        const auto entity = makeEntity();
-        return entity ? islandSiriEntity(content, *entity) : content;
-    }
-};
-
 struct GlancePlaceholderFace {
     GlanceModule module;
     ui::View body(const ui::Environment& env) const {
@@ -75,16 +64,18 @@ ui::View GlanceWidgetView::widget() const {
     case GlanceModule::volume: return VolumeWidget { model, isWide };
     case GlanceModule::nowPlaying: {
         const auto state = model->nowPlaying.get();
-        return GlanceLazyEntity { NowPlayingWidget { model, isWide }, [state]() -> std::optional<std::string> {
-                                     if (!state || state->title.empty()) return std::nullopt;
-                                     return IslandNowPlayingEntity(*state).id;
-                                 } };
+        return islandSiriEntity(NowPlayingWidget { model, isWide }, true, [state]() -> std::optional<std::string> {
+            if (!state || state->title.empty()) return std::nullopt;
+            return IslandNowPlayingEntity(*state).id;
+        });
     }
     case GlanceModule::vitals: {
         const std::shared_ptr<SystemStatsService> stats(model, model->systemStats.get());
         // The entity takes the service's values when the annotation asks for it, not before.
-        return GlanceLazyEntity { ui::View(VitalsWidget { stats, isWide }).observe(*stats),
-                                  [stats]() -> std::optional<std::string> { return IslandVitalsEntity(*stats).id; } };
+        return islandSiriEntity(ui::View(VitalsWidget { stats, isWide }).observe(*stats), true, [stats]() -> std::optional<std::string> {
+            if (const auto vitals = IslandVitalsEntity::make(*stats)) return vitals->id;
+            return std::nullopt;
+        });
     }
     case GlanceModule::brightness: return BrightnessWidget { model, isWide };
     case GlanceModule::shortcuts: return ShortcutsWidget { model, isWide };

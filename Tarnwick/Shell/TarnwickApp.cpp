@@ -7,6 +7,7 @@
 
 #include "Foundation/Logger.hpp"
 #include "Foundation/UserDefaults.hpp"
+#include "Platform/Intents.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Apps/LaunchpadHotKey.hpp"
@@ -18,6 +19,7 @@
 #include "Tarnwick/Glances/GlanceWidgetView.hpp"
 #include "Tarnwick/SystemServicesViews/WeatherAttributionLink.hpp"
 #include "Tarnwick/Home/HomeGlanceService.hpp"
+#include "Tarnwick/Intents/TarnwickAppShortcuts.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
 #include "Tarnwick/Communication/NativeNotificationBannerSuppressor.hpp"
 #include "Tarnwick/Communication/NotificationHistoryStore.hpp"
@@ -99,6 +101,10 @@ void TarnwickApp::launchServices() {
         g_hasLaunched = true;
         installFilesHooks();
         IslandController& controller = IslandController::shared();
+        // What the system's actions may find and run: read afresh from the model for each call.
+        TarnwickAppShortcuts::registerAll(
+            platform::IntentRegistry::shared(), []() -> IslandViewModel& { return IslandController::shared().model(); },
+            []() -> IslandRemoteService& { return IslandController::shared().remoteService(); });
         // The volume and brightness keys start with the island and stop at termination.
         if (!controller.startHooks.startVolumeAndBrightnessKeys)
             controller.startHooks.startVolumeAndBrightnessKeys = [&controller] {

@@ -95,7 +95,8 @@ struct MeetingWidgets : ::testing::Test {
         ui::View v = glanceWidgetEditingFace(ui::View(GlanceWidgetView { module, span, model }).frame(ui::size(width, 140)), editing);
         v = islandSiriContextScope(v, siri).onPreferenceChange<IslandSiriEntitiesKey>([this](const std::vector<std::string>& ids) { entities = ids; });
         auto out = std::make_unique<LaidOutView>(v, ui::ProposedSize { width, 140 },
-                                                 ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 2 }), nullptr, &loop.main());
+                                                 ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 2 }).with<IslandSiriContextEnabledKey>(true), nullptr,
+                                                 &loop.main());
         loop.runUntilIdle();
         return out;
     }
@@ -238,11 +239,16 @@ TEST_F(MeetingWidgets, TodayCountsTheRestAndFallsBackToTomorrow) {
         EXPECT_TRUE(v->find(text("NO MORE EVENTS TODAY")));
         EXPECT_TRUE(v->find(text("0 EVENTS")));
     }
-    setDay({}, 0, event("Standup", 33, 34));
+    // Only an event with its calendar and its details makes an entity.
+    auto standup = event("Standup", 33, 34);
+    standup.calendarIdentifier = "cal-1";
+    standup.calendarTitle = "Work";
+    standup.siriDetails = CalendarGlanceService::SiriDetails {};
+    setDay({}, 0, standup);
     auto v = laidOut(GlanceModule::today, 1, false, true);
     EXPECT_TRUE(v->find(text("TOMORROW \u2014 STANDUP")));
     v->root().update();
-    EXPECT_EQ(entities, (std::vector<std::string> { "calendarevent.id-Standup" }));
+    EXPECT_EQ(entities, (std::vector<std::string> { "id-Standup" }));
 }
 
 TEST_F(MeetingWidgets, TodayTimesInBothHourCyclesWithoutTheDate) {

@@ -261,7 +261,8 @@ TEST_F(RootContentTest, TheSiriScopeIsOffOnlyForAQuietOffCompactIsland) {
     const auto annotated = [&](bool scope) {
         seen.clear();
         testing::LaidOutView v(islandSiriContextScope(islandSiriEntity(Text("Song"), "nowplaying.Song|"), scope)
-                                   .onPreferenceChange<IslandSiriEntitiesKey>([&](const std::vector<std::string>& ids) { seen = ids; }));
+                                   .onPreferenceChange<IslandSiriEntitiesKey>([&](const std::vector<std::string>& ids) { seen = ids; }),
+                               {}, ui::Environment {}.with<IslandSiriContextEnabledKey>(true));
         v.root().update();
         return seen;
     };
@@ -274,8 +275,9 @@ TEST_F(RootContentTest, TheEventPopUpAndTheTrackReadoutAnnounceTheirEntities) {
     const auto entities = [&] {
         seen.clear();
         loop.runUntilIdle();
+        // The panel's root turns the switch on.
         testing::LaidOutView v(ui::View(view()).onPreferenceChange<IslandSiriEntitiesKey>([&](const std::vector<std::string>& ids) { seen = ids; }),
-                               ProposedSize { 700, 300 }, {}, nullptr, &loop.main());
+                               ProposedSize { 700, 300 }, ui::Environment {}.with<IslandSiriContextEnabledKey>(true), nullptr, &loop.main());
         v.root().update();
         return seen;
     };
@@ -283,7 +285,7 @@ TEST_F(RootContentTest, TheEventPopUpAndTheTrackReadoutAnnounceTheirEntities) {
     EXPECT_EQ(entities(), (std::vector<std::string> { IslandNowPlayingEntity(track()).id }));
     const IslandEvent e = event();
     model->activeEvent = e;
-    EXPECT_EQ(entities(), (std::vector<std::string> { "banner." + e.id.uuidString() }));
+    EXPECT_EQ(entities(), (std::vector<std::string> { e.id.uuidString() }));
     model->compactIslandMode = Mode::off;
     presentation->showsPopups = false;
     model->activeEvent = std::nullopt;

@@ -10,6 +10,7 @@
 #include "Tarnwick/IslandContent/CombinedMenuLayout.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tarnwick/Pages/PageNavigationDock.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "UI/Accessibility.hpp"
@@ -253,6 +254,21 @@ TEST_F(HomeDocksTest, ThePageAndActionDocksAnswerAccessibilityOnlyWhileShown) {
     ASSERT_TRUE(pages) << tree.description();
     EXPECT_EQ(pages->children.size(), model->pageIDs().size());
     EXPECT_LT(pages->frame.maxX(), v.dockIslandRect(1000).minX() + 14) << "left of the island";
+}
+
+TEST_F(HomeDocksTest, TheRecentAppsDockLabelsItsTilesButNotThoseMadeForAnApplication) {
+    setRecents(2);
+    auto recents = model->recentAppTiles.get();
+    recents[1].dynamicRole = TileDynamicRole::app;
+    model->recentAppTiles = recents;
+    openIsland(600, 1);
+    std::vector<std::string> seen;
+    ui::testing::LaidOutView laid(v.recentAppsDockContent(std::nullopt).onPreferenceChange<IslandSiriEntitiesKey>(
+                                      [&](const std::vector<std::string>& ids) { seen = ids; }),
+                                  ui::ProposedSize { 400, 80 }, ui::Environment {}.with<IslandSiriContextEnabledKey>(true), nullptr, &loop.main());
+    laid.root().update();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), recents[0].id.uuidString()), seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), recents[1].id.uuidString()), seen.end());
 }
 
 // Docks below the island
