@@ -285,6 +285,8 @@ struct Presented {
             });
         }
         root = std::make_shared<Root>(popover ? inBubble(content, edge, 0) : View(SheetCard { content }), *host.shaper, host.main, env);
+        // What it shows may grow or shrink after it opened (a list that fills in): the panel follows.
+        root->idealSizeChanged = [this, popover](Size size) { resize(size, popover); };
         root->layoutFitting({});
         const Size s = root->contentSize();
         const Rect pf = parent->frame();
@@ -300,6 +302,7 @@ struct Presented {
         }
         panel = panels->makeChildPanel(*parent, kind, frame);
         if (!panel) return;
+
         // A popover may hold the keyboard for a field of its own, as the system's popovers do; a sheet or an
         // alert is modal to its panel and takes the keyboard at once (a password sheet's field).
         panel->setCanBecomeKeyWindow(true);
@@ -325,6 +328,15 @@ struct Presented {
         placedAnchor = anchor;
         return placed.frame;
     }
+    void resize(Size size, bool popover) {
+        if (!panel || size == panel->frame().size) return;
+        const auto parent = panel->parentWindow();
+        if (!parent) return;
+        const Rect pf = parent->frame();
+        const Rect frame = popover ? placePopoverAtAnchor(*parent, size)
+                                   : Rect { pf.midX() - size.width / 2, pf.maxY() - size.height, size.width, size.height };
+        if (frame != panel->frame()) panel->setFrame(frame);
+    }
     // A shown popover whose anchor moved goes with it.
     void follow() {
         if (!panel || !placedAnchor || *placedAnchor == anchor) return;
@@ -345,6 +357,7 @@ struct Presented {
         if (parent) parent->removeChildWindow(panel);
         panel->orderOut();
         panel.reset();
+        if (root) root->idealSizeChanged = nullptr;
         root.reset();
     }
 };

@@ -293,6 +293,8 @@ void Root::update() {
     tree->root = buildOne(ctx, m_content);
     Element& root = *tree->root;
     const Size s = root.sizeThatFits(m_proposal);
+    const std::optional<Size> ideal = idealSizeChanged ? std::optional(m_fitting && m_proposal == ProposedSize {} ? s : root.sizeThatFits(ProposedSize {}))
+                                                       : std::nullopt;
     if (m_fitting) {
         root.place({ {}, s });
     } else {
@@ -409,6 +411,15 @@ void Root::update() {
     for (auto& f : preferences) f();
     for (auto& f : visibility) f();
     for (auto& f : seenChanges) f();
+    if (ideal && m_lastIdeal && *ideal != *m_lastIdeal) {
+        // On the next turn: the host resizes the panel, which lays this root out again.
+        const Size size = *ideal;
+        std::weak_ptr<RootCore> alive = m_core;
+        if (m_main) m_main->async([this, alive, size] {
+            if (alive.lock() && idealSizeChanged) idealSizeChanged(size);
+        });
+    }
+    if (ideal) m_lastIdeal = ideal;
 }
 
 void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropCache* backdrops) const {

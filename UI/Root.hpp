@@ -53,6 +53,9 @@ public:
     // The cursor the region under the pointer asks for; told when it changes.
     std::optional<Cursor> cursor() const;
     std::function<void(Cursor)> cursorChanged;
+    // Set, each update also measures the content at its ideal size and tells a change on the next turn (a
+    // presented panel that grows with what it shows).
+    std::function<void(Size)> idealSizeChanged;
     // The panel showing this root: menus and child panels are presented from it.
     void setHostPanel(std::weak_ptr<platform::Panel> panel) {
         m_host = std::move(panel);
@@ -124,6 +127,7 @@ private:
     bool m_inputsChanged { true };
     ProposedSize m_lastProposal {};
     bool m_lastFitting { true };
+    std::optional<Size> m_lastIdeal;
 };
 
 }

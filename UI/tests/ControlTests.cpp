@@ -236,6 +236,42 @@ struct SimHost {
 
 // A popover shown while its host is still moving its anchor (a pane opening in a growing window) goes with
 // the anchor rather than staying where the anchor was when it opened.
+class PopoverList : public ObservableObject {
+public:
+    Published<int> rows { this, 1 };
+};
+struct PopoverRows {
+    PopoverList& list;
+    View body(const Environment&) const { return Color::blue.frame(size(60, 20.0 * list.rows.get())).observe(list); }
+};
+
+// A popover whose content grows after it opened (a list filling in) grows with it, still hanging from its
+// anchor; one that shrinks shrinks.
+TEST(Presentation, AShownPopoverFollowsItsContentsSize) {
+    Box<bool> shows { false };
+    PopoverList list;
+    Input in(View(Color::red.frame(size(40, 20)).popover(shows.binding(), ArrowEdge::top, View(PopoverRows { list }))), { 200, 100 });
+    SimHost sim(in);
+    in.loop.runUntilIdle();
+    shows.value = true;
+    in.root().update();
+    ASSERT_EQ(sim.host->childWindows().size(), 1u);
+    const auto popover = sim.host->childWindows()[0];
+    const Rect before = popover->frame();
+    EXPECT_EQ(before.height(), 20 + 8);
+    auto childRoot = std::dynamic_pointer_cast<Root>(popover->content());
+    ASSERT_TRUE(childRoot);
+    const int updates = childRoot->updateCount();
+    list.rows = 4;
+    in.loop.runUntilIdle();
+    EXPECT_GT(childRoot->updateCount(), updates);
+    EXPECT_EQ(popover->frame().size, Size(60, 80 + 8));
+    EXPECT_EQ(popover->frame().maxY(), before.maxY()) << "its top stays at the anchor";
+    list.rows = 2;
+    in.loop.runUntilIdle();
+    EXPECT_EQ(popover->frame().height(), 40 + 8);
+}
+
 TEST(Presentation, AShownPopoverFollowsItsAnchor) {
     Box<bool> shows { false };
     const auto view = [&](double top) {
