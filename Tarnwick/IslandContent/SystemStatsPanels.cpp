@@ -14,7 +14,7 @@
 namespace tarnwick {
 
 namespace {
-constexpr const char* dash = "\u2014";
+constexpr const char* statsPlaceholderDash = "\u2014";
 std::string wholePercent(double p) { return std::to_string(static_cast<long long>(roundHalfAwayFromZero(p))) + "%"; }
 std::shared_ptr<SystemStatsService> statsOf(const std::shared_ptr<IslandViewModel>& model) {
     return std::shared_ptr<SystemStatsService>(model, model->systemStats.get());
@@ -46,7 +46,7 @@ SystemMetricDetail networkCard(const SystemStatsService& s) {
 }
 
 std::string SystemStatsPanelBody::percentText(std::optional<double> fraction) {
-    if (!fraction || !std::isfinite(*fraction)) return dash;
+    if (!fraction || !std::isfinite(*fraction)) return statsPlaceholderDash;
     return wholePercent(*fraction > 1 ? 100 : std::max(0.0, *fraction) * 100);
 }
 
