@@ -155,6 +155,15 @@ void QtTextShaper::drawText(QPainter& painter, std::string_view text, const Font
         painter.drawGlyphRun(QPointF(x, baseline), it->second);
         return;
     }
+    // Static text draws a gradient pen in the wrong place under a translation (a layer, a picture sheet's
+    // cell): shaded text is rare, and drawn plainly.
+    if (painter.pen().brush().gradient()) {
+        QFont qf = f.font;
+        if (tracking != 0) qf.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+        painter.setFont(qf);
+        painter.drawText(QPointF(x, baseline), QString::fromUtf8(text.data(), qsizetype(text.size())));
+        return;
+    }
     auto it = f.shaped.find(key);
     if (it == f.shaped.end()) {
         if (f.shaped.size() > 2048) f.shaped.clear();

@@ -57,6 +57,34 @@ TEST_F(QPainterCanvasTest, GradientsPadBeyondUnitPointsOutsideTheShape) {
     EXPECT_NEAR(r.pixel(75, 50).red, 0.5, 0.05);  // half way from 10 to 40
 }
 
+// A gradient on text runs in the canvas's coordinates wherever the text stands: red at its start, blue at its
+// end, near the left edge or far to the right.
+TEST_F(QPainterCanvasTest, AGradientOnTextSpansTheTextWhereverItIsDrawn) {
+    for (const double shift : { 0.0, 890.0 }) {
+        SCOPED_TRACE(shift);
+        QPainterCanvas canvas({ 1200, 60 });
+        const double x = 10;
+        // Drawn where a picture sheet or a layer puts it: under a translation.
+        canvas.save();
+        canvas.concatenate(AffineTransform::translation(shift, 0));
+        const LinearGradientPaint gradient { { { Color::rgb(1, 0, 0), 0 }, { Color::rgb(0, 0, 1), 1 } }, { x, 30 }, { x + 200, 30 } };
+        canvas.drawText({ "IIIIIIIIIIIIII", Font::system(40, FontWeight::black), 0 }, { x, 45 }, gradient);
+        canvas.restore();
+        const Bitmap b = canvas.bitmap();
+        // The first and last inked columns of the text, read along its middle.
+        std::optional<int> first, last;
+        for (int col = 0; col < 1200; ++col)
+            if (b.pixel(col, 30).alpha > 0.9) {
+                if (!first) first = col;
+                last = col;
+            }
+        ASSERT_TRUE(first && last);
+        EXPECT_GT(b.pixel(*first + 1, 30).red, 0.7) << "red where the text starts";
+        EXPECT_LT(b.pixel(*first + 1, 30).blue, 0.3);
+        EXPECT_GT(b.pixel(*last - 1, 30).blue, 0.5) << "towards blue where it ends";
+    }
+}
+
 TEST_F(QPainterCanvasTest, DashedStrokesLeaveGaps) {
     QPainterCanvas canvas({ 40, 10 });
     Path line;
