@@ -86,8 +86,10 @@ void IslandSetupSheet::resetGlassDefaults(IslandViewModel& model) {
 }
 
 void IslandSetupSheet::startFaceUnlockSetup(FaceUnlockSetupFlowModel& flow) {
-    // The introduction holds the caveats that must be acknowledged before anything is stored; it stays.
-    if (flow.step.get() == FaceUnlockSetupFlowModel::Step::closed) flow.step = FaceUnlockSetupFlowModel::Step::intro;
+    // The introduction holds the caveats that must be acknowledged before anything is stored: the service opens
+    // the flow there.
+    if (platform::Services::isInstalled()) FaceUnlockService::shared().beginSetup(flow);
+    else if (flow.step.get() == FaceUnlockSetupFlowModel::Step::closed) flow.step = FaceUnlockSetupFlowModel::Step::intro;
 }
 
 bool IslandSetupSheet::applyOpensAtLogin(bool on) {

@@ -56,14 +56,21 @@ ui::View sectionPanel(const SettingsPane& pane, SettingsSection section) {
     case SettingsSection::behavior: {
         FaceUnlockSetupFlowModel* flow = pane.faceUnlockSetup;
         return BehaviorSettingsPanel { .model = pane.model,
-                                       .openFaceUnlockSetup = [flow](std::optional<FlowStep>) {
-                                           // The setup shows its introduction first; the flow takes the step after it.
-                                           if (flow && flow->step.get() != FlowStep::intro) flow->step = FlowStep::intro;
+                                       .openFaceUnlockSetup = [flow](std::optional<FlowStep> step) {
+                                           // The service opens the flow on its introduction and keeps the step after it.
+                                           if (flow) FaceUnlockService::shared().beginSetup(*flow, step);
                                        },
                                        .lockScreenWidgets = &LockScreenWidgetService::shared(),
                                        .phoneBattery = &PhoneBatteryMonitor::shared(),
                                        .edgeDocks = &EdgeAppDockManager::shared(),
-                                       .faceUnlock = &FaceUnlockService::shared() };
+                                       .faceUnlock = &FaceUnlockService::shared(),
+                                       .renewFaceUnlockAuthorization =
+                                           [](std::function<void(std::optional<std::string>)> done) {
+                                               FaceUnlockService::shared().renewAuthorization([done](Status s) {
+                                                   done(s ? std::nullopt : std::optional(s.error().localizedDescription()));
+                                               });
+                                           },
+                                       .removeFaceUnlock = [] { FaceUnlockService::shared().removeEverything(); } };
     }
     case SettingsSection::shortcuts: return ShortcutsSettingsPanel { pane.model, &IslandShortcutStore::shared() };
     case SettingsSection::communications:

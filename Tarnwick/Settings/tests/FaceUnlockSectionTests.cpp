@@ -24,7 +24,7 @@ namespace {
 using ui::testing::LaidOutView;
 using ui::testing::text;
 using Section = FaceUnlockSettingsSection;
-using Step = FaceUnlockSetupFlowModel::Step;
+using SectionFlowStep = FaceUnlockSetupFlowModel::Step;
 
 FaceUnlockProfile faceSectionProfile(std::size_t prints) {
     FaceUnlockProfile p;
@@ -49,7 +49,7 @@ struct FaceUnlockSection : ::testing::Test {
     std::shared_ptr<platform::sim::SimFaceVision> vision = std::make_shared<platform::sim::SimFaceVision>();
     std::unique_ptr<FaceUnlockService> service;
     std::unique_ptr<IslandClock> clock;
-    std::vector<std::optional<Step>> opened;
+    std::vector<std::optional<SectionFlowStep>> opened;
     std::vector<Section::RenewDone> renewals;
     int removals = 0;
 
@@ -72,7 +72,7 @@ struct FaceUnlockSection : ::testing::Test {
     std::unique_ptr<LaidOutView> show() {
         Section section { .faceUnlock = service.get(),
                           .clock = clock.get(),
-                          .openSetup = [this](std::optional<Step> s) { opened.push_back(s); },
+                          .openSetup = [this](std::optional<SectionFlowStep> s) { opened.push_back(s); },
                           .renewAuthorization = [this](Section::RenewDone done) { renewals.push_back(std::move(done)); },
                           .removeEverything =
                               [this] {

@@ -23,7 +23,7 @@
 namespace tarnwick {
 namespace {
 
-using Step = IslandSetupStep;
+using SheetStep = IslandSetupStep;
 using ui::testing::LaidOutView;
 using ui::testing::label;
 using ui::testing::text;
@@ -65,7 +65,7 @@ struct SetupSheet : ::testing::Test {
 
 TEST_F(SetupSheet, ThePaneAsksBeforePuttingTheSetupOffAndReturnKeepsGoing) {
     int closes = 0, backs = 0;
-    auto step = std::make_shared<Step>(Step::glass);
+    auto step = std::make_shared<SheetStep>(SheetStep::glass);
     const auto make = [&] {
         return ui::View(IslandSetupPane { .step = *step,
                                           .onBack = [&] { ++backs; },
@@ -93,19 +93,19 @@ TEST_F(SetupSheet, ThePaneAsksBeforePuttingTheSetupOffAndReturnKeepsGoing) {
     EXPECT_EQ(closes, 1);
 
     // Without a close action there is neither a close control nor a way to the confirmation.
-    auto last = show(IslandSetupPane { .step = Step::tryIt, .content = ui::Text("Body"), .trailing = ui::Text("Finish") });
+    auto last = show(IslandSetupPane { .step = SheetStep::tryIt, .content = ui::Text("Body"), .trailing = ui::Text("Finish") });
     EXPECT_FALSE(last->find(label(IslandSetupPane::closeLabel)));
     EXPECT_FALSE(last->find(text("Back")));
     EXPECT_TRUE(last->find(label("Step 14 of 14")));
 }
 
 TEST_F(SetupSheet, MovingToAnotherStepBringsTheFooterBack) {
-    presentation->startSetup(Step::glass);
+    presentation->startSetup(SheetStep::glass);
     auto v = show(sheet());
     ASSERT_TRUE(v->click(label(IslandSetupPane::closeLabel)));
     settle(*v, 1);
     ASSERT_TRUE(v->find(text(IslandSetupPane::confirmTitle)));
-    presentation->goToSetupStep(Step::connections);
+    presentation->goToSetupStep(SheetStep::connections);
     settle(*v, 1);
     EXPECT_FALSE(v->find(text(IslandSetupPane::confirmTitle)));
     EXPECT_TRUE(v->find(label("Step 5 of 14")));
@@ -113,12 +113,12 @@ TEST_F(SetupSheet, MovingToAnotherStepBringsTheFooterBack) {
 
 TEST_F(SetupSheet, TheDotsMarkTheStepsBeforeTheCurrentOneAndAfterIt) {
     std::vector<double> seen;
-    for (const auto s : setupFlow) seen.push_back(IslandSetupProgressDots::dotOpacity(s, Step::connections, ui::ColorScheme::dark));
+    for (const auto s : setupFlow) seen.push_back(IslandSetupProgressDots::dotOpacity(s, SheetStep::connections, ui::ColorScheme::dark));
     const std::vector<double> expected { 0.34, 0.34, 0.34, 0.34, 0.64, 0.14, 0.14, 0.14, 0.14, 0.14, 0.14, 0.14, 0.14, 0.14 };
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(IslandSetupProgressDots::dotOpacity(Step::connections, Step::connections, ui::ColorScheme::light), 0.60);
-    EXPECT_EQ(IslandSetupProgressDots::spokenLabel(Step::connections), "Step 5 of 14");
-    EXPECT_EQ(IslandSetupProgressDots::spokenLabel(Step::edgeDock), "Step 11 of 14") << "flow place, not the stored 15";
+    EXPECT_EQ(IslandSetupProgressDots::dotOpacity(SheetStep::connections, SheetStep::connections, ui::ColorScheme::light), 0.60);
+    EXPECT_EQ(IslandSetupProgressDots::spokenLabel(SheetStep::connections), "Step 5 of 14");
+    EXPECT_EQ(IslandSetupProgressDots::spokenLabel(SheetStep::edgeDock), "Step 11 of 14") << "flow place, not the stored 15";
 }
 
 TEST_F(SetupSheet, TheWelcomeHeadlineRisesIntoPlaceUnlessMotionIsReduced) {
@@ -137,22 +137,22 @@ TEST_F(SetupSheet, TheWelcomeHeadlineRisesIntoPlaceUnlessMotionIsReduced) {
 
 TEST_F(SetupSheet, EachStepShowsItsContentAndButtons) {
     struct Case {
-        Step step;
+        SheetStep step;
         std::vector<std::string> shown;
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        { Step::welcome, { "Welcome to tarnwick", "Get Started" }, { "Back" } },
-        { Step::tour, { "Find your way around", "Skip", "Practice", "Back", "Pages" }, { "Continue" } },
-        { Step::appearance, { "Customize the appearance", "Auto", "Island size", "105%", "Continue" }, {} },
-        { Step::glass, { "Adjust the surface", "Reset", "Glass surface", "Background opacity", "Continue" }, {} },
-        { Step::connections, { "Connect what you use", "Calendar", "Connect", "Turn On", "Allow", "Continue" }, { "Close preview" } },
-        { Step::files, { "Skip", "Try it" }, { "Continue" } },
-        { Step::notifications, { "Continue" }, { "Skip", "Try it" } },
-        { Step::lockScreen, { "Continue", "Show widgets on the lock screen" }, { "Skip", "Try it" } },
-        { Step::edgeDock, { "Set up the screen edge dock", "Continue" }, {} },
-        { Step::faceUnlock, { "Unlock with your face", "Not Now", "Set Up" }, { "Face Unlock is set up", "Continue" } },
-        { Step::tryIt, { "Open at login", "Finish", "Back" }, { "Continue" } },
+        { SheetStep::welcome, { "Welcome to tarnwick", "Get Started" }, { "Back" } },
+        { SheetStep::tour, { "Find your way around", "Skip", "Practice", "Back", "Pages" }, { "Continue" } },
+        { SheetStep::appearance, { "Customize the appearance", "Auto", "Island size", "105%", "Continue" }, {} },
+        { SheetStep::glass, { "Adjust the surface", "Reset", "Glass surface", "Background opacity", "Continue" }, {} },
+        { SheetStep::connections, { "Connect what you use", "Calendar", "Connect", "Turn On", "Allow", "Continue" }, { "Close preview" } },
+        { SheetStep::files, { "Skip", "Try it" }, { "Continue" } },
+        { SheetStep::notifications, { "Continue" }, { "Skip", "Try it" } },
+        { SheetStep::lockScreen, { "Continue", "Show widgets on the lock screen" }, { "Skip", "Try it" } },
+        { SheetStep::edgeDock, { "Set up the screen edge dock", "Continue" }, {} },
+        { SheetStep::faceUnlock, { "Unlock with your face", "Not Now", "Set Up" }, { "Face Unlock is set up", "Continue" } },
+        { SheetStep::tryIt, { "Open at login", "Finish", "Back" }, { "Continue" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.step));
@@ -160,27 +160,27 @@ TEST_F(SetupSheet, EachStepShowsItsContentAndButtons) {
         auto v = show(sheet());
         for (const auto& t : c.shown) EXPECT_TRUE(v->find(text(t))) << t;
         for (const auto& t : c.absent) EXPECT_FALSE(v->find(text(t))) << t;
-        EXPECT_EQ(bool(v->find(label(IslandSetupPane::closeLabel))), c.step != Step::tryIt && c.step != Step::welcome);
+        EXPECT_EQ(bool(v->find(label(IslandSetupPane::closeLabel))), c.step != SheetStep::tryIt && c.step != SheetStep::welcome);
     }
 }
 
 TEST_F(SetupSheet, SkipTurnsIntoContinueOnceTheTopicWasTriedInThisRun) {
-    presentation->startSetup(Step::files);
+    presentation->startSetup(SheetStep::files);
     presentation->triedTopics.modify([](auto& t) { t.insert(IslandLearningTopic::files); });
     auto v = show(sheet());
     EXPECT_TRUE(v->find(text("Continue")));
     EXPECT_TRUE(v->find(text("Try again")));
     EXPECT_FALSE(v->find(text("Skip")));
 
-    presentation->startSetup(Step::files);
+    presentation->startSetup(SheetStep::files);
     settle(*v);
     EXPECT_TRUE(v->find(text("Skip"))) << "starting setup again forgets what was tried";
 }
 
 TEST_F(SetupSheet, ContinueBackAndFinishWalkTheFlow) {
-    presentation->startSetup(Step::welcome);
+    presentation->startSetup(SheetStep::welcome);
     IslandSetupSheet::goBack(*presentation);
-    EXPECT_EQ(presentation->setupStep.get(), Step::welcome) << "nothing before the first step";
+    EXPECT_EQ(presentation->setupStep.get(), SheetStep::welcome) << "nothing before the first step";
     for (std::size_t i = 1; i < setupFlow.size(); ++i) {
         IslandSetupSheet::advance(*presentation);
         EXPECT_EQ(presentation->setupStep.get(), setupFlow[i]);
@@ -189,7 +189,7 @@ TEST_F(SetupSheet, ContinueBackAndFinishWalkTheFlow) {
     }
     presentation->faceUnlockSetup.step = FaceUnlockSetupFlowModel::Step::password;
     IslandSetupSheet::goBack(*presentation);
-    EXPECT_EQ(presentation->setupStep.get(), Step::faceUnlock);
+    EXPECT_EQ(presentation->setupStep.get(), SheetStep::faceUnlock);
     EXPECT_FALSE(presentation->setupMovedForward.get());
     EXPECT_EQ(presentation->faceUnlockSetup.step.get(), FaceUnlockSetupFlowModel::Step::closed) << "Back closes the flow";
 
@@ -205,7 +205,7 @@ TEST_F(SetupSheet, ContinueBackAndFinishWalkTheFlow) {
 }
 
 TEST_F(SetupSheet, FinishLaterStoresTheStepAndTheDeferral) {
-    presentation->startSetup(Step::glass);
+    presentation->startSetup(SheetStep::glass);
     auto v = show(sheet());
     ASSERT_TRUE(v->click(label(IslandSetupPane::closeLabel)));
     settle(*v, 1);
@@ -213,11 +213,11 @@ TEST_F(SetupSheet, FinishLaterStoresTheStepAndTheDeferral) {
     EXPECT_EQ(presentation->setupStep.get(), std::nullopt);
     EXPECT_EQ(defaults.integer(setupKeys::resumeStep), 14);
     EXPECT_TRUE(defaults.boolForKey(setupKeys::deferred));
-    EXPECT_EQ(storedResumeStep(defaults), Step::glass);
+    EXPECT_EQ(storedResumeStep(defaults), SheetStep::glass);
 }
 
 TEST_F(SetupSheet, SetUpLeavesTheFaceUnlockFlowOnItsCaveats) {
-    presentation->startSetup(Step::faceUnlock);
+    presentation->startSetup(SheetStep::faceUnlock);
     auto v = show(sheet());
     ASSERT_TRUE(v->click(text("Set Up")));
     EXPECT_EQ(presentation->faceUnlockSetup.step.get(), FaceUnlockSetupFlowModel::Step::intro)
@@ -304,7 +304,7 @@ TEST_F(SetupSheet, ConnectionRowsFollowTheirServices) {
 }
 
 TEST_F(SetupSheet, APreviewReplacesTheLastAndCloses) {
-    presentation->startSetup(Step::connections);
+    presentation->startSetup(SheetStep::connections);
     auto v = show(sheet());
     ASSERT_TRUE(v->click(label("Preview Calendar")));
     settle(*v);
@@ -319,7 +319,7 @@ TEST_F(SetupSheet, APreviewReplacesTheLastAndCloses) {
 }
 
 TEST_F(SetupSheet, TheAccessibilityRowIsReadAgainWhileTheStepShows) {
-    presentation->startSetup(Step::connections);
+    presentation->startSetup(SheetStep::connections);
     auto v = show(sheet());
     EXPECT_TRUE(v->find(text("Allow")));
     sim.permissions.setTrusted(true);
@@ -389,7 +389,7 @@ TEST(SetupAppearance, SizesPercentsAndOpacityTexts) {
 
 TEST_F(SetupSheet, AStoredSizeBetweenThePresetsSelectsNoneAndADraftLeadsTheHeader) {
     model->islandScale = 1.1;
-    presentation->startSetup(Step::appearance);
+    presentation->startSetup(SheetStep::appearance);
     auto v = show(sheet());
     EXPECT_TRUE(v->find(text("110%")));
     const auto tree = ui::accessibilityTree(v->root());
