@@ -3,6 +3,8 @@
 #include "Platform/Panels.hpp"
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
+#include "Tarnwick/Apps/LaunchpadWindowController.hpp"
+#include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/RecentAppsService.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockChoiceMenu.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockController.hpp"
@@ -75,6 +77,11 @@ void EdgeAppDockController::openApp(const Tile& tile) {
         return;
     }
     const std::string& bundleID = tile.action.payload;
+    // The launcher's system application has its counterpart here in the launchpad.
+    if (bundleID == launcherBundleIdentifier) {
+        if (platform::Services::isInstalled()) LaunchpadWindowController::shared().show();
+        return;
+    }
     const auto url = applicationURL(bundleID);
     if (!url || !platform::Services::isInstalled()) return;
     platform::services().workspace->openApplication(*url, {});

@@ -5,6 +5,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Apps/LaunchpadWindowController.hpp"
+#include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/SystemServices/NowPlayingService.hpp"
 
@@ -31,6 +32,11 @@ void IslandViewModel::perform(const Tile& tile) {
     const TileAction& action = tile.action;
     switch (action.kind) {
     case K::openApp: {
+        // The launcher's system application has its counterpart here in the launchpad.
+        if (action.payload == launcherBundleIdentifier) {
+            LaunchpadWindowController::shared().show();
+            return;
+        }
         auto* ws = workspace();
         const auto url = ws ? ws->urlForApplication(action.payload) : std::nullopt;
         if (!url) return;

@@ -7,6 +7,8 @@
 
 #include "Foundation/Uuid.hpp"
 #include "Platform/Panels.hpp"
+#include "Tarnwick/Apps/RecentAppsDock.hpp"
+#include "Tarnwick/Apps/LaunchpadWindowController.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockOuterHooks.hpp"
 #include "Tarnwick/EdgeDock/tests/EdgeDockTestSupport.hpp"
 
@@ -171,6 +173,11 @@ TEST(EdgeDockPractice, ThePracticeDockShowsSampleWindowsAndReportsToThePractice)
     EXPECT_EQ(f.sampleWindowSwitches, (Switches { { L, true }, { L, false } }));
     dock.showWindows(editor);
     EXPECT_EQ(f.practiceWindows.size(), 1u);
+
+    // Outside a practice the launcher tile, which names the system's launcher, opens the launchpad.
+    dock.openApp(practiceDockApp(launcherBundleIdentifier));
+    EXPECT_TRUE(LaunchpadWindowController::shared().isWindowVisible());
+    LaunchpadWindowController::shared().hide();
 }
 
 TEST(EdgeDockRailOrder, TakesOnlyAnOrderOfTheWidgetsInView) {

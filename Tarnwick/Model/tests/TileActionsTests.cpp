@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tarnwick/Apps/LaunchpadWindowController.hpp"
+#include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/Model/tests/StartedModelFixture.hpp"
 #include "Tarnwick/SystemServices/AudioService.hpp"
@@ -106,6 +107,11 @@ TEST_F(TileActions, TheLaunchpadTogglesAndMuteFlipsTheCachedState) {
     model->perform(tile(TileAction::of(K::openLaunchpad)));
     loop.advance(1);  // the fade-out
     EXPECT_FALSE(launchpad.isWindowVisible());
+    // The docks' launcher tile names the system's launcher, which is the launchpad here.
+    model->perform(tile(TileAction::openApp(launcherBundleIdentifier)));
+    EXPECT_TRUE(launchpad.isWindowVisible());
+    launchpad.hide();
+    loop.advance(1);
 
     sim.audioOutputs.add("Speakers", 0.5f, true);
     model->audio->switchOutputDevice();
