@@ -22,15 +22,6 @@ using IntegrationNotificationKind = NotificationIntegrationStatus::Kind;
 using IntegrationMessagesKind = MessagesIntegrationStatus::Kind;
 using PreviewKind = IslandViewModel::CommunicationPreviewKind;
 
-platform::Permissions* integrationPermissions() {
-    if (!platform::Services::isInstalled()) return nullptr;
-    return platform::Services::current().permissions.get();
-}
-
-void openIntegrationPane(const std::string& anchor) {
-    if (auto* p = integrationPermissions()) p->openSettingsPane(std::string(platform::privacySettingsURLPrefix) + anchor);
-}
-
 void relaunchFromIntegrations() {
     if (IslandControllerHooks::relaunchApplication) IslandControllerHooks::relaunchApplication();
 }
@@ -216,17 +207,17 @@ std::optional<SettingsWarningConfiguration> CommunicationsSettingsPanel::bannerH
 // MARK: System answers
 
 bool CommunicationsSettingsPanel::cameraAuthorized() {
-    auto* p = integrationPermissions();
+    auto* p = settingsPermissions();
     return p && p->cameraAuthorizationStatus() == platform::CameraAuthorizationStatus::authorized;
 }
 
 bool CommunicationsSettingsPanel::screenRecordingAllowed() {
-    auto* p = integrationPermissions();
+    auto* p = settingsPermissions();
     return p && p->preflightScreenCaptureAccess();
 }
 
 void CommunicationsSettingsPanel::requestAccessibility() {
-    auto* p = integrationPermissions();
+    auto* p = settingsPermissions();
     if (!p) return;
     if (!p->isProcessTrusted()) {
         std::weak_ptr<platform::Permissions> weak = platform::Services::current().permissions;
@@ -236,7 +227,7 @@ void CommunicationsSettingsPanel::requestAccessibility() {
         });
     }
     p->isProcessTrustedWithOptions(true);
-    if (!p->isProcessTrusted()) openIntegrationPane("Privacy_Accessibility");
+    if (!p->isProcessTrusted()) openPrivacySettingsPane("Privacy_Accessibility");
 }
 
 void CommunicationsSettingsPanel::schedulePositionRefresh() {

@@ -21,29 +21,29 @@
 
 namespace tarnwick {
 
+platform::Permissions* settingsPermissions() {
+    if (!platform::Services::isInstalled()) return nullptr;
+    return platform::Services::current().permissions.get();
+}
+
+void openPrivacySettingsPane(const std::string& anchor) {
+    if (auto* p = settingsPermissions()) p->openSettingsPane(std::string(platform::privacySettingsURLPrefix) + anchor);
+}
+
 namespace {
 
 using RowMonitorState = SystemPermissionMonitor::State;
 using RowPrivacyPane = SystemPermissionMonitor::PrivacyPane;
 using PermissionRow = PermissionRows::Row;
 
-platform::Permissions* rowPermissions() {
-    if (!platform::Services::isInstalled()) return nullptr;
-    return platform::Services::current().permissions.get();
-}
-
-void openRowPane(const std::string& anchor) {
-    if (auto* p = rowPermissions()) p->openSettingsPane(std::string(platform::privacySettingsURLPrefix) + anchor);
-}
-
 std::function<void()> openingPane(RowPrivacyPane pane) {
     return [pane] {
-        if (rowPermissions()) SystemPermissionMonitor::openPrivacySettings(pane);
+        if (settingsPermissions()) SystemPermissionMonitor::openPrivacySettings(pane);
     };
 }
 
 void openRowNotificationSettings() {
-    auto* p = rowPermissions();
+    auto* p = settingsPermissions();
     if (!p) return;
     std::string url = "x-apple.systempreferences:com.apple.Notifications-Settings.extension";
     if (const auto& workspace = platform::Services::current().workspace)
@@ -86,7 +86,7 @@ void PermissionRows::applyStandardState(Row& row, const RowMonitorState& state, 
 }
 
 void PermissionRows::requestAccessibility(const std::shared_ptr<SystemPermissionMonitor>& monitor) {
-    auto* p = rowPermissions();
+    auto* p = settingsPermissions();
     if (!p) return;
     if (!p->isProcessTrusted()) {
         std::weak_ptr<platform::Permissions> weak = platform::Services::current().permissions;
@@ -100,7 +100,7 @@ void PermissionRows::requestAccessibility(const std::shared_ptr<SystemPermission
 }
 
 void PermissionRows::requestScreenRecording() {
-    auto* p = rowPermissions();
+    auto* p = settingsPermissions();
     if (!p) return;
     if (!p->preflightScreenCaptureAccess()) SystemPromptYield::yield([] { return SystemPromptYield::screenRecordingGranted(); });
     p->requestScreenCaptureAccess();
@@ -108,7 +108,7 @@ void PermissionRows::requestScreenRecording() {
 }
 
 void PermissionRows::requestInputMonitoring() {
-    auto* p = rowPermissions();
+    auto* p = settingsPermissions();
     if (!p) return;
     if (!p->preflightListenEventAccess()) {
         std::weak_ptr<platform::Permissions> weak = platform::Services::current().permissions;
@@ -128,7 +128,7 @@ void PermissionRows::repairLowPowerHelper() {
     LowPowerHelper::reregisterDaemon([](platform::AppServiceStatus status) {
         if (status != platform::AppServiceStatus::requiresApproval || LowPowerHelper::didOpenLoginItems) return;
         LowPowerHelper::didOpenLoginItems = true;
-        if (auto* p = rowPermissions()) p->openLoginItemsSettings();
+        if (auto* p = settingsPermissions()) p->openLoginItemsSettings();
     });
 }
 
@@ -152,7 +152,7 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
                                "Shows your own camera while a FaceTime video call rings, and looks for your face for Face Unlock.",
                                openingPane(RowPrivacyPane::camera));
     applyStandardState(camera, snapshot.camera, [] {
-        if (rowPermissions()) SystemPermissionMonitor::requestCameraAccess();
+        if (settingsPermissions()) SystemPermissionMonitor::requestCameraAccess();
     });
     out.push_back({ "Windows and calls", { accessibility, screen, camera } });
 
@@ -177,7 +177,7 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
 
     PermissionRow automation = permissionRow("messages-automation", "Messages Automation", "message",
                                    "Sends quick replies through Messages. The desktop asks the first time you reply.",
-                                   [] { openRowPane("Privacy_Automation"); });
+                                   [] { openPrivacySettingsPane("Privacy_Automation"); });
     if (model) {
         const std::weak_ptr<IslandViewModel> weak = model;
         switch (model->messagesAutomationStatus.get()) {
@@ -200,7 +200,7 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
 
     PermissionRow contactsRow = permissionRow("contacts", "Contacts", "person.crop.circle",
                                     "Shows saved names and photos for calls, messages, and notifications.",
-                                    [] { openRowPane("Privacy_Contacts"); });
+                                    [] { openPrivacySettingsPane("Privacy_Contacts"); });
     if (contacts) {
         using Access = ContactNameResolver::AccessStatus;
         const std::weak_ptr<ContactNameResolver> weak = contacts;
@@ -306,7 +306,7 @@ std::vector<PermissionRows::PermissionGroup> PermissionRows::groups(const System
                                    "A background item that switches Low Power Mode from the island's tile. The desktop asks the first "
                                    "time you use it.",
                                    [] {
-                                       if (auto* p = rowPermissions()) p->openLoginItemsSettings();
+                                       if (auto* p = settingsPermissions()) p->openLoginItemsSettings();
                                    });
         switch (snapshot.lowPowerHelper) {
         case Helper::enabled: setStatus(helper, "Allowed"); break;

@@ -10,6 +10,10 @@
 
 namespace tarnwick {
 
+namespace platform {
+class Permissions;
+}
+
 class CalendarGlanceService;
 class ContactNameResolver;
 class FaceUnlockService;
@@ -70,5 +74,10 @@ struct PermissionRows {
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
 };
+
+// The permissions the integrations' pages read and ask for; none without the platform services.
+platform::Permissions* settingsPermissions();
+// A privacy pane of the system's settings by its anchor (nothing opens on this desktop).
+void openPrivacySettingsPane(const std::string& anchor);
 
 }

@@ -279,7 +279,7 @@ TEST_F(FinderProvider, LookupsAndEnumeratorsFindTheRootAndRecordsOnly) {
     publish({ recordOf(R1, "one.txt", 1) }, 1);
     EXPECT_EQ(host->lookup(platform::fileProviderRootContainer)->filename, "tarnwick");
     EXPECT_EQ(host->lookup(R1)->filename, "one.txt");
-    for (const std::string missing : { std::string(platform::fileProviderWorkingSetContainer), std::string(platform::fileProviderTrashContainer), R2 }) {
+    for (const std::string& missing : { std::string(platform::fileProviderWorkingSetContainer), std::string(platform::fileProviderTrashContainer), R2 }) {
         const auto found = host->lookup(missing);
         ASSERT_FALSE(found);
         EXPECT_EQ(found.error().code, fp::noSuchItem);
