@@ -35,6 +35,22 @@ template <class T> std::optional<T> readStored(const char* key) {
     return std::nullopt;
 }
 
+// The stored pinned applications: the names of a stored list, each once; a value that is no list is kept
+// aside and removed, so the next pin writes over nothing the user had.
+std::vector<std::string> readPinnedApps() {
+    const auto stored = store().object(pinnedAppsKey);
+    if (!stored) return {};
+    std::vector<std::string> list;
+    if (const auto* items = stored->array()) {
+        for (const auto& item : *items)
+            if (const auto* id = item.string(); id && std::find(list.begin(), list.end(), *id) == list.end()) list.push_back(*id);
+        return list;
+    }
+    keepUnreadableValueAside(store(), pinnedAppsKey);
+    store().removeObject(pinnedAppsKey);
+    return list;
+}
+
 std::vector<Tile> freshCopies(const std::vector<Tile>& tiles, std::size_t count) {
     std::vector<Tile> out;
     for (std::size_t i = 0; i < std::min(count, tiles.size()); ++i) out.push_back(tiles[i].freshCopy());
@@ -67,6 +83,8 @@ void IslandViewModel::installLayoutHandlers() {
         if (crownDateFormat.get() != old && slotsAutosave)
             store().set(crownDateFormatKey, std::string(toRaw(crownDateFormat.get())));
     });
+    // Read before its handler is installed: reading writes nothing back.
+    pinnedAppBundleIDs = readPinnedApps();
     pinnedAppBundleIDs.onDidSet([this](const std::vector<std::string>&) {
         store().set(pinnedAppsKey, PlistValue::Array(pinnedAppBundleIDs->begin(), pinnedAppBundleIDs->end()));
         refreshPinnedAppTiles();

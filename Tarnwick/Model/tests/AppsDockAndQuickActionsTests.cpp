@@ -85,6 +85,44 @@ TEST_F(AppsDock, PinningAtPositionsAndByIdentifier) {
     EXPECT_EQ(model->pinnedAppBundleIDs.get(), (Keys { "d", "c", "a", "e" }));
 }
 
+TEST_F(AppsDock, ThePinnedOrderComesBackAtTheNextStart) {
+    install({ "a", "b", "c" });
+    model->setAppTilePinned(appTile("a"), 0);
+    model->setAppTilePinned(appTile("c"), 0);
+    model->setAppTilePinned(appTile("b"), 1);
+    model.reset();
+    model = std::make_unique<IslandViewModel>();
+    EXPECT_EQ(model->pinnedAppBundleIDs.get(), (Keys { "c", "b", "a" }));
+    model->start();
+    auto ids = dockIDs();
+    ids.resize(std::min<std::size_t>(ids.size(), 4));
+    EXPECT_EQ(ids, (Keys { launcherBundleIdentifier, "c", "b", "a" })) << "the pinned tiles follow the launcher";
+}
+
+TEST_F(AppsDock, AStoredPinnedListKeepsWhatCanBeRead) {
+    auto& defaults = UserDefaults::standard();
+    const struct {
+        PlistValue stored;
+        Keys read;
+        bool keptAside;
+    } cases[] = {
+        { PlistValue::Array { "b", 7, "a", "b" }, { "b", "a" }, false },
+        { PlistValue(std::string("a")), {}, true },
+    };
+    for (const auto& c : cases) {
+        for (const auto& [key, value] : defaults.dictionaryRepresentation())
+            if (key.starts_with("tarnwick.pinnedApps.v1.unreadable-")) defaults.removeObject(key);
+        defaults.set("tarnwick.pinnedApps.v1", c.stored);
+        model.reset();
+        model = std::make_unique<IslandViewModel>();
+        EXPECT_EQ(model->pinnedAppBundleIDs.get(), c.read);
+        std::optional<PlistValue> aside;
+        for (const auto& [key, value] : defaults.dictionaryRepresentation())
+            if (key.starts_with("tarnwick.pinnedApps.v1.unreadable-")) aside = value;
+        EXPECT_EQ(aside, c.keptAside ? std::optional(c.stored) : std::nullopt);
+    }
+}
+
 TEST_F(AppsDock, QuittingAsksEveryInstanceExceptDuringPractice) {
     auto first = sim.workspace.launch(platform::sim::AppSpec::named("Mail", "com.apple.mail"));
     auto stubborn = platform::sim::AppSpec::named("Mail", "com.apple.mail");
