@@ -10,6 +10,8 @@
 #include "Tarnwick/Apps/RecentAppsRail.hpp"
 #include "Tarnwick/EdgeDock/DetachedDockActivityState.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Intents/IslandSiriContext.hpp"
+#include "Tarnwick/Intents/IslandTileEntity.hpp"
 #include "Tarnwick/IslandContentCore/IslandGridMetrics.hpp"
 #include "Tarnwick/PagesCore/TileIconView.hpp"
 #include "UI/Controls.hpp"
@@ -285,6 +287,8 @@ ui::View RecentAppsDock::tileCell(const Tile& tile, std::optional<int> index, co
                    })
                    .accessibilityAction("Show app actions", [dock, tile] { dock.onShowActions(tile); });
     }
+    // A tile built on the fly for an application is no entity; an action tile is.
+    if (!tile.dynamicRole) cell = islandSiriEntity(std::move(cell), IslandTileEntity(tile.id, tile.label).id);
     return cell.zIndex(isHovered ? 2 : 0);
 }
 

@@ -21,8 +21,6 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Settings/SettingsNavigationDock.hpp"
 #include "Tarnwick/IslandContent/TileButton.hpp"
-#include "Tarnwick/Intents/IslandSiriContext.hpp"
-#include "Tarnwick/Intents/IslandTileEntity.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfCountBadge.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfDock.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
@@ -270,15 +268,12 @@ ui::View ContentView::recentAppsDockContent(const std::optional<Tile>& actionTil
                                      .onShowActions = [self](const Tile& t) { return self->showRecentAppActions(t); },
                                      .onShowWindows = [self](const Tile& t) { self->showRecentAppWindows(t); },
                                      .face = [self](const Tile& t, const TileStatus& status, bool hovered) {
-                                         ui::View face = TileButtonFace { .tile = t,
+                                         return ui::View(TileButtonFace { .tile = t,
                                                                           .status = status,
                                                                           .isPinned = self->presentation->isPinned.get(),
                                                                           .isMuted = self->model->isMuted.get(),
                                                                           .isHovered = hovered,
-                                                                          .isOneRowLayout = self->model->tileGridLayout == IslandViewModel::TileGridLayout::oneRow };
-                                         // A tile built on the fly for an application is no entity.
-                                         if (t.dynamicRole) return face;
-                                         return islandSiriEntity(std::move(face), IslandTileEntity(t.id, t.label).id);
+                                                                          .isOneRowLayout = self->model->tileGridLayout == IslandViewModel::TileGridLayout::oneRow });
                                      },
                                      .badge = [](int count, bool partial, bool selected) {
                                          return ui::View(WindowShelfCountBadge { .count = count, .isPartial = partial, .isSelected = selected });

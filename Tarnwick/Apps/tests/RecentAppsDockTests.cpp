@@ -11,6 +11,7 @@
 #include "Tarnwick/Apps/RecentAppsRail.hpp"
 #include "Tarnwick/Apps/RecentAppsService.hpp"
 #include "Tarnwick/EdgeDock/DetachedDockActivityState.hpp"
+#include "Tarnwick/Intents/IslandSiriContext.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Controls.hpp"
 
@@ -238,6 +239,22 @@ TEST(RecentAppsDock, DraggingARecentTileOntoTheFirstSlotPinsIt) {
 
 namespace tarnwick {
 namespace {
+
+// Only a tile of the user's own (no dynamic role) announces its entity, once, whichever caller draws its face.
+TEST(RecentAppsDockInput, OnlyActionTilesAnnounceTheirEntity) {
+    VirtualRunLoop loop;
+    auto tiles = dockApps(3);
+    Tile action = dockApp("org.example.Focus");
+    action.dynamicRole.reset();
+    tiles.push_back(action);
+    std::vector<std::string> seen;
+    const auto face = [](const Tile&, const TileStatus&, bool) { return ui::View(ui::Color::gray50); };
+    ui::testing::LaidOutView view(ui::View(RecentAppsDock { .tiles = tiles, .face = face })
+                                      .onPreferenceChange<IslandSiriEntitiesKey>([&](const std::vector<std::string>& ids) { seen = ids; }),
+                                  {}, ui::Environment {}.with<IslandSiriContextEnabledKey>(true), nullptr, &MainQueue::shared());
+    view.root().update();
+    EXPECT_EQ(seen, std::vector<std::string> { action.id.uuidString() });
+}
 
 // The rail reports its viewport through the dock's state; a secondary click on a scrolling tile reads it.
 TEST(RecentAppsDockInput, ASecondaryClickOnAScrollingTileAsksForItsActions) {
