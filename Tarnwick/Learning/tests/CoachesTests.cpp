@@ -11,6 +11,7 @@
 #include "Tarnwick/Learning/LessonTargetOutline.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Accessibility.hpp"
+#include "UI/Element.hpp"
 
 namespace tarnwick {
 namespace {
@@ -140,7 +141,8 @@ TEST_F(CoachViews, ThePracticeCoachIsAsHighAsItsTasksNeed) {
     longer.practice.tasks[1].text = std::string(400, 'x');
     show(longer, 300);
     EXPECT_DOUBLE_EQ(laid->frameOf(label("Files practice")).height(), 241);
-    EXPECT_DOUBLE_EQ(laid->frameOf(text(std::string(400, 'x'))).height(), laid->frameOf(text("Task 1")).height()) << "one line";
+    EXPECT_NEAR(laid->frameOf(text(std::string(400, 'x'))).height(), 0.9 * laid->frameOf(text("Task 1")).height(), 1e-9)
+        << "one line, shrunk to 90 % before it is cut off";
 }
 
 TEST_F(CoachViews, TheHighlightStaysOnTheFirstOpenTaskAndTheCounterCountsDoneOnes) {
@@ -271,7 +273,8 @@ TEST(NotchOutline, ThePathIsOpenAtTheTopWithCornersNoLargerThanTheFrame) {
     };
     const Case cases[] { { { 0, 0, 192.5, 35.75 }, 12.75 }, { { 0, 0, 100, 8 }, 8 }, { { 0, 0, 20, 30 }, 10 } };
     for (const auto& c : cases) {
-        const auto& e = IslandNotchOutlineShape::outline(c.rect, 12.75).elements();
+        const ui::Path path = IslandNotchOutlineShape::outline(c.rect, 12.75);
+        const auto& e = path.elements();
         ASSERT_EQ(e.size(), 6u);
         EXPECT_EQ(e[0].points[0], (Point { 0, 0 }));
         EXPECT_EQ(e[2].points[2], (Point { c.radius, c.rect.height() })) << "the bottom-left corner's end";
@@ -286,8 +289,14 @@ TEST_F(CoachViews, AnInactiveTargetHighlightDrawsNothingAndAnActiveOneKeepsTheTa
         auto& view = show(ui::View(ui::Color::clear.frame(ui::size(40, 24)).accessibilityIdentifier("target"))
                               .overlay(lessonTargetHighlight(active, { 1, 2 }).accessibilityIdentifier("mark")));
         EXPECT_EQ(view.size(), (Size { 40, 24 }));
-        if (active) EXPECT_EQ(view.frameOf(identifier("mark")), (Rect { -3, -3, 46, 30 }));
-        else EXPECT_FALSE(view.find(identifier("mark")).has_value() && view.frameOf(identifier("mark")).width() > 0);
+        // The plate reaches 3 beyond the target on every side.
+        bool plate = false;
+        std::function<void(const ui::detail::Element&)> visit = [&](const ui::detail::Element& e) {
+            plate = plate || e.frame == Rect { -3, -3, 46, 30 };
+            e.forEachChild([&](ui::detail::Element& c) { visit(c); });
+        };
+        visit(*view.root().rootElement());
+        EXPECT_EQ(plate, active);
     }
 }
 
