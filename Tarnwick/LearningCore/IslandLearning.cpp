@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Foundation/Date.hpp"
 #include "Foundation/UserDefaults.hpp"
 
 namespace tarnwick {
@@ -270,12 +271,17 @@ std::vector<PasswordVault::PracticeItem> practiceVaultSampleLogins() {
 
 std::set<IslandLearningTopic> loadPracticedTopics(const UserDefaults& defaults) {
     std::set<IslandLearningTopic> topics;
-    for (const auto& raw : defaults.stringArray(practicedTopicsKey).value_or(std::vector<std::string> {}))
-        if (auto topic = storedTopic(raw)) topics.insert(*topic);
+    // The names a list holds count even beside members of another type, so rewriting it loses none of them.
+    for (const auto& member : defaults.array(practicedTopicsKey).value_or(PlistValue::Array {}))
+        if (const auto* raw = member.string())
+            if (auto topic = storedTopic(*raw)) topics.insert(*topic);
     return topics;
 }
 
 std::set<IslandLearningTopic> markTopicPracticed(IslandLearningTopic topic, UserDefaults& defaults) {
+    // A value that is no list is kept aside under a dated key before the list replaces it.
+    if (auto stored = defaults.object(practicedTopicsKey); stored && !defaults.array(practicedTopicsKey))
+        defaults.set(std::string(practicedTopicsKey) + ".unreadable-" + std::to_string(std::int64_t(Date::now().secondsSince1970)), *stored);
     auto topics = loadPracticedTopics(defaults);
     topics.insert(topic);
     std::vector<std::string> names;

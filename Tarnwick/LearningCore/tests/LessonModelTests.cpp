@@ -34,9 +34,8 @@ TEST_F(PractisedTopics, OlderNamesReadAsAppsAndUnknownOnesAreSkipped) {
     EXPECT_EQ(defaults.stringArray(practicedTopicsKey), (std::vector<std::string> { "apps", "files", "lockScreen", "widgets" }));
 }
 
-TEST_F(PractisedTopics, AValueThatIsNotAListOfNamesReadsAsNothingPractised) {
-    for (PlistValue value : { PlistValue(std::string("apps")), PlistValue(std::int64_t(3)), strings({}),
-                              PlistValue(PlistValue::Array { PlistValue(std::int64_t(1)), PlistValue(std::string("apps")) }) }) {
+TEST_F(PractisedTopics, AValueThatIsNotAListReadsAsNothingPractisedAndIsKeptAsideWhenMarking) {
+    for (PlistValue value : { PlistValue(std::string("apps")), PlistValue(std::int64_t(3)), strings({}) }) {
         store(value);
         EXPECT_TRUE(loadPracticedTopics(defaults).empty());
     }
@@ -44,6 +43,21 @@ TEST_F(PractisedTopics, AValueThatIsNotAListOfNamesReadsAsNothingPractised) {
     EXPECT_TRUE(loadPracticedTopics(defaults).empty());
     EXPECT_EQ(markTopicPracticed(T::navigation, defaults), std::set<T> { T::navigation });
     EXPECT_EQ(defaults.stringArray(practicedTopicsKey), std::vector<std::string> { "navigation" });
+
+    store(PlistValue(std::string("files")));
+    markTopicPracticed(T::widgets, defaults);
+    EXPECT_EQ(defaults.stringArray(practicedTopicsKey), std::vector<std::string> { "widgets" });
+    std::vector<PlistValue> aside;
+    for (const auto& [key, value] : defaults.dictionaryRepresentation())
+        if (key.starts_with(std::string(practicedTopicsKey) + ".unreadable-")) aside.push_back(value);
+    EXPECT_EQ(aside, std::vector<PlistValue> { PlistValue(std::string("files")) }) << "the unreadable value is kept under a dated key";
+}
+
+TEST_F(PractisedTopics, NamesBesideMembersOfAnotherTypeStillCount) {
+    store(PlistValue(PlistValue::Array { PlistValue(std::int64_t(1)), PlistValue(std::string("files")), PlistValue(std::string("docks")) }));
+    EXPECT_EQ(loadPracticedTopics(defaults), (std::set<T> { T::apps, T::files }));
+    markTopicPracticed(T::widgets, defaults);
+    EXPECT_EQ(defaults.stringArray(practicedTopicsKey), (std::vector<std::string> { "apps", "files", "widgets" })) << "nothing readable lost";
 }
 
 TEST(LearningTopics, RawNamesAreExactAndEveryTopicHasItsWords) {
