@@ -97,7 +97,8 @@ private:
             const Size s = children[i]->sizeThatFits(ideal);
             const bool fitsW = !h || !p.width || s.width <= *p.width + 1e-9;
             const bool fitsH = !v || !p.height || s.height <= *p.height + 1e-9;
-            if (fitsW && fitsH) return { i, s };
+            // The one that fits is then offered the whole proposal, so a flexible child (a row with a spacer) fills it.
+            if (fitsW && fitsH) return { i, children[i]->sizeThatFits(p) };
         }
         return { children.size() - 1, children.back()->sizeThatFits(p) };
     }

@@ -444,6 +444,11 @@ public:
             return;
         }
         case K::blur: {
+            // No blur: no layer.
+            if (m_effect.amount <= 0) {
+                drawChildren(dc);
+                return;
+            }
             platform::LayerStyle s;
             s.blurRadius = m_effect.amount;
             s.blurIsOpaque = m_effect.opaque;

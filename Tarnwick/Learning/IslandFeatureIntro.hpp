@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "Tarnwick/Learning/IslandLearningLibrary.hpp"
 #include "Tarnwick/Lessons/IslandLearningTopic.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "UI/UI.hpp"
@@ -30,20 +31,6 @@ struct IslandLessonTryButton {
     std::function<void()> action;
     const std::string& shownTitle() const { return isPracticed ? againTitle : title; }
     ui::View body(const ui::Environment&) const;
-    TARNWICK_VIEW_MODIFIERS
-};
-
-// The lesson library. It draws nothing yet; the lessons' own views fill it.
-struct IslandLearningLibrary {
-    std::string title;
-    std::string subtitle;
-    bool showsNavigation { true };
-    std::string closeTitle;
-    bool showsClose { true };
-    std::set<IslandLearningTopic> practiced;
-    std::function<void(IslandLearningTopic)> onSelect;
-    std::function<void()> onClose;
-    ui::View body(const ui::Environment&) const { return ui::EmptyView(); }
     TARNWICK_VIEW_MODIFIERS
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,19 @@ namespace tarnwick {
 
 class UserDefaults;
 
+// A topic's stored name, and the topic of a stored name (exact names only).
+const char* rawValue(IslandLearningTopic topic);
+std::optional<IslandLearningTopic> learningTopic(const std::string& raw);
+// What the library and the practice coach show of a topic.
+const char* title(IslandLearningTopic topic);
+const char* summary(IslandLearningTopic topic);
+const char* symbol(IslandLearningTopic topic);
+// Every topic in declaration order.
+inline constexpr IslandLearningTopic allLearningTopics[] = {
+    IslandLearningTopic::navigation, IslandLearningTopic::widgets, IslandLearningTopic::notifications,
+    IslandLearningTopic::files, IslandLearningTopic::passwords, IslandLearningTopic::apps, IslandLearningTopic::lockScreen,
+};
+
 // What the island reports while a feature practice runs.
 enum class IslandPracticeSignal {
     fileSelected, filePreviewed, fileRenamed, vaultUnlocked, loginOpened, passwordCopied, recentAppsShown,
@@ -17,6 +31,9 @@ enum class IslandPracticeSignal {
     edgeDockShown, widgetsArranging, widgetResized, widgetMoved, widgetsDone, notificationOpened, messageReplied,
     callEnded, notificationHistoryOpened, lockPreviewShown, lockWidgetsSwitched
 };
+
+const char* rawValue(IslandPracticeSignal signal);
+std::optional<IslandPracticeSignal> practiceSignal(const std::string& raw);
 
 struct IslandPracticeTask {
     IslandPracticeSignal id;
@@ -44,6 +61,12 @@ struct IslandNavigationLesson {
     enum class Outcome { completed, shown, skipped };
     static constexpr int stepCount = 15;
 
+    // The steps in lesson order: the step at position n is step n.
+    enum class Step {
+        revealPages, selectPage, changePage, arrangePages, movePage, revealActions, arrangeActions, moveAction,
+        openFiles, returnHome, openSettings, returnFromSettings, pin, unpin, closeAndReopen
+    };
+
     struct Event {
         enum class Kind {
             pinChanged, pageEditingChanged, actionEditingChanged, pagesRevealed, pageSelected, pageChanged,
@@ -62,10 +85,15 @@ struct IslandNavigationLesson {
     bool assistedCurrentStep { false };
 
     int position() const { return int(outcomes.size()); }
+    bool isComplete() const { return position() >= stepCount; }
+    // None once complete.
+    std::optional<Step> currentStep() const;
     int completedOutcomes() const;
     void record(const Event& event);
     // Appends `skipped` while a step remains.
     void skip();
+    // Takes back the last outcome, so its step is current again; nothing without one.
+    void stepBack();
 
     bool operator==(const IslandNavigationLesson&) const = default;
 
@@ -73,6 +101,14 @@ private:
     void advance();
     void clearFlags();
 };
+
+// A step's id ("revealPages", ...) and the navigation coach's words and symbol for it.
+const char* rawValue(IslandNavigationLesson::Step step);
+const char* title(IslandNavigationLesson::Step step);
+const char* note(IslandNavigationLesson::Step step);
+const char* symbol(IslandNavigationLesson::Step step);
+// `hoverOpens`: hovering the notch opens the island; `hasMultiplePages`: two or more pages; `isPinned`: now.
+std::string instruction(IslandNavigationLesson::Step step, bool hoverOpens, bool hasMultiplePages, bool isPinned);
 
 // The sample logins a lesson's practice vault is made with.
 std::vector<PasswordVault::PracticeItem> practiceVaultSampleLogins();

@@ -122,7 +122,7 @@ TEST_F(Bindings, TheLessonStripShowsTheCoachOfWhatRunsAndTheBellOnlyWithoutTheHe
     EXPECT_FALSE(bell(CrownLayout { { EarSlot::time }, { EarSlot::notifications } })) << "the header's readout opens the same list";
     EXPECT_FALSE(bell(CrownLayout { { EarSlot::notifications }, {} }));
     auto other = openRoot([](M&, P& p) { p.featurePractice = practice(IslandLearningTopic::files); });
-    EXPECT_TRUE(other->find(testing::text("0 of 1 done")));
+    EXPECT_TRUE(other->find(testing::label("0 of 1 done")));
     EXPECT_FALSE(other->find(testing::label(IslandPracticeCommunicationButtons::bellLabel))) << "only the notifications practice has it";
 }
 
