@@ -86,6 +86,14 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
                                                                                                             : TileStatus::idle();
         };
     }
+    // The counts come from the dock's own window shelf, which draws their badge.
+    if (const auto* shelf = c.windowShelf()) {
+        apps.windowCounts = shelf->windowCounts();
+        apps.badge = [controller = controller](int count, bool isPartial, bool isSelected) {
+            const auto* shelf = controller->windowShelf();
+            return shelf ? shelf->countBadge(count, isPartial, isSelected) : ui::View();
+        };
+    }
     apps.orientation = orientation;
     apps.length = appsLength;
     apps.isVisible = revealed && !c.isShowingAllWidgets.get();

@@ -5,6 +5,7 @@
 
 #include "Foundation/Geometry.hpp"
 #include "Platform/Screens.hpp"
+#include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
 #include "Tarnwick/Island/DetachedIslandDockSurface.hpp"
 #include "Tarnwick/PagesCore/Tile.hpp"
@@ -42,6 +43,9 @@ public:
     virtual bool holdsPress() const = 0;
     // The shelf's panel, a closing one, or a window whose parents reach one of them.
     virtual bool ownsWindow(const std::shared_ptr<platform::Panel>& window) const = 0;
+    // The dock's tiles show the window counts of the shelf's service, in the shelf's badge.
+    virtual RecentAppsDockWindowCounts windowCounts() const = 0;
+    virtual ui::View countBadge(int count, bool isPartial, bool isSelected) const = 0;
 };
 
 using EdgeDockWindowShelfFactory = std::function<std::unique_ptr<EdgeDockWindowShelfHandle>(AppDockEdge edge)>;

@@ -9,6 +9,8 @@
 #include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/WindowShelf/EdgeDockWindowShelfLayout.hpp"
 #include "Tarnwick/WindowShelf/EdgeDockWindowShelfView.hpp"
+#include "Tarnwick/WindowShelf/WindowShelfCountBadge.hpp"
+#include "Tarnwick/WindowShelf/WindowShelfDock.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfSurfaces.hpp"
 #include "UI/Root.hpp"
@@ -213,6 +215,12 @@ bool EdgeDockWindowShelf::ownsWindow(const std::shared_ptr<platform::Panel>& win
         if (std::find(closingPanels.begin(), closingPanels.end(), w) != closingPanels.end()) return true;
     }
     return false;
+}
+
+RecentAppsDockWindowCounts EdgeDockWindowShelf::windowCounts() const { return windowShelfDockCounts(service); }
+
+ui::View EdgeDockWindowShelf::countBadge(int count, bool isPartial, bool isSelected) const {
+    return ui::View(WindowShelfCountBadge { .count = count, .isPartial = isPartial, .isSelected = isSelected });
 }
 
 std::unique_ptr<EdgeDockWindowShelfHandle> makeEdgeDockWindowShelf(AppDockEdge edge) {

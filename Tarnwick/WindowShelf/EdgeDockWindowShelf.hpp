@@ -60,6 +60,8 @@ public:
     bool hasPanel() const override { return panel != nullptr; }
     bool holdsPress() const override { return mouseCapture.holdsPress; }
     bool ownsWindow(const std::shared_ptr<platform::Panel>& window) const override;
+    RecentAppsDockWindowCounts windowCounts() const override;
+    ui::View countBadge(int count, bool isPartial, bool isSelected) const override;
 
     // The panel's window: a strip of the screen along the edge, as deep as the panel.
     static Rect panelWindowFrame(AppDockEdge edge, const Rect& screenFrame, double scale);

@@ -9,6 +9,8 @@
 #include "Tarnwick/WindowShelf/EdgeDockWindowShelfSurface.hpp"
 #include "Tarnwick/WindowShelf/EdgeDockWindowShelfView.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
+#include "Platform/Panels.hpp"
+#include "Tarnwick/EdgeDock/EdgeAppDockHost.hpp"
 #include "Tarnwick/EdgeDock/tests/EdgeDockTestSupport.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
@@ -518,11 +520,19 @@ TEST_F(EdgeShelfViewTest, ChoosingRaisesThenTellsTheDockAndEscapeGoesBack) {
 namespace tarnwick {
 namespace {
 
+// A dock model whose apps dock holds the given tiles.
+struct ShelfDockModel final : test::RecordingDockModel {
+    std::vector<Tile> tiles;
+    std::vector<Tile> appsDockTiles() const override { return tiles; }
+};
+
 // The left dock of the dock fixture with a shelf on a scripted, already read service.
 struct ShelfDockFixture : test::DockFixture {
     std::shared_ptr<WindowShelfService> service = std::make_shared<WindowShelfService>();
+    std::shared_ptr<ShelfDockModel> tiled = std::make_shared<ShelfDockModel>();
     EdgeDockWindowShelf* shelf { nullptr };
     ShelfDockFixture() {
+        model = tiled;
         edgeDockWindowShelfFactory() = [this](AppDockEdge edge) {
             auto made = std::make_unique<EdgeDockWindowShelf>(edge, service);
             shelf = made.get();
@@ -615,6 +625,56 @@ TEST(EdgeShelfHandOver, BackChoiceAndPressesElsewhere) {
     f.loop.runUntilIdle();
     EXPECT_FALSE(f.shelf->panel);
     EXPECT_FALSE(f.left().isRevealed.get());
+}
+
+// A view laid out on the fixture's own run loop, so its tasks keep the dock's time.
+struct ShelfDockView : ui::testing::LaidOutView {
+    ShelfDockView(ui::View view, Size size, MainQueue* main) : LaidOutView(std::move(view), Panel { size }, {}, main) {}
+};
+
+TEST(EdgeShelfHandOver, TheDockTilesCarryTheShelfServicesWindowCounts) {
+    ShelfDockFixture f;
+    const auto appTile = [](const std::string& app) {
+        Tile t = shelfTile(app);
+        t.dynamicRole = TileDynamicRole::app;
+        return t;
+    };
+    f.tiled->tiles = { appTile(shelfEditor), appTile(shelfMail) };
+    // The dock asks the shelf's service, which reads three editor windows (at least, once the read is
+    // partial) and one mail window.
+    bool partial = false;
+    int reads = 0;
+    f.service->operations.isTrusted = [] { return true; };
+    f.service->operations.inventory = [&](const std::string& app, const WindowShelfReadContext&, const CancellationToken&) {
+        ++reads;
+        std::vector<WindowShelfItem> windows;
+        for (int i = 0; i < (app == shelfEditor ? 3 : 1); ++i) windows.push_back(shelfWindow(app + std::to_string(i), app));
+        return WindowShelfInventoryResult::windows(std::move(windows), partial && app == shelfEditor);
+    };
+    ShelfDockView input(ui::View(EdgeAppDockHost { &f.left() }), f.left().panel()->frame().size, &f.loop.main());
+    const auto settle = [&](double seconds) {
+        f.loop.advance(seconds);
+        input.root().update();
+    };
+    // The reads answer on later turns of the loop; the dock draws what they bring.
+    const auto shows = [&](const std::string& label) {
+        for (int turn = 0; turn < 40; ++turn) {
+            if (input.find(ui::testing::text(label))) return true;
+            settle(0.05);
+        }
+        return false;
+    };
+    settle(1);
+    EXPECT_EQ(reads, 0) << "a hidden dock asks for no counts";
+    f.moveTo({ 1, 400 });
+    ASSERT_TRUE(f.left().isRevealed.get());
+    settle(1);
+    EXPECT_GE(reads, 2);
+    EXPECT_TRUE(shows("3")) << "three windows show on the editor's tile";
+    EXPECT_FALSE(input.find(ui::testing::text("1"))) << "a single window shows no badge";
+    partial = true;
+    settle(RecentAppsDock::pollInterval);
+    EXPECT_TRUE(shows("3+")) << "the next poll brings the lower bound";
 }
 
 }
