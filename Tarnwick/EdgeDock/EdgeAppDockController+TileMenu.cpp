@@ -102,8 +102,6 @@ void EdgeAppDockController::openTileMenu(const Tile& tile, double anchor) {
         };
     }
     menu.backgroundProgress = m_model->islandBackgroundOpacity();
-    if (adaptiveOpacity && m_model->surfaceSamplesAdaptiveOpacity())
-        menu.backgroundProgress = std::max(menu.backgroundProgress, adaptiveOpacity->progress());
     const Size size = menu.fittingSize();
 
     auto presentation = std::make_shared<EdgeAppDockMenuPresentation>();
@@ -113,7 +111,9 @@ void EdgeAppDockController::openTileMenu(const Tile& tile, double anchor) {
     configuration.collectionBehavior = 337;
     configuration.title = std::string(rawValue(edge)) + " app dock menu";
     auto panel = platform::services().panels->makePanel(configuration);
-    ui::View content = ui::View(EdgeAppDockMenuTransition { ui::View(menu), presentation.get() });
+    // The menu's surface follows the dock's sampler for as long as it shows, as the dock's own does.
+    ui::View content = ui::View(EdgeAppDockMenuTransition { ui::View(menu), presentation.get() })
+                           .environment<DockSurfaceAdaptiveOpacityKey>(adaptiveSurfaces());
     if (const auto dark = m_model->prefersDark()) content = content.colorScheme(*dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
     panel->setContent(makeIslandRoot(content, panel, ui::Environment {}.with<IslandLayoutScaleKey>({ 1, 1 })));
     panel->setCanBecomeKeyWindow(false);

@@ -62,7 +62,7 @@ void EdgeAppDockController::openWindowShelf(const Tile& tile) {
             if (const auto self = weak.lock()) (*self)->launchFromWindowShelf(tile);
         },
     };
-    shelf->show(tile, *screen, m_model->islandViewModel(), {}, std::move(actions), scale.get(), screen->backingScaleFactor);
+    shelf->show(tile, *screen, m_model->islandViewModel(), adaptiveSurfaces(), std::move(actions), scale.get(), screen->backingScaleFactor);
     if (const auto frame = shelf->panelFrame()) add(*frame);
     shrunkFromSurface = surfaces;
     updateMouseInteraction();

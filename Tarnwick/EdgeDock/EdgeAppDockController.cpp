@@ -397,6 +397,11 @@ void EdgeAppDockController::updateAdaptiveOpacity() {
     adaptiveOpacity->sample(EdgeDockOpacitySampler::Target { screen->displayID, *surface, screen->frame, baseline, m_model->prefersDark() });
 }
 
+DockSurfaceAdaptiveOpacityKey::Value EdgeAppDockController::adaptiveSurfaces() const {
+    if (!adaptiveOpacity || !m_model || !m_model->surfaceSamplesAdaptiveOpacity()) return {};
+    return adaptiveOpacity->surfaces();
+}
+
 void EdgeAppDockController::updateWidgetKeyboardFocus() {
     const bool accepts = isRevealed.get() && (isShowingAllWidgets.get() || isEditingWidgets.get() || isReorderingWidgets.get());
     acceptsWidgetKeyboardFocus = accepts;

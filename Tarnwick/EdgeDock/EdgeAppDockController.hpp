@@ -142,6 +142,9 @@ public:
     void reportServiceDemand();
     // Starts or stops sampling the background under the dock surface.
     void updateAdaptiveOpacity();
+    // What the dock's surfaces, its tile menu and its window shelf draw through to follow the sampler: none
+    // unless the surface settings in effect adapt their opacity.
+    DockSurfaceAdaptiveOpacityKey::Value adaptiveSurfaces() const;
     // The panel takes the keyboard while the widgets are shown whole, edited or reordered, and only then.
     void updateWidgetKeyboardFocus();
 

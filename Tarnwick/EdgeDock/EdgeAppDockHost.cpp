@@ -1,6 +1,9 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockHost.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "Platform/Panels.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
@@ -12,6 +15,7 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockResizeHandles.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockModeStrip.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockModelLink.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockOuterHooks.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidgetView.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/Controls.hpp"
@@ -45,6 +49,14 @@ ui::View dockWidgetFace(EdgeDockWidget widget, bool isVertical, bool collapsed, 
         .background(ui::RoundedRectangle(18 * f, ui::CornerStyle::continuous).fill(ui::primary.opacity(0.08)))
         .accessibilityElement()
         .accessibilityLabel(std::string(dockWidgetTitle(widget)));
+}
+
+// While editing, a widget's cell wobbles as the island's tiles do; it keeps still while a widget is dragged.
+ui::View dockWidgetJiggle(ui::View cell, const EdgeAppDockController& c, EdgeDockWidget widget, bool collapsed) {
+    const auto& jiggle = edgeDockOuterHooks().jiggle;
+    if (!jiggle) return cell;
+    const bool on = c.isEditingWidgets.get() && !c.isReorderingWidgets.get();
+    return jiggle(std::move(cell), on, std::int64_t(std::hash<std::string_view> {}(rawValue(widget))), collapsed ? 2.4 : 0.9);
 }
 
 // While editing, the badge at a widget's top-leading corner that takes it out of the dock.
@@ -151,7 +163,7 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
             view.dragInteraction = interaction;
             view.fileIcon = [](const std::filesystem::path& path) { return AppIconCache::shared().fileIcon(path.string()); };
             (void)vertical;
-            ui::View cell = ui::View(view)
+            ui::View cell = dockWidgetJiggle(ui::View(view), dock, widget, view.isCollapsed)
                                 .onSecondaryClick([controller, widget](Point) { controller->showWidgetMenu(widget); })
                                 .observe(AppIconCache::shared());
             if (dock.isEditingWidgets.get()) cell = dockWidgetRemoveBadge(cell, dock, widget);
@@ -162,7 +174,7 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
         ui::Views cells;
         for (const auto widget : visible) {
             const bool collapsed = c.widgetPresentation->collapsed.contains(widget);
-            ui::View cell = dockWidgetFace(widget, vertical, collapsed, f)
+            ui::View cell = dockWidgetJiggle(dockWidgetFace(widget, vertical, collapsed, f), c, widget, collapsed)
                                 .onSecondaryClick([controller = controller, widget](Point) { controller->showWidgetMenu(widget); });
             if (c.isEditingWidgets.get()) cell = dockWidgetRemoveBadge(cell, c, widget);
             cells.push_back(cell.id(std::string(rawValue(widget))));
@@ -210,12 +222,9 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
                                                         .control = control })
                                .onExitCommand([controller = controller] { controller->handleBackCommand(); });
 
-    // The sampled opacity raises the user's where the background is busy.
-    double background = link ? link->islandBackgroundOpacity() : 1;
-    if (link && c.adaptiveOpacity && link->surfaceSamplesAdaptiveOpacity()) background = std::max(background, c.adaptiveOpacity->progress());
     ui::View surface = ui::View(RecentAppsDockContainer { .activityState = &c.activityState,
                                                           .size = { c.dockLength.get(), 96 },
-                                                          .backgroundProgress = background,
+                                                          .backgroundProgress = link ? link->islandBackgroundOpacity() : 1,
                                                           .orientation = orientation,
                                                           .keepsExpanded = true,
                                                           .animatesSizeChanges = revealed && !c.isResizing.get(),
@@ -238,6 +247,8 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
         : c.edge == AppDockEdge::right                           ? ui::UnitPoint { 1, 0.5 }
                                                                  : ui::UnitPoint { 0.5, 1 };
     surface = surface.opacity(yields ? 0 : 1).scaleEffect(yields ? 0.96 : 1, towardsEdge).allowsHitTesting(!yields).accessibilityHidden(yields);
+    // The sampled opacity raises the user's where the background is busy, in every surface of the dock.
+    surface = surface.environment<DockSurfaceAdaptiveOpacityKey>(c.adaptiveSurfaces());
     if (link)
         if (const auto dark = link->prefersDark()) surface = surface.colorScheme(*dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
     return surface;
@@ -257,7 +268,6 @@ ui::View EdgeAppDockHost::body(const ui::Environment& env) const {
         view = dock(inner).environment<IslandLayoutScaleKey>(scale).position(surface->midX() - p.minX(), p.maxY() - surface->midY());
     }
     view = view.observe(c);
-    if (c.adaptiveOpacity) view = view.observe(*c.adaptiveOpacity);
     if (c.owner()) view = view.observe(c.owner()->downloads);
     if (c.model())
         if (const auto* source = c.model()->viewsSource()) view = view.observe(*source);

@@ -7,6 +7,7 @@
 #include "Foundation/Geometry.hpp"
 #include "Foundation/Published.hpp"
 #include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
+#include "Tarnwick/Island/DetachedIslandDockSurface.hpp"
 #include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick {
@@ -27,6 +28,8 @@ public:
     virtual bool isSampling() const = 0;
     // The opacity the background needs at least, 0 while nothing is sampled.
     virtual double progress() const = 0;
+    // What the dock's deeper surfaces draw through so that they follow this sampler; none: they do not.
+    virtual DockSurfaceAdaptiveOpacityKey::Value surfaces() { return {}; }
 };
 
 // What the docks reach in the levels above them; the shell fills it, tests put in their own.
@@ -37,6 +40,9 @@ struct EdgeDockOuterHooks {
     // While practising, Windows on a tile opens the window-shelf page of the island on the screen nearest
     // to this frame; false without such an island.
     std::function<bool(const Tile& tile, const Rect& dockScreenFrame)> showPracticeWindows;
+    // Wobbles a widget's cell by `amplitude` degrees while `isJiggling`, as the island's tiles do in editing;
+    // none: the cells keep still.
+    std::function<ui::View(ui::View cell, bool isJiggling, std::int64_t seed, double amplitude)> jiggle;
 };
 
 EdgeDockOuterHooks& edgeDockOuterHooks();

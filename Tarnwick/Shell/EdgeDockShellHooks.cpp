@@ -1,11 +1,16 @@
 #include "Tarnwick/Shell/EdgeDockShellHooks.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "Tarnwick/EdgeDock/EdgeAppDockController.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockOuterHooks.hpp"
+#include "Tarnwick/Pages/TileDragKit.hpp"
 #include "Tarnwick/Presentation/AdaptiveIslandOpacity.hpp"
+#include "Tarnwick/Presentation/AdaptiveIslandOpacitySurface.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfService.hpp"
@@ -15,7 +20,7 @@ namespace tarnwick {
 namespace {
 
 // The island's sampler behind the dock's view of it.
-class DockSurfaceOpacitySampler final : public EdgeDockOpacitySampler {
+class DockSurfaceOpacitySampler final : public EdgeDockOpacitySampler, public std::enable_shared_from_this<DockSurfaceOpacitySampler> {
 public:
     DockSurfaceOpacitySampler() : m_relay(m_opacity.objectWillChange.connect([this] { objectWillChange.emit(); })) {}
 
@@ -34,6 +39,13 @@ public:
     }
     bool isSampling() const override { return m_opacity.isSampling(); }
     double progress() const override { return m_opacity.progress.get(); }
+    DockSurfaceAdaptiveOpacityKey::Value surfaces() override {
+        return [self = shared_from_this()](double baseline, bool isEnabled, std::function<ui::View(double)> content) {
+            // The drawn surface keeps the sampler it reads alive.
+            return ui::View(AdaptiveIslandOpacitySurface { self->m_opacity, baseline, isEnabled,
+                                                           [self, content = std::move(content)](double progress) { return content(progress); } });
+        };
+    }
 
 private:
     AdaptiveIslandOpacity m_opacity;
@@ -53,10 +65,19 @@ std::shared_ptr<WindowShelfService> edgeDockWindowShelfService(AppDockEdge edge)
     return service;
 }
 
-void installEdgeDockShellHooks(IslandController& controller) {
+void installEdgeDockViewHooks() {
     auto& hooks = edgeDockOuterHooks();
     if (!hooks.makeOpacitySampler)
         hooks.makeOpacitySampler = []() -> std::shared_ptr<EdgeDockOpacitySampler> { return std::make_shared<DockSurfaceOpacitySampler>(); };
+    if (!hooks.jiggle)
+        hooks.jiggle = [](ui::View cell, bool isJiggling, std::int64_t seed, double amplitude) {
+            return tileJiggle(std::move(cell), isJiggling, seed, 0, amplitude);
+        };
+}
+
+void installEdgeDockShellHooks(IslandController& controller) {
+    installEdgeDockViewHooks();
+    auto& hooks = edgeDockOuterHooks();
     if (!hooks.showSampleWindows)
         hooks.showSampleWindows = [](AppDockEdge edge, bool sampling) {
             // Nothing to leave before the service was ever made.

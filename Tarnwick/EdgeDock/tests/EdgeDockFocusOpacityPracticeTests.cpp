@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Foundation/Uuid.hpp"
+#include "Platform/PanelContent.hpp"
 #include "Platform/Panels.hpp"
+#include "Platform/Sim/RecordingCanvas.hpp"
+#include "Tarnwick/EdgeDock/EdgeDockWindowShelfHook.hpp"
 #include "Tarnwick/Apps/RecentAppsDock.hpp"
 #include "Tarnwick/Apps/LaunchpadWindowController.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockOuterHooks.hpp"
@@ -27,8 +32,51 @@ public:
         current = std::move(target);
     }
     bool isSampling() const override { return current.has_value(); }
-    double progress() const override { return 0; }
+    double level { 0 };
+    double progress() const override { return level; }
+    // What the dock's surfaces drew through this sampler: their baselines, and a mark over each.
+    std::set<double> drawnBaselines;
+    static constexpr platform::Color mark { 0.25, 0.5, 0.75, 1 };
+    DockSurfaceAdaptiveOpacityKey::Value surfaces() override {
+        return [this](double baseline, bool, std::function<ui::View(double)> content) {
+            drawnBaselines.insert(baseline);
+            return content(baseline).overlay(ui::View(ui::Color(mark.red, mark.green, mark.blue)).frame(ui::size(2, 2)));
+        };
+    }
 };
+
+// A window shelf that keeps what the dock hands it.
+class RecordingDockShelf final : public EdgeDockWindowShelfHandle {
+public:
+    explicit RecordingDockShelf(std::vector<DockSurfaceAdaptiveOpacityKey::Value>& shown) : m_shown(shown) {}
+    void show(const Tile&, const platform::Screen&, IslandViewModel*, DockSurfaceAdaptiveOpacityKey::Value adaptiveOpacity,
+              EdgeDockWindowShelfActions, double, double) override {
+        m_shown.push_back(std::move(adaptiveOpacity));
+    }
+    void dismiss(bool) override {}
+    std::optional<Rect> panelFrame() const override { return std::nullopt; }
+    bool containsPointer(double, double, double) override { return false; }
+    void trackMouse(bool, double, double) override {}
+    bool hasPanel() const override { return false; }
+    bool holdsPress() const override { return false; }
+    bool ownsWindow(const std::shared_ptr<platform::Panel>&) const override { return false; }
+
+private:
+    std::vector<DockSurfaceAdaptiveOpacityKey::Value>& m_shown;
+};
+
+// How many surfaces a panel drew through the recording sampler, laid out as its window would.
+int marksDrawn(const std::shared_ptr<platform::Panel>& panel) {
+    platform::sim::RecordingCanvas canvas;
+    panel->content()->layout(panel->frame().size);
+    panel->content()->draw(canvas);
+    int marks = 0;
+    for (const auto* fill : canvas.commands(platform::sim::RecordingCanvas::Kind::fill)) {
+        const auto* color = fill->paint ? std::get_if<platform::Color>(&*fill->paint) : nullptr;
+        if (color && std::abs(color->red - RecordingDockSampler::mark.red) < 1e-3 && std::abs(color->blue - RecordingDockSampler::mark.blue) < 1e-3) ++marks;
+    }
+    return marks;
+}
 
 // Puts the test's own hooks in for the fixture's life.
 struct OuterHooksFixture : test::DockFixture {
@@ -117,6 +165,34 @@ TEST(EdgeDockAdaptiveOpacity, ResizingLeavesTheSamplerAloneAndWakingResumesIt) {
     f.model->setDormant(false);
     f.loop.runUntilIdle();
     EXPECT_TRUE(f.sampler(L).isSampling());
+}
+
+TEST(EdgeDockAdaptiveOpacity, TheSurfaceTheTileMenuAndTheShelfDrawThroughTheSamplerOnlyWhileTheSettingsAdapt) {
+    for (const bool adapts : { true, false }) {
+        OuterHooksFixture f;
+        std::vector<DockSurfaceAdaptiveOpacityKey::Value> shelves;
+        edgeDockWindowShelfFactory() = [&shelves](AppDockEdge) { return std::make_unique<RecordingDockShelf>(shelves); };
+        f.model->samplesAdaptiveOpacity = adapts;
+        f.start();
+        f.revealLeft();
+        auto& dock = f.dock(L);
+        auto& sampler = f.sampler(L);
+        sampler.level = 0.8;
+        f.loop.runUntilIdle();
+        EXPECT_EQ(marksDrawn(dock.panel()) > 0, adapts);
+        const Tile editor = practiceDockApp("org.example.Editor");
+        ASSERT_TRUE(dock.requestTileMenu(editor));
+        f.loop.advance(1);
+        EXPECT_EQ(marksDrawn(dock.menuPanel()), adapts ? 1 : 0);
+        // From the user's opacity: the sampler raises it, nothing takes the sampled one in twice.
+        EXPECT_EQ(sampler.drawnBaselines, adapts ? std::set { 0.6 } : std::set<double> {});
+
+        dock.showWindows(editor);
+        ASSERT_EQ(shelves.size(), 1u);
+        EXPECT_EQ(bool(shelves[0]), adapts);
+        f.manager.reset();
+        edgeDockWindowShelfFactory() = nullptr;
+    }
 }
 
 TEST(EdgeDockKeyboardFocus, ThePanelIsKeyOnlyWhileTheWidgetsAreShownWholeEditedOrReordered) {
