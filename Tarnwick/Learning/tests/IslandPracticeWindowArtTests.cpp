@@ -17,7 +17,7 @@ namespace {
 
 using platform::Color;
 using Command = platform::sim::RecordingCanvas::Command;
-using Kind = platform::sim::RecordingCanvas::Kind;
+using DrawKind = platform::sim::RecordingCanvas::Kind;
 using Art = IslandPracticeWindowArt::Window;
 
 constexpr Color artRule = Color::rgb(0.9, 0.9, 0.92);
@@ -45,7 +45,7 @@ struct ArtRecording {
     }
     std::vector<Rect> fills(Color color) const {
         std::vector<Rect> out;
-        for (const auto* c : canvas.commands(Kind::fill))
+        for (const auto* c : canvas.commands(DrawKind::fill))
             if (c->paint && std::get_if<Color>(&*c->paint) && *std::get_if<Color>(&*c->paint) == color) out.push_back(c->bounds);
         return out;
     }
@@ -111,7 +111,10 @@ TEST(IslandPracticeWindowArt, DoneChecklistItemsAreGreyAndStruckThroughTheOthers
     EXPECT_EQ(ArtRecording::color(open), artPrimary);
     EXPECT_FALSE(std::any_of(greys.begin(), greys.end(), [&](const Rect& r) { return r.height() == 1 && r.minY() > 340 && r.minY() < 364; }));
     // Seven open items, each a ring.
-    EXPECT_EQ(art.canvas.commands(Kind::stroke).size(), 7u);
+    const auto strokes = art.canvas.commands(DrawKind::stroke);
+    EXPECT_EQ(std::count_if(strokes.begin(), strokes.end(),
+                            [](const Command* c) { return c->strokeStyle.lineWidth == 1.5 && c->paint == platform::Paint(Color::white(0.72)); }),
+              7);
 
     // The weekend note's headings: each next one a row for the heading and one per item, plus 14, lower.
     const ArtRecording weekend(Art::notes(0));
