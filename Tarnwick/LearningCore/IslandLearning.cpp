@@ -5,6 +5,7 @@
 
 #include "Foundation/Date.hpp"
 #include "Foundation/UserDefaults.hpp"
+#include "Tarnwick/Lessons/PracticeContent.hpp"
 
 namespace tarnwick {
 
@@ -264,9 +265,10 @@ void IslandNavigationLesson::record(const Event& e) {
 }
 
 std::vector<PasswordVault::PracticeItem> practiceVaultSampleLogins() {
-    return { { "Bakery Club", "sam@example.com", "sample-only-1" },
-             { "Trail Maps", "sam.walker", "sample-only-2" },
-             { "Photo Lab", "sam@example.com", "sample-only-3" } };
+    std::vector<PasswordVault::PracticeItem> logins;
+    for (const auto& item : practiceVaultLogins())
+        logins.push_back({ item.title, item.username.value_or(""), item.password.value_or("") });
+    return logins;
 }
 
 std::set<IslandLearningTopic> loadPracticedTopics(const UserDefaults& defaults) {

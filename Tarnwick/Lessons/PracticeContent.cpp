@@ -2,7 +2,79 @@
 
 #include <cstdio>
 
+#include "Foundation/Uuid.hpp"
+
 namespace tarnwick {
+
+namespace {
+
+std::string practiceIdentifier(std::string_view kind) {
+    return std::string(practiceIdentifierPrefix) + std::string(kind) + "." + Uuid::random().uuidString();
+}
+
+}  // namespace
+
+AppNotificationState practiceNotificationSample(Date deliveredAt) {
+    return { .rowID = -1,
+             .identifier = practiceIdentifier("notification"),
+             .bundleIdentifier = "com.apple.iCal",
+             .appName = "Calendar",
+             .title = "Design review",
+             .body = "Starts in 10 minutes",
+             .deliveredAt = deliveredAt,
+             .isPreview = true,
+             .ingestedAt = deliveredAt };
+}
+
+MessageCommunicationState practiceMessageSample(Date receivedAt) {
+    return { .rowID = -1,
+             .messageGUID = practiceIdentifier("message"),
+             .sender = practiceFriendName,
+             .body = "Are we still on for lunch tomorrow?",
+             .service = "iMessage",
+             .receivedAt = receivedAt,
+             .isPreview = true };
+}
+
+CallCommunicationState practiceCallSample() {
+    return { .callID = practiceIdentifier("call"),
+             .phase = CallCommunicationState::Phase::ringing,
+             .caller = practiceCallerName,
+             .subtitle = "FaceTime Audio",
+             .isVideo = false,
+             .isPreview = true,
+             .showsVideoPane = false };
+}
+
+std::vector<AppNotificationState> practiceNotificationHistory(Date now) {
+    struct Row {
+        const char* bundleIdentifier;
+        const char* appName;
+        const char* title;
+        const char* body;
+        int ageMinutes;
+    };
+    const Row rows[] = {
+        { "com.apple.mail", "Mail", practiceFriendName, "Photos from the weekend \u2014 I put them all in one album.", 12 },
+        { "com.apple.reminders", "Reminders", "Water the plants", "Today, 5:00 PM", 38 },
+        { "com.apple.Photos", "Photos", "New Memory", "Summer at the Lake", 125 },
+    };
+    std::vector<AppNotificationState> history;
+    for (int n = 0; n < int(std::size(rows)); ++n) {
+        const Row& r = rows[n];
+        const Date at = now.addingTimeInterval(r.ageMinutes * -60.0);
+        history.push_back({ .rowID = -10 - n,
+                            .identifier = std::string(practiceIdentifierPrefix) + "history." + std::to_string(n),
+                            .bundleIdentifier = r.bundleIdentifier,
+                            .appName = r.appName,
+                            .title = r.title,
+                            .body = r.body,
+                            .deliveredAt = at,
+                            .isPreview = true,
+                            .ingestedAt = at });
+    }
+    return history;
+}
 
 const std::vector<PracticeApp>& practiceAppCatalog() {
     static const std::vector<PracticeApp> catalog {
@@ -17,7 +89,7 @@ const std::vector<PracticeApp>& practiceAppCatalog() {
     return catalog;
 }
 
-bool isPracticeSampleApp(const std::string& bundleIdentifier) {
+bool isPracticeApp(const std::string& bundleIdentifier) {
     for (const auto& app : practiceAppCatalog())
         if (app.bundleIdentifier == bundleIdentifier) return true;
     return false;
@@ -26,6 +98,11 @@ bool isPracticeSampleApp(const std::string& bundleIdentifier) {
 const std::set<std::string>& practiceRunningBundleIDs() {
     static const std::set<std::string> running { "com.apple.Notes", "com.apple.mail", "com.apple.iCal" };
     return running;
+}
+
+const std::set<std::string>& demoLiveBundleIDs() {
+    static const std::set<std::string> live { "com.apple.Maps" };
+    return live;
 }
 
 std::vector<Tile> practiceSampleTiles(const std::vector<PracticeApp>& rows, TileAppearance appearance) {
@@ -85,6 +162,47 @@ IslandPageLibrary practiceWidgetsPageLibrary() {
     library.nextPageID = 3;
     library.hasExplicitPageSections = true;
     return library;
+}
+
+const std::vector<VaultItem>& practiceVaultLogins() {
+    struct Row {
+        const char* id;
+        const char* title;
+        const char* domain;
+        const char* username;
+        const char* password;
+        bool favorite;
+    };
+    static const std::vector<VaultItem> logins = [] {
+        const Row rows[] = {
+            { "practice-garden", "Garden Club", "gardenclub.test", "alex@gardenclub.test", "blueberry-copper-53", true },
+            { "practice-books", "Book Nook", "booknook.test", "alex.rivera", "sailcloth-biscuit-4", false },
+            { "practice-trail", "Trailhead", "trailhead.test", "alex@trailhead.test", "tumbleweed-piano-80", false },
+            { "practice-bakery", "Corner Bakery", "cornerbakery.test", "alex", "riverbank-thimble-8", false },
+        };
+        std::vector<VaultItem> items;
+        for (const Row& r : rows) {
+            VaultItem item;
+            item.id = r.id;
+            item.title = r.title;
+            item.subtitle = r.domain;
+            item.username = r.username;
+            item.password = r.password;
+            item.urls = { std::string("https://") + r.domain };
+            item.favorite = r.favorite;
+            item.kind = VaultItem::Kind::password;
+            items.push_back(std::move(item));
+        }
+        const std::string secret = "quillmoth-sandbar";
+        items.front().totp = VaultTOTP { .secret = Bytes(secret.begin(), secret.end()),
+                                         .period = 30,
+                                         .digits = 6,
+                                         .algorithm = VaultTOTP::Algorithm::sha1,
+                                         .issuer = "Garden Club",
+                                         .account = items.front().username };
+        return items;
+    }();
+    return logins;
 }
 
 }

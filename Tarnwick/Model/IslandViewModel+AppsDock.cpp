@@ -48,7 +48,7 @@ std::vector<Tile> IslandViewModel::recentAppTilesForDock(bool expanded) const {
 }
 
 bool IslandViewModel::isRunning(const std::string& bundleID) const {
-    if (isPracticing() && isPracticeSampleApp(bundleID)) return practiceRunningBundleIDs().contains(bundleID);
+    if (isPracticing() && isPracticeApp(bundleID)) return practiceRunningBundleIDs().contains(bundleID);
     return runningBundleIDs->contains(bundleID);
 }
 

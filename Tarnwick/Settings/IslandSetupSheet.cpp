@@ -190,7 +190,7 @@ ui::View IslandSetupSheet::lessonStep(IslandSetupStep step, IslandLearningTopic 
     return IslandFeatureIntro { .topic = topic,
                                 .edgeName = SettingsLessonPage::lessonEdgeName(docks),
                                 .sendSample = [weak](IslandFeatureIntro::SampleKind kind) {
-                                    if (auto p = weak.lock()) p->stagePracticeCard(kind);
+                                    if (auto p = weak.lock()) p->stagePracticeCard(practiceCardKind(kind));
                                 },
                                 .accessory = step == IslandSetupStep::lockScreen
                                     ? ui::View(LockScreenLessonSwitch { .service = &LockScreenWidgetService::shared() })

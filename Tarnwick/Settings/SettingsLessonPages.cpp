@@ -52,7 +52,7 @@ ui::View SettingsLessonPage::body(const ui::Environment& env) const {
         IslandFeatureIntro { .topic = topic,
                              .edgeName = lessonEdgeName(docks),
                              .sendSample = [weak](IslandFeatureIntro::SampleKind kind) {
-                                 if (auto p = weak.lock()) p->stagePracticeCard(kind);
+                                 if (auto p = weak.lock()) p->stagePracticeCard(practiceCardKind(kind));
                              },
                              .accessory = topic == IslandLearningTopic::lockScreen
                                  ? ui::View(LockScreenLessonSwitch { .service = &widgets })

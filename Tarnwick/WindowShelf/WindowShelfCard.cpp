@@ -129,7 +129,7 @@ ui::View WindowShelfCard::body(const ui::Environment& env) const {
 
     // Preview: the thumbnail, else the tile's icon, else the app's icon, else a symbol.
     ui::View preview;
-    if (thumbnail) preview = ui::View(ui::Image(*thumbnail).resizable()).scaledToFill().transition(ui::AnyTransition::opacity());
+    if (thumbnail) preview = thumbnail->view().scaledToFill().transition(ui::AnyTransition::opacity());
     else if (tile)
         preview = tileIconShadow(ui::View(TileIconView { .tile = *tile,
                                                          .symbolSize = 29,

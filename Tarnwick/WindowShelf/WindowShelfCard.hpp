@@ -7,6 +7,7 @@
 #include "Platform/Bitmap.hpp"
 #include "Tarnwick/PagesCore/Tile.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfRecords.hpp"
+#include "Tarnwick/WindowShelf/WindowShelfThumbnail.hpp"
 #include "UI/State.hpp"
 #include "UI/View.hpp"
 
@@ -27,7 +28,7 @@ struct WindowShelfCard {
     int totalCount { 1 };
     std::optional<Tile> tile;
     std::optional<platform::Bitmap> applicationIcon;
-    std::optional<platform::Bitmap> thumbnail;
+    std::optional<WindowShelfThumbnail> thumbnail;
     bool isCurrent { false };
     bool isActivating { false };
     bool isClosing { false };

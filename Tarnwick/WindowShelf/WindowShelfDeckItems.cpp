@@ -182,7 +182,7 @@ ui::View WindowShelfAllWindowsStack::body(const ui::Environment& env) const {
     for (std::size_t i = n; i-- > 0;) {  // the back first, so the first window lies on top
         const auto& w = windows[i];
         ui::View content;
-        if (const auto t = thumbnails.find(w.id); t != thumbnails.end()) content = ui::View(ui::Image(t->second).resizable()).scaledToFill();
+        if (const auto t = thumbnails.find(w.id); t != thumbnails.end()) content = t->second.view().scaledToFill();
         else if (const auto tile = tilesByBundleIdentifier.find(w.bundleIdentifier); tile != tilesByBundleIdentifier.end())
             content = tileIconShadow(shelfTileIcon(tile->second, 25).frame(ui::size(scaled(46, f), scaled(46, f))).compositingGroup(), true, scheme, 1);
         else if (const auto icon = cache.runningApplicationIcon(w.bundleIdentifier, w.processIdentifier, w.launchDate))

@@ -8,6 +8,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Workspace.hpp"
 #include "Tarnwick/Island/SystemPromptYield.hpp"
+#include "Tarnwick/Learning/IslandPracticeWindowArt.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfAXDriver.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfAXReader.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfNewWindow.hpp"
@@ -439,14 +440,65 @@ std::optional<std::string> WindowShelfService::currentWindowID(const std::vector
     return std::nullopt;
 }
 
-const std::vector<WindowShelfItem>& practiceSampleWindows() {
-    static const std::vector<WindowShelfItem> none;
-    return none;
+namespace {
+
+struct PracticeSampleWindowRow {
+    const char* bundleIdentifier;
+    const char* applicationName;
+    const char* title;
+    IslandPracticeWindowArt::Window art;
+};
+
+const std::vector<PracticeSampleWindowRow>& practiceSampleWindowRows() {
+    using Art = IslandPracticeWindowArt::Window;
+    static const std::vector<PracticeSampleWindowRow> rows {
+        { "com.apple.Notes", "Notes", "Weekend Plans", Art::notes(0) },
+        { "com.apple.Notes", "Notes", "Groceries", Art::notes(1) },
+        { "com.apple.mail", "Mail", "Inbox", Art::mail(0) },
+        { "com.apple.mail", "Mail", "Trip Itinerary", Art::mail(1) },
+        { "com.apple.iCal", "Calendar", "September", Art::calendar() },
+    };
+    return rows;
 }
 
+std::string practiceSampleWindowID(std::size_t n) { return "practice-window-" + std::to_string(n); }
+
+}  // namespace
+
+const std::vector<WindowShelfItem>& practiceSampleWindows() {
+    static const std::vector<WindowShelfItem> windows = [] {
+        std::vector<WindowShelfItem> list;
+        std::map<std::string, int> seen;
+        const auto& rows = practiceSampleWindowRows();
+        for (std::size_t n = 0; n < rows.size(); ++n) {
+            const int ordinal = seen[rows[n].bundleIdentifier]++;
+            list.push_back({ .id = practiceSampleWindowID(n),
+                             .bundleIdentifier = rows[n].bundleIdentifier,
+                             .applicationName = rows[n].applicationName,
+                             .processIdentifier = -1,
+                             .ordinal = ordinal,
+                             .title = rows[n].title,
+                             .accessibilityTitle = rows[n].title,
+                             .frame = { 0, 0, IslandPracticeWindowArt::canvasSize.width, IslandPracticeWindowArt::canvasSize.height },
+                             .isMinimized = false,
+                             .isMain = ordinal == 0 });
+        }
+        return list;
+    }();
+    return windows;
+}
+
+// Drawings only: each picture is drawn when a card shows it.
 const WindowShelfService::Thumbnails& practiceSampleWindowImages() {
-    static const WindowShelfService::Thumbnails none;
-    return none;
+    static const WindowShelfService::Thumbnails images = [] {
+        WindowShelfService::Thumbnails map;
+        const auto& rows = practiceSampleWindowRows();
+        for (std::size_t n = 0; n < rows.size(); ++n)
+            map.emplace(practiceSampleWindowID(n),
+                        WindowShelfThumbnail::drawn(IslandPracticeWindowArt::image(rows[n].art), IslandPracticeWindowArt::canvasSize));
+        return map;
+    }();
+    return images;
 }
 
 }

@@ -16,6 +16,7 @@
 #include "Foundation/Uuid.hpp"
 #include "Platform/Bitmap.hpp"
 #include "Tarnwick/WindowShelf/WindowShelfRecords.hpp"
+#include "Tarnwick/WindowShelf/WindowShelfThumbnail.hpp"
 
 namespace tarnwick {
 
@@ -34,7 +35,7 @@ using WindowShelfShareableContent = std::vector<WindowShelfShareableWindow>;
 // actions. Lives on the main thread; blocking accessibility work runs on the reading queues.
 class WindowShelfService : public ObservableObject {
 public:
-    using Thumbnails = std::map<std::string, platform::Bitmap>;  // by item id
+    using Thumbnails = std::map<std::string, WindowShelfThumbnail>;  // by item id
 
     // The blocking operations take the awaiting task's token and run off the main thread; the others run on
     // it. Each left empty keeps its default (the accessibility driver, the workspace, screen capture).
@@ -283,7 +284,8 @@ Task<std::optional<platform::Bitmap>> windowShelfCaptureWindow(std::uint32_t win
 // The capture height for a window of that size: 560 pixels wide, 120 to 420 high.
 int windowShelfThumbnailHeight(const Size& frame);
 
-// The drawn sample windows a practice shows, and their images; none until the window shelf draws them.
+// The five sample windows a practice shows (Notes, Mail and Calendar; each app's first is its main window), and
+// their pictures by window id, drawn each time they are shown.
 const std::vector<WindowShelfItem>& practiceSampleWindows();
 const WindowShelfService::Thumbnails& practiceSampleWindowImages();
 
