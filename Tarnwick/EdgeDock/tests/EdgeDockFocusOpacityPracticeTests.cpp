@@ -60,6 +60,8 @@ public:
     bool hasPanel() const override { return false; }
     bool holdsPress() const override { return false; }
     bool ownsWindow(const std::shared_ptr<platform::Panel>&) const override { return false; }
+    RecentAppsDockWindowCounts windowCounts() const override { return {}; }
+    ui::View countBadge(int, bool, bool) const override { return ui::View(ui::Color::clear); }
 
 private:
     std::vector<DockSurfaceAdaptiveOpacityKey::Value>& m_shown;
