@@ -18,6 +18,7 @@
 #include "Tarnwick/EdgeDock/EdgeDockOuterHooks.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidgetView.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "Tarnwick/Island/IslandSurfaceBlend.hpp"
 #include "UI/Controls.hpp"
 
 namespace tarnwick {
@@ -249,8 +250,11 @@ ui::View EdgeAppDockHost::dock(const ui::Environment& env) const {
     surface = surface.opacity(yields ? 0 : 1).scaleEffect(yields ? 0.96 : 1, towardsEdge).allowsHitTesting(!yields).accessibilityHidden(yields);
     // The sampled opacity raises the user's where the background is busy, in every surface of the dock.
     surface = surface.environment<DockSurfaceAdaptiveOpacityKey>(c.adaptiveSurfaces());
-    if (link)
+    if (link) {
         if (const auto dark = link->prefersDark()) surface = surface.colorScheme(*dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        // The user's glass switch and surface settings reach every face and surface of the dock.
+        if (const auto settings = link->surfaceSettings()) surface = islandSurfaceSettings(std::move(surface), *settings);
+    }
     return surface;
 }
 

@@ -9,6 +9,7 @@
 #include "Tarnwick/EdgeDock/EdgeAppDockConfiguration.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockQuickActions.hpp"
 #include "Tarnwick/EdgeDock/EdgeDockWidget.hpp"
+#include "Tarnwick/Island/IslandSurfacePreferences.hpp"
 #include "Tarnwick/PagesCore/Tile.hpp"
 
 namespace tarnwick {
@@ -59,6 +60,8 @@ public:
     virtual const ObservableObject* viewsSource() const { return nullptr; }
     // The surface settings in effect have both the glass and the adaptive opacity on.
     virtual bool surfaceSamplesAdaptiveOpacity() const { return false; }
+    // The surface settings in effect for the island's appearance, which every view of the dock reads.
+    virtual std::optional<IslandSurfaceSettings> surfaceSettings() const { return std::nullopt; }
     // Calls `changed` for a change of the surface settings, the system's dark mode or the appearance choice.
     [[nodiscard]] virtual Cancellable observeSurfaceAppearance(std::function<void()> changed) { (void)changed; return {}; }
     // The practice's events of a recent app opened and of its actions shown.

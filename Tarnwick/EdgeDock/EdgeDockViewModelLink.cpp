@@ -69,8 +69,11 @@ public:
         return std::nullopt;
     }
     const ObservableObject* viewsSource() const override { return &m_model; }
+    std::optional<IslandSurfaceSettings> surfaceSettings() const override {
+        return m_model.surfacePreferences->settingsForMode(m_model.prefersDarkAppearance());
+    }
     bool surfaceSamplesAdaptiveOpacity() const override {
-        const auto settings = m_model.surfacePreferences->settingsForMode(m_model.prefersDarkAppearance());
+        const auto settings = *surfaceSettings();
         return settings.glassEffectEnabled && settings.adaptiveOpacityEnabled;
     }
     Cancellable observeSurfaceAppearance(std::function<void()> changed) override {

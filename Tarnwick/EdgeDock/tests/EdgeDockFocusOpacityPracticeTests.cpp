@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -195,6 +196,33 @@ TEST(EdgeDockAdaptiveOpacity, TheSurfaceTheTileMenuAndTheShelfDrawThroughTheSamp
         f.manager.reset();
         edgeDockWindowShelfFactory() = nullptr;
     }
+}
+
+// The widest shadow the revealed dock's panel draws: the glass surface casts a softer one than the solid.
+double widestDockShadow(const std::shared_ptr<platform::Panel>& panel) {
+    platform::sim::RecordingCanvas canvas;
+    panel->content()->layout(panel->frame().size);
+    panel->content()->draw(canvas);
+    double widest = 0;
+    for (const auto* layer : canvas.commands(platform::sim::RecordingCanvas::Kind::beginLayer))
+        if (layer->layer.shadow) widest = std::max(widest, layer->layer.shadow->radius);
+    return widest;
+}
+
+TEST(EdgeDockSurfaceSettings, TheUsersGlassSwitchReachesTheDockSurface) {
+    double widest[2] {};
+    for (const bool glass : { true, false }) {
+        OuterHooksFixture f;
+        f.model->samplesAdaptiveOpacity = false;
+        f.model->settings = IslandSurfaceSettings { .glassEffectEnabled = glass, .usesNativeGlass = false };
+        f.start();
+        f.revealLeft();
+        f.loop.runUntilIdle();
+        widest[glass] = widestDockShadow(f.dock(L).panel());
+    }
+    EXPECT_GT(widest[true], 0);
+    // Without glass the solid surface casts the wider shadow of the flat dock.
+    EXPECT_GT(widest[false], widest[true]);
 }
 
 TEST(EdgeDockKeyboardFocus, ThePanelIsKeyOnlyWhileTheWidgetsAreShownWholeEditedOrReordered) {

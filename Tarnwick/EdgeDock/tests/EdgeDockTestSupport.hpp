@@ -44,7 +44,9 @@ public:
     int practiceAppsOpened { 0 };
     int practiceActionsShown { 0 };
     Signal<> appearance;
+    std::optional<IslandSurfaceSettings> settings;
     bool surfaceSamplesAdaptiveOpacity() const override { return samplesAdaptiveOpacity; }
+    std::optional<IslandSurfaceSettings> surfaceSettings() const override { return settings; }
     double islandBackgroundOpacity() const override { return backgroundOpacity; }
     Cancellable observeSurfaceAppearance(std::function<void()> fn) override { return appearance.connect(std::move(fn)); }
     bool isPracticing() const override { return practicing; }
