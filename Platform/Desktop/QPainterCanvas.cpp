@@ -1141,6 +1141,7 @@ void QPainterCanvas::endLayer() {
         } else {
             blurred = image.copy(area);
             blurImage(blurred, sigma);
+            ++counts().blurs;
             if (opaqueBlur) {
                 QPainter op(&blurred);
                 op.setCompositionMode(QPainter::CompositionMode_DestinationOver);
@@ -1164,8 +1165,10 @@ void QPainterCanvas::endLayer() {
         const Color& c = s.shadow->color;
         const std::initializer_list<double> seed { 2, sigma, c.red, c.green, c.blue, c.alpha, double(spread.width()), double(spread.height()),
                                                    double(inset.x()), double(inset.y()) };
-        // A blurred layer's shadow is cast by its blurred pixels, which its content decides as well.
-        const Digest key = contentKey(*source, from, seed, true);
+        // A blurred layer's shadow is cast by its blurred pixels, which its content decides as well. Otherwise the
+        // shadow is known by its pixels' alpha: a change of what lies inside an opaque shape (an animation in the
+        // island) casts the shadow it cast, which is not blurred again.
+        const Digest key = source == &image ? digest(*source, from, seed, true) : contentKey(*source, from, seed, true);
         if (auto kept = blurCache().find(key)) {
             shadow = *kept;
         } else {
@@ -1179,6 +1182,7 @@ void QPainterCanvas::endLayer() {
                 sp.fillRect(shadow.rect(), qcolor(c));
             }
             blurImage(shadow, sigma);
+            ++counts().blurs;
             blurCache().add(key, shadow);
         }
         shadowAt = QPointF(layer->origin.x() + spread.left() + s.shadow->offset.x * m_scale, layer->origin.y() + spread.top() + s.shadow->offset.y * m_scale);

@@ -158,6 +158,37 @@ TEST(KeptLayers, AnUnchangedLayerIsNotDrawnAgain) {
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// A change inside what a shadow's shapes cover leaves their outline as it was: the shadows around it (the card's
+// and the outer one over the opaque ground) are put back from what was blurred, not blurred again, and the panel
+// still shows what a fresh root draws. A change of outline blurs again.
+TEST(KeptLayers, AChangeWithinOpaqueShapesCastsTheShadowsTheyCast) {
+    QtTextShaper::ensureApplication();
+    QPainterCanvas::releaseLayerBuffers();
+    Card c;
+    Panel panel(card(c));
+    panel.draw(true);
+    const auto blurs = [] { return QPainterCanvas::counts().blurs; };
+    struct Step {
+        const char* change;
+        std::function<void(Card&)> apply;
+        bool blursAgain;
+    };
+    const Step steps[] = {
+        { "the card's colour", [](Card& k) { k.fill = Color::blue; }, false },
+        { "the dot's colour", [](Card& k) { k.inner = Color::green; }, false },
+        { "the card's size", [](Card& k) { k.size = { 80, 44 }; }, true },
+    };
+    for (const Step& step : steps) {
+        step.apply(c);
+        panel.show(card(c));
+        const long before = blurs();
+        panel.draw(false);
+        if (step.blursAgain) EXPECT_GT(blurs(), before) << step.change;
+        else EXPECT_EQ(blurs(), before) << step.change;
+        EXPECT_EQ(differing(panel.store, fresh(card(c))), 0) << step.change;
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
 
 // Two squares far apart inside the same layers: the first's colour changes.
 View apart(Color first, const std::function<View(View)>& layers) {
