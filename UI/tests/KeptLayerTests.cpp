@@ -158,35 +158,35 @@ TEST(KeptLayers, AnUnchangedLayerIsNotDrawnAgain) {
     QPainterCanvas::releaseLayerBuffers();
 }
 
-// A change inside what a shadow's shapes cover leaves their outline as it was: the shadows around it (the card's
-// and the outer one over the opaque ground) are put back from what was blurred, not blurred again, and the panel
-// still shows what a fresh root draws. A change of outline blurs again.
+// Frame after frame of changes inside what a shadow's shapes cover, as an animation in the island makes them: the
+// outline stays, so from the second frame on the shadows around them (the card's, the dot's and the outer one over
+// the opaque ground) are found kept rather than blurred again, and the panel still shows what a fresh root draws.
+// A change of outline blurs again.
 TEST(KeptLayers, AChangeWithinOpaqueShapesCastsTheShadowsTheyCast) {
     QtTextShaper::ensureApplication();
     QPainterCanvas::releaseLayerBuffers();
     Card c;
     Panel panel(card(c));
     panel.draw(true);
-    const auto blurs = [] { return QPainterCanvas::counts().blurs; };
-    struct Step {
+    const struct {
         const char* change;
-        std::function<void(Card&)> apply;
+        std::function<void(Card&, int)> apply;
         bool blursAgain;
+    } steps[] = {
+        { "the card's colour", [](Card& k, int i) { k.fill = i ? Color::blue : Color::green; }, false },
+        { "the dot's colour", [](Card& k, int i) { k.inner = i ? Color::green : Color::yellow; }, false },
+        { "the card's size", [](Card& k, int i) { k.size = { 76.0 + 4 * i, 42.0 + 2 * i }; }, true },
     };
-    const Step steps[] = {
-        { "the card's colour", [](Card& k) { k.fill = Color::blue; }, false },
-        { "the dot's colour", [](Card& k) { k.inner = Color::green; }, false },
-        { "the card's size", [](Card& k) { k.size = { 80, 44 }; }, true },
-    };
-    for (const Step& step : steps) {
-        step.apply(c);
-        panel.show(card(c));
-        const long before = blurs();
-        panel.draw(false);
-        if (step.blursAgain) EXPECT_GT(blurs(), before) << step.change;
-        else EXPECT_EQ(blurs(), before) << step.change;
-        EXPECT_EQ(differing(panel.store, fresh(card(c))), 0) << step.change;
-    }
+    for (const auto& step : steps)
+        for (int frame = 0; frame < 2; ++frame) {
+            step.apply(c, frame);
+            panel.show(card(c));
+            const long before = QPainterCanvas::counts().blurs;
+            panel.draw(false);
+            if (frame == 1 && step.blursAgain) EXPECT_GT(QPainterCanvas::counts().blurs, before) << step.change;
+            else if (frame == 1) EXPECT_EQ(QPainterCanvas::counts().blurs, before) << step.change;
+            EXPECT_EQ(differing(panel.store, fresh(card(c))), 0) << step.change << ", frame " << frame;
+        }
     QPainterCanvas::releaseLayerBuffers();
 }
 
