@@ -26,9 +26,9 @@ using namespace detail;
 
 // What the panel last drew and what the tree would draw now, so only their difference is drawn again.
 struct Root::Frames {
-    DrawnFrame drawn;
-    bool hasDrawn { false };
-    std::optional<DrawnFrame> current;
+    // Shared, so what was drawn becomes the frame to compare with without a copy.
+    std::shared_ptr<const DrawnFrame> drawn;
+    std::shared_ptr<const DrawnFrame> current;
     std::optional<Damage> damage;  // from `drawn` to `current`
     BackdropCache backdrops;
     // The panel asked what changed before this draw, so it keeps what it drew before: a draw elsewhere (a
@@ -431,7 +431,7 @@ void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropC
     dc.recording = recording;
     dc.backdrops = backdrops;
     if (recording) dc.epoch = m_epoch;
-    if (!recording && m_frames->current) dc.frame = &*m_frames->current;
+    if (!recording && m_frames->current) dc.frame = m_frames->current.get();
     m_tree->root->draw(dc);
 }
 
@@ -443,11 +443,11 @@ const Root::Frames& Root::recorded() {
         ++m_recordings;
         m_elementsRecorded += recording.drawnElements();
         m_elementsReplayed += recording.tapesReplayed();
-        f.current = recording.take();
+        f.current = std::make_shared<const DrawnFrame>(recording.take());
     }
     if (!f.damage) {
-        if (f.hasDrawn) {
-            f.damage = compare(f.drawn, *f.current);
+        if (f.drawn) {
+            f.damage = compare(*f.drawn, *f.current);
         } else {
             f.damage = Damage {};
             for (const auto& item : f.current->items) f.damage->rect = f.damage->rect.united(item.bounds);
@@ -472,7 +472,7 @@ void Root::draw(platform::Canvas& canvas) {
     recorded();
     Frames& f = *m_frames;
     BackdropCache& cache = f.backdrops;
-    cache.allStale = !f.hasDrawn || !f.tracked;
+    cache.allStale = !f.drawn || !f.tracked;
     cache.stale = { f.damage->staleBackdrops.begin(), f.damage->staleBackdrops.end() };
     ++cache.frame;
     cache.damage = &*f.damage;
@@ -480,8 +480,7 @@ void Root::draw(platform::Canvas& canvas) {
     cache.damage = nullptr;
     cache.trim();
     // What was drawn is now the frame to compare with.
-    f.drawn = *f.current;
-    f.hasDrawn = true;
+    f.drawn = f.current;
     f.damage = Damage {};
     f.tracked = false;
 }

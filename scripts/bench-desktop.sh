@@ -7,10 +7,12 @@
 #   bench_spawn COMMAND…         a further process, ended on exit; its id in bench_last_pid
 #   bench_window SECONDS FILE    CPU and thread readings over one window
 # Expects $root set to the checkout; sets $work, $app, $neighbour, $neighbour_pid, $DISPLAY.
+# BENCH_DISPLAY=N runs Xvfb as display :N rather than the first free one; BENCH_APP=PATH runs that build of the
+# app (another commit's, kept aside) beside this checkout's helpers, to compare two builds in one sitting.
 cmake --preset release >/dev/null
 # shellcheck disable=SC2086  # a list of targets
 cmake --build --preset release --target tarnwick ${bench_targets:-} >/dev/null
-app=$root/build/release/Tarnwick/tarnwick
+app=${BENCH_APP:-$root/build/release/Tarnwick/tarnwick}
 
 work=$(mktemp -d)
 bench_pids=()
@@ -40,11 +42,19 @@ PLIST
 }
 
 bench_desktop() {
-    mkfifo "$work/displayfd"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1512x982x24 3>"$work/displayfd" 2>"$work/xvfb.log" &
-    bench_pids+=($!)
     local number
-    read -r -t 10 number <"$work/displayfd" || { echo "bench: Xvfb did not start" >&2; exit 1; }
+    if [ -n "${BENCH_DISPLAY:-}" ]; then
+        number=$BENCH_DISPLAY
+        Xvfb ":$number" -nolisten tcp -screen 0 1512x982x24 2>"$work/xvfb.log" &
+        bench_pids+=($!)
+        for _ in $(seq 100); do xdpyinfo -display ":$number" >/dev/null 2>&1 && break; sleep 0.1; done
+        xdpyinfo -display ":$number" >/dev/null 2>&1 || { echo "bench: Xvfb did not start on :$number" >&2; exit 1; }
+    else
+        mkfifo "$work/displayfd"
+        Xvfb -displayfd 3 -nolisten tcp -screen 0 1512x982x24 3>"$work/displayfd" 2>"$work/xvfb.log" &
+        bench_pids+=($!)
+        read -r -t 10 number <"$work/displayfd" || { echo "bench: Xvfb did not start" >&2; exit 1; }
+    fi
     export DISPLAY=":$number"
     dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/bus" 2>/dev/null &
     bench_pids+=($!)

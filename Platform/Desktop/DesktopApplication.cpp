@@ -197,6 +197,9 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     // Panels, shapes and the pointer are X11's; Wayland sessions run us through Xwayland.
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // A panel's frame is drawn in the turn after it changed rather than 5 ms later: an animation's frame then
+    // costs one wake-up of the loop instead of two.
+    setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
     // The widgets application, for the file dialog that stands in when no chooser portal answers.
     m_app = std::make_unique<QApplication>(argc, argv);
     openQtPasses();

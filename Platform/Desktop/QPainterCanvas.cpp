@@ -1141,6 +1141,7 @@ void QPainterCanvas::endLayer() {
         } else {
             blurred = image.copy(area);
             blurImage(blurred, sigma);
+            ++counts().blurs;
             if (opaqueBlur) {
                 QPainter op(&blurred);
                 op.setCompositionMode(QPainter::CompositionMode_DestinationOver);
@@ -1164,9 +1165,18 @@ void QPainterCanvas::endLayer() {
         const Color& c = s.shadow->color;
         const std::initializer_list<double> seed { 2, sigma, c.red, c.green, c.blue, c.alpha, double(spread.width()), double(spread.height()),
                                                    double(inset.x()), double(inset.y()) };
-        // A blurred layer's shadow is cast by its blurred pixels, which its content decides as well.
+        // A blurred layer's shadow is cast by its blurred pixels, which its content decides as well. A named layer
+        // whose content changed is then known by its pixels' alpha: a change of what lies inside an opaque shape (an
+        // animation in the island) casts the shadow it cast, which is not blurred again.
         const Digest key = contentKey(*source, from, seed, true);
-        if (auto kept = blurCache().find(key)) {
+        std::optional<Digest> byAlpha;
+        std::optional<QImage> kept = blurCache().find(key);
+        if (!kept && layer->name && source == &image) {
+            byAlpha = digest(*source, from, seed, true);
+            kept = blurCache().find(*byAlpha);
+            if (kept) blurCache().add(key, *kept);
+        }
+        if (kept) {
             shadow = *kept;
         } else {
             shadow = QImage(spread.size(), QImage::Format_ARGB32_Premultiplied);
@@ -1179,7 +1189,9 @@ void QPainterCanvas::endLayer() {
                 sp.fillRect(shadow.rect(), qcolor(c));
             }
             blurImage(shadow, sigma);
+            ++counts().blurs;
             blurCache().add(key, shadow);
+            if (byAlpha) blurCache().add(*byAlpha, shadow);
         }
         shadowAt = QPointF(layer->origin.x() + spread.left() + s.shadow->offset.x * m_scale, layer->origin.y() + spread.top() + s.shadow->offset.y * m_scale);
     }

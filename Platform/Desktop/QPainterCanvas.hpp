@@ -78,12 +78,14 @@ public:
     // For tests: what gives freed memory back (`malloc_trim(0)` without one).
     static void setMemoryTrim(std::function<void()> trim);
     // What drawing on this thread did so far, for tests that count a frame's work: layers drawn into, layers
-    // put back from what was kept, pixels of layers blended back, and layer images made.
+    // put back from what was kept, pixels of layers blended back, layer images made, and blurs and shadows made
+    // rather than found kept.
     struct Counts {
         long layersDrawn { 0 };
         long layersPutBack { 0 };
         long pixelsComposited { 0 };
         long imagesAllocated { 0 };
+        long blurs { 0 };
     };
     static Counts& counts();
 

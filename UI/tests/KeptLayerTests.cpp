@@ -158,6 +158,37 @@ TEST(KeptLayers, AnUnchangedLayerIsNotDrawnAgain) {
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// Frame after frame of changes inside what a shadow's shapes cover, as an animation in the island makes them: the
+// outline stays, so from the second frame on the shadows around them (the card's, the dot's and the outer one over
+// the opaque ground) are found kept rather than blurred again, and the panel still shows what a fresh root draws.
+// A change of outline blurs again.
+TEST(KeptLayers, AChangeWithinOpaqueShapesCastsTheShadowsTheyCast) {
+    QtTextShaper::ensureApplication();
+    QPainterCanvas::releaseLayerBuffers();
+    Card c;
+    Panel panel(card(c));
+    panel.draw(true);
+    const struct {
+        const char* change;
+        std::function<void(Card&, int)> apply;
+        bool blursAgain;
+    } steps[] = {
+        { "the card's colour", [](Card& k, int i) { k.fill = i ? Color::blue : Color::green; }, false },
+        { "the dot's colour", [](Card& k, int i) { k.inner = i ? Color::green : Color::yellow; }, false },
+        { "the card's size", [](Card& k, int i) { k.size = { 76.0 + 4 * i, 42.0 + 2 * i }; }, true },
+    };
+    for (const auto& step : steps)
+        for (int frame = 0; frame < 2; ++frame) {
+            step.apply(c, frame);
+            panel.show(card(c));
+            const long before = QPainterCanvas::counts().blurs;
+            panel.draw(false);
+            if (frame == 1 && step.blursAgain) EXPECT_GT(QPainterCanvas::counts().blurs, before) << step.change;
+            else if (frame == 1) EXPECT_EQ(QPainterCanvas::counts().blurs, before) << step.change;
+            EXPECT_EQ(differing(panel.store, fresh(card(c))), 0) << step.change << ", frame " << frame;
+        }
+    QPainterCanvas::releaseLayerBuffers();
+}
 
 // Two squares far apart inside the same layers: the first's colour changes.
 View apart(Color first, const std::function<View(View)>& layers) {
