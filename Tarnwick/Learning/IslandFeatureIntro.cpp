@@ -53,7 +53,7 @@ std::vector<IslandFeatureIntro::Point> IslandFeatureIntro::points(IslandLearning
     case IslandLearningTopic::notifications:
         return { { "bell.badge", "At the notch", "Notifications drop in, then tuck away. Click one to open its app." },
                  { "arrowshape.turn.up.left", "Reply in place", "Open a message on the island to answer it without switching apps." },
-                 { "phone", "Calls too", "Answer, mute and hang up Phone and FaceTime calls from the island." } };
+                 { "phone", "Calls too", "Answer, mute and hang up phone and video calls from the island." } };
     case IslandLearningTopic::files:
         return { { "tray.and.arrow.down", "Drop to pin", "Drag any file onto the island. It stays where it is." },
                  { "eye", "Look inside", "Select a file and press Space to preview it." },

@@ -155,8 +155,8 @@ struct ChecklistItem {
 };
 
 void drawNotes(const Painter& p, double w, double h, int s) {
-    drawSidebar(p, h, "iCloud",
-                { { "folder", "All iCloud", "26" }, { "folder", "Notes", "12" }, { "folder", "Recipes", "5" },
+    drawSidebar(p, h, "On this computer",
+                { { "folder", "All notes", "26" }, { "folder", "Notes", "12" }, { "folder", "Recipes", "5" },
                   { "folder", "Travel", "4" }, { "folder", "Ideas", "3" } },
                 1, accentYellow);
 

@@ -40,7 +40,7 @@ CallCommunicationState practiceCallSample() {
     return { .callID = practiceIdentifier("call"),
              .phase = CallCommunicationState::Phase::ringing,
              .caller = practiceCallerName,
-             .subtitle = "FaceTime Audio",
+             .subtitle = "Audio call",
              .isVideo = false,
              .isPreview = true,
              .showsVideoPane = false };

@@ -44,7 +44,7 @@ TEST(PracticeContent, EachSampleHasAFreshPracticeIdentifierAndIsAPracticeSample)
     expectPracticeIdentifier(c.callID, "call");
     EXPECT_NE(c.callID, d.callID);
     EXPECT_EQ(c.phase, CallCommunicationState::Phase::ringing);
-    EXPECT_EQ(c.subtitle, "FaceTime Audio");
+    EXPECT_EQ(c.subtitle, "Audio call");
     EXPECT_FALSE(c.isVideo);
     EXPECT_FALSE(c.showsVideoPane);
     EXPECT_NE(c.caller, m.sender) << "two different sample people";
