@@ -157,7 +157,7 @@ TEST_F(FeatureIntro, EachTopicGetsItsOwnHero) {
         std::vector<std::string> texts;
         std::vector<std::string> absent;
     } cases[] = {
-        { Topic::notifications, { "Design review", "Are we still on for lunch tomorrow?", "FaceTime Audio" }, {} },
+        { Topic::notifications, { "Design review", "Are we still on for lunch tomorrow?", "Audio call" }, {} },
         { Topic::files, { "Weekend Plans.pdf", "Beach.png", "Share", "Copy To\u2026", "Move To\u2026" }, {} },
         // The first three logins, never a password.
         { Topic::passwords, { "Garden Club", "Book Nook", "Trailhead", "Passwords" }, { "Corner Bakery", "blueberry-copper-53" } },
