@@ -5,7 +5,7 @@
 
 #include "Tarnwick/Island/EarSlot.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
-#include "Tarnwick/Learning/IslandCoachPieces.hpp"
+#include "Tarnwick/Learning/IslandCoachCard.hpp"
 #include "Tarnwick/LockScreen/LockScreenWidgetService.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"

@@ -5,7 +5,7 @@
 
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Island/SteadyGlass.hpp"
-#include "Tarnwick/Learning/IslandCoachPieces.hpp"
+#include "Tarnwick/Learning/IslandCoachCard.hpp"
 #include "Tarnwick/LearningCore/IslandLearning.hpp"
 #include "Tarnwick/Settings/IslandSetupLook.hpp"
 #include "Tarnwick/SettingsCore/SetupTheme.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
-#include "Tarnwick/Learning/IslandCoachPieces.hpp"
+#include "Tarnwick/Learning/IslandCoachCard.hpp"
 #include "Tarnwick/Learning/LessonTargetOutline.hpp"
 #include "UI/UI.hpp"
 

@@ -1,6 +1,6 @@
 #include "Tarnwick/Learning/LessonTargetOutline.hpp"
 
-#include "Tarnwick/Learning/IslandCoachPieces.hpp"
+#include "Tarnwick/Learning/IslandCoachCard.hpp"
 #include "Tarnwick/SettingsCore/SetupTheme.hpp"
 
 namespace tarnwick {

@@ -4,7 +4,7 @@
 
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
-#include "Tarnwick/Learning/IslandCoachPieces.hpp"
+#include "Tarnwick/Learning/IslandCoachCard.hpp"
 #include "Tarnwick/Learning/IslandCoaches.hpp"
 #include "Tarnwick/Learning/IslandLearningLibrary.hpp"
 #include "Tarnwick/Learning/IslandLessonViews.hpp"
@@ -242,7 +242,7 @@ TEST_F(CoachViews, TheProgressBarFillsItsShareWithAStub) {
     }
 }
 
-TEST(CoachPieces, HairlinesAreWholeDevicePixels) {
+TEST(CoachCard, HairlinesAreWholeDevicePixels) {
     struct Case {
         double points, factor, displayScale, width;
     };

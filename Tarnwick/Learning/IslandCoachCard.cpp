@@ -1,4 +1,4 @@
-#include "Tarnwick/Learning/IslandCoachPieces.hpp"
+#include "Tarnwick/Learning/IslandCoachCard.hpp"
 
 #include <algorithm>
 
