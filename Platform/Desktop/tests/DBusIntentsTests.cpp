@@ -5,7 +5,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -26,13 +25,6 @@ using namespace tarnwick::platform;
 namespace {
 
 using Service = desktop::DBusIntents;
-
-bool waitForIntents(const std::function<bool()>& done, int limitMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) test::runEventsOnce();
-    return done();
-}
 
 struct IntentsBus {
     test::PrivateBus bus;
@@ -82,7 +74,7 @@ struct IntentsClient {
         auto m = QDBusMessage::createMethodCall(Service::busName, Service::objectPath, Service::interfaceName, member);
         m.setArguments(arguments);
         auto pending = bus.asyncCall(m, 15000);
-        if (!waitForIntents([&] { return pending.isFinished(); })) return std::nullopt;
+        if (!test::waitForEvents([&] { return pending.isFinished(); }, 20)) return std::nullopt;
         return pending.reply();
     }
     static std::vector<std::pair<QString, QString>> pairs(const QDBusMessage& reply) {
@@ -108,7 +100,7 @@ std::pair<int, std::string> runCommand(const std::vector<std::string>& words) {
         const int status = desktop::runIntentCommand(words, out, err, 15000);
         return std::pair<int, std::string>(status, out.str() + err.str());
     });
-    waitForIntents([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    test::waitForEvents([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20);
     return result.get();
 }
 
@@ -127,7 +119,7 @@ TEST(DBusIntents, TheServiceAnswersQueriesAndPerformsForItsOwnUserAndTheCommandL
     }
 
     auto service = std::make_unique<Service>(scripted.registry);
-    ASSERT_TRUE(waitForIntents([&] { return service->ownsName(); }));
+    ASSERT_TRUE(test::waitForEvents([&] { return service->ownsName(); }, 20));
     EXPECT_TRUE(service->isExported());
     IntentsClient client(privateBus.bus.address());
 
@@ -186,7 +178,7 @@ TEST(DBusIntents, CallersOfAnotherUserAreRefusedAndNothingRuns) {
     ScriptedTiles scripted(loop);
     // The service runs for another user, so the bus's answer for our connection is not its owner.
     Service service(scripted.registry, geteuid() + 1);
-    ASSERT_TRUE(waitForIntents([&] { return service.ownsName(); }));
+    ASSERT_TRUE(test::waitForEvents([&] { return service.ownsName(); }, 20));
     IntentsClient client(privateBus.bus.address());
     for (const auto& [member, arguments] : std::vector<std::pair<QString, QVariantList>> {
              { "Suggested", { "IslandTileEntity" } }, { "Shortcuts", {} }, { "Entities", { "IslandTileEntity", QStringList { "A1" } } } }) {
