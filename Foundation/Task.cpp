@@ -1,6 +1,8 @@
 #include "Foundation/Task.hpp"
+#include "Foundation/BackgroundThreads.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -74,8 +76,8 @@ TaskStateBase* currentTask() { return t_current; }
 
 namespace {
 
-// The threads behind background(): a few, started as work needs them, then kept waiting for more without
-// cost. Never destroyed, so work still running at exit is not waited for.
+// The threads behind background(): a few, started as work needs them; one left without work for a while
+// ends, so a quiet app keeps none. Never destroyed, so work still running at exit is not waited for.
 class BackgroundPool {
 public:
     explicit BackgroundPool(unsigned limit) : m_limit(limit) {}
@@ -96,13 +98,33 @@ public:
         // Otherwise it waits for the first thread that finishes its work.
     }
 
+    unsigned threadCount() {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+
+    void setIdleLimit(double seconds) {
+        std::lock_guard lock(m_mutex);
+        m_idleLimit = std::chrono::duration<double>(seconds);
+        m_wake.notify_all();
+    }
+
 private:
     void work() {
         std::unique_lock lock(m_mutex);
         for (;;) {
             ++m_idle;
-            m_wake.wait(lock, [this] { return !m_work.empty(); });
+            auto limit = m_idleLimit;
+            // Waits again when the limit changed while it waited, so a shorter one applies at once.
+            while (m_work.empty()) {
+                if (!m_wake.wait_for(lock, limit, [&] { return !m_work.empty() || m_idleLimit != limit; })) break;
+                limit = m_idleLimit;
+            }
             --m_idle;
+            if (m_work.empty()) {
+                --m_threads;
+                return;
+            }
             auto fn = std::move(m_work.front());
             m_work.pop_front();
             lock.unlock();
@@ -116,6 +138,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_work;
+    std::chrono::duration<double> m_idleLimit { 10.0 };
     unsigned m_threads { 0 };
     unsigned m_idle { 0 };
 };
@@ -127,6 +150,8 @@ BackgroundPool& backgroundPool() {
 
 }
 
+unsigned backgroundThreadCount() { return backgroundPool().threadCount(); }
+void setBackgroundIdleLimit(double seconds) { backgroundPool().setIdleLimit(seconds); }
 void runDetached(std::function<void()> fn) { backgroundPool().run(std::move(fn)); }
 
 bool SleepAwaiter::suspend(TaskPromiseBase& promise) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Foundation/BackgroundThreads.hpp"
 #include "Foundation/SerialQueue.hpp"
 #include "Foundation/Task.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
@@ -261,6 +263,37 @@ TEST(Task, BackgroundWorkRunsOnAFewSharedThreads) {
     std::lock_guard lock(mutex);
     EXPECT_LE(threads.size(), 8u);
     EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+}
+
+// The pool's threads wait on the real clock, so the test waits for each state with a bound.
+bool backgroundThreadsReach(unsigned count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (detail::backgroundThreadCount() != count) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(Task, TheSharedThreadsEndOnceLeftWithoutWorkAndStartAgainForMore) {
+    detail::setBackgroundIdleLimit(0.05);
+    std::atomic<int> running { 0 };
+    std::atomic<bool> release { false };
+    for (int i = 0; i < 3; ++i) detail::runDetached([&] {
+        ++running;
+        while (!release) std::this_thread::yield();
+        --running;
+    });
+    ASSERT_TRUE(backgroundThreadsReach(3)) << detail::backgroundThreadCount();
+    while (running != 3) std::this_thread::yield();
+    release = true;
+    EXPECT_TRUE(backgroundThreadsReach(0)) << "idle threads end";
+
+    std::atomic<bool> ran { false };
+    detail::runDetached([&] { ran = true; });
+    EXPECT_TRUE(backgroundThreadsReach(0));
+    EXPECT_TRUE(ran) << "work after the threads ended starts one";
+    detail::setBackgroundIdleLimit(10);
 }
 
 struct Witness {
