@@ -17,9 +17,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QThread>
+#include <QThreadPool>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Foundation/SignalSource.hpp"
@@ -202,6 +205,10 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) {
     setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
     // The widgets application, for the file dialog that stands in when no chooser portal answers.
     m_app = std::make_unique<QApplication>(argc, argv);
+    // Qt's shared pool scales and converts large images on a thread per core and keeps each for 30 s after;
+    // the panels' images are small: a few threads, gone soon after the drawing that used them.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::min(QThread::idealThreadCount(), 4));
+    QThreadPool::globalInstance()->setExpiryTimeout(5000);
     openQtPasses();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_loop = std::make_unique<QtRunLoop>();
