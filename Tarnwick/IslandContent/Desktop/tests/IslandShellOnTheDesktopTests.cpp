@@ -306,17 +306,21 @@ TEST_F(IslandShellOnTheDesktopTest, RestingOnTheIslandOpensTheShellAndLeavingClo
     moveTo(islandRect(*presentation).center());
     ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3)) << "the hover dwell opens it";
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    // The outline follows the draws: it is read once a draw has cut the window to the open shell, and the
-    // server then holds its black surface.
+    // The outline follows the draws: it is read once a draw has cut the window to the open shell and the
+    // server holds its black surface (the shape may reach the server before the pixels do).
     const double f = presentation->effectiveScale();
     const double inset = 14 * f, shoulder = 30 * f;
     Rect shell;
     std::vector<test::XShapeRect> outline;
+    std::optional<std::uint32_t> body, corner;
     waitFor([&] {
         shell = shellInWindow();
         outline = test::boundingShape(panel->xWindow());
-        return test::covers(outline, int(std::lround(shell.midX())), int(std::lround(shell.midY())))
-            && test::covers(outline, int(shell.minX() + inset * 0.5), int(shell.minY() + 1));
+        const int x = int(std::lround(shell.midX())), y = int(std::lround(shell.midY()));
+        body = test::pixelAt(panel->xWindow(), x, y);
+        corner = test::pixelAt(panel->xWindow(), int(shell.minX() + 2), int(shell.minY() + shoulder - 2));
+        return test::covers(outline, x, y) && test::covers(outline, int(shell.minX() + inset * 0.5), int(shell.minY() + 1))
+            && body && corner && *body != *corner;
     }, 20);
     const double top = shell.minY();
     const int midX = int(std::lround(shell.midX())), midY = int(std::lround(shell.midY()));
@@ -327,8 +331,6 @@ TEST_F(IslandShellOnTheDesktopTest, RestingOnTheIslandOpensTheShellAndLeavingClo
     EXPECT_FALSE(test::covers(outline, int(shell.maxX() - 3), int(top + shoulder - 2))) << "the other shoulder's";
     EXPECT_FALSE(test::covers(outline, midX, int(shell.maxY() + 12))) << "nothing below the body";
     // The server holds the surface inside the body and what lies behind at the shoulder's corner.
-    const auto body = test::pixelAt(panel->xWindow(), midX, midY);
-    const auto corner = test::pixelAt(panel->xWindow(), int(shell.minX() + 2), int(top + shoulder - 2));
     ASSERT_TRUE(body && corner);
     EXPECT_NE(*body, *corner);
 

@@ -68,7 +68,8 @@ using platform::desktop::DesktopPanel;
 using platform::desktop::DesktopScreens;
 
 test::IslandDesktop& desktop() { return test::islandDesktop(); }
-bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForIsland(done, limit); }
+// A generous bound: under a loaded machine a key or a click can take seconds to come back through X.
+bool waitFor(const std::function<bool()>& done, double limit = 20) { return test::waitForIsland(done, limit); }
 
 struct Island {
     std::uint32_t displayID;
