@@ -62,14 +62,12 @@ public:
     // A new subscriber gets the current value at once, then every assignment; nothing once the property
     // has gone.
     Publisher<T> publisher() const {
-        return Publisher<T>([weak = std::weak_ptr<const Core>(m_core)](typename Publisher<T>::Receiver r) {
-            auto core = weak.lock();
-            if (!core) return Cancellable();
-            r(core->value);
-            return core->willSet.connect(std::move(r));
-        });
+        return tarnwick::detail::PublisherAccess::make<T>(tarnwick::detail::currentValueSource(
+            std::shared_ptr<const void>(m_core, &m_core->value), m_core->willSet.weakCore()));
     }
-    [[nodiscard]] Cancellable sink(typename Publisher<T>::Receiver r) const { return publisher().sink(std::move(r)); }
+    template <class F> [[nodiscard]] Cancellable sink(F&& receiver) const {
+        return publisher().sink(std::forward<F>(receiver));
+    }
 
 private:
     // Shared so a publisher can hold it weakly and outlive the property safely.

@@ -22,6 +22,20 @@ template <class T> struct StateBox final : StateBoxBase {
     T value;
 };
 
+// Boxes are owned through their base, so the shared pointer's bookkeeping is compiled once, not per type.
+inline std::shared_ptr<StateBoxBase> ownStateBox(StateBoxBase* box) {
+    return std::shared_ptr<StateBoxBase>(std::unique_ptr<StateBoxBase>(box));
+}
+template <class T> std::shared_ptr<StateBoxBase> copyStateBox(const void* value) {
+    return ownStateBox(new StateBox<T>(*static_cast<const T*>(value)));
+}
+// A fresh box holding a copy of `value`, for adoptState.
+struct StateBoxCopy {
+    std::shared_ptr<StateBoxBase> (*copy)(const void*);
+    const void* value;
+    std::shared_ptr<StateBoxBase> operator()() const { return copy(value); }
+};
+
 // While a custom view is copied into its place, its State members adopt the boxes kept for that place.
 std::shared_ptr<StateBoxBase> adoptState(const std::shared_ptr<StateBoxBase>& unbound,
                                          const std::function<std::shared_ptr<StateBoxBase>()>& makeFresh);
@@ -53,11 +67,11 @@ private:
 // may capture it (or the view) and set it later. Setting it lays the root out again on the next turn.
 template <class T> class State {
 public:
-    State(T initial = T {}) : m_box(std::make_shared<detail::StateBox<T>>(std::move(initial))) {}
+    State(T initial = T {})
+        : m_box(std::static_pointer_cast<detail::StateBox<T>>(detail::ownStateBox(new detail::StateBox<T>(std::move(initial))))) {}
     State(const State& other)
-        : m_box(std::static_pointer_cast<detail::StateBox<T>>(detail::adoptState(other.m_box, [&other] {
-              return std::shared_ptr<detail::StateBoxBase>(std::make_shared<detail::StateBox<T>>(other.m_box->value));
-          }))) {}
+        : m_box(std::static_pointer_cast<detail::StateBox<T>>(
+              detail::adoptState(other.m_box, detail::StateBoxCopy { &detail::copyStateBox<T>, &other.m_box->value }))) {}
     State& operator=(const State&) = delete;
 
     const T& get() const { return m_box->value; }

@@ -368,11 +368,6 @@ public:
 
 namespace detail {
 
-template <class V> const void* typeTag() {
-    static const char tag = 0;
-    return &tag;
-}
-
 // Builds a custom view: binds its state to its place, evaluates its body and builds that.
 // A view whose type has == is evaluated again only when it compares unequal to the last value at its place,
 // when an object its body observes announced a change, when its state was set or when its environment changed.
@@ -383,21 +378,49 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* typeTag,
                  const std::function<View(const void*, const Environment&)>& body,
                  bool (*equal)(const void*, const void*) = nullptr, std::shared_ptr<const void> node = nullptr);
 
-template <class V> class CustomNode final : public ViewNode, public std::enable_shared_from_this<CustomNode<V>> {
+// What building a custom view needs of its type, one table per type; its address tells the types apart.
+struct CustomViewType {
+    std::shared_ptr<const void> (*copy)(const void* value);
+    View (*body)(const void* value, const Environment& env);
+    bool (*equal)(const void*, const void*);
+};
+
+// The part of a custom view's node that does not depend on its type, so it is compiled once.
+class CustomNodeBase : public ViewNode, public std::enable_shared_from_this<CustomNodeBase> {
 public:
-    explicit CustomNode(V v) : m_value(std::move(v)) {}
-    void build(BuildContext& ctx, ElementList& out) const override {
-        buildCustom(
-            ctx, out, typeTag<V>(), [this] { return std::shared_ptr<const void>(std::make_shared<const V>(m_value)); },
-            [](const void* bound, const Environment& env) { return View(static_cast<const V*>(bound)->body(env)); },
-            equality(), equality() ? nullptr : std::shared_ptr<const void>(this->weak_from_this().lock()));
+    void build(BuildContext& ctx, ElementList& out) const final {
+        struct BoundCopy {
+            std::shared_ptr<const void> (*copy)(const void*);
+            const void* value;
+            std::shared_ptr<const void> operator()() const { return copy(value); }
+        };
+        buildCustom(ctx, out, &m_type, BoundCopy { m_type.copy, m_value }, m_type.body, m_type.equal,
+                    m_type.equal ? nullptr : std::shared_ptr<const void>(weak_from_this().lock()));
     }
-    static constexpr auto equality() -> bool (*)(const void*, const void*) {
-        if constexpr (std::equality_comparable<V>)
-            return [](const void* a, const void* b) { return *static_cast<const V*>(a) == *static_cast<const V*>(b); };
-        else
-            return nullptr;
-    }
+
+protected:
+    CustomNodeBase(const CustomViewType& type, const void* value) : m_type(type), m_value(value) {}
+
+private:
+    const CustomViewType& m_type;
+    const void* m_value;
+};
+
+template <class V> std::shared_ptr<const void> copyCustomView(const void* v) {
+    return std::make_shared<const V>(*static_cast<const V*>(v));
+}
+template <class V> View customViewBody(const void* v, const Environment& env) { return View(static_cast<const V*>(v)->body(env)); }
+template <class V> bool equalCustomViews(const void* a, const void* b) { return *static_cast<const V*>(a) == *static_cast<const V*>(b); }
+
+template <class V> constexpr auto customViewEquality() -> bool (*)(const void*, const void*) {
+    if constexpr (std::equality_comparable<V>) return &equalCustomViews<V>;
+    else return nullptr;
+}
+template <class V> inline constexpr CustomViewType customViewType { &copyCustomView<V>, &customViewBody<V>, customViewEquality<V>() };
+
+template <class V> class CustomNode final : public CustomNodeBase {
+public:
+    explicit CustomNode(V v) : CustomNodeBase(customViewType<V>, &m_value), m_value(std::move(v)) {}
 
 private:
     V m_value;
@@ -409,7 +432,9 @@ template <class V>
     requires(!std::derived_from<V, View>) && requires(const V& v, const Environment& e) {
         { v.body(e) } -> std::convertible_to<View>;
     }
-View::View(V custom) : m_node(std::make_shared<detail::CustomNode<V>>(std::move(custom))) {}
+View::View(V custom)
+    // Made through the base so that the shared pointer's bookkeeping is compiled once, not per view type.
+    : m_node(std::unique_ptr<detail::CustomNodeBase>(new detail::CustomNode<V>(std::move(custom)))) {}
 
 }
 

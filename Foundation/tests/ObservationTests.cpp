@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,4 +147,93 @@ TEST(Signal, SlotsMayDisconnectDuringEmission) {
     second = signal.connect([&](const int&) { ++calls; });
     signal.emit(1);
     EXPECT_EQ(calls, 1);
+}
+
+TEST(Signal, ASlotMayDestroyTheSignalWhileItEmits) {
+    auto signal = std::make_unique<Signal<std::string>>();
+    std::vector<std::string> got;
+    auto first = signal->connect([&](const std::string& s) {
+        got.push_back("first " + s);
+        signal.reset();
+    });
+    auto second = signal->connect([&](const std::string& s) { got.push_back("second " + s); });
+    signal->emit(std::string(40, 'x'));
+    EXPECT_EQ(got, (std::vector<std::string> { "first " + std::string(40, 'x'), "second " + std::string(40, 'x') }));
+    first.cancel();  // the signal has gone: nothing to remove
+    EXPECT_FALSE(first.isActive());
+}
+
+TEST(Signal, SlotsConnectedWhileEmittingHearTheNextEmission) {
+    Signal<int, std::string> signal;
+    std::vector<std::string> got;
+    Cancellable late;
+    auto first = signal.connect([&](const int& n, const std::string& s) {
+        got.push_back("first " + std::to_string(n) + s);
+        if (!late.isActive())
+            late = signal.connect([&](const int& m, const std::string& t) { got.push_back("late " + std::to_string(m) + t); });
+    });
+    signal.emit(1, "a");
+    signal.emit(2, "b");
+    EXPECT_EQ(got, (std::vector<std::string> { "first 1a", "first 2b", "late 2b" }));
+}
+
+TEST(Publisher, ASinkThatCancelsItselfWhileReceivingHearsNothingMore) {
+    Subject<int> subject;
+    std::vector<int> got;
+    Cancellable c;
+    c = subject.publisher().removeDuplicates().map([](const int& v) { return v * 10; }).sink([&](const int& v) {
+        got.push_back(v);
+        c.cancel();
+    });
+    subject.send(1);
+    subject.send(2);
+    EXPECT_EQ(got, (std::vector<int> { 10 }));
+}
+
+TEST(Publisher, LaterDeliveriesCarryACopyOfTheValueSent) {
+    VirtualRunLoop loop;
+    std::vector<std::string> onMain, debounced;
+    std::optional<Published<std::string>> text(std::in_place, std::string(40, 'a'));
+    auto a = (*text).publisher().receiveOnMain().sink([&](const std::string& s) { onMain.push_back(s); });
+    auto b = (*text).publisher().debounce(0.5).sink([&](const std::string& s) { debounced.push_back(s); });
+    *text = std::string(40, 'b');
+    text.reset();  // the values sent outlive the property
+    loop.advance(1);
+    EXPECT_EQ(onMain, (std::vector<std::string> { std::string(40, 'a'), std::string(40, 'b') }));
+    EXPECT_EQ(debounced, (std::vector<std::string> { std::string(40, 'b') }));
+}
+
+TEST(Publisher, ADebouncedValueStillPendingIsDroppedOnCancel) {
+    VirtualRunLoop loop;
+    Subject<int> subject;
+    int got = 0;
+    auto c = subject.publisher().debounce(0.3).sink([&](const int&) { ++got; });
+    subject.send(1);
+    c.cancel();
+    loop.advance(1);
+    EXPECT_EQ(got, 0);
+}
+
+TEST(Publisher, EachSubscriptionKeepsItsOwnOperatorState) {
+    Subject<int> subject;
+    auto distinctAfterFirst = subject.publisher().dropFirst().removeDuplicates();
+    std::vector<int> early, late;
+    auto a = distinctAfterFirst.sink([&](const int& v) { early.push_back(v); });
+    subject.send(1);
+    subject.send(2);
+    auto b = distinctAfterFirst.sink([&](const int& v) { late.push_back(v); });
+    subject.send(2);
+    subject.send(3);
+    EXPECT_EQ(early, (std::vector<int> { 2, 3 }));
+    EXPECT_EQ(late, (std::vector<int> { 3 }));
+}
+
+TEST(Publisher, ASinkMayKeepStateOfItsOwnAndMapMayPassAPartOfTheValue) {
+    Published<std::pair<int, std::string>> value { { 1, "one" } };
+    std::vector<std::string> got;
+    auto c = value.publisher()
+                 .map([](const std::pair<int, std::string>& p) -> const std::string& { return p.second; })
+                 .sink([&got, count = 0](const std::string& s) mutable { got.push_back(std::to_string(++count) + s); });
+    value = { 2, "two" };
+    EXPECT_EQ(got, (std::vector<std::string> { "1one", "2two" }));
 }
