@@ -183,7 +183,7 @@ struct CarriedRecordings {
         const std::vector<Element*> before = SameDrawing::owned(was), after = SameDrawing::owned(is);
         if (before.size() != after.size()) return false;
         // Where it moved, what stands still inside it keeps its recording all the same.
-        bool alike = was.frame == is.frame && was.placed == is.placed && was.zIndex == is.zIndex && was.removing.empty() && is.removing.empty()
+        bool alike = was.frame == is.frame && was.placed == is.placed && was.zIndex == is.zIndex && was.env.sameValues(is.env) && was.removing.empty() && is.removing.empty()
                   && !was.drawsWhatItReads() && !is.drawsWhatItReads() && was.animatableData() == is.animatableData();
         for (std::size_t i = 0; i < after.size(); ++i) {
             const Element* o = before[i];
@@ -378,7 +378,7 @@ void Root::update() {
     std::erase_if(core.lateContents, [&](const auto& entry) { return entry.second.generation != core.generation; });
     core.moving.clear();
     // Before the animator shows this moment's values: what it moves then spoils what was carried.
-    if (m_tree && m_tree->root && !tree->takenOver.count(&root)) CarriedRecordings(*tree, m_epoch)(*m_tree->root, root);
+    if (!m_inputsChanged && m_tree && m_tree->root && !tree->takenOver.count(&root)) CarriedRecordings(*tree, m_epoch)(*m_tree->root, root);
     const Rect shownArea = m_fitting ? Rect { {}, s } : Rect { {}, m_proposal.replacingUnspecified(s) };
     // Judged where animations go, before this moment's values are shown.
     std::vector<std::function<void()>> seenChanges = seenReports(root, shownArea, core.shown);

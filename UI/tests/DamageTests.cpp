@@ -397,5 +397,20 @@ TEST_F(MovingMeterTest, TheUpdateOfANewLevelRecordsOnlyThePathToTheMeter) {
         EXPECT_LT(f.afterUpdate, f.whole / 4) << "of " << f.whole << " elements";
     }
 }
+
+// What an update builds again from the very views in another environment is drawn again: a change of scheme while
+// the meter moves redraws the rows it colours (the rows are the root's own views, no body around them).
+TEST_F(MovingMeterTest, RowsBuiltAgainInAnotherSchemeAreDrawnAgain) {
+    MeterLevel model;
+    auto root = std::make_shared<Root>(MeterBoard { &model, false }.body({}), shaper, &loop.main(), Environment {}.with<ColorSchemeKey>(ColorScheme::light));
+    show(root, { 200, 480 });
+    model.level = 0.9;
+    loop.advance(1.0 / 60);
+    ASSERT_TRUE(displayed().first);
+    const Rect row = testing::findAll(*root, testing::text("Row 0")).at(0).frame();
+    root->setEnvironment(Environment {}.with<ColorSchemeKey>(ColorScheme::dark));
+    loop.advance(1.0 / 60);
+    EXPECT_TRUE(root->damage({ 0, 0, 200, 480 }).contains(row));
+}
 }
 }
