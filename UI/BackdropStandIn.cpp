@@ -47,6 +47,8 @@ public:
         inner.tracker = &tracker;
         inner.root = dc.root;
         inner.recording = &side;
+        // What the stand-in's subtrees recorded holds here as in the frame: done again from their tapes.
+        inner.epoch = dc.epoch;
         standIn->draw(inner);
         dc.recording->seenBehindGlass(side.take());
     }

@@ -260,8 +260,8 @@ Rect DamageCanvas::clipped(const Rect& bounds) const {
 }
 
 void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius) {
-    // What lies behind it is outside any subtree's own recording.
-    spoilTapes();
+    // What lies behind it from outside a subtree being noted decides whether its tape can be done again.
+    noteBehind(area);
     // What it blurs: everything drawn before it that reaches its area, where it is, so the backdrop's item, and
     // the layers around it, change when that does. Whether a blur kept from before still holds is decided when
     // it is drawn, from what is drawn behind it then.
@@ -286,17 +286,40 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
         noteInner(hash, bounds, m_layers.size());
         bounds = throughLayers(bounds, m_layers.size());
     }
-    m_frame.items.push_back({ hash, bounds, identity, area, m_veils ? DrawnItem::drawnOnly : DrawnItem::seenByAll });
+    pushItem({ hash, bounds, identity, area });
     // Layers around it compose what it blurs: they change where it moves and where its behind does.
-    for (Layer& l : m_layers) {
-        Hasher inside;
-        inside.word(l.hash);
-        inside.word(h.h);
-        l.hash = inside.h;
-        l.backdrops.push_back(identity);
+    for (std::size_t i = 0; i < m_layers.size(); ++i) foldBackdrop(i, h.h, identity);
+    uniteReach(shapeBounds.insetBy(-1, -1));
+    addUncovered(shapeBounds.insetBy(-1, -1));
+}
+
+void DamageCanvas::foldBackdrop(std::size_t i, std::uint64_t hash, std::uint64_t identity) {
+    Layer& l = m_layers[i];
+    Hasher inside;
+    inside.word(l.hash);
+    inside.word(hash);
+    l.hash = inside.h;
+    l.backdrops.push_back(identity);
+    if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::backdrop, .layer = std::uint32_t(i), .words = { hash, identity } });
+}
+
+std::uint64_t DamageCanvas::behindHash(const Rect& area, std::size_t items) const {
+    Hasher h;
+    for (std::size_t i = 0; i < std::min(items, m_frame.items.size()); ++i) {
+        const DrawnItem& item = m_frame.items[i];
+        if (item.seen != DrawnItem::drawnOnly && item.bounds.intersects(area)) h.word(item.hash);
     }
-    m_reach = m_reach.united(shapeBounds.insetBy(-1, -1));
-    m_uncovered.push_back(shapeBounds.insetBy(-1, -1));
+    return h.h;
+}
+
+void DamageCanvas::noteBehind(const Rect& area) {
+    for (RecordedSubtree* t : m_tapes)
+        if (t->valid) t->behind.emplace_back(area, behindHash(area, t->itemsAtStart));
+}
+
+bool DamageCanvas::behindHolds(const RecordedSubtree& tape) const {
+    return std::all_of(tape.behind.begin(), tape.behind.end(),
+                       [&](const auto& b) { return behindHash(b.first, m_frame.items.size()) == b.second; });
 }
 
 DrawnFrame DamageCanvas::take() {
@@ -316,7 +339,8 @@ void DamageCanvas::note(const RecordedSubtree::Op& op) {
     if (m_tapes.empty()) return;
     RecordedSubtree& t = *m_tapes.back();
     if (!t.valid) return;
-    const bool onLayer = op.kind == RecordedSubtree::Kind::fold || op.kind == RecordedSubtree::Kind::drawn || op.kind == RecordedSubtree::Kind::inner;
+    const bool onLayer = op.kind == RecordedSubtree::Kind::fold || op.kind == RecordedSubtree::Kind::drawn || op.kind == RecordedSubtree::Kind::inner
+                      || op.kind == RecordedSubtree::Kind::backdrop;
     // A layer opened inside the subtree is its own: what it holds is noted as what its end does.
     if (onLayer && op.layer >= t.depth) return;
     t.ops.push_back(op);
@@ -422,6 +446,8 @@ void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch) {
     tape.ops.clear();
     tape.named.clear();
     tape.paths.clear();
+    tape.behind.clear();
+    tape.itemsAtStart = m_frame.items.size();
     tape.entry = entryState();
     tape.epoch = epoch;
     tape.depth = std::uint32_t(m_layers.size());
@@ -450,6 +476,7 @@ void DamageCanvas::replay(const RecordedSubtree& tape) {
     tape.pass = m_pass;
     ++m_replayed;
     if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::child, .child = &tape });
+    for (const auto& [area, hash] : tape.behind) noteBehind(area);
     std::vector<RecordedSubtree*> open = std::exchange(m_tapes, {});
     apply(tape, tape.depth);
     m_tapes = std::move(open);
@@ -474,6 +501,9 @@ void DamageCanvas::apply(const RecordedSubtree& tape, std::size_t limit) {
         case K::outline: addOutline(tape.paths[op.index].first, tape.paths[op.index].second, op.rect); break;
         case K::uncovered: addUncovered(op.rect); break;
         case K::child: apply(*op.child, limit); break;
+        case K::backdrop:
+            if (op.layer < limit) foldBackdrop(op.layer, op.words[0], op.words[1]);
+            break;
         }
     }
 }

@@ -159,13 +159,13 @@ struct DrawnFrame {
 // What recording one element's subtree did to the frame and to the layers open around it: done again in place
 // of recording the subtree while nothing in it changed and it is recorded in the same canvas state.
 struct RecordedSubtree {
-    enum class Kind : std::uint8_t { item, fold, drawn, inner, reach, named, outline, uncovered, child };
+    enum class Kind : std::uint8_t { item, fold, drawn, inner, reach, named, outline, uncovered, child, backdrop };
     struct Op {
         Kind kind;
-        std::uint32_t layer { 0 };   // fold, drawn, inner: the open layer it changes
+        std::uint32_t layer { 0 };   // fold, drawn, inner, backdrop: the open layer it changes
         std::uint32_t count { 0 };   // fold: how many words come before the layer's hash
         bool mask { false };
-        std::uint64_t words[2] {};   // fold's words; item's and inner's hash, item's backdrop
+        std::uint64_t words[2] {};   // fold's words; item's and inner's hash, item's backdrop; backdrop's hash and identity
         Rect rect {};                // item's, inner's, drawn's, reach's, uncovered's bounds
         Rect area {};                // item's area
         std::size_t index { 0 };     // named, outline: into the lists below
@@ -175,6 +175,10 @@ struct RecordedSubtree {
     std::vector<Op> ops;
     std::vector<std::pair<std::uint64_t, DrawnLayer>> named;
     std::vector<std::pair<platform::Path, platform::AffineTransform>> paths;
+    // For each backdrop inside: its area, and a hash of what was drawn there before the subtree began. What the
+    // subtree draws itself is the same while its tape holds, so the backdrop sees the same where these do.
+    std::vector<std::pair<Rect, std::uint64_t>> behind;
+    std::size_t itemsAtStart { 0 };  // while it is noted: the frame's items when it began
     std::uint64_t entry { 0 };  // the canvas state it began in
     std::uint64_t epoch { 0 };  // the update whose tree it was recorded from, or that kept that tree's subtree
     std::uint32_t depth { 0 };  // the layers open around it
@@ -220,6 +224,8 @@ public:
     void endTape();
     // Does again what a valid tape noted, as recording its subtree would.
     void replay(const RecordedSubtree& tape);
+    // What lies behind each backdrop of the tape's subtree is what lay there when it was noted.
+    bool behindHolds(const RecordedSubtree& tape) const;
     // What is being noted cannot be done again: it read what lies outside it (a backdrop) or a function's state.
     void spoilTapes();
     // Elements recorded by drawing them, and subtrees done again from their tapes, so far.
@@ -262,6 +268,10 @@ private:
     void nameLayer(std::uint64_t name, DrawnLayer layer);
     void addOutline(const platform::Path& path, const platform::AffineTransform& t, const Rect& bounds);
     void addUncovered(const Rect& r);
+    void foldBackdrop(std::size_t i, std::uint64_t hash, std::uint64_t identity);
+    // Notes in each open tape what was drawn behind `area` before it began.
+    void noteBehind(const Rect& area);
+    std::uint64_t behindHash(const Rect& area, std::size_t items) const;
     void apply(const RecordedSubtree& tape, std::size_t limit);
     // Where pixels drawn within `bounds` inside the open layers can land once those are composed.
     Rect throughLayers(Rect bounds, std::size_t depth) const;

@@ -60,7 +60,7 @@ void Element::drawChildren(DrawContext& dc) const {
         if (dc.recording) {
             const Rect outer = dc.recording->exchangeReach({});
             const RecordedSubtree* tape = dc.epoch ? e->recorded.get() : nullptr;
-            if (tape && tape->valid && tape->epoch == dc.epoch && tape->entry == dc.recording->entryState()) {
+            if (tape && tape->valid && tape->epoch == dc.epoch && tape->entry == dc.recording->entryState() && dc.recording->behindHolds(*tape)) {
                 dc.recording->replay(*tape);
             } else if (dc.recording->countDrawnElement(); dc.epoch) {
                 if (!e->recorded) e->recorded = std::make_shared<RecordedSubtree>();
@@ -160,6 +160,7 @@ std::unique_ptr<Element> Tree::buildLate(const View& view, Element& parent, std:
     BuildContext ctx { *this, parent.env, position };
     auto e = buildOne(ctx, view);
     parent.adopt(*e);
+    builtLate.insert(e.get());
     if (fresh) evaluated.insert(e.get());  // built from what the placement reads, as a body is
     return e;
 }

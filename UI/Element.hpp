@@ -17,6 +17,10 @@
 #include "UI/Style.hpp"
 #include "UI/View.hpp"
 
+namespace tarnwick::ui {
+struct DrawingContext;
+}
+
 namespace tarnwick::ui::detail {
 
 class Tree;
@@ -318,6 +322,8 @@ public:
         bool placed;
     };
     std::unordered_map<const Element*, Standing> takenOver;
+    // The outermost elements built while placed, fresh or made again from the content built last time.
+    std::unordered_set<const Element*> builtLate;
 
     // Builds `view` as the child of `parent` at `position` (content made during layout); `fresh` where the view
     // was made anew rather than kept from the last placement.
@@ -364,6 +370,10 @@ void spoilRecorded(const Element* e);
 // The subtree under `e` stands where it stood and holds what it held in the last update's tree: its recordings
 // from then hold in the update `epoch`.
 void renewRecorded(const Element& e, std::uint64_t epoch);
+
+// A canvas whose drawing leaves no mark on the recorded frame (what it draws changes nothing a frame compares):
+// it spoils no recording around it, and draws only on screen.
+View canvasSeenOnlyOnScreen(std::function<void(DrawingContext&)> draw);
 
 // Builds a list of child views, one position component per index (ForEach uses its ids instead).
 ElementList buildChildren(BuildContext& ctx, const Views& views);

@@ -369,8 +369,9 @@ private:
 
 class CanvasElement final : public Element {
 public:
-    explicit CanvasElement(std::function<void(DrawingContext&)> fn) : m_draw(std::move(fn)) {}
+    CanvasElement(std::function<void(DrawingContext&)> fn, bool recordsNothing) : m_draw(std::move(fn)), m_recordsNothing(recordsNothing) {}
     void draw(DrawContext& dc) const override {
+        if (dc.recording && m_recordsNothing) return;
         dc.canvas.save();
         dc.canvas.translate(frame.minX(), frame.minY());
         DrawingContext ctx { dc.canvas, dc.shaper, env, frame.size, dc.recording != nullptr };
@@ -380,13 +381,14 @@ public:
         dc.canvas.restore();
     }
     bool hitsSelf(Point p) const override { return frame.contains(p); }
-    bool drawsWhatItReads() const override { return true; }
+    bool drawsWhatItReads() const override { return !m_recordsNothing; }
 
 protected:
     Size computeSize(const ProposedSize& p) override { return p.replacingUnspecified({ 10, 10 }); }
 
 private:
     std::function<void(DrawingContext&)> m_draw;
+    bool m_recordsNothing;
 };
 
 }
@@ -470,7 +472,13 @@ Spacer::Spacer(std::optional<double> minLength)
     : View(leaf([minLength](const BuildContext& ctx) { return std::make_unique<SpacerElement>(minLength, ctx.stackAxis); })) {}
 
 CanvasView::CanvasView(std::function<void(DrawingContext&)> draw)
-    : View(leaf([draw = std::move(draw)](const BuildContext&) { return std::make_unique<CanvasElement>(draw); })) {}
+    : View(leaf([draw = std::move(draw)](const BuildContext&) { return std::make_unique<CanvasElement>(draw, false); })) {}
+
+namespace detail {
+View canvasSeenOnlyOnScreen(std::function<void(DrawingContext&)> draw) {
+    return View(leaf([draw = std::move(draw)](const BuildContext&) { return std::make_unique<CanvasElement>(draw, true); }));
+}
+}
 
 Shape::Shape(PathFunction path) : Shape(std::make_shared<const Data>(Data { std::move(path) })) {}
 Shape::Shape(std::shared_ptr<const Data> data) : View(std::make_shared<const PlainShapeNode>(data)), m_data(std::move(data)) {}

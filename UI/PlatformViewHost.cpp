@@ -6,6 +6,7 @@
 #include "Platform/Panels.hpp"
 #include "Platform/Path.hpp"
 #include "UI/Containers.hpp"
+#include "UI/Element.hpp"
 #include "UI/Stacks.hpp"
 #include "UI/Presentation.hpp"
 
@@ -34,15 +35,14 @@ View PlatformViewHost::body(const Environment& env) const {
     const bool takesClicks = !h->view || h->view->takesClicks();
     return GeometryReader([h](const GeometryProxy& proxy) {
                if (h->view) h->view->setFrame(proxy.frame(CoordinateSpace::global()));
-               View drawn = CanvasView([h](DrawingContext& dc) {
+               const auto drawOnScreen = [h](DrawingContext& dc) {
                    if (!h->view) return;
                    // The platform draws it; what it draws may change with each update. One that draws nothing
-                   // leaves no mark, so rebuilding it changes nothing drawn.
-                   if (dc.recording) {
-                       if (dynamic_cast<const DrawnPlatformView*>(h->view.get()))
-                           dc.canvas.fill(platform::Path::rect({ {}, dc.size }), platform::Color { double(h->updates % 997) / 997, 0, 0, 0 });
-                   } else h->view->draw(dc.canvas, dc.size);
-               });
+                   // leaves no mark, so rebuilding it changes nothing drawn, and what is recorded around it holds.
+                   if (dc.recording) dc.canvas.fill(platform::Path::rect({ {}, dc.size }), platform::Color { double(h->updates % 997) / 997, 0, 0, 0 });
+                   else h->view->draw(dc.canvas, dc.size);
+               };
+               View drawn = dynamic_cast<const DrawnPlatformView*>(h->view.get()) ? View(CanvasView(drawOnScreen)) : detail::canvasSeenOnlyOnScreen(drawOnScreen);
                if (!h->view) return drawn;
                if (h->view->isHidden()) return View();
                if (auto hosted = h->view->hostedRoot()) {

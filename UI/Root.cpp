@@ -165,6 +165,75 @@ struct SameDrawing {
     }
 };
 
+// What this update built again from the very views the last one built (no body evaluated for it, nothing built
+// anew while placed) and placed where it stood draws as it did: it takes over what was recorded of the element it
+// replaces, so a change deep inside a body records only what holds the change, not every element rebuilt around it.
+struct CarriedRecordings {
+    const Tree& now;
+    std::uint64_t epoch;  // the update the last tree's recordings are from
+    std::unordered_set<const Element*> aboveLate {};
+
+    CarriedRecordings(const Tree& now, std::uint64_t epoch) : now(now), epoch(epoch) {
+        for (const Element* e : now.lateBuilders)
+            for (const Element* a = e; a && aboveLate.insert(a).second;) a = a->parent;
+    }
+
+    bool operator()(const Element& was, const Element& is) const {
+        if (typeid(was) != typeid(is) || was.identity != is.identity || now.evaluated.count(&is)) return false;
+        const std::vector<Element*> before = SameDrawing::owned(was), after = SameDrawing::owned(is);
+        if (before.size() != after.size()) return false;
+        // Where it moved, what stands still inside it keeps its recording all the same.
+        bool alike = was.frame == is.frame && was.placed == is.placed && was.zIndex == is.zIndex && was.env.sameValues(is.env) && was.removing.empty() && is.removing.empty()
+                  && !was.drawsWhatItReads() && !is.drawsWhatItReads() && was.animatableData() == is.animatableData();
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const Element* o = before[i];
+            const Element* n = after[i];
+            if (!n) {
+                alike = alike && !o;
+                continue;
+            }
+            // A child taken over left its slot in the last tree empty; it keeps its own recording.
+            if (const auto it = now.takenOver.find(n); it != now.takenOver.end()) {
+                const bool stands = !o && it->second.frame == n->frame && it->second.placed == n->placed;
+                // What stands inside keeps its recording whatever its siblings do.
+                const bool inside = !aboveLate.count(n) || keptInside(*n);
+                alike = alike && stands && inside;
+                continue;
+            }
+            // Each child that stands as it did keeps its recording, whatever its siblings do.
+            if (!o || !(*this)(*o, *n)) alike = false;
+        }
+        if (!alike) return false;
+        is.drawn = was.drawn;
+        carry(was, is);
+        return true;
+    }
+
+    // A subtree taken over whose content built while placed was made again: it stands as it did where that
+    // content does.
+    bool keptInside(const Element& e) const {
+        bool alike = true;
+        for (const Element* c : SameDrawing::owned(e)) {
+            if (!c) continue;
+            if (now.builtLate.count(c)) {
+                const Element* was = e.replacedInPlacement();
+                if (!was || !(*this)(*was, *c)) alike = false;
+            } else if (aboveLate.count(c) && !keptInside(*c)) {
+                alike = false;
+            }
+        }
+        if (alike) carry(e, e);
+        return alike;
+    }
+
+    void carry(const Element& was, const Element& is) const {
+        if (was.recorded && was.recorded->valid && was.recorded->epoch == epoch) {
+            is.recorded = was.recorded;
+            is.recorded->epoch = epoch + 1;
+        }
+    }
+};
+
 // What this update took over where it stood, with nothing built anew inside, draws as it did: its recordings hold.
 void renewKept(const Tree& t, std::uint64_t epoch) {
     if (t.takenOver.empty()) return;
@@ -308,6 +377,8 @@ void Root::update() {
     std::erase_if(core.bodies, [&](const auto& entry) { return entry.second.generation != core.generation; });
     std::erase_if(core.lateContents, [&](const auto& entry) { return entry.second.generation != core.generation; });
     core.moving.clear();
+    // Before the animator shows this moment's values: what it moves then spoils what was carried.
+    if (!m_inputsChanged && m_tree && m_tree->root && !tree->takenOver.count(&root)) CarriedRecordings(*tree, m_epoch)(*m_tree->root, root);
     const Rect shownArea = m_fitting ? Rect { {}, s } : Rect { {}, m_proposal.replacingUnspecified(s) };
     // Judged where animations go, before this moment's values are shown.
     std::vector<std::function<void()>> seenChanges = seenReports(root, shownArea, core.shown);

@@ -6,6 +6,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "UI/Materials.hpp"
+#include "UI/PlatformViewHost.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -289,6 +290,127 @@ TEST(Outline, IsTheFilledShapesWhileEverythingElseLiesInsideThem) {
         EXPECT_EQ(o.has_value(), c.known) << c.what;
         if (o && c.known) EXPECT_FALSE(o->contains({ 10, 50 })) << c.what;
     }
+}
+
+// A meter that eases to each new level, reading its own model, among rows that never change: a card on glass and a
+// row holding a platform view that draws nothing, or neither.
+class MeterLevel : public ObservableObject {
+public:
+    Published<double> level { this, 0.5 };
+};
+struct MovingMeter {
+    MeterLevel* model;
+    bool operator==(const MovingMeter&) const = default;
+    View body(const Environment&) const {
+        const double level = model->level.get();
+        return Capsule().fill(Color::blue).frame(ui::width(6).height(40 * level)).animation(Animation::easeInOut(0.3), level).frame(ui::height(40)).observe(*model);
+    }
+};
+struct MeterBoard {
+    MeterLevel* model;
+    bool glassAndHost;
+    bool operator==(const MeterBoard&) const = default;
+    View body(const Environment&) const {
+        Views rows;
+        if (glassAndHost) {
+            rows.push_back(Text(verbatim, "On glass").padding(6).background(GlassEffectView::material(Material::regular, 8)));
+            PlatformViewHost host;
+            host.make = [](const std::shared_ptr<void>&) -> std::shared_ptr<PlatformView> {
+                struct Blank : PlatformView {};
+                return std::make_shared<Blank>();
+            };
+            rows.push_back(Text(verbatim, "Hosting").frame(ui::size(120, 16)).overlay(host));
+        }
+        for (int r = 0; r < 16; ++r) rows.push_back(Text(verbatim, "Row " + std::to_string(r)).padding(2).frame(ui::size(120, 16), Alignment::leading));
+        rows.push_back(MovingMeter { model });
+        return VStack(HorizontalAlignment::leading, 0, rows).padding(4);
+    }
+};
+
+class MovingMeterTest : public SimPanelTest {
+protected:
+    struct Frames {
+        int afterUpdate { 0 };   // elements recorded by the first frame after each new level
+        int between { 0 };       // by the most recorded of the frames between
+        int replayed { 0 };      // subtrees done again from their tapes, over every frame
+        int bodies { 0 };        // bodies evaluated, over every update
+        int updates { 0 };
+        int whole { 0 };         // what one recording of the whole tree records
+        Rect damage;             // the union of every frame's damage
+    };
+    // Three new levels, each followed by the easing's frames at 60 a second until it rests.
+    Frames play(bool glassAndHost) {
+        MeterLevel model;
+        auto root = std::make_shared<Root>(MeterBoard { &model, glassAndHost }, shaper, &loop.main());
+        show(root, { 200, 480 });
+        Frames f;
+        f.whole = root->elementsRecorded();
+        const int bodies = root->bodyEvaluations(), updates = root->updateCount(), replayed = root->elementsReplayed();
+        for (double level : { 0.9, 0.2, 0.6 }) {
+            model.level = level;
+            bool first = true;
+            for (int i = 0; i < 30; ++i) {
+                // The panel asks for what changed as the clock moves: a frame's recording is made then.
+                const int recorded = root->elementsRecorded();
+                loop.advance(1.0 / 60);
+                f.damage = f.damage.united(root->damage({ 0, 0, 200, 480 }));
+                auto [drew, canvas] = displayed();
+                if (!drew) continue;
+                const int n = root->elementsRecorded() - recorded;
+                if (first) f.afterUpdate = std::max(f.afterUpdate, n);
+                else f.between = std::max(f.between, n);
+                first = false;
+            }
+        }
+        f.bodies = root->bodyEvaluations() - bodies;
+        f.updates = root->updateCount() - updates;
+        f.replayed = root->elementsReplayed() - replayed;
+        meter = testing::findAll(*root, testing::text("Row 15")).at(0).frame();
+        return f;
+    }
+    Rect meter;  // the last row above the meter, to place the meter's damage by
+};
+
+// While the meter eases, each frame records the meter and what holds it; the rows, the glass card and the platform
+// view's row are done again from their tapes, and the damage stays in the meter's column below the rows.
+TEST_F(MovingMeterTest, AFrameRecordsOnlyWhatMovesAndWhatHoldsIt) {
+    const Frames plain = play(false);
+    const Frames busy = play(true);
+    ASSERT_GT(busy.whole, 60);
+    EXPECT_GT(busy.replayed, 0);
+    EXPECT_EQ(busy.between, plain.between) << "the glass card and the hosting row add nothing to a frame";
+    EXPECT_LT(busy.between, busy.whole / 4);
+    ASSERT_FALSE(busy.damage.isEmpty());
+    EXPECT_GE(busy.damage.minY(), meter.maxY() - 1) << "nothing above the meter is drawn again";
+    EXPECT_LE(busy.damage.maxY(), meter.maxY() + 40 + 1);
+    EXPECT_LE(busy.damage.width(), 10);
+}
+
+// The update that gives the meter a new level evaluates its body alone; the rows the update built again around it
+// from the very views it built before keep their tapes, so the frame after it records the meter and what holds it.
+TEST_F(MovingMeterTest, TheUpdateOfANewLevelRecordsOnlyThePathToTheMeter) {
+    for (bool glassAndHost : { false, true }) {
+        SCOPED_TRACE(glassAndHost ? "with the glass card and the hosting row" : "rows alone");
+        const Frames f = play(glassAndHost);
+        EXPECT_EQ(f.updates, 3);
+        if (!glassAndHost) EXPECT_EQ(f.bodies, 3) << "the meter's own body, once a level";
+        EXPECT_LT(f.afterUpdate, f.whole / 4) << "of " << f.whole << " elements";
+    }
+}
+
+// What an update builds again from the very views in another environment is drawn again: a change of scheme while
+// the meter moves redraws the rows it colours (the rows are the root's own views, no body around them).
+TEST_F(MovingMeterTest, RowsBuiltAgainInAnotherSchemeAreDrawnAgain) {
+    MeterLevel model;
+    auto root = std::make_shared<Root>(MeterBoard { &model, false }.body({}), shaper, &loop.main(), Environment {}.with<ColorSchemeKey>(ColorScheme::light));
+    show(root, { 200, 480 });
+    model.level = 0.9;
+    loop.advance(1.0 / 60);
+    ASSERT_TRUE(displayed().first);
+    const Rect row = testing::findAll(*root, testing::text("Row 0")).at(0).frame();
+    root->setEnvironment(Environment {}.with<ColorSchemeKey>(ColorScheme::dark));
+    loop.advance(1.0 / 60);
+    EXPECT_TRUE(root->damage({ 0, 0, 200, 480 }).contains(row));
 }
 }
 }
