@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,7 +13,7 @@ class Bitmap {
 public:
     Bitmap() = default;
     Bitmap(int width, int height, std::vector<std::uint8_t> rgba)
-        : m_data(std::make_shared<const Data>(Data { width, height, std::move(rgba) })) {}
+        : m_data(std::make_shared<const Data>(width, height, std::move(rgba))) {}
     static Bitmap filled(int width, int height, Color c);
 
     int width() const { return m_data ? m_data->width : 0; }
@@ -22,12 +23,20 @@ public:
     Color pixel(int x, int y) const;
     // Images compare by identity: two loads of the same file are different images.
     bool operator==(const Bitmap& o) const { return m_data == o.m_data; }
+    // A fingerprint of the size and pixels: equal for equal pixels. Worked out on first use and kept with the
+    // pixels, which never change, so every copy of the image shares it; 0 for a null image.
+    std::uint64_t contentHash() const;
+    // How many fingerprints have been worked out in this process, for tests that an image is hashed once.
+    static std::uint64_t contentHashesComputed();
 
 private:
     struct Data {
+        Data(int w, int h, std::vector<std::uint8_t> px) : width(w), height(h), rgba(std::move(px)) {}
         int width;
         int height;
         std::vector<std::uint8_t> rgba;
+        // 0 until worked out; a thread that finds it so works out the same value.
+        mutable std::atomic<std::uint64_t> hash { 0 };
     };
     std::shared_ptr<const Data> m_data;
 };

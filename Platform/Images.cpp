@@ -2,8 +2,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tarnwick::platform {
+
+namespace {
+
+std::atomic<std::uint64_t> bitmapHashesComputed { 0 };
+
+// Eight bytes at a time, each word mixed in with a multiply; a 600 × 600 cover takes well under a millisecond.
+std::uint64_t bitmapHash(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (std::uint64_t(std::uint32_t(width)) << 32 | std::uint32_t(height));
+    const auto mix = [&h](std::uint64_t w) {
+        h ^= w;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= rgba.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, rgba.data() + i, 8);
+        mix(w);
+    }
+    std::uint64_t rest = 0;
+    if (i < rgba.size()) std::memcpy(&rest, rgba.data() + i, rgba.size() - i);
+    mix(rest ^ std::uint64_t(rgba.size()) << 56);
+    return h ? h : 1;  // 0 stands for not worked out yet
+}
+
+}
+
+std::uint64_t Bitmap::contentHash() const {
+    if (!m_data) return 0;
+    std::uint64_t h = m_data->hash.load(std::memory_order_relaxed);
+    if (h) return h;
+    h = bitmapHash(m_data->width, m_data->height, m_data->rgba);
+    ++bitmapHashesComputed;
+    m_data->hash.store(h, std::memory_order_relaxed);
+    return h;
+}
+
+std::uint64_t Bitmap::contentHashesComputed() { return bitmapHashesComputed.load(); }
 
 std::vector<std::uint8_t> areaAveragedPremultiplied(const Bitmap& image, int width, int height) {
     if (image.isNull() || width <= 0 || height <= 0) return {};

@@ -155,7 +155,7 @@ void DamageCanvas::drawImage(const platform::Bitmap& image, const Rect& destinat
     Hasher h;
     h.word(tagImage);
     h.word(std::uint64_t(image.width()) << 32 | std::uint32_t(image.height()));
-    if (!image.isNull()) h.bytes(image.pixels(), std::size_t(image.width()) * image.height() * 4);
+    h.word(image.contentHash());  // worked out once per image, not on every frame that records it
     h.rect(destination);
     h.word(std::uint64_t(interpolation));
     const Rect bounds = m_states.back().transform.apply(destination).insetBy(-1, -1);

@@ -1,13 +1,15 @@
 #include "Platform/Desktop/DesktopPanels.hpp"
 
 #include <QBitmap>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRasterWindow>
+#include <QSysInfo>
+#include <QWindow>
 #include <QWheelEvent>
 #include <QScreen>
 #include <QTimer>
@@ -67,9 +69,14 @@ void releaseLayersWhenIdle() {
 
 }
 
-class PanelWindow final : public QRasterWindow {
+// A panel's pixels reach X from the image it keeps, without a backing store of Qt's: that one waits on the
+// server before each frame that draws where the last one did (its shared memory may still be read), and copies
+// every frame once more. Here only the rectangles drawn again are sent, in the request itself, and nothing
+// waits for an answer.
+class PanelWindow final : public QWindow {
 public:
     explicit PanelWindow(DesktopPanel& panel) : m_panel(panel), m_translucent(compositorRuns()) {
+        setSurfaceType(QSurface::RasterSurface);
         // Alpha needs a compositor; without one the window is opaque and cut to its drawing's outline.
         if (m_translucent) {
             QSurfaceFormat format;
@@ -85,11 +92,20 @@ public:
         const Rect r = points.intersection(bounds());
         if (r.isEmpty()) return;
         m_dirty = m_dirty.united(r);
-        update(QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect());
+        display();
     }
     void invalidateAll() {
         m_dirty = bounds();
-        update();
+        display();
+    }
+    ~PanelWindow() override { forgetTarget(); }
+
+    // Brings X up to date on the next turn: what changed is drawn, the outline follows and the drawn pixels are
+    // sent. Asked for many times in one turn, it happens once.
+    void display() {
+        if (m_framePosted) return;
+        m_framePosted = true;
+        QCoreApplication::postEvent(this, new QEvent(frameEvent()));
     }
 
     // Brings the kept image up to date with the content: only what changed since it was last drawn is drawn
@@ -98,6 +114,7 @@ public:
         const Rect all = bounds();
         if (!m_panel.m_content || all.isEmpty()) {
             m_store = QImage();
+            m_unsent = QRegion();
             m_outline = QRegion();
             m_shapes.reset();
             shape();
@@ -108,6 +125,7 @@ public:
         if (m_store.size() != pixels) {
             m_store = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             m_store.fill(Qt::transparent);
+            m_unsent = QRegion(m_store.rect());
             m_outline = QRegion();
             m_shapes.reset();
             m_dirty = all;
@@ -122,7 +140,12 @@ public:
                 canvas.finish();
             }
             releaseLayersWhenIdle();
-            outlineChanged(QRectF(region.minX() * scale, region.minY() * scale, region.width() * scale, region.height() * scale).toAlignedRect());
+            // The pixels the canvas drew again: the region grown to whole pixels.
+            const QRect pixels = QRectF(region.minX() * scale, region.minY() * scale, region.width() * scale, region.height() * scale)
+                                     .toAlignedRect()
+                                     .intersected(m_store.rect());
+            m_unsent += pixels;
+            outlineChanged(pixels);
         }
         shape();
         return m_store;
@@ -189,6 +212,8 @@ public:
     // Qt makes a new X window when the panel moves to another X screen; the new one has neither our
     // shapes nor our place in the stacking, and Qt leaves it unmapped.
     void recreated() {
+        forgetTarget();
+        m_unsent = QRegion(m_store.rect());
         m_shapedAway = false;
         if (!mask().isEmpty()) setMask(mask());
         setOpacity(m_panel.m_alpha);
@@ -233,23 +258,20 @@ protected:
             }
             return true;
         }
-        default: return QRasterWindow::event(e);
+        default:
+            if (e->type() == frameEvent()) {
+                m_framePosted = false;
+                present();
+                return true;
+            }
+            return QWindow::event(e);
         }
     }
-    void paintEvent(QPaintEvent* e) override {
-        const auto started = logsFrames() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point {};
-        {
-            const QImage& image = refresh();
-            QPainter p(this);
-            p.setClipRegion(e->region());
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            if (image.isNull()) p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
-            else p.drawImage(QRectF(0, 0, m_panel.m_frame.width(), m_panel.m_frame.height()), image);
-        }
-        if (logsFrames()) {
-            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-            std::fprintf(stderr, "frame %.3f %dx%d\n", took.count(), width(), height());
-        }
+    void exposeEvent(QExposeEvent*) override {
+        if (!isExposed()) return;
+        // X kept nothing of what it showed before (mapped anew, or uncovered without a compositor).
+        m_unsent = QRegion(m_store.rect());
+        present();
     }
     void mousePressEvent(QMouseEvent* e) override {
         // Qt focuses no window that bypasses the window manager on a click: a panel that may take typing
@@ -266,6 +288,109 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override { deliverKey(e); }
 
 private:
+    static QEvent::Type frameEvent() {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    void present() {
+        const auto started = logsFrames() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point {};
+        refresh();
+        if (!isExposed() || m_unsent.isEmpty()) return;
+        send();
+        if (logsFrames()) {
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+            std::fprintf(stderr, "frame %.3f %dx%d\n", took.count(), width(), height());
+        }
+    }
+
+    // Sends the kept image's pixels that X does not have yet.
+    void send() {
+        Display* d = x11::display();
+        const QRegion pixels = std::exchange(m_unsent, QRegion()).intersected(m_store.rect());
+        if (!d || pixels.isEmpty() || !ensureTarget(d)) return;
+        for (const QRect& r : pixels) {
+            if (m_target.direct) {
+                XImage image = storeImage();
+                XPutImage(d, winId(), m_target.gc, &image, r.x(), r.y(), r.x(), r.y(), unsigned(r.width()), unsigned(r.height()));
+            } else {
+                putConverted(d, r);
+            }
+            m_panel.m_pixelsSent += std::uint64_t(r.width()) * std::uint64_t(r.height());
+        }
+        XFlush(d);
+    }
+
+    // The kept image as X reads it: 32 bits a pixel, alpha in the top byte, in this machine's byte order.
+    XImage storeImage() {
+        XImage image {};
+        image.width = m_store.width();
+        image.height = m_store.height();
+        image.format = ZPixmap;
+        image.data = reinterpret_cast<char*>(const_cast<uchar*>(m_store.constBits()));
+        image.byte_order = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst;
+        image.bitmap_unit = 32;
+        image.bitmap_bit_order = image.byte_order;
+        image.bitmap_pad = 32;
+        image.depth = m_target.depth;
+        image.bytes_per_line = int(m_store.bytesPerLine());
+        image.bits_per_pixel = 32;
+        image.red_mask = 0xff0000;
+        image.green_mask = 0xff00;
+        image.blue_mask = 0xff;
+        XInitImage(&image);
+        return image;
+    }
+
+    // A visual whose pixels are laid out otherwise (a swapped or 16-bit one) gets each pixel by its masks.
+    void putConverted(Display* d, const QRect& r) {
+        XImage* image = XCreateImage(d, m_target.visual, unsigned(m_target.depth), ZPixmap, 0, nullptr, unsigned(r.width()), unsigned(r.height()), 32, 0);
+        if (!image) return;
+        image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * r.height()));
+        if (!image->data) {
+            XDestroyImage(image);
+            return;
+        }
+        const auto channel = [](unsigned value, unsigned long mask) {
+            if (!mask) return 0ul;
+            int shift = 0;
+            while (!((mask >> shift) & 1)) ++shift;
+            const unsigned long top = mask >> shift;
+            return ((value * top + 127) / 255) << shift;
+        };
+        for (int y = 0; y < r.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(m_store.constScanLine(r.y() + y)) + r.x();
+            for (int x = 0; x < r.width(); ++x)
+                XPutPixel(image, x, y, channel(qRed(row[x]), image->red_mask) | channel(qGreen(row[x]), image->green_mask)
+                                           | channel(qBlue(row[x]), image->blue_mask));
+        }
+        XPutImage(d, winId(), m_target.gc, image, 0, 0, r.x(), r.y(), unsigned(r.width()), unsigned(r.height()));
+        XDestroyImage(image);
+    }
+
+    // The window's visual and a graphics context for it, learnt once for each X window Qt makes.
+    bool ensureTarget(Display* d) {
+        const unsigned long window = winId();
+        if (m_target.gc && m_target.window == window) return true;
+        forgetTarget();
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, window, &a) || !a.visual) return false;
+        XGCValues values {};
+        values.graphics_exposures = False;
+        m_target.gc = XCreateGC(d, window, GCGraphicsExposures, &values);
+        m_target.window = window;
+        m_target.visual = a.visual;
+        m_target.depth = a.depth;
+        m_target.direct = (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xff0000 && a.visual->green_mask == 0xff00
+                          && a.visual->blue_mask == 0xff;
+        return m_target.gc != nullptr;
+    }
+    void forgetTarget() {
+        if (m_target.gc)
+            if (Display* d = x11::display()) XFreeGC(d, m_target.gc);
+        m_target = {};
+    }
+
     static bool compositorRuns() {
         Display* d = x11::display();
         if (!d) return true;
@@ -307,6 +432,15 @@ private:
     bool m_shapedAway { false };
     QImage m_store;    // what the content drew, kept between frames
     Rect m_dirty;      // points of it to draw again
+    QRegion m_unsent;  // pixels of it X does not show yet
+    bool m_framePosted { false };
+    struct {
+        unsigned long window { 0 };
+        GC gc { nullptr };
+        Visual* visual { nullptr };
+        int depth { 0 };
+        bool direct { false };  // the kept image's pixels are the visual's as they are
+    } m_target;
     QRegion m_outline;  // the pixels of it that are drawn
     std::optional<Path> m_shapes;  // the content's filled shapes the outline was made from
     DragDelivery m_drag;
@@ -366,7 +500,7 @@ void DesktopPanel::setFrame(const Rect& frame, bool display) {
     if (m_inputRegions && !m_ignoresMouseEvents) applyInputShape();
     if (resized) layoutContent();
     // A resize draws everything again into a new backing image; a move only shows what is kept.
-    if (display) m_window->update();
+    if (display) m_window->display();
     for (auto& child : m_children) child->setFrame(child->frame().offsetBy(dx, dy));
 }
 
@@ -375,7 +509,7 @@ void DesktopPanel::setAlphaValue(double alpha) {
     m_alpha = std::clamp(alpha, 0.0, 1.0);
     // The compositor blends by the window's opacity property; without one the panel shows opaque.
     m_window->setOpacity(m_alpha);
-    m_window->update();
+    m_window->display();
 }
 
 void DesktopPanel::animateAlphaValue(double target, double duration, TimingCurve curve, std::function<void()> completion) {
@@ -383,7 +517,7 @@ void DesktopPanel::animateAlphaValue(double target, double duration, TimingCurve
                      [this](double a) {
                          m_alpha = a;
                          m_window->setOpacity(a);
-                         m_window->update();
+                         m_window->display();
                      },
                      std::move(completion));
 }
@@ -541,7 +675,6 @@ void DesktopPanel::layoutContent() {
     if (m_content) m_content->layout({ m_frame.width(), m_frame.height() });
 }
 
-// requestUpdate() on a raster window paints nothing unless something is already marked dirty.
 void DesktopPanel::setNeedsDisplay() { m_window->invalidateAll(); }
 
 DesktopPanels::DesktopPanels(DesktopScreens& screens, DesktopEvents& events) : m_screens(screens), m_events(events) {

@@ -64,6 +64,8 @@ public:
     std::uint64_t orderStamp() const { return m_orderStamp; }
     // How many times the content has been drawn into the panel's store, for tests of drawing at rest.
     std::uint64_t contentDraws() const { return m_contentDraws; }
+    // How many pixels have been sent to X, for tests that a frame sends only what it drew again.
+    std::uint64_t pixelsSent() const { return m_pixelsSent; }
     // Hidden while it holds the keyboard, the panel gives it to the panel of ours that had it before (a
     // preview gives it back to the pane it came from), rather than to another application.
     void setReturnsKeyWhenHidden(bool returns) { m_returnsKeyWhenHidden = returns; }
@@ -94,6 +96,7 @@ private:
     std::shared_ptr<PanelContent> m_content;
     std::uint64_t m_orderStamp { 0 };
     std::uint64_t m_contentDraws { 0 };
+    std::uint64_t m_pixelsSent { 0 };
 };
 
 // Goes up by one with every drop that reaches one of our panels, taken or refused; main thread only.

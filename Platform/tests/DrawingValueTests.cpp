@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "Platform/Bitmap.hpp"
 #include "Platform/Path.hpp"
 #include "Platform/Sim/FixedMetricTextShaper.hpp"
 #include "Platform/Sim/RecordingCanvas.hpp"
@@ -83,6 +84,25 @@ TEST(TextShaper, WrapsAtSpacesBreaksLongWordsAndTruncatesTheLastLine) {
     l = shaper.layout("ab cdef", rq);
     EXPECT_EQ(l.lines.size(), 1u);
     EXPECT_EQ(shaper.layout("", rq).size, (Size { 0, 10 }));
+}
+
+TEST(Bitmap, TheContentHashIsWorkedOutOnceSharedByCopiesAndFollowsThePixels) {
+    std::vector<std::uint8_t> px(std::size_t(600) * 600 * 4, 7);
+    const Bitmap cover(600, 600, px);
+    const Bitmap copy = cover;
+    const auto before = Bitmap::contentHashesComputed();
+    const std::uint64_t h = cover.contentHash();
+    EXPECT_EQ(copy.contentHash(), h);
+    EXPECT_EQ(cover.contentHash(), h);
+    EXPECT_EQ(Bitmap::contentHashesComputed() - before, 1u);
+
+    // Another image of the same pixels hashes the same; one bit or the shape apart does not.
+    EXPECT_EQ(Bitmap(600, 600, px).contentHash(), h);
+    px[4 * 1234 + 2] ^= 1;
+    EXPECT_NE(Bitmap(600, 600, px).contentHash(), h);
+    EXPECT_NE(Bitmap(300, 1200, std::vector<std::uint8_t>(px.size(), 7)).contentHash(), h);
+    EXPECT_NE(Bitmap(1, 1, { 0, 0, 0, 1 }).contentHash(), Bitmap(1, 1, { 0, 0, 0, 0 }).contentHash());
+    EXPECT_EQ(Bitmap().contentHash(), 0u);
 }
 
 TEST(RecordingCanvas, KeepsTransformOpacityClipAndLayersPerCommand) {

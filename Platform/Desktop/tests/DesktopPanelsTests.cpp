@@ -344,6 +344,65 @@ TEST_F(DesktopPanelsTest, AChangeTheContentAnnouncesReachesTheScreenWithoutAnExp
 
 namespace {
 
+// Red, with a patch whose colour changes; it says the patch alone is what changed.
+class PatchContent final : public PanelContent {
+public:
+    static inline const Rect patch { 40, 8, 20, 16 };
+    void layout(Size size) override { m_size = size; }
+    void draw(Canvas& canvas) override {
+        canvas.fill(Path::rect({ 0, 0, m_size.width, m_size.height }), Color { 1, 0, 0, 1 });
+        canvas.fill(Path::rect(patch), colour);
+        m_changed = {};
+    }
+    Rect damage(const Rect& bounds) override { return m_changed.intersection(bounds); }
+    bool hitTest(Point) const override { return true; }
+    bool handle(const Event&) override { return false; }
+    void change(Color c) {
+        colour = c;
+        m_changed = patch;
+        if (needsDisplay) needsDisplay();
+    }
+    Color colour { 0, 1, 0, 1 };
+
+private:
+    Size m_size;
+    Rect m_changed;
+};
+
+}
+
+// X gets the rectangle drawn again and nothing else: the rest it shows stays as it was.
+TEST_F(DesktopPanelsTest, AChangeSendsXOnlyThePixelsItDrewAgain) {
+    auto panel = islandPanel();
+    auto content = std::make_shared<PatchContent>();
+    panel->setContent(content);
+    const auto at = [&](int x, int y) { return test::pixelAt(panel->xWindow(), x, y).value_or(1); };
+    ASSERT_TRUE(waitFor([&] { return at(50, 16) == 0x00FF00u && at(150, 16) == 0xFF0000u; }));
+    const auto sent = panel->pixelsSent();
+
+    content->change({ 0, 0, 1, 1 });
+    ASSERT_TRUE(waitFor([&] { return at(50, 16) == 0x0000FFu; })) << std::hex << at(50, 16);
+    EXPECT_EQ(panel->pixelsSent() - sent, 20u * 16u) << "the patch's pixels, not the panel's " << 200 * 32;
+    EXPECT_EQ(at(150, 16), 0xFF0000u);
+    EXPECT_EQ(at(40, 8), 0x0000FFu);
+    EXPECT_EQ(at(39, 8), 0xFF0000u);
+}
+
+// What changed while the panel was hidden shows when it comes back, and none of what it showed before.
+TEST_F(DesktopPanelsTest, AChangeWhileHiddenShowsWhenThePanelIsShownAgain) {
+    auto panel = islandPanel();
+    auto content = std::make_shared<PatchContent>();
+    panel->setContent(content);
+    const auto at = [&](int x, int y) { return test::pixelAt(panel->xWindow(), x, y).value_or(1); };
+    ASSERT_TRUE(waitFor([&] { return at(50, 16) == 0x00FF00u; }));
+    panel->orderOut();
+    content->change({ 0, 0, 1, 1 });
+    panel->orderFrontRegardless();
+    EXPECT_TRUE(waitFor([&] { return at(50, 16) == 0x0000FFu && at(150, 16) == 0xFF0000u; })) << std::hex << at(50, 16);
+}
+
+namespace {
+
 // Content that fills its left part, up to `width` points, and says so in its outline.
 class GrowingContent final : public PanelContent {
 public:
