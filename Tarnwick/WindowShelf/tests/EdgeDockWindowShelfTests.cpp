@@ -2,6 +2,9 @@
 // the virtual clock, and the shelf view's focus, keys, messages and choices.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/WindowShelf/EdgeDockWindowShelf.hpp"
@@ -494,9 +497,14 @@ TEST_F(EdgeShelfViewTest, MessagesForEachState) {
 
 TEST_F(EdgeShelfViewTest, ChoosingRaisesThenTellsTheDockAndEscapeGoesBack) {
     loaded({ shelfWindow("e1", shelfEditor), shelfWindow("m1", shelfMail) });
-    std::vector<std::string> raised;
-    service->operations.raiseWindow = [&](const WindowShelfItem& w, const WindowShelfReadContext&, const CancellationToken&) {
-        raised.push_back(w.id);
+    // The raise runs on a queue's thread; it holds until the test has seen the shelf bringing the window
+    // forward, which ends as soon as the raise returns.
+    std::atomic<int> raised { 0 };
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    service->operations.raiseWindow = [&raised, released](const WindowShelfItem& w, const WindowShelfReadContext&, const CancellationToken&) {
+        if (w.id == "e1") ++raised;
+        released.wait();
         return WindowShelfRaiseResult::raised;
     };
     ui::testing::Input input(ui::View(view(AppDockEdge::left)), { 236, 600 });
@@ -508,6 +516,9 @@ TEST_F(EdgeShelfViewTest, ChoosingRaisesThenTellsTheDockAndEscapeGoesBack) {
     input.click(ui::testing::identifier("e1"));
     EXPECT_EQ(choices, 1) << "the dock hears of the choice without waiting for the raise";
     EXPECT_EQ(service->activatingWindowID.get(), std::optional<std::string>("e1"));
+    release.set_value();
+    EXPECT_TRUE(input.loop.runUntil([&] { return raised == 1 && !service->activatingWindowID.get(); }, 20))
+        << "the raise of the window chosen returns";
     input.key(ui::keyCode::escape);
     EXPECT_EQ(backs, 1);
 }
