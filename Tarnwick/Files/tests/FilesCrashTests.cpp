@@ -137,7 +137,10 @@ Outcome spawnChild(const std::string& spec) {
     if (filesCrashIsSingleThreaded()) {
         const pid_t pid = ::fork();
         if (pid == 0) std::_Exit(runChild(spec));
-        EXPECT_GT(pid, 0);
+        if (pid < 0) {
+            ADD_FAILURE() << "fork failed";
+            return {};
+        }
         return filesCrashOutcomeOf(pid);
     }
     std::vector<std::string> env;
