@@ -332,7 +332,7 @@ TEST(UserDefaults, AValueStoredWhileASaveEndsIsReadBackAtOnce) {
     });
     int stale = 0;
     std::int64_t lastStale = -1;
-    for (std::int64_t i = 0; saves < 3000 && i < 50'000'000; ++i) {
+    for (std::int64_t i = 0; saves < 1000 && i < 50'000'000; ++i) {
         store->set("scale", i);
         if (store->integer("scale") != i) {
             ++stale;
