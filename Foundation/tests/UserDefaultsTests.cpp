@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/FileSystem.hpp"
@@ -314,6 +316,32 @@ TEST(UserDefaults, TheChangesOfOneTurnMakeOneSaveOffTheMainThread) {
     auto saved = PropertyList::read(*files::readFile(store->path()));
     ASSERT_TRUE(saved && saved->dictionary());
     EXPECT_EQ(saved->dictionary()->at("slider"), PlistValue(199));
+}
+
+// A save that ends while the main thread stores a value must not put the older value back in memory: a read
+// right after the store gives what was stored. The saves run beside the stores until enough of them have ended.
+TEST(UserDefaults, AValueStoredWhileASaveEndsIsReadBackAtOnce) {
+    VirtualRunLoop loop;
+    auto store = UserDefaults::suite("tests.racing");
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 };
+    std::thread saver([&] {
+        while (!done) {
+            if (store->synchronize()) ++saves;
+        }
+    });
+    int stale = 0;
+    std::int64_t lastStale = -1;
+    for (std::int64_t i = 0; saves < 1000 && i < 50'000'000; ++i) {
+        store->set("scale", i);
+        if (store->integer("scale") != i) {
+            ++stale;
+            lastStale = i;
+        }
+    }
+    done = true;
+    saver.join();
+    EXPECT_EQ(stale, 0) << "a read after storing " << lastStale << " gave an older value";
 }
 
 }

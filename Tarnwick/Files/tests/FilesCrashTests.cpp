@@ -117,7 +117,32 @@ struct Outcome {
     int exitCode { 0 };
 };
 
+// Threads of this process that the child would lack: a fork is safe only while there are none.
+bool filesCrashIsSingleThreaded() {
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& t : fs::directory_iterator("/proc/self/task")) ++threads;
+    return threads == 1;
+}
+
+Outcome filesCrashOutcomeOf(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return { WTERMSIG(status) == SIGKILL, -1 };
+    return { false, WIFEXITED(status) ? WEXITSTATUS(status) : -1 };
+}
+
 Outcome spawnChild(const std::string& spec) {
+    // A sanitized program takes about half a second to load: a fork of this one starts at once. With other
+    // threads running (earlier tests in the same process), a fresh copy of the program runs the child.
+    if (filesCrashIsSingleThreaded()) {
+        const pid_t pid = ::fork();
+        if (pid == 0) std::_Exit(runChild(spec));
+        if (pid < 0) {
+            ADD_FAILURE() << "fork failed";
+            return {};
+        }
+        return filesCrashOutcomeOf(pid);
+    }
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     env.push_back(std::string(crashVariable) + "=" + spec);
@@ -128,10 +153,7 @@ Outcome spawnChild(const std::string& spec) {
     char* argv[] = { exe.data(), filter.data(), nullptr };
     pid_t pid = 0;
     EXPECT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) return { WTERMSIG(status) == SIGKILL, -1 };
-    return { false, WIFEXITED(status) ? WEXITSTATUS(status) : -1 };
+    return filesCrashOutcomeOf(pid);
 }
 
 std::string print(const fs::path& p) {

@@ -151,6 +151,8 @@ TEST_F(ThumbnailLoading, AFailureStaysUntilARetryAndATimeOutIsAFailureToo) {
     cache->retry(e);
     sim.thumbnails.setSilent(e.url);
     auto retried = cache->loadThumbnail(e, store);
+    // The time-out runs from the rendering's start, which waits for the preparation's real work.
+    ASSERT_TRUE(settle([&] { return sim.thumbnails.requests().size() == 2; }));
     loop.advance(7.5);
     turn();
     EXPECT_FALSE(retried.isFinished());
