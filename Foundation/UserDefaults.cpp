@@ -255,10 +255,13 @@ std::optional<Bytes> UserDefaults::data(const std::string& key) const {
     return *v->data();
 }
 
+// The change is pending in the same hold of the lock that stores it: a save ending in between would put what
+// it read from the disk back over the new value.
 void UserDefaults::set(const std::string& key, PlistValue value) {
     {
         std::lock_guard lock(m_mutex);
         m_values.insert_or_assign(key, value);
+        m_pending.insert_or_assign(key, value);
     }
     changed(key, std::move(value));
 }
@@ -267,6 +270,7 @@ void UserDefaults::removeObject(const std::string& key) {
     {
         std::lock_guard lock(m_mutex);
         if (m_values.erase(key) == 0) return;
+        m_pending.insert_or_assign(key, std::nullopt);
     }
     changed(key, std::nullopt);
 }
