@@ -58,6 +58,8 @@ protected:
             return WindowShelfInventoryResult::windows(std::move(listed), false);
         };
     }
+    // A read still running on its queue after the test would count into a map that has gone.
+    void TearDown() override { ASSERT_TRUE(WindowShelfService::utilityQueue().drain()); }
     // Every read asked so far has answered and been applied.
     int asked(const std::string& bundleID) {
         WindowShelfService::utilityQueue().drain();
