@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/AudioOutputs.hpp"
@@ -37,6 +39,7 @@ bool waitFor(const std::function<bool()>& done, double limit = 20) { return test
 // The window the user types in: another client's, focused, recording every key that reaches it.
 struct FocusedWindow {
     FocusedWindow() {
+        if (!display) return;  // the test says so
         window = XCreateSimpleWindow(display, RootWindow(display, 0), 600, 500, 200, 100, 0, 0, 0xffffff);
         XSelectInput(display, window, KeyPressMask | KeyReleaseMask | ExposureMask);
         XMapRaised(display, window);
@@ -45,6 +48,7 @@ struct FocusedWindow {
         XSync(display, False);
     }
     ~FocusedWindow() {
+        if (!display) return;
         XDestroyWindow(display, window);
         XCloseDisplay(display);
     }
@@ -64,7 +68,17 @@ struct FocusedWindow {
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XSync(display, False);
     }
-    Display* display = XOpenDisplay(test::privateDisplayName().c_str());
+    Display* display = openDisplay();
+
+    // A loaded machine may refuse a connection for a moment while many clients connect at once.
+    static Display* openDisplay() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            if (Display* d = XOpenDisplay(test::privateDisplayName().c_str())) return d;
+            if (std::chrono::steady_clock::now() > deadline) return nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     Window window { 0 };
     int keys { 0 };
 };
