@@ -8,9 +8,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/AudioOutputs.hpp"
@@ -68,17 +66,7 @@ struct FocusedWindow {
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XSync(display, False);
     }
-    Display* display = openDisplay();
-
-    // A loaded machine may refuse a connection for a moment while many clients connect at once.
-    static Display* openDisplay() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            if (Display* d = XOpenDisplay(test::privateDisplayName().c_str())) return d;
-            if (std::chrono::steady_clock::now() > deadline) return nullptr;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    Display* display = XOpenDisplay(test::privateDisplayName().c_str());
     Window window { 0 };
     int keys { 0 };
 };
