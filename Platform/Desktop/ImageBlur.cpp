@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <memory>
 
 namespace tarnwick::platform::desktop {
 
@@ -16,66 +15,46 @@ namespace {
 constexpr double fullResolutionSigma = 4;
 constexpr int largestReduction = 8;
 
-// One box pass along rows: src and dst are w × h pixels, `stride` pixels a row apart.
-void boxRows(const std::uint32_t* src, std::uint32_t* dst, int w, int h, int stride, int box) {
-    const int span = 2 * box + 1;
-    const std::uint64_t inverse = ((std::uint64_t(1) << 24) + span / 2) / std::uint64_t(span);
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* in = src + std::size_t(y) * stride;
-        std::uint32_t* out = dst + std::size_t(y) * stride;
-        std::uint32_t sum[4] = { 0, 0, 0, 0 };
-        auto add = [&](int x) {
-            if (x < 0 || x >= w) return;
-            const std::uint32_t px = in[x];
-            for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
-        };
-        auto remove = [&](int x) {
-            if (x < 0 || x >= w) return;
-            const std::uint32_t px = in[x];
-            for (int c = 0; c < 4; ++c) sum[c] -= (px >> (8 * c)) & 0xFF;
-        };
-        for (int x = -box; x < box; ++x) add(x);
-        for (int x = 0; x < w; ++x) {
-            add(x + box);
-            std::uint32_t v = 0;
-            for (int c = 0; c < 4; ++c)
-                v |= std::min<std::uint32_t>(255, std::uint32_t((sum[c] * inverse + (1u << 23)) >> 24)) << (8 * c);
-            out[x] = v;
-            remove(x - box);
+// The average of a channel's sum over a box, `inverse` being 2^24 / the box's width, put at `shift`.
+inline std::uint32_t imageBlurChannel(std::uint64_t sum, std::uint64_t inverse, int shift) {
+    const auto v = std::uint32_t((sum * inverse + (1u << 23)) >> 24);
+    return (v > 255 ? 255u : v) << shift;
+}
+
+// One box pass along a line of `n` pixels `step` apart, from `in` to `out`; pixels beyond its ends count as
+// transparent. The sums stay in locals and the pixels are walked by pointer: the pass runs under the sanitizers
+// in the tests, where every memory access is checked.
+void imageBlurLine(const std::uint32_t* in, std::uint32_t* out, int n, std::ptrdiff_t step, int box, std::uint64_t inverse) {
+    std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    const std::uint32_t* ahead = in;
+    const std::uint32_t* behind = in;
+    for (int x = 0, lead = std::min(box, n); x < lead; ++x, ahead += step) {
+        const std::uint32_t px = *ahead;
+        s0 += px & 0xFF, s1 += (px >> 8) & 0xFF, s2 += (px >> 16) & 0xFF, s3 += px >> 24;
+    }
+    for (int x = 0; x < n; ++x, out += step) {
+        if (x + box < n) {
+            const std::uint32_t px = *ahead;
+            ahead += step;
+            s0 += px & 0xFF, s1 += (px >> 8) & 0xFF, s2 += (px >> 16) & 0xFF, s3 += px >> 24;
+        }
+        *out = imageBlurChannel(s0, inverse, 0) | imageBlurChannel(s1, inverse, 8) | imageBlurChannel(s2, inverse, 16)
+            | imageBlurChannel(s3, inverse, 24);
+        if (x >= box) {
+            const std::uint32_t px = *behind;
+            behind += step;
+            s0 -= px & 0xFF, s1 -= (px >> 8) & 0xFF, s2 -= (px >> 16) & 0xFF, s3 -= px >> 24;
         }
     }
 }
 
-// One box pass along columns, a whole row at a time so memory is read in order.
-void boxColumns(const std::uint32_t* src, std::uint32_t* dst, int w, int h, int stride, int box) {
+// One box pass along the rows of `src` into `dst`, then one along the columns of `dst` back into `src`.
+void imageBlurBox(std::uint32_t* src, std::uint32_t* dst, int w, int h, int stride, int box) {
     const int span = 2 * box + 1;
     const std::uint64_t inverse = ((std::uint64_t(1) << 24) + span / 2) / std::uint64_t(span);
-    std::vector<std::uint32_t> sums(std::size_t(w) * 4, 0);
-    auto addRow = [&](int y, bool adding) {
-        if (y < 0 || y >= h) return;
-        const std::uint32_t* row = src + std::size_t(y) * stride;
-        std::uint32_t* s = sums.data();
-        for (int x = 0; x < w; ++x, s += 4) {
-            const std::uint32_t px = row[x];
-            for (int c = 0; c < 4; ++c) {
-                const std::uint32_t ch = (px >> (8 * c)) & 0xFF;
-                s[c] = adding ? s[c] + ch : s[c] - ch;
-            }
-        }
-    };
-    for (int y = -box; y < box; ++y) addRow(y, true);
-    for (int y = 0; y < h; ++y) {
-        addRow(y + box, true);
-        std::uint32_t* out = dst + std::size_t(y) * stride;
-        const std::uint32_t* s = sums.data();
-        for (int x = 0; x < w; ++x, s += 4) {
-            std::uint32_t v = 0;
-            for (int c = 0; c < 4; ++c)
-                v |= std::min<std::uint32_t>(255, std::uint32_t((s[c] * inverse + (1u << 23)) >> 24)) << (8 * c);
-            out[x] = v;
-        }
-        addRow(y - box, false);
-    }
+    for (int y = 0; y < h; ++y)
+        imageBlurLine(src + std::size_t(y) * stride, dst + std::size_t(y) * stride, w, 1, box, inverse);
+    for (int x = 0; x < w; ++x) imageBlurLine(dst + x, src + x, h, stride, box, inverse);
 }
 
 void boxBlur(QImage& image, double sigma) {
@@ -88,11 +67,11 @@ void boxBlur(QImage& image, double sigma) {
     const int narrowPasses = int(std::lround((12 * sigma * sigma - 3.0 * narrow * narrow - 12.0 * narrow - 9) / (-4.0 * narrow - 4)));
     const int stride = int(image.bytesPerLine() / 4);
     auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
-    std::vector<std::uint32_t> scratch(std::size_t(stride) * h);
+    // Every pixel of the scratch is written before it is read.
+    const auto scratch = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(stride) * h);
     for (int k = 0; k < 3; ++k) {
         const int box = std::max(1, ((k < narrowPasses ? narrow : narrow + 2) - 1) / 2);
-        boxRows(bits, scratch.data(), w, h, stride, box);
-        boxColumns(scratch.data(), bits, w, h, stride, box);
+        imageBlurBox(bits, scratch.get(), w, h, stride, box);
     }
 }
 

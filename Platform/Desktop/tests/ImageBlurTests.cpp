@@ -54,6 +54,39 @@ TEST(ImageBlur, FollowsTheGaussianItStandsForAndKeepsItsMassAndPremultipliedColo
     }
 }
 
+// Premultiplied noise, the same for the same seed.
+QImage imageBlurNoise(int w, int h, unsigned seed) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int a = int(seed >> 24), r = int((seed >> 16) & 0xFF) * a / 255, g = int((seed >> 8) & 0xFF) * a / 255;
+            image.setPixel(x, y, qRgba(r, g, a / 2, a));
+        }
+    return image;
+}
+
+// The box passes' windows are centred and the pixels beyond the edges count alike on both sides, so a
+// mirrored image blurs to the mirrored blur, pixel for pixel: a window one pixel off, or an edge read wrongly,
+// breaks it. Images narrower than the boxes are among the cases; all blur at full resolution.
+TEST(ImageBlur, AMirroredImageBlursToTheMirroredBlur) {
+    struct Case {
+        int w, h;
+        double sigma;
+    };
+    for (const Case c : { Case { 61, 37, 2.5 }, Case { 9, 40, 3.6 }, Case { 5, 3, 3.9 }, Case { 1, 1, 1 }, Case { 90, 50, 7.5 } }) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+        const QImage noise = imageBlurNoise(c.w, c.h, unsigned(c.w * 31 + c.h));
+        QImage blurred = noise;
+        blurImage(blurred, c.sigma);
+        for (const bool across : { true, false }) {
+            QImage mirrored = noise.mirrored(across, !across);
+            blurImage(mirrored, c.sigma);
+            EXPECT_EQ(mirrored, blurred.mirrored(across, !across)) << (across ? "left to right" : "top to bottom");
+        }
+    }
+}
+
 TEST(ImageBlur, ASmallDeviationOrAnEmptyImageChangesNothing) {
     QImage image = square(20, 6);
     const QImage before = image;
