@@ -74,6 +74,8 @@ function(tarnwick_module library)
             tarnwick_unity(${test_name} ${ARG_TEST_UNITY_BATCH})
             if(ARG_VIEWS)
                 tarnwick_view_header(${test_name})
+            else()
+                tarnwick_test_header(${test_name})
             endif()
             # The desktop's test programs start a display, buses and servers of their own in each test and run
             # one test per process; every other program runs one process per test suite.
@@ -147,10 +149,63 @@ function(tarnwick_subfolders out root)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# View files compile with UI/UI.hpp precompiled: every source of <target>, whatever it includes.
+# View files compile with UI/UI.hpp precompiled: every source of <target>, whatever it includes. With shared
+# layers the header is compiled once for all libraries and once (with GoogleTest) for all test programs,
+# not once a target (some 15 s each, 48 times). GCC takes a precompiled header only where -fPIC and -fPIE
+# are set as they were when it was made: shared libraries and the Qt backend's programs carry -fPIC, so
+# every test program of the view layer does too.
 function(tarnwick_view_header target)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/UI/UI.hpp)
-    # ccache keeps a compile that uses a precompiled header only with these two allowances.
+    get_target_property(type ${target} TYPE)
+    if(NOT TARNWICK_SHARED_LAYERS)
+        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/UI/UI.hpp)
+    elseif(type STREQUAL "EXECUTABLE")
+        if(NOT TARGET TarnwickTestViewHeader)
+            add_library(TarnwickTestViewHeader OBJECT ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
+            target_include_directories(TarnwickTestViewHeader PRIVATE ${PROJECT_SOURCE_DIR})
+            target_link_libraries(TarnwickTestViewHeader PRIVATE TarnwickPlatform GTest::gtest)
+            target_compile_options(TarnwickTestViewHeader PRIVATE -fPIC)
+            target_precompile_headers(TarnwickTestViewHeader PRIVATE ${PROJECT_SOURCE_DIR}/UI/UI.hpp <gtest/gtest.h>)
+            tarnwick_pch_launcher(TarnwickTestViewHeader)
+        endif()
+        target_compile_options(${target} PRIVATE -fPIC)
+        target_precompile_headers(${target} REUSE_FROM TarnwickTestViewHeader)
+    else()
+        if(NOT TARGET TarnwickViewHeader)
+            add_library(TarnwickViewHeader OBJECT ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
+            target_include_directories(TarnwickViewHeader PRIVATE ${PROJECT_SOURCE_DIR})
+            target_link_libraries(TarnwickViewHeader PRIVATE TarnwickPlatform)
+            set_target_properties(TarnwickViewHeader PROPERTIES POSITION_INDEPENDENT_CODE ON)
+            target_precompile_headers(TarnwickViewHeader PRIVATE ${PROJECT_SOURCE_DIR}/UI/UI.hpp)
+            tarnwick_pch_launcher(TarnwickViewHeader)
+        endif()
+        target_precompile_headers(${target} REUSE_FROM TarnwickViewHeader)
+    endif()
+    tarnwick_pch_launcher(${target})
+endfunction()
+
+# Test programs outside the view layer compile with GoogleTest precompiled, made once for all of them.
+function(tarnwick_test_header target)
+    if(NOT TARNWICK_SHARED_LAYERS)
+        return()
+    endif()
+    if(NOT TARGET TarnwickTestHeader)
+        add_library(TarnwickTestHeader OBJECT ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
+        target_link_libraries(TarnwickTestHeader PRIVATE GTest::gtest)
+        target_compile_options(TarnwickTestHeader PRIVATE -fPIC)
+        target_compile_definitions(TarnwickTestHeader PRIVATE _REENTRANT)
+        target_precompile_headers(TarnwickTestHeader PRIVATE <gtest/gtest.h>)
+        tarnwick_pch_launcher(TarnwickTestHeader)
+    endif()
+    # The C library's headers read _REENTRANT, which the Qt and GLib programs are given: every user is given
+    # it too (it changes nothing in today's C library), so one header serves them all.
+    target_compile_options(${target} PRIVATE -fPIC)
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+    target_precompile_headers(${target} REUSE_FROM TarnwickTestHeader)
+    tarnwick_pch_launcher(${target})
+endfunction()
+
+# ccache keeps a compile that uses a precompiled header only with these two allowances.
+function(tarnwick_pch_launcher target)
     if(CCACHE_PROGRAM)
         set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
                               "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")

@@ -14,7 +14,7 @@ struct Log {
     std::vector<std::string> calls;
 };
 
-View sample(Log& log) {
+View accessibilitySample(Log& log) {
     return VStack({
         Text("Now Playing").accessibilityAddTraits(Traits::isHeader()),
         HStack({ Image::system("speaker.wave.2.fill"), Text("40%") })
@@ -43,7 +43,7 @@ View sample(Log& log) {
 class AccessibilityTest : public ::testing::Test {
 protected:
     Log log;
-    testing::LaidOutView view { sample(log), ProposedSize(300.0, 400.0) };
+    testing::LaidOutView view { accessibilitySample(log), ProposedSize(300.0, 400.0) };
     AccessibilityNode tree = accessibilityTree(view.root());
 
     const AccessibilityNode& get(const std::string& text) {

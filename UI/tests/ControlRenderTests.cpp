@@ -109,13 +109,13 @@ TEST(Render, ControlsDrawInTheirStates) {
 std::filesystem::path pngPath(const char* name) { return testing::pngFolder() / name; }
 
 // A panel of the simulated desktop at `frame`, and the environment its roots present child panels in.
-struct SimHost {
+struct RenderSimHost {
     VirtualRunLoop loop;
     platform::sim::SimScreens screens { loop };
     platform::sim::SimWorkspace workspace { loop };
     std::shared_ptr<platform::sim::SimPanels> panels { std::make_shared<platform::sim::SimPanels>(loop, screens, workspace) };
     std::shared_ptr<platform::Panel> host;
-    explicit SimHost(Rect frame) {
+    explicit RenderSimHost(Rect frame) {
         platform::PanelConfiguration config;
         config.contentRect = frame;
         host = panels->makePanel(config);
@@ -215,7 +215,7 @@ TEST(Render, LongFieldsShowTheirEndScrolledIntoViewAndClippedToTheField) {
 TEST(Render, PopoversDrawTheirArrowTowardsTheAnchor) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
-    SimHost sim({ 100, 500, 300, 200 });
+    RenderSimHost sim({ 100, 500, 300, 200 });
     auto& loop = sim.loop;
     auto host = sim.host;
     for (ArrowEdge edge : { ArrowEdge::top, ArrowEdge::bottom, ArrowEdge::leading, ArrowEdge::trailing }) {
@@ -266,7 +266,7 @@ TEST(Render, PopoversDrawTheirArrowTowardsTheAnchor) {
 TEST(Render, TextWithNoColourOfItsOwnIsLightOnThePopoversDarkPlateInALightWindow) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
-    SimHost sim({ 100, 500, 300, 200 });
+    RenderSimHost sim({ 100, 500, 300, 200 });
     Environment env = sim.environment();
     env.set<ColorSchemeKey>(ColorScheme::light);
     Root root(Color::red.frame(size(30, 20)).popover(Binding<bool>::constant(true), ArrowEdge::top,
@@ -325,7 +325,7 @@ TEST(Render, APopoverAtTheScreensEdgeSlidesInWithItsArrowClearOfTheCorner) {
 TEST(Render, AToolTipIsAPlateOfSmallLightText) {
     QtTextShaper::ensureApplication();
     QtTextShaper shaper;
-    SimHost sim({ 100, 500, 300, 200 });
+    RenderSimHost sim({ 100, 500, 300, 200 });
     auto& loop = sim.loop;
     auto host = sim.host;
     host->orderFrontRegardless();

@@ -12,7 +12,7 @@ namespace {
 
 using testing::Input;
 
-struct Text {
+struct EditedText {
     std::string value;
     Binding<std::string> binding() {
         return Binding<std::string>([this] { return value; }, [this](std::string v) { value = std::move(v); });
@@ -24,7 +24,7 @@ struct Text {
 Point gapAfter(std::size_t characters, int line = 0) { return { 6 + 6.5 * characters + 1, 3 + 13.0 * line + 6 }; }
 
 TEST(TextField, ClicksPlaceTheCaretDoubleClicksSelectWordsAndDragsAndShiftExtend) {
-    Text t { "Hello big world" };
+    EditedText t { "Hello big world" };
     Input in(View(TextField { "Name", t.binding() }).frame(width(200)), { 200, 22 });
     in.click(gapAfter(3));
     in.type("X");
@@ -57,7 +57,7 @@ TEST(TextField, ClicksPlaceTheCaretDoubleClicksSelectWordsAndDragsAndShiftExtend
 }
 
 TEST(TextEditor, UpAndDownMoveBetweenLinesKeepingTheColumn) {
-    Text t { "abcdef\nxy\n123456" };
+    EditedText t { "abcdef\nxy\n123456" };
     Input in(View(TextEditor(t.binding())).frame(size(200, 60)), { 200, 60 });
     in.click(gapAfter(5, 2));  // after "12345"
     in.key(keyCode::upArrow);
@@ -81,7 +81,7 @@ TEST(TextEditor, UpAndDownMoveBetweenLinesKeepingTheColumn) {
 }
 
 TEST(TextField, UndoTakesBackTypedRunsAndPastesStepByStepAndRedoRestoresThem) {
-    Text t;
+    EditedText t;
     auto pasteboard = std::make_shared<platform::sim::SimPasteboard>();
     pasteboard->copyFromOtherApplication({ platform::PasteboardItem::text(" Lee") });
     Environment env;
@@ -114,7 +114,7 @@ TEST(TextField, UndoTakesBackTypedRunsAndPastesStepByStepAndRedoRestoresThem) {
 }
 
 TEST(SecureField, SelectsAllOnADoubleClickAndNeverCopiesCutsOrUndoes) {
-    Text secret { "pass word" };
+    EditedText secret { "pass word" };
     auto pasteboard = std::make_shared<platform::sim::SimPasteboard>();
     Environment env;
     env.set<PasteboardKey>(pasteboard);
@@ -144,7 +144,7 @@ TEST(TextField, ALineLongerThanTheFieldScrollsToKeepTheCaretInViewAndClicksLandT
         { "secure", TextField::Kind::secure, "abcdefghijklmnoXpqrstuvwxyz" },
     };
     for (const auto& c : cases) {
-        Text t;
+        EditedText t;
         Input in(View(TextField { "Name", t.binding(), c.kind }).frame(width(100)), { 100, 22 });
         auto caret = [&] { return testing::findAll(in.root(), testing::identifier("caret")).at(0).frame(); };
         auto inView = [&](const Rect& r) { return r.minX() >= 6 && r.maxX() <= 94; };

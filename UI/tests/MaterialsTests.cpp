@@ -17,13 +17,13 @@ namespace {
 
 using Kind = platform::sim::RecordingCanvas::Kind;
 
-class Model : public ObservableObject {
+class MaterialsModel : public ObservableObject {
 public:
     Published<double> strength { this, 1 };
 };
 
-struct Panel {
-    Model& model;
+struct MaterialsPanel {
+    MaterialsModel& model;
     View body(const Environment&) const {
         GlassRequest glass { GlassRequest::Kind::glass, Material::regular, GlassStyle::clear, Color::blue, 12 };
         glass.strength = model.strength.get();
@@ -38,8 +38,8 @@ struct Panel {
 
 TEST(Materials, ViewsRecordWhatTheyAskedForWithTheirFrames) {
     VirtualRunLoop loop;
-    Model model;
-    testing::LaidOutView view(Panel { model }, ProposedSize(200.0, 100.0), {}, nullptr, &loop.main());
+    MaterialsModel model;
+    testing::LaidOutView view(MaterialsPanel { model }, ProposedSize(200.0, 100.0), {}, nullptr, &loop.main());
     const auto glass = recordedGlass(view.root());
     ASSERT_EQ(glass.size(), 2u);
     EXPECT_EQ(glass[0].request.kind, GlassRequest::Kind::glass);

@@ -13,14 +13,14 @@ namespace {
 
 using platform::sim::RecordingCanvas;
 
-class Counter : public ObservableObject {
+class NumericCounter : public ObservableObject {
 public:
     Published<int> score { this, 129 };
 };
 
 // "Score 129" in a 10 pt font: every character is 5 wide and the line 10 high with fixed metrics.
 struct Scoreboard {
-    Counter& counter;
+    NumericCounter& counter;
     ContentTransition transition;
     View body(const Environment&) const {
         return Text(verbatim, "Score " + std::to_string(counter.score.get()))
@@ -44,7 +44,7 @@ std::optional<Piece> piece(const RecordingCanvas& canvas, std::string_view text,
 class NumericTextTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
-    Counter counter;
+    NumericCounter counter;
 
     std::unique_ptr<testing::LaidOutView> show(ContentTransition t, Environment env = {}) {
         auto view = std::make_unique<testing::LaidOutView>(Scoreboard { counter, t }, ProposedSize(100.0, 20.0), env, nullptr, &loop.main());
@@ -72,7 +72,7 @@ TEST_F(NumericTextTest, ChangedDigitsRollByTheDirectionOfTheChangeAndTheRestStay
         { "by its value", 130, 129, ContentTransition::numericText(0.0), 1 },
     };
     for (const auto& c : cases) {
-        Counter counter;
+        NumericCounter counter;
         counter.score = c.from;
         testing::LaidOutView view(Scoreboard { counter, c.transition }, ProposedSize(100.0, 20.0), {}, nullptr, &loop.main());
         loop.runUntilIdle();
@@ -119,7 +119,7 @@ TEST_F(NumericTextTest, ANewDigitRollsInAndTheTextKeepsRollingAcrossUpdates) {
 
 TEST_F(NumericTextTest, ChangesJumpUnderReduceMotionOrWithoutTheTransition) {
     for (bool reduce : { true, false }) {
-        Counter counter;
+        NumericCounter counter;
         testing::LaidOutView view(Scoreboard { counter, reduce ? ContentTransition::numericText() : ContentTransition::identity() },
                                   ProposedSize(100.0, 20.0), Environment {}.with<ReduceMotionKey>(reduce), nullptr, &loop.main());
         loop.runUntilIdle();
@@ -136,7 +136,7 @@ TEST_F(NumericTextTest, FilmstripOfARoll) {
     platform::desktop::QtTextShaper::ensureApplication();
     platform::desktop::QtTextShaper shaper;
     struct Big {
-        Counter& counter;
+        NumericCounter& counter;
         View body(const Environment&) const {
             return Text(verbatim, std::to_string(counter.score.get()) + " of 300")
                 .font(Font::system(28, Weight::semibold).monospacedDigit())

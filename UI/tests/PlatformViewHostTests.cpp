@@ -19,16 +19,16 @@ struct Glass : PlatformView, DrawnPlatformView {
     void draw(platform::Canvas&, Size s) override { log->push_back("draw " + std::to_string(int(s.width))); }
 };
 
-class Shown : public ObservableObject {
+class HostShown : public ObservableObject {
 public:
     Published<bool> value { this, true };
 };
 
 TEST(PlatformViewHost, MakesOnceUpdatesEachTimeAndDismantlesWhenGone) {
     std::vector<std::string> log;
-    Shown shown;
+    HostShown shown;
     struct Screen {
-        Shown& shown;
+        HostShown& shown;
         std::vector<std::string>* log;
         View body(const Environment&) const {
             PlatformViewHost host;

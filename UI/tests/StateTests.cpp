@@ -30,7 +30,7 @@ struct Counter {
     }
 };
 
-class Model : public ObservableObject {
+class StateModel : public ObservableObject {
 public:
     Published<bool> showsSecond { this, true };
     Published<std::vector<std::string>> names { this, { "x", "y", "z" } };
@@ -38,7 +38,7 @@ public:
 };
 
 struct Screen {
-    Model& model;
+    StateModel& model;
     Probe* probe;
     View body(const Environment&) const {
         Views rows { Counter { "a", probe } };
@@ -52,7 +52,7 @@ struct Screen {
 class StateTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
-    Model model;
+    StateModel model;
     Probe probe;
     testing::LaidOutView view { Screen { model, &probe }, ProposedSize(200.0, 400.0), {}, nullptr, &loop.main() };
 
@@ -102,7 +102,7 @@ TEST_F(StateTest, ANewIdentityResetsState) {
 
 // A banner that comes and goes above a counter, and a branch that switches between two counters.
 struct Conditional {
-    Model& model;
+    StateModel& model;
     Probe* probe;
     View body(const Environment&) const {
         return VStack({
@@ -242,13 +242,13 @@ struct Inner {
         return Text(verbatim, name + "=" + std::to_string(count.get()));
     }
 };
-struct Panel {
+struct StatePanel {
     const Source* source;
     int* sized;
     int* placed;
     std::vector<std::string>* log;
     Probe* probe;
-    bool operator==(const Panel& o) const { return source == o.source; }
+    bool operator==(const StatePanel& o) const { return source == o.source; }
     View body(const Environment&) const {
         return CustomLayout(CountingLayout(sized, placed), {
                                 Text(verbatim, "panel " + std::to_string(source->value.get())),
@@ -262,13 +262,13 @@ struct Panel {
 struct Beside {
     Source& a;
     Source& b;
-    Model& model;
+    StateModel& model;
     int* sized;
     int* placed;
     std::vector<std::string>* log;
     Probe* probe;
     View body(const Environment&) const {
-        return VStack({ Text(verbatim, "a " + std::to_string(a.value.get())), If(model.showsSecond.get(), Panel { &b, sized, placed, log, probe }) })
+        return VStack({ Text(verbatim, "a " + std::to_string(a.value.get())), If(model.showsSecond.get(), StatePanel { &b, sized, placed, log, probe }) })
             .observe(a)
             .observe(model);
     }
@@ -438,7 +438,7 @@ struct Wrapping {
     }
 };
 struct Outermost {
-    Model& model;
+    StateModel& model;
     Probe* probe;
     int* evaluations;
     State<int> shade { 0 };
@@ -501,7 +501,7 @@ TEST_F(StateTest, AStateATaskSetsBelowViewsWithoutEqualityEvaluatesOnlyItsOwnVie
 // The same inside a geometry reader: made again from the very reader at the very place, its content is the one
 // it made last time, so a state a task sets evaluates its own view alone. A new size makes the content anew.
 struct InAReader {
-    Model& model;
+    StateModel& model;
     Probe* probe;
     int* evaluations;
     View body(const Environment&) const {
@@ -546,7 +546,7 @@ TEST_F(StateTest, AStateATaskSetsInsideAGeometryReaderEvaluatesOnlyItsOwnView) {
 }
 
 TEST_F(StateTest, OneUpdatePerTurnHoweverManyAnnounce) {
-    Model other;
+    StateModel other;
     int displays = 0;
     view.root().needsDisplay = [&] { ++displays; };
     view.root().setContent(HStack({ View(Screen { model, &probe }), Text("other").observe(other) }));
@@ -581,7 +581,7 @@ TEST(Binding, ReadsAndWritesStateAndModelProperties) {
     auto b = local.binding();
     b.set(b.get() + 1);
     EXPECT_EQ(local.get(), 3);
-    Model model;
+    StateModel model;
     auto shows = Binding<bool>::to(model.showsSecond);
     int announced = 0;
     auto c = model.objectWillChange.connect([&] { ++announced; });
@@ -592,7 +592,7 @@ TEST(Binding, ReadsAndWritesStateAndModelProperties) {
 
 // Records life-cycle calls of a row that can be switched off.
 struct Lifecycle {
-    Model& model;
+    StateModel& model;
     std::vector<std::string>* log;
     View body(const Environment&) const {
         if (!model.showsSecond.get()) return Text("empty").observe(model);
@@ -608,7 +608,7 @@ struct Lifecycle {
 
 TEST(LifeCycle, AppearDisappearAndChangeButNotForTheFirstValue) {
     VirtualRunLoop loop;
-    Model model;
+    StateModel model;
     std::vector<std::string> log;
     testing::LaidOutView view(Lifecycle { model, &log }, ProposedSize(100.0, 100.0), {}, nullptr, &loop.main());
     EXPECT_EQ(log, (std::vector<std::string> { "appear" }));
@@ -678,7 +678,7 @@ Task<> countTicks(int id, std::vector<std::string>* log) {
 }
 
 struct Ticking {
-    Model& model;
+    StateModel& model;
     std::vector<std::string>* log;
     View body(const Environment&) const {
         if (!model.showsSecond.get()) return Text("idle").observe(model);
@@ -688,7 +688,7 @@ struct Ticking {
 
 TEST(ViewTask, StartsAfterAppearingRestartsForANewIdAndStopsWhenTheViewLeaves) {
     VirtualRunLoop loop;
-    Model model;
+    StateModel model;
     std::vector<std::string> log;
     testing::LaidOutView view(Ticking { model, &log }, ProposedSize(100.0, 100.0), {}, nullptr, &loop.main());
     EXPECT_TRUE(log.empty());  // not inside the update
@@ -710,7 +710,7 @@ namespace {
 
 TEST(RootPanelContent, CentresItsContentAndAsksForDisplayAfterAnUpdate) {
     VirtualRunLoop loop;
-    Model model;
+    StateModel model;
     platform::sim::FixedMetricTextShaper shaper;
     auto root = std::make_shared<Root>(Text("Locked").font(Font::system(10)).observe(model), shaper, &loop.main());
     std::shared_ptr<platform::PanelContent> content = root;

@@ -73,7 +73,7 @@ TEST_F(TimelineTest, AnAnimationKeepsItsMinimumIntervalAndAPausedOneAsksForNoFra
     EXPECT_EQ(paused->root().updateCount(), before);
 }
 
-class Model : public ObservableObject {
+class TimelineModel : public ObservableObject {
 public:
     Published<int> count { this, 0 };
 };
@@ -101,9 +101,9 @@ TEST_F(TimelineTest, PulseRepeatsWhileActiveAndRestsUnderReduceMotion) {
 }
 
 TEST_F(TimelineTest, BounceOnAValueChangePlaysOnceThenStops) {
-    Model model;
+    TimelineModel model;
     struct Bell {
-        Model& model;
+        TimelineModel& model;
         View body(const Environment&) const {
             return Image::system("bell.fill").frame(ui::size(20, 20)).symbolEffect(SymbolEffect::bounce, model.count.get()).accessibilityIdentifier("bell").observe(model);
         }

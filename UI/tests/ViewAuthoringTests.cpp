@@ -13,11 +13,11 @@ namespace {
 using testing::LaidOutView;
 using testing::text;
 
-const Font ten = Font::system(10);
+const Font tenPoint = Font::system(10);
 
 struct Badge {
     std::string title;
-    View body(const Environment&) const { return Text(title).font(ten); }
+    View body(const Environment&) const { return Text(title).font(tenPoint); }
     TARNWICK_VIEW_MODIFIERS
 };
 
@@ -38,7 +38,7 @@ TEST(TextViews, OnlyAStringLiteralIsLookedUp) {
     const Environment env = Environment {}.with<LocalizerKey>([](const std::string& key) { return "<" + key + ">"; });
     const std::string title = "Track";
     const char* pointer = "Pointer";
-    LaidOutView v(VStack({ Text("Files"), Text(title), Text(std::string_view("View")), Text(pointer), Text(verbatim, "Kept") }).font(ten), {}, env);
+    LaidOutView v(VStack({ Text("Files"), Text(title), Text(std::string_view("View")), Text(pointer), Text(verbatim, "Kept") }).font(tenPoint), {}, env);
     const auto canvas = v.record();
     EXPECT_EQ(canvas.texts("<Files>").size(), 1u) << "a literal is a key";
     for (const char* shown : { "Track", "View", "Pointer", "Kept" }) EXPECT_EQ(canvas.texts(shown).size(), 1u) << shown;
@@ -64,9 +64,9 @@ TEST(Labels, HiddenLabelsLeaveTheControlAloneAndStillNameIt) {
         { "menu picker", Picker { "Wi-Fi", mode, { { "a", "A" } } } },
     };
     for (const Case& c : cases) {
-        LaidOutView shown(row(c.control).font(ten), {});
+        LaidOutView shown(row(c.control).font(tenPoint), {});
         EXPECT_TRUE(shown.find(text("Wi-Fi"))) << c.name;
-        LaidOutView hidden(row(c.control).labelsHidden().font(ten), {});
+        LaidOutView hidden(row(c.control).labelsHidden().font(tenPoint), {});
         EXPECT_FALSE(hidden.find(text("Wi-Fi"))) << c.name;
         const AccessibilityNode tree = accessibilityTree(hidden.root());
         bool named = false;
@@ -96,7 +96,7 @@ TEST(Toggles, WithoutATitleTheyAreAsWideAsTheirSwitchAndTakeTheLabelAroundThem) 
 }
 
 TEST(Stacks, SpacingAloneCentresAsTheDefaultAlignmentDoes) {
-    const Views items = { Text("One").font(ten), Text("Three").font(Font::system(20)) };
+    const Views items = { Text("One").font(tenPoint), Text("Three").font(Font::system(20)) };
     LaidOutView row(HStack(4, items), {});
     LaidOutView spelled(HStack(VerticalAlignment::center, 4, items), {});
     LaidOutView column(VStack(4, items), {});
@@ -111,7 +111,7 @@ TEST(ViewHarness, QueriesAndInputShareOneRoot) {
     struct Counter {
         State<int> taps { 0 };
         View body(const Environment&) const {
-            return Text(std::to_string(taps.get()) + " taps").font(ten).padding(5).onTapGesture([taps = taps] { taps.set(taps.get() + 1); });
+            return Text(std::to_string(taps.get()) + " taps").font(tenPoint).padding(5).onTapGesture([taps = taps] { taps.set(taps.get() + 1); });
         }
     };
     LaidOutView v(Counter {}, ProposedSize(100.0, 40.0), {}, nullptr, &loop.main());

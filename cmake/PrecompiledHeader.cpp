@@ -1,0 +1,1 @@
+// Compiles nothing: the target that makes a precompiled header for other targets to use.
