@@ -270,7 +270,7 @@ Spread spread(const std::vector<double>& times) {
 
 // The open island while adaptive opacity moves between a calm and a busy background: each change animates
 // for 0.8 s; every frame of 1/60 s is drawn where it changed. Per change: frames drawn, the whole tree recorded,
-// bodies evaluated, and the frames' median, worst and total time.
+// bodies evaluated and the time of the change's update, and the frames' median, worst and total time.
 void adaptiveOpacity(double scale) {
     char name[64];
     std::snprintf(name, sizeof name, "adaptive opacity changes, expanded at %.2f", scale);
@@ -297,28 +297,35 @@ void adaptiveOpacity(double scale) {
     constexpr int changes = 6;
     std::vector<double> times;
     int frames = 0;
+    double updates = 0;  // what the changes' updates took before their first frames
     const int recordings = island.root->recordings(), bodies = island.root->bodyEvaluations();
     const auto counts = platform::desktop::QPainterCanvas::counts();
     for (int n = 0; n < changes; ++n) {
         island.presentation->adaptiveOpacity.progress = n % 2 ? 0.2 : 0.85;
-        loop.runUntilIdle();
+        updates += milliseconds([&] { loop.runUntilIdle(); });
         for (int step = 0; step < 60; ++step) {
             loop.advance(1.0 / 60);
             if (island.root->damage({ {}, island.panel }).isEmpty()) continue;
             times.push_back(milliseconds([&] { drawChanged(island, false); }));
             ++frames;
-            // Halfway through the fade and at its end, to compare two builds pixel for pixel.
-            if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES"); dir && (step == 23 || step == 59)) {
+            // Halfway through the fade, to compare two builds.
+            if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES"); dir && step == 23) {
                 char file[512];
-                std::snprintf(file, sizeof file, "%s/adaptive-%.2f-%d-%02d.png", dir, scale, n, step);
+                std::snprintf(file, sizeof file, "%s/adaptive-%.2f-%d-half.png", dir, scale, n);
                 island.store.save(file);
             }
         }
+        // And where it ended.
+        if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES")) {
+            char file[512];
+            std::snprintf(file, sizeof file, "%s/adaptive-%.2f-%d-end.png", dir, scale, n);
+            island.store.save(file);
+        }
     }
     const Spread f = spread(times);
-    std::printf("%-44s %.1f frames, %.1f recordings, %.1f bodies a change; median %6.2f ms, worst %6.2f ms, %6.1f ms a change\n", name,
-                double(frames) / changes, double(island.root->recordings() - recordings) / changes,
-                double(island.root->bodyEvaluations() - bodies) / changes, f.median, f.worst, f.total / changes);
+    std::printf("%-44s %.1f frames, %.1f recordings, %.1f bodies a change (its update %.2f ms); median %6.2f ms, worst %6.2f ms, %6.1f ms a change\n",
+                name, double(frames) / changes, double(island.root->recordings() - recordings) / changes,
+                double(island.root->bodyEvaluations() - bodies) / changes, updates / changes, f.median, f.worst, f.total / changes);
     const auto now = platform::desktop::QPainterCanvas::counts();
     const double n = std::max(1, frames);
     std::printf("%-44s a frame: %.1f layers drawn, %.1f put back, %.0f k pixels composited, %.1f images made\n", "", (now.layersDrawn - counts.layersDrawn) / n,
