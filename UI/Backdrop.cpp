@@ -530,10 +530,19 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     const std::uint64_t fingerprint = behind.fingerprint();
     if (dc.backdrops && !dc.backdrops->allStale) {
         auto& cache = *dc.backdrops;
-        if (auto it = cache.entries.find(element.identity);
-            it != cache.entries.end() && it->second.behind == fingerprint && it->second.size == area.size && it->second.radius == radius) {
+        const auto same = [&](const BackdropCache::Entry& e) { return e.behind == fingerprint && e.size == area.size && e.radius == radius; };
+        if (auto it = cache.entries.find(element.identity); it != cache.entries.end() && same(it->second)) {
             it->second.frame = cache.frame;
             put(it->second.image);
+            return true;
+        }
+        // Another glass blurred the same behind at the same size (the same surface built again at another place in
+        // the tree, as a cross-fade's new image): its blur serves this one too.
+        if (auto it = std::find_if(cache.entries.begin(), cache.entries.end(), [&](const auto& e) { return same(e.second); }); it != cache.entries.end()) {
+            BackdropCache::Entry copy = it->second;
+            copy.frame = cache.frame;
+            put(copy.image);
+            cache.entries[element.identity] = std::move(copy);
             return true;
         }
     }

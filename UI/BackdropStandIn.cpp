@@ -14,6 +14,7 @@ namespace {
 class BackdropStandInElement final : public SingleChildElement {
 public:
     std::unique_ptr<Element> standIn;
+    bool fadesAsOneImage { false };
 
     void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) override {
         fn(child);
@@ -21,6 +22,7 @@ public:
     }
 
     void draw(DrawContext& dc) const override {
+        if (fadesAsOneImage) return drawAsOneImage(dc);
         if (!standIn) {
             drawChildren(dc);
             return;
@@ -63,6 +65,20 @@ protected:
     }
 
 private:
+    void drawAsOneImage(DrawContext& dc) const {
+        if (dc.recording) {
+            dc.recording->beginVeil();
+            drawChildren(dc);
+            dc.recording->endVeil();
+            return;
+        }
+        if (!dc.stopAt) return drawChildren(dc);
+        // Behind a glass outside it, nothing of it; behind one inside it, what lies there as at rest: what its
+        // transition draws it through (its child) is passed by.
+        if (!child || !holds(child.get(), dc.stopAt)) return;
+        child->drawChildren(dc);
+    }
+
     static bool holds(const Element* ancestor, const Element* e) {
         for (; e; e = e->parent)
             if (e == ancestor) return true;
@@ -72,9 +88,11 @@ private:
 
 class BackdropStandInNode final : public ViewNode {
 public:
-    BackdropStandInNode(View shown, View standIn) : m_shown(std::move(shown)), m_standIn(std::move(standIn)) {}
+    BackdropStandInNode(View shown, View standIn, bool fadesAsOneImage = false)
+        : m_shown(std::move(shown)), m_standIn(std::move(standIn)), m_fadesAsOneImage(fadesAsOneImage) {}
     void build(BuildContext& ctx, ElementList& out) const override {
         auto e = std::make_unique<BackdropStandInElement>();
+        e->fadesAsOneImage = m_fadesAsOneImage;
         e->env = ctx.env;
         e->identity = ctx.position;
         e->tree = &ctx.tree;
@@ -83,8 +101,8 @@ public:
         BuildContext standIn = ctx.child(2);
         standIn.stackAxis.reset();
         e->standIn = buildOne(standIn, m_standIn);
-        e->adopt(*e->child);
-        e->adopt(*e->standIn);
+        if (e->child) e->adopt(*e->child);
+        if (e->standIn) e->adopt(*e->standIn);
         e->layoutPriority = e->child->layoutPriority;
         e->zIndex = e->child->zIndex;
         out.push_back(std::move(e));
@@ -92,10 +110,15 @@ public:
 
 private:
     View m_shown, m_standIn;
+    bool m_fadesAsOneImage;
 };
 
 }
 
 View withBackdropStandIn(View shown, View standIn) { return View(std::make_shared<const BackdropStandInNode>(std::move(shown), std::move(standIn))); }
+
+View fadingAsOneImage(View content, const AnyTransition& transition) {
+    return View(std::make_shared<const BackdropStandInNode>(content.transition(transition), View(), true));
+}
 
 }

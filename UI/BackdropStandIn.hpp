@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Transition.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick::ui {
@@ -7,5 +8,10 @@ namespace tarnwick::ui {
 // change of `shown` alone (its opacity animating) then leaves the glass's blur, and the kept layers that hold
 // the glass, as they were: only `shown` is drawn again.
 View withBackdropStandIn(View shown, View standIn);
+
+// `content` entering and leaving with `transition` as one image: glass outside it sees nothing of it, and glass
+// inside it sees what lies behind as the image shows at rest, whatever the transition does to it. Two such images
+// cross-faded keep their blurs, and the kept layers that hold them, through the fade.
+View fadingAsOneImage(View content, const AnyTransition& transition);
 
 }

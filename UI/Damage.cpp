@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <tuple>
 
 #include "Platform/TextShaper.hpp"
 
@@ -201,7 +203,12 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     composed.word(s.clipHash);
     if (s.clip) composed.rect(*s.clip);
     composed.number(s.opacity);
-    if (!m_layers.empty()) composed.word(m_layers.back().style), composed.word(m_layers.back().masked);
+    if (!m_layers.empty()) {
+        Hasher local = composed;
+        local.word(m_layers.back().masked);
+        l.local = local.h;
+        composed.word(m_layers.back().style), composed.word(m_layers.back().masked);
+    }
     l.style = composed.h;
     l.clip = s.clip;
     l.hidden = s.opacity <= 0 || style.opacity <= 0 || (!m_layers.empty() && m_layers.back().hidden);
@@ -239,7 +246,7 @@ void DamageCanvas::endLayer() {
     uniteReach(shown);
     if (!m_layers.empty()) {
         uniteDrawn(m_layers.size() - 1, shown);
-        foldLayer(m_layers.size() - 1, 2, l.hash, l.style);
+        foldLayer(m_layers.size() - 1, 2, l.hash, l.local);
     }
     // The layer itself as one item besides what it holds: whether it is there, masked or not, shows where
     // its content alone cannot tell (a mask taken away).
@@ -286,7 +293,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
         noteInner(hash, bounds, m_layers.size());
         bounds = throughLayers(bounds, m_layers.size());
     }
-    pushItem({ hash, bounds, identity, area });
+    pushItem({ hash, bounds, identity, area, DrawnItem::seenByAll, h.h });
     // Layers around it compose what it blurs: they change where it moves and where its behind does.
     for (std::size_t i = 0; i < m_layers.size(); ++i) foldBackdrop(i, h.h, identity);
     uniteReach(shapeBounds.insetBy(-1, -1));
@@ -351,7 +358,8 @@ void DamageCanvas::pushItem(const DrawnItem& drawn) {
     if (m_veils && item.seen == DrawnItem::seenByAll) item.seen = DrawnItem::drawnOnly;
     m_frame.items.push_back(item);
     if (!m_tapes.empty())
-        note({ .kind = RecordedSubtree::Kind::item, .words = { item.hash, item.backdrop }, .rect = item.bounds, .area = item.area, .seen = item.seen });
+        note({ .kind = RecordedSubtree::Kind::item, .words = { item.hash, item.backdrop }, .rect = item.bounds, .area = item.area, .seen = item.seen,
+               .behind = item.behind });
 }
 
 void DamageCanvas::seenBehindGlass(const DrawnFrame& standIn) {
@@ -486,7 +494,7 @@ void DamageCanvas::apply(const RecordedSubtree& tape, std::size_t limit) {
     using K = RecordedSubtree::Kind;
     for (const auto& op : tape.ops) {
         switch (op.kind) {
-        case K::item: pushItem({ op.words[0], op.rect, op.words[1], op.area, op.seen }); break;
+        case K::item: pushItem({ op.words[0], op.rect, op.words[1], op.area, op.seen, op.behind }); break;
         case K::fold:
             if (op.layer < limit) foldLayer(op.layer, op.count, op.words[0], op.words[1]);
             break;
@@ -556,9 +564,14 @@ Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
         d.layers[name] = change;
     }
 
-    // A backdrop's item holds what lies behind it: one that came is new, moved or has a new behind.
+    // A backdrop that came is new, moved or has a new behind; one whose layers around it are composed at another
+    // opacity alone blurs what it blurred.
+    std::set<std::tuple<std::uint64_t, std::uint64_t, double, double, double, double>> blurred;
+    for (std::size_t k : gone)
+        if (const DrawnItem& i = before.items[k]; i.backdrop) blurred.insert({ i.backdrop, i.behind, i.area.minX(), i.area.minY(), i.area.width(), i.area.height() });
     for (std::size_t k : came)
-        if (after.items[k].backdrop) d.staleBackdrops.push_back(after.items[k].backdrop);
+        if (const DrawnItem& i = after.items[k]; i.backdrop && !blurred.count({ i.backdrop, i.behind, i.area.minX(), i.area.minY(), i.area.width(), i.area.height() }))
+            d.staleBackdrops.push_back(i.backdrop);
     return d;
 }
 

@@ -129,6 +129,9 @@ struct DrawnItem {
     // glass stand-in takes its place behind glass), or the glass alone (that stand-in).
     std::uint8_t seen { seenByAll };
     static constexpr std::uint8_t seenByAll = 0, drawnOnly = 1, behindGlassOnly = 2;
+    // A backdrop's: what it blurs and where, without the opacity of the layers around it, which changes where
+    // its pixels land but not its blur.
+    std::uint64_t behind { 0 };
 };
 
 // An item as a layer holds it: where it lands in the layer (root coordinates, before the layer's own blur and
@@ -171,6 +174,7 @@ struct RecordedSubtree {
         std::size_t index { 0 };     // named, outline: into the lists below
         const RecordedSubtree* child { nullptr };
         std::uint8_t seen { 0 };     // item's DrawnItem::seen
+        std::uint64_t behind { 0 };  // item's DrawnItem::behind
     };
     std::vector<Op> ops;
     std::vector<std::pair<std::uint64_t, DrawnLayer>> named;
@@ -252,6 +256,9 @@ private:
         // The layer's style, where it lands and the layers around it: what every item inside depends on besides
         // its own drawing.
         std::uint64_t style { 0 };
+        // The same within the layer around it alone, which is what that layer's stamp holds of it: the opacity a
+        // kept layer is composed at does not change what it holds.
+        std::uint64_t local { 0 };
         std::optional<Rect> clip {};  // the clip it is composed under
         bool masked { false };
         bool hidden { false };  // composed at no opacity

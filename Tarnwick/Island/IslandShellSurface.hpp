@@ -23,6 +23,8 @@ struct IslandShellSurface {
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS
+    // Compared, so the surface that stands in for it behind glass is not evaluated again as its opacity changes.
+    bool operator==(const IslandShellSurface&) const = default;
 
     enum class ProgressLayer { none, solid, gradient, archedFill };
     struct Shadow {

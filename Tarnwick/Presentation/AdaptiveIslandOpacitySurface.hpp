@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 
 #include "Tarnwick/Presentation/AdaptiveIslandOpacity.hpp"
 #include "UI/UI.hpp"
@@ -18,6 +19,8 @@ struct AdaptiveIslandOpacitySurface {
     double baseline { 0 };
     bool isEnabled { false };
     std::function<ui::View(double)> content;
+    // The sampler's progress as this surface last heard it (none before it first hears); see the body.
+    ui::State<std::optional<double>> followed {};
     ui::View body(const ui::Environment& env) const;
 
     static double effectiveOpacity(double baseline, double progress, bool isEnabled) {

@@ -272,16 +272,17 @@ TEST_F(ScrolledGlass, AScrolledPanelKeepsItsBlurAndDrawsAsIfBlurredAnew) {
 // Where what lies behind a panel changed relative to it, the panel blurs again, and draws as blurred anew.
 TEST_F(ScrolledGlass, APanelBlursAgainWhereWhatLiesBehindItChangedAroundIt) {
     ASSERT_TRUE(same(frame(), fresh()));
+    // Panels whose areas hold the same picture share one blur: where the four move, their areas hold two pictures.
     struct Case {
         const char* what;
         double offset, panels;
         int blurs;  // made for this frame
     } cases[] = {
-        { "the panels moved over stripes that stayed", 0, 5, 4 },
-        { "and back: each kept only the blur it made last", 0, 0, 4 },
-        { "a scroll by half a point", 0.5, 0, 4 },
+        { "the panels moved over stripes that stayed", 0, 5, 2 },
+        { "and back: each kept only the blur it made last", 0, 0, 2 },
+        { "a scroll by half a point", 0.5, 0, 2 },
         { "a point more: the same half point into each area", 1.5, 0, 0 },
-        { "back to whole points", 0, 0, 4 },
+        { "back to whole points", 0, 0, 2 },
         { "the clip's top edge inside the first panel's area", -15, 0, 1 },
         { "back: the first panel's kept blur was of the clipped picture", 0, 0, 1 },
         { "the clip's bottom edge inside the last panel's area", 15, 0, 1 },

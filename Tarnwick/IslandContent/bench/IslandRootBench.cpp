@@ -3,8 +3,9 @@
 // the expanded island with its header at rest, with the readout editor lanes, the Files pane and the quick
 // actions shown, each drawn whole again; twelve tiles alone, with their quick actions and on the full home
 // page; frames after one small change (the pointer moving onto another view, the clock's minute, a scroll
-// step), drawn where they changed as a panel draws them and drawn whole; then what the root asks for over
-// 120 s of the virtual clock at rest. Given a word, only the rows whose name holds it. With TARNWICK_BENCH_FRAMES
+// step), drawn where they changed as a panel draws them and drawn whole; adaptive opacity's changes and the
+// island's opening and closing, frame by frame; then what the root asks for over 120 s of the virtual clock at
+// rest. Given a word, only the rows whose name holds it. With TARNWICK_BENCH_FRAMES
 // naming a folder, each row's frames are written there as PNGs, to compare two builds pixel for pixel. Built on
 // request (scripts/bench-island), not part of CI.
 #include <algorithm>
@@ -253,9 +254,23 @@ void tilesAndHomePage() {
     }
 }
 
+// The median, worst and total of frame times.
+struct Spread {
+    double median { 0 };
+    double worst { 0 };
+    double total { 0 };
+};
+
+Spread spread(const std::vector<double>& times) {
+    if (times.empty()) return {};
+    Spread s { figures(times).median, *std::max_element(times.begin(), times.end()), 0 };
+    for (double t : times) s.total += t;
+    return s;
+}
+
 // The open island while adaptive opacity moves between a calm and a busy background: each change animates
 // for 0.8 s; every frame of 1/60 s is drawn where it changed. Per change: frames drawn, the whole tree recorded,
-// bodies evaluated, and the frames' median, worst and total time.
+// bodies evaluated and the time of the change's update, and the frames' median, worst and total time.
 void adaptiveOpacity(double scale) {
     char name[64];
     std::snprintf(name, sizeof name, "adaptive opacity changes, expanded at %.2f", scale);
@@ -275,33 +290,83 @@ void adaptiveOpacity(double scale) {
     island.show();
     loop.runUntilIdle();
     island.draw(true);
+    // The opening's animation runs out first: only the opacity's frames are counted.
+    loop.advance(2);
+    loop.runUntilIdle();
+    island.draw(false);
     constexpr int changes = 6;
     std::vector<double> times;
     int frames = 0;
+    double updates = 0;  // what the changes' updates took before their first frames
     const int recordings = island.root->recordings(), bodies = island.root->bodyEvaluations();
     const auto counts = platform::desktop::QPainterCanvas::counts();
     for (int n = 0; n < changes; ++n) {
         island.presentation->adaptiveOpacity.progress = n % 2 ? 0.2 : 0.85;
-        loop.runUntilIdle();
+        updates += milliseconds([&] { loop.runUntilIdle(); });
         for (int step = 0; step < 60; ++step) {
             loop.advance(1.0 / 60);
             if (island.root->damage({ {}, island.panel }).isEmpty()) continue;
             times.push_back(milliseconds([&] { drawChanged(island, false); }));
             ++frames;
+            // Halfway through the fade, to compare two builds.
+            if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES"); dir && step == 23) {
+                char file[512];
+                std::snprintf(file, sizeof file, "%s/adaptive-%.2f-%d-half.png", dir, scale, n);
+                island.store.save(file);
+            }
+        }
+        // And where it ended.
+        if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES")) {
+            char file[512];
+            std::snprintf(file, sizeof file, "%s/adaptive-%.2f-%d-end.png", dir, scale, n);
+            island.store.save(file);
         }
     }
-    double total = 0;
-    for (double t : times) total += t;
-    const auto f = times.empty() ? Figures {} : figures(times);
-    const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
-    std::printf("%-44s %.1f frames, %.1f recordings, %.1f bodies a change; median %6.2f ms, worst %6.2f ms, %6.1f ms a change\n", name,
-                double(frames) / changes, double(island.root->recordings() - recordings) / changes,
-                double(island.root->bodyEvaluations() - bodies) / changes, f.median, worst, total / changes);
+    const Spread f = spread(times);
+    std::printf("%-44s %.1f frames, %.1f recordings, %.1f bodies a change (its update %.2f ms); median %6.2f ms, worst %6.2f ms, %6.1f ms a change\n",
+                name, double(frames) / changes, double(island.root->recordings() - recordings) / changes,
+                double(island.root->bodyEvaluations() - bodies) / changes, updates / changes, f.median, f.worst, f.total / changes);
     const auto now = platform::desktop::QPainterCanvas::counts();
     const double n = std::max(1, frames);
     std::printf("%-44s a frame: %.1f layers drawn, %.1f put back, %.0f k pixels composited, %.1f images made\n", "", (now.layersDrawn - counts.layersDrawn) / n,
                 (now.layersPutBack - counts.layersPutBack) / n, (now.pixelsComposited - counts.pixelsComposited) / n / 1000,
                 (now.imagesAllocated - counts.imagesAllocated) / n);
+}
+
+// The island opening on a pin and closing on the next, from rest: 40 frames of 1/60 s of the virtual clock after
+// each, drawn where they changed. Per animation: frames drawn, bodies evaluated, recordings, layers drawn, and
+// the frames' median, worst and total time.
+void openingAndClosing(double scale) {
+    char name[64];
+    std::snprintf(name, sizeof name, "opening and closing, expanded at %.2f", scale);
+    if (!chosen(name)) return;
+    VirtualRunLoop loop;
+    platform::sim::SimMachine sim { loop };
+    Island island(loop, scale, false);
+    loop.runUntilIdle();
+    island.show();
+    loop.runUntilIdle();
+    island.draw(true);
+    for (bool opening : { true, false }) {
+        const int bodies = island.root->bodyEvaluations(), recordings = island.root->recordings();
+        const auto counts = platform::desktop::QPainterCanvas::counts();
+        island.presentation->togglePin();
+        loop.runUntilIdle();
+        std::vector<double> times;
+        for (int step = 0; step < 40; ++step) {
+            loop.advance(1.0 / 60);
+            if (island.root->damage({ {}, island.panel }).isEmpty()) continue;
+            times.push_back(milliseconds([&] { drawChanged(island, false); }));
+        }
+        const Spread f = spread(times);
+        const auto now = platform::desktop::QPainterCanvas::counts();
+        std::printf("%-44s %s: %zu frames, %d bodies, %d recordings, %ld layers drawn; median %6.2f ms, worst %6.2f ms, total %6.1f ms\n", name,
+                    opening ? "opening" : "closing", times.size(), island.root->bodyEvaluations() - bodies, island.root->recordings() - recordings,
+                    now.layersDrawn - counts.layersDrawn, f.median, f.worst, f.total);
+        loop.advance(2);
+        loop.runUntilIdle();
+        island.draw(false);
+    }
 }
 
 // What a playing track costs, compact and open, over 10 s of the virtual clock drawn at 20 frames a second
@@ -427,6 +492,7 @@ int main(int argc, char** argv) {
             });
     tilesAndHomePage();
     for (double scale : { 1.0, 1.25 }) adaptiveOpacity(scale);
+    for (double scale : { 1.0, 1.25 }) openingAndClosing(scale);
     playing();
     rest();
     return 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -215,23 +216,28 @@ TEST(AdaptiveIslandOpacitySurface, DrawsTheHigherOpacityOnlyWhileEnabled) {
     VirtualRunLoop loop;
     AdaptiveIslandOpacity sampler;
     sampler.progress = 0.8;
-    double drawn = -1;
-    const auto surface = [&](bool enabled, Environment env = {}) {
-        return std::make_unique<LaidOutView>(AdaptiveIslandOpacitySurface { sampler, 0.4, enabled, [&](double o) {
-                                                 drawn = o;
+    // The highest opacity each surface drew last: the glass's stand-in draws at the user's own.
+    double drawnOn = -1, drawnOff = -1;
+    const auto surface = [&](bool enabled, double& drawn) {
+        return std::make_unique<LaidOutView>(AdaptiveIslandOpacitySurface { sampler, 0.4, enabled, [&drawn](double o) {
+                                                 drawn = std::max(drawn, o);
                                                  return View(Color::black.opacity(o));
                                              } },
-                                             ProposedSize(10.0, 10.0), env, nullptr, &loop.main());
+                                             ProposedSize(10.0, 10.0), Environment {}, nullptr, &loop.main());
     };
-    auto on = surface(true);
-    EXPECT_DOUBLE_EQ(drawn, 0.8);
+    auto on = surface(true, drawnOn);
+    EXPECT_DOUBLE_EQ(drawnOn, 0.8);
     sampler.progress = 0.1;
+    drawnOn = -1;
     loop.runUntilIdle();
-    EXPECT_DOUBLE_EQ(drawn, 0.4) << "never below the user's own";
-    auto off = surface(false);
+    EXPECT_DOUBLE_EQ(drawnOn, 0.4) << "never below the user's own";
+    auto off = surface(false, drawnOff);
+    EXPECT_DOUBLE_EQ(drawnOff, 0.4);
     sampler.progress = 0.9;
+    drawnOn = drawnOff = -1;
     loop.runUntilIdle();
-    EXPECT_DOUBLE_EQ(drawn, 0.4);
+    EXPECT_DOUBLE_EQ(drawnOn, 0.9);
+    EXPECT_DOUBLE_EQ(drawnOff, -1) << "off, it does not follow the sampler";
     EXPECT_EQ(Environment {}.get<AdaptiveIslandOpacityKey>(), nullptr);
 }
 

@@ -199,7 +199,8 @@ TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
     EXPECT_EQ(laid->root().bodyEvaluations(), bodies) << "no body is evaluated while it animates";
     EXPECT_EQ(laid->root().backdropBlurs(), blurs) << "the glass over the surface blurs it at the user's opacity, which stayed";
     EXPECT_GE(after.layersPutBack - before.layersPutBack, frames) << "what lies over the surface is put back each frame";
-    EXPECT_LE(after.layersDrawn - before.layersDrawn, 2 * frames) << "only the layer that casts the island's shadow and the surface's own";
+    // The first frame draws the surface at its new opacity (its three layers) once.
+    EXPECT_LE(after.layersDrawn - before.layersDrawn, 2 * frames + 3) << "only the layer that casts the island's shadow and the surface's own";
     EXPECT_EQ(after.imagesAllocated, imagesAfterFirstFrame) << "the layer images of the first frame serve the rest";
     std::printf("per frame: %.1f layers drawn, %.1f put back, %.0f pixels composited\n", double(after.layersDrawn - before.layersDrawn) / frames,
                 double(after.layersPutBack - before.layersPutBack) / frames, double(after.pixelsComposited - before.pixelsComposited) / frames);
