@@ -231,8 +231,12 @@ void Animator::moved(const Element& content, Point by) {
         if (t.animation && t.from.size() >= 2) t.from[0] += by.x, t.from[1] += by.y;
     };
     spoilRecorded(&content);
+    // What holds the content may draw where it scrolled to (indicators).
+    for (const Element* a = &content; a; a = a->parent)
+        if (a->calls) a->calls->valid = false;
     std::function<void(const Element&)> visit = [&](const Element& e) {
         if (e.recorded) e.recorded->valid = false;
+        if (e.calls) e.calls->valid = false;
         if (const auto key = m_keys.find(&e); key != m_keys.end())
             if (const auto track = m_tracks.find(key->second); track != m_tracks.end()) shift(track->second);
         // What left this container is drawn by it from the retired tree, and moves with it.

@@ -514,6 +514,7 @@ const Root::Frames& Root::recorded() {
         ++m_recordings;
         m_elementsRecorded += recording.drawnElements();
         m_elementsReplayed += recording.tapesReplayed();
+        m_elementsCalled += recording.calledElements();
         f.current = std::make_shared<const DrawnFrame>(recording.take());
     }
     if (!f.damage) {
