@@ -461,13 +461,13 @@ std::uint64_t DamageCanvas::entryState() const {
     return h.h;
 }
 
-void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch) {
+void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry) {
     tape.ops.clear();
     tape.named.clear();
     tape.paths.clear();
     tape.behind.clear();
     tape.itemsAtStart = m_frame.items.size();
-    tape.entry = entryState();
+    tape.entry = entry;
     tape.epoch = epoch;
     tape.depth = std::uint32_t(m_layers.size());
     tape.valid = true;
@@ -477,12 +477,12 @@ void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch) {
     if (twice) spoilTapes();
 }
 
-void DamageCanvas::endTape() {
+void DamageCanvas::endTape(std::uint64_t exit) {
     if (m_tapes.empty()) return;
     RecordedSubtree* t = m_tapes.back();
     m_tapes.pop_back();
     // A subtree that leaves the state other than it found it is not done again.
-    if (t->valid && entryState() != t->entry) t->valid = false;
+    if (t->valid && exit != t->entry) t->valid = false;
     if (t->valid) {
         t->ops.shrink_to_fit();
         note({ .kind = RecordedSubtree::Kind::child, .child = t });
@@ -543,12 +543,12 @@ void DamageCanvas::beginCalls(RecordedCalls* calls, std::uint64_t entry, std::ui
     m_calls.push_back(calls);
 }
 
-void DamageCanvas::endCalls() {
+void DamageCanvas::endCalls(std::uint64_t exit) {
     if (m_calls.empty()) return;
     RecordedCalls* calls = m_calls.back();
     m_calls.pop_back();
     // An element that leaves the state other than it found it is not done again.
-    if (calls && calls->valid && entryState() != calls->entry) calls->valid = false;
+    if (calls && calls->valid && exit != calls->entry) calls->valid = false;
 }
 
 void DamageCanvas::markChild(const void* element) { call(RecordedCalls::Child { element }); }

@@ -244,6 +244,8 @@ public:
     void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
 
     DrawnFrame take();
+    // Room for a frame of about `items` items (the last one's), so recording grows no list as it goes.
+    void reserve(std::size_t items) { m_frame.items.reserve(items); }
     // Items recorded until endVeil are drawn but not seen behind glass: `seenBehindGlass` notes what glass
     // sees in their place.
     void beginVeil() {
@@ -257,9 +259,10 @@ public:
     void seenBehindGlass(const DrawnFrame& standIn);
     // The canvas state drawing begins in now: a subtree recorded in it records as it did before.
     std::uint64_t entryState() const;
-    // Notes what recording the next subtree does in `tape`, until endTape; tapes nest.
-    void beginTape(RecordedSubtree& tape, std::uint64_t epoch);
-    void endTape();
+    // Notes what recording the next subtree does in `tape`, until endTape; tapes nest. `entry` is entryState() now,
+    // `exit` entryState() as the subtree ends.
+    void beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry);
+    void endTape(std::uint64_t exit);
     // Does again what a valid tape noted, as recording its subtree would.
     void replay(const RecordedSubtree& tape);
     // What lies behind each backdrop of the tape's subtree is what lay there when it was noted.
@@ -269,7 +272,7 @@ public:
     // Notes the calls the element drawn next makes itself in `calls` (none: notes none), until endCalls; an
     // element drawn inside notes its own.
     void beginCalls(RecordedCalls* calls, std::uint64_t entry, std::uint64_t epoch);
-    void endCalls();
+    void endCalls(std::uint64_t exit);
     // The element drawn next is a child of the one whose calls are noted: its place among them.
     void markChild(const void* element);
     // Elements recorded by drawing them, and subtrees done again from their tapes, so far.

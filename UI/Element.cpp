@@ -62,7 +62,7 @@ void redoCalls(const RecordedCalls& recorded, DrawContext& dc) {
             },
             call);
     }
-    rec.endCalls();
+    rec.endCalls(0);
 }
 
 }
@@ -113,16 +113,18 @@ void recordElement(const Element& e, DrawContext& dc) {
     DamageCanvas& rec = *dc.recording;
     const Rect outer = rec.exchangeReach({});
     const RecordedSubtree* tape = dc.epoch ? e.recorded.get() : nullptr;
-    if (tape && tape->valid && tape->epoch == dc.epoch && tape->entry == rec.entryState() && rec.behindHolds(*tape)) {
+    const std::uint64_t entry = dc.epoch ? rec.entryState() : 0;
+    if (tape && tape->valid && tape->epoch == dc.epoch && tape->entry == entry && rec.behindHolds(*tape)) {
         rec.replay(*tape);
     } else if (dc.epoch) {
         if (!e.recorded) e.recorded = std::make_shared<RecordedSubtree>();
-        rec.beginTape(*e.recorded, dc.epoch);
-        const std::uint64_t entry = e.recorded->entry;
+        rec.beginTape(*e.recorded, dc.epoch, entry);
         const RecordedCalls* calls = e.calls.get();
+        std::uint64_t exit = 0;
         if (calls && !dc.stopAt && calls->valid && calls->epoch == dc.epoch && calls->entry == entry && calls->frame == e.frame) {
             rec.countCalledElement();
             redoCalls(*calls, dc);
+            exit = entry;  // its calls left the state as they found it when noted
         } else {
             rec.countDrawnElement();
             // Only what draws children can be done again around a child that changed; a leaf is drawn.
@@ -133,9 +135,10 @@ void recordElement(const Element& e, DrawContext& dc) {
             rec.beginCalls(e.calls.get(), entry, dc.epoch);
             if (e.calls) e.calls->frame = e.frame;
             e.draw(dc);
-            rec.endCalls();
+            exit = rec.entryState();
+            rec.endCalls(exit);
         }
-        rec.endTape();
+        rec.endTape(exit);
     } else {
         rec.countDrawnElement();
         e.draw(dc);

@@ -510,6 +510,7 @@ const Root::Frames& Root::recorded() {
     Frames& f = *m_frames;
     if (!f.current) {
         DamageCanvas recording(m_shaper);
+        if (f.drawn) recording.reserve(f.drawn->items.size());
         drawTree(recording, &recording, nullptr);
         ++m_recordings;
         m_elementsRecorded += recording.drawnElements();
