@@ -231,8 +231,12 @@ void Animator::moved(const Element& content, Point by) {
         if (t.animation && t.from.size() >= 2) t.from[0] += by.x, t.from[1] += by.y;
     };
     spoilRecorded(&content);
+    // What holds the content may draw where it scrolled to (indicators).
+    for (const Element* a = &content; a; a = a->parent)
+        if (a->calls) a->calls->valid = false;
     std::function<void(const Element&)> visit = [&](const Element& e) {
         if (e.recorded) e.recorded->valid = false;
+        if (e.calls) e.calls->valid = false;
         if (const auto key = m_keys.find(&e); key != m_keys.end())
             if (const auto track = m_tracks.find(key->second); track != m_tracks.end()) shift(track->second);
         // What left this container is drawn by it from the retired tree, and moves with it.
@@ -422,10 +426,17 @@ void Animator::setShown(bool shown) {
 
 bool Animator::movesWhatIsSeen() const {
     if (!m_area || !m_removals.empty()) return true;
-    std::unordered_set<const Element*> animating;
-    for (const auto& [key, track] : m_tracks)
-        if (track.animation)
-            if (const auto it = m_elements.find(key); it != m_elements.end()) animating.insert(it->second);
+    // Made only where a view drawn transparent holds one: most ticks need none.
+    std::optional<std::unordered_set<const Element*>> animating;
+    const auto animates = [&](const Element* e) {
+        if (!animating) {
+            animating.emplace();
+            for (const auto& [key, track] : m_tracks)
+                if (track.animation)
+                    if (const auto it = m_elements.find(key); it != m_elements.end()) animating->insert(it->second);
+        }
+        return animating->count(e) > 0;
+    };
     for (const auto& [key, track] : m_tracks) {
         if (!track.animation) continue;
         const auto it = m_elements.find(key);
@@ -440,7 +451,7 @@ bool Animator::movesWhatIsSeen() const {
         Rect area = *m_area;
         bool unseen = false, unknown = false;
         for (const Element* p = e.parent; p && !unseen && !unknown; p = p->parent) {
-            if (p->opacityFactor() <= 0 && !animating.count(p)) unseen = true;
+            if (p->opacityFactor() <= 0 && !animates(p)) unseen = true;
             else if (drawsChildrenElsewhere(*p)) unknown = true;
             else if (const auto* viewport = dynamic_cast<const ScrollViewport*>(p)) area = area.intersection(viewport->viewport());
         }

@@ -21,18 +21,24 @@ DamageCanvas::DamageCanvas(const platform::TextShaper& shaper) : m_shaper(shaper
     m_pass = ++passes;
 }
 
-void DamageCanvas::save() { m_states.push_back(m_states.back()); }
+void DamageCanvas::save() {
+    call(RecordedCalls::Save {});
+    m_states.push_back(m_states.back());
+}
 
 void DamageCanvas::restore() {
+    call(RecordedCalls::Restore {});
     if (m_states.size() > 1) m_states.pop_back();
 }
 
 void DamageCanvas::concatenate(const platform::AffineTransform& t) {
+    call(RecordedCalls::Concatenate { t });
     auto& s = m_states.back();
     s.transform = t.concatenated(s.transform);
 }
 
 void DamageCanvas::clip(const platform::Path& path, bool antialias) {
+    call(RecordedCalls::Clip { path, antialias });
     auto& s = m_states.back();
     const Rect r = s.transform.apply(path.boundingRect());
     s.clip = s.clip ? s.clip->intersection(r) : r;
@@ -44,7 +50,10 @@ void DamageCanvas::clip(const platform::Path& path, bool antialias) {
     s.clipHash = h.h;
 }
 
-void DamageCanvas::multiplyOpacity(double opacity) { m_states.back().opacity *= opacity; }
+void DamageCanvas::multiplyOpacity(double opacity) {
+    call(RecordedCalls::Opacity { opacity });
+    m_states.back().opacity *= opacity;
+}
 
 void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     const State& s = m_states.back();
@@ -118,6 +127,7 @@ bool visible(const platform::Paint& paint, double opacity) {
 }
 
 void DamageCanvas::fill(const platform::Path& path, const platform::Paint& paint, bool antialias) {
+    call(RecordedCalls::Fill { path, paint, antialias });
     Hasher h;
     h.word(tagFill);
     h.path(path);
@@ -141,6 +151,7 @@ void DamageCanvas::cover(const Rect& bounds) {
 }
 
 void DamageCanvas::stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) {
+    call(RecordedCalls::Stroke { path, paint, style });
     Hasher h;
     h.word(tagStroke);
     h.path(path);
@@ -154,6 +165,7 @@ void DamageCanvas::stroke(const platform::Path& path, const platform::Paint& pai
 }
 
 void DamageCanvas::drawImage(const platform::Bitmap& image, const Rect& destination, platform::Interpolation interpolation) {
+    call(RecordedCalls::Image { image, destination, interpolation });
     Hasher h;
     h.word(tagImage);
     h.word(std::uint64_t(image.width()) << 32 | std::uint32_t(image.height()));
@@ -166,6 +178,7 @@ void DamageCanvas::drawImage(const platform::Bitmap& image, const Rect& destinat
 }
 
 void DamageCanvas::drawText(const platform::TextRun& run, Point origin, const platform::Paint& paint) {
+    call(RecordedCalls::Text { run, origin, paint });
     Hasher h;
     h.word(tagText);
     h.text(run.text);
@@ -190,6 +203,7 @@ double layerSpread(const platform::LayerStyle& style, const platform::AffineTran
 }
 
 void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bounds) {
+    call(RecordedCalls::BeginLayer { style, bounds });
     const State s = m_states.back();
     Hasher h;
     h.word(tagLayer);
@@ -213,11 +227,12 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     l.clip = s.clip;
     l.hidden = s.opacity <= 0 || style.opacity <= 0 || (!m_layers.empty() && m_layers.back().hidden);
     m_layers.push_back(std::move(l));
-    save();
+    m_states.push_back(m_states.back());
     m_states.back().opacity = 1;
 }
 
 void DamageCanvas::beginMask() {
+    call(RecordedCalls::BeginMask {});
     if (m_layers.empty()) return;
     // A mask on a layer opened outside a subtree being noted changes that layer in a way no tape holds.
     for (RecordedSubtree* t : m_tapes)
@@ -233,7 +248,8 @@ void DamageCanvas::beginMask() {
 }
 
 void DamageCanvas::endLayer() {
-    restore();
+    call(RecordedCalls::EndLayer {});
+    if (m_states.size() > 1) m_states.pop_back();
     if (m_layers.empty()) return;
     Layer l = std::move(m_layers.back());
     m_layers.pop_back();
@@ -267,6 +283,7 @@ Rect DamageCanvas::clipped(const Rect& bounds) const {
 }
 
 void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius) {
+    call(RecordedCalls::Backdrop { identity, area, shapeBounds, radius });
     // What lies behind it from outside a subtree being noted decides whether its tape can be done again.
     noteBehind(area);
     // What it blurs: everything drawn before it that reaches its area, where it is, so the backdrop's item, and
@@ -363,6 +380,8 @@ void DamageCanvas::pushItem(const DrawnItem& drawn) {
 }
 
 void DamageCanvas::seenBehindGlass(const DrawnFrame& standIn) {
+    // What a stand-in drew elsewhere is no call of this canvas: the element's calls cannot be done again.
+    if (!m_calls.empty() && m_calls.back()) m_calls.back()->valid = false;
     for (const DrawnItem& item : standIn.items) {
         const Rect bounds = clipped(item.bounds);
         if (bounds.isEmpty()) continue;
@@ -450,13 +469,13 @@ std::uint64_t DamageCanvas::entryState() const {
     return h.h;
 }
 
-void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch) {
+void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry) {
     tape.ops.clear();
     tape.named.clear();
     tape.paths.clear();
     tape.behind.clear();
     tape.itemsAtStart = m_frame.items.size();
-    tape.entry = entryState();
+    tape.entry = entry;
     tape.epoch = epoch;
     tape.depth = std::uint32_t(m_layers.size());
     tape.valid = true;
@@ -466,12 +485,12 @@ void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch) {
     if (twice) spoilTapes();
 }
 
-void DamageCanvas::endTape() {
+void DamageCanvas::endTape(std::uint64_t exit) {
     if (m_tapes.empty()) return;
     RecordedSubtree* t = m_tapes.back();
     m_tapes.pop_back();
     // A subtree that leaves the state other than it found it is not done again.
-    if (t->valid && entryState() != t->entry) t->valid = false;
+    if (t->valid && exit != t->entry) t->valid = false;
     if (t->valid) {
         t->ops.shrink_to_fit();
         note({ .kind = RecordedSubtree::Kind::child, .child = t });
@@ -518,7 +537,29 @@ void DamageCanvas::apply(const RecordedSubtree& tape, std::size_t limit) {
 
 void DamageCanvas::spoilTapes() {
     for (RecordedSubtree* t : m_tapes) t->valid = false;
+    // The calls of the element drawing now read a function's state; those around it hold.
+    if (!m_calls.empty() && m_calls.back()) m_calls.back()->valid = false;
 }
+
+void DamageCanvas::beginCalls(RecordedCalls* calls, std::uint64_t entry, std::uint64_t epoch) {
+    if (calls) {
+        calls->calls.clear();
+        calls->entry = entry;
+        calls->epoch = epoch;
+        calls->valid = true;
+    }
+    m_calls.push_back(calls);
+}
+
+void DamageCanvas::endCalls(std::uint64_t exit) {
+    if (m_calls.empty()) return;
+    RecordedCalls* calls = m_calls.back();
+    m_calls.pop_back();
+    // An element that leaves the state other than it found it is not done again.
+    if (calls && calls->valid && exit != calls->entry) calls->valid = false;
+}
+
+void DamageCanvas::markChild(const void* element) { call(RecordedCalls::Child { element }); }
 
 namespace {
 // Items are matched by hash, as many of each as both lists hold; `each` is called with the index of each

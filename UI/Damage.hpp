@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Platform/Canvas.hpp"
@@ -191,6 +192,34 @@ struct RecordedSubtree {
     mutable std::uint64_t pass { 0 };
 };
 
+// What one element drew itself, call by call, with a mark where each of its children was drawn: done again in
+// place of drawing it while only what lies inside its children changed, so a change deep inside records what
+// changed and each element around it only does again what it called. Holds for the tree it was made from.
+struct RecordedCalls {
+    struct Save {};
+    struct Restore {};
+    struct Concatenate { platform::AffineTransform transform; };
+    struct Clip { platform::Path path; bool antialias; };
+    struct Opacity { double opacity; };
+    struct Fill { platform::Path path; platform::Paint paint; bool antialias; };
+    struct Stroke { platform::Path path; platform::Paint paint; platform::StrokeStyle style; };
+    struct Image { platform::Bitmap image; Rect destination; platform::Interpolation interpolation; };
+    struct Text { platform::TextRun run; Point origin; platform::Paint paint; };
+    struct BeginLayer { platform::LayerStyle style; Rect bounds; };
+    struct BeginMask {};
+    struct EndLayer {};
+    struct NameLayer { std::uint64_t name; };
+    struct Backdrop { std::uint64_t identity; Rect area, shapeBounds; double radius; };
+    struct Veil { bool begins; };
+    struct Child { const void* element; };
+    using Call = std::variant<Save, Restore, Concatenate, Clip, Opacity, Fill, Stroke, Image, Text, BeginLayer, BeginMask, EndLayer, NameLayer, Backdrop, Veil, Child>;
+    std::vector<Call> calls;
+    std::uint64_t entry { 0 };  // the canvas state it began in
+    std::uint64_t epoch { 0 };  // the update whose tree it was made from, or that kept the element where it stood
+    Rect frame {};              // where the element stood
+    bool valid { false };
+};
+
 // Records a frame's drawing calls as DrawnItems. Offscreen surfaces are not made: backdrops are recorded by
 // name instead (see `noteBackdrop`).
 class DamageCanvas final : public platform::Canvas {
@@ -211,29 +240,50 @@ public:
     void endLayer() override;
 
     // The next layer begun is named `name`: its stamp is recorded in the frame's layers.
-    void nameNextLayer(std::uint64_t name) { m_nextName = name; }
+    void nameNextLayer(std::uint64_t name) {
+        call(RecordedCalls::NameLayer { name });
+        m_nextName = name;
+    }
     // A material at `identity` blurs what lies behind `area` (root coordinates) by `radius` into its shape.
     void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
 
     DrawnFrame take();
+    // Room for a frame of about `items` items (the last one's), so recording grows no list as it goes.
+    void reserve(std::size_t items) { m_frame.items.reserve(items); }
     // Items recorded until endVeil are drawn but not seen behind glass: `seenBehindGlass` notes what glass
     // sees in their place.
-    void beginVeil() { ++m_veils; }
-    void endVeil() { --m_veils; }
+    void beginVeil() {
+        call(RecordedCalls::Veil { true });
+        ++m_veils;
+    }
+    void endVeil() {
+        call(RecordedCalls::Veil { false });
+        --m_veils;
+    }
     void seenBehindGlass(const DrawnFrame& standIn);
     // The canvas state drawing begins in now: a subtree recorded in it records as it did before.
     std::uint64_t entryState() const;
-    // Notes what recording the next subtree does in `tape`, until endTape; tapes nest.
-    void beginTape(RecordedSubtree& tape, std::uint64_t epoch);
-    void endTape();
+    // Notes what recording the next subtree does in `tape`, until endTape; tapes nest. `entry` is entryState() now,
+    // `exit` entryState() as the subtree ends.
+    void beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry);
+    void endTape(std::uint64_t exit);
     // Does again what a valid tape noted, as recording its subtree would.
     void replay(const RecordedSubtree& tape);
     // What lies behind each backdrop of the tape's subtree is what lay there when it was noted.
     bool behindHolds(const RecordedSubtree& tape) const;
     // What is being noted cannot be done again: it read what lies outside it (a backdrop) or a function's state.
     void spoilTapes();
+    // Notes the calls the element drawn next makes itself in `calls` (none: notes none), until endCalls; an
+    // element drawn inside notes its own.
+    void beginCalls(RecordedCalls* calls, std::uint64_t entry, std::uint64_t epoch);
+    void endCalls(std::uint64_t exit);
+    // The element drawn next is a child of the one whose calls are noted: its place among them.
+    void markChild(const void* element);
     // Elements recorded by drawing them, and subtrees done again from their tapes, so far.
     void countDrawnElement() { ++m_drawnElements; }
+    // Elements whose own calls were done again while a child was recorded, so far.
+    void countCalledElement() { ++m_calledElements; }
+    int calledElements() const { return m_calledElements; }
     int drawnElements() const { return m_drawnElements; }
     int tapesReplayed() const { return m_replayed; }
     // Where drawing landed since the last exchange (root coordinates, layers' spread included).
@@ -300,9 +350,15 @@ private:
     std::vector<Rect> m_filled;     // the bounds of each shape in the outline
     std::vector<Rect> m_uncovered;  // other drawing, which must lie in one of them
     std::vector<RecordedSubtree*> m_tapes;
+    std::vector<RecordedCalls*> m_calls;  // one for each element being drawn; none where its calls are not noted
+    template <class C>
+    void call(C&& c) {
+        if (!m_calls.empty() && m_calls.back()) m_calls.back()->calls.emplace_back(std::forward<C>(c));
+    }
     std::uint64_t m_pass;
     int m_drawnElements { 0 };
     int m_replayed { 0 };
+    int m_calledElements { 0 };
     int m_veils { 0 };
 };
 

@@ -30,6 +30,43 @@ void Element::place(const Rect& rect) {
     placeChildren(rect);
 }
 
+namespace {
+
+// Does again what an element called itself, and records each child where it drew it.
+void redoCalls(const RecordedCalls& recorded, DrawContext& dc) {
+    using C = RecordedCalls;
+    auto& c = dc.canvas;
+    DamageCanvas& rec = *dc.recording;
+    // What is done again is noted already.
+    rec.beginCalls(nullptr, 0, 0);
+    for (const C::Call& call : recorded.calls) {
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, C::Save>) c.save();
+                else if constexpr (std::is_same_v<T, C::Restore>) c.restore();
+                else if constexpr (std::is_same_v<T, C::Concatenate>) c.concatenate(v.transform);
+                else if constexpr (std::is_same_v<T, C::Clip>) c.clip(v.path, v.antialias);
+                else if constexpr (std::is_same_v<T, C::Opacity>) c.multiplyOpacity(v.opacity);
+                else if constexpr (std::is_same_v<T, C::Fill>) c.fill(v.path, v.paint, v.antialias);
+                else if constexpr (std::is_same_v<T, C::Stroke>) c.stroke(v.path, v.paint, v.style);
+                else if constexpr (std::is_same_v<T, C::Image>) c.drawImage(v.image, v.destination, v.interpolation);
+                else if constexpr (std::is_same_v<T, C::Text>) c.drawText(v.run, v.origin, v.paint);
+                else if constexpr (std::is_same_v<T, C::BeginLayer>) c.beginLayer(v.style, v.bounds);
+                else if constexpr (std::is_same_v<T, C::BeginMask>) c.beginMask();
+                else if constexpr (std::is_same_v<T, C::EndLayer>) c.endLayer();
+                else if constexpr (std::is_same_v<T, C::NameLayer>) rec.nameNextLayer(v.name);
+                else if constexpr (std::is_same_v<T, C::Backdrop>) rec.noteBackdrop(v.identity, v.area, v.shapeBounds, v.radius);
+                else if constexpr (std::is_same_v<T, C::Veil>) v.begins ? rec.beginVeil() : rec.endVeil();
+                else if constexpr (std::is_same_v<T, C::Child>) recordElement(*static_cast<const Element*>(v.element), dc);
+            },
+            call);
+    }
+    rec.endCalls(0);
+}
+
+}
+
 void Element::drawChildren(DrawContext& dc) const {
     std::vector<const Element*> list;
     bool layered = false;
@@ -58,20 +95,8 @@ void Element::drawChildren(DrawContext& dc) const {
             continue;
         }
         if (dc.recording) {
-            const Rect outer = dc.recording->exchangeReach({});
-            const RecordedSubtree* tape = dc.epoch ? e->recorded.get() : nullptr;
-            if (tape && tape->valid && tape->epoch == dc.epoch && tape->entry == dc.recording->entryState() && dc.recording->behindHolds(*tape)) {
-                dc.recording->replay(*tape);
-            } else if (dc.recording->countDrawnElement(); dc.epoch) {
-                if (!e->recorded) e->recorded = std::make_shared<RecordedSubtree>();
-                dc.recording->beginTape(*e->recorded, dc.epoch);
-                e->draw(dc);
-                dc.recording->endTape();
-            } else {
-                e->draw(dc);
-            }
-            e->drawn = dc.recording->exchangeReach({});
-            dc.recording->exchangeReach(outer.united(e->drawn));
+            dc.recording->markChild(e);
+            recordElement(*e, dc);
             continue;
         }
         // The frame is recorded before it is drawn, so `drawn` is where this element's drawing lands now; inside
@@ -84,14 +109,65 @@ void Element::drawChildren(DrawContext& dc) const {
     }
 }
 
+void recordElement(const Element& e, DrawContext& dc) {
+    DamageCanvas& rec = *dc.recording;
+    const Rect outer = rec.exchangeReach({});
+    const RecordedSubtree* tape = dc.epoch ? e.recorded.get() : nullptr;
+    const std::uint64_t entry = dc.epoch ? rec.entryState() : 0;
+    if (tape && tape->valid && tape->epoch == dc.epoch && tape->entry == entry && rec.behindHolds(*tape)) {
+        rec.replay(*tape);
+    } else if (dc.epoch) {
+        if (!e.recorded) e.recorded = std::make_shared<RecordedSubtree>();
+        rec.beginTape(*e.recorded, dc.epoch, entry);
+        const RecordedCalls* calls = e.calls.get();
+        std::uint64_t exit = 0;
+        if (calls && !dc.stopAt && calls->valid && calls->epoch == dc.epoch && calls->entry == entry && calls->frame == e.frame) {
+            rec.countCalledElement();
+            redoCalls(*calls, dc);
+            exit = entry;  // its calls left the state as they found it when noted
+        } else {
+            rec.countDrawnElement();
+            // Only what draws children can be done again around a child that changed; a leaf is drawn.
+            bool holds = !e.removing.empty();
+            if (!holds) e.forEachChild([&](Element&) { holds = true; });
+            if (holds && !e.calls) e.calls = std::make_shared<RecordedCalls>();
+            if (!holds) e.calls.reset();
+            rec.beginCalls(e.calls.get(), entry, dc.epoch);
+            if (e.calls) e.calls->frame = e.frame;
+            e.draw(dc);
+            exit = rec.entryState();
+            rec.endCalls(exit);
+        }
+        rec.endTape(exit);
+    } else {
+        rec.countDrawnElement();
+        e.draw(dc);
+    }
+    e.drawn = rec.exchangeReach({});
+    rec.exchangeReach(outer.united(e.drawn));
+}
+
 void spoilRecorded(const Element* e) {
-    for (; e; e = e->parent)
-        if (e->recorded) e->recorded->valid = false;
+    for (const Element* a = e; a; a = a->parent)
+        if (a->recorded) a->recorded->valid = false;
+    // What draws it as a child does again what it called itself; what draws it inside its own drawing (a mask)
+    // draws it again.
+    for (const Element* a = e; a; a = a->parent) {
+        if (a != e && a->calls && a->calls->valid
+            && std::any_of(a->calls->calls.begin(), a->calls->calls.end(), [&](const RecordedCalls::Call& c) {
+                   const auto* child = std::get_if<RecordedCalls::Child>(&c);
+                   return child && child->element == e;
+               }))
+            return;
+        if (a->calls) a->calls->valid = false;
+        e = a;
+    }
 }
 
 void renewRecorded(const Element& e, std::uint64_t epoch) {
     if (!e.removing.empty()) return;
     if (e.recorded && e.recorded->valid && e.recorded->epoch + 1 == epoch) e.recorded->epoch = epoch;
+    if (e.calls && e.calls->valid && e.calls->epoch + 1 == epoch) e.calls->epoch = epoch;
     e.forEachChild([&](Element& c) { renewRecorded(c, epoch); });
 }
 

@@ -38,6 +38,7 @@ class DamageCanvas;
 struct BackdropCache;
 struct DrawnFrame;
 struct RecordedSubtree;
+struct RecordedCalls;
 
 struct DrawContext {
     platform::Canvas& canvas;
@@ -89,6 +90,8 @@ public:
     mutable Rect drawn {};
     // What recording its subtree did then, while nothing in it changed.
     mutable std::shared_ptr<RecordedSubtree> recorded;
+    // The calls it made itself then, and where it drew each child, while nothing of its own changed.
+    mutable std::shared_ptr<RecordedCalls> calls;
 
     Size sizeThatFits(const ProposedSize& proposal);
     void place(const Rect& rect);
@@ -365,8 +368,10 @@ struct BuildContext {
 };
 
 // What moved or changed in `e` since the frame was recorded: its recording, and that of each element around it,
-// is made again.
+// is made again; of its calls, and those of what draws it other than as a child, too.
 void spoilRecorded(const Element* e);
+// Records `e` (a child, or the root) into the recording of `dc`: from its tape, from its own calls, or drawing it.
+void recordElement(const Element& e, DrawContext& dc);
 // The subtree under `e` stands where it stood and holds what it held in the last update's tree: its recordings
 // from then hold in the update `epoch`.
 void renewRecorded(const Element& e, std::uint64_t epoch);

@@ -510,10 +510,12 @@ const Root::Frames& Root::recorded() {
     Frames& f = *m_frames;
     if (!f.current) {
         DamageCanvas recording(m_shaper);
+        if (f.drawn) recording.reserve(f.drawn->items.size());
         drawTree(recording, &recording, nullptr);
         ++m_recordings;
         m_elementsRecorded += recording.drawnElements();
         m_elementsReplayed += recording.tapesReplayed();
+        m_elementsCalled += recording.calledElements();
         f.current = std::make_shared<const DrawnFrame>(recording.take());
     }
     if (!f.damage) {

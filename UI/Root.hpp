@@ -90,6 +90,8 @@ public:
     // noted of them (nothing in them changed), over every recording so far.
     int elementsRecorded() const { return m_elementsRecorded; }
     int elementsReplayed() const { return m_elementsReplayed; }
+    // How many elements did again only the calls they made themselves, recording the children that changed.
+    int elementsCalledAgain() const { return m_elementsCalled; }
     const detail::Element* rootElement() const;
 
 private:
@@ -119,6 +121,7 @@ private:
     int m_recordings { 0 };
     int m_elementsRecorded { 0 };
     int m_elementsReplayed { 0 };
+    int m_elementsCalled { 0 };
     // Counts updates: recordings of subtrees made from one update's tree hold in it, or in a later one that kept
     // the subtree where it stood.
     std::uint64_t m_epoch { 0 };

@@ -407,6 +407,36 @@ void playing() {
     }
 }
 
+// An announcement of the model, or of the presentation, that changes nothing, compact and open: the update it
+// makes (median and worst of 41), the bodies it evaluates, and whether a frame is recorded or drawn after it.
+void unchangedAnnouncements() {
+    for (bool open : { false, true }) {
+        const char* name = open ? "an announcement changing nothing, expanded" : "an announcement changing nothing, compact";
+        if (!chosen(name)) continue;
+        VirtualRunLoop loop;
+        platform::sim::SimMachine sim { loop };
+        Island island(loop, 1, false);
+        if (open) island.presentation->togglePin();
+        loop.runUntilIdle();
+        island.show();
+        island.model->start();
+        loop.runUntilIdle();
+        island.draw(true);
+        const int bodies = island.root->bodyEvaluations(), recordings = island.root->recordings();
+        std::vector<double> updates;
+        int draws = 0;
+        for (int i = 0; i < rounds; ++i) {
+            if (i % 2) island.model->nowPlaying = island.model->nowPlaying.get();
+            else island.presentation->adaptiveOpacity.progress = island.presentation->adaptiveOpacity.progress.get();
+            updates.push_back(milliseconds([&] { loop.runUntilIdle(); }));
+            draws += island.draw(false);
+        }
+        const Figures f = figures(updates);
+        std::printf("%-44s update median %6.3f ms, worst %6.3f ms; %.1f bodies, %.2f recordings, %d frames drawn in %d\n", name, f.median, *std::max_element(updates.begin(), updates.end()),
+                    double(island.root->bodyEvaluations() - bodies) / rounds, double(island.root->recordings() - recordings) / rounds, draws, rounds);
+    }
+}
+
 void rest() {
     if (!chosen("at rest")) return;
     VirtualRunLoop loop;
@@ -494,6 +524,7 @@ int main(int argc, char** argv) {
     for (double scale : { 1.0, 1.25 }) adaptiveOpacity(scale);
     for (double scale : { 1.0, 1.25 }) openingAndClosing(scale);
     playing();
+    unchangedAnnouncements();
     rest();
     return 0;
 }

@@ -283,8 +283,9 @@ protected:
 };
 
 // Compact, the six bars are most of what is drawn, and their update evaluates their body alone; they move at 30
-// frames a second, not the display's 60.
-TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.75, 2, 55, 75); }
+// frames a second, not the display's 60. A frame records the bars' own elements (17 of the 74): the views around
+// them do again the calls they made themselves.
+TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.25, 2, 55, 75); }
 
 // Bars no one sees draw no new heights: in a hidden panel a playing track updates for the elapsed time's whole
 // seconds alone and draws nothing; shown again, the bars move on.
@@ -317,8 +318,9 @@ TEST_F(PlayingFrameCounts, BarsInAHiddenPanelDoNotTick) {
 
 // Open, the bars' update evaluates the bars alone, though the home page's pager places its sections again on the
 // way to them; the clock's whole seconds, which the elapsed time shows, still evaluate every view without
-// equality (an announcement does), so the average over all updates is higher.
-TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.25, 40, 100, 121); }
+// equality (an announcement does), so the average over all updates is higher. A frame between updates records
+// the bars' own elements, not the views that hold them.
+TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.04, 40, 100, 121); }
 
 // The opening animation, a step of 1/60 s at a time, drawn where it changed: what each step costs. Its frames
 // run no body and record again only what moves.
