@@ -725,12 +725,19 @@ View View::transformEnvironment(std::function<void(Environment&)> change) const 
     return View(std::make_shared<const EnvironmentNode>(*this, std::move(change)));
 }
 
+View View::environmentErased(std::shared_ptr<const void> value, void (*set)(Environment&, const void*)) const {
+    return transformEnvironment([value = std::move(value), set](Environment& e) { set(e, value.get()); });
+}
+
 View View::preferenceErased(const PreferenceKeyInfo& key, std::function<std::shared_ptr<const void>(const Anchor&)> value, AnchorSource source) const {
     Effect e { Effect::Kind::preference };
     e.key = &key;
     e.value = std::move(value);
     e.source = source;
     return effect(*this, std::move(e));
+}
+View View::preferenceErased(const PreferenceKeyInfo& key, std::shared_ptr<const void> value) const {
+    return preferenceErased(key, [value = std::move(value)](const Anchor&) { return value; });
 }
 View View::onPreferenceChangeErased(const PreferenceKeyInfo& key, std::function<void(const void*)> action) const {
     const PreferenceKeyInfo* k = &key;

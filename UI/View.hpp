@@ -67,10 +67,7 @@ struct ErasedValue {
     std::shared_ptr<const void> value;
     bool (*equal)(const void*, const void*) { nullptr };
 };
-template <class T> ErasedValue erase(T v) {
-    return { std::make_shared<const T>(std::move(v)),
-             [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); } };
-}
+template <class T> ErasedValue erase(T v) { return { shareUntyped<T>(std::move(v)), &equalValues<T> }; }
 struct PreferenceKeyInfo {
     const void* id;
     std::shared_ptr<const void> (*defaultValue)();
@@ -95,15 +92,19 @@ template <class Key> const PreferenceKeyInfo& preferenceKey() {
     using V = typename Key::Value;
     static const PreferenceKeyInfo info {
         keyId<Key>(),
-        [] { return std::shared_ptr<const void>(std::make_shared<const V>(Key::defaultValue())); },
+        [] { return shareUntyped<V>(Key::defaultValue()); },
         [](const std::shared_ptr<const void>& acc, const std::shared_ptr<const void>& next) {
-            auto v = std::make_shared<V>(*static_cast<const V*>(acc.get()));
+            auto* v = new V(*static_cast<const V*>(acc.get()));
+            std::shared_ptr<const void> folded(static_cast<const void*>(v), &deleteShared<V>);
             Key::reduce(*v, [&] { return *static_cast<const V*>(next.get()); });
-            return std::shared_ptr<const void>(std::move(v));
+            return folded;
         },
-        [](const void* a, const void* b) { return *static_cast<const V*>(a) == *static_cast<const V*>(b); },
+        &equalValues<V>,
     };
     return info;
+}
+template <class Key> void setEnvironmentValue(Environment& env, const void* value) {
+    env.set<Key>(*static_cast<const typename Key::Value*>(value));
 }
 }
 
@@ -215,7 +216,7 @@ public:
     // Environment
     View transformEnvironment(std::function<void(Environment&)> change) const;
     template <class Key> View environment(typename Key::Value value) const {
-        return transformEnvironment([value = std::move(value)](Environment& e) { e.set<Key>(value); });
+        return environmentErased(detail::shareUntyped<typename Key::Value>(std::move(value)), &detail::setEnvironmentValue<Key>);
     }
     View font(const Font& font) const;
     View foregroundStyle(const ShapeStyle& style) const;
@@ -232,13 +233,11 @@ public:
 
     // Preferences and geometry
     template <class Key> View preference(typename Key::Value value) const {
-        return preferenceErased(detail::preferenceKey<Key>(), [v = std::make_shared<const typename Key::Value>(std::move(value))](const Anchor&) {
-            return std::shared_ptr<const void>(v);
-        });
+        return preferenceErased(detail::preferenceKey<Key>(), detail::shareUntyped<typename Key::Value>(std::move(value)));
     }
     template <class Key, class F> View anchorPreference(AnchorSource source, F transform) const {
         return preferenceErased(detail::preferenceKey<Key>(), [transform](const Anchor& a) {
-            return std::shared_ptr<const void>(std::make_shared<const typename Key::Value>(transform(a)));
+            return detail::shareUntyped<typename Key::Value>(transform(a));
         }, source);
     }
     template <class Key, class F> View onPreferenceChange(F action) const {
@@ -347,6 +346,8 @@ public:
 private:
     View preferenceErased(const detail::PreferenceKeyInfo& key, std::function<std::shared_ptr<const void>(const Anchor&)> value,
                           AnchorSource source = AnchorSource::bounds) const;
+    View preferenceErased(const detail::PreferenceKeyInfo& key, std::shared_ptr<const void> value) const;
+    View environmentErased(std::shared_ptr<const void> value, void (*set)(Environment&, const void*)) const;
     View onPreferenceChangeErased(const detail::PreferenceKeyInfo& key, std::function<void(const void*)> action) const;
     View preferenceValueErased(const detail::PreferenceKeyInfo& key, bool overlay, std::function<View(const void*)> content) const;
     View onChangeErased(detail::ErasedValue value, std::function<void(const void*, const void*)> action) const;
@@ -406,14 +407,11 @@ private:
     const void* m_value;
 };
 
-template <class V> std::shared_ptr<const void> copyCustomView(const void* v) {
-    return std::make_shared<const V>(*static_cast<const V*>(v));
-}
+template <class V> std::shared_ptr<const void> copyCustomView(const void* v) { return shareUntyped<V>(*static_cast<const V*>(v)); }
 template <class V> View customViewBody(const void* v, const Environment& env) { return View(static_cast<const V*>(v)->body(env)); }
-template <class V> bool equalCustomViews(const void* a, const void* b) { return *static_cast<const V*>(a) == *static_cast<const V*>(b); }
 
 template <class V> constexpr auto customViewEquality() -> bool (*)(const void*, const void*) {
-    if constexpr (std::equality_comparable<V>) return &equalCustomViews<V>;
+    if constexpr (std::equality_comparable<V>) return &equalValues<V>;
     else return nullptr;
 }
 template <class V> inline constexpr CustomViewType customViewType { &copyCustomView<V>, &customViewBody<V>, customViewEquality<V>() };

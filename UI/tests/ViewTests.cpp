@@ -56,6 +56,36 @@ TEST(EnvironmentValues, FeatureKeysHaveDefaultsAndFlowDown) {
     EXPECT_EQ(e.with<LocaleKey>("de_DE").get<LocaleKey>(), "de_DE");
 }
 
+// A value that records how many environments still hold it, through the shared pointer it is.
+struct EnvironmentHeldKey {
+    using Value = std::shared_ptr<int>;
+    static Value defaultValue() { return nullptr; }
+};
+
+TEST(EnvironmentValues, WritesShareTheChainAndTheLastOwnerReleasesIt) {
+    auto held = std::make_shared<int>(7);
+    {
+        std::optional<Environment> base = Environment {}.with<EnvironmentHeldKey>(held).with<LocaleKey>("de_DE");
+        Environment a = base->with<DisplayScaleKey>(3);
+        Environment b = base->with<DisplayScaleKey>(3);
+        base.reset();
+        // Both branches still read the links they share with the environment that is gone.
+        EXPECT_EQ(a.get<LocaleKey>(), "de_DE");
+        EXPECT_EQ(*b.get<EnvironmentHeldKey>(), 7);
+        EXPECT_TRUE(a.sameValues(b));
+        EXPECT_FALSE(a.sameValues(b.with<DisplayScaleKey>(2)));
+        EXPECT_EQ(held.use_count(), 2);
+
+        Environment c = a;
+        a = std::move(b);
+        EXPECT_EQ(c.get<DisplayScaleKey>(), 3);
+        EXPECT_EQ(a.get<DisplayScaleKey>(), 3);
+        EXPECT_EQ(held.use_count(), 2);
+    }
+    // Only the test's own reference is left: every link was released, once.
+    EXPECT_EQ(held.use_count(), 1);
+}
+
 TEST(TextViews, UpperCasingAndVerbatim) {
     LaidOutView v(VStack({ Text("Files").textCase(TextCase::uppercase), Text(verbatim, "straße").textCase(TextCase::uppercase) }), {});
     const auto canvas = v.record();
