@@ -346,11 +346,12 @@ TEST_F(IslandOnTheDesktopTest, WithThePointerParkedTheTickAsksNothingOfTheServer
     ASSERT_TRUE(desktopEvents.hasRawInput());
     // Parked: the tick has worked on the move (a real one: the pointer may rest at 10,10 already) and come
     // to rest; then a second at rest is what is tested.
-    const auto beforeTheMove = IslandController::shared().workingPointerTicks();
-    moveTo({ 12, 12 });
-    moveTo({ 10, 10 });
-    ASSERT_TRUE(waitFor([&] { return IslandController::shared().workingPointerTicks() > beforeTheMove; }));
-    ASSERT_TRUE(waitFor([] { return !IslandController::shared().isPointerTickRunning(); }));
+    for (const Point at : { Point { 12, 12 }, Point { 10, 10 } }) {
+        const auto beforeTheMove = IslandController::shared().workingPointerTicks();
+        moveTo(at);
+        ASSERT_TRUE(waitFor([&] { return IslandController::shared().workingPointerTicks() > beforeTheMove; }));
+        ASSERT_TRUE(waitFor([] { return !IslandController::shared().isPointerTickRunning(); }));
+    }
     const auto queries = desktopEvents.pointerQueries();
     const auto ticks = IslandController::shared().workingPointerTicks();
     waitFor([] { return false; }, 1.0);
