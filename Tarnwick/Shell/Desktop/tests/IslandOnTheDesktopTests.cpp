@@ -350,8 +350,21 @@ TEST_F(IslandOnTheDesktopTest, WithThePointerParkedTheTickAsksNothingOfTheServer
         const auto beforeTheMove = IslandController::shared().workingPointerTicks();
         moveTo(at);
         ASSERT_TRUE(waitFor([&] { return IslandController::shared().workingPointerTicks() > beforeTheMove; }));
-        ASSERT_TRUE(waitFor([] { return !IslandController::shared().isPointerTickRunning(); }));
     }
+    // At rest: no working tick over 30 frames of a 60 Hz timer, each counted once it has fired (a late
+    // motion event on a loaded machine restarts the tick once more).
+    int frames = 0;
+    QTimer frame;
+    frame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame, &QTimer::timeout, [&] { ++frames; });
+    frame.start(1000 / 60);
+    auto restingSince = std::pair { IslandController::shared().workingPointerTicks(), 0 };
+    ASSERT_TRUE(waitFor([&] {
+        const auto now = IslandController::shared().workingPointerTicks();
+        if (now != restingSince.first || IslandController::shared().isPointerTickRunning()) restingSince = { now, frames };
+        return frames - restingSince.second >= 30;
+    })) << "the tick comes to rest";
+    frame.stop();
     const auto queries = desktopEvents.pointerQueries();
     const auto ticks = IslandController::shared().workingPointerTicks();
     waitFor([] { return false; }, 1.0);
