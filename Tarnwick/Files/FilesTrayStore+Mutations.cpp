@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 #include "Foundation/SerialQueue.hpp"
 #include "Tarnwick/Files/FilesCatalogPersistence.hpp"
@@ -23,6 +25,24 @@ bool holds(const std::vector<FilesTrayEntry>& list, const Uuid& id) {
     return std::any_of(list.begin(), list.end(), [&](const FilesTrayEntry& e) { return e.id == id; });
 }
 
+// The tray's entries by item and by normal path, each keeping the first entry that has it.
+struct TrayStoreLookup {
+    struct IdentityHash {
+        std::size_t operator()(const FilesIdentity& i) const { return i.hash(); }
+    };
+    std::unordered_map<FilesIdentity, Uuid, IdentityHash> byItem;
+    std::unordered_map<std::string, Uuid> byPath;
+    void add(const FilesTrayEntry& e) {
+        byItem.emplace(e.identity, e.id);
+        byPath.emplace(e.url.lexically_normal().native(), e.id);
+    }
+    std::optional<Uuid> find(const FilesTrayEntry& candidate) const {
+        if (const auto it = byItem.find(candidate.identity); it != byItem.end()) return it->second;
+        if (const auto it = byPath.find(candidate.url.lexically_normal().native()); it != byPath.end()) return it->second;
+        return std::nullopt;
+    }
+};
+
 Task<> expireOffer(std::weak_ptr<FilesTrayStore> weak, double duration, Uuid offer) {
     auto slept = sleep(duration);
     co_await slept;
@@ -41,18 +61,28 @@ Task<std::vector<Uuid>> FilesTrayStore::addFiles(std::vector<fs::path> urls) {
     const auto made = co_await building;
     std::vector<Uuid> ids;
     std::string messages;
+    // One pass over the tray and one announcement of the whole batch: a drop of many files stays linear.
+    // The first entry of an item or path wins, by identity before path, as existingEntry decides.
+    TrayStoreLookup lookup;
+    for (const auto& e : entries.get()) lookup.add(e);
+    std::vector<FilesTrayEntry> added;
     for (const auto& result : made) {
         if (!result) {
             messages += (messages.empty() ? "" : "\n") + result.error().localizedDescription();
             continue;
         }
-        if (const auto existing = existingEntry(*result)) {
-            ids.push_back(existing->id);
+        if (const auto existing = lookup.find(*result)) {
+            ids.push_back(*existing);
             continue;
         }
         ids.push_back(result->id);
-        entries.modify([&](std::vector<FilesTrayEntry>& l) { l.push_back(*result); });
+        lookup.add(*result);
+        added.push_back(*result);
     }
+    if (!added.empty())
+        entries.modify([&](std::vector<FilesTrayEntry>& l) {
+            l.insert(l.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        });
     if (!ids.empty()) {
         auto saving = persist(true);
         co_await saving;

@@ -214,6 +214,34 @@ TEST_F(TrayStore, AddingKeepsWhatIsPinnedAndSaysWhatCouldNotBeRead) {
     EXPECT_EQ(persistence->saves - savesBefore, 2) << "already pinned still saves";
 }
 
+// A drop of many files is one change of the list, in the order dropped: a file already pinned, or dropped
+// twice under another spelling of its path, keeps its first entry.
+TEST_F(TrayStore, ADropOfManyFilesChangesTheListOnceInTheOrderDropped) {
+    const auto first = pin({ "kept" });
+    std::vector<fs::path> urls;
+    std::vector<std::string> expected { "kept" };
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "many-" + std::to_string(i);
+        urls.push_back(s.file("Items/" + name, name));
+        expected.push_back(name);
+    }
+    urls.insert(urls.begin() + 50, s.root / "Items/./kept");
+    urls.push_back(s.root / "Items//many-7");
+    int announced = 0;
+    const Cancellable watching = store->entries.publisher().dropFirst(1).sink([&](const auto&) { ++announced; });
+    changes = 0;
+    const int savesBefore = persistence->saves;
+    const auto ids = run(store->addFiles(urls));
+    EXPECT_EQ(announced, 1) << "one change for the whole drop, not one a file";
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(persistence->saves - savesBefore, 1);
+    EXPECT_EQ(names(), expected);
+    ASSERT_EQ(ids.size(), urls.size());
+    EXPECT_EQ(ids[50], first[0]) << "the pinned file keeps its entry";
+    EXPECT_EQ(ids.back(), ids[7]) << "the second spelling of a dropped file finds the first";
+    EXPECT_EQ(ids[51], store->entries.get()[51].id);
+}
+
 TEST_F(TrayStore, RemovalOffersUndoForSixSecondsAfterTheLastRemoval) {
     const auto ids = pin({ "a", "b", "c", "d" });
     run(store->removeEntries({ ids[0], ids[2] }, 6));

@@ -172,6 +172,25 @@ protected:
         const Rect frame = panel->frame();
         return frame == target || frame.united(target) == frame;
     }
+    // The panel has stopped drawing: `frames` ticks of a 60 Hz timer went by without a draw of its content.
+    // Ticks only count once they have fired, so a loaded machine makes the wait longer, never shorter.
+    bool waitUntilStill(int frames = 10, double limit = 20) const {
+        int ticks = 0;
+        QTimer frame;
+        frame.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&frame, &QTimer::timeout, [&] { ++ticks; });
+        frame.start(1000 / 60);
+        auto quietSince = std::pair { panel->contentDraws(), 0 };
+        return waitFor([&] {
+            if (panel->contentDraws() != quietSince.first) quietSince = { panel->contentDraws(), ticks };
+            return ticks - quietSince.second >= frames;
+        }, limit);
+    }
+    // The pointer has left and the collapse delay has run out (the island lets go of the pointer), and the
+    // panel has drawn what came of it: a pinned island is still open then.
+    bool waitUntilTheCollapseHasRun() const {
+        return waitFor([&] { return !presentation->pointerIsActive && !presentation->collapseWorkItem; }, 20) && waitUntilStill();
+    }
     // The middle of the first view of the panel's root that matches, as a point of the X screen.
     std::optional<Point> xCentreOf(const ui::testing::Query& query) const {
         auto* content = dynamic_cast<IslandHitTargetView*>(panel->content().get());
@@ -183,15 +202,23 @@ protected:
         const auto g = test::geometryOf(panel->xWindow());
         return Point { g.x + c.x, g.y + c.y };
     }
-    // Where the matching view stands once it has stopped moving: the same place twice, 0.3 s apart.
+    // Where the matching view stands once it has stopped moving: the same place 6 ticks of a 60 Hz timer
+    // apart, each counted once it has fired, so each had its chance to draw (a slow loop only stretches it).
     std::optional<Point> steadyCentreOf(const ui::testing::Query& query) const {
+        int ticks = 0;
+        QTimer frame;
+        frame.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&frame, &QTimer::timeout, [&] { ++ticks; });
+        frame.start(1000 / 60);
         std::optional<Point> last;
         std::optional<Point> steady;
+        int sampledAt = 0;
         waitFor([&] {
+            if (ticks - sampledAt < 6 && last) return false;
             const auto now = xCentreOf(query);
             if (now && last && std::hypot(now->x - last->x, now->y - last->y) < 0.5) steady = now;
             last = now;
-            if (!steady) waitFor([] { return false; }, 0.3);
+            sampledAt = ticks;
             return steady.has_value();
         }, 20);
         return steady;
@@ -218,7 +245,7 @@ protected:
         moveTo(islandRect(*presentation).center());
         ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
         ASSERT_TRUE(waitFor([&] { return settled(); }, 20)) << unsettled();
-        waitFor([] { return false; }, 0.8);
+        ASSERT_TRUE(waitUntilStill()) << "the open island stops drawing";
     }
     std::string unsettled() const {
         const auto& c = IslandController::shared();
@@ -243,6 +270,7 @@ protected:
         const std::int64_t before = presentation->expandedPage.get().rawValue;
         waitFor([&] {
             wheelAtX(at, button);
+            // Pacing: one notch at a time, as a hand turns the wheel, until the pager turns the page.
             waitFor([] { return false; }, 0.15);
             return presentation->expandedPage.get().rawValue != before;
         }, 20);
@@ -286,7 +314,7 @@ protected:
         openWithTheBatteryOnTheRight();
         if (HasFatalFailure()) return;
         presentation->expandedPage = IslandExpandedPage(1);
-        waitFor([] { return false; }, 0.8);
+        ASSERT_TRUE(waitUntilStill()) << "the page's entrance ends";
     }
     void closeBeside() {
         click(away());
@@ -365,8 +393,14 @@ TEST_F(IslandShellOnTheDesktopTest, WithHoverExpansionOffAClickOnTheCompactIslan
     moveTo(away());
     ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
     const Point onIsland = islandRect(*presentation).center();
+    auto& controller = IslandController::shared();
+    const auto ticksBefore = controller.workingPointerTicks();
     moveTo(onIsland);
-    waitFor([] { return false; }, 0.8);
+    ASSERT_TRUE(waitFor([&] { return controller.workingPointerTicks() > ticksBefore; }, 20)) << "the pointer tick reads the move";
+    // What is tested is a rest that lasts: four times the hover dwell, counted from when the island saw the
+    // pointer, and the panel still after it.
+    waitFor([] { return false; }, 4 * model.compactIslandExpandDelay.get());
+    ASSERT_TRUE(waitUntilStill());
     EXPECT_FALSE(presentation->isExpanded()) << "resting no longer opens it";
     click(onIsland);
     EXPECT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 3));
@@ -378,19 +412,14 @@ TEST_F(IslandShellOnTheDesktopTest, WithHoverExpansionOffAClickOnTheCompactIslan
 TEST_F(IslandShellOnTheDesktopTest, AtRestThePanelPaintsOnlyWhenSomethingChanges) {
     moveTo(away());
     ASSERT_TRUE(waitFor([&] { return !presentation->isExpanded(); }));
+    // At rest once the close has finished drawing: half a second of frames without a paint.
+    ASSERT_TRUE(waitUntilStill(30)) << "the close animation ends";
     int frames = 0;
     QTimer frame;
     frame.setTimerType(Qt::PreciseTimer);
     QObject::connect(&frame, &QTimer::timeout, [&] { ++frames; });
     frame.start(1000 / 60);
-    // At rest once the close has finished drawing: half a second of frames without a paint.
-    auto quietSince = std::pair { panel->contentDraws(), frames };
-    ASSERT_TRUE(waitFor([&] {
-        if (panel->contentDraws() != quietSince.first) quietSince = { panel->contentDraws(), frames };
-        return frames - quietSince.second >= 30;
-    }, 20)) << "the close animation ends";
     const auto before = panel->contentDraws();
-    frames = 0;
     ASSERT_TRUE(waitFor([&] { return frames >= 600; }, 120));
     const auto paints = panel->contentDraws() - before;
     std::printf("panel paints over %d frames at rest: %ld\n", frames, long(paints));
@@ -407,7 +436,7 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
     moveTo(islandRect(*presentation).center());
     ASSERT_TRUE(waitFor([&] { return presentation->isExpanded(); }, 10)) << "the hover dwell opens it";
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    waitFor([] { return false; }, 0.8);
+    ASSERT_TRUE(waitUntilStill()) << "the open island stops drawing";
     const Rect shell = shellInWindow();
     const auto home = shellPixels(shell);
 
@@ -442,21 +471,26 @@ TEST_F(IslandShellOnTheDesktopTest, TheHeaderOpensSettingsStepsBackAndOpensARead
     ASSERT_TRUE(notch) << "the notch zone is in the header";
     clickAtX(*notch);
     ASSERT_TRUE(waitFor([&] { return presentation->settingsSection->has_value(); }, 20)) << "a click on the notch opens settings";
-    waitFor([] { return false; }, 0.5);
+    ASSERT_TRUE(waitUntilStill()) << "settings finish coming in";
     clickAtX(*notch);
     ASSERT_TRUE(waitFor([&] { return !presentation->settingsSection->has_value(); }, 20)) << "a second click returns";
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    waitFor([] { return false; }, 0.6);
+    ASSERT_TRUE(waitUntilStill()) << "the island's page finishes coming back";
     pressAtX(*notch, true);
     const bool held = waitFor([&] { return presentation->crownEditorLane->has_value(); }, 20);
+    bool released = false;
+    auto releases = panel->didReceiveEvent.connect([&](const platform::Event& e) {
+        if (e.type == platform::EventType::leftMouseUp) released = true;
+    });
     pressAtX(*notch, false);
     ASSERT_TRUE(held) << "a held press on the notch opens the editor lane";
     EXPECT_EQ(presentation->crownEditorLane.get(), EarPosition::left);
-    waitFor([] { return false; }, 0.5);
+    ASSERT_TRUE(waitFor([&] { return released; }, 20)) << "the release reaches the panel";
+    ASSERT_TRUE(waitUntilStill());
     EXPECT_FALSE(presentation->settingsSection->has_value()) << "its release opens nothing";
     presentation->closeEditors();
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    waitFor([] { return false; }, 0.6);
+    ASSERT_TRUE(waitUntilStill()) << "the editor lane finishes closing";
 
     const auto battery = batteryInX();
     ASSERT_TRUE(battery) << "the right lane shows the readout";
@@ -517,24 +551,26 @@ TEST_F(IslandShellOnTheDesktopTest, APressHeldOnTheNowPlayingCardStartsArranging
     presentation->expandedPage = IslandExpandedPage(2);
     ASSERT_TRUE(waitFor([&] { return xCentreOf(ui::testing::text("Blue Train")).has_value(); }, 20)) << "the home page shows the card";
     ASSERT_TRUE(waitFor([&] { return settled(); }, 20));
-    waitFor([] { return false; }, 0.8);
+    ASSERT_TRUE(waitUntilStill()) << "the home page finishes coming in";
     const auto card = xCentreOf(ui::testing::text("Blue Train"));
     ASSERT_TRUE(card);
     pressAtX(*card, true);
     const bool arranging = waitFor([&] { return presentation->isArrangingSections.get(); }, 20);
     pressAtX(*card, false);
     ASSERT_TRUE(arranging) << "a press held 0.45 s starts arranging";
-    waitFor([] { return false; }, 0.8);
 
-    const auto controls = xCentreOf(ui::testing::label("Controls and apps"));
+    // Arranging sections jiggle, so the panel never stills: where the labels rest is read instead.
+    const auto controls = steadyCentreOf(ui::testing::label("Controls and apps"));
     ASSERT_TRUE(controls);
-    const Point from = *xCentreOf(ui::testing::label("Now Playing"));
+    const auto nowPlaying = steadyCentreOf(ui::testing::label("Now Playing"));
+    ASSERT_TRUE(nowPlaying);
+    const Point from = *nowPlaying;
     const Point to { from.x, controls->y + 30 };
     pressAtX(from, true);
     for (double y = from.y; y < to.y; y += 8) {
         XTestFakeMotionEvent(pointer, xScreen, int(std::lround(from.x)), int(std::lround(y)), CurrentTime);
         XSync(pointer, False);
-        waitFor([] { return false; }, 0.03);
+        waitFor([] { return false; }, 0.03);  // pacing: the steps of a hand's drag
     }
     const bool moved = waitFor([&] { return model.page(2)->sections.front() == S::actions; }, 20);
     pressAtX(to, false);
@@ -556,14 +592,21 @@ TEST_F(IslandShellOnTheDesktopTest, AHorizontalWheelOverTheIslandMovesToTheNextP
     const auto pageAfterNotches = [&](unsigned button) { return pageAfterWheelNotches(middle, button); };
     EXPECT_EQ(pageAfterNotches(7), 2) << "wheeling right shows the next page";
     saveScreen("island-wheel-next-page.png");
-    // Past the pager's idle reset, so the next notches start a gesture of their own.
+    // Pacing: past the pager's idle reset, so the next notches start a gesture of their own.
     waitFor([] { return false; }, 0.6);
     EXPECT_EQ(pageAfterNotches(6), 1) << "wheeling left goes back";
     waitFor([] { return false; }, 0.6);
     EXPECT_EQ(pageAfterNotches(6), 0);
     waitFor([] { return false; }, 0.6);
+    int wheels = 0;
+    const Cancellable seen = desktop().services->events->addLocalMonitorForEvents(
+        platform::maskOf(platform::EventType::scrollWheel), [&](const platform::Event& e) -> std::optional<platform::Event> {
+            ++wheels;
+            return e;
+        });
     for (int i = 0; i < 6; ++i) wheelAtX(middle, 6);
-    waitFor([] { return false; }, 0.5);
+    ASSERT_TRUE(waitFor([&] { return wheels >= 6; }, 20)) << "the wheel's notches reached the island";
+    ASSERT_TRUE(waitUntilStill());
     EXPECT_EQ(presentation->expandedPage.get().rawValue, 0) << "the first page is the end";
     saveScreen("island-wheel-first-page.png");
     closeBeside();
@@ -599,7 +642,7 @@ TEST_F(IslandShellOnTheDesktopTest, ShiftWithTheVerticalWheelPagesTheIslandAndTh
     XTestFakeKeyEvent(pointer, shift, True, CurrentTime);
     XSync(pointer, False);
     const auto pageAfterNotches = [&](unsigned button) { return pageAfterWheelNotches(middle, button); };
-    // Past the pager's idle reset, so the notches start a gesture of their own.
+    // Pacing: past the pager's idle reset, so the notches start a gesture of their own.
     waitFor([] { return false; }, 0.6);
     EXPECT_EQ(pageAfterNotches(5), 2) << "Shift with the wheel down shows the next page";
     waitFor([] { return false; }, 0.6);
@@ -629,8 +672,7 @@ TEST_F(IslandShellOnTheDesktopTest, UnpinningFromTheActionDockLetsTheIslandClose
     if (HasFatalFailure()) return;
     presentation->togglePin();
     moveTo(away());
-    const double delay = IslandViewModel::loadCompactIslandCollapseDelay(UserDefaults::standard());
-    waitFor([] { return false; }, delay + 1);
+    ASSERT_TRUE(waitUntilTheCollapseHasRun()) << "the collapse delay runs out with the pointer away";
     ASSERT_TRUE(presentation->isExpanded()) << "pinned";
 
     moveTo(islandRect(*presentation).center());
@@ -659,7 +701,7 @@ TEST_F(IslandShellOnTheDesktopTest, DraggingTheDividerOfTheCombinedMenuWidensThe
         << "the controls took more of the row: " << model.combinedMenuControlsFraction.get();
     EXPECT_LE(model.combinedMenuControlsFraction.get(), 0.72) << "within the divider's limit";
     EXPECT_TRUE(waitFor([&] { return !presentation->isResizingCombinedMenu.get(); }, 20)) << "the release ends the resizing";
-    waitFor([] { return false; }, 0.6);
+    EXPECT_TRUE(waitUntilStill());
     saveScreen("island-divider-after.png");
     closeBeside();
 }
@@ -685,8 +727,7 @@ TEST_F(IslandShellOnTheDesktopTest, ThePinEntryOfAPinTilesQuickActionsKeepsTheIs
     ASSERT_TRUE(waitFor([&] { return presentation->isPinned.get(); }, 20)) << "the click pins the island";
 
     moveTo(away());
-    const double delay = IslandViewModel::loadCompactIslandCollapseDelay(UserDefaults::standard());
-    waitFor([] { return false; }, delay + 1.5);
+    ASSERT_TRUE(waitUntilTheCollapseHasRun()) << "the collapse delay runs out with the pointer away";
     EXPECT_TRUE(presentation->isExpanded()) << "pinned, it stays open with the pointer away";
     saveScreen("island-pinned-pointer-away.png");
 
@@ -700,7 +741,7 @@ TEST_F(IslandShellOnTheDesktopTest, ThePinEntryOfAPinTilesQuickActionsKeepsTheIs
     ASSERT_TRUE(waitFor([&] { return !presentation->isPinned.get(); }, 20)) << "the click unpins it";
     moveTo(away());
     EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "unpinned, it closes once the pointer has left";
-    waitFor([] { return false; }, 0.6);
+    EXPECT_TRUE(waitUntilStill()) << "the close animation ends";
     saveScreen("island-unpinned-closed.png");
 }
 

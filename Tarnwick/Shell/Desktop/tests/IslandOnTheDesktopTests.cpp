@@ -344,8 +344,27 @@ TEST_F(IslandOnTheDesktopTest, RestingOnAnIslandOpensItAndAClickBesideItClosesIt
 TEST_F(IslandOnTheDesktopTest, WithThePointerParkedTheTickAsksNothingOfTheServer) {
     auto& desktopEvents = static_cast<platform::desktop::DesktopEvents&>(events());
     ASSERT_TRUE(desktopEvents.hasRawInput());
-    moveTo({ 10, 10 });
-    waitFor([] { return false; }, 1.5);
+    // Parked: the tick has worked on the move (a real one: the pointer may rest at 10,10 already) and come
+    // to rest; then a second at rest is what is tested.
+    for (const Point at : { Point { 12, 12 }, Point { 10, 10 } }) {
+        const auto beforeTheMove = IslandController::shared().workingPointerTicks();
+        moveTo(at);
+        ASSERT_TRUE(waitFor([&] { return IslandController::shared().workingPointerTicks() > beforeTheMove; }));
+    }
+    // At rest: no working tick over 30 frames of a 60 Hz timer, each counted once it has fired (a late
+    // motion event on a loaded machine restarts the tick once more).
+    int frames = 0;
+    QTimer frame;
+    frame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame, &QTimer::timeout, [&] { ++frames; });
+    frame.start(1000 / 60);
+    auto restingSince = std::pair { IslandController::shared().workingPointerTicks(), 0 };
+    ASSERT_TRUE(waitFor([&] {
+        const auto now = IslandController::shared().workingPointerTicks();
+        if (now != restingSince.first || IslandController::shared().isPointerTickRunning()) restingSince = { now, frames };
+        return frames - restingSince.second >= 30;
+    })) << "the tick comes to rest";
+    frame.stop();
     const auto queries = desktopEvents.pointerQueries();
     const auto ticks = IslandController::shared().workingPointerTicks();
     waitFor([] { return false; }, 1.0);

@@ -66,8 +66,8 @@ TEST_F(SystemActivityOnTheDesktop, LogindsSessionLocksUnlocksAndGoesInactive) {
     platform::desktop::DesktopWorkspace workspace(loop, test::privateDisplayName());
     platform::desktop::DesktopSession session;
     SystemActivity activity(workspace, session);
-    // Both read the session once without waiting; give them their first answers.
-    waitFor([] { return false; }, 0.3);
+    // Both read the session once without waiting: the changes below come after both reads were answered.
+    ASSERT_TRUE(waitFor([&] { return logind.sessionReads.load() >= 2; }, 20)) << "both read the session";
     EXPECT_FALSE(activity.isDormant.get());
 
     logind.changeSession("LockedHint", true);
