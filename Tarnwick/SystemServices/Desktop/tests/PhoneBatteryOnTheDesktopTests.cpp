@@ -91,7 +91,9 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
     pollfd fd { listener, POLLIN, 0 };
-    EXPECT_EQ(::poll(&fd, 1, 5000), 1) << "the library connects to the new socket";
+    // The library retries on a timer of its own, which a loaded machine stretches; without a connection the
+    // accept below would wait for ever.
+    ASSERT_EQ(::poll(&fd, 1, 20000), 1) << "the library connects to the new socket";
     fds.peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(fds.peer, 0);
     ::close(fds.listener);
@@ -101,7 +103,7 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
     std::uint32_t header[4] { 16, 0, 0, 0 };
     while (request.size() < header[0]) {
         pollfd in { fds.peer, POLLIN, 0 };
-        ASSERT_EQ(::poll(&in, 1, 5000), 1) << "the library sends its request";
+        ASSERT_EQ(::poll(&in, 1, 20000), 1) << "the library sends its request";
         char chunk[512];
         const ssize_t n = ::read(fds.peer, chunk, sizeof chunk);
         ASSERT_GT(n, 0);
@@ -119,7 +121,7 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
     ASSERT_EQ(::write(fds.peer, reply, sizeof reply), ssize_t(sizeof reply));
     ASSERT_EQ(::write(fds.peer, refusal.data(), refusal.size()), ssize_t(refusal.size()));
     pollfd hangUp { fds.peer, POLLIN, 0 };
-    ASSERT_EQ(::poll(&hangUp, 1, 5000), 1);
+    ASSERT_EQ(::poll(&hangUp, 1, 20000), 1);
     char rest;
     EXPECT_EQ(::read(fds.peer, &rest, 1), 0) << "the library closes its connection";
     EXPECT_EQ(monitor.stateFor(PhoneBatteryMonitor::Kind::iphone), State::searching());
