@@ -349,6 +349,8 @@ void openingAndClosing(double scale) {
     island.draw(true);
     for (bool opening : { true, false }) {
         const int bodies = island.root->bodyEvaluations(), recordings = island.root->recordings();
+        const int recorded = island.root->elementsRecorded(), replayed = island.root->elementsReplayed(), called = island.root->elementsCalledAgain();
+        const int blurs = island.root->backdropBlurs();
         const auto counts = platform::desktop::QPainterCanvas::counts();
         island.presentation->togglePin();
         loop.runUntilIdle();
@@ -363,6 +365,13 @@ void openingAndClosing(double scale) {
         std::printf("%-44s %s: %zu frames, %d bodies, %d recordings, %ld layers drawn; median %6.2f ms, worst %6.2f ms, total %6.1f ms\n", name,
                     opening ? "opening" : "closing", times.size(), island.root->bodyEvaluations() - bodies, island.root->recordings() - recordings,
                     now.layersDrawn - counts.layersDrawn, f.median, f.worst, f.total);
+        const double n = double(std::max<std::size_t>(1, times.size()));
+        std::printf("%-44s a frame: %.1f elements recorded, %.1f replayed, %.1f called again, %.1f layers put back, %.0f k pixels composited, "
+                    "%.1f images made, %.1f blurs, %.1f backdrop blurs\n",
+                    "", (island.root->elementsRecorded() - recorded) / n, (island.root->elementsReplayed() - replayed) / n,
+                    (island.root->elementsCalledAgain() - called) / n, (now.layersPutBack - counts.layersPutBack) / n,
+                    (now.pixelsComposited - counts.pixelsComposited) / n / 1000, (now.imagesAllocated - counts.imagesAllocated) / n,
+                    (now.blurs - counts.blurs) / n, (island.root->backdropBlurs() - blurs) / n);
         loop.advance(2);
         loop.runUntilIdle();
         island.draw(false);
