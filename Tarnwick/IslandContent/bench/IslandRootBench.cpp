@@ -333,6 +333,15 @@ void adaptiveOpacity(double scale) {
                 (now.imagesAllocated - counts.imagesAllocated) / n);
 }
 
+// With TARNWICK_BENCH_FRAMES naming a folder, the frame drawn last, to compare two builds.
+void saveFrame(const Island& island, const char* what, double scale, const char* when) {
+    const char* dir = std::getenv("TARNWICK_BENCH_FRAMES");
+    if (!dir) return;
+    char file[512];
+    std::snprintf(file, sizeof file, "%s/%s-%.2f-%s.png", dir, what, scale, when);
+    island.store.save(file);
+}
+
 // The island opening on a pin and closing on the next, from rest: 40 frames of 1/60 s of the virtual clock after
 // each, drawn where they changed. Per animation: frames drawn, bodies evaluated, recordings, layers drawn, and
 // the frames' median, worst and total time.
@@ -359,7 +368,9 @@ void openingAndClosing(double scale) {
             loop.advance(1.0 / 60);
             if (island.root->damage({ {}, island.panel }).isEmpty()) continue;
             times.push_back(milliseconds([&] { drawChanged(island, false); }));
+            if (step == 10) saveFrame(island, opening ? "opening" : "closing", scale, "half");
         }
+        saveFrame(island, opening ? "opening" : "closing", scale, "end");
         const Spread f = spread(times);
         const auto now = platform::desktop::QPainterCanvas::counts();
         std::printf("%-44s %s: %zu frames, %d bodies, %d recordings, %ld layers drawn; median %6.2f ms, worst %6.2f ms, total %6.1f ms\n", name,

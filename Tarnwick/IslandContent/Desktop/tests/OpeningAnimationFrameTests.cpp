@@ -1,57 +1,25 @@
 // The island opening on a pin, on the Sim and the virtual clock, drawn through the Qt canvas into a panel that
 // keeps what it drew, frame by frame as a panel draws them: what a step of the opening evaluates, draws, blurs
 // and composes, and that it ends on the island drawn open at rest.
-#include <memory>
-
 #include <gtest/gtest.h>
 
-#include "Platform/Desktop/QPainterCanvas.hpp"
-#include "Platform/Desktop/QtTextShaper.hpp"
-#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
-#include "UI/UI.hpp"
-
-// Qt last: its keyword macros clash with our Signal.
-#include <QImage>
+#include "Tarnwick/IslandContent/Desktop/tests/IslandPanelFrames.hpp"
 
 namespace tarnwick {
 namespace {
 
 using platform::desktop::QPainterCanvas;
-using platform::desktop::QtTextShaper;
 
-class OpeningAnimationFrames : public test::ContentViewFixture {
+class OpeningAnimationFrames : public test::IslandPanelFrames {
 protected:
-    OpeningAnimationFrames() { QtTextShaper::ensureApplication(); }
-    QtTextShaper shaper;
-    std::unique_ptr<ui::testing::LaidOutView> laid;
-    QImage store;
-    Size panel;
-
-    // The compact island with merged glass in a panel with room for the open island and its shadow, its first
-    // frame drawn whole; open, it starts open at rest.
+    // The island with merged glass, compact or open at rest, in a panel with room for the open island and its
+    // shadow, its first frame drawn whole.
     void show(bool open) {
         test::useGlass(*model, true, false);
         if (open != presentation->isExpanded()) presentation->togglePin();
         loop.runUntilIdle();
         const NotchGeometry& g = presentation->geometry.get();
-        panel = { g.expandedSize.width * g.expandedScale + 120, g.expandedSize.height * g.expandedScale + 60 };
-        laid = std::make_unique<ui::testing::LaidOutView>(ui::View(view()), ui::ProposedSize { panel.width, panel.height }, ui::Environment {}, &shaper,
-                                                          &loop.main());
-        loop.runUntilIdle();
-        loop.advance(2);
-        loop.runUntilIdle();
-        store = QImage(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
-        store.fill(Qt::transparent);
-        drawFrame(true);
-    }
-    bool drawFrame(bool all = false) {
-        const Rect bounds { {}, panel };
-        const Rect damage = laid->root().damage(bounds);
-        if (!all && damage.isEmpty()) return false;
-        QPainterCanvas canvas(store, 2, all ? bounds : damage);
-        laid->root().draw(canvas);
-        canvas.finish();
-        return true;
+        showRoot({ g.expandedSize.width * g.expandedScale + 120, g.expandedSize.height * g.expandedScale + 60 });
     }
     // Steps of 1/60 s until the animation is over; the frames drawn.
     int runOut() {
