@@ -359,6 +359,8 @@ public:
         for (const Surface& s : m_surfaces) h.word(s.hash);
         return h.h;
     }
+    // Nothing reached the area: its blur is clear and puts no pixel down.
+    bool isEmpty() const { return !m_surfaces.front().content; }
     std::vector<platform::Bitmap> takeImages() { return std::move(m_images); }
     void replay(platform::Canvas& c) const {
         for (const Command& command : m_commands) std::visit([&](const auto& k) { k(c); }, command);
@@ -503,6 +505,11 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         dc.recording->noteBackdrop(element.identity, area, toRoot.apply(shape.boundingRect()), radius);
         return true;
     }
+    // Unseen (under a view drawn transparent, as a page beside the shown one, or clipped away): nothing of it
+    // shows, so nothing is blurred.
+    for (const Element* a = element.parent; a; a = a->parent)
+        if (a->opacityFactor() <= 0) return true;
+    if (const auto clip = dc.canvas.clipBounds(); clip && !clip->intersects(shape.boundingRect())) return true;
     auto put = [&](const platform::Bitmap& pixels) {
         auto& c = dc.canvas;
         c.save();
@@ -527,6 +534,9 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         inner.visible = area;
         if (dc.root != &element) dc.root->draw(inner);
     }
+    // A glass over nothing (the island's own surface in a clear panel) blurs nothing: no surface, no blur, even
+    // while its area changes on every frame of an animation.
+    if (behind.isEmpty()) return true;
     const std::uint64_t fingerprint = behind.fingerprint();
     if (dc.backdrops && !dc.backdrops->allStale) {
         auto& cache = *dc.backdrops;

@@ -2,6 +2,7 @@
 // What lies behind a view, drawn again offscreen and blurred: the backdrop of materials and glass. Internal to
 // the view layer.
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -49,6 +50,7 @@ public:
     std::unique_ptr<platform::OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override {
         return m_target.makeOffscreen(size, resolution);
     }
+    std::optional<Rect> clipBounds() override { return m_target.clipBounds(); }
 
 private:
     platform::Canvas& m_target;

@@ -398,6 +398,9 @@ public:
         switch (m_effect.kind) {
         case K::hidden: return;
         case K::opacity:
+            // Drawn transparent, it puts no pixel down: its layers are not made nor its glass blurred (a page
+            // beside the one shown). It is still recorded, which keeps where it would draw.
+            if (m_effect.amount <= 0 && !dc.recording && !dc.stopAt) return;
             c.save();
             c.multiplyOpacity(m_effect.amount);
             drawChildren(dc);

@@ -32,6 +32,8 @@ struct MaterialsPanel {
                    Text("Wi-Fi").padding(8).background(GlassEffectView(glass)),
                    Text("Menu").padding(8).background(GlassEffectView::material(Material::thin, 6)),
                })
+            // Something behind them to blur: glass over nothing blurs nothing.
+            .background(Color::black)
             .observe(model);
     }
 };

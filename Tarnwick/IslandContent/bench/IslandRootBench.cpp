@@ -333,6 +333,15 @@ void adaptiveOpacity(double scale) {
                 (now.imagesAllocated - counts.imagesAllocated) / n);
 }
 
+// With TARNWICK_BENCH_FRAMES naming a folder, the frame drawn last, to compare two builds.
+void saveFrame(const Island& island, const char* what, double scale, const char* when) {
+    const char* dir = std::getenv("TARNWICK_BENCH_FRAMES");
+    if (!dir) return;
+    char file[512];
+    std::snprintf(file, sizeof file, "%s/%s-%.2f-%s.png", dir, what, scale, when);
+    island.store.save(file);
+}
+
 // The island opening on a pin and closing on the next, from rest: 40 frames of 1/60 s of the virtual clock after
 // each, drawn where they changed. Per animation: frames drawn, bodies evaluated, recordings, layers drawn, and
 // the frames' median, worst and total time.
@@ -349,6 +358,8 @@ void openingAndClosing(double scale) {
     island.draw(true);
     for (bool opening : { true, false }) {
         const int bodies = island.root->bodyEvaluations(), recordings = island.root->recordings();
+        const int recorded = island.root->elementsRecorded(), replayed = island.root->elementsReplayed(), called = island.root->elementsCalledAgain();
+        const int blurs = island.root->backdropBlurs();
         const auto counts = platform::desktop::QPainterCanvas::counts();
         island.presentation->togglePin();
         loop.runUntilIdle();
@@ -357,12 +368,21 @@ void openingAndClosing(double scale) {
             loop.advance(1.0 / 60);
             if (island.root->damage({ {}, island.panel }).isEmpty()) continue;
             times.push_back(milliseconds([&] { drawChanged(island, false); }));
+            if (step == 10) saveFrame(island, opening ? "opening" : "closing", scale, "half");
         }
+        saveFrame(island, opening ? "opening" : "closing", scale, "end");
         const Spread f = spread(times);
         const auto now = platform::desktop::QPainterCanvas::counts();
         std::printf("%-44s %s: %zu frames, %d bodies, %d recordings, %ld layers drawn; median %6.2f ms, worst %6.2f ms, total %6.1f ms\n", name,
                     opening ? "opening" : "closing", times.size(), island.root->bodyEvaluations() - bodies, island.root->recordings() - recordings,
                     now.layersDrawn - counts.layersDrawn, f.median, f.worst, f.total);
+        const double n = double(std::max<std::size_t>(1, times.size()));
+        std::printf("%-44s a frame: %.1f elements recorded, %.1f replayed, %.1f called again, %.1f layers put back, %.0f k pixels composited, "
+                    "%.1f images made, %.1f blurs, %.1f backdrop blurs\n",
+                    "", (island.root->elementsRecorded() - recorded) / n, (island.root->elementsReplayed() - replayed) / n,
+                    (island.root->elementsCalledAgain() - called) / n, (now.layersPutBack - counts.layersPutBack) / n,
+                    (now.pixelsComposited - counts.pixelsComposited) / n / 1000, (now.imagesAllocated - counts.imagesAllocated) / n,
+                    (now.blurs - counts.blurs) / n, (island.root->backdropBlurs() - blurs) / n);
         loop.advance(2);
         loop.runUntilIdle();
         island.draw(false);

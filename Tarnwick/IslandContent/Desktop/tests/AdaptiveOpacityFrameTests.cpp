@@ -1,32 +1,17 @@
 // The open island while adaptive opacity changes, on the Sim and the virtual clock, drawn through the Qt canvas
 // into a panel that keeps what it drew: what the change evaluates, what its frames draw and compose, and where
 // the fade ends.
-#include <memory>
-
 #include <gtest/gtest.h>
 
-#include "Platform/Desktop/QPainterCanvas.hpp"
-#include "Platform/Desktop/QtTextShaper.hpp"
-#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
-#include "UI/UI.hpp"
-
-// Qt last: its keyword macros clash with our Signal.
-#include <QImage>
+#include "Tarnwick/IslandContent/Desktop/tests/IslandPanelFrames.hpp"
 
 namespace tarnwick {
 namespace {
 
 using platform::desktop::QPainterCanvas;
-using platform::desktop::QtTextShaper;
 
-class AdaptiveOpacityFrames : public test::ContentViewFixture {
+class AdaptiveOpacityFrames : public test::IslandPanelFrames {
 protected:
-    AdaptiveOpacityFrames() { QtTextShaper::ensureApplication(); }
-    QtTextShaper shaper;
-    std::unique_ptr<ui::testing::LaidOutView> laid;
-    QImage store;
-    Size panel;
-
     // The island open with merged glass at the user's opacity of 0.55, adaptive opacity on, its animations over
     // and its first frame drawn whole.
     void open(double progress = 0) {
@@ -45,25 +30,7 @@ protected:
         loop.runUntilIdle();
         const double f = presentation->effectiveScale();
         const Size island = presentation->islandSize();
-        panel = { island.width * f + 120, island.height * f + 60 };
-        laid = std::make_unique<ui::testing::LaidOutView>(ui::View(view()), ui::ProposedSize { panel.width, panel.height }, ui::Environment {}, &shaper,
-                                                          &loop.main());
-        loop.runUntilIdle();
-        loop.advance(2);
-        loop.runUntilIdle();
-        store = QImage(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
-        store.fill(Qt::transparent);
-        laid->root().damage({ {}, panel });
-        drawFrame(true);
-    }
-    bool drawFrame(bool all = false) {
-        const Rect bounds { {}, panel };
-        const Rect damage = laid->root().damage(bounds);
-        if (!all && damage.isEmpty()) return false;
-        QPainterCanvas canvas(store, 2, all ? bounds : damage);
-        laid->root().draw(canvas);
-        canvas.finish();
-        return true;
+        showRoot({ island.width * f + 120, island.height * f + 60 });
     }
 };
 

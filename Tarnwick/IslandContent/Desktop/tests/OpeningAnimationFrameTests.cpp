@@ -1,0 +1,67 @@
+// The island opening on a pin, on the Sim and the virtual clock, drawn through the Qt canvas into a panel that
+// keeps what it drew, frame by frame as a panel draws them: what a step of the opening evaluates, draws, blurs
+// and composes, and that it ends on the island drawn open at rest.
+#include <gtest/gtest.h>
+
+#include "Tarnwick/IslandContent/Desktop/tests/IslandPanelFrames.hpp"
+
+namespace tarnwick {
+namespace {
+
+using platform::desktop::QPainterCanvas;
+
+class OpeningAnimationFrames : public test::IslandPanelFrames {
+protected:
+    // The island with merged glass, compact or open at rest, in a panel with room for the open island and its
+    // shadow, its first frame drawn whole.
+    void show(bool open) {
+        test::useGlass(*model, true, false);
+        if (open != presentation->isExpanded()) presentation->togglePin();
+        loop.runUntilIdle();
+        const NotchGeometry& g = presentation->geometry.get();
+        showRoot({ g.expandedSize.width * g.expandedScale + 120, g.expandedSize.height * g.expandedScale + 60 });
+    }
+    // Steps of 1/60 s until the animation is over; the frames drawn.
+    int runOut() {
+        int frames = 0;
+        for (int i = 0; i < 60; ++i) {
+            loop.advance(1.0 / 60);
+            frames += drawFrame();
+        }
+        return frames;
+    }
+};
+
+// Each step shows the shell at its next size over content laid out once: no body is evaluated, only the shell's
+// glass is blurred (never the glass of cards on the pages beside the one shown, which draw nothing), and the
+// layers drawn and the pixels composed stay near the island's own, not a layer per view.
+TEST_F(OpeningAnimationFrames, AStepDrawsTheShellAndWhatIsSeenAlone) {
+    show(false);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    const int bodies = laid->root().bodyEvaluations(), blurs = laid->root().backdropBlurs();
+    const auto before = QPainterCanvas::counts();
+    const int frames = runOut();
+    const auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 12) << "it opens over frames";
+    EXPECT_EQ(laid->root().bodyEvaluations(), bodies) << "no body is evaluated while it opens";
+    EXPECT_LE(laid->root().backdropBlurs() - blurs, frames) << "the shell's glass alone blurs again";
+    EXPECT_LE(after.layersDrawn - before.layersDrawn, 12 * frames);
+    const Size open = presentation->islandSize();
+    const double islandPixels = open.width * open.height * 4;
+    EXPECT_LE(double(after.pixelsComposited - before.pixelsComposited) / frames, 6 * islandPixels);
+}
+
+// Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
+TEST_F(OpeningAnimationFrames, TheOpeningEndsOnTheIslandDrawnOpen) {
+    show(false);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    runOut();
+    const QImage opened = store.copy();
+    show(true);
+    EXPECT_EQ(opened, store);
+}
+
+}
+}
