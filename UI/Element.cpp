@@ -1,6 +1,7 @@
 #include "UI/Element.hpp"
 
 #include <algorithm>
+#include <deque>
 
 #include "Foundation/Task.hpp"
 #include "UI/Animator.hpp"
@@ -67,8 +68,36 @@ void redoCalls(const RecordedCalls& recorded, DrawContext& dc) {
 
 }
 
+namespace {
+// The lists of children being drawn, one for each element drawing its children now: their room is reused from
+// frame to frame, so drawing allocates none. Drawing is on one thread at a time per canvas, and nests.
+struct ElementChildLists {
+    std::deque<std::vector<const Element*>> lists;  // a deque, so a list in use stays where it is as more are added
+    std::size_t depth { 0 };
+};
+thread_local ElementChildLists elementChildLists;
+
+class ElementChildList {
+public:
+    ElementChildList() {
+        auto& pool = elementChildLists;
+        if (pool.depth == pool.lists.size()) pool.lists.emplace_back();
+        m_list = &pool.lists[pool.depth++];
+        m_list->clear();
+    }
+    ~ElementChildList() { --elementChildLists.depth; }
+    ElementChildList(const ElementChildList&) = delete;
+    ElementChildList& operator=(const ElementChildList&) = delete;
+    std::vector<const Element*>& operator*() { return *m_list; }
+
+private:
+    std::vector<const Element*>* m_list;
+};
+}
+
 void Element::drawChildren(DrawContext& dc) const {
-    std::vector<const Element*> list;
+    ElementChildList held;
+    std::vector<const Element*>& list = *held;
     bool layered = false;
     forEachChild([&](Element& e) {
         if (!e.placed) return;

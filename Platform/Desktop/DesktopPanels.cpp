@@ -55,16 +55,36 @@ bool logsFrames() {
     return on;
 }
 
-// Layer images are kept from frame to frame while panels draw, and freed once drawing pauses.
+// Layer images are kept from frame to frame while panels draw, and freed once drawing pauses for 2 s. The timer
+// is armed once, not again on every frame: when it fires early it waits out what is left of the pause.
 void releaseLayersWhenIdle() {
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto pause = std::chrono::milliseconds(2000);
+    static Clock::time_point last;
     static QTimer* timer = [] {
         auto* t = new QTimer();
         t->setSingleShot(true);
-        t->setInterval(2000);
-        QObject::connect(t, &QTimer::timeout, [] { QPainterCanvas::releaseLayerBuffers(); });
+        QObject::connect(t, &QTimer::timeout, [t] {
+            const auto idle = Clock::now() - last;
+            if (idle < pause) return t->start(int(std::chrono::ceil<std::chrono::milliseconds>(pause - idle).count()));
+            QPainterCanvas::releaseLayerBuffers();
+        });
         return t;
     }();
-    timer->start();
+    last = Clock::now();
+    if (!timer->isActive()) timer->start(int(pause.count()));
+}
+
+// Whether every pixel of `r` lies inside the outline a mask of `image` makes (alpha of at least 128: 1), outside
+// it (-1), or some each way (0).
+int panelAlphaSide(const QImage& image, const QRect& r) {
+    bool in = false, out = false;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)) + r.left();
+        for (int x = 0; x < r.width(); ++x) (row[x] >> 24 >= 128 ? in : out) = true;
+        if (in && out) return 0;
+    }
+    return in ? 1 : -1;
 }
 
 }
@@ -169,6 +189,9 @@ public:
             m_shapes.reset();
         }
         if (r.isEmpty()) return;
+        // Pixels drawn again inside the island mostly stay on the side of the outline they were: then the mask
+        // is not made again.
+        if (const int side = panelAlphaSide(m_store, r); side > 0 ? (QRegion(r) - m_outline).isEmpty() : side < 0 && !m_outline.intersects(r)) return;
         const QRegion part = QRegion(QBitmap::fromImage(m_store.copy(r).createAlphaMask())).translated(r.topLeft());
         m_outline = m_outline.subtracted(QRegion(r)).united(part);
     }

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -57,23 +58,29 @@ void imageBlurBox(std::uint32_t* src, std::uint32_t* dst, int w, int h, int stri
     for (int x = 0; x < w; ++x) imageBlurLine(dst + x, src + x, h, stride, box, inverse);
 }
 
-void boxBlur(QImage& image, double sigma) {
-    const int w = image.width(), h = image.height();
-    if (w == 0 || h == 0) return;
-    // Three boxes of two odd widths, the narrower first, whose variances add up to the gaussian's.
+// The half widths of the three boxes of deviation `sigma`: two odd widths, the narrower first, whose variances
+// add up to the gaussian's.
+std::array<int, 3> imageBlurBoxes(double sigma) {
     int narrow = int(std::floor(std::sqrt(12 * sigma * sigma / 3 + 1)));
     if (narrow % 2 == 0) --narrow;
     narrow = std::max(1, narrow);
     const int narrowPasses = int(std::lround((12 * sigma * sigma - 3.0 * narrow * narrow - 12.0 * narrow - 9) / (-4.0 * narrow - 4)));
+    std::array<int, 3> boxes {};
+    for (int k = 0; k < 3; ++k) boxes[std::size_t(k)] = std::max(1, ((k < narrowPasses ? narrow : narrow + 2) - 1) / 2);
+    return boxes;
+}
+
+void boxBlur(QImage& image, double sigma) {
+    const int w = image.width(), h = image.height();
+    if (w == 0 || h == 0) return;
     const int stride = int(image.bytesPerLine() / 4);
     auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
     // Every pixel of the scratch is written before it is read.
     const auto scratch = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(stride) * h);
-    for (int k = 0; k < 3; ++k) {
-        const int box = std::max(1, ((k < narrowPasses ? narrow : narrow + 2) - 1) / 2);
-        imageBlurBox(bits, scratch.get(), w, h, stride, box);
-    }
+    for (int box : imageBlurBoxes(sigma)) imageBlurBox(bits, scratch.get(), w, h, stride, box);
 }
+
+int reductionFor(double sigma) { return std::clamp(int(sigma / fullResolutionSigma), 1, largestReduction); }
 
 }
 
@@ -81,7 +88,7 @@ void blurImage(QImage& image, double sigma) {
     if (sigma < 0.3 || image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int reduction = std::clamp(int(sigma / fullResolutionSigma), 1, largestReduction);
+    const int reduction = reductionFor(sigma);
     if (reduction == 1 || image.width() < 4 * reduction || image.height() < 4 * reduction) {
         boxBlur(image, sigma);
         return;
@@ -96,6 +103,13 @@ void blurImage(QImage& image, double sigma) {
     back.setDotsPerMeterX(image.dotsPerMeterX());
     back.setDotsPerMeterY(image.dotsPerMeterY());
     image = std::move(back);
+}
+
+std::optional<int> blurSupport(double sigma) {
+    if (sigma < 0.3) return 0;
+    if (reductionFor(sigma) != 1) return std::nullopt;
+    const auto boxes = imageBlurBoxes(sigma);
+    return boxes[0] + boxes[1] + boxes[2];
 }
 
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 
 class QImage;
 
@@ -8,5 +9,10 @@ namespace tarnwick::platform::desktop {
 // three box passes each way. A wide blur runs on a smaller copy and is scaled back, since a wide
 // gaussian keeps no detail a smaller image would lose.
 void blurImage(QImage& image, double sigma);
+
+// How far, in pixels each way, a pixel that `blurImage` gives at `sigma` reads the image: a part blurred with this
+// much of the image around it gives the pixels the whole would. None where the blur runs on a smaller copy, whose
+// pixels depend on the whole image's size.
+std::optional<int> blurSupport(double sigma);
 
 }

@@ -492,6 +492,9 @@ struct KeptLayer {
     QRect valid;           // the target's device pixels the result is right for
     QImage shadow;
     QPointF shadowAt;  // in the target's device pixels
+    // Made only in part: the target's device pixels it was made for, the only ones it can be put back into.
+    bool shadowInPart { false };
+    QRect shadowValid;
     QImage source;
     QRect from;  // the part of `source` composed
     QPoint sourceAt;
@@ -998,7 +1001,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     if (pp.hasClipping()) needed &= transform.mapRect(pp.clipBoundingRect()).toAlignedRect();
     KeptLayer* kept = keptLayers().find(name);
     if (kept && reuse && kept->stamp == stamp && kept->style == style && sameTransform(kept->transform, transform)
-        && (needed.isEmpty() || kept->valid.contains(needed))) {
+        && (needed.isEmpty() || kept->valid.contains(needed)) && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region)))) {
         auto layer = std::make_unique<Surface>();
         if (!m_sink) m_sink = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
         layer->device = m_sink.get();
@@ -1157,14 +1160,29 @@ void QPainterCanvas::endLayer() {
     }
     QImage shadow;
     QPointF shadowAt;
+    std::optional<QRect> shadowValid;
     if (s.shadow && s.shadow->color.alpha > 0) {
         const double sigma = s.shadow->radius * m_scale / 2;
         const int reach = blurReach(sigma);
         const QRect spread = area.adjusted(-reach, -reach, reach, reach) & layer->extent;
-        const QPoint inset = area.topLeft() - spread.topLeft();
+        shadowAt = QPointF(layer->origin.x() + spread.left() + s.shadow->offset.x * m_scale, layer->origin.y() + spread.top() + s.shadow->offset.y * m_scale);
+        // Cast onto the target at whole pixels, only the part of the shadow that lands in the region drawn is made:
+        // a part of the layer's pixels as wide as the blur reads around it gives those pixels as the whole would.
+        QRect part(QPoint(0, 0), spread.size());
+        const std::optional<int> support = blurSupport(sigma);
+        if (support && parent.target && shadowAt.x() == std::floor(shadowAt.x()) && shadowAt.y() == std::floor(shadowAt.y())) {
+            const QRect landing = m_region.translated(-int(shadowAt.x()), -int(shadowAt.y())) & part;
+            if (landing != part) {
+                part = landing;
+                shadowValid = landing.translated(int(shadowAt.x()), int(shadowAt.y()));
+            }
+        }
+        const QRect read = part.adjusted(-support.value_or(0), -support.value_or(0), support.value_or(0), support.value_or(0)) & QRect(QPoint(0, 0), spread.size());
+        const QPoint inset = area.topLeft() - spread.topLeft() - read.topLeft();
         const Color& c = s.shadow->color;
         const std::initializer_list<double> seed { 2, sigma, c.red, c.green, c.blue, c.alpha, double(spread.width()), double(spread.height()),
-                                                   double(inset.x()), double(inset.y()) };
+                                                   double(inset.x()), double(inset.y()), double(part.x()), double(part.y()),
+                                                   double(part.width()), double(part.height()) };
         // A blurred layer's shadow is cast by its blurred pixels, which its content decides as well. A named layer
         // whose content changed is then known by its pixels' alpha: a change of what lies inside an opaque shape (an
         // animation in the island) casts the shadow it cast, which is not blurred again.
@@ -1178,8 +1196,10 @@ void QPainterCanvas::endLayer() {
         }
         if (kept) {
             shadow = *kept;
+        } else if (part.isEmpty()) {
+            shadow = QImage();
         } else {
-            shadow = QImage(spread.size(), QImage::Format_ARGB32_Premultiplied);
+            shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
             shadow.fill(Qt::transparent);
             {
                 QPainter sp(&shadow);
@@ -1190,16 +1210,20 @@ void QPainterCanvas::endLayer() {
             }
             blurImage(shadow, sigma);
             ++counts().blurs;
+            counts().pixelsBlurred += long(read.width()) * read.height();
+            if (read != part) shadow = shadow.copy(part.translated(-read.topLeft()));
             blurCache().add(key, shadow);
             if (byAlpha) blurCache().add(*byAlpha, shadow);
         }
-        shadowAt = QPointF(layer->origin.x() + spread.left() + s.shadow->offset.x * m_scale, layer->origin.y() + spread.top() + s.shadow->offset.y * m_scale);
+        shadowAt += QPointF(part.topLeft());
     }
     const QPoint sourceAt = layer->origin + area.topLeft();
     blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from);
     if (layer->name) {
         kept.shadow = shadow;
         kept.shadowAt = shadowAt + QPointF(parent.offset);
+        kept.shadowInPart = shadowValid.has_value();
+        kept.shadowValid = shadowValid.value_or(QRect());
         kept.from = from;
         kept.sourceAt = sourceAt + parent.offset;
         if (source == &blurred) {

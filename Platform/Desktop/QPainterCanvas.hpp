@@ -79,13 +79,14 @@ public:
     static void setMemoryTrim(std::function<void()> trim);
     // What drawing on this thread did so far, for tests that count a frame's work: layers drawn into, layers
     // put back from what was kept, pixels of layers blended back, layer images made, and blurs and shadows made
-    // rather than found kept.
+    // rather than found kept, with the pixels the shadows blurred.
     struct Counts {
         long layersDrawn { 0 };
         long layersPutBack { 0 };
         long pixelsComposited { 0 };
         long imagesAllocated { 0 };
         long blurs { 0 };
+        long pixelsBlurred { 0 };  // of the shadows made
     };
     static Counts& counts();
 

@@ -1,0 +1,147 @@
+// A track playing in the compact island at rest, frame by frame on the virtual clock, drawn through the Qt
+// canvas where it changed as a panel draws it, at one and two pixels a point: what each frame costs in layers,
+// layer images, shadows blurred and allocations.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtTextShaper.hpp"
+#include "Tarnwick/Island/EqualizerBars.hpp"
+#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tests/Support/UI/ViewHarness.hpp"
+
+// Qt last: its keyword macros clash with our Signal.
+#include <QImage>
+
+namespace {
+// Allocations made on any thread while counting: what a frame allocates. The sanitizers' allocator reports them;
+// a build without it counts none.
+std::atomic<bool> playingFrameCounting { false };
+std::atomic<long> playingFrameAllocations { 0 };
+#if defined(__SANITIZE_ADDRESS__)
+}
+// The sanitizer runtime's own hook (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t), void (*)(const volatile void*));
+namespace {
+constexpr bool playingFrameCountsAllocations = true;
+void playingFrameMalloced(const volatile void*, std::size_t) {
+    if (playingFrameCounting.load(std::memory_order_relaxed)) playingFrameAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+void playingFrameFreed(const volatile void*) {}
+const bool playingFrameHooked = __sanitizer_install_malloc_and_free_hooks(playingFrameMalloced, playingFrameFreed) != 0;
+#else
+constexpr bool playingFrameCountsAllocations = false;
+#endif
+}
+
+namespace tarnwick {
+namespace {
+
+using platform::desktop::QPainterCanvas;
+using platform::desktop::QtTextShaper;
+
+class PlayingFrameWork : public test::ContentViewFixture, public ::testing::WithParamInterface<double> {
+protected:
+    PlayingFrameWork() { QtTextShaper::ensureApplication(); }
+    QtTextShaper shaper;
+    std::unique_ptr<ui::testing::LaidOutView> laid;
+    QImage store;
+    Size panel;
+    double scale() const { return GetParam(); }
+
+    // The compact island with a track playing, its panel drawn whole once every animation landed.
+    void play() {
+        auto prefs = model->surfacePreferences.get();
+        for (bool dark : { false, true }) {
+            auto s = prefs.settingsForMode(dark);
+            s.usesNativeGlass = false;
+            s.backgroundOpacity = 0.55;
+            prefs.updateSettings(s, dark);
+        }
+        model->surfacePreferences = prefs;
+        loop.runUntilIdle();
+        const Size island = presentation->islandSize();
+        panel = { island.width + 120, island.height + 60 };
+        laid = std::make_unique<ui::testing::LaidOutView>(ui::View(ContentView(model, presentation)), ui::ProposedSize { panel.width, panel.height },
+                                                          ui::Environment {}, &shaper, &loop.main());
+        model->notificationIntegrationEnabled = false;
+        model->start();
+        loop.runUntilIdle();
+        NowPlayingState track;
+        track.title = "Blue Train";
+        track.artist = "Quintet";
+        track.duration = 643;
+        track.elapsed = 61;
+        track.isPlaying = true;
+        model->nowPlaying = track;
+        loop.runUntilIdle();
+        loop.advance(2);
+        loop.runUntilIdle();
+        store = QImage(int(panel.width * scale()), int(panel.height * scale()), QImage::Format_ARGB32_Premultiplied);
+        store.fill(Qt::transparent);
+        drawFrame(true);
+    }
+    bool drawFrame(bool all = false) {
+        const Rect bounds { {}, panel };
+        const Rect damage = laid->root().damage(bounds);
+        const Rect region = all ? bounds : damage;
+        if (region.isEmpty()) return false;
+        QPainterCanvas canvas(store, scale(), region);
+        laid->root().draw(canvas);
+        canvas.finish();
+        return true;
+    }
+};
+
+// Two seconds of the bars at 60 Hz after a first second that settles what the frames keep. Each frame draws the
+// island's layers, blurs their two shadows only where the frame lands (at one pixel a point, where the blur is
+// not made on a smaller copy), makes no layer image, and allocates for what it records and draws, not for every
+// view it walks past.
+TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
+    play();
+    EqualizerBars::generator().seed(7);
+    for (int i = 0; i < 60; ++i) {
+        loop.advance(1.0 / 60);
+        drawFrame();
+    }
+    const auto before = QPainterCanvas::counts();
+    int frames = 0;
+    double damaged = 0;
+    long allocations = 0;
+    for (int i = 0; i < 120; ++i) {
+        loop.advance(1.0 / 60);
+        playingFrameAllocations = 0;
+        playingFrameCounting = true;
+        const Rect damage = laid->root().damage({ {}, panel });
+        const bool drawn = drawFrame();
+        playingFrameCounting = false;
+        if (!drawn) continue;
+        ++frames;
+        damaged += damage.width() * damage.height() * scale() * scale();
+        allocations += playingFrameAllocations;
+    }
+    const auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 55) << "the bars move at 30 frames a second";
+    const double blurred = double(after.pixelsBlurred - before.pixelsBlurred) / frames;
+    std::printf("at %.0f px/pt: %d frames, %.0f px damaged, %.1f layers drawn, %.1f blurs, %.0f px blurred, %.0f px composited, %.1f allocations a frame\n",
+                scale(), frames, damaged / frames, double(after.layersDrawn - before.layersDrawn) / frames, double(after.blurs - before.blurs) / frames,
+                blurred, double(after.pixelsComposited - before.pixelsComposited) / frames, double(allocations) / frames);
+    EXPECT_LE(after.layersDrawn - before.layersDrawn, 3 * frames) << "the layers around the bars and the bars' own";
+    EXPECT_EQ(after.imagesAllocated, before.imagesAllocated) << "the layer images of the first frames serve the rest";
+    EXPECT_LE(after.blurs - before.blurs, 2 * frames);
+    // At one pixel a point a shadow is made where the frame lands and as far around it as the blur reads (16 px at
+    // the island's radius), not as far as the layer drawn for it reaches.
+    if (scale() == 1) EXPECT_LE(blurred, 2.5 * damaged / frames) << "of " << damaged / frames << " px damaged";
+    if (playingFrameCountsAllocations) EXPECT_LE(allocations, 480 * frames) << double(allocations) / frames << " a frame";
+
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, PlayingFrameWork, ::testing::Values(1.0, 2.0), [](const auto& info) { return info.param == 1 ? "OnePixelAPoint" : "TwoPixelsAPoint"; });
+
+}
+}
