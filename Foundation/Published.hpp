@@ -22,9 +22,10 @@ public:
     Signal<> objectWillChange;
 
     // How many times its Published members have fired objectWillChange, and how many of those assignments
-    // stored a value that differs (each assignment of a type without `==` counts as one). Both move once the
-    // value is stored. An observer that heard as many firings as the first count moved by, while the second
-    // stood still, heard nothing change: a firing of anyone else's counts in neither.
+    // stored a value that differs (each assignment of a type without `==` counts as one); both move once the
+    // value is stored. An observer that heard exactly as many firings as the first count moved by, while the
+    // second stood still, heard nothing change. A direct emit, or one relayed from another object, counts in
+    // neither, so it always reads as a change.
     std::uint64_t propertyAnnouncements() const { return m_propertyAnnouncements; }
     std::uint64_t valueChanges() const { return m_valueChanges; }
 
