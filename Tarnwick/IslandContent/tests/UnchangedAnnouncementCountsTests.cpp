@@ -35,10 +35,10 @@ protected:
             const int updates = root.updateCount(), bodies = root.bodyEvaluations(), recordings = root.recordings();
             announce();
             loop.runUntilIdle();
+            EXPECT_TRUE(root.damage({ { 0, 0 }, { 700, 300 } }).isEmpty()) << what;
             EXPECT_EQ(root.updateCount(), updates) << what;
             EXPECT_EQ(root.bodyEvaluations(), bodies) << what;
-            EXPECT_EQ(root.recordings(), recordings) << what;
-            EXPECT_TRUE(root.damage({ { 0, 0 }, { 700, 300 } }).isEmpty()) << what;
+            EXPECT_EQ(root.recordings(), recordings) << what << ": asking what changed records nothing either";
         }
         // The same views see a track that changed.
         NowPlayingState track = model->nowPlaying.get().value_or(NowPlayingState {});
