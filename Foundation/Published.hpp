@@ -1,25 +1,58 @@
 #pragma once
-#include <type_traits>
+#include <concepts>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "Foundation/Publisher.hpp"
 #include "Foundation/Signal.hpp"
 
 namespace tarnwick {
 
+template <class T> class Published;
+
 // A model that views observe; each of its Published members fires objectWillChange before it changes.
 class ObservableObject {
 public:
     virtual ~ObservableObject() = default;
     Signal<> objectWillChange;
+
+    // How many times its Published members have fired objectWillChange, and how many of those assignments
+    // stored a value that differs (each assignment of a type without `==` counts as one); both move once the
+    // value is stored. An observer that heard exactly as many firings as the first count moved by, while the
+    // second stood still, heard nothing change. A direct emit, or one relayed from another object, counts in
+    // neither, so it always reads as a change.
+    std::uint64_t propertyAnnouncements() const { return m_propertyAnnouncements; }
+    std::uint64_t valueChanges() const { return m_valueChanges; }
+
+private:
+    template <class T> friend class Published;
+    std::uint64_t m_propertyAnnouncements { 0 };
+    std::uint64_t m_valueChanges { 0 };
 };
+
+namespace detail {
+// Whether `==` can tell two values apart. The containers' own `==` compiles for any element, so they are
+// looked through.
+template <class T> struct ComparesValues : std::bool_constant<std::equality_comparable<T>> {};
+template <class T, class A> struct ComparesValues<std::vector<T, A>> : ComparesValues<T> {};
+template <class T> struct ComparesValues<std::optional<T>> : ComparesValues<T> {};
+
+template <class T> bool valuesDiffer(const T& a, const T& b) {
+    if constexpr (ComparesValues<T>::value) return !(a == b);
+    else return true;
+}
+}
 
 // An observable property. Every assignment announces, equal values too: first the owner's objectWillChange,
 // then the subscribers with the new value while get() still reads the old one; then it stores, then the
 // change hook runs with the old value. An assignment made inside its own hook stores and announces but
-// does not run the hook again. A property, like its owner, belongs to one thread (checked in debug builds).
+// does not run the hook again. The owner counts the announcement, and whether the value differs, once it
+// is stored. A property, like its owner, belongs to one thread (checked in debug builds).
 template <class T> class Published {
 public:
     Published() : m_core(std::make_shared<Core>()) {}
@@ -38,6 +71,10 @@ public:
         if (m_owner) m_owner->objectWillChange.emit();
         m_core->willSet.emit(value);
         T old = std::exchange(m_core->value, std::move(value));
+        if (m_owner) {
+            ++m_owner->m_propertyAnnouncements;
+            if (detail::valuesDiffer(old, m_core->value)) ++m_owner->m_valueChanges;
+        }
         if (m_didSet && !m_inHook) {
             m_inHook = true;
             m_didSet(old);

@@ -2,12 +2,14 @@
 
 #include "UI/ToolTips.hpp"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 #include <typeinfo>
 
 #include "Foundation/Published.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/Task.hpp"
 #include "UI/Animator.hpp"
 #include "UI/Backdrop.hpp"
 #include "UI/Damage.hpp"
@@ -19,6 +21,7 @@
 #include "UI/Hosting.hpp"
 #include "UI/Presentation.hpp"
 #include "UI/ScrollVisibility.hpp"
+#include "UI/Transaction.hpp"
 
 namespace tarnwick::ui {
 
@@ -41,6 +44,49 @@ struct Root::Frames {
         tracked = false;
     }
 };
+
+// What observed objects announced since the last update. An object whose every firing heard was one of its
+// own properties', none of which stored a value that differs, changed nothing its observers read.
+struct Root::Announcements {
+    struct Heard {
+        const ObservableObject* object;
+        Signal<>::Weak alive;
+        // The object's counts when first heard, and the firings heard since.
+        std::uint64_t propertyAnnouncements;
+        std::uint64_t valueChanges;
+        std::uint64_t firings { 0 };
+        // The transaction the firings were made in, as the animator keeps one for the update.
+        std::optional<Transaction> transaction;
+
+        bool changedValue() const {
+            return alive.expired() || object->propertyAnnouncements() - propertyAnnouncements != firings || object->valueChanges() != valueChanges;
+        }
+    };
+    // In the order first heard; a turn hears few objects.
+    std::vector<Heard> heard;
+    std::function<void()> request;  // set by the root while it lives
+
+    void hear(const ObservableObject& o) {
+        auto it = std::find_if(heard.begin(), heard.end(), [&](const Heard& h) { return h.object == &o; });
+        if (it == heard.end()) {
+            heard.push_back(Heard { &o, o.objectWillChange.weak(), o.propertyAnnouncements(), o.valueChanges() });
+            it = heard.end() - 1;
+        }
+        ++it->firings;
+        if (const Transaction* t = Transaction::current())
+            if (!it->transaction || (!it->transaction->animation && t->animation)) it->transaction = *t;
+        if (request) request();
+    }
+};
+
+void StateBoxBase::setToSame() const {
+    // A handler's set still updates what a binding it also set may have changed unseen (see keepsIdentical).
+    if (::tarnwick::detail::currentTask()) return;
+    if (auto core = owner.lock()) {
+        core->stateSetOutsideTasks = true;
+        if (core->invalidate) core->invalidate();
+    }
+}
 
 namespace {
 // The onDisappear calls of views whose removals are over.
@@ -262,8 +308,9 @@ platform::CursorShape platformCursor(Cursor c) {
 
 Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, Environment environment)
     : m_content(std::move(content)), m_shaper(shaper), m_main(main), m_env(std::move(environment)), m_core(std::make_shared<RootCore>()),
-      m_router(std::make_unique<EventRouter>(main)), m_frames(std::make_unique<Frames>()) {
+      m_router(std::make_unique<EventRouter>(main)), m_frames(std::make_unique<Frames>()), m_announcements(std::make_shared<Announcements>()) {
     m_core->invalidate = [this] { scheduleUpdate(); };
+    m_announcements->request = [this] { requestUpdate(); };
     m_core->animator = std::make_shared<Animator>(main, [this] {
         m_frames->changed();
         if (needsDisplay) needsDisplay();
@@ -288,6 +335,7 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
 
 Root::~Root() {
     m_core->invalidate = nullptr;
+    m_announcements->request = nullptr;
     m_core->animator->removalsEnded = nullptr;
     m_core->leaving.clear();
     m_core->animator->releaseRemovals();
@@ -305,15 +353,36 @@ const Environment& Root::buildEnvironment() {
 
 void Root::scheduleUpdate() {
     m_core->animator->noteChange();
+    m_updateAsked = true;
+    requestUpdate();
+}
+
+void Root::requestUpdate() {
     if (!m_main || m_scheduled) return;
     m_scheduled = true;
     std::weak_ptr<RootCore> alive = m_core;
     m_main->async([this, alive] {
         if (!alive.lock()) return;
         m_scheduled = false;
+        // Asked for by announcements alone, none of which changed a value: nothing would be built anew.
+        if (!std::exchange(m_updateAsked, false) && !takeAnnouncements() && m_tree) return;
         update();
         if (needsDisplay) needsDisplay();
     });
+}
+
+bool Root::takeAnnouncements() {
+    bool changed = false;
+    for (const Announcements::Heard& h : std::exchange(m_announcements->heard, {})) {
+        if (!h.changedValue()) continue;
+        changed = true;
+        m_core->changedObjects.insert(h.object);
+        if (h.transaction) {
+            TransactionScope scope(*h.transaction);
+            m_core->animator->noteChange();
+        }
+    }
+    return changed;
 }
 
 void Root::layout(Size size) {
@@ -343,6 +412,7 @@ void Root::setEnvironment(Environment environment) {
 
 void Root::update() {
     RootCore& core = *m_core;
+    takeAnnouncements();
     ++core.generation;
     // Elements an animation moves show values between their targets: those, and what holds them, are built
     // afresh; the rest of the tree is kept while nothing in it changed.
@@ -406,12 +476,9 @@ void Root::update() {
     std::erase_if(core.observations, [&](const auto& entry) { return !observed.count(entry.first); });
     for (const ObservableObject* o : observed)
         if (!core.observations.count(o)) {
-            std::weak_ptr<RootCore> weak = m_core;
-            core.observations.emplace(o, o->objectWillChange.connect([weak, o] {
-                if (auto c = weak.lock()) {
-                    c->changedObjects.insert(o);
-                    if (c->invalidate) c->invalidate();
-                }
+            std::weak_ptr<Announcements> heard = m_announcements;
+            core.observations.emplace(o, o->objectWillChange.connect([heard, o] {
+                if (auto a = heard.lock()) a->hear(*o);
             }));
         }
 

@@ -96,7 +96,13 @@ public:
 
 private:
     struct Frames;
+    struct Announcements;
+    // Asks for an update on the next turn, which runs whatever changed.
     void scheduleUpdate();
+    // Asks for the next turn to look at what observed objects announced: it updates only if a value changed.
+    void requestUpdate();
+    // Marks the observed objects whose announcements since the last look changed a value; true if any did.
+    bool takeAnnouncements();
     // The environment the views are built in: this root's, with what presented surfaces need of it.
     const Environment& buildEnvironment();
     // What the tree draws now, recorded once after each change.
@@ -113,10 +119,13 @@ private:
     std::unique_ptr<detail::ToolTipPresenter> m_toolTip;
     std::weak_ptr<platform::Panel> m_host;
     std::unique_ptr<Frames> m_frames;
+    std::shared_ptr<Announcements> m_announcements;  // shared, so an observation can outlive the root safely
     std::optional<Environment> m_buildEnv;  // the environment with the host's services, made once
     ProposedSize m_proposal {};
     bool m_fitting { true };
     bool m_scheduled { false };
+    // Something besides observed objects' announcements asked for the scheduled update.
+    bool m_updateAsked { false };
     int m_updates { 0 };
     int m_recordings { 0 };
     int m_elementsRecorded { 0 };

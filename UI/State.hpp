@@ -16,10 +16,19 @@ struct StateBoxBase {
     std::uint64_t view { 0 };  // the place of the view that holds it
     virtual ~StateBoxBase() = default;
     void changed() const;
+    // Set to the value it held: its view need not be evaluated again.
+    void setToSame() const;
 };
 template <class T> struct StateBox final : StateBoxBase {
     explicit StateBox(T v) : value(std::move(v)) {}
     T value;
+
+    void assign(T v) {
+        const bool differs = ::tarnwick::detail::valuesDiffer(value, v);
+        value = std::move(v);
+        if (differs) changed();
+        else setToSame();
+    }
 };
 
 // Boxes are owned through their base, so the shared pointer's bookkeeping is compiled once, not per type.
@@ -64,7 +73,8 @@ private:
 
 // A view's own value, kept by the view's place in the tree (and its id) for as long as it is shown.
 // Declare it as a member of a custom view; copies made outside building share one value, so handlers
-// may capture it (or the view) and set it later. Setting it lays the root out again on the next turn.
+// may capture it (or the view) and set it later. Setting it lays the root out again on the next turn; set to
+// an equal value (of a type with `==`), it evaluates its view no more than that value would.
 template <class T> class State {
 public:
     State(T initial = T {})
@@ -77,10 +87,7 @@ public:
     const T& get() const { return m_box->value; }
     operator const T&() const { return get(); }
     const T* operator->() const { return &m_box->value; }
-    void set(T value) const {
-        m_box->value = std::move(value);
-        m_box->changed();
-    }
+    void set(T value) const { m_box->assign(std::move(value)); }
     const State& operator=(T value) const {
         set(std::move(value));
         return *this;
@@ -92,10 +99,7 @@ public:
     }
     Binding<T> binding() const {
         auto box = m_box;
-        return Binding<T>([box] { return box->value; }, [box](T v) {
-            box->value = std::move(v);
-            box->changed();
-        });
+        return Binding<T>([box] { return box->value; }, [box](T v) { box->assign(std::move(v)); });
     }
 
 private:

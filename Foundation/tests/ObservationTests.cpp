@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +71,67 @@ TEST(ObservableObject, EveryPublishedMemberFiresObjectWillChangeBeforeStoring) {
     model.a = 5;
     model.b = true;
     EXPECT_EQ(seenA, (std::vector<int> { 0, 5 }));
+}
+
+// What a view layer reads to tell an announcement that changed nothing: each firing counts, and so does each
+// value that differs (every one of a type without `==`), once stored. Subscribers and hooks still hear all.
+TEST(ObservableObject, CountsItsPropertiesAnnouncementsAndTheValuesThatDiffer) {
+    struct Opaque {
+        int v { 0 };
+    };
+    struct Model : ObservableObject {
+        Published<int> number { this, 1 };
+        Published<double> real { this, std::numeric_limits<double>::quiet_NaN() };
+        Published<std::optional<std::string>> name { this, "a" };
+        Published<Opaque> opaque { this, {} };
+        Published<std::vector<Opaque>> opaques { this, {} };
+        Published<int> mirror { this, 0 };
+    } model;
+    struct Case {
+        const char* what;
+        std::function<void()> assign;
+        std::uint64_t announcements, changes;
+    };
+    const std::vector<Case> cases {
+        { "an equal number", [&] { model.number = 1; }, 1, 0 },
+        { "another number", [&] { model.number = 2; }, 1, 1 },
+        { "the same optional text", [&] { model.name = std::optional<std::string>("a"); }, 1, 0 },
+        { "a modification that keeps the value", [&] { model.name.modify([](auto&) {}); }, 1, 0 },
+        { "NaN over NaN", [&] { model.real = std::numeric_limits<double>::quiet_NaN(); }, 1, 1 },
+        { "a type without ==", [&] { model.opaque = Opaque {}; }, 1, 1 },
+        { "a list of a type without ==", [&] { model.opaques = std::vector<Opaque> {}; }, 1, 1 },
+        { "changed and changed back", [&] {
+             model.number = 3;
+             model.number = 2;
+         }, 2, 2 },
+    };
+    int fired = 0, heard = 0, hooks = 0;
+    auto c = model.objectWillChange.connect([&] { ++fired; });
+    auto s = model.number.publisher().dropFirst().sink([&](const int&) { ++heard; });
+    model.number.onDidSet([&](const int&) { ++hooks; });
+    for (const auto& k : cases) {
+        const std::uint64_t a = model.propertyAnnouncements(), v = model.valueChanges();
+        k.assign();
+        EXPECT_EQ(model.propertyAnnouncements() - a, k.announcements) << k.what;
+        EXPECT_EQ(model.valueChanges() - v, k.changes) << k.what;
+    }
+    EXPECT_EQ(fired, 9);
+    EXPECT_EQ(heard, 4) << "the number's subscribers hear the equal assignment too";
+    EXPECT_EQ(hooks, 4);
+
+    // An observer of the firing reads the counts from before the assignment; a hook, from after.
+    std::uint64_t duringFiring = 0, duringHook = 0;
+    auto during = model.objectWillChange.connect([&] { duringFiring = model.propertyAnnouncements(); });
+    model.mirror.onDidSet([&](const int&) {
+        duringHook = model.propertyAnnouncements();
+        model.number = model.mirror.get();  // a hook that sets another property announces it as its own
+    });
+    const std::uint64_t a = model.propertyAnnouncements(), v = model.valueChanges();
+    model.mirror = 0;
+    EXPECT_EQ(duringHook, a + 1);
+    EXPECT_EQ(duringFiring, a + 1) << "the last firing heard is the hook's";
+    EXPECT_EQ(model.propertyAnnouncements(), a + 2);
+    EXPECT_EQ(model.valueChanges(), v + 1) << "the number became 0";
 }
 
 TEST(Publisher, ReceiveOnMainNeverDeliversInTheSameTurn) {

@@ -21,7 +21,7 @@ public:
     Published<double> shift { this, 0 };
     Published<bool> redBehind { this, true };
     Published<bool> plate { this, true };  // the material shows
-    std::string note { "-" };               // read by a geometry reader, announced with the label
+    std::string note { "-" };               // read by a geometry reader, announced by the board itself
 };
 
 // Twenty rows of ten fixed cells (texts, symbols and shapes), one text reading the board's label, and a
@@ -105,7 +105,7 @@ TEST_F(DamageTest, AChangedTextIsAllThatIsDrawnAgain) {
 
 TEST_F(DamageTest, NothingIsDrawnWhenAnUpdateChangesNothingVisible) {
     const int updates = root->updateCount();
-    board.label = "Ready";  // announced, but the same text
+    board.objectWillChange.emit();  // announced, but nothing changed
     auto [drew, canvas] = displayed();
     EXPECT_EQ(root->updateCount(), updates + 1);
     EXPECT_FALSE(drew);
@@ -217,19 +217,25 @@ protected:
 TEST_F(QuietUpdateTest, AnAnnouncementThatChangesNothingRecordsNothingAgain) {
     const int recordings = root->recordings(), bodies = root->bodyEvaluations();
     for (int i = 0; i < 3; ++i) {
-        board.label = board.label.get();
+        board.objectWillChange.emit();
         auto [drew, canvas] = displayed();
         EXPECT_FALSE(drew);
         EXPECT_TRUE(canvas.commands().empty());
     }
     EXPECT_EQ(root->bodyEvaluations(), bodies + 3 * 2) << "the two rows that read the board";
     EXPECT_EQ(root->recordings(), recordings);
+    // An assignment of the value it holds changes nothing they read: no update at all.
+    const int updates = root->updateCount();
+    board.label = board.label.get();
+    EXPECT_FALSE(displayed().first);
+    EXPECT_EQ(root->updateCount(), updates);
+    EXPECT_EQ(root->bodyEvaluations(), bodies + 3 * 2);
 }
 
 // After quiet updates the elements built again know where they draw: a change then draws just itself, and
 // what lies beside it is still drawn where the damage reaches it.
 TEST_F(QuietUpdateTest, AChangeAfterQuietUpdatesDrawsWhatChanged) {
-    board.label = board.label.get();
+    board.objectWillChange.emit();
     ASSERT_FALSE(displayed().first);
     const int recordings = root->recordings();
     board.label = "Going";
@@ -247,13 +253,13 @@ TEST_F(QuietUpdateTest, AChangeAfterQuietUpdatesDrawsWhatChanged) {
 // change is drawn.
 TEST_F(QuietUpdateTest, WhatIsReadWhileDrawingOrPlacingIsNotTakenAsUnchanged) {
     counter = 3;
-    poke.n = 0;  // the row with the counter is built again
+    poke.objectWillChange.emit();  // the row with the counter is built again
     auto [drew, canvas] = displayed();
     EXPECT_TRUE(drew);
     EXPECT_EQ(canvas.commands(Kind::fill).size(), 1u) << "the counter's square alone";
 
     board.note = "Noted";
-    board.label = board.label.get();  // the row with the reader is taken over, and placed again
+    board.objectWillChange.emit();  // the row with the reader is taken over, and placed again
     auto [drewNote, withNote] = displayed();
     EXPECT_TRUE(drewNote);
     EXPECT_EQ(withNote.texts("Noted").size(), 1u);

@@ -190,7 +190,7 @@ TEST_F(ActionsPane, OnlyARunningOrPausedTimerTileFollowsTheClock) {
     };
     EXPECT_EQ(updatesAfterATick(), 0) << "an idle grid ignores the clock";
     timerStatus = TileStatus::progress(0.01, false);
-    model->tiles = model->tiles.get();  // the host reports the new status
+    model->objectWillChange.emit();  // the host reports the new status
     loop.advance(2);
     EXPECT_GT(updatesAfterATick(), 0);
     const auto recorded = view->record();

@@ -1,0 +1,65 @@
+// The island's root view reads dozens of the model's and the presentation's values: an assignment to either
+// that changes nothing costs the island no update, compact or open.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+
+namespace tarnwick::test {
+namespace {
+
+class IslandUnchangedAnnouncement : public ContentViewFixture {
+protected:
+    std::unique_ptr<ui::testing::LaidOutView> laid;
+
+    void show(bool open) {
+        if (open) expand();
+        laid = laidOut();
+        model->start();
+        loop.runUntilIdle();
+        loop.advance(2);  // the opening settles
+        loop.runUntilIdle();
+        (void)laid->record();
+    }
+    // The model's and the presentation's equal assignments, as the benchmark makes them.
+    void checkNothingIsDone() {
+        ui::Root& root = laid->root();
+        const std::vector<std::pair<const char*, std::function<void()>>> announcements {
+            { "the track", [&] { model->nowPlaying = model->nowPlaying.get(); } },
+            { "the opacity", [&] { presentation->adaptiveOpacity.progress = presentation->adaptiveOpacity.progress.get(); } },
+        };
+        for (const auto& [what, announce] : announcements) {
+            const int updates = root.updateCount(), bodies = root.bodyEvaluations(), recordings = root.recordings();
+            announce();
+            loop.runUntilIdle();
+            EXPECT_TRUE(root.damage({ { 0, 0 }, { 700, 300 } }).isEmpty()) << what;
+            EXPECT_EQ(root.updateCount(), updates) << what;
+            EXPECT_EQ(root.bodyEvaluations(), bodies) << what;
+            EXPECT_EQ(root.recordings(), recordings) << what << ": asking what changed records nothing either";
+        }
+        // The same views see a track that changed.
+        NowPlayingState track = model->nowPlaying.get().value_or(NowPlayingState {});
+        track.title = "Blue Train";
+        track.isPlaying = true;
+        const int bodies = root.bodyEvaluations();
+        model->nowPlaying = track;
+        loop.runUntilIdle();
+        EXPECT_GT(root.bodyEvaluations(), bodies);
+    }
+};
+
+TEST_F(IslandUnchangedAnnouncement, CompactEvaluatesRecordsAndDrawsNothing) {
+    show(false);
+    checkNothingIsDone();
+}
+
+TEST_F(IslandUnchangedAnnouncement, OpenEvaluatesRecordsAndDrawsNothing) {
+    show(true);
+    checkNothingIsDone();
+}
+
+}
+}
