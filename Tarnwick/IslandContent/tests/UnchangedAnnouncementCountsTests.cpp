@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Tarnwick/Communication/NotificationCenterService.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 
 namespace tarnwick::test {
@@ -19,6 +20,10 @@ protected:
         if (open) expand();
         laid = laidOut();
         model->start();
+        // The notification archive's first read ends on a background thread and changes what the model
+        // tells of its sources: it must land before the checks, not during one.
+        const auto& notifications = *model->notificationCenterService;
+        ASSERT_TRUE(loop.runUntil([&] { return !notifications.isArchivePollInFlight() && !notifications.isPollInFlight(); }, 20));
         loop.runUntilIdle();
         loop.advance(2);  // the opening settles
         loop.runUntilIdle();
