@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace tarnwick::platform::desktop {
 
@@ -37,6 +39,25 @@ struct Handle {
 struct Service {
     property_list_service_client_t client { nullptr };
 };
+
+}
+
+bool DesktopMobileDevice::listensAt(const std::string& path) {
+    std::ifstream table("/proc/net/unix");
+    if (!table) return true;
+    constexpr unsigned long acceptsConnections = 0x10000;
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, references, protocol, flags, type, state, inode, name;
+        if (!(fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> name)) continue;
+        if (name == path && (std::strtoul(flags.c_str(), nullptr, 16) & acceptsConnections)) return true;
+    }
+    return false;
+}
+
+namespace {
 
 Handle* handleOf(MobileDevice::Device d) { return static_cast<Handle*>(d); }
 
@@ -225,7 +246,18 @@ std::int32_t DesktopMobileDevice::subscribe(Callback callback, std::uint32_t, st
         while (true) {
             std::error_code e;
             if (std::filesystem::exists(socket, e)) {
-                subscribeNow();
+                // A daemon binds its socket before it listens. The library's connection in between is refused,
+                // and it then waits for the socket to be created again, which never comes: give the daemon up
+                // to two seconds to listen (a stale socket of a daemon that is gone never will).
+                bool woken = false;
+                for (int step = 0; step < 40 && !listensAt(socket.string()); ++step) {
+                    pollfd wake { m_wakeFd, POLLIN, 0 };
+                    if (::poll(&wake, 1, 50) > 0) {
+                        woken = true;
+                        break;
+                    }
+                }
+                if (!woken) subscribeNow();
                 break;
             }
             pollfd fds[2] = { { watch, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };

@@ -46,6 +46,9 @@ public:
 
     // usbmuxd's socket as libusbmuxd finds it; none for a network address.
     static std::optional<std::string> socketPath();
+    // Whether a socket listens at `path`, as the kernel lists it (the listening flag of /proc/net/unix); true
+    // when the list cannot be read, so that nothing waits on it.
+    static bool listensAt(const std::string& path);
 
 private:
     void subscribeNow();

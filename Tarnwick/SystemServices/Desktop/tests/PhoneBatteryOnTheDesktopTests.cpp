@@ -127,6 +127,26 @@ TEST(PhoneBatteryOnTheDesktop, WithNobodyAtUsbmuxdsSocketTheMonitorKeepsSearchin
     EXPECT_EQ(monitor.stateFor(PhoneBatteryMonitor::Kind::iphone), State::searching());
 }
 
+// The waiter subscribes once usbmuxd listens, not as soon as its socket's name appears: a connection between
+// the daemon's bind and its listen is refused, and the library would then wait for a creation that never comes.
+TEST(PhoneBatteryOnTheDesktop, ASocketCountsAsListeningOnlyOnceItListens) {
+    test::TemporaryHome home;
+    const std::string path = (home.path() / "usbmuxd-listens").string();
+    EXPECT_FALSE(platform::desktop::DesktopMobileDevice::listensAt(path)) << "no socket yet";
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_FALSE(platform::desktop::DesktopMobileDevice::listensAt(path)) << "bound, not listening";
+    ASSERT_EQ(::listen(s, 1), 0);
+    EXPECT_TRUE(platform::desktop::DesktopMobileDevice::listensAt(path));
+    EXPECT_FALSE(platform::desktop::DesktopMobileDevice::listensAt(path + "-other"));
+    ::close(s);
+    EXPECT_FALSE(platform::desktop::DesktopMobileDevice::listensAt(path)) << "a stale name of a socket that is gone";
+}
+
 TEST(PhoneBatteryOnTheDesktop, PropertyListsCrossToLibplistAndBack) {
     using Dict = PlistValue::Dictionary;
     const PlistValue value(Dict { { "Request", "IORegistry" },
