@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tarnwick::platform::desktop {
 
@@ -15,48 +16,6 @@ namespace {
 // Beyond this deviation the blur runs on a copy scaled down so its deviation is about this.
 constexpr double fullResolutionSigma = 4;
 constexpr int largestReduction = 8;
-
-// The average of a channel's sum over a box, `inverse` being 2^24 / the box's width, put at `shift`.
-inline std::uint32_t imageBlurChannel(std::uint64_t sum, std::uint64_t inverse, int shift) {
-    const auto v = std::uint32_t((sum * inverse + (1u << 23)) >> 24);
-    return (v > 255 ? 255u : v) << shift;
-}
-
-// One box pass along a line of `n` pixels `step` apart, from `in` to `out`; pixels beyond its ends count as
-// transparent. The sums stay in locals and the pixels are walked by pointer: the pass runs under the sanitizers
-// in the tests, where every memory access is checked.
-void imageBlurLine(const std::uint32_t* in, std::uint32_t* out, int n, std::ptrdiff_t step, int box, std::uint64_t inverse) {
-    std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    const std::uint32_t* ahead = in;
-    const std::uint32_t* behind = in;
-    for (int x = 0, lead = std::min(box, n); x < lead; ++x, ahead += step) {
-        const std::uint32_t px = *ahead;
-        s0 += px & 0xFF, s1 += (px >> 8) & 0xFF, s2 += (px >> 16) & 0xFF, s3 += px >> 24;
-    }
-    for (int x = 0; x < n; ++x, out += step) {
-        if (x + box < n) {
-            const std::uint32_t px = *ahead;
-            ahead += step;
-            s0 += px & 0xFF, s1 += (px >> 8) & 0xFF, s2 += (px >> 16) & 0xFF, s3 += px >> 24;
-        }
-        *out = imageBlurChannel(s0, inverse, 0) | imageBlurChannel(s1, inverse, 8) | imageBlurChannel(s2, inverse, 16)
-            | imageBlurChannel(s3, inverse, 24);
-        if (x >= box) {
-            const std::uint32_t px = *behind;
-            behind += step;
-            s0 -= px & 0xFF, s1 -= (px >> 8) & 0xFF, s2 -= (px >> 16) & 0xFF, s3 -= px >> 24;
-        }
-    }
-}
-
-// One box pass along the rows of `src` into `dst`, then one along the columns of `dst` back into `src`.
-void imageBlurBox(std::uint32_t* src, std::uint32_t* dst, int w, int h, int stride, int box) {
-    const int span = 2 * box + 1;
-    const std::uint64_t inverse = ((std::uint64_t(1) << 24) + span / 2) / std::uint64_t(span);
-    for (int y = 0; y < h; ++y)
-        imageBlurLine(src + std::size_t(y) * stride, dst + std::size_t(y) * stride, w, 1, box, inverse);
-    for (int x = 0; x < w; ++x) imageBlurLine(dst + x, src + x, h, stride, box, inverse);
-}
 
 // The half widths of the three boxes of deviation `sigma`: two odd widths, the narrower first, whose variances
 // add up to the gaussian's.
@@ -70,14 +29,120 @@ std::array<int, 3> imageBlurBoxes(double sigma) {
     return boxes;
 }
 
+// One channel's box pass of half width `box` along each row of `in` into `out`, then down each column of `out`
+// back into `in` (`w` × `h` bytes, rows `w` apart). Pixels beyond the edges count as clear; a sum over the box
+// becomes its average rounded, as `average` holds it for every sum. The columns are walked a row at a time,
+// their sums side by side, so both passes read memory in order.
+void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const std::uint8_t* average) {
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = in + std::size_t(y) * w;
+        std::uint8_t* to = out + std::size_t(y) * w;
+        std::uint32_t sum = 0;
+        for (int x = 0, lead = std::min(box, w); x < lead; ++x) sum += row[x];
+        for (int x = 0; x < w; ++x) {
+            if (x + box < w) sum += row[x + box];
+            to[x] = average[sum];
+            if (x >= box) sum -= row[x - box];
+        }
+    }
+    std::fill(sums, sums + w, 0u);
+    const auto add = [&](const std::uint8_t* row) {
+        for (int x = 0; x < w; ++x) sums[x] += row[x];
+    };
+    for (int y = 0, lead = std::min(box, h); y < lead; ++y) add(out + std::size_t(y) * w);
+    for (int y = 0; y < h; ++y) {
+        if (y + box < h) add(out + std::size_t(y + box) * w);
+        std::uint8_t* to = in + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) to[x] = average[sums[x]];
+        if (y >= box) {
+            const std::uint8_t* row = out + std::size_t(y - box) * w;
+            for (int x = 0; x < w; ++x) sums[x] -= row[x];
+        }
+    }
+}
+
+// What a blur works in, kept from one blur to the next on its thread while it is small (a frame's shadows), so
+// drawing a frame allocates none for them: the channel planes, the columns' sums, and the rounded average of
+// every sum each box can make.
+class BlurScratch {
+public:
+    std::uint8_t* planes(std::size_t bytes) { return room(m_planes, m_ownPlanes, bytes); }
+    std::uint32_t* sums(std::size_t count) { return room(m_sums, m_ownSums, count); }
+    const std::uint8_t* averages(std::size_t box, int span) {
+        Averages& a = m_averages[box];
+        if (a.span != span) {
+            const std::uint64_t inverse = ((std::uint64_t(1) << 24) + std::uint64_t(span) / 2) / std::uint64_t(span);
+            a.table.resize(std::size_t(span) * 255 + 1);
+            for (std::size_t sum = 0; sum < a.table.size(); ++sum)
+                a.table[sum] = std::uint8_t(std::min<std::uint64_t>(255, (sum * inverse + (1u << 23)) >> 24));
+            a.span = span;
+        }
+        return a.table.data();
+    }
+
+private:
+    static constexpr std::size_t keptBytes = std::size_t(1) << 18;
+    template <class T>
+    static T* room(std::vector<T>& kept, std::unique_ptr<T[]>& own, std::size_t count) {
+        if (count * sizeof(T) > keptBytes) {
+            // Every element is written before it is read.
+            own = std::make_unique_for_overwrite<T[]>(count);
+            return own.get();
+        }
+        own.reset();
+        if (kept.size() < count) kept.resize(count);
+        return kept.data();
+    }
+    struct Averages {
+        int span { 0 };
+        std::vector<std::uint8_t> table;
+    };
+    std::vector<std::uint8_t> m_planes;
+    std::vector<std::uint32_t> m_sums;
+    std::unique_ptr<std::uint8_t[]> m_ownPlanes;
+    std::unique_ptr<std::uint32_t[]> m_ownSums;
+    std::array<Averages, 3> m_averages;
+};
+
+BlurScratch& blurScratch() {
+    thread_local BlurScratch scratch;
+    return scratch;
+}
+
+// Three box passes each way, channel by channel; a channel clear in every pixel (the colour of a black
+// shadow) stays clear and is not blurred.
 void boxBlur(QImage& image, double sigma) {
     const int w = image.width(), h = image.height();
     if (w == 0 || h == 0) return;
-    const int stride = int(image.bytesPerLine() / 4);
-    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
-    // Every pixel of the scratch is written before it is read.
-    const auto scratch = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(stride) * h);
-    for (int box : imageBlurBoxes(sigma)) imageBlurBox(bits, scratch.get(), w, h, stride, box);
+    const auto boxes = imageBlurBoxes(sigma);
+    const std::size_t n = std::size_t(w) * h;
+    std::uint32_t used = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) used |= row[x];
+    }
+    if (!used) return;
+    BlurScratch& scratch = blurScratch();
+    std::uint8_t* planes = scratch.planes(2 * n);
+    std::uint32_t* sums = scratch.sums(std::size_t(w));
+    std::array<const std::uint8_t*, 3> averages {};
+    for (std::size_t k = 0; k < 3; ++k) averages[k] = scratch.averages(k, 2 * boxes[k] + 1);
+    auto* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (!((used >> shift) & 0xFF)) continue;
+        std::uint8_t* plane = planes;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(bits + y * stride);
+            for (int x = 0; x < w; ++x) plane[std::size_t(y) * w + x] = std::uint8_t(row[x] >> shift);
+        }
+        for (std::size_t k = 0; k < 3; ++k) imageBlurPlane(plane, plane + n, sums, w, h, boxes[k], averages[k]);
+        const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+            for (int x = 0; x < w; ++x) row[x] = (row[x] & keep) | std::uint32_t(plane[std::size_t(y) * w + x]) << shift;
+        }
+    }
 }
 
 int reductionFor(double sigma) { return std::clamp(int(sigma / fullResolutionSigma), 1, largestReduction); }

@@ -3,7 +3,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Platform/Desktop/ImageBlur.hpp"
 
@@ -84,6 +86,58 @@ TEST(ImageBlur, AMirroredImageBlursToTheMirroredBlur) {
             blurImage(mirrored, c.sigma);
             EXPECT_EQ(mirrored, blurred.mirrored(across, !across)) << (across ? "left to right" : "top to bottom");
         }
+    }
+}
+
+// Three box passes each way done the plain way: every pixel the rounded average of its window, pixels beyond the
+// edges clear, channel by channel.
+QImage imageBlurReference(QImage image, double sigma) {
+    int narrow = int(std::floor(std::sqrt(12 * sigma * sigma / 3 + 1)));
+    if (narrow % 2 == 0) --narrow;
+    narrow = std::max(1, narrow);
+    const int narrowPasses = int(std::lround((12 * sigma * sigma - 3.0 * narrow * narrow - 12.0 * narrow - 9) / (-4.0 * narrow - 4)));
+    const int w = image.width(), h = image.height();
+    for (int k = 0; k < 3; ++k) {
+        const int box = std::max(1, ((k < narrowPasses ? narrow : narrow + 2) - 1) / 2);
+        const std::uint64_t span = 2 * box + 1, inverse = ((std::uint64_t(1) << 24) + span / 2) / span;
+        for (const bool across : { true, false }) {
+            QImage out = image;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    QRgb px = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        std::uint64_t sum = 0;
+                        for (int d = -box; d <= box; ++d) {
+                            const int u = across ? x + d : x, v = across ? y : y + d;
+                            if (u >= 0 && u < w && v >= 0 && v < h) sum += (image.pixel(u, v) >> shift) & 0xFF;
+                        }
+                        px |= QRgb(std::min<std::uint64_t>(255, (sum * inverse + (1u << 23)) >> 24)) << shift;
+                    }
+                    out.setPixel(x, y, px);
+                }
+            image = out;
+        }
+    }
+    return image;
+}
+
+// The passes give, pixel for pixel, what averaging each window does: noise in every channel, and a black shadow's
+// alpha alone, at sizes narrower and wider than the boxes.
+TEST(ImageBlur, GivesEachWindowsRoundedAverage) {
+    struct Case {
+        int w, h;
+        double sigma;
+        bool alphaOnly;
+    };
+    for (const Case c : { Case { 61, 37, 2.5, false }, Case { 5, 3, 3.9, false }, Case { 40, 70, 7, true }, Case { 1, 9, 1.5, true } }) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+        QImage noise = imageBlurNoise(c.w, c.h, unsigned(c.w * 7 + c.h));
+        if (c.alphaOnly)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) noise.setPixel(x, y, qRgba(0, 0, 0, qAlpha(noise.pixel(x, y))));
+        QImage blurred = noise;
+        blurImage(blurred, c.sigma);
+        EXPECT_EQ(blurred, imageBlurReference(noise, c.sigma));
     }
 }
 

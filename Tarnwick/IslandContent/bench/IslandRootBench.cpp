@@ -28,6 +28,7 @@
 #include "Platform/Event.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Platform/Sim/SimScreens.hpp"
+#include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
@@ -89,6 +90,7 @@ struct Island {
     std::unique_ptr<ui::Root> root;
     QImage store;
     Size panel;
+    double pixels { pixelsPerPoint };  // a display's pixels a point
 
     Island(VirtualRunLoop& l, double scale, bool dockGlass) : loop(l) {
         presentation = std::make_shared<IslandPresentation>(*model, notched(scale));
@@ -106,7 +108,7 @@ struct Island {
         panel = { island.width * presentation->geometry->expandedScale + 120, island.height * presentation->geometry->expandedScale + 60 };
         root = std::make_unique<ui::Root>(ui::View(ContentView(model, presentation)), shaper, &loop.main());
         root->layout(panel);
-        store = QImage(int(panel.width * pixelsPerPoint), int(panel.height * pixelsPerPoint), QImage::Format_ARGB32_Premultiplied);
+        store = QImage(int(panel.width * pixels), int(panel.height * pixels), QImage::Format_ARGB32_Premultiplied);
         store.fill(Qt::transparent);
     }
     // Draws what changed, as a panel does; `all` draws the whole panel again.
@@ -115,7 +117,7 @@ struct Island {
         const Rect damage = root->damage(bounds);
         const Rect region = all ? bounds : damage;
         if (region.isEmpty()) return false;
-        platform::desktop::QPainterCanvas canvas(store, pixelsPerPoint, region);
+        platform::desktop::QPainterCanvas canvas(store, pixels, region);
         root->draw(canvas);
         canvas.finish();
         return true;
@@ -389,16 +391,24 @@ void openingAndClosing(double scale) {
     }
 }
 
-// What a playing track costs, compact and open, over 10 s of the virtual clock drawn at 20 frames a second
-// where it changed: updates, bodies evaluated, recordings, frames drawn, the Qt canvas's layers and pixels, and
-// the elements the recordings drew.
+// What a playing track costs, compact (at two pixels a point and at one, as a desktop without scaling draws it)
+// and open, over 10 s of the virtual clock drawn at 20 frames a second where it changed: updates, bodies
+// evaluated, recordings, frames drawn, the Qt canvas's layers and pixels, and the elements the recordings drew.
 void playing() {
-    for (bool open : { false, true }) {
-        const char* name = open ? "a track playing, expanded at 1.00" : "a track playing, compact";
+    struct Row {
+        const char* name;
+        bool open;
+        double pixels;
+    };
+    for (const Row& row : { Row { "a track playing, compact", false, pixelsPerPoint }, Row { "a track playing, compact at 1 px/pt", false, 1 },
+                            Row { "a track playing, expanded at 1.00", true, pixelsPerPoint } }) {
+        const char* name = row.name;
+        const bool open = row.open;
         if (!chosen(name)) continue;
         VirtualRunLoop loop;
         platform::sim::SimMachine sim { loop };
         Island island(loop, 1, false);
+        island.pixels = row.pixels;
         const NowPlayingState track = playingTrack();
         if (open) island.presentation->togglePin();
         loop.runUntilIdle();
@@ -409,6 +419,8 @@ void playing() {
         loop.runUntilIdle();
         loop.advance(2);
         island.draw(true);
+        // The same heights on every run, so two builds' frames compare.
+        EqualizerBars::generator().seed(7);
         const int updates = island.root->updateCount(), bodies = island.root->bodyEvaluations(), recordings = island.root->recordings();
         const int recorded = island.root->elementsRecorded(), replayed = island.root->elementsReplayed();
         const auto counts = platform::desktop::QPainterCanvas::counts();
@@ -417,6 +429,11 @@ void playing() {
         for (int step = 0; step < 10 * 20; ++step) {
             loop.advance(0.05);
             ms += milliseconds([&] { draws += island.draw(false); });
+            if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES"); dir && step % 10 == 0) {
+                char file[512];
+                std::snprintf(file, sizeof file, "%s/%s-%03d.png", dir, name, step);
+                island.store.save(file);
+            }
         }
         const auto now = platform::desktop::QPainterCanvas::counts();
         std::printf("%-44s over 10 s: %d updates, %d bodies, %d recordings, %d frames drawn (%.1f ms), %ld layers drawn, %ld k pixels composited\n",
