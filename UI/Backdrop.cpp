@@ -125,7 +125,9 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     // Where its content changed since the frame drawn last, in the layer's coordinates.
     std::optional<platform::LayerChange> change;
     const platform::AffineTransform& toRoot = dc.tracker->transform();
-    if (cache.damage && !cache.allStale && std::abs(toRoot.a * toRoot.d - toRoot.b * toRoot.c) > 1e-9)
+    // A layer holding glass blurred coarser in motion is drawn again whole at rest: its content did not change.
+    const bool settles = !cache.inMotion && std::any_of(backdrops.begin(), backdrops.end(), [&](std::uint64_t b) { return cache.reduced.count(b); });
+    if (cache.damage && !cache.allStale && !settles && std::abs(toRoot.a * toRoot.d - toRoot.b * toRoot.c) > 1e-9)
         if (auto it = cache.damage->layers.find(name); it != cache.damage->layers.end())
             change = platform::LayerChange { it->second.stamp, toRoot.inverted().apply(it->second.area), it->second.maskChanged };
     // The canvas drawn on is the tracker itself (checked above).
@@ -501,6 +503,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     // about three pixels to the deviation.
     const double sigma = radius / 2;
     const double resolution = sigma > 1 ? 3 / sigma : 1;
+    const bool inMotion = dc.backdrops && dc.backdrops->inMotion;
     if (dc.recording) {
         dc.recording->noteBackdrop(element.identity, area, toRoot.apply(shape.boundingRect()), radius);
         return true;
@@ -510,7 +513,8 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     for (const Element* a = element.parent; a; a = a->parent)
         if (a->opacityFactor() <= 0) return true;
     if (const auto clip = dc.canvas.clipBounds(); clip && !clip->intersects(shape.boundingRect())) return true;
-    auto put = [&](const platform::Bitmap& pixels) {
+    auto put = [&](const platform::Bitmap& pixels, bool reduced) {
+        if (reduced && dc.backdrops) dc.backdrops->reduced[element.identity] = area;
         auto& c = dc.canvas;
         c.save();
         c.clip(shape);
@@ -540,10 +544,13 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     const std::uint64_t fingerprint = behind.fingerprint();
     if (dc.backdrops && !dc.backdrops->allStale) {
         auto& cache = *dc.backdrops;
-        const auto same = [&](const BackdropCache::Entry& e) { return e.behind == fingerprint && e.size == area.size && e.radius == radius; };
+        // A blur from a coarser copy serves frames in motion alone.
+        const auto same = [&](const BackdropCache::Entry& e) {
+            return e.behind == fingerprint && e.size == area.size && e.radius == radius && (!e.reduced || inMotion);
+        };
         if (auto it = cache.entries.find(element.identity); it != cache.entries.end() && same(it->second)) {
             it->second.frame = cache.frame;
-            put(it->second.image);
+            put(it->second.image, it->second.reduced);
             return true;
         }
         // Another glass blurred the same behind at the same size (the same surface built again at another place in
@@ -551,22 +558,30 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         if (auto it = std::find_if(cache.entries.begin(), cache.entries.end(), [&](const auto& e) { return same(e.second); }); it != cache.entries.end()) {
             BackdropCache::Entry copy = it->second;
             copy.frame = cache.frame;
-            put(copy.image);
+            put(copy.image, copy.reduced);
             cache.entries[element.identity] = std::move(copy);
             return true;
         }
     }
-    auto surface = dc.canvas.makeOffscreen(area.size, resolution);
+    // Glass that an animation resizes has what lies behind drawn and blurred at half the resolution: a quarter of
+    // the pixels, and a blur half as wide. The frame at rest blurs it again at full resolution.
+    const bool coarse = inMotion && [&] {
+        const auto last = dc.backdrops->entries.find(element.identity);
+        return last != dc.backdrops->entries.end() && last->second.size != area.size;
+    }();
+    auto surface = dc.canvas.makeOffscreen(area.size, coarse ? resolution / 2 : resolution);
     if (!surface) return false;
     behind.replay(*surface);
     platform::Bitmap pixels = surface->snapshot();
+    const long copied = long(pixels.width()) * pixels.height();
     pixels = blurred(pixels, sigma * pixels.width() / area.width());
     if (dc.backdrops) {
         auto& cache = *dc.backdrops;
-        cache.entries[element.identity] = { area.size, radius, fingerprint, behind.takeImages(), pixels, cache.frame };
+        cache.entries[element.identity] = { area.size, radius, fingerprint, behind.takeImages(), pixels, cache.frame, coarse };
         ++cache.blurs;
+        cache.pixelsBlurred += copied;
     }
-    put(pixels);
+    put(pixels, coarse);
     return true;
 }
 

@@ -77,6 +77,7 @@ struct BackdropCache {
         std::vector<platform::Bitmap> images;
         platform::Bitmap image;
         std::uint64_t frame { 0 };  // the last frame that drew it
+        bool reduced { false };     // blurred from a coarser copy, as a frame of an animation is
     };
     std::unordered_map<std::uint64_t, Entry> entries;
     // Backdrops whose behind changed since the last frame drawn; every one when that is not known.
@@ -86,6 +87,12 @@ struct BackdropCache {
     const Damage* damage { nullptr };
     std::uint64_t frame { 0 };
     int blurs { 0 };  // how many were made, for tests
+    long pixelsBlurred { 0 };  // of the copies those blurred, for tests
+    // An animation moves what is drawn: backdrops are blurred from a coarser copy, which no frame at rest shows.
+    bool inMotion { false };
+    // Where backdrops drawn coarser in motion lie (root coordinates), by identity: the first frame at rest
+    // draws them again.
+    std::unordered_map<std::uint64_t, Rect> reduced;
 
     // Forgets those no frame drew for long, and the oldest beyond a few.
     void trim();

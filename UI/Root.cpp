@@ -43,6 +43,14 @@ struct Root::Frames {
         damage.reset();
         tracked = false;
     }
+    // At rest, the glass that frames in motion blurred coarser is drawn again, and blurred whole.
+    void settle(bool animating) {
+        if (animating || backdrops.reduced.empty() || !damage) return;
+        for (const auto& [identity, area] : backdrops.reduced) {
+            damage->rect = damage->rect.united(area);
+            damage->staleBackdrops.push_back(identity);
+        }
+    }
 };
 
 // What observed objects announced since the last update. An object whose every firing heard was one of its
@@ -599,7 +607,9 @@ const Root::Frames& Root::recorded() {
 Rect Root::damage(const Rect& bounds) {
     if (!m_tree) return {};
     m_frames->tracked = true;
-    return recorded().damage->rect.intersection(bounds);
+    recorded();
+    m_frames->settle(m_core->animator->isAnimating());
+    return m_frames->damage->rect.intersection(bounds);
 }
 
 std::optional<platform::Path> Root::outline() {
@@ -612,12 +622,15 @@ void Root::draw(platform::Canvas& canvas) {
     recorded();
     Frames& f = *m_frames;
     BackdropCache& cache = f.backdrops;
+    cache.inMotion = m_core->animator->isAnimating();
+    f.settle(cache.inMotion);
     cache.allStale = !f.drawn || !f.tracked;
     cache.stale = { f.damage->staleBackdrops.begin(), f.damage->staleBackdrops.end() };
     ++cache.frame;
     cache.damage = &*f.damage;
     drawTree(canvas, nullptr, &cache);
     cache.damage = nullptr;
+    if (!cache.inMotion) cache.reduced.clear();
     cache.trim();
     // What was drawn is now the frame to compare with.
     f.drawn = f.current;
@@ -639,6 +652,8 @@ int Root::bodyEvaluations() const { return m_core->bodyEvaluations; }
 int Root::elementsKept() const { return m_core->elementsKept; }
 
 int Root::backdropBlurs() const { return m_frames->backdrops.blurs; }
+
+long Root::backdropPixelsBlurred() const { return m_frames->backdrops.pixelsBlurred; }
 
 bool Root::isEditingText() const { return m_tree && m_tree->root && m_router->editsText(*m_tree); }
 

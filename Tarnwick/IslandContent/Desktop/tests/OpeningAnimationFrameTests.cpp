@@ -52,6 +52,26 @@ TEST_F(OpeningAnimationFrames, AStepDrawsTheShellAndWhatIsSeenAlone) {
     EXPECT_LE(double(after.pixelsComposited - before.pixelsComposited) / frames, 6 * islandPixels);
 }
 
+// A step of the opening blurs the shell's glass from a copy coarser than the one at rest: a quarter of the
+// island's points, where the frame at rest blurs one pixel a point.
+TEST_F(OpeningAnimationFrames, AStepBlursTheGlassFromACoarserCopy) {
+    show(false);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    const int blurs = laid->root().backdropBlurs();
+    const long pixels = laid->root().backdropPixelsBlurred();
+    int frames = 0;
+    for (int i = 0; i < 10; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    ASSERT_GE(frames, 8);
+    ASSERT_GT(laid->root().backdropBlurs(), blurs) << "the glass is blurred as the shell grows";
+    const Size open = presentation->islandSize();
+    const double f = presentation->geometry->expandedScale;
+    EXPECT_LE(double(laid->root().backdropPixelsBlurred() - pixels) / (laid->root().backdropBlurs() - blurs), 0.4 * open.width * open.height * f * f);
+}
+
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
 TEST_F(OpeningAnimationFrames, TheOpeningEndsOnTheIslandDrawnOpen) {
     show(false);
@@ -61,6 +81,17 @@ TEST_F(OpeningAnimationFrames, TheOpeningEndsOnTheIslandDrawnOpen) {
     const QImage opened = store.copy();
     show(true);
     EXPECT_EQ(opened, store);
+}
+
+// And the closing ends on the island drawn compact from the start.
+TEST_F(OpeningAnimationFrames, TheClosingEndsOnTheIslandDrawnCompact) {
+    show(true);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    runOut();
+    const QImage closed = store.copy();
+    show(false);
+    EXPECT_EQ(closed, store);
 }
 
 }
