@@ -11,6 +11,7 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tarnwick/Island/Observing.hpp"
+#include "UI/SelfContained.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -350,20 +351,24 @@ ui::View CrownEarDragGhost::body(const ui::Environment&) const {
     return ghost.allowsHitTesting(false).observe(*dragState);
 }
 
-ui::View CrownEarDragGhostContent::body(const ui::Environment& env) const {
+ui::View CrownEarDragGhostPlate::body(const ui::Environment& env) const {
     const auto& iv = env.get<IslandLayoutScaleKey>();
     const double f = iv.factor;
-    const Size size = dragState->sourceSize;
+    return ui::selfContained(
+        ui::View(CrownReadoutLayout { mode, CrownEditorReadout { model, slot, isPinned, false }, CrownEditorReadout { model, slot, isPinned, true } })
+            .padding(ui::Edge::horizontal, 5 * f)
+            .frame(ui::size(size.width * f, size.height * f))
+            .background(ui::View(SteadyGlass { .cornerRadius = 7, .strength = 1 }).allowsHitTesting(false))
+            .overlay(ui::RoundedRectangle(7 * f, ui::CornerStyle::continuous)
+                         .strokeBorder(ui::primary.opacity(0.12), pixelExact(0.8, f, iv.displayScale)))
+            .shadow(ui::Color::black.opacity(0.25), 7 * f, 0, 3 * f));
+}
+
+ui::View CrownEarDragGhostContent::body(const ui::Environment& env) const {
+    const double f = env.get<IslandLayoutScaleKey>().factor;
     const Point at = pointer->location.get();
     const Size grab = dragState->grabOffset;
-    return ui::View(CrownReadoutLayout { model->crownReadoutMode.get(), CrownEditorReadout { model, slot, isPinned, false },
-                                         CrownEditorReadout { model, slot, isPinned, true } })
-        .padding(ui::Edge::horizontal, 5 * f)
-        .frame(ui::size(size.width * f, size.height * f))
-        .background(ui::View(SteadyGlass { .cornerRadius = 7, .strength = 1 }).allowsHitTesting(false))
-        .overlay(ui::RoundedRectangle(7 * f, ui::CornerStyle::continuous)
-                     .strokeBorder(ui::primary.opacity(0.12), pixelExact(0.8, f, iv.displayScale)))
-        .shadow(ui::Color::black.opacity(0.25), 7 * f, 0, 3 * f)
+    return ui::View(CrownEarDragGhostPlate { model, slot, isPinned, model->crownReadoutMode.get(), dragState->sourceSize })
         .opacity(dragState->target.get() ? 1 : 0.65)
         .position((at.x - grab.width) * f, (at.y - grab.height) * f)
         .transaction([](ui::Transaction& t) {

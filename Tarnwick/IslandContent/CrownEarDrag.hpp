@@ -9,6 +9,7 @@
 #include "Foundation/Geometry.hpp"
 #include "Foundation/Published.hpp"
 #include "Foundation/Uuid.hpp"
+#include "Tarnwick/Island/CrownReadouts.hpp"
 #include "Tarnwick/Island/EarSlot.hpp"
 #include "UI/Gestures.hpp"
 #include "UI/View.hpp"
@@ -220,6 +221,19 @@ struct CrownEarDragGhost {
     std::shared_ptr<CrownEarDragState> dragState;
     bool isPinned { false };
     ui::View body(const ui::Environment& env) const;
+    TARNWICK_VIEW_MODIFIERS
+};
+
+// The dragged readout's plate and shadow at `size` (unscaled), without its place: equal from one pointer move to
+// the next, so a move evaluates no body of it and builds nothing of it again.
+struct CrownEarDragGhostPlate {
+    std::shared_ptr<IslandViewModel> model;
+    EarSlot slot { EarSlot::none };
+    bool isPinned { false };
+    CrownReadoutMode mode { CrownReadoutMode::automatic };
+    Size size;
+    ui::View body(const ui::Environment& env) const;
+    bool operator==(const CrownEarDragGhostPlate&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 
