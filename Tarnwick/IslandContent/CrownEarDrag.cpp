@@ -220,8 +220,9 @@ ui::View CrownEarDragCoordinator::body(const ui::Environment& env) const {
 // The views
 
 ui::View CrownEditorReadout::body(const ui::Environment&) const {
-    return EarSlotView { .model = model, .slot = slot, .style = EarSlotStyle::compact, .scale = 1, .isPinned = isPinned,
-                         .usesIconFallback = iconOnly };
+    // The readout observes what it reads.
+    return ui::selfContained(EarSlotView { .model = model, .slot = slot, .style = EarSlotStyle::compact, .scale = 1, .isPinned = isPinned,
+                                           .usesIconFallback = iconOnly });
 }
 
 std::optional<double> CrownEditorEarLane::insertionMarkerX() const {
@@ -339,7 +340,7 @@ ui::View CrownEditorEarLane::body(const ui::Environment& env) const {
                         .accessibilityLabel(std::string(lane == EarPosition::left ? "Left Lane" : "Right Lane") + ", "
                                             + std::to_string(slots.size()) + " of 3 modules");
     if (selected) view = view.accessibilityAddTraits(ui::AccessibilityTraits::isSelected());
-    view = view.observe(*model);
+    view = view.observe(*model).observe(*presentation);
     return dragState ? view.observe(*dragState) : view;
 }
 
@@ -348,7 +349,14 @@ ui::View CrownEarDragGhost::body(const ui::Environment&) const {
     const auto slot = dragState->draggingSlot.get();
     ui::View ghost = slot ? ui::View(CrownEarDragGhostContent { model, dragState, dragState->pointer, *slot, isPinned })
                           : ui::View(ui::Color::clear).frame(ui::size(0, 0));
-    return ghost.allowsHitTesting(false).observe(*dragState);
+    // Made here, not in the content's body, so each pointer move hands the plate the same transaction.
+    return ghost
+        .transaction([](ui::Transaction& t) {
+            t.animation = std::nullopt;
+            t.disablesAnimations = true;
+        })
+        .allowsHitTesting(false)
+        .observe(*dragState);
 }
 
 ui::View CrownEarDragGhostPlate::body(const ui::Environment& env) const {
@@ -371,10 +379,6 @@ ui::View CrownEarDragGhostContent::body(const ui::Environment& env) const {
     return ui::View(CrownEarDragGhostPlate { model, slot, isPinned, model->crownReadoutMode.get(), dragState->sourceSize })
         .opacity(dragState->target.get() ? 1 : 0.65)
         .position((at.x - grab.width) * f, (at.y - grab.height) * f)
-        .transaction([](ui::Transaction& t) {
-            t.animation = std::nullopt;
-            t.disablesAnimations = true;
-        })
         .allowsHitTesting(false)
         .accessibilityHidden(true)
         .observe(*pointer);

@@ -193,6 +193,7 @@ struct CrownEditorReadout {
     bool isPinned { false };
     bool iconOnly { false };
     ui::View body(const ui::Environment& env) const;
+    bool operator==(const CrownEditorReadout&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 
@@ -212,6 +213,8 @@ struct CrownEditorEarLane {
     ui::View insertionMarker(const ui::Environment& env) const;
     // Where the marker stands, in unscaled lane coordinates from the lane's min x; none while hidden.
     std::optional<double> insertionMarkerX() const;
+    // Built again only when the model, the presentation or the drag announce, or the width changes.
+    bool operator==(const CrownEditorEarLane&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 
@@ -221,6 +224,9 @@ struct CrownEarDragGhost {
     std::shared_ptr<CrownEarDragState> dragState;
     bool isPinned { false };
     ui::View body(const ui::Environment& env) const;
+    // Built again only when the drag announces: what it hands the ghost's content stays the same while the
+    // pointer moves.
+    bool operator==(const CrownEarDragGhost&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <QImage>
@@ -35,7 +37,11 @@ using namespace tarnwick;
 
 namespace {
 
-constexpr int rounds = 61;
+// 61, or what TARNWICK_BENCH_ROUNDS says (more, for a profile).
+const int rounds = [] {
+    const char* v = std::getenv("TARNWICK_BENCH_ROUNDS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 61;
+}();
 constexpr double pixelsPerPoint = 2;
 
 double microseconds(const std::function<void()>& work) {
@@ -199,11 +205,18 @@ void statisticsOverview() {
 
 }
 
-int main() {
+// Runs every part, or those named: editor, clock, statistics.
+int main(int argc, char** argv) {
     platform::desktop::QtTextShaper::ensureApplication();
     UserDefaults::standard();
-    editor();
-    clockPanel();
-    statisticsOverview();
+    const auto runs = [&](std::string_view part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (part == argv[i]) return true;
+        return false;
+    };
+    if (runs("editor")) editor();
+    if (runs("clock")) clockPanel();
+    if (runs("statistics")) statisticsOverview();
     return 0;
 }
