@@ -9,9 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Desktop/QPainterCanvas.hpp"
-#include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/IslandContent/CrownEarDrag.hpp"
-#include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/IslandContent/Desktop/tests/IslandPanelFrames.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
@@ -22,19 +21,11 @@ namespace tarnwick {
 namespace {
 
 using platform::desktop::QPainterCanvas;
-using platform::desktop::QtTextShaper;
 using S = EarSlot;
 
-constexpr double pixelsPerPoint = 2;
-
-class EditorDragFrameWork : public test::ContentViewFixture {
+class EditorDragFrameWork : public test::IslandPanelFrames {
 protected:
-    EditorDragFrameWork() { QtTextShaper::ensureApplication(); }
-    QtTextShaper shaper;
     ContentView content { model, presentation };
-    std::unique_ptr<ui::testing::LaidOutView> laid;
-    QImage store;
-    Size panel;
 
     // The open island at the size its controller gives it, after `open`, in a panel with room for its shadow,
     // drawn whole once.
@@ -51,7 +42,7 @@ protected:
         laid = std::make_unique<ui::testing::LaidOutView>(ui::View(content), ui::ProposedSize { panel.width, panel.height }, ui::Environment {},
                                                           &shaper, &loop.main());
         settle();
-        store = QImage(int(panel.width * pixelsPerPoint), int(panel.height * pixelsPerPoint), QImage::Format_ARGB32_Premultiplied);
+        store = QImage(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
         store.fill(Qt::transparent);
         drawFrame(true);
     }
@@ -60,17 +51,6 @@ protected:
         laid->root().update();
         loop.advance(1);
         laid->root().update();
-    }
-    // Draws where the frame changed into the kept image, as a panel does; `all` draws all of it.
-    bool drawFrame(bool all = false) {
-        const Rect bounds { {}, panel };
-        const Rect damage = laid->root().damage(bounds);
-        const Rect region = all ? bounds : damage;
-        if (region.isEmpty()) return false;
-        QPainterCanvas canvas(store, pixelsPerPoint, region);
-        laid->root().draw(canvas);
-        canvas.finish();
-        return true;
     }
     // The editor lanes with six chips, the cpu chip picked up and held over the right lane; where a point of the
     // lanes (unscaled, in the drag's space) lies in the root.
@@ -97,7 +77,7 @@ protected:
 
 // Back and forth over the empty end of the right lane: only the ghost moves. A move evaluates the body that places
 // the ghost, and none of the ghost's plate, the lanes, their chips or the pane, which keep their elements.
-TEST_F(EditorDragFrameWork, AGhostMovedByThePointerIsComposedFromWhatWasKept) {
+TEST_F(EditorDragFrameWork, APointerMoveEvaluatesTheGhostsPlaceAlone) {
     Rect right;
     const auto toRoot = holdTheCpuChip(right);
     ASSERT_TRUE(laid->find(ui::testing::label("Right Lane, 3 of 3 modules")));
