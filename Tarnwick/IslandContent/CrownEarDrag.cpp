@@ -11,6 +11,7 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tarnwick/Island/Observing.hpp"
+#include "UI/SelfContained.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -219,8 +220,9 @@ ui::View CrownEarDragCoordinator::body(const ui::Environment& env) const {
 // The views
 
 ui::View CrownEditorReadout::body(const ui::Environment&) const {
-    return EarSlotView { .model = model, .slot = slot, .style = EarSlotStyle::compact, .scale = 1, .isPinned = isPinned,
-                         .usesIconFallback = iconOnly };
+    // The readout observes what it reads.
+    return ui::selfContained(EarSlotView { .model = model, .slot = slot, .style = EarSlotStyle::compact, .scale = 1, .isPinned = isPinned,
+                                           .usesIconFallback = iconOnly });
 }
 
 std::optional<double> CrownEditorEarLane::insertionMarkerX() const {
@@ -338,7 +340,7 @@ ui::View CrownEditorEarLane::body(const ui::Environment& env) const {
                         .accessibilityLabel(std::string(lane == EarPosition::left ? "Left Lane" : "Right Lane") + ", "
                                             + std::to_string(slots.size()) + " of 3 modules");
     if (selected) view = view.accessibilityAddTraits(ui::AccessibilityTraits::isSelected());
-    view = view.observe(*model);
+    view = view.observe(*model).observe(*presentation);
     return dragState ? view.observe(*dragState) : view;
 }
 
@@ -347,29 +349,36 @@ ui::View CrownEarDragGhost::body(const ui::Environment&) const {
     const auto slot = dragState->draggingSlot.get();
     ui::View ghost = slot ? ui::View(CrownEarDragGhostContent { model, dragState, dragState->pointer, *slot, isPinned })
                           : ui::View(ui::Color::clear).frame(ui::size(0, 0));
-    return ghost.allowsHitTesting(false).observe(*dragState);
-}
-
-ui::View CrownEarDragGhostContent::body(const ui::Environment& env) const {
-    const auto& iv = env.get<IslandLayoutScaleKey>();
-    const double f = iv.factor;
-    const Size size = dragState->sourceSize;
-    const Point at = pointer->location.get();
-    const Size grab = dragState->grabOffset;
-    return ui::View(CrownReadoutLayout { model->crownReadoutMode.get(), CrownEditorReadout { model, slot, isPinned, false },
-                                         CrownEditorReadout { model, slot, isPinned, true } })
-        .padding(ui::Edge::horizontal, 5 * f)
-        .frame(ui::size(size.width * f, size.height * f))
-        .background(ui::View(SteadyGlass { .cornerRadius = 7, .strength = 1 }).allowsHitTesting(false))
-        .overlay(ui::RoundedRectangle(7 * f, ui::CornerStyle::continuous)
-                     .strokeBorder(ui::primary.opacity(0.12), pixelExact(0.8, f, iv.displayScale)))
-        .shadow(ui::Color::black.opacity(0.25), 7 * f, 0, 3 * f)
-        .opacity(dragState->target.get() ? 1 : 0.65)
-        .position((at.x - grab.width) * f, (at.y - grab.height) * f)
+    // Made here, not in the content's body, so each pointer move hands the plate the same transaction.
+    return ghost
         .transaction([](ui::Transaction& t) {
             t.animation = std::nullopt;
             t.disablesAnimations = true;
         })
+        .allowsHitTesting(false)
+        .observe(*dragState);
+}
+
+ui::View CrownEarDragGhostPlate::body(const ui::Environment& env) const {
+    const auto& iv = env.get<IslandLayoutScaleKey>();
+    const double f = iv.factor;
+    return ui::selfContained(
+        ui::View(CrownReadoutLayout { mode, CrownEditorReadout { model, slot, isPinned, false }, CrownEditorReadout { model, slot, isPinned, true } })
+            .padding(ui::Edge::horizontal, 5 * f)
+            .frame(ui::size(size.width * f, size.height * f))
+            .background(ui::View(SteadyGlass { .cornerRadius = 7, .strength = 1 }).allowsHitTesting(false))
+            .overlay(ui::RoundedRectangle(7 * f, ui::CornerStyle::continuous)
+                         .strokeBorder(ui::primary.opacity(0.12), pixelExact(0.8, f, iv.displayScale)))
+            .shadow(ui::Color::black.opacity(0.25), 7 * f, 0, 3 * f));
+}
+
+ui::View CrownEarDragGhostContent::body(const ui::Environment& env) const {
+    const double f = env.get<IslandLayoutScaleKey>().factor;
+    const Point at = pointer->location.get();
+    const Size grab = dragState->grabOffset;
+    return ui::View(CrownEarDragGhostPlate { model, slot, isPinned, model->crownReadoutMode.get(), dragState->sourceSize })
+        .opacity(dragState->target.get() ? 1 : 0.65)
+        .position((at.x - grab.width) * f, (at.y - grab.height) * f)
         .allowsHitTesting(false)
         .accessibilityHidden(true)
         .observe(*pointer);

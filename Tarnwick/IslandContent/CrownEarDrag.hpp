@@ -9,6 +9,7 @@
 #include "Foundation/Geometry.hpp"
 #include "Foundation/Published.hpp"
 #include "Foundation/Uuid.hpp"
+#include "Tarnwick/Island/CrownReadouts.hpp"
 #include "Tarnwick/Island/EarSlot.hpp"
 #include "UI/Gestures.hpp"
 #include "UI/View.hpp"
@@ -192,6 +193,7 @@ struct CrownEditorReadout {
     bool isPinned { false };
     bool iconOnly { false };
     ui::View body(const ui::Environment& env) const;
+    bool operator==(const CrownEditorReadout&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 
@@ -211,6 +213,8 @@ struct CrownEditorEarLane {
     ui::View insertionMarker(const ui::Environment& env) const;
     // Where the marker stands, in unscaled lane coordinates from the lane's min x; none while hidden.
     std::optional<double> insertionMarkerX() const;
+    // Built again only when the model, the presentation or the drag announce, or the width changes.
+    bool operator==(const CrownEditorEarLane&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 
@@ -220,6 +224,22 @@ struct CrownEarDragGhost {
     std::shared_ptr<CrownEarDragState> dragState;
     bool isPinned { false };
     ui::View body(const ui::Environment& env) const;
+    // Built again only when the drag announces: what it hands the ghost's content stays the same while the
+    // pointer moves.
+    bool operator==(const CrownEarDragGhost&) const = default;
+    TARNWICK_VIEW_MODIFIERS
+};
+
+// The dragged readout's plate and shadow at `size` (unscaled), without its place: equal from one pointer move to
+// the next, so a move evaluates no body of it and builds nothing of it again.
+struct CrownEarDragGhostPlate {
+    std::shared_ptr<IslandViewModel> model;
+    EarSlot slot { EarSlot::none };
+    bool isPinned { false };
+    CrownReadoutMode mode { CrownReadoutMode::automatic };
+    Size size;
+    ui::View body(const ui::Environment& env) const;
+    bool operator==(const CrownEarDragGhostPlate&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 

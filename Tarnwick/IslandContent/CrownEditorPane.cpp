@@ -8,6 +8,7 @@
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Island/Observing.hpp"
+#include "UI/SelfContained.hpp"
 #include "UI/UI.hpp"
 
 namespace tarnwick {
@@ -232,11 +233,13 @@ ui::View CrownEditorPane::body(const ui::Environment& env) const {
         if (cells.size() == 1) cells.push_back(ui::View(ui::Color::clear).frame(ui::minWidth(0).maxWidth(ui::infinity).height(0)));
         grid.push_back(ui::HStack(24 * f, std::move(cells)).id(i));
     }
-    return ui::VStack(ui::HorizontalAlignment::leading, 14 * f, { header, ui::VStack(ui::HorizontalAlignment::leading, 6 * f, std::move(grid)) })
-        .padding(ui::Edge::horizontal, 12 * f)
-        .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity))
-        .observe(*model)
-        .observe(*presentation);
+    return ui::selfContained(
+        ui::VStack(ui::HorizontalAlignment::leading, 14 * f, { header, ui::VStack(ui::HorizontalAlignment::leading, 6 * f, std::move(grid)) })
+            .padding(ui::Edge::horizontal, 12 * f)
+            .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity))
+            .observe(*model)
+            .observe(*presentation)
+            .observe(model->clock));
 }
 
 }

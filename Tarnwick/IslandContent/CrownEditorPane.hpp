@@ -21,6 +21,8 @@ struct CrownEditorPane {
     std::shared_ptr<IslandViewModel> model;
     std::shared_ptr<IslandPresentation> presentation;
     ui::View body(const ui::Environment& env) const;
+    // Built again only when the model, the presentation or the clock (the date samples) announce.
+    bool operator==(const CrownEditorPane&) const = default;
 
     // The editor's rows: five fixed rows, then the other placed slots two to a row.
     static std::vector<std::vector<EarSlot>> slotCatalog(const std::vector<EarSlot>& left,

@@ -13,6 +13,7 @@ struct EarLaneGlyph {
     std::string systemImage;
     double scale { 1 };
     ui::View body(const ui::Environment& env) const;
+    bool operator==(const EarLaneGlyph&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 

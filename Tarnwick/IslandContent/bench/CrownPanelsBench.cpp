@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <QImage>
@@ -35,7 +37,11 @@ using namespace tarnwick;
 
 namespace {
 
-constexpr int rounds = 61;
+// 61, or what TARNWICK_BENCH_ROUNDS says (more, for a profile).
+const int rounds = [] {
+    const char* v = std::getenv("TARNWICK_BENCH_ROUNDS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 61;
+}();
 constexpr double pixelsPerPoint = 2;
 
 double microseconds(const std::function<void()>& work) {
@@ -48,6 +54,22 @@ void report(const char* name, std::vector<double> v) {
     std::sort(v.begin(), v.end());
     std::printf("%-52s median %8.1f µs, best %8.1f µs\n", name, v[v.size() / 2], v.front());
 }
+
+// What the rounds since `before` did on average: bodies evaluated, elements recorded, layers drawn and put back,
+// pixels composited, blurs made and the pixels their shadows blurred.
+struct Work {
+    const ui::Root& root;
+    int bodies = root.bodyEvaluations(), recorded = root.elementsRecorded();
+    platform::desktop::QPainterCanvas::Counts before = platform::desktop::QPainterCanvas::counts();
+    void report(int rounds) const {
+        const auto after = platform::desktop::QPainterCanvas::counts();
+        const auto per = [&](double d) { return d / rounds; };
+        std::printf("    a round: %.1f bodies, %.1f elements recorded, %.1f layers drawn, %.1f put back, %.0f px composited, %.1f blurs, %.0f px blurred\n",
+                    per(root.bodyEvaluations() - bodies), per(root.elementsRecorded() - recorded), per(double(after.layersDrawn - before.layersDrawn)),
+                    per(double(after.layersPutBack - before.layersPutBack)), per(double(after.pixelsComposited - before.pixelsComposited)),
+                    per(double(after.blurs - before.blurs)), per(double(after.pixelsBlurred - before.pixelsBlurred)));
+    }
+};
 
 NotchGeometry notched() {
     const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::builtInWithNotch({ 1512, 982 }, { 200, 38 }), 1, { 0, 0 });
@@ -126,6 +148,7 @@ void editor() {
     i.settle();
     i.draw(true);
     std::vector<double> moves, full;
+    const Work work { i.laid->root() };
     for (int k = 0; k < rounds; ++k) {
         // Back and forth inside the empty part of the right lane: the ghost moves, the target stays.
         const Point at = toRoot({ right.maxX() - 30 - double(k % 2) * 4, right.midY() });
@@ -135,8 +158,9 @@ void editor() {
             i.draw(false);
         }));
     }
-    for (int k = 0; k < rounds; ++k) full.push_back(microseconds([&] { i.draw(true); }));
     report("editor with the ghost: a frame after a pointer move", moves);
+    work.report(rounds);
+    for (int k = 0; k < rounds; ++k) full.push_back(microseconds([&] { i.draw(true); }));
     report("editor with the ghost: a full frame", full);
 }
 
@@ -161,6 +185,7 @@ void statisticsOverview() {
     constexpr std::uint64_t gigabyte = 1ull << 30;
     stats.memoryTotal = 16 * gigabyte;
     std::vector<double> samples;
+    const Work work { i.laid->root() };
     for (int k = 0; k < rounds; ++k) {
         const double t = double(k % 10) / 10;
         samples.push_back(microseconds([&] {
@@ -175,15 +200,23 @@ void statisticsOverview() {
         }));
     }
     report("statistics overview: one sample's rebuild and draw", samples);
+    work.report(rounds);
 }
 
 }
 
-int main() {
+// Runs every part, or those named: editor, clock, statistics.
+int main(int argc, char** argv) {
     platform::desktop::QtTextShaper::ensureApplication();
     UserDefaults::standard();
-    editor();
-    clockPanel();
-    statisticsOverview();
+    const auto runs = [&](std::string_view part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (part == argv[i]) return true;
+        return false;
+    };
+    if (runs("editor")) editor();
+    if (runs("clock")) clockPanel();
+    if (runs("statistics")) statisticsOverview();
     return 0;
 }
