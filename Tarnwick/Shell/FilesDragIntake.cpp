@@ -27,21 +27,38 @@ bool FilesDragIntake::canAcceptFilesDrag(const DraggingInfo& drag) const {
     return !droppedFileURLs(drag).empty();
 }
 
-DragOperation FilesDragIntake::draggingEntered(const DraggingInfo& drag) {
-    const auto fallback = [&] { return platform.entered ? platform.entered(drag) : DragOperation::none; };
+bool FilesDragIntake::takesDrag(const DraggingInfo& drag) const {
     const auto p = m_view.presentation.lock();
-    if (p && p->isFilesPaneVisible()) return fallback();
-    if (FilesHooks::localDragInProgress && FilesHooks::localDragInProgress()) return fallback();
-    if (!p || !canAcceptFilesDrag(drag)) return fallback();
+    if (!p || p->isFilesPaneVisible()) return false;
+    if (FilesHooks::localDragInProgress && FilesHooks::localDragInProgress()) return false;
+    return canAcceptFilesDrag(drag);
+}
+
+DragOperation FilesDragIntake::take() {
     m_view.handlesFilesIntakeDrag = true;
-    p->isFilesDragTargeted = true;
-    p->syncPresentationStyle();
-    p->openFiles();
+    if (const auto p = m_view.presentation.lock()) {
+        p->isFilesDragTargeted = true;
+        p->syncPresentationStyle();
+        p->openFiles();
+    }
     return DragOperation::copy;
 }
 
+DragOperation FilesDragIntake::draggingEntered(const DraggingInfo& drag) {
+    if (takesDrag(drag)) return take();
+    return platform.entered ? platform.entered(drag) : DragOperation::none;
+}
+
 DragOperation FilesDragIntake::draggingUpdated(const DraggingInfo& drag) {
-    if (!m_view.handlesFilesIntakeDrag) return platform.updated ? platform.updated(drag) : DragOperation::none;
+    if (!m_view.handlesFilesIntakeDrag) {
+        // A drag that came in beside the body (over a dock, or before the island took it) is taken once it
+        // reaches the body; the content's targets saw it enter, so they see it leave first.
+        if (takesDrag(drag)) {
+            if (platform.exited) platform.exited(drag);
+            return take();
+        }
+        return platform.updated ? platform.updated(drag) : DragOperation::none;
+    }
     const bool ok = canAcceptFilesDrag(drag);
     if (const auto p = m_view.presentation.lock()) {
         p->isFilesDragTargeted = ok;

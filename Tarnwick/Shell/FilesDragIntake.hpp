@@ -42,6 +42,9 @@ public:
     void concludeDragOperation(const DraggingInfo& drag) override;
 
 private:
+    // The Files pane takes a drag of files over the body while the pane is not already showing.
+    bool takesDrag(const DraggingInfo& drag) const;
+    DragOperation take();
     void endDrag(const DraggingInfo& drag, const std::function<void(const DraggingInfo&)>& fallback);
     IslandHostingView& m_view;
 };

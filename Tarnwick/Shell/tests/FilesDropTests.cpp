@@ -74,6 +74,30 @@ TEST_F(FilesDropOnTheIsland, FilesDraggedFromAnotherApplicationOntoTheBodyAreAdd
     EXPECT_FALSE(island().isFilesDragTargeted.get());
 }
 
+// A drag that comes in over a dock beside the body is the content's until it reaches the body.
+TEST_F(FilesDropOnTheIsland, ADragThatEntersOverADockIsTakenOnceItReachesTheBody) {
+    island().togglePin();
+    loop.advance(1);
+    island().showPrimaryDock(PrimaryDock::pages);
+    loop.advance(0.05);
+    ASSERT_TRUE(island().isPageDockVisible());
+    const Rect body = islandRect(island());
+    const Point dock = islandDockRects(island(), body, VerticalDirection::up, std::nullopt, 1).pageDock.center();
+    ASSERT_FALSE(body.contains(dock));
+    sim.events.warpTo(dock);
+    loop.advance(0.05);
+
+    auto drag = sim.beginDrag({ platform::sim::fileItem(existingFile("d.txt")) });
+    EXPECT_EQ(drag->moveTo(dock), DragOperation::none);
+    EXPECT_FALSE(island().isFilesDragTargeted.get());
+    EXPECT_EQ(drag->moveTo(body.center()), DragOperation::copy);
+    EXPECT_TRUE(island().isFilesDragTargeted.get());
+    EXPECT_TRUE(island().isFilesOpen.get());
+    EXPECT_TRUE(drag->drop());
+    loop.runUntilIdle();
+    EXPECT_EQ(added, std::vector<std::filesystem::path> { std::filesystem::path(std::getenv("HOME")) / "d.txt" });
+}
+
 TEST_F(FilesDropOnTheIsland, ADragWithoutFilesIsNotTakenAndLeavingClearsTheMark) {
     sim.events.warpTo(islandRect(island()).center());
     loop.advance(0.05);

@@ -187,32 +187,36 @@ TEST_F(FilesPaneOperationsOnTheDesktop, ACopyOntoExistingNamesAsksEachTimeAndKee
     }
     openPane();
     pinThroughChooser({ documents / "a.txt", documents / "b.txt", documents / "c.txt" });
-    const NoCollapseDelay folding;
-    transferSelection("Copy To\u2026", shelf, "Copy 3 Items");
+    {
+        // Only while the choices are made: opening the pane again below with no delay would fold it at once,
+        // as the open comes from a command with the pointer taken for off the island.
+        const NoCollapseDelay folding;
+        transferSelection("Copy To\u2026", shelf, "Copy 3 Items");
 
-    std::set<std::string> asked;
-    for (int n = 0; n < 3; ++n) {
-        ASSERT_TRUE(waitFor([&] { return operations().conflict->has_value(); })) << "conflict " << n << ": " << shownTexts();
-        const std::string name = operations().conflict->value().destinationURL.filename().string();
-        ASSERT_TRUE(choices.count(name) && !asked.count(name)) << name;
-        asked.insert(name);
-        const std::string line = FilesActivityView::operationStatusLine(*operation());
-        EXPECT_EQ(line.rfind("Waiting for a choice", 0), 0u) << line;
-        EXPECT_TRUE(resting(ui::testing::text(line))) << shownTexts();
-        ASSERT_TRUE(clickOn(ui::testing::text("Choose\u2026")));
-        ASSERT_TRUE(waitFor([&] { return find(ui::testing::text(name + " already exists")).has_value(); })) << "the conflict popover";
-        EXPECT_TRUE(find(ui::testing::text("Choose what to keep in Shelf.")));
-        if (n == 0) snapshot("files-desktop-conflict");
-        const char* button = choices.at(name) == FilesConflictDecision::keepBoth ? "Keep Both"
-                             : choices.at(name) == FilesConflictDecision::replace ? "Replace"
-                                                                                   : "Skip";
-        ASSERT_TRUE(clickOn(ui::testing::text(button)));
-        ASSERT_TRUE(waitFor([&] {
-            const auto& c = operations().conflict.get();
-            return !c || c->destinationURL.filename() != name;
-        })) << button;
+        std::set<std::string> asked;
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_TRUE(waitFor([&] { return operations().conflict->has_value(); })) << "conflict " << n << ": " << shownTexts();
+            const std::string name = operations().conflict->value().destinationURL.filename().string();
+            ASSERT_TRUE(choices.count(name) && !asked.count(name)) << name;
+            asked.insert(name);
+            const std::string line = FilesActivityView::operationStatusLine(*operation());
+            EXPECT_EQ(line.rfind("Waiting for a choice", 0), 0u) << line;
+            EXPECT_TRUE(resting(ui::testing::text(line))) << shownTexts();
+            ASSERT_TRUE(clickOn(ui::testing::text("Choose\u2026")));
+            ASSERT_TRUE(waitFor([&] { return find(ui::testing::text(name + " already exists")).has_value(); })) << "the conflict popover";
+            EXPECT_TRUE(find(ui::testing::text("Choose what to keep in Shelf.")));
+            if (n == 0) snapshot("files-desktop-conflict");
+            const char* button = choices.at(name) == FilesConflictDecision::keepBoth ? "Keep Both"
+                                 : choices.at(name) == FilesConflictDecision::replace ? "Replace"
+                                                                                       : "Skip";
+            ASSERT_TRUE(clickOn(ui::testing::text(button)));
+            ASSERT_TRUE(waitFor([&] {
+                const auto& c = operations().conflict.get();
+                return !c || c->destinationURL.filename() != name;
+            })) << button;
+        }
+        ASSERT_TRUE(waitFor([&] { return finished(); })) << shownTexts();
     }
-    ASSERT_TRUE(waitFor([&] { return finished(); })) << shownTexts();
     // The last choice's popover closed with the pointer off the island, which then folds: open it again.
     openPane();
     ASSERT_TRUE(resting(ui::testing::text("2 items completed \u00B7 1 skipped"))) << shownTexts();
