@@ -19,6 +19,7 @@ class QPaintDevice;
 class QPainter;
 class QRectF;
 class QRegion;
+class QTransform;
 
 namespace tarnwick::platform::desktop {
 
@@ -52,7 +53,7 @@ public:
     void drawText(const TextRun& run, Point baselineOrigin, const Paint& paint) override;
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
     bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
-                        const LayerChange* change = nullptr) override;
+                        const LayerChange* change = nullptr, bool* resampled = nullptr) override;
     void beginMask() override;
     void endLayer() override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
@@ -113,6 +114,10 @@ private:
     void openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty);
     // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface.
     void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from);
+    // Draws a kept layer's shadow and pixels (device pixels of the target) into the open surface through `move`
+    // (the target's device pixels to where they go now), resampled.
+    void blendMoved(const LayerStyle& style, const QImage& shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
+                    const QTransform& move);
     std::unique_ptr<QImage> m_ownTarget;
     std::unique_ptr<QImage> m_sink;  // what a layer put back from what was kept is drawn into: nothing
     QImage* m_target;
