@@ -43,18 +43,16 @@ void DamageCanvas::clip(const platform::Path& path, bool antialias) {
     auto& s = m_states.back();
     const Rect r = s.transform.apply(path.boundingRect());
     s.clip = s.clip ? s.clip->intersection(r) : r;
-    Hasher h;
-    h.word(s.clipHash);
-    h.transform(s.transform);
-    h.path(path);
-    h.word(antialias);
-    s.clipHash = h.h;
-    Hasher local;
-    local.word(s.localClipHash);
-    local.transform(s.local);
-    local.path(path);
-    local.word(antialias);
-    s.localClipHash = local.h;
+    const auto folded = [&](std::uint64_t into, const platform::AffineTransform& t) {
+        Hasher h;
+        h.word(into);
+        h.transform(t);
+        h.path(path);
+        h.word(antialias);
+        return h.h;
+    };
+    s.clipHash = folded(s.clipHash, s.transform);
+    s.localClipHash = folded(s.localClipHash, s.local);
 }
 
 void DamageCanvas::multiplyOpacity(double opacity) {

@@ -1093,7 +1093,7 @@ void QPainterCanvas::endLayer() {
     Surface& parent = *m_surfaces.back();
     if (layer->reused) {
         const KeptLayer& k = *layer->reused;
-        if (layer->moved) return blendMoved(k.style, k.shadow, k.shadowAt, k.source, k.sourceAt, k.from, *layer->moved);
+        if (layer->moved) return blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt, k.source, k.sourceAt, k.from, &*layer->moved);
         blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt - QPointF(parent.offset), k.source, k.sourceAt - parent.offset, k.from);
         return;
     }
@@ -1280,7 +1280,8 @@ void QPainterCanvas::endLayer() {
     layerPool().give(std::move(layer->buffer));
 }
 
-void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from) {
+void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
+                               const QTransform* move) {
     Surface& surface = *m_surfaces.back();
     if (surface.maskPainter && surface.maskKept) return;
     counts().pixelsComposited += long(from.width()) * from.height();
@@ -1288,6 +1289,25 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     p.save();
     p.resetTransform();
     p.setOpacity(p.opacity() * std::clamp(s.opacity, 0.0, 1.0));
+    if (move) {
+        if (surface.limit && !surface.maskPainter) p.setClipRect(*surface.limit, Qt::IntersectClip);
+        // From the target's device pixels to where they go now, then into this surface's, resampled.
+        p.setWorldTransform(*move * QTransform::fromTranslate(-surface.offset.x(), -surface.offset.y()));
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        if (surface.maskPainter && s.blendMode != BlendMode::normal) {
+            fillOpaque(surface.mask);
+            surface.mask.opaque = {};
+        }
+        if (shadow) ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
+        if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
+        if (shadow) p.drawImage(shadowAt, *shadow);
+        if (!source.isNull()) {
+            p.setCompositionMode(qmode(s.blendMode));
+            p.drawImage(QPointF(at), source, QRectF(from));
+        }
+        p.restore();
+        return;
+    }
     // The first image goes in whole, where nothing was drawn yet, as a copy: the pixels blending gives over clear
     // ones, with nothing cleared first. The painter places an image at the nearest whole pixel either way.
     bool copied = false;
@@ -1326,33 +1346,6 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     if (!source.isNull()) {
         p.setCompositionMode(copied && !shadow ? QPainter::CompositionMode_Source : qmode(s.blendMode));
         p.drawImage(at, source, from);
-    }
-    p.restore();
-}
-
-void QPainterCanvas::blendMoved(const LayerStyle& s, const QImage& shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
-                                const QTransform& move) {
-    Surface& surface = *m_surfaces.back();
-    if (surface.maskPainter && surface.maskKept) return;
-    counts().pixelsComposited += long(from.width()) * from.height();
-    QPainter& p = surface.active();
-    p.save();
-    p.resetTransform();
-    if (surface.limit && !surface.maskPainter) p.setClipRect(*surface.limit, Qt::IntersectClip);
-    // The kept pixels lie in the target's device pixels; this surface's start at its offset.
-    p.setWorldTransform(move * QTransform::fromTranslate(-surface.offset.x(), -surface.offset.y()));
-    p.setOpacity(p.opacity() * std::clamp(s.opacity, 0.0, 1.0));
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (surface.maskPainter && s.blendMode != BlendMode::normal) {
-        fillOpaque(surface.mask);
-        surface.mask.opaque = {};
-    }
-    if (!shadow.isNull()) ink(QRectF(shadowAt, QSizeF(shadow.size())), 0);
-    if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
-    if (!shadow.isNull()) p.drawImage(shadowAt, shadow);
-    if (!source.isNull()) {
-        p.setCompositionMode(qmode(s.blendMode));
-        p.drawImage(QPointF(at), source, QRectF(from));
     }
     p.restore();
 }

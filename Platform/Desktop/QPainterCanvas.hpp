@@ -112,12 +112,10 @@ private:
     // Opens a layer over `pixels` of the open surface, drawing into `image` (which holds pixels in `dirty`) or
     // a cleared image from the pool.
     void openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty);
-    // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface.
-    void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from);
-    // Draws a kept layer's shadow and pixels (device pixels of the target) into the open surface through `move`
-    // (the target's device pixels to where they go now), resampled.
-    void blendMoved(const LayerStyle& style, const QImage& shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
-                    const QTransform& move);
+    // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface; with `move`, a
+    // kept layer's (device pixels of the target) through it, to where they go now, resampled.
+    void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
+                   const QTransform* move = nullptr);
     std::unique_ptr<QImage> m_ownTarget;
     std::unique_ptr<QImage> m_sink;  // what a layer put back from what was kept is drawn into: nothing
     QImage* m_target;
