@@ -26,8 +26,12 @@ public:
     //
     // With `change`, what is known of how the content differs from what was drawn from `change->stamp`: where it
     // is the same as then, what the canvas kept of that drawing may stand, and only `change->area` be drawn again.
+    //
+    // With `resampled`, an animation moves what is drawn: what was kept from the same stamp under another transform
+    // may be put back resampled at this one rather than drawn again, and `*resampled` then holds; no frame at rest
+    // is drawn so.
     virtual bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
-                                const LayerChange* change = nullptr) = 0;
+                                const LayerChange* change = nullptr, bool* resampled = nullptr) = 0;
 };
 
 }

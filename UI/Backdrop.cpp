@@ -38,9 +38,9 @@ void TransformTracker::beginLayer(const platform::LayerStyle& style, const Rect&
 }
 
 bool TransformTracker::beginKeptLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse,
-                                      const platform::LayerChange* change) {
+                                      const platform::LayerChange* change, bool* resampled) {
     openLayer(style);
-    if (m_keeping) return m_keeping->beginKeptLayer(style, bounds, name, stamp, reuse, change);
+    if (m_keeping) return m_keeping->beginKeptLayer(style, bounds, name, stamp, reuse, change, resampled);
     m_target.beginLayer(style, bounds);
     return false;
 }
@@ -130,8 +130,16 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     if (cache.damage && !cache.allStale && !settles && std::abs(toRoot.a * toRoot.d - toRoot.b * toRoot.c) > 1e-9)
         if (auto it = cache.damage->layers.find(name); it != cache.damage->layers.end())
             change = platform::LayerChange { it->second.stamp, toRoot.inverted().apply(it->second.area), it->second.maskChanged };
-    // The canvas drawn on is the tracker itself (checked above).
-    if (!static_cast<TransformTracker&>(dc.canvas).beginKeptLayer(style, bounds, kept, drawn->stamp, reuse, change ? &*change : nullptr)) return false;
+    // The canvas drawn on is the tracker itself (checked above). In motion a kept layer may go back resampled where
+    // it moved; the first frame at rest draws it exactly.
+    bool resampled = false;
+    if (!static_cast<TransformTracker&>(dc.canvas).beginKeptLayer(style, bounds, kept, drawn->stamp, reuse, change ? &*change : nullptr,
+                                                                  cache.inMotion ? &resampled : nullptr))
+        return false;
+    if (resampled) {
+        const double spread = dc.tracker->layerSpread();
+        cache.reduced[kept] = dc.tracker->transform().apply(bounds).insetBy(-spread, -spread);
+    }
     // The backdrops inside are not drawn this frame, and stay kept for when the layer is drawn again.
     for (std::uint64_t b : backdrops)
         if (auto e = cache.entries.find(b); e != cache.entries.end()) e->second.frame = cache.frame;

@@ -44,7 +44,7 @@ public:
     void beginLayer(const platform::LayerStyle& style, const Rect& bounds) override;
     // As platform::LayerKeeping's, where the target keeps layers; a plain layer elsewhere.
     bool beginKeptLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse,
-                        const platform::LayerChange* change = nullptr);
+                        const platform::LayerChange* change = nullptr, bool* resampled = nullptr);
     void beginMask() override { m_target.beginMask(); }
     void endLayer() override;
     std::unique_ptr<platform::OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override {
@@ -90,8 +90,8 @@ struct BackdropCache {
     long pixelsBlurred { 0 };  // of the copies those blurred, for tests
     // An animation moves what is drawn: backdrops are blurred from a coarser copy, which no frame at rest shows.
     bool inMotion { false };
-    // Where backdrops drawn coarser in motion lie (root coordinates), by identity: the first frame at rest
-    // draws them again.
+    // Where backdrops drawn coarser in motion, and layers put back resampled, lie (root coordinates), by
+    // identity: the first frame at rest draws them again.
     std::unordered_map<std::uint64_t, Rect> reduced;
 
     // Forgets those no frame drew for long, and the oldest beyond a few.

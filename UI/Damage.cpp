@@ -35,6 +35,7 @@ void DamageCanvas::concatenate(const platform::AffineTransform& t) {
     call(RecordedCalls::Concatenate { t });
     auto& s = m_states.back();
     s.transform = t.concatenated(s.transform);
+    s.local = t.concatenated(s.local);
 }
 
 void DamageCanvas::clip(const platform::Path& path, bool antialias) {
@@ -42,12 +43,16 @@ void DamageCanvas::clip(const platform::Path& path, bool antialias) {
     auto& s = m_states.back();
     const Rect r = s.transform.apply(path.boundingRect());
     s.clip = s.clip ? s.clip->intersection(r) : r;
-    Hasher h;
-    h.word(s.clipHash);
-    h.transform(s.transform);
-    h.path(path);
-    h.word(antialias);
-    s.clipHash = h.h;
+    const auto folded = [&](std::uint64_t into, const platform::AffineTransform& t) {
+        Hasher h;
+        h.word(into);
+        h.transform(t);
+        h.path(path);
+        h.word(antialias);
+        return h.h;
+    };
+    s.clipHash = folded(s.clipHash, s.transform);
+    s.localClipHash = folded(s.localClipHash, s.local);
 }
 
 void DamageCanvas::multiplyOpacity(double opacity) {
@@ -68,8 +73,13 @@ void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     h.number(s.opacity);
     if (!m_layers.empty()) {
         uniteDrawn(m_layers.size() - 1, bounds);
-        // The layer's stamp: all it holds.
-        foldLayer(m_layers.size() - 1, 1, h.h, 0);
+        // The layer's stamp: all it holds, where it stands in the layer.
+        Hasher local;
+        local.word(hash);
+        local.transform(s.local);
+        local.word(s.localClipHash);
+        local.number(s.opacity);
+        foldLayer(m_layers.size() - 1, 1, local.h, 0);
     }
     addItem(h.h, bounds, m_layers.size());
 }
@@ -218,7 +228,11 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     if (s.clip) composed.rect(*s.clip);
     composed.number(s.opacity);
     if (!m_layers.empty()) {
-        Hasher local = composed;
+        Hasher local;
+        local.word(h.h);
+        local.transform(s.local);
+        local.word(s.localClipHash);
+        local.number(s.opacity);
         local.word(m_layers.back().masked);
         l.local = local.h;
         composed.word(m_layers.back().style), composed.word(m_layers.back().masked);
@@ -229,6 +243,8 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     m_layers.push_back(std::move(l));
     m_states.push_back(m_states.back());
     m_states.back().opacity = 1;
+    m_states.back().local = {};
+    m_states.back().localClipHash = 0;
 }
 
 void DamageCanvas::beginMask() {

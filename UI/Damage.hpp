@@ -295,6 +295,10 @@ private:
         std::optional<Rect> clip {};
         std::uint64_t clipHash { 0 };
         double opacity { 1 };
+        // The transform and clips from where the innermost layer began: what a layer's stamp holds, so a layer
+        // that only moves keeps its stamp.
+        platform::AffineTransform local {};
+        std::uint64_t localClipHash { 0 };
     };
     struct Layer {
         std::uint64_t hash;

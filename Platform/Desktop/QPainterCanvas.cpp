@@ -490,6 +490,7 @@ struct KeptLayer {
     LayerStyle style;
     QTransform transform;  // the layer's parent's, in the target's device pixels
     QRect valid;           // the target's device pixels the result is right for
+    bool whole { false };  // `valid` holds all of the layer: nothing clipped it
     QImage shadow;
     QPointF shadowAt;  // in the target's device pixels
     // Made only in part: the target's device pixels it was made for, the only ones it can be put back into.
@@ -605,6 +606,9 @@ bool sameTransform(const QTransform& a, const QTransform& b) {
 // panel's large layers, whose copy and fresh draw cost the most.
 constexpr qsizetype keptImageBytes = qsizetype(1) << 20;
 
+// How much a kept layer may be enlarged when it is put back resampled: more would show its pixels.
+constexpr double mostEnlargement = 1.25;
+
 // Device pixels a pixel of blur or shadow of deviation `sigma` can reach.
 int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma)) + 2; }
 
@@ -626,6 +630,7 @@ struct QPainterCanvas::Surface {
     QTransform transform;  // its parent's, in the target's device pixels
     QRect valid;
     std::optional<KeptLayer> reused;
+    std::optional<QTransform> moved;  // from where the reused pixels were kept to where they go now
     // What its drawing reached in its image (the mask's aside): what is composed. The buffer's dirty part may be
     // larger, when the layer was drawn again over what it held.
     QRect inked;
@@ -988,8 +993,9 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
 }
 
 bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse,
-                                    const LayerChange* change) {
+                                    const LayerChange* change, bool* resampled) {
     Surface& parent = *m_surfaces.back();
+    if (resampled) *resampled = false;
     if (!m_target || !name || !stamp || !keepsImages()) {
         beginLayer(style, bounds);
         return false;
@@ -1000,8 +1006,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     QRect needed = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).toAlignedRect() & parent.bounds();
     if (pp.hasClipping()) needed &= transform.mapRect(pp.clipBoundingRect()).toAlignedRect();
     KeptLayer* kept = keptLayers().find(name);
-    if (kept && reuse && kept->stamp == stamp && kept->style == style && sameTransform(kept->transform, transform)
-        && (needed.isEmpty() || kept->valid.contains(needed)) && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region)))) {
+    const auto putBack = [&](std::optional<QTransform> moved) {
         auto layer = std::make_unique<Surface>();
         if (!m_sink) m_sink = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
         layer->device = m_sink.get();
@@ -1009,9 +1014,23 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         layer->style = style;
         layer->offset = parent.offset;
         layer->reused = *kept;  // its images are shared, not copied
+        layer->moved = moved;
         m_surfaces.push_back(std::move(layer));
         ++counts().layersPutBack;
         return true;
+    };
+    const bool same = kept && reuse && kept->stamp == stamp && kept->style == style;
+    if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed))
+        && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))))
+        return putBack(std::nullopt);
+    // In motion, what was kept whole goes where the layer is now, unless that enlarges it much.
+    if (same && resampled && kept->whole && !kept->shadowInPart) {
+        bool invertible = false;
+        const QTransform move = kept->transform.inverted(&invertible) * transform;
+        if (invertible && std::hypot(move.m11(), move.m12()) <= mostEnlargement && std::hypot(move.m21(), move.m22()) <= mostEnlargement) {
+            *resampled = true;
+            return putBack(move);
+        }
     }
     const QRect pixels = layerPixels(style, bounds);
     const QRect placed(pixels.topLeft() + parent.offset, QSize(std::max(1, pixels.width()), std::max(1, pixels.height())));
@@ -1074,6 +1093,7 @@ void QPainterCanvas::endLayer() {
     Surface& parent = *m_surfaces.back();
     if (layer->reused) {
         const KeptLayer& k = *layer->reused;
+        if (layer->moved) return blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt, k.source, k.sourceAt, k.from, &*layer->moved);
         blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt - QPointF(parent.offset), k.source, k.sourceAt - parent.offset, k.from);
         return;
     }
@@ -1088,6 +1108,11 @@ void QPainterCanvas::endLayer() {
         kept.style = s;
         kept.transform = layer->transform;
         kept.valid = layer->valid;
+        // Whole when what it drew, and how far its blur and shadow carry that, lies inside its image.
+        double spread = s.blurRadius * 1.5;
+        if (s.shadow) spread = std::max(spread, s.shadow->radius * 1.5 + std::max(std::abs(s.shadow->offset.x), std::abs(s.shadow->offset.y)));
+        const int margin = int(std::ceil(spread * m_scale)) + 2;
+        kept.whole = !layer->limit && layer->extent.contains(layer->inked.adjusted(-margin, -margin, margin, margin));
     }
     auto keep = [&] {
         if (layer->name) keptLayers().add(layer->name, std::move(kept));
@@ -1255,7 +1280,8 @@ void QPainterCanvas::endLayer() {
     layerPool().give(std::move(layer->buffer));
 }
 
-void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from) {
+void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
+                               const QTransform* move) {
     Surface& surface = *m_surfaces.back();
     if (surface.maskPainter && surface.maskKept) return;
     counts().pixelsComposited += long(from.width()) * from.height();
@@ -1263,6 +1289,25 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     p.save();
     p.resetTransform();
     p.setOpacity(p.opacity() * std::clamp(s.opacity, 0.0, 1.0));
+    if (move) {
+        if (surface.limit && !surface.maskPainter) p.setClipRect(*surface.limit, Qt::IntersectClip);
+        // From the target's device pixels to where they go now, then into this surface's, resampled.
+        p.setWorldTransform(*move * QTransform::fromTranslate(-surface.offset.x(), -surface.offset.y()));
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        if (surface.maskPainter && s.blendMode != BlendMode::normal) {
+            fillOpaque(surface.mask);
+            surface.mask.opaque = {};
+        }
+        if (shadow) ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
+        if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
+        if (shadow) p.drawImage(shadowAt, *shadow);
+        if (!source.isNull()) {
+            p.setCompositionMode(qmode(s.blendMode));
+            p.drawImage(QPointF(at), source, QRectF(from));
+        }
+        p.restore();
+        return;
+    }
     // The first image goes in whole, where nothing was drawn yet, as a copy: the pixels blending gives over clear
     // ones, with nothing cleared first. The painter places an image at the nearest whole pixel either way.
     bool copied = false;

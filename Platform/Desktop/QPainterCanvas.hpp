@@ -19,6 +19,7 @@ class QPaintDevice;
 class QPainter;
 class QRectF;
 class QRegion;
+class QTransform;
 
 namespace tarnwick::platform::desktop {
 
@@ -52,7 +53,7 @@ public:
     void drawText(const TextRun& run, Point baselineOrigin, const Paint& paint) override;
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
     bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
-                        const LayerChange* change = nullptr) override;
+                        const LayerChange* change = nullptr, bool* resampled = nullptr) override;
     void beginMask() override;
     void endLayer() override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
@@ -111,8 +112,10 @@ private:
     // Opens a layer over `pixels` of the open surface, drawing into `image` (which holds pixels in `dirty`) or
     // a cleared image from the pool.
     void openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty);
-    // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface.
-    void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from);
+    // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface; with `move`, a
+    // kept layer's (device pixels of the target) through it, to where they go now, resampled.
+    void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
+                   const QTransform* move = nullptr);
     std::unique_ptr<QImage> m_ownTarget;
     std::unique_ptr<QImage> m_sink;  // what a layer put back from what was kept is drawn into: nothing
     QImage* m_target;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "Foundation/Published.hpp"
+#include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "UI/Materials.hpp"
@@ -67,7 +69,7 @@ struct Panel {
     Size size;
     QImage store { int(size.width * 2), int(size.height * 2), QImage::Format_ARGB32_Premultiplied };
 
-    explicit Panel(View view, Size s = panelSize) : root(std::move(view), shaper, nullptr), size(s) {
+    explicit Panel(View view, Size s = panelSize, MainQueue* main = nullptr) : root(std::move(view), shaper, main), size(s) {
         root.layout(size);
         store.fill(Qt::transparent);
     }
@@ -506,6 +508,48 @@ TEST(KeptLayers, AClearShadowAndAMaskThatDrawsNothingMakeNoLayer) {
         EXPECT_EQ(QPainterCanvas::counts().layersDrawn - before, k.layers);
         EXPECT_LE(differing(drawn, fresh(scene(k.looksLike))), 8);
     }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+class Motion : public ObservableObject {
+public:
+    Published<bool> moved { this, false };
+    Published<bool> faded { this, false };
+};
+
+// A shadowed card turns while a neighbour fades for longer: frames in motion put its kept pixels back resampled,
+// and once nothing moves the panel shows it exactly as a fresh root draws it.
+TEST(KeptLayers, ALayerPutBackResampledInMotionIsDrawnExactlyAtRest) {
+    QtTextShaper::ensureApplication();
+    VirtualRunLoop loop;
+    auto motion = std::make_shared<Motion>();
+    struct Scene {
+        std::shared_ptr<Motion> motion;
+        View body(const Environment&) const {
+            return ZStack({ Color::gray(0.3),
+                            RoundedRectangle(8)
+                                .fill(Color::red)
+                                .frame(size(60, 40))
+                                .shadow(Color::black.opacity(0.5), 6, 0, 3)
+                                .rotationEffect(Angle::degrees(motion->moved.get() ? 7 : 0)),
+                            Circle().fill(Color::yellow).frame(size(12, 12)).opacity(motion->faded.get() ? 0.2 : 1).offset(0, 46) })
+                .observe(*motion);
+        }
+    };
+    Panel panel(View(Scene { motion }), panelSize, &loop.main());
+    panel.draw(true);
+    withAnimation(Animation::linear(0.2), [&] { motion->moved = true; });
+    withAnimation(Animation::linear(0.5), [&] { motion->faded = true; });
+    const auto before = QPainterCanvas::counts();
+    for (int i = 0; i < 40; ++i) {
+        loop.advance(1.0 / 60);
+        panel.draw(false);
+    }
+    EXPECT_GT(QPainterCanvas::counts().layersPutBack, before.layersPutBack) << "the card went back resampled";
+    auto settled = std::make_shared<Motion>();
+    settled->moved = true;
+    settled->faded = true;
+    EXPECT_EQ(differing(panel.store, fresh(View(Scene { settled }))), 0);
     QPainterCanvas::releaseLayerBuffers();
 }
 

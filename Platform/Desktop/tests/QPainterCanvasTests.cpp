@@ -310,6 +310,57 @@ TEST_F(QPainterCanvasTest, AKeptLayerInsideARedrawnLayerComesBackInPlace) {
     }
 }
 
+// In motion, a layer kept whole comes back resampled under another transform (turned, or a little larger), close to
+// what a fresh draw gives; not at rest, not enlarged much, and not from a draw a clip cut.
+TEST_F(QPainterCanvasTest, InMotionAKeptLayerComesBackResampledUnderAnotherTransform) {
+    QPainterCanvas::releaseLayerBuffers();
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color::rgb(0, 0, 1), 3, { 0, 2 } };
+    struct Step {
+        const char* name;
+        double degrees;
+        double scale;
+        std::optional<Rect> clip;
+        bool inMotion;
+        bool resampled;
+    };
+    const std::vector<Step> steps {
+        { "first", 0, 1, {}, true, false },
+        { "turned", 10, 1, {}, true, true },
+        { "turned the other way, a little larger", -6, 1.2, {}, true, true },
+        { "turned at rest", 10, 1, {}, false, false },
+        { "much larger", 0, 1.6, {}, true, false },
+        { "drawn at rest under a clip", 0, 1, Rect { 0, 0, 40, 80 }, false, false },
+        { "then turned, the clip gone", 10, 1, {}, true, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto draw = [&](bool kept, bool* resampled) {
+            QPainterCanvas canvas({ 80, 80 }, 2, Color::rgb(0, 0, 0));
+            if (step.clip) canvas.clip(Path::rect(*step.clip));
+            canvas.translate(40, 40);
+            canvas.concatenate(AffineTransform::rotation(step.degrees * 3.14159265358979 / 180));
+            canvas.concatenate(AffineTransform::scale(step.scale, step.scale));
+            bool back = false;
+            if (kept) back = canvas.beginKeptLayer(shadowed, { -20, -20, 40, 40 }, 11, 1, true, nullptr, resampled);
+            else canvas.beginLayer(shadowed, { -20, -20, 40, 40 });
+            if (!back) canvas.fill(Path::rect({ -12, -12, 24, 24 }), Color::rgb(1, 0, 0));
+            canvas.endLayer();
+            return std::pair { back, canvas.bitmap() };
+        };
+        bool resampled = false;
+        const auto [back, bitmap] = draw(true, step.inMotion ? &resampled : nullptr);
+        EXPECT_EQ(back, step.resampled);
+        EXPECT_EQ(resampled, step.resampled);
+        const Bitmap expected = draw(false, nullptr).second;
+        // Resampled pixels differ from a fresh draw's along the edges alone; a layer drawn afresh, nowhere.
+        int differing = 0;
+        for (std::size_t i = 0; i < std::size_t(bitmap.width()) * bitmap.height() * 4; ++i)
+            differing += std::abs(int(bitmap.pixels()[i]) - int(expected.pixels()[i])) > (step.resampled ? 48 : 1);
+        EXPECT_LE(differing, step.resampled ? 200 : 0);
+    }
+}
+
 // What layers keep has a limit, the least recently used going first, and all of it goes with the layer images.
 TEST_F(QPainterCanvasTest, KeptLayersStayWithinTheirLimitAndGoWithTheLayerImages) {
     QPainterCanvas::releaseLayerBuffers();
