@@ -512,7 +512,7 @@ struct KeptLayer {
     QImage mask;
     QRect maskDirty;
     QRect maskOpaque;
-    QRect placed;
+    QRect placed;  // what the layer's image covered, where its content is as drawn whole
     QRect region;
     std::uint64_t used { 0 };
     double usedAt { 0 };
@@ -1074,7 +1074,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     if (kept && change && !change->maskChanged && style.shadow && style.blurRadius <= 0 && !kept->shadow.isNull() && !kept->shadowExact.isEmpty()
         && kept->stamp == change->stamp && kept->style == style && sameTransform(kept->transform, transform)) {
         const QRect area = changed();
-        if (kept->valid.contains(area) && needed.contains(area)) {
+        if (kept->placed.contains(area) && placed.contains(area)) {
             shadowBefore = Surface::ShadowBefore { kept->shadow, kept->shadowAt, kept->shadowInPart, kept->shadowValid, kept->shadowExact, area, {} };
             alphaOver(kept->source, kept->from, kept->sourceAt, area, shadowBefore->alpha);
         }
@@ -1234,16 +1234,21 @@ void QPainterCanvas::endLayer() {
         // the blur reads; the rest is the shadow kept, which holds every pixel this frame draws.
         const Surface::ShadowBefore* before = byPixel && source == &image && layer->shadowBefore ? &*layer->shadowBefore : nullptr;
         const QRect cast(QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset, spread.size());
-        QRect remade;
+        QRect remade, reached;
         if (before && before->exact.contains(cast & m_region)) {
             thread_local std::vector<std::uint8_t> now;
             alphaOver(image, from, layer->origin + area.topLeft() + parent.offset, before->changed, now);
+            const QRect changed = alphaChange(before->alpha, now, before->changed);
             const int r = *support;
-            const QRect reached = alphaChange(before->alpha, now, before->changed).translated(cast.topLeft() - spread.topLeft() - layer->offset).adjusted(-r, -r, r, r) & cast;
-            if (reached.isEmpty() || ((cast & m_region).contains(reached) && QRect(before->shadowAt.toPoint(), before->shadow.size()).contains(reached)))
-                remade = reached.translated(-cast.topLeft());
-            else
+            // Where the change reaches the shadow: made again within this frame's shadow, clear beyond it.
+            const QRect held(before->shadowAt.toPoint(), before->shadow.size());
+            if (!changed.isNull()) reached = changed.translated(cast.topLeft() - spread.topLeft() - layer->offset).adjusted(-r, -r, r, r);
+            if (reached.isNull() || (m_region.contains(reached) && held.contains(reached & cast))) {
+                remade = (reached & cast).translated(-cast.topLeft());
+                reached &= held;
+            } else {
                 before = nullptr;
+            }
         } else {
             before = nullptr;
         }
@@ -1300,10 +1305,12 @@ void QPainterCanvas::endLayer() {
         shadowAt += QPointF(part.topLeft());
         if (before) {
             // What was made again goes into a copy of the shadow kept.
-            if (!remade.isEmpty()) {
+            if (!reached.isEmpty()) {
                 QImage merged = before->shadow.copy();
-                const QPoint at = QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset - before->shadowAt.toPoint();
-                for (int y = 0; y < shadow.height(); ++y)
+                const QPoint origin = before->shadowAt.toPoint();
+                clear(merged, reached.translated(-origin));
+                const QPoint at = QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset - origin;
+                for (int y = 0; !remade.isEmpty() && y < shadow.height(); ++y)
                     std::memcpy(merged.scanLine(at.y() + y) + std::size_t(at.x()) * 4, shadow.constScanLine(y), std::size_t(shadow.width()) * 4);
                 shadow = std::move(merged);
             }
@@ -1320,6 +1327,7 @@ void QPainterCanvas::endLayer() {
         kept.shadowExact = shadowExact;
         kept.from = from;
         kept.sourceAt = sourceAt + parent.offset;
+        kept.placed = layer->extent.translated(layer->offset);
         if (source == &blurred) {
             kept.source = blurred;
         } else if (image.sizeInBytes() < keptImageBytes) {
@@ -1334,7 +1342,6 @@ void QPainterCanvas::endLayer() {
             kept.dirty = layer->buffer.dirty;
             kept.maskOpaque = layer->mask.opaque;
             kept.drawnContent = s.brightness == 0;
-            kept.placed = layer->extent.translated(layer->offset);
             kept.region = m_region;
             if (masked) {
                 kept.mask = std::move(*layer->mask.image);
