@@ -496,6 +496,9 @@ struct KeptLayer {
     // Made only in part: the target's device pixels it was made for, the only ones it can be put back into.
     bool shadowInPart { false };
     QRect shadowValid;
+    // The target's device pixels where `shadow` is, pixel for pixel, what the layer's whole content casts: a blur
+    // whose pixels read only the alpha around them, made on a canvas drawing those pixels. Empty where not known.
+    QRect shadowExact;
     QImage source;
     QRect from;  // the part of `source` composed
     QPoint sourceAt;
@@ -510,7 +513,7 @@ struct KeptLayer {
     QImage mask;
     QRect maskDirty;
     QRect maskOpaque;
-    QRect placed;
+    QRect placed;  // what the layer's image covered, where its content is as drawn whole
     QRect region;
     std::uint64_t used { 0 };
     double usedAt { 0 };
@@ -602,6 +605,34 @@ bool sameTransform(const QTransform& a, const QTransform& b) {
         && near(a.dy(), b.dy());
 }
 
+// The alpha of `source`'s `from` pixels, which stand at `at`, over `area` (both in the target's device pixels), row
+// by row into `out`: 0 where they do not reach.
+void alphaOver(const QImage& source, const QRect& from, QPoint at, const QRect& area, std::vector<std::uint8_t>& out) {
+    out.assign(std::size_t(area.width()) * std::size_t(area.height()), 0);
+    const QRect r = area & QRect(at, from.size());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
+        std::uint8_t* to = out.data() + std::size_t(y - area.top()) * std::size_t(area.width()) - area.left();
+        for (int x = r.left(); x <= r.right(); ++x) to[x] = std::uint8_t(row[x] >> 24);
+    }
+}
+
+// The bounds of the pixels of `area` whose alpha differs between `a` and `b` (each as `alphaOver` gives it).
+QRect alphaChange(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, const QRect& area) {
+    int left = area.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < area.height(); ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(area.width());
+        int x0 = 0, x1 = area.width() - 1;
+        while (x0 <= x1 && a[row + std::size_t(x0)] == b[row + std::size_t(x0)]) ++x0;
+        if (x0 > x1) continue;
+        while (a[row + std::size_t(x1)] == b[row + std::size_t(x1)]) --x1;
+        left = std::min(left, x0), right = std::max(right, x1);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    return top < 0 ? QRect() : QRect(area.left() + left, area.top() + top, right - left + 1, bottom - top + 1);
+}
+
 // From this size on a named layer's image is kept as it is, to be drawn again in part, rather than copied out: a
 // panel's large layers, whose copy and fresh draw cost the most.
 constexpr qsizetype keptImageBytes = qsizetype(1) << 20;
@@ -631,6 +662,18 @@ struct QPainterCanvas::Surface {
     QRect valid;
     std::optional<KeptLayer> reused;
     std::optional<QTransform> moved;  // from where the reused pixels were kept to where they go now
+    // The shadow it kept, drawn again after a change (`changed`, the target's device pixels), and the alpha it had
+    // there: where the alpha is the same again, so is the shadow.
+    struct ShadowBefore {
+        QImage shadow;
+        QPointF shadowAt;
+        bool inPart;
+        QRect valid;
+        QRect exact;
+        QRect changed;
+        std::vector<std::uint8_t> alpha;
+    };
+    std::optional<ShadowBefore> shadowBefore;
     // What its drawing reached in its image (the mask's aside): what is composed. The buffer's dirty part may be
     // larger, when the layer was drawn again over what it held.
     QRect inked;
@@ -1041,10 +1084,23 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     QRect dirty;
     std::optional<QRect> limit;
     KeptLayer taken;
+    const auto changed = [&] {
+        const Rect& a = change->area;
+        return transform.mapRect(QRectF(a.minX(), a.minY(), a.width(), a.height())).toAlignedRect().adjusted(-1, -1, 1, 1);
+    };
+    // A shadow cast by pixels whose alpha may stay the same where the content changed (inside an opaque shape).
+    std::optional<Surface::ShadowBefore> shadowBefore;
+    if (kept && change && !change->maskChanged && style.shadow && style.blurRadius <= 0 && !kept->shadow.isNull() && !kept->shadowExact.isEmpty()
+        && kept->stamp == change->stamp && kept->style == style && sameTransform(kept->transform, transform)) {
+        const QRect area = changed();
+        if (kept->placed.contains(area) && placed.contains(area)) {
+            shadowBefore = Surface::ShadowBefore { kept->shadow, kept->shadowAt, kept->shadowInPart, kept->shadowValid, kept->shadowExact, area, {} };
+            alphaOver(kept->source, kept->from, kept->sourceAt, area, shadowBefore->alpha);
+        }
+    }
     if (kept && change && !change->maskChanged && kept->drawnContent && kept->stamp == change->stamp && kept->style == style
         && sameTransform(kept->transform, transform) && kept->placed == placed && kept->region == m_region) {
-        const Rect& a = change->area;
-        const QRect area = transform.mapRect(QRectF(a.minX(), a.minY(), a.width(), a.height())).toAlignedRect().adjusted(-1, -1, 1, 1);
+        const QRect area = changed();
         taken = keptLayers().take(name);
         image = std::make_unique<QImage>(std::move(taken.source));
         dirty = taken.dirty;
@@ -1057,6 +1113,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     layer.transform = transform;
     layer.valid = needed;
     layer.limit = limit;
+    layer.shadowBefore = std::move(shadowBefore);
     if (limit) {
         layer.buffer.stale = *limit;
         layer.buffer.blank = *limit;
@@ -1186,6 +1243,7 @@ void QPainterCanvas::endLayer() {
     QImage shadow;
     QPointF shadowAt;
     std::optional<QRect> shadowValid;
+    QRect shadowExact;
     if (s.shadow && s.shadow->color.alpha > 0) {
         const double sigma = s.shadow->radius * m_scale / 2;
         const int reach = blurReach(sigma);
@@ -1195,7 +1253,35 @@ void QPainterCanvas::endLayer() {
         // a part of the layer's pixels as wide as the blur reads around it gives those pixels as the whole would.
         QRect part(QPoint(0, 0), spread.size());
         const std::optional<int> support = blurSupport(sigma);
-        if (support && parent.target && shadowAt.x() == std::floor(shadowAt.x()) && shadowAt.y() == std::floor(shadowAt.y())) {
+        const bool byPixel = support && parent.target && shadowAt.x() == std::floor(shadowAt.x()) && shadowAt.y() == std::floor(shadowAt.y());
+        if (byPixel) shadowExact = m_region;
+        // A change within the layer makes its shadow again only as far around the pixels whose alpha changed as
+        // the blur reads; the rest is the shadow kept, which holds every pixel this frame draws.
+        const Surface::ShadowBefore* before = byPixel && source == &image && layer->shadowBefore ? &*layer->shadowBefore : nullptr;
+        const QRect cast(QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset, spread.size());
+        QRect remade, reached;
+        if (before && before->exact.contains(cast & m_region)) {
+            thread_local std::vector<std::uint8_t> now;
+            alphaOver(image, from, layer->origin + area.topLeft() + parent.offset, before->changed, now);
+            const QRect changed = alphaChange(before->alpha, now, before->changed);
+            const int r = *support;
+            // Where the change reaches the shadow: made again within this frame's shadow, clear beyond it.
+            const QRect held(before->shadowAt.toPoint(), before->shadow.size());
+            if (!changed.isNull()) reached = changed.translated(cast.topLeft() - spread.topLeft() - layer->offset).adjusted(-r, -r, r, r);
+            if (reached.isNull() || (m_region.contains(reached) && held.contains(reached & cast))) {
+                remade = (reached & cast).translated(-cast.topLeft());
+                reached &= held;
+            } else {
+                before = nullptr;
+            }
+        } else {
+            before = nullptr;
+        }
+        if (before) {
+            if (!remade.isEmpty()) part = remade;
+            if (before->inPart) shadowValid = before->valid;
+            shadowExact = before->exact;
+        } else if (byPixel) {
             const QRect landing = m_region.translated(-int(shadowAt.x()), -int(shadowAt.y())) & part;
             if (landing != part) {
                 part = landing;
@@ -1213,8 +1299,8 @@ void QPainterCanvas::endLayer() {
         // animation in the island) casts the shadow it cast, which is not blurred again.
         const Digest key = contentKey(*source, from, seed, true);
         std::optional<Digest> byAlpha;
-        std::optional<QImage> kept = blurCache().find(key);
-        if (!kept && layer->name && source == &image) {
+        std::optional<QImage> kept = before && remade.isEmpty() ? std::optional<QImage>(before->shadow) : blurCache().find(key);
+        if (!kept && layer->name && source == &image && !before) {
             byAlpha = digest(*source, from, seed, true);
             kept = blurCache().find(*byAlpha);
             if (kept) blurCache().add(key, *kept);
@@ -1237,10 +1323,24 @@ void QPainterCanvas::endLayer() {
             ++counts().blurs;
             counts().pixelsBlurred += long(read.width()) * read.height();
             if (read != part) shadow = shadow.copy(part.translated(-read.topLeft()));
-            blurCache().add(key, shadow);
+            // A part made again around a change goes into the shadow kept alone.
+            if (!before) blurCache().add(key, shadow);
             if (byAlpha) blurCache().add(*byAlpha, shadow);
         }
         shadowAt += QPointF(part.topLeft());
+        if (before) {
+            // What was made again goes into a copy of the shadow kept.
+            if (!reached.isEmpty()) {
+                QImage merged = before->shadow.copy();
+                const QPoint origin = before->shadowAt.toPoint();
+                clear(merged, reached.translated(-origin));
+                const QPoint at = QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset - origin;
+                for (int y = 0; !remade.isEmpty() && y < shadow.height(); ++y)
+                    std::memcpy(merged.scanLine(at.y() + y) + std::size_t(at.x()) * 4, shadow.constScanLine(y), std::size_t(shadow.width()) * 4);
+                shadow = std::move(merged);
+            }
+            shadowAt = before->shadowAt - QPointF(parent.offset);
+        }
     }
     const QPoint sourceAt = layer->origin + area.topLeft();
     blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from);
@@ -1249,8 +1349,10 @@ void QPainterCanvas::endLayer() {
         kept.shadowAt = shadowAt + QPointF(parent.offset);
         kept.shadowInPart = shadowValid.has_value();
         kept.shadowValid = shadowValid.value_or(QRect());
+        kept.shadowExact = shadowExact;
         kept.from = from;
         kept.sourceAt = sourceAt + parent.offset;
+        kept.placed = layer->extent.translated(layer->offset);
         if (source == &blurred) {
             kept.source = blurred;
         } else if (image.sizeInBytes() < keptImageBytes) {
@@ -1265,7 +1367,6 @@ void QPainterCanvas::endLayer() {
             kept.dirty = layer->buffer.dirty;
             kept.maskOpaque = layer->mask.opaque;
             kept.drawnContent = s.brightness == 0;
-            kept.placed = layer->extent.translated(layer->offset);
             kept.region = m_region;
             if (masked) {
                 kept.mask = std::move(*layer->mask.image);

@@ -224,6 +224,66 @@ TEST_F(QPainterCanvasTest, ALaterFrameShowsNothingOfAnEarlierOnesLayers) {
     }
 }
 
+// A kept layer drawn again where its content changed keeps the shadow it cast: not blurred at all where the change
+// lies inside an opaque shape, made again only around the change where it reaches past the shape's edge. Each
+// frame, drawn only where it changed, leaves the pixels a whole frame without anything kept gives.
+TEST_F(QPainterCanvasTest, AChangeInsideAShadowedLayerBlursOnlyWhereItsAlphaChanged) {
+    QPainterCanvas::releaseLayerBuffers();
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color { 0, 0, 0, 0.5 }, 6, { 0, 2 } };
+    struct Step {
+        const char* name;
+        Rect mark;
+        Color color;
+        bool blurs;
+    };
+    const Rect plate { 20, 20, 60, 30 };
+    const std::vector<Step> steps {
+        { "first", { 30, 28, 8, 8 }, Color::rgb(1, 0, 0), true },
+        { "its colour inside the plate", { 30, 28, 8, 8 }, Color::rgb(0, 1, 0), false },
+        { "moved inside the plate", { 50, 30, 8, 8 }, Color::rgb(0, 1, 0), false },
+        { "reaching past the plate's edge", { 76, 30, 7, 8 }, Color::rgb(0, 1, 0), true },
+        { "back inside", { 50, 30, 8, 8 }, Color::rgb(0, 0, 1), true },
+    };
+    auto content = [&](Canvas& canvas, const Step& step) {
+        canvas.fill(Path::rect(plate), Color::rgb(0.1, 0.1, 0.1));
+        canvas.fill(Path::rect(step.mark), step.color);
+    };
+    QImage store(100, 80, QImage::Format_ARGB32_Premultiplied);
+    store.fill(Qt::transparent);
+    std::optional<Rect> last;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.name);
+        // What changed, drawn with the plate and as far around as its shadow reaches.
+        const Rect area = last ? last->united(step.mark) : Rect { 0, 0, 100, 80 };
+        const Rect region = last ? plate.insetBy(-14, -14) : area;
+        const LayerChange change { i, area, false };
+        const auto before = QPainterCanvas::counts();
+        {
+            QPainterCanvas canvas(store, 1, region);
+            EXPECT_FALSE(canvas.beginKeptLayer(shadowed, { 0, 0, 100, 80 }, 11, i + 1, true, last ? &change : nullptr));
+            content(canvas, step);
+            canvas.endLayer();
+            canvas.finish();
+        }
+        const auto after = QPainterCanvas::counts();
+        EXPECT_EQ(after.blurs > before.blurs, step.blurs);
+        if (i > 0 && step.blurs) EXPECT_LT(after.pixelsBlurred - before.pixelsBlurred, long(region.width() * region.height())) << "only around the change";
+        QPainterCanvas whole({ 100, 80 }, 1);
+        whole.beginLayer(shadowed, { 0, 0, 100, 80 });
+        content(whole, step);
+        whole.endLayer();
+        const QImage& expected = whole.finish();
+        int differing = 0;
+        for (int y = 0; y < store.height(); ++y)
+            for (int x = 0; x < store.width(); ++x) differing += store.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        last = step.mark;
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // A named layer's result comes back only for the same stamp, style and place, and from a draw whose clip
 // covered what is shown now; the pixels put back are the ones a fresh draw gives.
 TEST_F(QPainterCanvasTest, AKeptLayerComesBackOnlyWhileItsStampStyleAndPlaceStay) {

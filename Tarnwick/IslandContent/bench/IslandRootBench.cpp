@@ -410,6 +410,8 @@ void playing() {
         Island island(loop, 1, false);
         island.pixels = row.pixels;
         const NowPlayingState track = playingTrack();
+        // The same heights on every run, from the first the bars draw, so two builds' frames compare.
+        EqualizerBars::generator().seed(7);
         if (open) island.presentation->togglePin();
         loop.runUntilIdle();
         island.show();
@@ -419,8 +421,6 @@ void playing() {
         loop.runUntilIdle();
         loop.advance(2);
         island.draw(true);
-        // The same heights on every run, so two builds' frames compare.
-        EqualizerBars::generator().seed(7);
         const int updates = island.root->updateCount(), bodies = island.root->bodyEvaluations(), recordings = island.root->recordings();
         const int recorded = island.root->elementsRecorded(), replayed = island.root->elementsReplayed();
         const auto counts = platform::desktop::QPainterCanvas::counts();
@@ -431,7 +431,10 @@ void playing() {
             ms += milliseconds([&] { draws += island.draw(false); });
             if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES"); dir && step % 10 == 0) {
                 char file[512];
-                std::snprintf(file, sizeof file, "%s/%s-%03d.png", dir, name, step);
+                // A row's name may hold a slash ("1 px/pt").
+                std::string label = name;
+                std::replace(label.begin(), label.end(), '/', '-');
+                std::snprintf(file, sizeof file, "%s/%s-%03d.png", dir, label.c_str(), step);
                 island.store.save(file);
             }
         }

@@ -135,10 +135,39 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     EXPECT_EQ(after.imagesAllocated, before.imagesAllocated) << "the layer images of the first frames serve the rest";
     EXPECT_LE(after.blurs - before.blurs, 2 * frames);
     // At one pixel a point a shadow is made where the frame lands and as far around it as the blur reads (16 px at
-    // the island's radius), not as far as the layer drawn for it reaches.
-    if (scale() == 1) EXPECT_LE(blurred, 2.5 * damaged / frames) << "of " << damaged / frames << " px damaged";
+    // the island's radius), not as far as the layer drawn for it reaches; the island's shadow kept from the frame
+    // before is made again only as far around the pixels whose alpha the bars changed, not around all the damage.
+    if (scale() == 1) EXPECT_LE(blurred, 2.0 * damaged / frames) << "of " << damaged / frames << " px damaged";
     if (playingFrameCountsAllocations) EXPECT_LE(allocations, 480 * frames) << double(allocations) / frames << " a frame";
 
+}
+
+// A second of the bars drawn where they changed leaves the panel as one frame drawn whole with nothing kept draws
+// it: what was kept of the island's shadow, and what was made again around the change, is what the whole casts.
+// At two pixels a point the island's shadow is blurred on a smaller copy, whose pixels depend on how much of the
+// layer a frame draws.
+TEST_P(PlayingFrameWork, FramesOfTheBarsLeaveThePanelAsAWholeFrameDrawsIt) {
+    if (scale() != 1) GTEST_SKIP() << "the shadow's blur is made on a smaller copy";
+    play();
+    EqualizerBars::generator().seed(7);
+    for (int i = 0; i < 60; ++i) {
+        loop.advance(1.0 / 60);
+        drawFrame();
+    }
+    const QImage inParts = store.copy();
+    QPainterCanvas::releaseLayerBuffers();
+    store.fill(Qt::transparent);
+    drawFrame(true);
+    long differing = 0;
+    int most = 0;
+    for (int y = 0; y < store.height(); ++y)
+        for (int x = 0; x < store.width(); ++x) {
+            const QRgb a = inParts.pixel(x, y), b = store.pixel(x, y);
+            if (a == b) continue;
+            ++differing;
+            for (int shift : { 0, 8, 16, 24 }) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        }
+    EXPECT_EQ(differing, 0) << "pixels, by at most " << most;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PlayingFrameWork, ::testing::Values(1.0, 2.0), [](const auto& info) { return info.param == 1 ? "OnePixelAPoint" : "TwoPixelsAPoint"; });
