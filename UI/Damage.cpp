@@ -124,9 +124,7 @@ bool visible(const platform::Paint& paint, double opacity) {
         for (const auto& stop : std::get<platform::RadialGradientPaint>(paint).stops) alpha = std::max(alpha, stop.color.alpha);
     return alpha * opacity >= 0.5 / 255;
 }
-}
 
-namespace {
 // Whether `path` is one rectangle whose sides `t` keeps upright, so it fills its bounds whole.
 bool isAxisAlignedRect(const platform::Path& path, const platform::AffineTransform& t) {
     using V = platform::Path::Verb;
