@@ -148,80 +148,173 @@ std::vector<double> Animator::Track::velocityAt(double now) const {
     return v;
 }
 
+bool Animator::collect(Element& root, bool keeps) {
+    ++m_pass;
+    m_visits.clear();
+    const Tree* tree = root.tree;
+    std::vector<std::uint64_t> made;
+    std::unordered_map<std::uint64_t, int> seen;
+    // What is built while placed is built anew inside a kept subtree.
+    std::unordered_set<const Element*> aboveLate;
+    if (keeps)
+        for (const Element* e : tree->lateBuilders)
+            for (const Element* a = e; a && aboveLate.insert(a).second;) a = a->parent;
+    std::uint32_t length = 0;
+    bool failed = false;
+    std::function<void(Element&, std::uint64_t, std::size_t)> visit = [&](Element& e, std::uint64_t parent, std::size_t index) {
+        if (failed) return;
+        // Identities can repeat where one view builds several elements; the kind and the count tell them apart.
+        const std::uint64_t base = mix(e.identity, typeid(e).hash_code());
+        const std::uint64_t key = mix(base, keeps ? 0 : seen[base]++);
+        auto [it, fresh] = m_entries.try_emplace(key);
+        Entry& entry = it->second;
+        if (fresh) {
+            entry.key = key;
+            made.push_back(key);
+        } else if (keeps && (entry.seenIn == m_pass || (entry.element != &e && entry.element && entry.element->tree == tree))) {
+            // Found twice, or held by an element still in the tree: only counting tells them apart.
+            failed = true;
+            return;
+        }
+        entry.seenIn = m_pass;
+        entry.next = &e;
+        if (keeps && entry.element == &e && entry.order < m_order.size() && m_order[entry.order].entry == &entry && !aboveLate.count(&e)) {
+            const auto standing = tree->takenOver.find(&e);
+            if (standing != tree->takenOver.end() && standing->second.frame == e.frame && standing->second.placed == e.placed) {
+                // Taken over where it stood: nothing under it moved or changed.
+                entry.keptIn = m_pass;
+                const std::uint32_t size = m_order[entry.order].size;
+                m_visits.push_back({ &entry, &e, parent, index, size, true });
+                length += size;
+                return;
+            }
+        }
+        const std::size_t at = m_visits.size();
+        const std::uint32_t start = length++;
+        m_visits.push_back({ &entry, &e, parent, index, 0, false });
+        std::size_t child = 0;
+        e.forEachChild([&](Element& c) { visit(c, key, child++); });
+        m_visits[at].size = length - start;
+    };
+    visit(root, 0, 0);
+    if (failed) {
+        for (std::uint64_t key : made) m_entries.erase(key);
+        return false;
+    }
+    m_repeats = std::any_of(seen.begin(), seen.end(), [](const auto& entry) { return entry.second > 1; });
+    return true;
+}
+
 void Animator::update(Element& root) {
     const double t = now();
-    std::unordered_map<std::uint64_t, Element*> elements;
-    std::unordered_map<std::uint64_t, Place> places;
-    std::unordered_map<std::uint64_t, int> seen;
-    std::unordered_map<std::uint64_t, Track> tracks;
-    std::unordered_map<const Element*, std::uint64_t> keys;
-    // About as many elements as the last tree had.
-    elements.reserve(m_elements.size());
-    keys.reserve(m_elements.size());
-    places.reserve(m_elements.size());
-    seen.reserve(m_elements.size());
-    tracks.reserve(m_elements.size());
+    if (m_repeats || !root.tree || !collect(root, true)) collect(root, false);
+
+    // What the last tree held that this one does not, passing over what was kept.
+    m_gone.clear();
+    for (std::size_t i = 0; i < m_order.size();) {
+        Entry* entry = m_order[i].entry;
+        if (entry->keptIn == m_pass) {
+            i += m_order[i].size;
+            continue;
+        }
+        if (entry->seenIn != m_pass) {
+            entry->goneIn = m_pass;
+            m_gone.push_back(entry);
+        }
+        ++i;
+    }
+    std::vector<Removal> started;
+    if (!m_gone.empty()) beginRemovals(started, t);
+
     std::vector<bool> reclaimed(m_removals.size(), false);
-    std::function<void(Element&, std::uint64_t, std::size_t)> visit = [&](Element& e, std::uint64_t parent, std::size_t index) {
-        // Identities can repeat where one view builds several elements; the kind and the count tell them apart.
-        std::uint64_t key = mix(e.identity, typeid(e).hash_code());
-        key = mix(key, seen[key]++);
-        elements[key] = &e;
-        keys[&e] = key;
-        places[key] = { parent, index };
-        Track track;
-        const auto target = valuesOf(e);
-        const auto old = m_tracks.find(key);
-        const auto previous = m_elements.find(key);
-        const auto changed = previous != m_elements.end() ? e.replacing(*previous->second) : std::nullopt;
-        if (old == m_tracks.end() || old->second.target.size() != target.size()) {
-            track.target = target;
+    std::vector<Entry*> running;
+    m_nextOrder.clear();
+    m_nextOrder.reserve(m_order.size());
+    for (const Visit& v : m_visits) {
+        Entry& entry = *v.entry;
+        entry.place = { v.parent, v.index };
+        entry.next = nullptr;
+        if (v.kept) {
+            const std::uint32_t from = entry.order;
+            for (std::uint32_t i = 0; i < v.size; ++i) {
+                const Slot slot = m_order[from + i];
+                slot.entry->order = std::uint32_t(m_nextOrder.size());
+                m_nextOrder.push_back(slot);
+            }
+            continue;
+        }
+        ++m_visited;
+        entry.order = std::uint32_t(m_nextOrder.size());
+        m_nextOrder.push_back({ &entry, v.size });
+        Element& e = *v.element;
+        const Element* previous = entry.element;
+        entry.element = &e;
+        Track& old = entry.track;
+        const auto more = e.animatableData();
+        const std::size_t size = 4 + more.size();
+        const auto changed = previous ? e.replacing(*previous) : std::nullopt;
+        if (!previous || old.target.size() != size) {
+            Track track;
+            track.target = valuesOf(e);
             // Back while its removal runs: from where the leaving view is on screen.
-            const Track* leaving = old == m_tracks.end() ? reclaim(key, reclaimed) : nullptr;
+            const Track* leaving = !previous ? reclaim(entry.key, reclaimed) : nullptr;
             const auto inserted = e.insertionData();
             auto animation = m_main ? animationFor(e, m_pending) : std::nullopt;
-            if (animation && leaving && leaving->target.size() == target.size()) {
+            if (animation && leaving && leaving->target.size() == size) {
                 track.begin(*animation, t, leaving->presented(t), leaving->velocityAt(t));
-            } else if (animation && !leaving && old == m_tracks.end() && inserted && inserted->size() + 4 == target.size()) {
-                std::vector<double> from { target.begin(), target.begin() + 4 };
+            } else if (animation && !leaving && !previous && inserted && inserted->size() + 4 == size) {
+                std::vector<double> from { track.target.begin(), track.target.begin() + 4 };
                 from.insert(from.end(), inserted->begin(), inserted->end());
                 track.begin(*animation, t, std::move(from));
             }
-        } else if (!changed && old->second.target == target) {
-            track = old->second;
-        } else {
-            track.target = target;
+            old = std::move(track);
+        } else if (changed || old.target[0] != e.frame.minX() || old.target[1] != e.frame.minY() || old.target[2] != e.frame.width()
+                   || old.target[3] != e.frame.height() || !std::equal(more.begin(), more.end(), old.target.begin() + 4)) {
+            Track track;
+            track.target = valuesOf(e);
             if (auto animation = m_main ? animationFor(e, m_pending) : std::nullopt) {
                 // From where it is on screen now, mid-flight or not, and as fast as it moves there.
-                auto from = old->second.presented(t);
-                auto velocity = old->second.velocityAt(t);
-                if (changed && changed->size() + 4 == target.size())
-                    for (std::size_t i = 4; i < target.size(); ++i) from[i] = (*changed)[i - 4], velocity[i] = 0;
+                auto from = old.presented(t);
+                auto velocity = old.velocityAt(t);
+                if (changed && changed->size() + 4 == size)
+                    for (std::size_t i = 4; i < size; ++i) from[i] = (*changed)[i - 4], velocity[i] = 0;
                 track.begin(*animation, t, std::move(from), std::move(velocity));
             }
+            old = std::move(track);
         }
-        tracks.emplace(key, std::move(track));
-        std::size_t child = 0;
-        e.forEachChild([&](Element& c) { visit(c, key, child++); });
-    };
-    visit(root, 0, 0);
+        if (entry.track.animation) running.push_back(&entry);
+    }
+    // What animated in a subtree kept as it stood animates on.
+    for (Entry* entry : m_running)
+        if (entry->goneIn != m_pass && (entry->seenIn != m_pass || entry->keptIn == m_pass) && entry->track.animation) running.push_back(entry);
+    m_running = std::move(running);
+    for (Entry* entry : m_gone) m_entries.erase(entry->key);
+    m_gone.clear();
+    std::swap(m_order, m_nextOrder);
+    m_byElementStale = true;
 
     std::vector<Removal> removals;
     for (std::size_t i = 0; i < m_removals.size(); ++i)
         if (reclaimed[i]) detach(m_removals[i]);
         else removals.push_back(std::move(m_removals[i]));
-    beginRemovals(elements, removals, t);
+    for (auto& r : started) removals.push_back(std::move(r));
     m_removals = std::move(removals);
-    anchorRemovals(elements);
+    anchorRemovals();
 
-    m_tracks = std::move(tracks);
-    m_elements = std::move(elements);
-    m_keys = std::move(keys);
-    m_places = std::move(places);
     m_pending.reset();
     std::erase_if(m_keyed, [&](const auto& entry) { return entry.second.generation != m_generation; });
     ++m_generation;
     show(t);
+}
+
+const std::unordered_map<const Element*, Animator::Entry*>& Animator::entriesByElement() {
+    if (m_byElementStale) {
+        m_byElement.clear();
+        for (auto& [key, entry] : m_entries)
+            if (entry.element) m_byElement[entry.element] = &entry;
+        m_byElementStale = false;
+    }
+    return m_byElement;
 }
 
 void Animator::moved(const Element& content, Point by) {
@@ -234,11 +327,11 @@ void Animator::moved(const Element& content, Point by) {
     // What holds the content may draw where it scrolled to (indicators).
     for (const Element* a = &content; a; a = a->parent)
         if (a->calls) a->calls->valid = false;
+    const auto& byElement = entriesByElement();
     std::function<void(const Element&)> visit = [&](const Element& e) {
         if (e.recorded) e.recorded->valid = false;
         if (e.calls) e.calls->valid = false;
-        if (const auto key = m_keys.find(&e); key != m_keys.end())
-            if (const auto track = m_tracks.find(key->second); track != m_tracks.end()) shift(track->second);
+        if (const auto entry = byElement.find(&e); entry != byElement.end()) shift(entry->second->track);
         // What left this container is drawn by it from the retired tree, and moves with it.
         for (auto& r : m_removals) {
             if (r.anchor != &e) continue;
@@ -267,31 +360,28 @@ const Animator::Track* Animator::reclaim(std::uint64_t key, std::vector<bool>& r
     return nullptr;
 }
 
-void Animator::beginRemovals(const std::unordered_map<std::uint64_t, Element*>& elements, std::vector<Removal>& out, double t) {
+void Animator::beginRemovals(std::vector<Removal>& out, double t) {
     if (!m_main) return;
-    std::unordered_map<const Element*, std::uint64_t> keyOf;
-    for (const auto& [key, e] : m_elements) {
-        if (elements.count(key)) continue;
-        const Place& place = m_places.at(key);
-        const auto parent = elements.find(place.parent);
+    for (Entry* gone : m_gone) {
+        const Place& place = gone->place;
+        const auto parent = m_entries.find(place.parent);
         // Only the outermost view that left, and only where its container is still there to draw it.
-        if (parent == elements.end() || !m_elements.count(place.parent)) continue;
-        const auto animation = animationFor(*parent->second, m_pending);
+        if (parent == m_entries.end() || parent->second.seenIn != m_pass || !parent->second.element || !parent->second.next) continue;
+        const auto animation = animationFor(*parent->second.next, m_pending);
         if (!animation) continue;
-        if (keyOf.empty())
-            for (const auto& [k, el] : m_elements) keyOf[el] = k;
-        Removal r { e, key, place.parent, place.index };
+        // The last tree's elements: nothing of this update is in the entries yet.
+        const auto& keyOf = entriesByElement();
+        Removal r { gone->element, gone->key, place.parent, place.index };
         bool transitions = false;
         std::function<void(Element&)> collect = [&](Element& inner) {
             // An element made since the last frame has no track yet; its children may.
             const auto known = keyOf.find(&inner);
-            const auto tracked = known == keyOf.end() ? m_tracks.end() : m_tracks.find(known->second);
-            if (tracked == m_tracks.end()) {
+            if (known == keyOf.end()) {
                 inner.forEachChild(collect);
                 return;
             }
-            const std::uint64_t k = known->second;
-            Track track = tracked->second;
+            const std::uint64_t k = known->second->key;
+            Track track = known->second->track;
             if (const auto removed = inner.removalData(); removed && removed->size() + 4 == track.target.size()) {
                 const auto from = track.presented(t);
                 const auto velocity = track.velocityAt(t);
@@ -305,21 +395,21 @@ void Animator::beginRemovals(const std::unordered_map<std::uint64_t, Element*>& 
             r.elements.emplace(k, &inner);
             inner.forEachChild(collect);
         };
-        collect(*e);
+        collect(*gone->element);
         if (!transitions) continue;
         r.serial = m_nextRemoval++;
         out.push_back(std::move(r));
     }
 }
 
-void Animator::anchorRemovals(const std::unordered_map<std::uint64_t, Element*>& elements) {
+void Animator::anchorRemovals() {
     for (auto& r : m_removals) {
         if (r.anchor) std::erase_if(r.anchor->removing, [&](const auto& entry) { return entry.second == r.element; });
         r.anchor = nullptr;
     }
     for (auto& r : m_removals) {
         r.host.reset();
-        if (const auto it = elements.find(r.parent); it != elements.end()) r.anchor = it->second;
+        if (const auto it = m_entries.find(r.parent); it != m_entries.end()) r.anchor = it->second.element;
         // A container that is itself leaving keeps drawing what left it earlier.
         for (auto& other : m_removals)
             if (!r.anchor && &other != &r)
@@ -348,8 +438,7 @@ void Animator::releaseRemovals() {
 }
 
 bool Animator::isAnimating() const {
-    return !m_removals.empty() ||
-           std::any_of(m_tracks.begin(), m_tracks.end(), [](const auto& entry) { return entry.second.animation.has_value(); });
+    return !m_removals.empty() || !m_running.empty();
 }
 
 std::unordered_set<const Element*> Animator::moving() const {
@@ -357,9 +446,7 @@ std::unordered_set<const Element*> Animator::moving() const {
     const auto mark = [&](const Element* e) {
         for (; e && out.insert(e).second; e = e->parent) {}
     };
-    for (const auto& [key, track] : m_tracks)
-        if (track.animation)
-            if (const auto it = m_elements.find(key); it != m_elements.end()) mark(it->second);
+    for (const Entry* entry : m_running) mark(entry->element);
     for (const auto& r : m_removals) mark(r.anchor);
     return out;
 }
@@ -376,14 +463,13 @@ bool Animator::isRemoving(std::uint64_t removal) const {
 }
 
 void Animator::show(double t) {
-    for (auto& [key, track] : m_tracks) {
-        if (!track.animation) continue;
-        const bool finished = t >= track.end;
-        if (finished) track.animation.reset();
-        Element& e = *m_elements.at(key);
-        present(e, track.presented(t));
-        spoilRecorded(&e);
+    for (Entry* entry : m_running) {
+        Track& track = entry->track;
+        if (t >= track.end) track.animation.reset();
+        present(*entry->element, track.presented(t));
+        spoilRecorded(entry->element);
     }
+    std::erase_if(m_running, [](const Entry* entry) { return !entry->track.animation; });
     for (auto& r : m_removals) {
         if (t >= r.end) {
             detach(r);
@@ -431,17 +517,13 @@ bool Animator::movesWhatIsSeen() const {
     const auto animates = [&](const Element* e) {
         if (!animating) {
             animating.emplace();
-            for (const auto& [key, track] : m_tracks)
-                if (track.animation)
-                    if (const auto it = m_elements.find(key); it != m_elements.end()) animating->insert(it->second);
+            for (const Entry* entry : m_running) animating->insert(entry->element);
         }
         return animating->count(e) > 0;
     };
-    for (const auto& [key, track] : m_tracks) {
-        if (!track.animation) continue;
-        const auto it = m_elements.find(key);
-        if (it == m_elements.end()) return true;
-        const Element& e = *it->second;
+    for (const Entry* entry : m_running) {
+        const Track& track = entry->track;
+        const Element& e = *entry->element;
         // All it covers on its way, and what its drawing spread over when last recorded.
         Rect swept = e.frame.united(e.drawn);
         if (track.from.size() >= 4) swept = swept.united({ track.from[0], track.from[1], std::max(track.from[2], 0.0), std::max(track.from[3], 0.0) });
@@ -467,20 +549,17 @@ void Animator::scheduleTick() {
     const double frameInterval = platform::displayFrameInterval();
     // The display's rate unless every running animation asks for fewer frames; the most demanding one sets it.
     double wanted = std::numeric_limits<double>::infinity();
-    for (const auto& [key, track] : m_tracks)
-        if (track.animation) wanted = std::min(wanted, track.animation->frameInterval());
+    for (const Entry* entry : m_running) wanted = std::min(wanted, entry->track.animation->frameInterval());
     if (!m_removals.empty()) wanted = 0;
     double delay = std::isfinite(wanted) ? std::max(frameInterval, wanted) : frameInterval;
     if (delay > frameInterval) {
         // A slower rate still shows the end on time.
-        for (const auto& [key, track] : m_tracks)
-            if (track.animation) delay = std::min(delay, std::max(track.end - now(), frameInterval));
+        for (const Entry* entry : m_running) delay = std::min(delay, std::max(entry->track.end - now(), frameInterval));
     }
     if (!m_shown || !movesWhatIsSeen()) {
         // The first moment anything ends; one that repeats for ever never wakes it.
         double end = std::numeric_limits<double>::infinity();
-        for (const auto& [key, track] : m_tracks)
-            if (track.animation) end = std::min(end, track.end);
+        for (const Entry* entry : m_running) end = std::min(end, entry->track.end);
         for (const auto& r : m_removals) end = std::min(end, r.end);
         if (!std::isfinite(end)) return;
         delay = std::max(end - now(), frameInterval);

@@ -74,6 +74,8 @@ public:
     Date date() const;
     // Runs `fn` at `uptime` unless an earlier wake is already due; views that change with time ask for this.
     void wakeAt(double uptime, std::function<void()> fn);
+    // How many elements updates compared with what was on screen, over every update so far.
+    std::size_t elementsVisited() const { return m_visited; }
 
 private:
     struct Track {
@@ -107,23 +109,65 @@ private:
         std::uint64_t serial { 0 };
     };
 
+    // What the animator holds of the element under one key: where it stood, its values and their animation.
+    struct Entry {
+        std::uint64_t key { 0 };
+        Element* element { nullptr };  // none while a pass has only just found the key
+        Place place {};
+        Track track {};
+        std::uint32_t order { 0 };  // its place in m_order
+        // The pass that found the key in the new tree, the element it found there, and the pass that kept the
+        // subtree under it as it stood.
+        std::uint64_t seenIn { 0 };
+        Element* next { nullptr };
+        std::uint64_t keptIn { 0 };
+        std::uint64_t goneIn { 0 };
+    };
+    // The elements in tree order, each with the size of its subtree, so a subtree kept as it stood is carried
+    // over whole.
+    struct Slot {
+        Entry* entry;
+        std::uint32_t size;
+    };
+    struct Visit {
+        Entry* entry;
+        Element* element;
+        std::uint64_t parent;
+        std::size_t index;
+        std::uint32_t size;  // of its subtree in the new order
+        bool kept;
+    };
+
+    // Finds the new tree's keys, passing over subtrees an update kept as they stood where `keeps`; false where
+    // that cannot tell the keys apart (the full pass then counts them).
+    bool collect(Element& root, bool keeps);
     void show(double now);
     // Whether any animation under way may change what the panel shows.
     bool movesWhatIsSeen() const;
     void scheduleTick();
     // The track of a leaving view that comes back under `key`; marks its removal as ended.
     const Track* reclaim(std::uint64_t key, std::vector<bool>& reclaimed) const;
-    void beginRemovals(const std::unordered_map<std::uint64_t, Element*>& elements, std::vector<Removal>& out, double now);
-    void anchorRemovals(const std::unordered_map<std::uint64_t, Element*>& elements);
+    void beginRemovals(std::vector<Removal>& out, double now);
+    void anchorRemovals();
     static void detach(Removal& removal);
+    const std::unordered_map<const Element*, Entry*>& entriesByElement();
 
     MainQueue* m_main;
     std::function<void()> m_redraw;
     std::optional<Transaction> m_pending;
-    std::unordered_map<std::uint64_t, Track> m_tracks;
-    std::unordered_map<std::uint64_t, Element*> m_elements;
-    std::unordered_map<const Element*, std::uint64_t> m_keys;  // m_elements the other way round
-    std::unordered_map<std::uint64_t, Place> m_places;
+    // Kept from update to update: an update visits what it built anew and carries the rest over.
+    std::unordered_map<std::uint64_t, Entry> m_entries;
+    std::vector<Slot> m_order;
+    std::vector<Slot> m_nextOrder;
+    std::vector<Visit> m_visits;
+    std::vector<Entry*> m_gone;
+    std::vector<Entry*> m_running;  // the entries whose track animates
+    std::unordered_map<const Element*, Entry*> m_byElement;  // made again when asked for after an update
+    bool m_byElementStale { true };
+    std::uint64_t m_pass { 0 };
+    // The last tree held elements whose identity and kind repeat: only the full pass counts them apart.
+    bool m_repeats { false };
+    std::size_t m_visited { 0 };
     std::vector<Removal> m_removals;
     std::vector<std::unique_ptr<Tree>> m_retired;
     struct Keyed {

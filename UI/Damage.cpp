@@ -134,6 +134,17 @@ bool visible(const platform::Paint& paint, double opacity) {
         for (const auto& stop : std::get<platform::RadialGradientPaint>(paint).stops) alpha = std::max(alpha, stop.color.alpha);
     return alpha * opacity >= 0.5 / 255;
 }
+
+// Whether `path` is one rectangle whose sides `t` keeps upright, so it fills its bounds whole.
+bool isAxisAlignedRect(const platform::Path& path, const platform::AffineTransform& t) {
+    using V = platform::Path::Verb;
+    const auto& e = path.elements();
+    if (t.b != 0 || t.c != 0 || e.size() != 5 || e[0].verb != V::move || e[1].verb != V::line || e[2].verb != V::line || e[3].verb != V::line
+        || e[4].verb != V::close)
+        return false;
+    const Point p0 = e[0].points[0], p1 = e[1].points[0], p2 = e[2].points[0], p3 = e[3].points[0];
+    return (p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x) || (p0.x == p1.x && p1.y == p2.y && p2.x == p3.x && p3.y == p0.y);
+}
 }
 
 void DamageCanvas::fill(const platform::Path& path, const platform::Paint& paint, bool antialias) {
@@ -370,6 +381,7 @@ DrawnFrame DamageCanvas::take() {
     });
     if (known) out.outline = std::move(m_outline);
     m_outline = {};
+    m_solid.clear();
     m_filled.clear();
     m_uncovered.clear();
     return out;
@@ -447,8 +459,13 @@ void DamageCanvas::nameLayer(std::uint64_t name, DrawnLayer layer) {
 }
 
 void DamageCanvas::addOutline(const platform::Path& path, const platform::AffineTransform& t, const Rect& bounds) {
-    m_outline.addPath(path, t);
     m_filled.push_back(bounds);
+    // A shape inside a rectangle the outline already fills adds nothing to it (most lie on a panel's background).
+    const Rect shape = bounds.insetBy(1, 1);
+    if (std::none_of(m_solid.begin(), m_solid.end(), [&](const Rect& r) { return r.contains(shape); })) {
+        m_outline.addPath(path, t);
+        if (m_solid.size() < maxSolidRects && isAxisAlignedRect(path, t)) m_solid.push_back(shape);
+    }
     if (!m_tapes.empty() && m_tapes.back()->valid) {
         RecordedSubtree& tape = *m_tapes.back();
         tape.paths.emplace_back(path, t);

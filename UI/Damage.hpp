@@ -352,6 +352,9 @@ private:
     std::uint64_t m_nextName { 0 };
     platform::Path m_outline;
     std::vector<Rect> m_filled;     // the bounds of each shape in the outline
+    // Rectangles the outline fills whole, the first few: what lies inside one is not added to it again.
+    static constexpr std::size_t maxSolidRects = 8;
+    std::vector<Rect> m_solid;
     std::vector<Rect> m_uncovered;  // other drawing, which must lie in one of them
     std::vector<RecordedSubtree*> m_tapes;
     std::vector<RecordedCalls*> m_calls;  // one for each element being drawn; none where its calls are not noted

@@ -6,6 +6,7 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/DisplayRate.hpp"
+#include "UI/Animator.hpp"
 #include "UI/Element.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/ScrollVisibility.hpp"
@@ -888,6 +889,135 @@ TEST_F(RemovalTest, FilmstripOfRemovals) {
     withAnimation(Animation::easeInOut(0.5), [&] { model.shows = false; });
     loop.runUntilIdle();
     ASSERT_TRUE(testing::filmstrip(*view, loop, 6, 0.1, "ui-removal-transitions.png"));
+}
+
+
+// Two views of one id in one list: their elements' identities repeat, and each animates on its own track.
+struct Twins {
+    Model& model;
+    View body(const Environment&) const {
+        const double grown = model.on.get() ? 1 : 0;
+        return VStack(HorizontalAlignment::leading, 0, { ForEach(std::vector<int> { 0, 1 }, [](int) { return 7; }, [grown](int i) {
+                   return View(Color::blue.frame(ui::size(10 + 40 * grown * (i + 1), 10)).accessibilityIdentifier("twin " + std::to_string(i)));
+               }) })
+            .observe(model);
+    }
+};
+
+TEST_F(AnimationTest, ViewsWhoseIdsRepeatAnimateApart) {
+    auto view = show(Twins { model });
+    withAnimation(Animation::linear(1), [&] { model.on = true; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    view->root().update();
+    EXPECT_NEAR(view->frameOf(identifier("twin 0")).width(), 30, 1e-6);
+    EXPECT_NEAR(view->frameOf(identifier("twin 1")).width(), 50, 1e-6);
+    model.other = 1;  // an update that changes nothing of theirs leaves both on their way
+    loop.runUntilIdle();
+    loop.advance(0.25);
+    view->root().update();
+    EXPECT_NEAR(view->frameOf(identifier("twin 0")).width(), 40, 1e-6);
+    EXPECT_NEAR(view->frameOf(identifier("twin 1")).width(), 70, 1e-6);
+}
+
+// A list of rows that are views of their own, of which only the third reads the label; the list reads the rest.
+class Listed : public ObservableObject {
+public:
+    Published<std::string> label { this, "Ready" };
+    Published<bool> header { this, false };
+    Published<bool> footer { this, true };
+};
+
+struct ListRow {
+    int index;
+    Listed* model;
+    bool operator==(const ListRow&) const = default;
+    View body(const Environment&) const {
+        const View row = HStack({ Text(verbatim, index == 2 ? model->label.get() : "Row " + std::to_string(index)),
+                                  Color::red.frame(ui::size(10, 10)), Color::green.opacity(0.5).frame(ui::size(10, 10)) })
+                             .frame(ui::size(100, 20))
+                             .accessibilityIdentifier("row " + std::to_string(index));
+        return index == 2 ? row.observe(*model) : row;
+    }
+};
+
+struct List {
+    Listed* model;
+    int rows;
+    bool operator==(const List&) const = default;
+    View body(const Environment&) const {
+        Views list;
+        list.push_back(Color::red.frame(ui::size(40, model->header.get() ? 20 : 0)));
+        for (int r = 0; r < rows; ++r) list.push_back(ListRow { r, model });
+        if (model->footer.get()) list.push_back(Color::blue.frame(ui::size(40, 10)).transition(AnyTransition::opacity()));
+        return VStack(HorizontalAlignment::leading, 0, list).frame(ui::size(200, 2000), Alignment::topLeading).observe(*model);
+    }
+};
+
+class KeptRowsTest : public ::testing::Test {
+protected:
+    VirtualRunLoop loop;
+    Listed model;
+
+    std::unique_ptr<testing::LaidOutView> show(int rows) {
+        auto view = std::make_unique<testing::LaidOutView>(List { &model, rows }, ProposedSize(200.0, 2000.0), Environment {}, nullptr, &loop.main());
+        loop.runUntilIdle();
+        return view;
+    }
+    static std::size_t visited(const testing::LaidOutView& view) { return view.root().rootElement()->tree->core->animator->elementsVisited(); }
+};
+
+TEST_F(KeptRowsTest, AnUpdateThatChangesOneTextComparesWhatWasBuiltAnewWhateverTheListsLength) {
+    std::vector<std::size_t> compared;
+    for (int rows : { 10, 80 }) {
+        model.label = "Ready";
+        auto view = show(rows);
+        const std::size_t before = visited(*view);
+        model.label = "Going";
+        loop.runUntilIdle();
+        ASSERT_TRUE(view->find(testing::text("Going"))) << rows;
+        compared.push_back(visited(*view) - before);
+    }
+    EXPECT_EQ(compared[0], compared[1]);
+    EXPECT_LT(compared[1], 40u);
+}
+
+TEST_F(KeptRowsTest, KeptRowsThatMoveAnimateAndStayWhereTheyEnd) {
+    auto view = show(10);
+    const Rect start = view->frameOf(identifier("row 5"));
+    withAnimation(Animation::linear(1), [&] { model.header = true; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    view->root().update();
+    EXPECT_NEAR(view->frameOf(identifier("row 5")).minY(), start.minY() + 10, 1e-6);
+    loop.advance(0.6);
+    EXPECT_NEAR(view->frameOf(identifier("row 5")).minY(), start.minY() + 20, 1e-6);
+
+    // Kept where they ended, they show their place; a row that moves later animates from there.
+    model.label = "Going";
+    loop.runUntilIdle();
+    EXPECT_NEAR(view->frameOf(identifier("row 5")).minY(), start.minY() + 20, 1e-6);
+    withAnimation(Animation::linear(1), [&] { model.header = false; });
+    loop.runUntilIdle();
+    loop.advance(0.25);
+    view->root().update();
+    EXPECT_NEAR(view->frameOf(identifier("row 5")).minY(), start.minY() + 15, 1e-6);
+}
+
+TEST_F(KeptRowsTest, AViewLeavingBesideKeptRowsPlaysItsRemoval) {
+    auto view = show(10);
+    withAnimation(Animation::linear(1), [&] { model.footer = false; });
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    model.label = "Going";  // an update on the way keeps the rows and leaves the removal be
+    loop.runUntilIdle();
+    const auto canvas = view->record();
+    const auto fills = blueFills(canvas);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_NEAR(fills[0]->opacity, 0.5, 1e-6);
+    EXPECT_NEAR(fills[0]->bounds.minY(), 200, 1e-6);
+    loop.advance(0.6);
+    EXPECT_TRUE(blueFills(view->record()).empty());
 }
 
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Foundation/Published.hpp"
@@ -296,6 +297,28 @@ TEST(Outline, IsTheFilledShapesWhileEverythingElseLiesInsideThem) {
         EXPECT_EQ(o.has_value(), c.known) << c.what;
         if (o && c.known) EXPECT_FALSE(o->contains({ 10, 50 })) << c.what;
     }
+}
+
+TEST(Outline, ShapesInsideAFilledRectangleAddNothingWhatReachesPastItStays) {
+    platform::sim::FixedMetricTextShaper shaper;
+    Root root(ZStack(Alignment::topLeading, {
+                  Color::black.frame(ui::size(100, 100)),
+                  Circle().fill(Color::white).frame(ui::size(20, 20)).offset(40, 40),
+                  Rectangle().fill(Color::white).frame(ui::size(20, 20)).offset(90, 0),
+                  RoundedRectangle(20).fill(Color::white).frame(ui::size(60, 60)).offset(0, 120),
+                  Rectangle().fill(Color::white).frame(ui::size(10, 10)).offset(0, 120),
+              }).frame(ui::size(200, 200), Alignment::topLeading),
+              shaper, nullptr);
+    root.layout({ 200, 200 });
+    const auto shape = root.outline();
+    ASSERT_TRUE(shape);
+    // The background, the square reaching past it, the rounded card and the square in the card's corner.
+    EXPECT_EQ(std::count_if(shape->elements().begin(), shape->elements().end(), [](const auto& e) { return e.verb == platform::Path::Verb::move; }), 4);
+    EXPECT_TRUE(shape->contains({ 50, 50 }));
+    EXPECT_TRUE(shape->contains({ 105, 10 }));
+    EXPECT_FALSE(shape->contains({ 105, 30 }));
+    EXPECT_TRUE(shape->contains({ 2, 122 })) << "the square in the rounded corner";
+    EXPECT_FALSE(shape->contains({ 57, 122 }));
 }
 
 // A meter that eases to each new level, reading its own model, among rows that never change: a card on glass and a
