@@ -25,7 +25,7 @@ namespace tarnwick {
 namespace {
 
 using W = EdgeDockWidget;
-using P = platform::Color;
+using PlatformColor = platform::Color;
 using namespace ui::testing;
 
 TEST(EdgeDockDetailTint, EachKindHasANamedColourInTheDarkSchemeAndAFixedOneInTheLight) {
@@ -33,17 +33,17 @@ TEST(EdgeDockDetailTint, EachKindHasANamedColourInTheDarkSchemeAndAFixedOneInThe
     const auto light = [](W w) { return edgeDockWidgetTint(w, ui::ColorScheme::light); };
     const struct {
         W widget;
-        P dark, light;
+        PlatformColor dark, light;
     } cases[] = {
-        { W::nowPlaying, EdgeDockColor::pink().resolved(true), P::rgb(0.85, 0.1, 0.35) },
-        { W::nextEvent, P::rgb(1.0, 0.27, 0.23), P::rgb(0.84, 0.0, 0.08) },
-        { W::clipboard, P::rgb(0.8, 0.51, 0.96), P::rgb(0.55, 0.22, 0.8) },
-        { W::systemActivity, P::rgb(0.29, 0.64, 1.0), P::rgb(0.0, 0.251, 0.867) },
-        { W::downloads, EdgeDockColor::green().resolved(true), P::rgb(0.1, 0.5, 0.2) },
-        { W::deviceBatteries, EdgeDockColor::green().resolved(true), P::rgb(0.1, 0.5, 0.2) },
-        { W::weather, EdgeDockColor::cyan().resolved(true), P::rgb(0.0, 0.251, 0.867) },
-        { W::home, EdgeDockColor::cyan().resolved(true), P::rgb(0.0, 0.251, 0.867) },
-        { W::timer, EdgeDockColor::orange().resolved(true), P::rgb(0.7, 0.19, 0.0) },
+        { W::nowPlaying, EdgeDockColor::pink().resolved(true), PlatformColor::rgb(0.85, 0.1, 0.35) },
+        { W::nextEvent, PlatformColor::rgb(1.0, 0.27, 0.23), PlatformColor::rgb(0.84, 0.0, 0.08) },
+        { W::clipboard, PlatformColor::rgb(0.8, 0.51, 0.96), PlatformColor::rgb(0.55, 0.22, 0.8) },
+        { W::systemActivity, PlatformColor::rgb(0.29, 0.64, 1.0), PlatformColor::rgb(0.0, 0.251, 0.867) },
+        { W::downloads, EdgeDockColor::green().resolved(true), PlatformColor::rgb(0.1, 0.5, 0.2) },
+        { W::deviceBatteries, EdgeDockColor::green().resolved(true), PlatformColor::rgb(0.1, 0.5, 0.2) },
+        { W::weather, EdgeDockColor::cyan().resolved(true), PlatformColor::rgb(0.0, 0.251, 0.867) },
+        { W::home, EdgeDockColor::cyan().resolved(true), PlatformColor::rgb(0.0, 0.251, 0.867) },
+        { W::timer, EdgeDockColor::orange().resolved(true), PlatformColor::rgb(0.7, 0.19, 0.0) },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dark(c.widget), c.dark) << rawValue(c.widget);
@@ -222,9 +222,9 @@ TEST(EdgeDockDetailClipboard, GridHeightsLinksAndSwatchText) {
     EXPECT_FALSE(notURL.host);
     EXPECT_FALSE(notURL.path);
 
-    EXPECT_EQ(EdgeDockClipboardDetail::contrastColor(P::white(1)), P::white(0, 0.78));
-    EXPECT_EQ(EdgeDockClipboardDetail::contrastColor(P::rgb(0.6, 0.6, 0.6)).red, 1) << "exactly 0.6 gets white text";
-    EXPECT_EQ(EdgeDockClipboardDetail::contrastColor(std::nullopt), P::white(1, 0.92)) << "system gray";
+    EXPECT_EQ(EdgeDockClipboardDetail::contrastColor(PlatformColor::white(1)), PlatformColor::white(0, 0.78));
+    EXPECT_EQ(EdgeDockClipboardDetail::contrastColor(PlatformColor::rgb(0.6, 0.6, 0.6)).red, 1) << "exactly 0.6 gets white text";
+    EXPECT_EQ(EdgeDockClipboardDetail::contrastColor(std::nullopt), PlatformColor::white(1, 0.92)) << "system gray";
 }
 
 TEST(EdgeDockDetailClipboard, PressingATileCopiesItsClipAndTheCopiedTileSaysSo) {
@@ -282,18 +282,18 @@ TEST(EdgeDockDetailChrome, SquareButtonsPressOnlyWhileEnabledAndFootMetersClamp)
     VirtualRunLoop loop;
     for (const bool enabled : { true, false }) {
         int presses = 0;
-        EdgeDockSquareButton button { "plus", "Raise", std::nullopt, P::rgb(0, 0.5, 1), std::nullopt, 34.0, 34, enabled, [&] { ++presses; } };
+        EdgeDockSquareButton button { "plus", "Raise", std::nullopt, PlatformColor::rgb(0, 0.5, 1), std::nullopt, 34.0, 34, enabled, [&] { ++presses; } };
         LaidOutView view(button, {}, {}, nullptr, &loop.main());
         EXPECT_EQ(view.size(), (Size { 34, 34 }));
         view.click(Point { 17, 17 });
         EXPECT_EQ(presses, enabled ? 1 : 0);
     }
-    EdgeDockSquareButton stretched { "power", "Off mode", std::string("Off"), P::rgb(0, 0.5, 1), false, std::nullopt, 54, true, nullptr };
+    EdgeDockSquareButton stretched { "power", "Off mode", std::string("Off"), PlatformColor::rgb(0, 0.5, 1), false, std::nullopt, 54, true, nullptr };
     LaidOutView wide(ui::View(stretched).frame(ui::width(120)), {}, {}, nullptr, &loop.main());
     EXPECT_EQ(wide.size().width, 120) << "without a width it takes the width offered";
     EXPECT_EQ(stretched.glyphSize(), 15);
     EXPECT_EQ(stretched.cornerRadius(), 12);
-    EXPECT_EQ(stretched.fill(false, true), P::white(1, 0.06)) << "an off toggle never takes the ink";
+    EXPECT_EQ(stretched.fill(false, true), PlatformColor::white(1, 0.06)) << "an off toggle never takes the ink";
 
     for (const auto& [fraction, filled] : std::vector<std::pair<double, double>> { { 0, 0 }, { -1, 0 }, { std::nan(""), 0 }, { 0.5, 50 }, { 1, 100 }, { 3, 100 } })
         EXPECT_EQ(EdgeDockFootMeter::filledWidth(100, fraction), filled) << fraction;
@@ -413,7 +413,7 @@ struct PopoverFocusFixture : ::testing::Test {
     std::unique_ptr<LaidOutView> detail(bool openedWithKeyboard, const std::shared_ptr<platform::Panel>& panel) {
         auto f = focused;
         const ui::Binding<std::optional<std::string>> binding([f] { return *f; }, [f](std::optional<std::string> v) { *f = std::move(v); });
-        ui::View content = ui::ZStack({ EdgeDockDetailButton { "house", "Open Home", P::rgb(0, 0.5, 1), nullptr },
+        ui::View content = ui::ZStack({ EdgeDockDetailButton { "house", "Open Home", PlatformColor::rgb(0, 0.5, 1), nullptr },
                                         EdgeDockPopoverFocus { openedWithKeyboard } })
                                .environment<EdgeDockDetailFocusKey>(binding);
         auto view = std::make_unique<LaidOutView>(content, ui::ProposedSize {}, ui::Environment {}, nullptr, &loop.main());

@@ -16,7 +16,7 @@ namespace {
 
 using namespace ui;
 using Content = ContentView::RootContent;
-using Mode = IslandViewModel::CompactIslandMode;
+using CompactMode = IslandViewModel::CompactIslandMode;
 
 class RootContentTest : public test::ContentViewFixture {
 protected:
@@ -170,13 +170,13 @@ TEST_F(RootContentTest, TheShadowIsDrawnInOnePlaceWithTheRulesRadiusOffsetAndOpa
 
 TEST_F(RootContentTest, HiddenInClearModeThereIsNoSurfaceAndNoShadow) {
     setGlass(true, false);
-    model->compactIslandMode = Mode::clear;
+    model->compactIslandMode = CompactMode::clear;
     EXPECT_TRUE(view().isCompactHiddenInClearMode());
     EXPECT_EQ(view().shadowOpacity(ColorScheme::dark), 0);
     auto root = laidOut();
     EXPECT_TRUE(recordedGlass(root->root()).empty()) << "no surface, so no glass";
 
-    model->compactIslandMode = Mode::enabled;
+    model->compactIslandMode = CompactMode::enabled;
     auto shown = laidOut();
     ASSERT_EQ(recordedGlass(shown->root()).size(), 1u);
     EXPECT_EQ(recordedGlass(shown->root())[0].request.name, "IslandMergedGlassView");
@@ -188,7 +188,7 @@ TEST_F(RootContentTest, HiddenInClearModeThereIsNoSurfaceAndNoShadow) {
 
 TEST_F(RootContentTest, TheColourSchemeAndSurfaceSettingsFollowTheModeAndTheAppearance) {
     EXPECT_FALSE(view().effectiveColorScheme()) << "the system's";
-    model->compactIslandMode = Mode::dark;
+    model->compactIslandMode = CompactMode::dark;
     EXPECT_EQ(view().effectiveColorScheme(), ColorScheme::dark);
     model->appearancePreference = IslandViewModel::AppearancePreference::light;
     EXPECT_EQ(view().effectiveColorScheme(), ColorScheme::dark) << "the dark compact island wins at rest";
@@ -247,7 +247,7 @@ TEST_F(RootContentTest, ATapOnTheCompactIslandOpensItUnlessHoverWillWithTheGateR
 
 TEST_F(RootContentTest, TheSiriScopeIsOffOnlyForAQuietOffCompactIsland) {
     EXPECT_TRUE(view().isSiriContextEnabled());
-    model->compactIslandMode = Mode::off;
+    model->compactIslandMode = CompactMode::off;
     EXPECT_FALSE(view().isSiriContextEnabled());
     model->activeEvent = event();
     EXPECT_TRUE(view().isSiriContextEnabled()) << "an event shows";
@@ -286,7 +286,7 @@ TEST_F(RootContentTest, TheEventPopUpAndTheTrackReadoutAnnounceTheirEntities) {
     const IslandEvent e = event();
     model->activeEvent = e;
     EXPECT_EQ(entities(), (std::vector<std::string> { e.id.uuidString() }));
-    model->compactIslandMode = Mode::off;
+    model->compactIslandMode = CompactMode::off;
     presentation->showsPopups = false;
     model->activeEvent = std::nullopt;
     EXPECT_TRUE(entities().empty()) << "a quiet island with its readouts off gives no context";

@@ -10,7 +10,7 @@ namespace tarnwick {
 namespace {
 
 using S = EarSlot;
-using P = IslandBatteryPercentagePlacement;
+using BatteryPlacement = IslandBatteryPercentagePlacement;
 using ui::testing::label;
 using ui::testing::symbol;
 using ui::testing::text;
@@ -32,7 +32,7 @@ TEST(BatteryGlyph, TheFillClampsAndTurnsRedWhenLowAndUnpowered) {
         { -3, false, false, 0, true, "Battery -3 percent" },
     };
     for (const auto& c : cases) {
-        const BatteryGlyphView glyph { c.percent, c.charging, c.plugged, 13, P::inside };
+        const BatteryGlyphView glyph { c.percent, c.charging, c.plugged, 13, BatteryPlacement::inside };
         EXPECT_DOUBLE_EQ(glyph.fillFraction(), c.fill) << c.percent;
         EXPECT_EQ(glyph.isLow(), c.low) << c.percent;
         EXPECT_EQ(glyph.accessibilityLabel(), c.label);
@@ -51,7 +51,7 @@ TEST(BatteryGlyph, TheInsideNumberShrinksForAFullPoweredBattery) {
         { 50, false, { 0.76, 0.66, 0, 0 } },
     };
     for (const auto& c : cases) {
-        const auto m = BatteryGlyphView { c.percent, c.powered, false, 13, P::inside }.insideMetrics();
+        const auto m = BatteryGlyphView { c.percent, c.powered, false, 13, BatteryPlacement::inside }.insideMetrics();
         EXPECT_EQ(m.textSize, c.m.textSize) << c.percent;
         EXPECT_EQ(m.boltSize, c.m.boltSize) << c.percent;
         EXPECT_EQ(m.spacing, c.m.spacing) << c.percent;
@@ -66,32 +66,32 @@ TEST(BatteryGlyph, SizesAndTextsFollowThePlacementAndTheFactor) {
             ui::Environment {}.with<IslandLayoutScaleKey>({ factor, 2 }).with<ui::ColorSchemeKey>(scheme));
     };
     // Inside: body 1.92 h by h, spacing 0.08 h, nub 0.1 h.
-    EXPECT_NEAR(laid({ 50, false, false, 10, P::inside }, 1)->size().width, 19.2 + 0.8 + 1, 1e-9);
-    EXPECT_NEAR(laid({ 50, false, false, 10, P::inside }, 1.25)->size().width, (19.2 + 0.8 + 1) * 1.25, 1e-9);
-    EXPECT_NEAR(laid({ 50, false, false, 10, P::inside }, 1)->size().height, 10, 1e-9);
+    EXPECT_NEAR(laid({ 50, false, false, 10, BatteryPlacement::inside }, 1)->size().width, 19.2 + 0.8 + 1, 1e-9);
+    EXPECT_NEAR(laid({ 50, false, false, 10, BatteryPlacement::inside }, 1.25)->size().width, (19.2 + 0.8 + 1) * 1.25, 1e-9);
+    EXPECT_NEAR(laid({ 50, false, false, 10, BatteryPlacement::inside }, 1)->size().height, 10, 1e-9);
 
-    const auto inside = laid({ 120, false, false, 10, P::inside }, 1);
+    const auto inside = laid({ 120, false, false, 10, BatteryPlacement::inside }, 1);
     EXPECT_TRUE(inside->find(text("120")));
     EXPECT_FALSE(inside->find(text("120%")));
     EXPECT_TRUE(inside->find(label("Battery 120 percent")));
     EXPECT_FALSE(inside->find(symbol("bolt.fill")));
     EXPECT_NEAR(inside->get(text("120")).font()->size, 7.6, 1e-9);
     const auto dark = inside->get(text("120")).color();
-    const auto light = laid({ 120, false, false, 10, P::inside }, 1, ui::ColorScheme::light)->get(text("120")).color();
+    const auto light = laid({ 120, false, false, 10, BatteryPlacement::inside }, 1, ui::ColorScheme::light)->get(text("120")).color();
     ASSERT_TRUE(dark && light);
     EXPECT_NEAR(dark->rgba.red, 0, 1e-9);
     EXPECT_NEAR(dark->rgba.alpha, 0.78, 1e-9);
     EXPECT_NEAR(light->rgba.red, 1, 1e-9);
     EXPECT_NEAR(light->rgba.alpha, 0.88, 1e-9);
 
-    const auto beside = laid({ 85, false, false, 10, P::beside }, 1.25);
+    const auto beside = laid({ 85, false, false, 10, BatteryPlacement::beside }, 1.25);
     EXPECT_TRUE(beside->find(text("85%")));
     EXPECT_FALSE(beside->find(symbol("bolt.fill")));
     EXPECT_NEAR(beside->get(text("85%")).font()->size, 9 * 1.25, 1e-9);
     EXPECT_LT(beside->frameOf(text("85%")).maxX(), beside->size().width - 1.65 * 12.5) << "the text stands left of the body";
 
     // Beside and plugged in: eight erasing copies and the bolt on top.
-    const auto plugged = laid({ 85, false, true, 10, P::beside }, 1);
+    const auto plugged = laid({ 85, false, true, 10, BatteryPlacement::beside }, 1);
     EXPECT_EQ(plugged->findAll(symbol("bolt.fill")).size(), 9u);
     EXPECT_TRUE(plugged->find(label("Battery 85 percent, plugged in")));
 }
@@ -203,7 +203,7 @@ TEST_F(CrownEditor, OptionSummariesAndEntriesFollowTheSettings) {
     const CrownEditorPane pane { model, presentation };
     model->crownClockShowsSeconds = false;
     model->crownDateFormat = CrownDateFormat::dayAndDate;
-    model->crownBatteryPercentagePlacement = P::beside;
+    model->crownBatteryPercentagePlacement = BatteryPlacement::beside;
     EXPECT_EQ(pane.optionsSummary(S::time), "Seconds hidden");
     EXPECT_EQ(pane.optionsSummary(S::date), "Day + Date");
     EXPECT_EQ(pane.optionsSummary(S::battery), "Percentage beside");
@@ -223,7 +223,7 @@ TEST_F(CrownEditor, OptionSummariesAndEntriesFollowTheSettings) {
     EXPECT_EQ(battery[0].title, "Inside");
     EXPECT_TRUE(battery[1].checked);
     battery[0].action();
-    EXPECT_EQ(model->crownBatteryPercentagePlacement.get(), P::inside);
+    EXPECT_EQ(model->crownBatteryPercentagePlacement.get(), BatteryPlacement::inside);
 
     ui::testing::LaidOutView drawn(pane, ui::ProposedSize { 595, 300 }, island());
     EXPECT_TRUE(drawn.find(label("Date display options")));
