@@ -13,7 +13,7 @@ using Ledger = NativeNotificationDeliveryLedger;
 
 constexpr std::size_t fingerprintLength = 64;
 
-bool isFiniteDate(Date d) { return std::isfinite(d.secondsSince1970); }
+bool isFiniteLedgerDate(Date d) { return std::isfinite(d.secondsSince1970); }
 
 // Dated no later than now and at most a lifetime before it.
 bool isFresh(Date date, Date now) {
@@ -31,7 +31,7 @@ std::optional<Ledger::Content> contentOf(const AppNotificationState& n) {
 std::optional<Ledger::LiveReceipt> liveReceiptOf(const AppNotificationState& n, std::optional<Date> now) {
     if (n.isPreview || n.origin || !n.liveDeliveryID || n.liveDeliveryID->empty()) return std::nullopt;
     const Date observed = n.historyDate();
-    if (!isFiniteDate(observed)) return std::nullopt;
+    if (!isFiniteLedgerDate(observed)) return std::nullopt;
     auto content = contentOf(n);
     if (!content) return std::nullopt;
     if (now && !isFresh(observed, *now)) return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<Ledger::LiveReceipt> liveReceiptOf(const AppNotificationState& n, 
 std::optional<Ledger::CanonicalReceipt> canonicalReceiptOf(const AppNotificationState& n, std::optional<Date> now) {
     if (n.isPreview || n.origin || n.rowID < 0 || n.liveDeliveryID) return std::nullopt;
     const Date ingested = n.historyDate();
-    if (!isFiniteDate(ingested) || !isFiniteDate(n.deliveredAt)) return std::nullopt;
+    if (!isFiniteLedgerDate(ingested) || !isFiniteLedgerDate(n.deliveredAt)) return std::nullopt;
     auto content = contentOf(n);
     if (!content) return std::nullopt;
     if (now && !isFresh(ingested, *now)) return std::nullopt;
@@ -149,7 +149,7 @@ std::optional<AppNotificationState> Ledger::reconcile(const AppNotificationState
     std::vector<LiveReceipt> live;
     for (const auto& p : pendingReceipts) {
         std::string bundle = fingerprintBundle(p.bundleIdentifier);
-        if (p.liveDeliveryID.empty() || !isFiniteDate(p.observedAt) || bundle.empty()
+        if (p.liveDeliveryID.empty() || !isFiniteLedgerDate(p.observedAt) || bundle.empty()
             || p.contentFingerprint.size() != fingerprintLength)
             continue;
         live.push_back({ p.liveDeliveryID, p.observedAt, { std::move(bundle), p.requestIdentifierFingerprint, p.contentFingerprint } });

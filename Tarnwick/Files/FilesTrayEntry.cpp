@@ -17,7 +17,7 @@ namespace {
 
 void combine(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); }
 
-constexpr std::array<std::pair<FilesEntryKind, std::string_view>, 4> kindTexts { {
+constexpr std::array<std::pair<FilesEntryKind, std::string_view>, 4> entryKindTexts { {
     { FilesEntryKind::file, "file" },
     { FilesEntryKind::folder, "folder" },
     { FilesEntryKind::package, "package" },
@@ -57,12 +57,12 @@ std::size_t FilesIdentity::hash() const {
 }
 
 std::string_view toRaw(FilesEntryKind kind) {
-    for (const auto& [k, t] : kindTexts) if (k == kind) return t;
+    for (const auto& [k, t] : entryKindTexts) if (k == kind) return t;
     return {};
 }
 
 std::optional<FilesEntryKind> filesEntryKindFromRaw(std::string_view text) {
-    for (const auto& [k, t] : kindTexts) if (t == text) return k;
+    for (const auto& [k, t] : entryKindTexts) if (t == text) return k;
     return std::nullopt;
 }
 

@@ -19,26 +19,26 @@ constexpr const char* crownDateFormatKey = "tarnwick.crownDateFormat.v1";
 constexpr const char* pinnedAppsKey = "tarnwick.pinnedApps.v1";
 constexpr std::size_t actionDockCapacity = 6;
 
-UserDefaults& store() { return UserDefaults::standard(); }
+UserDefaults& layoutStore() { return UserDefaults::standard(); }
 
 template <class T> void writeJson(const char* key, const T& value) {
-    if (const auto json = encodeJson(value)) store().set(key, bytesOf(*json));
+    if (const auto json = encodeJson(value)) layoutStore().set(key, bytesOf(*json));
 }
 
 // The stored document decoded; a value that is there but does not decode is kept aside first, since the
 // fallback replaces it.
 template <class T> std::optional<T> readStored(const char* key) {
-    if (!store().object(key)) return std::nullopt;
-    if (const auto data = store().data(key))
+    if (!layoutStore().object(key)) return std::nullopt;
+    if (const auto data = layoutStore().data(key))
         if (auto value = decodeJson<T>(stringOf(*data))) return std::move(value).value();
-    keepUnreadableValueAside(store(), key);
+    keepUnreadableValueAside(layoutStore(), key);
     return std::nullopt;
 }
 
 // The stored pinned applications: the names of a stored list, each once; a value that is no list is kept
 // aside and removed, so the next pin writes over nothing the user had.
 std::vector<std::string> readPinnedApps() {
-    const auto stored = store().object(pinnedAppsKey);
+    const auto stored = layoutStore().object(pinnedAppsKey);
     if (!stored) return {};
     std::vector<std::string> list;
     if (const auto* items = stored->array()) {
@@ -46,8 +46,8 @@ std::vector<std::string> readPinnedApps() {
             if (const auto* id = item.string(); id && std::find(list.begin(), list.end(), *id) == list.end()) list.push_back(*id);
         return list;
     }
-    keepUnreadableValueAside(store(), pinnedAppsKey);
-    store().removeObject(pinnedAppsKey);
+    keepUnreadableValueAside(layoutStore(), pinnedAppsKey);
+    layoutStore().removeObject(pinnedAppsKey);
     return list;
 }
 
@@ -81,12 +81,12 @@ void IslandViewModel::installLayoutHandlers() {
     });
     crownDateFormat.onDidSet([this](const CrownDateFormat& old) {
         if (crownDateFormat.get() != old && slotsAutosave)
-            store().set(crownDateFormatKey, std::string(toRaw(crownDateFormat.get())));
+            layoutStore().set(crownDateFormatKey, std::string(toRaw(crownDateFormat.get())));
     });
     // Read before its handler is installed: reading writes nothing back.
     pinnedAppBundleIDs = readPinnedApps();
     pinnedAppBundleIDs.onDidSet([this](const std::vector<std::string>&) {
-        store().set(pinnedAppsKey, PlistValue::Array(pinnedAppBundleIDs->begin(), pinnedAppBundleIDs->end()));
+        layoutStore().set(pinnedAppsKey, PlistValue::Array(pinnedAppBundleIDs->begin(), pinnedAppBundleIDs->end()));
         refreshPinnedAppTiles();
     });
 }
@@ -102,7 +102,7 @@ void IslandViewModel::saveCrownLayout() { writeJson(crownLayoutKey, crownLayout.
 void IslandViewModel::loadTileSettings() {
     tilesAutosave = false;
     for (const char* retired : { "tarnwick.systemTiles.v1", "tarnwick.tileRowSource.v1", "tarnwick.tileGridLayout.v1" })
-        store().removeObject(retired);
+        layoutStore().removeObject(retired);
 
     if (auto stored = readStored<std::vector<Tile>>(tilesKey)) {
         tiles = std::move(*stored);
@@ -114,10 +114,10 @@ void IslandViewModel::loadTileSettings() {
     loadActionDockTiles();
     if (auto stored = readStored<GlanceLayout>(glanceLayoutKey))
         glanceLayout = GlanceLayout { GlanceLayout::normalizedPages(stored->pages) };
-    else if (store().object(glanceLayoutKey))
+    else if (layoutStore().object(glanceLayoutKey))
         writeJson(glanceLayoutKey, glanceLayout.get());  // kept aside: the next launch reads the fallback
     loadPageLibrary();
-    store().removeObject("tarnwick.recentsAppearance.v1");
+    layoutStore().removeObject("tarnwick.recentsAppearance.v1");
     tilesAutosave = true;
 }
 
@@ -165,12 +165,12 @@ void IslandViewModel::applyCrownConfiguration(const std::optional<CrownLayout>& 
 
 void IslandViewModel::loadCrownSettings() {
     slotsAutosave = false;
-    const auto formatName = store().string(crownDateFormatKey);
+    const auto formatName = layoutStore().string(crownDateFormatKey);
     if (auto stored = readStored<CrownLayout>(crownLayoutKey)) {
         applyCrownConfiguration(std::move(*stored), formatName);
     } else {
         const auto slot = [](const char* key) {
-            const auto raw = store().string(key);
+            const auto raw = layoutStore().string(key);
             return raw ? fromRaw<EarSlot>(*raw) : std::nullopt;
         };
         const auto left = slot("tarnwick.earSlot.left.v1");
@@ -190,7 +190,7 @@ void IslandViewModel::loadCrownSettings() {
     }
     slotsAutosave = true;
     saveCrownLayout();
-    store().set(crownDateFormatKey, std::string(toRaw(crownDateFormat.get())));
+    layoutStore().set(crownDateFormatKey, std::string(toRaw(crownDateFormat.get())));
 }
 
 void IslandViewModel::setGlanceLayout(std::vector<GlanceLayout::Page> pages, std::int64_t page) {

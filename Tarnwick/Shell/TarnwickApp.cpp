@@ -39,7 +39,7 @@ namespace tarnwick {
 
 namespace {
 bool g_hasLaunched = false;
-const Logger log { "com.tarnwick.launch", "setup" };
+const Logger launchLog { "com.tarnwick.launch", "setup" };
 }
 
 bool isLowPowerHelperInvocation(int argc, const char* const* argv) {
@@ -60,7 +60,7 @@ void cleanLaunchEnvironment() {
 
 void runLaunchMigrations(UserDefaults& defaults) {
     if (gettid() != getpid()) {
-        log.fault("Launch migrations must run on the main thread");
+        launchLog.fault("Launch migrations must run on the main thread");
         std::abort();
     }
     IslandViewModel::pinPreviousDefaults(defaults);
@@ -89,7 +89,7 @@ TarnwickApp::TarnwickApp(RunLoop& loop, std::function<void()> terminate, double 
         m_previous = claim.value().previous;
     } else {
         // Without the socket the launch still happens; only the single-instance rule is lost.
-        log.error("Single instance unavailable: {}", claim.error().message);
+        launchLog.error("Single instance unavailable: {}", claim.error().message);
     }
     MainQueue(loop).async([] { launchServices(); });
 }

@@ -17,9 +17,9 @@ using Control = BrightnessDisplay::Control;
 
 constexpr float softwareFloor = 0.05f;
 
-platform::Services* services() { return platform::Services::isInstalled() ? &platform::Services::current() : nullptr; }
-platform::Screens* screens() { return services() ? services()->screens.get() : nullptr; }
-platform::DisplayBrightness* hardware() { return services() ? services()->displayBrightness.get() : nullptr; }
+platform::Services* installedServices() { return platform::Services::isInstalled() ? &platform::Services::current() : nullptr; }
+platform::Screens* screens() { return installedServices() ? installedServices()->screens.get() : nullptr; }
+platform::DisplayBrightness* hardware() { return installedServices() ? installedServices()->displayBrightness.get() : nullptr; }
 
 std::optional<platform::Screen> screenFor(std::uint32_t id) {
     if (!screens()) return std::nullopt;
@@ -110,7 +110,7 @@ bool SystemDisplayBrightnessController::setHardwareLevel(float level, std::uint3
 bool SystemDisplayBrightnessController::setSoftwareLevel(float level, std::uint32_t displayID) {
     if (!std::isfinite(level)) return false;
     const auto screen = screenFor(displayID);
-    if (!screen || screen->isBuiltIn || screen->isInMirrorSet || !services() || !services()->panels) return false;
+    if (!screen || screen->isBuiltIn || screen->isInMirrorSet || !installedServices() || !installedServices()->panels) return false;
     if (hardware() && !hardware()->canDimInSoftware(displayID)) return false;
     level = std::max(level, softwareFloor);
     if (level >= 1) {
@@ -118,7 +118,7 @@ bool SystemDisplayBrightnessController::setSoftwareLevel(float level, std::uint3
         return true;
     }
     auto& shade = m_shades[displayID];
-    if (!shade) shade = std::make_unique<DisplayDimmingPanel>(*services()->panels, screen->frame);
+    if (!shade) shade = std::make_unique<DisplayDimmingPanel>(*installedServices()->panels, screen->frame);
     shade->window().setFrame(screen->frame, false);
     shade->window().setAlphaValue(1.0 - double(level));
     if (!m_isDimmingSuspended) shade->window().orderFrontRegardless();
