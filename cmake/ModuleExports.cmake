@@ -1,0 +1,16 @@
+# cmake -DMODULE=<shared library> -DNM=<nm> -DOUTPUT=<file> -P ModuleExports.cmake
+# A linker dynamic list of the symbols of our namespace the module leaves undefined: the executable that
+# loads it exports these and no others.
+execute_process(COMMAND ${NM} -D --undefined-only ${MODULE} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "_Z(N|NK|TVN|TIN|TSN)8tarnwick[^ \n@]*" symbols "${listing}")
+list(REMOVE_DUPLICATES symbols)
+list(SORT symbols)
+set(text "{\n")
+foreach(symbol ${symbols})
+    string(APPEND text "    ${symbol};\n")
+endforeach()
+string(APPEND text "};\n")
+# Rewritten only when it changes, so the executable relinks only then.
+file(WRITE ${OUTPUT}.new "${text}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)
