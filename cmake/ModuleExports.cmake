@@ -1,7 +1,11 @@
-# cmake -DMODULE=<shared library> -DNM=<nm> -DOUTPUT=<file> -P ModuleExports.cmake
-# A linker dynamic list of the symbols of our namespace the module leaves undefined: the executable that
-# loads it exports these and no others.
-execute_process(COMMAND ${NM} -D --undefined-only ${MODULE} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+# cmake "-DMODULES=<shared library>;…" -DNM=<nm> -DOUTPUT=<file> -P ModuleExports.cmake
+# A linker dynamic list of the symbols of our namespace the modules leave undefined: the executable that
+# loads them exports these and no others.
+set(listing "")
+foreach(module ${MODULES})
+    execute_process(COMMAND ${NM} -D --undefined-only ${module} OUTPUT_VARIABLE undefined COMMAND_ERROR_IS_FATAL ANY)
+    string(APPEND listing "${undefined}")
+endforeach()
 string(REGEX MATCHALL "_Z(N|NK|TVN|TIN|TSN)8tarnwick[^ \n@]*" symbols "${listing}")
 list(REMOVE_DUPLICATES symbols)
 list(SORT symbols)

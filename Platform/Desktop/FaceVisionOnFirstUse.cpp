@@ -1,10 +1,9 @@
 #include "Platform/Desktop/FaceVisionOnFirstUse.hpp"
 
-#include <dlfcn.h>
-
 #include "Foundation/Logger.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DlibFaceVision.hpp"
+#include "Platform/Desktop/ModuleBesideExecutable.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -18,9 +17,7 @@ const Logger& moduleLog() {
 }
 
 std::shared_ptr<FaceVisionOnFirstUse> FaceVisionOnFirstUse::makeStandard() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return std::make_shared<FaceVisionOnFirstUse>((ec ? std::filesystem::path() : self.parent_path()) / "tarnwick-face-vision.so",
+    return std::make_shared<FaceVisionOnFirstUse>(std::filesystem::path(),
                                                   DlibFaceVision::recognitionModelPath(UserDefaults::standard()));
 }
 
@@ -31,17 +28,14 @@ Result<std::shared_ptr<FaceVision>> FaceVisionOnFirstUse::loaded() {
     std::lock_guard lock(m_lock);
     if (m_vision) return m_vision;
     if (m_failure) return *m_failure;
-    // Never closed: the vision and the models it makes run the module's code for as long as they live.
-    void* handle = dlopen(m_module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    using Make = void (*)(const char*, std::shared_ptr<FaceVision>*);
-    auto make = handle ? reinterpret_cast<Make>(dlsym(handle, "tarnwickMakeFaceVision")) : nullptr;
-    if (!make) {
-        const char* reason = dlerror();
-        m_failure = Error("tarnwick.faceVision", 5,
-                          "The face vision module did not load: " + std::string(reason ? reason : m_module.string()));
+    auto entry = moduleEntry("tarnwick-face-vision.so", "tarnwickMakeFaceVision", m_module);
+    if (!entry) {
+        m_failure = entry.error();
         moduleLog().error("{}", m_failure->message);
         return *m_failure;
     }
+    using Make = void (*)(const char*, std::shared_ptr<FaceVision>*);
+    auto make = reinterpret_cast<Make>(*entry);
     make(m_recognitionModel.c_str(), &m_vision);
     return m_vision;
 }

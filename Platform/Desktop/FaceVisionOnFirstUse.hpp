@@ -9,7 +9,7 @@
 
 namespace tarnwick::platform::desktop {
 
-// DlibFaceVision from its module (tarnwick-face-vision.so beside the executable), loaded on the first
+// DlibFaceVision from its module (tarnwick-face-vision.so; ModuleBesideExecutable.hpp), loaded on the first
 // detection, feature print or model load; the model resource and the print revision are answered without
 // it. When the module does not load, detection fails with the loader's message and no model loads.
 class FaceVisionOnFirstUse final : public FaceVision {
@@ -17,6 +17,7 @@ public:
     // The module beside the running executable, on Debian's landmark model and the weights file the user's
     // settings name now.
     static std::shared_ptr<FaceVisionOnFirstUse> makeStandard();
+    // An empty module path is the one beside the executable.
     FaceVisionOnFirstUse(std::filesystem::path module, std::filesystem::path recognitionModel);
 
     Result<FaceObservations> detectFaces(const BgraImage& frame, bool wantsQuality) override;
