@@ -20,7 +20,7 @@ namespace tarnwick::platform::desktop {
 // face recognition network, present only when the user installed its weights file; its prints carry the
 // network's descriptor and compare by distance (Platform/FaceDescriptorDistance.hpp).
 //
-// Built as a module of its own beside the executable (FaceVisionOnFirstUse loads it), so that dlib, OpenCV
+// Built into the module beside the executable (FaceVisionOnFirstUse loads it), so that dlib, OpenCV
 // and their libraries are mapped only once a face is looked for.
 //
 // Nothing is read when this is made: the landmark model loads on the first detection and is released with

@@ -1,4 +1,4 @@
-// The entry of the face vision module: the one symbol FaceVisionOnFirstUse looks up.
+// The face vision entry of the module beside the executable: the symbol FaceVisionOnFirstUse looks up.
 #include "Platform/Desktop/DlibFaceVision.hpp"
 
 extern "C" __attribute__((visibility("default"))) void

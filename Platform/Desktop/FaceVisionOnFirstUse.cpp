@@ -28,7 +28,7 @@ Result<std::shared_ptr<FaceVision>> FaceVisionOnFirstUse::loaded() {
     std::lock_guard lock(m_lock);
     if (m_vision) return m_vision;
     if (m_failure) return *m_failure;
-    auto entry = moduleEntry("tarnwick-face-vision.so", "tarnwickMakeFaceVision", m_module);
+    auto entry = moduleEntry("tarnwick-features.so", "tarnwickMakeFaceVision", m_module);
     if (!entry) {
         m_failure = entry.error();
         moduleLog().error("{}", m_failure->message);

@@ -9,7 +9,7 @@
 
 namespace tarnwick::platform::desktop {
 
-// DlibFaceVision from its module (tarnwick-face-vision.so; ModuleBesideExecutable.hpp), loaded on the first
+// DlibFaceVision from its module (tarnwick-features.so; ModuleBesideExecutable.hpp), loaded on the first
 // detection, feature print or model load; the model resource and the print revision are answered without
 // it. When the module does not load, detection fails with the loader's message and no model loads.
 class FaceVisionOnFirstUse final : public FaceVision {

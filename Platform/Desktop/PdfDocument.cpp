@@ -8,7 +8,7 @@ namespace tarnwick::platform::desktop {
 std::unique_ptr<PdfDocument> PdfDocument::open(std::span<const std::uint8_t> bytes) {
     using Open = PdfDocument* (*)(const std::uint8_t*, std::size_t);
     static const auto entry = [] {
-        auto found = moduleEntry("tarnwick-pdf.so", "tarnwickOpenPdf");
+        auto found = moduleEntry("tarnwick-features.so", "tarnwickOpenPdf");
         if (!found) {
             static const Logger log("Tarnwick", "Documents");
             log.error("{}", found.error().message);

@@ -8,8 +8,8 @@
 
 namespace tarnwick::platform::desktop {
 
-// A PDF opened by poppler, antialiased. Poppler and the libraries it brings are a module of their own
-// (tarnwick-pdf.so; ModuleBesideExecutable.hpp), loaded on the first document opened.
+// A PDF opened by poppler, antialiased. Poppler and the libraries it brings are in the module beside the
+// executable (tarnwick-features.so; ModuleBesideExecutable.hpp), loaded on the first document opened.
 class PdfDocument {
 public:
     virtual ~PdfDocument() = default;

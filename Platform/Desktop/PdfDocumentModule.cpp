@@ -1,4 +1,4 @@
-// The PDF module: PdfDocument on poppler, and the one symbol PdfDocument::open looks up.
+// PdfDocument on poppler in the module beside the executable, and the symbol PdfDocument::open looks up.
 #include <QByteArray>
 #include <poppler-qt6.h>
 

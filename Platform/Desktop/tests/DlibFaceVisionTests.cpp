@@ -118,7 +118,7 @@ TEST(FaceVisionOnFirstUse, DetectsThroughTheModuleAndAnswersTheModelResourceWith
     DlibScratchFolder scratch;
     const fs::path weights = scratch.path / "weights.dat";
     std::ofstream(weights) << "x";
-    FaceVisionOnFirstUse vision(TARNWICK_FACE_VISION_MODULE, weights);
+    FaceVisionOnFirstUse vision(TARNWICK_FEATURES_MODULE, weights);
     EXPECT_EQ(vision.modelResource("FaceEmbedding", "mlmodelc"), weights.string());
     EXPECT_EQ(vision.featurePrintRevision(), DlibFaceVision::printRevision);
     const auto found = vision.detectFaces(drawnFacePicture("drawn-face-light.png"), false);
@@ -127,11 +127,11 @@ TEST(FaceVisionOnFirstUse, DetectsThroughTheModuleAndAnswersTheModelResourceWith
 }
 
 TEST(FaceVisionOnFirstUse, AMissingModuleFailsDetectionWithTheLoadersMessageAndLoadsNoModel) {
-    FaceVisionOnFirstUse vision("/nonexistent/tarnwick-face-vision.so", "");
+    FaceVisionOnFirstUse vision("/nonexistent/tarnwick-features.so", "");
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto found = vision.detectFaces(BgraImage::filled(64, 64, 0, 0, 0), false);
         ASSERT_FALSE(found);
-        EXPECT_NE(found.error().message.find("/nonexistent/tarnwick-face-vision.so"), std::string::npos);
+        EXPECT_NE(found.error().message.find("/nonexistent/tarnwick-features.so"), std::string::npos);
     }
     EXPECT_FALSE(vision.featurePrints(BgraImage::filled(64, 64, 0, 0, 0)));
     EXPECT_EQ(vision.loadModel("/nonexistent/weights.dat"), nullptr);
