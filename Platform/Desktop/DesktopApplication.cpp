@@ -53,7 +53,7 @@
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/DesktopPasteboard.hpp"
 #include "Platform/Desktop/DesktopRawKeyMonitor.hpp"
-#include "Platform/Desktop/DlibFaceVision.hpp"
+#include "Platform/Desktop/FaceVisionOnFirstUse.hpp"
 #include "Platform/Desktop/DesktopThumbnails.hpp"
 #include "Platform/Desktop/DesktopSystem.hpp"
 #include "Platform/Desktop/DesktopWorkspace.hpp"
@@ -135,7 +135,7 @@ Services makeServices(QtRunLoop& loop) {
     s.ownerAuthentication = std::make_shared<LinuxPamAuthentication>(loop);
     // Key presses while a locker holds the keyboard; it reads nothing until enabled.
     s.rawKeys = std::make_shared<DesktopRawKeyMonitor>();
-    s.makeFaceVision = []() -> std::shared_ptr<FaceVision> { return DlibFaceVision::makeStandard(); };
+    s.makeFaceVision = []() -> std::shared_ptr<FaceVision> { return FaceVisionOnFirstUse::makeStandard(); };
     {
         // This process's own identifier and name, as the workspace reads them.
         const auto self = s.workspace->currentApplication();

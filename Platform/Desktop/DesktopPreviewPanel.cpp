@@ -1,11 +1,9 @@
 #include "Platform/Desktop/DesktopPreviewPanel.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
 
-#include <QByteArray>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
-#include <poppler-qt6.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +16,7 @@
 #include "Platform/Canvas.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
 #include "Platform/Desktop/DesktopThumbnails.hpp"
+#include "Platform/Desktop/PdfDocument.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Panels.hpp"
 #include "Platform/Path.hpp"
@@ -85,14 +84,13 @@ const Color secondaryColor { 1, 1, 1, 0.5 };
 // A PDF kept open while its preview shows, its pages drawn one at a time.
 class PreviewDocument {
 public:
-    explicit PreviewDocument(std::unique_ptr<Poppler::Document> document) : m_document(std::move(document)) {}
+    explicit PreviewDocument(std::unique_ptr<PdfDocument> document) : m_document(std::move(document)) {}
 
     std::vector<Size> pageSizes() const {
         std::lock_guard hold(m_lock);
         std::vector<Size> sizes;
-        for (int i = 0; i < m_document->numPages(); ++i) {
-            const auto page = m_document->page(i);
-            const QSizeF points = page ? page->pageSizeF() : QSizeF();
+        for (int i = 0; i < m_document->pageCount(); ++i) {
+            const QSizeF points = m_document->pageSize(i);
             if (!(points.width() > 0) || !(points.height() > 0)) return {};
             sizes.push_back({ points.width(), points.height() });
         }
@@ -101,19 +99,18 @@ public:
 
     std::optional<Bitmap> render(int index, int width) const {
         std::lock_guard hold(m_lock);
-        const auto page = index >= 0 && index < m_document->numPages() ? m_document->page(index) : nullptr;
-        if (!page || width <= 0) return std::nullopt;
-        const QSizeF points = page->pageSizeF();
+        if (width <= 0) return std::nullopt;
+        const QSizeF points = m_document->pageSize(index);
         if (!(points.width() > 0)) return std::nullopt;
         const double dpi = 72 * width / points.width();
-        const QImage image = page->renderToImage(dpi, dpi);
+        const QImage image = m_document->render(index, dpi);
         if (image.isNull()) return std::nullopt;
         return bitmapOf(image);
     }
 
 private:
     mutable std::mutex m_lock;
-    std::unique_ptr<Poppler::Document> m_document;
+    std::unique_ptr<PdfDocument> m_document;
 };
 
 namespace {
@@ -121,10 +118,8 @@ namespace {
 std::shared_ptr<const PreviewDocument> openDocument(const fs::path& item) {
     const auto read = DesktopThumbnails::readRegularFile(item, documentByteLimit, true);
     if (!read || read->size > documentByteLimit) return nullptr;
-    auto document = Poppler::Document::loadFromData(QByteArray(reinterpret_cast<const char*>(read->bytes.data()), qsizetype(read->bytes.size())));
-    if (!document || document->isLocked() || document->numPages() < 1) return nullptr;
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    auto document = PdfDocument::open(read->bytes);
+    if (!document) return nullptr;
     return std::make_shared<PreviewDocument>(std::move(document));
 }
 

@@ -5,10 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QImage>
 #include <QSizeF>
-#include <poppler-qt6.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +21,7 @@
 #include "Foundation/Url.hpp"
 #include "Platform/Desktop/QtPasses.hpp"
 #include "Platform/Desktop/DesktopImageCodec.hpp"
+#include "Platform/Desktop/PdfDocument.hpp"
 #include "Platform/Images.hpp"
 
 namespace tarnwick::platform::desktop {
@@ -63,17 +62,13 @@ std::optional<Bitmap> firstPage(const fs::path& file, Box box) {
     if (!read || read->size > pictureByteLimit) return std::nullopt;
     const QtPass pass;
     if (!pass) return std::nullopt;
-    auto document = Poppler::Document::loadFromData(QByteArray(reinterpret_cast<const char*>(read->bytes.data()), qsizetype(read->bytes.size())));
-    if (!document || document->isLocked() || document->numPages() < 1) return std::nullopt;
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    auto page = document->page(0);
-    if (!page) return std::nullopt;
-    const QSizeF points = page->pageSizeF();
+    const auto document = PdfDocument::open(read->bytes);
+    if (!document) return std::nullopt;
+    const QSizeF points = document->pageSize(0);
     if (!(points.width() > 0) || !(points.height() > 0)) return std::nullopt;
     const double pixelsPerPoint = std::min(box.width / points.width(), box.height / points.height());
     const double dpi = 72 * pixelsPerPoint;
-    QImage image = page->renderToImage(dpi, dpi);
+    QImage image = document->render(0, dpi);
     if (image.isNull()) return std::nullopt;
     return fitted(bitmapOf(image), box);
 }

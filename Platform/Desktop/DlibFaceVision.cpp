@@ -15,8 +15,6 @@
 #include "Foundation/Bytes.hpp"
 #include "Foundation/Crypto.hpp"
 #include "Foundation/Logger.hpp"
-#include "Foundation/Paths.hpp"
-#include "Foundation/UserDefaults.hpp"
 #include "Platform/FaceDescriptorDistance.hpp"
 
 namespace tarnwick::platform::desktop {
@@ -250,19 +248,10 @@ std::shared_ptr<FaceEmbeddingModel> descriptorModelOf(LoadedNetwork loaded, std:
 
 }
 
-std::filesystem::path DlibFaceVision::recognitionModelPath(const UserDefaults& defaults) {
-    if (auto set = defaults.string(modelPathKey); set && !set->empty()) return *set;
-    return Paths::applicationSupport() / "Tarnwick" / "FaceUnlock" / "dlib_face_recognition_resnet_model_v1.dat";
-}
-
 DlibFaceVision::DlibFaceVision(std::filesystem::path landmarkModel, std::filesystem::path recognitionModel)
     : m_landmarkModel(std::move(landmarkModel)), m_recognitionModel(std::move(recognitionModel)) {}
 
 DlibFaceVision::~DlibFaceVision() = default;
-
-std::shared_ptr<DlibFaceVision> DlibFaceVision::makeStandard() {
-    return std::make_shared<DlibFaceVision>(standardLandmarkModel, recognitionModelPath(UserDefaults::standard()));
-}
 
 Result<std::shared_ptr<DlibFaceVision::Detector>> DlibFaceVision::detector() {
     std::lock_guard lock(m_lock);
@@ -310,13 +299,6 @@ Result<FaceObservations> DlibFaceVision::detectFaces(const BgraImage& frame, boo
 
 Result<std::vector<ImageFeaturePrint>> DlibFaceVision::featurePrints(const BgraImage&) {
     return std::vector<ImageFeaturePrint> {};
-}
-
-std::optional<std::string> DlibFaceVision::modelResource(std::string_view name, std::string_view extension) const {
-    if (name != "FaceEmbedding" || extension != "mlmodelc" || m_recognitionModel.empty()) return std::nullopt;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(m_recognitionModel, ec)) return std::nullopt;
-    return m_recognitionModel.string();
 }
 
 std::shared_ptr<FaceEmbeddingModel> DlibFaceVision::loadModel(const std::string& location) {

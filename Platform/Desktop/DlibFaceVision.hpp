@@ -20,6 +20,9 @@ namespace tarnwick::platform::desktop {
 // face recognition network, present only when the user installed its weights file; its prints carry the
 // network's descriptor and compare by distance (Platform/FaceDescriptorDistance.hpp).
 //
+// Built into the module beside the executable (FaceVisionOnFirstUse loads it), so that dlib, OpenCV
+// and their libraries are mapped only once a face is looked for.
+//
 // Nothing is read when this is made: the landmark model loads on the first detection and is released with
 // this object; the network loads in loadModel and lives as long as the model it returns.
 class DlibFaceVision final : public FaceVision {
@@ -31,18 +34,21 @@ public:
     // The recognition weights file: the setting's path when it holds one, else
     // $XDG_DATA_HOME/Tarnwick/FaceUnlock/dlib_face_recognition_resnet_model_v1.dat.
     static std::filesystem::path recognitionModelPath(const UserDefaults& defaults);
+    // "FaceEmbedding" compiled ("mlmodelc") is that weights file while it exists.
+    static std::optional<std::string> recognitionResource(const std::filesystem::path& recognitionModel,
+                                                          std::string_view name, std::string_view extension);
+    static constexpr int printRevision = 1;
 
     DlibFaceVision(std::filesystem::path landmarkModel, std::filesystem::path recognitionModel);
-    // On Debian's landmark model and the weights file the user's settings name.
-    static std::shared_ptr<DlibFaceVision> makeStandard();
     ~DlibFaceVision() override;
 
     Result<FaceObservations> detectFaces(const BgraImage& frame, bool wantsQuality) override;
-    int featurePrintRevision() const override { return 1; }
+    int featurePrintRevision() const override { return printRevision; }
     // None: this desktop has no generic image feature print.
     Result<std::vector<ImageFeaturePrint>> featurePrints(const BgraImage& image) override;
-    // "FaceEmbedding" compiled ("mlmodelc") is the recognition weights file while it exists.
-    std::optional<std::string> modelResource(std::string_view name, std::string_view extension) const override;
+    std::optional<std::string> modelResource(std::string_view name, std::string_view extension) const override {
+        return recognitionResource(m_recognitionModel, name, extension);
+    }
     // The recognition network at that location, or none (the reason is logged).
     std::shared_ptr<FaceEmbeddingModel> loadModel(const std::string& location) override;
 

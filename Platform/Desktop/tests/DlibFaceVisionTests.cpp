@@ -14,6 +14,7 @@
 #include "Foundation/Paths.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DlibFaceVision.hpp"
+#include "Platform/Desktop/FaceVisionOnFirstUse.hpp"
 #include "Platform/FaceDescriptorDistance.hpp"
 
 namespace tarnwick::platform::desktop {
@@ -111,6 +112,29 @@ TEST(DlibFaceVision, ABlankFrameHasNoFaceAndThereIsNoFeaturePrint) {
     const auto prints = vision.featurePrints(BgraImage::filled(64, 64, 128, 128, 128));
     ASSERT_TRUE(prints);
     EXPECT_TRUE(prints->empty());
+}
+
+TEST(FaceVisionOnFirstUse, DetectsThroughTheModuleAndAnswersTheModelResourceWithoutIt) {
+    DlibScratchFolder scratch;
+    const fs::path weights = scratch.path / "weights.dat";
+    std::ofstream(weights) << "x";
+    FaceVisionOnFirstUse vision(TARNWICK_FEATURES_MODULE, weights);
+    EXPECT_EQ(vision.modelResource("FaceEmbedding", "mlmodelc"), weights.string());
+    EXPECT_EQ(vision.featurePrintRevision(), DlibFaceVision::printRevision);
+    const auto found = vision.detectFaces(drawnFacePicture("drawn-face-light.png"), false);
+    ASSERT_TRUE(found) << found.error().message;
+    EXPECT_EQ(found->landmarks.size(), 1u);
+}
+
+TEST(FaceVisionOnFirstUse, AMissingModuleFailsDetectionWithTheLoadersMessageAndLoadsNoModel) {
+    FaceVisionOnFirstUse vision("/nonexistent/tarnwick-features.so", "");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto found = vision.detectFaces(BgraImage::filled(64, 64, 0, 0, 0), false);
+        ASSERT_FALSE(found);
+        EXPECT_NE(found.error().message.find("/nonexistent/tarnwick-features.so"), std::string::npos);
+    }
+    EXPECT_FALSE(vision.featurePrints(BgraImage::filled(64, 64, 0, 0, 0)));
+    EXPECT_EQ(vision.loadModel("/nonexistent/weights.dat"), nullptr);
 }
 
 TEST(DlibFaceVision, AMissingLandmarkModelFailsDetectionWithAMessage) {
