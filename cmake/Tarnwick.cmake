@@ -125,13 +125,17 @@ function(tarnwick_unity target batch)
     # Included into a unity source, a file counts as a header, and GCC then warns of every type of its own
     # that uses its anonymous namespace; compiled alone it would not.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    # X11's headers define macros (Bool, Status, None, Screen, Font) that break Qt's headers and ours when
-    # they come later in the same compile, so a source that includes them (or a test fixture that does)
-    # compiles alone.
+    # X11's headers define macros (Bool, Status, None) that break Qt's headers and ours when they come later
+    # in the same compile, so a source that includes them compiles alone. A test source takes them from
+    # Tests/Support/Desktop/Xlib.hpp instead and shares a compile: Xlib comes first, its macros are undefined
+    # before each source, and that header brings them back for the one that includes it.
     get_target_property(sources ${target} SOURCES)
     foreach(source ${sources})
-        file(STRINGS ${source} x11 REGEX "^#include (<X11/|\"Tests/Support/Desktop/IslandDesktop.hpp\"|\"Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp\")")
-        if(x11)
+        file(STRINGS ${source} x11 REGEX "^#include (<X11/|\"Tests/Support/Desktop/(Xlib|IslandDesktop).hpp\"|\"Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp\")")
+        if(x11 AND source MATCHES "/tests/[^/]*$" AND NOT x11 MATCHES "<X11/")
+            set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE
+                                  "#include \"Tests/Support/Desktop/XlibMacrosOff.hpp\"")
+        elseif(x11)
             set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
     endforeach()

@@ -12,9 +12,7 @@
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 // Last: Xlib's macros (Status, None) clash with the project's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick::platform::desktop {
 namespace {

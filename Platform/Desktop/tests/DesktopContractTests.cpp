@@ -13,7 +13,7 @@
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/Platform/PlatformContract.hpp"
 
-#include <X11/Xlib.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick::platform {
 

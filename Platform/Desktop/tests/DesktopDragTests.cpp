@@ -11,8 +11,7 @@
 #include "Tests/Support/Desktop/DragSourceWindow.hpp"
 #include "Tests/Support/Platform/RecordingDragContent.hpp"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;

@@ -5,7 +5,7 @@
 
 #include "Platform/Desktop/X11.hpp"
 
-#include <X11/Xlib.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick::test {
 

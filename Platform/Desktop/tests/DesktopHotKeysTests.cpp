@@ -2,9 +2,7 @@
 #include "Platform/Desktop/DesktopHotKeys.hpp"
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick::platform::desktop {
 namespace {

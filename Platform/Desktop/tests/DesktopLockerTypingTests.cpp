@@ -1,7 +1,7 @@
 // A real screen locker on the private display, unlocked by typing through XTEST as Face Unlock types.
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
-#include <X11/Xlib.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 #include <pwd.h>
 #include <signal.h>

@@ -11,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 #include "Platform/Desktop/DesktopMediaKeyTap.hpp"

@@ -6,9 +6,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;

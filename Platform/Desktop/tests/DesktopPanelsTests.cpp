@@ -5,8 +5,7 @@
 #include "Platform/Path.hpp"
 #include "Platform/Desktop/X11.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <X11/extensions/XTest.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 #include "Platform/Desktop/DesktopRawKeyMonitor.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"

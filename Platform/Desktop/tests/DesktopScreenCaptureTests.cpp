@@ -7,9 +7,7 @@
 #include "Platform/Desktop/X11.hpp"
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 // Last, and without the macros that clash with the names above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 #undef Status
 #undef None
 #undef Bool

@@ -1,7 +1,7 @@
 // Typing text through XTEST into another client's window, whatever the keyboard layout holds.
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
-#include <X11/Xlib.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 #include "Foundation/Utf8.hpp"
 #include "Platform/Desktop/X11.hpp"

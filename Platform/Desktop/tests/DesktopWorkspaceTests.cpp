@@ -23,9 +23,7 @@
 #include "Tests/Support/Desktop/DBusFakes.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick::platform::desktop {
 

@@ -5,7 +5,7 @@
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
 // Last: Xlib's macros would rewrite the test library's names.
-#include <X11/Xlib.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform::desktop;

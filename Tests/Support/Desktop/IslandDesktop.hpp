@@ -15,7 +15,7 @@
 #include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
-#include <X11/Xlib.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick::test {
 

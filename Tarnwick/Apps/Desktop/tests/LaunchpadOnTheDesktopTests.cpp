@@ -21,10 +21,7 @@
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Root.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/XKBlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

@@ -14,7 +14,7 @@
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 #include "Tests/Support/Desktop/XWindows.hpp"
 
-#include <X11/extensions/XTest.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

@@ -7,6 +7,7 @@
 #include "Tests/Support/Desktop/DragPeerProcess.hpp"
 // Last: it brings in Xlib, whose macros clash with Qt's headers.
 #include "Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp"
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

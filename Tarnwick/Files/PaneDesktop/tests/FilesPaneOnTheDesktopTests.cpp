@@ -4,6 +4,7 @@
 // folder source through the chooser, and the header goes back through its subfolders.
 // Last: it brings in Xlib, whose macros clash with Qt's headers.
 #include "Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp"
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

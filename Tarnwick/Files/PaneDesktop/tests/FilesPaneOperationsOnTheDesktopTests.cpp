@@ -12,6 +12,7 @@
 #include "Tarnwick/Files/FilesPrimitives.hpp"
 #include "Tarnwick/Files/FilesRecovery.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

@@ -10,7 +10,7 @@
 // Last: it brings in Xlib, whose macros clash with Qt's headers.
 #include "Tarnwick/Files/PaneDesktop/tests/FilesPaneDesktopFixture.hpp"
 
-#include <X11/Xatom.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

@@ -25,8 +25,7 @@
 #include "UI/Materials.hpp"
 #include "UI/Root.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

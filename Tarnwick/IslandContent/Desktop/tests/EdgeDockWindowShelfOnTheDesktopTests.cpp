@@ -14,8 +14,7 @@
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 #include "Tests/Support/Desktop/XWindows.hpp"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

@@ -39,10 +39,7 @@
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 #include "Tests/Support/Desktop/XWindows.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {
@@ -299,7 +296,7 @@ protected:
         for (int y = 0; y < a.height; ++y)
             for (int i = 0; i < a.width; ++i) image.setPixel(i, y, QRgb(XGetPixel(x, i, y)) | 0xff000000u);
         XDestroyImage(x);
-        const std::string path = testing::TempDir() + name;
+        const std::string path = ::testing::TempDir() + name;
         image.save(QString::fromStdString(path));
         std::printf("screen: %s\n", path.c_str());
     }

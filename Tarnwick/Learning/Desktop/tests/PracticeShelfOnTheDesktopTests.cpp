@@ -17,8 +17,7 @@
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

@@ -21,8 +21,7 @@
 #include "Tests/Support/Desktop/XWindows.hpp"
 #include "UI/Root.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {
@@ -31,7 +30,7 @@ using Kind = TileAction::Kind;
 
 bool waitFor(const std::function<bool()>& done, double limit = 20) { return test::waitForIsland(done, limit); }
 
-Tile tileOf(Kind kind) { return test::systemTile(kind); }
+Tile dockTileOf(Kind kind) { return test::systemTile(kind); }
 
 class ActionDockOnTheDesktopTest : public ::testing::Test {
 protected:
@@ -41,7 +40,7 @@ protected:
         ASSERT_FALSE(screens.empty());
         model = std::make_shared<IslandViewModel>();
         presentation = std::make_shared<IslandPresentation>(*model, NotchGeometry(&screens.front()));
-        model->actionDockTiles = std::vector<Tile> { tileOf(Kind::lockScreen), tileOf(Kind::openFiles), tileOf(Kind::togglePin) };
+        model->actionDockTiles = std::vector<Tile> { dockTileOf(Kind::lockScreen), dockTileOf(Kind::openFiles), dockTileOf(Kind::togglePin) };
         model->saveActionDockTiles();
         model->loadActionDockTiles();  // as at launch: from here each change is stored
         presentation->beginActionDockEditing();

@@ -20,8 +20,7 @@
 #include "Platform/Desktop/X11.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 // Last, and without the macros that clash with the names above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 #include <unistd.h>
 #undef Status
 #undef None

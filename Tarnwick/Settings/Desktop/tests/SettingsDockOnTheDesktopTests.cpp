@@ -22,8 +22,7 @@
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Root.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {

@@ -56,9 +56,7 @@
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 #include "Tests/Support/Desktop/XWindows.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 #include <unistd.h>
 
 namespace tarnwick {

@@ -29,7 +29,7 @@ namespace {
 
 using namespace platform;
 
-bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
+bool waitForMenu(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
 
 bool screenshot(const std::filesystem::path& file) {
     const std::string display = test::privateDisplayName(), out = file.string();
@@ -50,7 +50,7 @@ TEST(RoutePickerMenuOnTheDesktop, ListsTheServersOutputsAndChoosingOneMakesItThe
     desktop::DesktopEvents events { screens };
     auto menus = std::make_shared<desktop::DesktopMenus>(loop, screens, events);
     auto outputs = std::make_shared<desktop::DesktopAudioOutputs>(loop);
-    ASSERT_TRUE(waitFor([&] { return outputs->devices().size() == 2; }));
+    ASSERT_TRUE(waitForMenu([&] { return outputs->devices().size() == 2; }));
     ASSERT_EQ(outputs->defaultDevice(), 1u);
 
     Services services;
@@ -86,7 +86,7 @@ TEST(RoutePickerMenuOnTheDesktop, ListsTheServersOutputsAndChoosingOneMakesItThe
 
     EXPECT_EQ(titles.size(), 2u);
     EXPECT_TRUE(shot);
-    EXPECT_TRUE(waitFor([&] { return outputs->defaultDevice() == 2u; }));
+    EXPECT_TRUE(waitForMenu([&] { return outputs->defaultDevice() == 2u; }));
     view.destroyRoot();
     Services::install(previous);
 }

@@ -13,13 +13,12 @@
 #include "Tests/Support/Desktop/DBusFakes.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 namespace tarnwick {
 namespace {
 
-bool waitFor(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
+bool waitForActivity(const std::function<bool()>& done, double limit = 5) { return test::waitForEvents(done, limit); }
 
 class SystemActivityOnTheDesktop : public ::testing::Test {
 protected:
@@ -49,12 +48,12 @@ TEST_F(SystemActivityOnTheDesktop, TheXScreenSaverPutsTheDisplaysToSleepAndWakes
 
     XForceScreenSaver(x, ScreenSaverActive);
     XFlush(x);
-    EXPECT_TRUE(waitFor([&] { return activity.isDisplayAsleep.get(); }));
+    EXPECT_TRUE(waitForActivity([&] { return activity.isDisplayAsleep.get(); }));
     EXPECT_TRUE(activity.isDormant.get());
 
     XForceScreenSaver(x, ScreenSaverReset);
     XFlush(x);
-    EXPECT_TRUE(waitFor([&] { return !activity.isDisplayAsleep.get(); }));
+    EXPECT_TRUE(waitForActivity([&] { return !activity.isDisplayAsleep.get(); }));
     EXPECT_FALSE(activity.isDormant.get());
     EXPECT_EQ(dormantChanges, 2);
     XCloseDisplay(x);
@@ -67,21 +66,21 @@ TEST_F(SystemActivityOnTheDesktop, LogindsSessionLocksUnlocksAndGoesInactive) {
     platform::desktop::DesktopSession session;
     SystemActivity activity(workspace, session);
     // Both read the session once without waiting: the changes below come after both reads were answered.
-    ASSERT_TRUE(waitFor([&] { return logind.sessionReads.load() >= 2; }, 20)) << "both read the session";
+    ASSERT_TRUE(waitForActivity([&] { return logind.sessionReads.load() >= 2; }, 20)) << "both read the session";
     EXPECT_FALSE(activity.isDormant.get());
 
     logind.changeSession("LockedHint", true);
-    EXPECT_TRUE(waitFor([&] { return activity.isLocked.get(); }));
+    EXPECT_TRUE(waitForActivity([&] { return activity.isLocked.get(); }));
     EXPECT_TRUE(activity.isDormant.get());
     logind.changeSession("LockedHint", false);
-    EXPECT_TRUE(waitFor([&] { return !activity.isLocked.get(); }));
+    EXPECT_TRUE(waitForActivity([&] { return !activity.isLocked.get(); }));
     EXPECT_FALSE(activity.isDormant.get());
 
     logind.changeSession("Active", false);
-    EXPECT_TRUE(waitFor([&] { return activity.isSessionInactive.get(); }));
+    EXPECT_TRUE(waitForActivity([&] { return activity.isSessionInactive.get(); }));
     EXPECT_TRUE(activity.isDormant.get());
     logind.changeSession("Active", true);
-    EXPECT_TRUE(waitFor([&] { return !activity.isSessionInactive.get(); }));
+    EXPECT_TRUE(waitForActivity([&] { return !activity.isSessionInactive.get(); }));
     EXPECT_FALSE(activity.isDormant.get());
 }
 
@@ -92,7 +91,7 @@ TEST_F(SystemActivityOnTheDesktop, ASessionAlreadyLockedIsSeenWithoutAChange) {
     platform::desktop::DesktopWorkspace workspace(loop, test::privateDisplayName());
     platform::desktop::DesktopSession session;
     SystemActivity activity(workspace, session);
-    EXPECT_TRUE(waitFor([&] { return activity.isDormant.get(); }));
+    EXPECT_TRUE(waitForActivity([&] { return activity.isDormant.get(); }));
     EXPECT_TRUE(activity.isLocked.get());
 }
 

@@ -22,8 +22,7 @@
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 extern char** environ;
 

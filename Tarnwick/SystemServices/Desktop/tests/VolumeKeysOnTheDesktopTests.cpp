@@ -22,8 +22,7 @@
 #include "Tests/Support/Desktop/IslandDesktop.hpp"
 #include "Tests/Support/Desktop/PrivatePulseServer.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 extern char** environ;
 
