@@ -67,7 +67,7 @@ public:
 
     bool await_ready() const noexcept { return false; }
     template <class P> bool await_suspend(std::coroutine_handle<P> h) {
-        detail::TaskPromiseBase& promise = detail::promiseOf(h);
+        tarnwick::detail::TaskPromiseBase& promise = tarnwick::detail::promiseOf(h);
         auto token = std::make_shared<FilesCancellation>();
         if (token->isRequested() || promise.baseState->isCancelled()) {
             m_value.emplace(filesCancellationError());
@@ -87,7 +87,7 @@ public:
         Job::Waiter waiter;
         waiter.continuation = [this, frame = promise.self()](URLResult r) mutable {
             m_value.emplace(std::move(r));
-            detail::postResume(std::move(frame));
+            tarnwick::detail::postResume(std::move(frame));
         };
         waiter.isExplicit = m_explicit;
         if (m_deadline) waiter.timeoutTask = endWaiterAtDeadline(m_store, m_job, waiterID, *m_deadline);

@@ -18,7 +18,7 @@ namespace tarnwick {
 namespace {
 const ui::Color& amber() { return islandTimerAmber(); }
 
-std::shared_ptr<IslandClock> clockOf(const std::shared_ptr<IslandViewModel>& model) {
+std::shared_ptr<IslandClock> popupClockOf(const std::shared_ptr<IslandViewModel>& model) {
     return std::shared_ptr<IslandClock>(model, &model->clock);
 }
 
@@ -76,7 +76,7 @@ double ContentView::timerFraction(const TimerActivityState& timer, double total,
 ui::View ContentView::timerPopup(const TimerActivityState& timer, double total) const {
     const double f = presentation->effectiveScale();
     const auto self = *this;
-    const auto clock = clockOf(model);
+    const auto clock = popupClockOf(model);
     return popupCard(ui::Group({
         timerSymbol(f),
         popupTitle(timer.paused ? "Paused" : "Timer", f),
@@ -127,7 +127,7 @@ ui::View ContentView::timerActivityReadout(const IslandActivity& activity, bool 
     const TimerActivityState timer = activity.timer;
     return ui::Group({
         ui::Image::system("timer").font(ui::Font::system(10 * f, ui::Weight::bold)).foregroundStyle(amber()),
-        Observing<IslandClock>(clockOf(model), [model, timer, f, oneLine] {
+        Observing<IslandClock>(popupClockOf(model), [model, timer, f, oneLine] {
             ui::View text = ui::Text(timerRemainingText(timer, model->clock.now.get()))
                                 .font(ui::Font::system(11 * f, ui::Weight::medium).monospacedDigit())
                                 .foregroundStyle(ui::primary.opacity(0.85));

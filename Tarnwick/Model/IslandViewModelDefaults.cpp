@@ -7,11 +7,11 @@ namespace tarnwick {
 
 namespace {
 constexpr const char* previousDefaultsPinned = "tarnwick.previousDefaultsPinned.2026-09-24.v1";
-constexpr const char* compactIslandModeKey = "tarnwick.compactIslandMode.v1";
-constexpr const char* alwaysShowCompactPillKey = "tarnwick.alwaysShowCompactPill.v1";
-constexpr const char* glanceWidgetsStackedKey = "tarnwick.glanceWidgetsStacked.v1";
-constexpr const char* glanceLayoutKey = "tarnwick.glanceLayout.v1";
-constexpr const char* pagesKey = "tarnwick.pages.v1";
+constexpr const char* pinnedCompactIslandModeKey = "tarnwick.compactIslandMode.v1";
+constexpr const char* pinnedAlwaysShowCompactPillKey = "tarnwick.alwaysShowCompactPill.v1";
+constexpr const char* pinnedGlanceWidgetsStackedKey = "tarnwick.glanceWidgetsStacked.v1";
+constexpr const char* pinnedGlanceLayoutKey = "tarnwick.glanceLayout.v1";
+constexpr const char* pinnedPagesKey = "tarnwick.pages.v1";
 
 bool holdsValue(const UserDefaults& defaults, const char* key) { return defaults.object(key).has_value(); }
 
@@ -43,10 +43,10 @@ void IslandViewModel::pinPreviousDefaults(UserDefaults& defaults) {
         return;
     }
 
-    if (!holdsValue(defaults, compactIslandModeKey)) {
-        const auto pill = defaults.object(alwaysShowCompactPillKey);
+    if (!holdsValue(defaults, pinnedCompactIslandModeKey)) {
+        const auto pill = defaults.object(pinnedAlwaysShowCompactPillKey);
         const bool alwaysShown = pill && pill->bridgedBoolean() == true;
-        defaults.set(compactIslandModeKey, alwaysShown ? "enabled" : "off");
+        defaults.set(pinnedCompactIslandModeKey, alwaysShown ? "enabled" : "off");
     }
 
     // Doubles stay doubles even when whole, so the loaders that want a double find one.
@@ -59,18 +59,18 @@ void IslandViewModel::pinPreviousDefaults(UserDefaults& defaults) {
         { "tarnwick.returnsToDefaultPageOnReopen.v1", true },
         { "tarnwick.showsDockIcon.v1", true },
         { "tarnwick.lockScreenWidgets.v1", false },
-        { glanceWidgetsStackedKey, false },
+        { pinnedGlanceWidgetsStackedKey, false },
     };
     for (const auto& [key, value] : earlierValues)
         if (!holdsValue(defaults, key)) defaults.set(key, value);
-    setJsonIfAbsent(defaults, glanceLayoutKey, GlanceLayout::earlierDefault());
+    setJsonIfAbsent(defaults, pinnedGlanceLayoutKey, GlanceLayout::earlierDefault());
 
-    if (!holdsValue(defaults, pagesKey)) {
+    if (!holdsValue(defaults, pinnedPagesKey)) {
         std::vector<GlanceLayout::Page> widgetPages = GlanceLayout::earlierDefault().pages;
-        if (const auto data = defaults.data(glanceLayoutKey))
+        if (const auto data = defaults.data(pinnedGlanceLayoutKey))
             if (auto stored = decodeJson<GlanceLayout>(*data)) widgetPages = GlanceLayout::normalizedPages(stored->pages);
-        setJsonIfAbsent(defaults, pagesKey,
-                        earlierPageLibrary(std::move(widgetPages), defaults.boolForKey(glanceWidgetsStackedKey)));
+        setJsonIfAbsent(defaults, pinnedPagesKey,
+                        earlierPageLibrary(std::move(widgetPages), defaults.boolForKey(pinnedGlanceWidgetsStackedKey)));
     }
 
     defaults.set(previousDefaultsPinned, true);

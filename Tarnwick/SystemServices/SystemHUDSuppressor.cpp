@@ -22,8 +22,8 @@
 namespace tarnwick {
 
 namespace {
-using Key = platform::MediaKeyEvent;
-using Kind = VolumeAudit::Kind;
+using MediaKey = platform::MediaKeyEvent;
+using AuditKind = VolumeAudit::Kind;
 
 platform::Services* services() { return platform::Services::isInstalled() ? &platform::Services::current() : nullptr; }
 
@@ -33,15 +33,15 @@ std::string heldList(const std::set<std::int32_t>& held) {
     return text + "]";
 }
 
-std::string stateText(int state) {
-    if (state == Key::down) return "down";
-    if (state == Key::up) return "up";
+std::string tapStateText(int state) {
+    if (state == MediaKey::down) return "down";
+    if (state == MediaKey::up) return "up";
     return std::to_string(state);
 }
 
-bool isVolumeKey(std::int32_t code) { return code == Key::soundUp || code == Key::soundDown; }
-bool isBrightnessKey(std::int32_t code) { return code == Key::brightnessUp || code == Key::brightnessDown; }
-bool isSoundKey(std::int32_t code) { return isVolumeKey(code) || code == Key::mute; }
+bool isVolumeKey(std::int32_t code) { return code == MediaKey::soundUp || code == MediaKey::soundDown; }
+bool isBrightnessKey(std::int32_t code) { return code == MediaKey::brightnessUp || code == MediaKey::brightnessDown; }
+bool isSoundKey(std::int32_t code) { return isVolumeKey(code) || code == MediaKey::mute; }
 }
 
 float AuxKeyStepPolicy::step(float delta, float live) {
@@ -69,8 +69,8 @@ struct AuxKeyTap::Shared {
 };
 
 bool AuxKeyTap::isHandled(std::int32_t code) {
-    return code == Key::soundUp || code == Key::soundDown || code == Key::brightnessUp || code == Key::brightnessDown ||
-           code == Key::mute;
+    return code == MediaKey::soundUp || code == MediaKey::soundDown || code == MediaKey::brightnessUp || code == MediaKey::brightnessDown ||
+           code == MediaKey::mute;
 }
 
 AuxKeyTap::Press AuxKeyTap::keyDownDecision(KeyState& keys, bool isRepeat, std::int32_t code, double now) {
@@ -79,7 +79,7 @@ AuxKeyTap::Press AuxKeyTap::keyDownDecision(KeyState& keys, bool isRepeat, std::
         keys.lastHandledAt[code] = now;
         return { Decision::now };
     }
-    if (code == Key::mute || !keys.heldKeys.count(code)) return {};
+    if (code == MediaKey::mute || !keys.heldKeys.count(code)) return {};
     const auto last = keys.lastHandledAt.find(code);
     const double elapsed = last == keys.lastHandledAt.end() ? now : now - last->second;
     if (elapsed < repeatSpacing) return {};
@@ -158,7 +158,7 @@ void AuxKeyTap::installAuxKeyTap(platform::MediaKeyTap* tap, std::uint64_t gener
     // Runs on the tap thread; `m_shared` outlives it (the destructor joins).
     Shared& shared = *m_shared;
     platform::MediaKeyTap::Handler handler;
-    handler.onEvent = [this](const Key& event) { return handleEvent(event); };
+    handler.onEvent = [this](const MediaKey& event) { return handleEvent(event); };
     handler.onDisabledByTimeout = [this] { handleDisabledByTimeout(); };
     auto session = tap ? tap->install(std::move(handler)) : nullptr;
     std::unique_lock lock(shared.lock);
@@ -195,14 +195,14 @@ void AuxKeyTap::joinStoppedThreads() {
     m_threads.erase(m_threads.begin(), m_threads.end() - std::ptrdiff_t(keep));
 }
 
-bool AuxKeyTap::handleEvent(const Key& event) {
+bool AuxKeyTap::handleEvent(const MediaKey& event) {
     Shared& shared = *m_shared;
     {
         std::lock_guard lock(shared.lock);
         if (!shared.keys.isEnabled) return false;
     }
     if (!isHandled(event.keyCode)) return false;
-    if (event.keyState == Key::down && isSoundKey(event.keyCode)) {
+    if (event.keyState == MediaKey::down && isSoundKey(event.keyCode)) {
         std::lock_guard lock(shared.lock);
         if (!shared.keys.holdsSoundKeys) return false;
     }
@@ -213,13 +213,13 @@ bool AuxKeyTap::handleEvent(const Key& event) {
             std::lock_guard lock(shared.lock);
             held = shared.keys.heldKeys;
         }
-        shared.audit->note(Kind::keyEvent, "code " + std::to_string(event.keyCode) + " state " + stateText(event.keyState) +
+        shared.audit->note(AuditKind::keyEvent, "code " + std::to_string(event.keyCode) + " state " + tapStateText(event.keyState) +
                                                " repeat " + (event.isRepeat ? "true" : "false") + " held " + heldList(held));
     }
     const std::int32_t code = event.keyCode;
     const std::uint64_t flags = event.modifierFlags;
     auto& main = MainQueue::shared();
-    if (event.keyState == Key::down) {
+    if (event.keyState == MediaKey::down) {
         Press press;
         {
             std::lock_guard lock(shared.lock);
@@ -242,7 +242,7 @@ bool AuxKeyTap::handleEvent(const Key& event) {
                 if (stillHeld) s->actions.handleKey(code, flags);
             });
         }
-    } else if (event.keyState == Key::up) {
+    } else if (event.keyState == MediaKey::up) {
         {
             std::lock_guard lock(shared.lock);
             shared.keys.heldKeys.erase(code);
@@ -346,11 +346,11 @@ void SystemHUDSuppressor::syncTapState() {
 void SystemHUDSuppressor::handleKey(std::int32_t code, std::uint64_t flags) {
     IslandViewModel* model = liveModel();
     if (!model) return;
-    const bool fine = (flags & Key::optionFlag) && (flags & Key::shiftFlag);
+    const bool fine = (flags & MediaKey::optionFlag) && (flags & MediaKey::shiftFlag);
     const float step = fine ? fineStep : normalStep;
 
-    if (code == Key::mute) {
-        m_audit.note(Kind::auxKey, "mute key");
+    if (code == MediaKey::mute) {
+        m_audit.note(AuditKind::auxKey, "mute key");
         model->toggleMute();
         return;
     }
@@ -365,7 +365,7 @@ void SystemHUDSuppressor::handleKey(std::int32_t code, std::uint64_t flags) {
             brightnessStep.reset();
             brightnessStepDisplayID = target->id;
         }
-        const float next = brightnessStep.step(code == Key::brightnessUp ? step : -step, *current);
+        const float next = brightnessStep.step(code == MediaKey::brightnessUp ? step : -step, *current);
         scheduleTargetReset(code);
         model->brightness->setLevel(next, target->id);
         return;
@@ -374,16 +374,16 @@ void SystemHUDSuppressor::handleKey(std::int32_t code, std::uint64_t flags) {
 
     AudioService& audio = *model->audio;
     const float live = audio.readOutputVolume().value_or(audio.volume);
-    const float delta = code == Key::soundUp ? step : -step;
+    const float delta = code == MediaKey::soundUp ? step : -step;
     const float next = volumeStep.step(delta, live);
     if (m_audit.isEnabled())
-        m_audit.note(Kind::auxKey, "code " + std::to_string(code) + " delta " + floatDescription(delta) + "  live " +
+        m_audit.note(AuditKind::auxKey, "code " + std::to_string(code) + " delta " + floatDescription(delta) + "  live " +
                                        floatDescription(live) + "  base " + floatDescription(volumeStep.base()) + " → " +
                                        floatDescription(next));
     scheduleTargetReset(code);
-    if (code == Key::soundUp && audio.readOutputMute().value_or(audio.isMuted)) audio.setMuted(false);
+    if (code == MediaKey::soundUp && audio.readOutputMute().value_or(audio.isMuted)) audio.setMuted(false);
     audio.setVolume(next);
-    playFeedback((flags & Key::shiftFlag) && !(flags & Key::optionFlag));
+    playFeedback((flags & MediaKey::shiftFlag) && !(flags & MediaKey::optionFlag));
 }
 
 void SystemHUDSuppressor::scheduleTargetReset(std::int32_t code) {

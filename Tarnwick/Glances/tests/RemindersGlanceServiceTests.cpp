@@ -9,6 +9,7 @@
 #include "Tarnwick/Island/SystemPromptYield.hpp"
 
 namespace tarnwick {
+namespace remindersglanceservicetests {
 namespace {
 
 using platform::EventAuthorizationStatus;
@@ -271,4 +272,5 @@ TEST_F(RemindersGlanceServiceTest, OpeningAReminderFallsBackToTheApplication) {
 }
 
 }
+}  // namespace remindersglanceservicetests
 }

@@ -12,6 +12,7 @@
 #include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {
+namespace teamslocalservicetests {
 namespace {
 
 using platform::AccessibilityElementRef;
@@ -568,4 +569,5 @@ TEST_F(TeamsProbeTest, TheDumpRecordsEveryTeamsProcessOncePerRun) {
 }
 
 }
+}  // namespace teamslocalservicetests
 }

@@ -11,6 +11,7 @@
 #include "Tarnwick/Island/EarSlot.hpp"
 
 namespace tarnwick {
+namespace crownlayouttests {
 namespace {
 
 using S = EarSlot;
@@ -256,4 +257,5 @@ TEST(CrownReadoutSettingsMigration, TheModeIsReadWithoutWriting) {
 }
 
 }
+}  // namespace crownlayouttests
 }

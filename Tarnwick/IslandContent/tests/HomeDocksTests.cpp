@@ -18,6 +18,7 @@
 #include "UI/UI.hpp"
 
 namespace tarnwick {
+namespace homedockstests {
 namespace {
 
 using S = IslandPageSection;
@@ -333,4 +334,5 @@ TEST_F(HomeDocksTest, EscapeInTheFilesDockEndsARenameBeforeItClosesFiles) {
 }
 
 }
+}  // namespace homedockstests
 }

@@ -13,6 +13,7 @@
 #include "UI/UI.hpp"
 
 namespace tarnwick {
+namespace homesectionstests {
 namespace {
 
 using S = IslandPageSection;
@@ -316,4 +317,5 @@ TEST_F(HomeSectionsOnScreenTest, ArrangingRowsNameThemselvesAndOfferTheirMoves) 
 }
 
 }
+}  // namespace homesectionstests
 }

@@ -9,6 +9,7 @@
 #include "UI/Transaction.hpp"
 
 namespace tarnwick {
+namespace tileeditingtests {
 namespace {
 
 using Model = IslandViewModel;
@@ -210,4 +211,5 @@ TEST_F(TileEditing, ThePracticesDockIsPublishedButNeverSaved) {
 }
 
 }
+}  // namespace tileeditingtests
 }

@@ -8,6 +8,7 @@
 #include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {
+namespace shortcutlisttests {
 namespace {
 
 using platform::ScriptOutcome;
@@ -137,4 +138,5 @@ TEST_F(ShortcutList, TheIconIsRedrawnOnA128PointSquare) {
 }
 
 }
+}  // namespace shortcutlisttests
 }

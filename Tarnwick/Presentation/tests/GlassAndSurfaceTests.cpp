@@ -14,9 +14,11 @@
 #include "UI/UI.hpp"
 
 namespace tarnwick {
+namespace glassandsurfacetests {
 namespace {
 
 using namespace ui;
+using ui::Color;
 using testing::LaidOutView;
 using Backdrop = IslandDockGlassBackdrop;
 using Verb = platform::Path::Verb;
@@ -242,4 +244,5 @@ TEST(AdaptiveIslandOpacitySurface, DrawsTheHigherOpacityOnlyWhileEnabled) {
 }
 
 }
+}  // namespace glassandsurfacetests
 }

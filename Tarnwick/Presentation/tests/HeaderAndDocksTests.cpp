@@ -1,6 +1,7 @@
 #include "Tarnwick/Presentation/tests/PresentationFixture.hpp"
 
 namespace tarnwick::test {
+namespace headeranddockstests {
 
 namespace {
 
@@ -373,4 +374,5 @@ TEST_F(HeaderPreview, ThePolicysTableMatchesThePresentationsTransitions) {
     step(std::nullopt);
 }
 
+}  // namespace headeranddockstests
 }

@@ -9,9 +9,11 @@
 #include "UI/UI.hpp"
 
 namespace tarnwick {
+namespace presentationislandviewstests {
 namespace {
 
 using namespace ui;
+using ui::Color;
 using testing::Input;
 using testing::LaidOutView;
 
@@ -341,4 +343,5 @@ TEST(SteadyGlass, TheNativeViewIsWrittenOnlyWhereItDiffers) {
 }
 
 }
+}  // namespace presentationislandviewstests
 }

@@ -12,6 +12,7 @@
 #include "Tarnwick/Presentation/tests/PresentationFixture.hpp"
 
 namespace tarnwick::test {
+namespace learningtests {
 
 namespace {
 
@@ -307,4 +308,5 @@ TEST_F(PracticeFiles, SamplesThatFinishLoadingAfterThePracticeEndedOpenNothing) 
 
 }
 
+}  // namespace learningtests
 }

@@ -8,6 +8,7 @@
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 
 namespace tarnwick::test {
+namespace pointerandsynctests {
 
 namespace {
 
@@ -338,4 +339,5 @@ TEST_F(Sync, AThousandIdleTicksAnnounceNothing) {
 
 }
 
+}  // namespace pointerandsynctests
 }

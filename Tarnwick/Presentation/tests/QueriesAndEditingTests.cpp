@@ -3,6 +3,7 @@
 #include "Tarnwick/Presentation/tests/PresentationFixture.hpp"
 
 namespace tarnwick::test {
+namespace queriesandeditingtests {
 
 namespace {
 
@@ -303,4 +304,5 @@ TEST_F(SettingsPane, APreviewResultForAnotherRequestIsIgnored) {
 
 }
 
+}  // namespace queriesandeditingtests
 }

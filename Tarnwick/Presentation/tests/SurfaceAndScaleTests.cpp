@@ -9,6 +9,7 @@
 #include "Tarnwick/Island/IslandSurfacePreferences.hpp"
 
 namespace tarnwick {
+namespace surfaceandscaletests {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -99,4 +100,5 @@ TEST(SurfacePreferences, AnUnreadableStoredValueIsKeptAsideOnceAndTheOlderKeysSt
 }
 
 }
+}  // namespace surfaceandscaletests
 }

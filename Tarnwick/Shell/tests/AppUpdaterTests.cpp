@@ -4,6 +4,7 @@
 #include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {
+namespace appupdatertests {
 namespace {
 
 using Status = AppUpdater::Status;
@@ -133,4 +134,5 @@ TEST_F(Updater, TheFrameworksOwnScheduleAlsoSetsTheStatus) {
 }
 
 }
+}  // namespace appupdatertests
 }

@@ -5,6 +5,7 @@
 #include "Tarnwick/Shell/tests/IslandFixture.hpp"
 
 namespace tarnwick {
+namespace shellislandviewstests {
 namespace {
 
 using Target = IslandHitTargetView::Target;
@@ -167,4 +168,5 @@ TEST_F(FilesDrop, DroppingReportsTheItemsThatWereNotFiles) {
 }
 
 }
+}  // namespace shellislandviewstests
 }

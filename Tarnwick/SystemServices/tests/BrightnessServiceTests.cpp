@@ -7,6 +7,7 @@
 #include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {
+namespace brightnessservicetests {
 namespace {
 
 using Control = BrightnessDisplay::Control;
@@ -332,4 +333,5 @@ TEST_F(SystemControllerTest, WhereNoTranslucentPanelCanShowAnExternalDisplayIsNo
 }
 
 }
+}  // namespace brightnessservicetests
 }

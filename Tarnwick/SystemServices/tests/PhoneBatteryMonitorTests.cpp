@@ -7,6 +7,7 @@
 #include "Tarnwick/SystemServices/PhoneBatteryWorker.hpp"
 
 namespace tarnwick {
+namespace phonebatterymonitortests {
 namespace {
 
 using M = PhoneBatteryMonitor;
@@ -207,4 +208,5 @@ TEST_F(Monitor, NothingAttachedReadsSearchingAfterTheEmptyListCheck) {
 }
 
 }
+}  // namespace phonebatterymonitortests
 }

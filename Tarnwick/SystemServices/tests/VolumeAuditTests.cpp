@@ -13,6 +13,7 @@
 #include "Tests/Support/Platform/SimFixture.hpp"
 
 namespace tarnwick {
+namespace volumeaudittests {
 namespace {
 
 using Kind = VolumeAudit::Kind;
@@ -192,4 +193,5 @@ TEST_F(VolumeAuditTest, SwitchedOffItRecordsDetectsAndWritesNothing) {
 }
 
 }
+}  // namespace volumeaudittests
 }

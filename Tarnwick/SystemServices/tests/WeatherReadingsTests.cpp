@@ -7,6 +7,7 @@
 #include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 
 namespace tarnwick {
+namespace weatherreadingstests {
 namespace {
 
 using W = WeatherGlanceService;
@@ -230,4 +231,5 @@ TEST(WeatherCity, NormalisesSpacingCaseAccentsAndWidth) {
 }
 
 }
+}  // namespace weatherreadingstests
 }

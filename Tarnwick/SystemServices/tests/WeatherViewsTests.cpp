@@ -9,6 +9,7 @@
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 namespace tarnwick {
+namespace weatherviewstests {
 namespace {
 
 using Kind = platform::sim::RecordingCanvas::Kind;
@@ -203,4 +204,5 @@ TEST_F(AttributionLink, AClickAnywhereInTheRowOpensOnlyAWebPage) {
 }
 
 }
+}  // namespace weatherviewstests
 }
