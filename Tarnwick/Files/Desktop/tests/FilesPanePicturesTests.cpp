@@ -82,7 +82,9 @@ protected:
                           env, row);
     }
     // The panes re-read their entries as they appear; these have no files, so they are put back afterwards,
-    // once the re-read (which finds a file gone) is in, whenever that is on a busy machine.
+    // once the re-read (which finds a file gone) is in, whenever that is on a busy machine. A pane showing a
+    // folder lists it too (the folder is not there, so the listing ends in its own error): its dress is put
+    // back only once that listing is over, or a late one would replace what the picture shows.
     void restoreEntries() {
         const auto rereads = [](const Pane& p) {
             return std::any_of(p.shown.begin(), p.shown.end(),
@@ -92,7 +94,12 @@ protected:
             return std::none_of(panes.begin(), panes.end(),
                                 [&](const Pane& p) { return !p.restored && rereads(p) && p.store->entries.get() == p.shown; });
         };
+        const auto listed = [&] {
+            return std::none_of(panes.begin(), panes.end(),
+                                [](const Pane& p) { return p.store->folderListingTask.has_value() || p.store->isResolvingSources.get(); });
+        };
         EXPECT_TRUE(loop.runUntil(reread, 60)) << "the panes re-read their entries";
+        EXPECT_TRUE(loop.runUntil(listed, 60)) << "the panes listed their folders";
         for (auto& p : panes) {
             if (p.restored) continue;
             p.restored = true;
