@@ -103,7 +103,7 @@ TEST(RelayLink, HostAndPhoneMeetThroughTheRelayThatSeesOnlySealedFrames) {
     phone.client->send(IslandCommand::KeyText { "typed secret" });
     ASSERT_TRUE(f.serverGotCount(1));
     EXPECT_TRUE(f.serverGot[0].second.viaRelay);
-    f.server->send(IslandCommand::ClipboardHistory { RemoteClipboardHistory::unavailable("shh") }, f.serverGot[0].second);
+    f.server->send(IslandCommand::ClipboardHistory { RemoteClipboardHistory::unavailable("shh, not now") }, f.serverGot[0].second);
     // After the relay settings that authentication brings.
     ASSERT_TRUE(f.loop.runUntil([&] { return phone.got.size() == 3; }));
     EXPECT_EQ(phone.got[0].caseName(), "relayConfig");
@@ -112,7 +112,9 @@ TEST(RelayLink, HostAndPhoneMeetThroughTheRelayThatSeesOnlySealedFrames) {
     ASSERT_GE(f.relay->forwarded().size(), 6u);
     for (const auto& frame : f.relay->forwarded()) {
         EXPECT_EQ(frame.text.find(f.code), std::string::npos);
-        for (const char* word : { "authenticate", "authResult", "keyText", "typed secret", "clipboardHistory", "shh", "\"t\"" })
+        // Short words of letters alone turn up in the frames' random Base64 by chance ("shh" did): each one
+        // looked for is long or holds a character Base64 never writes.
+        for (const char* word : { "authenticate", "authResult", "keyText", "typed secret", "clipboardHistory", "shh, not now", "\"t\"" })
             EXPECT_EQ(frame.text.find(word), std::string::npos) << frame.text;
         EXPECT_TRUE(frame.text.rfind("{\"salt\":", 0) == 0 || frame.text.rfind("{\"sealed\":", 0) == 0) << frame.text;
     }
