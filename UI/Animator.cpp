@@ -556,7 +556,8 @@ void Animator::scheduleTick() {
         // A slower rate still shows the end on time.
         for (const Entry* entry : m_running) delay = std::min(delay, std::max(entry->track.end - now(), frameInterval));
     }
-    if (!m_shown || !movesWhatIsSeen()) {
+    m_tickDraws = m_shown && movesWhatIsSeen();
+    if (!m_tickDraws) {
         // The first moment anything ends; one that repeats for ever never wakes it.
         double end = std::numeric_limits<double>::infinity();
         for (const Entry* entry : m_running) end = std::min(end, entry->track.end);

@@ -55,6 +55,8 @@ public:
     // Ends every removal at once and lets their trees go (the root is going).
     void releaseRemovals();
     bool isAnimating() const;
+    // A frame the clock draws is due (an animation seen on screen ticks): a change made now is drawn in it.
+    bool frameDue() const { return m_tick.isPending() && m_tickDraws; }
     // Not shown, no frame is drawn: the clock wakes it only where an animation or a removal ends. Shown again, it
     // shows this moment's values.
     void setShown(bool shown);
@@ -179,6 +181,7 @@ private:
     std::uint64_t m_generation { 1 };
     std::uint64_t m_nextRemoval { 1 };
     WorkItem m_tick;
+    bool m_tickDraws { false };  // the pending tick is a frame, not a wake where something unseen ends
     WorkItem m_wake;
     double m_wakeAt { 0 };
     bool m_shown { true };

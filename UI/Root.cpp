@@ -375,7 +375,9 @@ void Root::requestUpdate() {
         // Asked for by announcements alone, none of which changed a value: nothing would be built anew.
         if (!std::exchange(m_updateAsked, false) && !takeAnnouncements() && m_tree) return;
         update();
-        if (needsDisplay) needsDisplay();
+        // An animation's frame due on the clock draws this change too: one frame where two would fall a few
+        // milliseconds apart.
+        if (needsDisplay && !m_core->animator->frameDue()) needsDisplay();
     });
 }
 

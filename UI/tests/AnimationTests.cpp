@@ -379,6 +379,37 @@ TEST_F(AnimationTest, AnAnimationAskingForFewerFramesGetsThemUnlessAnotherNeedsM
     EXPECT_DOUBLE_EQ(view->frameOf(identifier("slow")).width(), 100);
 }
 
+// A change that lands between the frames of an animation under way (a meter's new heights every 0.18 s, its bars
+// at 30 frames a second) is drawn in the next of them: the frames stay at the animation's rate, none in between.
+TEST_F(AnimationTest, AChangeBetweenAnAnimationsFramesIsDrawnInTheNext) {
+    struct Meter {
+        Model& model;
+        View body(const Environment&) const {
+            const int height = model.other.get();
+            return Color(1, 0, 0)
+                .frame(ui::size(10, 10 + height % 7))
+                .accessibilityIdentifier("meter")
+                .animation(Animation::easeInOut(0.28).minimumFrameInterval(1.0 / 30), height)
+                .frame(ui::size(400, 50), Alignment::topLeading)
+                .observe(model);
+        }
+    };
+    platform::setDisplayRate(60);
+    model.other = 0;
+    auto view = show(Meter { model });
+    int displays = 0;
+    view->root().needsDisplay = [&] { ++displays; };
+    int changes = 0;
+    for (int i = 1; i <= 480; ++i) {
+        if (i % 43 == 1) model.other = ++changes;  // every 0.179 s
+        loop.advance(1.0 / 240);
+    }
+    EXPECT_EQ(changes, 12);
+    EXPECT_NEAR(displays, 60, 2) << "30 frames a second over 2 s";
+    loop.advance(1);
+    EXPECT_DOUBLE_EQ(view->frameOf(identifier("meter")).height(), 10 + changes % 7) << "the last change landed";
+}
+
 TEST_F(AnimationTest, SpringSampledMidFlightOnTheClock) {
     auto view = show(Bar { model });
     withAnimation(Animation::spring(0.28, 0.7), [&] { model.on = true; });
