@@ -88,6 +88,8 @@ void Path::addRoundedRect(const Rect& r, double tl, double tr, double br, double
     const double pull = style == CornerStyle::continuous ? 0.36 : 0.4477152502;
     auto extent = [&](double radius) { return std::min(std::clamp(radius, 0.0, limit) * reach, limit); };
     const double etl = extent(tl), etr = extent(tr), ebr = extent(br), ebl = extent(bl);
+    // Its ten elements at once: a frame's shapes grow no list as they are made.
+    m_elements.reserve(m_elements.size() + 10);
     moveTo({ r.minX() + etl, r.minY() });
     lineTo({ r.maxX() - etr, r.minY() });
     if (etr > 0)

@@ -28,6 +28,14 @@ void present(Element& e, const std::vector<double>& v) {
     if (v.size() > 4) e.setAnimatableData({ v.begin() + 4, v.end() });
 }
 
+// The same, through `tail` kept by the caller; the values past the frame only where `withTail`.
+void present(Element& e, const std::vector<double>& v, std::vector<double>& tail, bool withTail) {
+    e.frame = { v[0], v[1], std::max(v[2], 0.0), std::max(v[3], 0.0) };
+    if (v.size() <= 4 || !withTail) return;
+    tail.assign(v.begin() + 4, v.end());
+    e.setAnimatableData(tail);
+}
+
 std::optional<Animation> animationFor(const Element& e, const std::optional<Transaction>& pending) {
     Transaction t = pending.value_or(Transaction {});
     for (const auto& change : e.env.get<TransactionChangesKey>()) (*change)(t);
@@ -106,6 +114,9 @@ void Animator::Track::begin(const Animation& a, double now, std::vector<double> 
     velocity = std::move(startVelocity);
     velocity.resize(target.size(), 0);
     end = now + a.totalDuration();
+    steadyTail = true;
+    for (std::size_t i = 4; i < target.size() && steadyTail; ++i) steadyTail = i < from.size() && from[i] == target[i] && velocity[i] == 0;
+    tailShown = false;
     if (followsOscillator(a)) {
         double settle = 0;
         for (std::size_t i = 0; i < target.size(); ++i)
@@ -115,19 +126,30 @@ void Animator::Track::begin(const Animation& a, double now, std::vector<double> 
 }
 
 std::vector<double> Animator::Track::presented(double now) const {
-    if (!animation || now >= end) return target;
+    std::vector<double> v;
+    presented(now, v);
+    return v;
+}
+
+void Animator::Track::presented(double now, std::vector<double>& v) const {
+    if (!animation || now >= end) {
+        v = target;
+        return;
+    }
     const Animation& a = *animation;
-    std::vector<double> v(target.size());
+    v.resize(target.size());
     if (followsOscillator(a)) {
         const double t = (now - start - a.delayTime()) * a.speedFactor();
-        if (t <= 0) return from;
+        if (t <= 0) {
+            v = from;
+            return;
+        }
         for (std::size_t i = 0; i < v.size(); ++i)
             v[i] = target[i] + springMotion(a.stiffness(), a.damping(), from[i] - target[i], velocity[i] / a.speedFactor(), t).offset;
-        return v;
+        return;
     }
     const double p = a.progress(now - start);
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = from[i] + (target[i] - from[i]) * p;
-    return v;
 }
 
 std::vector<double> Animator::Track::velocityAt(double now) const {
@@ -466,7 +488,9 @@ void Animator::show(double t) {
     for (Entry* entry : m_running) {
         Track& track = entry->track;
         if (t >= track.end) track.animation.reset();
-        present(*entry->element, track.presented(t));
+        track.presented(t, m_values);
+        present(*entry->element, m_values, m_tail, !(track.steadyTail && track.tailShown));
+        track.tailShown = true;
         spoilRecorded(entry->element);
     }
     std::erase_if(m_running, [](const Entry* entry) { return !entry->track.animation; });

@@ -87,8 +87,13 @@ private:
         std::optional<Animation> animation;
         double start { 0 };
         double end { 0 };  // when it rests at the target
+        // The values past the frame start at their targets and stay there (a bar whose height alone moves): once
+        // shown, only the frame is shown again.
+        bool steadyTail { false };
+        bool tailShown { false };
         void begin(const Animation& a, double now, std::vector<double> start, std::vector<double> startVelocity = {});
         std::vector<double> presented(double now) const;
+        void presented(double now, std::vector<double>& out) const;
         std::vector<double> velocityAt(double now) const;
     };
 
@@ -160,6 +165,9 @@ private:
     // Kept from update to update: an update visits what it built anew and carries the rest over.
     std::unordered_map<std::uint64_t, Entry> m_entries;
     std::vector<Slot> m_order;
+    // What a frame presents, kept from frame to frame so showing values allocates nothing.
+    std::vector<double> m_values;
+    std::vector<double> m_tail;
     std::vector<Slot> m_nextOrder;
     std::vector<Visit> m_visits;
     std::vector<Entry*> m_gone;
