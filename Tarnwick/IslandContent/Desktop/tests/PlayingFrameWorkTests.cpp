@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,40 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     if (scale() == 1) EXPECT_LE(blurred, 2.0 * damaged / frames) << "of " << damaged / frames << " px damaged";
     if (playingFrameCountsAllocations) EXPECT_LE(allocations, 480 * frames) << double(allocations) / frames << " a frame";
 
+}
+
+// Between two new heights the bars' frames only move what is shown: a tick of the clock shows the moment's values
+// allocating nothing beyond the timer of the next tick, and a new set of heights is drawn in the bars' next frame,
+// so the panel is asked for the bars' 30 frames a second and the frame where a bar's motion ends, none between.
+TEST_P(PlayingFrameWork, TheBarsTicksAllocateNothingAndAddNoFrameForNewHeights) {
+    if (scale() != 1) GTEST_SKIP() << "nothing here depends on the pixels a point";
+    play();
+    EqualizerBars::generator().seed(7);
+    int displays = 0;
+    laid->root().needsDisplay = [&] { ++displays; };
+    // Each step of the clock: what it allocated, and whether it drew a frame of the bars and nothing else.
+    std::vector<std::pair<long, bool>> steps;
+    for (int i = 0; i < 480; ++i) {
+        const int updates = laid->root().updateCount(), before = displays;
+        playingFrameAllocations = 0;
+        playingFrameCounting = true;
+        loop.advance(1.0 / 240);
+        playingFrameCounting = false;
+        if (laid->root().updateCount() == updates) steps.emplace_back(playingFrameAllocations.load(), displays > before);
+    }
+    laid->root().needsDisplay = nullptr;
+    EXPECT_LE(displays, 67) << "over 2 s";
+    EXPECT_GE(displays, 55);
+    if (!playingFrameCountsAllocations) return;
+    // A step without a frame allocates what the clock itself does.
+    long idle = std::numeric_limits<long>::max(), ticks = 0, allocations = 0;
+    for (const auto& [n, frame] : steps)
+        if (!frame) idle = std::min(idle, n);
+    for (const auto& [n, frame] : steps)
+        if (frame) ++ticks, allocations += n - idle;
+    ASSERT_GE(ticks, 50);
+    // Arming the next tick's timer takes four; a rare step holds a little more of the clock's own work.
+    EXPECT_LE(allocations, 5 * ticks) << "over " << ticks << " ticks, beyond the clock's own " << idle << " a step";
 }
 
 // A second of the bars drawn where they changed leaves the panel as one frame drawn whole with nothing kept draws
