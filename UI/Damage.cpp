@@ -595,18 +595,20 @@ void DamageCanvas::endCalls(std::uint64_t exit) {
 void DamageCanvas::markChild(const void* element) { call(RecordedCalls::Child { element }); }
 
 namespace {
+using HashOrder = std::vector<std::pair<std::uint64_t, std::size_t>>;
+
+template <class Item>
+void orderByHash(const std::vector<Item>& items, HashOrder& v) {
+    v.clear();
+    v.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) v.emplace_back(items[i].hash, i);
+    std::sort(v.begin(), v.end());
+}
+
 // Items are matched by hash, as many of each as both lists hold; `each` is called with the index of each
 // of the rest, and whether it is `before`'s.
-template <class Item, class Unmatched>
-void unmatched(const std::vector<Item>& before, const std::vector<Item>& after, const Unmatched& each) {
-    auto order = [](const std::vector<Item>& items) {
-        std::vector<std::pair<std::uint64_t, std::size_t>> v;
-        v.reserve(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) v.emplace_back(items[i].hash, i);
-        std::sort(v.begin(), v.end());
-        return v;
-    };
-    const auto a = order(before), b = order(after);
+template <class Unmatched>
+void unmatched(const HashOrder& a, const HashOrder& b, const Unmatched& each) {
     std::size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
         if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) each(a[i++].second, true);
@@ -614,11 +616,20 @@ void unmatched(const std::vector<Item>& before, const std::vector<Item>& after, 
         else ++i, ++j;
     }
 }
+
+const HashOrder& itemsByHash(const DrawnFrame& frame) {
+    if (frame.itemsByHash.size() != frame.items.size()) orderByHash(frame.items, frame.itemsByHash);
+    return frame.itemsByHash;
+}
 }
 
 Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
-    std::vector<std::size_t> gone, came;
-    unmatched(before.items, after.items, [&](std::size_t k, bool wasBefore) { (wasBefore ? gone : came).push_back(k); });
+    // Kept from frame to frame on the thread: comparing allocates nothing for what it walks.
+    thread_local std::vector<std::size_t> gone, came;
+    thread_local HashOrder innerBefore, innerAfter;
+    gone.clear();
+    came.clear();
+    unmatched(itemsByHash(before), itemsByHash(after), [&](std::size_t k, bool wasBefore) { (wasBefore ? gone : came).push_back(k); });
     Damage d;
     // What glass alone sees draws no pixel of its own: the glass's own items change where it does.
     for (std::size_t k : gone)
@@ -630,7 +641,9 @@ Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
         const auto was = before.layers.find(name);
         if (!now.stamp || was == before.layers.end() || !was->second.stamp || was->second.stamp == now.stamp) continue;
         platform::LayerChange change { was->second.stamp };
-        unmatched(was->second.inner, now.inner, [&](std::size_t k, bool wasBefore) {
+        orderByHash(was->second.inner, innerBefore);
+        orderByHash(now.inner, innerAfter);
+        unmatched(innerBefore, innerAfter, [&](std::size_t k, bool wasBefore) {
             const InnerItem& item = (wasBefore ? was->second.inner : now.inner)[k];
             if (item.mask) change.maskChanged = true;
             else change.area = change.area.united(item.bounds);
