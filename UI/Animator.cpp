@@ -23,17 +23,17 @@ std::vector<double> valuesOf(const Element& e) {
     return v;
 }
 
-void present(Element& e, const std::vector<double>& v) {
-    e.frame = { v[0], v[1], std::max(v[2], 0.0), std::max(v[3], 0.0) };
-    if (v.size() > 4) e.setAnimatableData({ v.begin() + 4, v.end() });
-}
-
-// The same, through `tail` kept by the caller; the values past the frame only where `withTail`.
-void present(Element& e, const std::vector<double>& v, std::vector<double>& tail, bool withTail) {
+// The values past the frame go through `tail`, kept by the caller, and only where `withTail`.
+void present(Element& e, const std::vector<double>& v, std::vector<double>& tail, bool withTail = true) {
     e.frame = { v[0], v[1], std::max(v[2], 0.0), std::max(v[3], 0.0) };
     if (v.size() <= 4 || !withTail) return;
     tail.assign(v.begin() + 4, v.end());
     e.setAnimatableData(tail);
+}
+
+void present(Element& e, const std::vector<double>& v) {
+    std::vector<double> tail;
+    present(e, v, tail);
 }
 
 std::optional<Animation> animationFor(const Element& e, const std::optional<Transaction>& pending) {
