@@ -191,42 +191,6 @@ void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint un
     }
 }
 
-// The pixel a painter fills with in `c`: made once for each colour a shadow is cast in.
-std::uint32_t solidPixel(const Color& c) {
-    thread_local Color last { -1, -1, -1, -1 };
-    thread_local std::uint32_t pixel = 0;
-    if (c.red == last.red && c.green == last.green && c.blue == last.blue && c.alpha == last.alpha) return pixel;
-    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&one);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(one.rect(), qcolor(c));
-    }
-    last = c;
-    pixel = reinterpret_cast<const std::uint32_t*>(one.constScanLine(0))[0];
-    return pixel;
-}
-
-// What a painter makes of a clear `shadow` by drawing `from` of `source` at `at` and filling it with `c` through what
-// it drew (source, then source-in): the colour times each source pixel's alpha, without a painter for each shadow.
-// False where the painter would scale the source.
-bool castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const Color& c) {
-    if (source.format() != QImage::Format_ARGB32_Premultiplied || source.devicePixelRatio() != 1 || shadow.format() != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    shadow.fill(0);
-    const QRect read = from & source.rect();
-    const QRect to = read.translated(at - from.topLeft()) & shadow.rect();
-    if (to.isEmpty()) return true;
-    const std::uint32_t color = solidPixel(c);
-    const QPoint offset = from.topLeft() - at;
-    for (int y = to.top(); y <= to.bottom(); ++y) {
-        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y + offset.y())) + offset.x();
-        auto* d = reinterpret_cast<std::uint32_t*>(shadow.scanLine(y));
-        for (int x = to.left(); x <= to.right(); ++x) d[x] = byteMul(color, s[x] >> 24);
-    }
-    return true;
-}
-
 void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
@@ -1347,8 +1311,8 @@ void QPainterCanvas::endLayer() {
             shadow = QImage();
         } else {
             shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
-            if (!castShadow(shadow, inset, *source, from, c)) {
-                shadow.fill(Qt::transparent);
+            shadow.fill(Qt::transparent);
+            {
                 QPainter sp(&shadow);
                 sp.setCompositionMode(QPainter::CompositionMode_Source);
                 sp.drawImage(inset, *source, from);
