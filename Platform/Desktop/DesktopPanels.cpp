@@ -1,5 +1,6 @@
 #include "Platform/Desktop/DesktopPanels.hpp"
 
+#include <QAbstractNativeEventFilter>
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <unordered_map>
 
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
@@ -33,7 +35,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace tarnwick::platform::desktop {
 
@@ -87,12 +92,152 @@ int panelAlphaSide(const QImage& image, const QRect& r) {
     return in ? 1 : -1;
 }
 
+// Frames go to X through shared memory unless a test says otherwise.
+bool g_sharedMemoryAllowed = true;
+
+// A segment of shared memory the panel's kept image lives in, attached by the X server: a frame is put from it
+// without its pixels crossing the socket. The server reads the segment while it handles a put, so the image is
+// not drawn into again before the put's completion event, or else a round trip, says the server is done.
+class SharedStore {
+public:
+    // None where the server offers no shared memory or cannot attach ours (a server on another machine or in
+    // another IPC namespace): the caller keeps its image in its own memory.
+    static std::unique_ptr<SharedStore> make(Display* d, Window window, Visual* visual, int depth, QSize size);
+    ~SharedStore();
+    SharedStore(const SharedStore&) = delete;
+    SharedStore& operator=(const SharedStore&) = delete;
+
+    // The segment as an image; it stays the segment only while no copy of it is drawn into.
+    QImage image() const {
+        return QImage(reinterpret_cast<uchar*>(m_info.shmaddr), m_image->width, m_image->height, m_image->bytes_per_line,
+                      QImage::Format_ARGB32_Premultiplied);
+    }
+    bool holds(const QImage& image) const { return image.constBits() == reinterpret_cast<const uchar*>(m_info.shmaddr); }
+    int depth() const { return m_image->depth; }
+    void put(Display* d, Window window, GC gc, const QRect& r) {
+        m_pendingPut = NextRequest(d);
+        XShmPutImage(d, window, gc, m_image, r.x(), r.y(), r.x(), r.y(), unsigned(r.width()), unsigned(r.height()), True);
+    }
+    // Returns once the server read the last put: at once when its completion came, after a round trip otherwise.
+    void awaitServer() {
+        if (!m_pendingPut) return;
+        if (Display* d = x11::display()) XSync(d, False);
+        m_pendingPut.reset();
+    }
+
+private:
+    SharedStore() = default;
+    // Heard from the event a put sends when the server is done with it; an earlier put's is not the last one's.
+    void completed(unsigned sequence) {
+        if (m_pendingPut && (*m_pendingPut & 0xffff) == sequence) m_pendingPut.reset();
+    }
+    static std::unordered_map<unsigned long, SharedStore*>& attached() {
+        static std::unordered_map<unsigned long, SharedStore*> stores;
+        return stores;
+    }
+    static void listenForCompletions(Display* d);
+
+    XShmSegmentInfo m_info { 0, -1, nullptr, False };
+    XImage* m_image { nullptr };
+    bool m_attached { false };
+    std::optional<unsigned long> m_pendingPut;  // the request number of the last put the server may still read
+};
+
+void SharedStore::listenForCompletions(Display* d) {
+    // The completion event as the protocol lays it out.
+    struct Completion {
+        std::uint8_t type, pad0;
+        std::uint16_t sequence;
+        std::uint32_t drawable;
+        std::uint16_t minorEvent;
+        std::uint8_t majorEvent, pad1;
+        std::uint32_t shmseg;
+    };
+    class Filter final : public QAbstractNativeEventFilter {
+    public:
+        explicit Filter(int type) : m_type(type) {}
+        bool nativeEventFilter(const QByteArray& kind, void* message, qintptr*) override {
+            if (kind != "xcb_generic_event_t") return false;
+            const auto* e = static_cast<const Completion*>(message);
+            if ((e->type & 0x7f) != m_type) return false;
+            // Another segment's (Qt's own windows put frames through shared memory too) goes on to Qt.
+            const auto it = attached().find(e->shmseg);
+            if (it == attached().end()) return false;
+            it->second->completed(e->sequence);
+            return true;
+        }
+
+    private:
+        int m_type;
+    };
+    static QCoreApplication* listening = nullptr;
+    auto* app = QCoreApplication::instance();
+    if (!app || app == listening) return;
+    listening = app;
+    app->installNativeEventFilter(new Filter(XShmGetEventBase(d) + ShmCompletion));
 }
 
-// A panel's pixels reach X from the image it keeps, without a backing store of Qt's: that one waits on the
-// server before each frame that draws where the last one did (its shared memory may still be read), and copies
-// every frame once more. Here only the rectangles drawn again are sent, in the request itself, and nothing
-// waits for an answer.
+std::unique_ptr<SharedStore> SharedStore::make(Display* d, Window window, Visual* visual, int depth, QSize size) {
+    // Asked once: the connection is Qt's for the whole run. A segment the server refused once it refuses again.
+    static bool offered = XShmQueryExtension(d);
+    if (!g_sharedMemoryAllowed || !offered) return nullptr;
+    std::unique_ptr<SharedStore> s(new SharedStore);
+    s->m_image = XShmCreateImage(d, visual, unsigned(depth), ZPixmap, nullptr, &s->m_info, unsigned(size.width()), unsigned(size.height()));
+    const int host = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst;
+    if (!s->m_image || s->m_image->bits_per_pixel != 32 || s->m_image->byte_order != host) return nullptr;
+    s->m_info.shmid = shmget(IPC_PRIVATE, std::size_t(s->m_image->bytes_per_line) * std::size_t(size.height()), IPC_CREAT | 0600);
+    if (s->m_info.shmid < 0) return nullptr;
+    void* at = shmat(s->m_info.shmid, nullptr, 0);
+    if (at == reinterpret_cast<void*>(-1)) {
+        shmctl(s->m_info.shmid, IPC_RMID, nullptr);
+        return nullptr;
+    }
+    s->m_info.shmaddr = s->m_image->data = static_cast<char*>(at);
+    // An attach the server refuses answers nothing; the probe that follows has a reply, and fails with it, whoever
+    // reads the connection's events. It writes into the segment, which is therefore not attached read-only.
+    s->m_info.readOnly = False;
+    x11::setQuietErrors(d, true);
+    bool ok = XShmAttach(d, &s->m_info);
+    if (ok) {
+        XImage* probe = XShmCreateImage(d, visual, unsigned(depth), ZPixmap, s->m_info.shmaddr, &s->m_info, 1, 1);
+        const Pixmap pixmap = XCreatePixmap(d, window, 1, 1, unsigned(depth));
+        ok = probe && XShmGetImage(d, pixmap, probe, 0, 0, AllPlanes);
+        XFreePixmap(d, pixmap);
+        if (probe) {
+            probe->data = nullptr;
+            XDestroyImage(probe);
+        }
+    }
+    x11::setQuietErrors(d, false);
+    // Gone with the last detach, ours or the server's, however the process ends.
+    shmctl(s->m_info.shmid, IPC_RMID, nullptr);
+    if (!ok) {
+        offered = false;
+        return nullptr;
+    }
+    s->m_attached = true;
+    attached().emplace(s->m_info.shmseg, s.get());
+    listenForCompletions(d);
+    return s;
+}
+
+SharedStore::~SharedStore() {
+    if (m_attached) {
+        attached().erase(m_info.shmseg);
+        if (Display* d = x11::display()) XShmDetach(d, &m_info);
+    }
+    if (m_info.shmaddr) shmdt(m_info.shmaddr);
+    if (m_image) {
+        m_image->data = nullptr;
+        XDestroyImage(m_image);
+    }
+}
+
+}
+
+// A panel's pixels reach X from the image it keeps, without a backing store of Qt's, which copies every frame
+// once more. Only the rectangles drawn again are sent: from the shared segment the image lives in where the
+// server can attach one, otherwise in the request itself.
 class PanelWindow final : public QWindow {
 public:
     explicit PanelWindow(DesktopPanel& panel) : m_panel(panel), m_translucent(compositorRuns()) {
@@ -118,7 +263,11 @@ public:
         m_dirty = bounds();
         display();
     }
-    ~PanelWindow() override { forgetTarget(); }
+    ~PanelWindow() override {
+        m_store = QImage();
+        m_shared.reset();
+        forgetTarget();
+    }
 
     // Brings X up to date on the next turn: what changed is drawn, the outline follows and the drawn pixels are
     // sent. Asked for many times in one turn, it happens once.
@@ -134,6 +283,7 @@ public:
         const Rect all = bounds();
         if (!m_panel.m_content || all.isEmpty()) {
             m_store = QImage();
+            m_shared.reset();
             m_unsent = QRegion();
             m_outline = QRegion();
             m_shapes.reset();
@@ -143,7 +293,7 @@ public:
         const double scale = devicePixelRatio();
         const QSize pixels(std::max(1, int(std::ceil(all.width() * scale))), std::max(1, int(std::ceil(all.height() * scale))));
         if (m_store.size() != pixels) {
-            m_store = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            makeStore(pixels);
             m_store.fill(Qt::transparent);
             m_unsent = QRegion(m_store.rect());
             m_outline = QRegion();
@@ -153,6 +303,7 @@ public:
         m_dirty = m_dirty.united(m_panel.m_content->damage(all)).intersection(all);
         if (!m_dirty.isEmpty()) {
             const Rect region = std::exchange(m_dirty, Rect {});
+            if (m_shared) m_shared->awaitServer();
             {
                 QPainterCanvas canvas(m_store, scale, region);
                 m_panel.m_content->draw(canvas);
@@ -332,8 +483,12 @@ private:
         Display* d = x11::display();
         const QRegion pixels = std::exchange(m_unsent, QRegion()).intersected(m_store.rect());
         if (!d || pixels.isEmpty() || !ensureTarget(d)) return;
+        const bool shared = m_shared && m_shared->holds(m_store) && m_shared->depth() == m_target.depth;
         for (const QRect& r : pixels) {
-            if (m_target.direct) {
+            if (shared) {
+                m_shared->put(d, winId(), m_target.gc, r);
+                m_panel.m_pixelsSentShared += std::uint64_t(r.width()) * std::uint64_t(r.height());
+            } else if (m_target.direct) {
                 XImage image = storeImage();
                 XPutImage(d, winId(), m_target.gc, &image, r.x(), r.y(), r.x(), r.y(), unsigned(r.width()), unsigned(r.height()));
             } else {
@@ -342,6 +497,15 @@ private:
             m_panel.m_pixelsSent += std::uint64_t(r.width()) * std::uint64_t(r.height());
         }
         XFlush(d);
+    }
+
+    // The kept image anew, in a shared segment where the server attaches one.
+    void makeStore(QSize pixels) {
+        m_store = QImage();
+        m_shared.reset();
+        Display* d = x11::display();
+        if (d && ensureTarget(d) && m_target.direct) m_shared = SharedStore::make(d, winId(), m_target.visual, m_target.depth, pixels);
+        m_store = m_shared ? m_shared->image() : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     }
 
     // The kept image as X reads it: 32 bits a pixel, alpha in the top byte, in this machine's byte order.
@@ -453,6 +617,7 @@ private:
     DesktopPanel& m_panel;
     bool m_translucent;
     bool m_shapedAway { false };
+    std::unique_ptr<SharedStore> m_shared;  // the segment m_store lives in, if any
     QImage m_store;    // what the content drew, kept between frames
     Rect m_dirty;      // points of it to draw again
     QRegion m_unsent;  // pixels of it X does not show yet
@@ -481,6 +646,8 @@ DesktopPanel::DesktopPanel(DesktopPanels& owner, const PanelConfiguration& confi
     m_owner.events().followPanelWindow(xWindow());
     applyInputShape();
 }
+
+void DesktopPanel::allowSharedMemory(bool allowed) { g_sharedMemoryAllowed = allowed; }
 
 DesktopPanel::~DesktopPanel() {
     m_animator.stop();

@@ -66,6 +66,11 @@ public:
     std::uint64_t contentDraws() const { return m_contentDraws; }
     // How many pixels have been sent to X, for tests that a frame sends only what it drew again.
     std::uint64_t pixelsSent() const { return m_pixelsSent; }
+    // Of those, how many went through memory shared with the X server.
+    std::uint64_t pixelsSentShared() const { return m_pixelsSentShared; }
+    // Whether panels' images made from now on may live in memory shared with the X server; for tests of the
+    // path taken where it cannot attach any.
+    static void allowSharedMemory(bool allowed);
     // Hidden while it holds the keyboard, the panel gives it to the panel of ours that had it before (a
     // preview gives it back to the pane it came from), rather than to another application.
     void setReturnsKeyWhenHidden(bool returns) { m_returnsKeyWhenHidden = returns; }
@@ -97,6 +102,7 @@ private:
     std::uint64_t m_orderStamp { 0 };
     std::uint64_t m_contentDraws { 0 };
     std::uint64_t m_pixelsSent { 0 };
+    std::uint64_t m_pixelsSentShared { 0 };
 };
 
 // Goes up by one with every drop that reaches one of our panels, taken or refused; main thread only.

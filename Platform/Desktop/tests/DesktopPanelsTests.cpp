@@ -387,6 +387,29 @@ TEST_F(DesktopPanelsTest, AChangeSendsXOnlyThePixelsItDrewAgain) {
     EXPECT_EQ(at(39, 8), 0xFF0000u);
 }
 
+// A frame reaches the window from memory shared with the X server where it attaches some, and in the request
+// itself where it may not; every later frame drawn into the same image shows as well.
+TEST_F(DesktopPanelsTest, FramesReachTheWindowThroughSharedMemoryOrInTheRequest) {
+    struct Allowed {
+        ~Allowed() { desktop::DesktopPanel::allowSharedMemory(true); }
+    } restore;
+    for (const bool shared : { true, false }) {
+        desktop::DesktopPanel::allowSharedMemory(shared);
+        auto panel = islandPanel();
+        auto content = std::make_shared<PatchContent>();
+        panel->setContent(content);
+        const auto at = [&](int x, int y) { return test::pixelAt(panel->xWindow(), x, y).value_or(1); };
+        ASSERT_TRUE(waitFor([&] { return at(50, 16) == 0x00FF00u && at(150, 16) == 0xFF0000u; })) << shared;
+        for (const auto& [colour, pixel] : { std::pair { Color { 0, 0, 1, 1 }, 0x0000FFu }, { Color { 1, 1, 1, 1 }, 0xFFFFFFu }, { Color { 0, 1, 0, 1 }, 0x00FF00u } }) {
+            content->change(colour);
+            ASSERT_TRUE(waitFor([&] { return at(50, 16) == pixel; })) << shared << " " << std::hex << at(50, 16);
+            EXPECT_EQ(at(150, 16), 0xFF0000u);
+        }
+        EXPECT_GT(panel->pixelsSent(), 0u);
+        EXPECT_EQ(panel->pixelsSentShared(), shared ? panel->pixelsSent() : 0u) << shared;
+    }
+}
+
 // What changed while the panel was hidden shows when it comes back, and none of what it showed before.
 TEST_F(DesktopPanelsTest, AChangeWhileHiddenShowsWhenThePanelIsShownAgain) {
     auto panel = islandPanel();
