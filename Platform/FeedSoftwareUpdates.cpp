@@ -1,7 +1,5 @@
 #include "Platform/FeedSoftwareUpdates.hpp"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,64 +74,6 @@ Result<FeedItem> parseFeed(const Bytes& body) {
     item.length = std::size_t(bytes);
     item.signature = *decoded;
     return item;
-}
-
-// Unpacks a tar.xz archive's files and folders into `into`, refusing anything else and any path that would
-// leave it.
-Status unpack(const std::filesystem::path& archive, const std::filesystem::path& into) {
-    struct archive* in = archive_read_new();
-    archive_read_support_filter_xz(in);
-    archive_read_support_format_tar(in);
-    struct archive* out = archive_write_disk_new();
-    // Each entry is placed under `into` by us (so its path is absolute), into a folder made just now that
-    // holds no links: only ".." needs refusing, which the check below does before libarchive does again.
-    archive_write_disk_set_options(out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                            | ARCHIVE_EXTRACT_NO_OVERWRITE);
-    Status result;
-    if (archive_read_open_filename(in, archive.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        result = failure(5, "The update could not be unpacked.");
-    } else {
-        archive_entry* entry = nullptr;
-        int r;
-        while ((r = archive_read_next_header(in, &entry)) == ARCHIVE_OK) {
-            const auto type = archive_entry_filetype(entry);
-            const char* name = archive_entry_pathname(entry);
-            if ((type != AE_IFREG && type != AE_IFDIR) || !name) {
-                result = failure(5, "The update holds something other than files and folders.");
-                break;
-            }
-            const std::filesystem::path relative = std::filesystem::path(name).lexically_normal();
-            if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") {
-                result = failure(5, "The update could not be unpacked.");
-                break;
-            }
-            const std::string target = (into / relative).string();
-            archive_entry_set_pathname(entry, target.c_str());
-            // Files the user alone may change; nothing runs as another user.
-            archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0755) | 0600);
-            if (archive_write_header(out, entry) != ARCHIVE_OK) {
-                result = failure(5, "The update could not be unpacked.");
-                break;
-            }
-            const void* block = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            int data;
-            while ((data = archive_read_data_block(in, &block, &size, &offset)) == ARCHIVE_OK)
-                if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) {
-                    data = ARCHIVE_FATAL;
-                    break;
-                }
-            if (data != ARCHIVE_EOF || archive_write_finish_entry(out) != ARCHIVE_OK) {
-                result = failure(5, "The update could not be unpacked.");
-                break;
-            }
-        }
-        if (result && r != ARCHIVE_EOF) result = failure(5, "The update could not be unpacked.");
-    }
-    archive_read_free(in);
-    archive_write_free(out);
-    return result;
 }
 
 class FeedUpdater final : public SoftwareUpdater,
@@ -225,7 +165,8 @@ private:
         if (auto written = files::writeAtomically(staged, archive, 0600); !written) return cleanUp(), written.error();
         if (auto made = Paths::ensurePrivateDirectory(versions); !made) return cleanUp(), made.error();
         if (mkdir(folder.c_str(), 0700) != 0) return cleanUp(), Error::posix(errno, folder.string());
-        if (auto unpacked = unpack(staged, folder); !unpacked) return cleanUp(), unpacked.error();
+        if (!m_setup.unpack) return cleanUp(), failure(5, "The update could not be unpacked.");
+        if (auto unpacked = m_setup.unpack(staged, folder); !unpacked) return cleanUp(), unpacked.error();
         const auto program = folder / m_setup.executable;
         if (access(program.c_str(), X_OK) != 0) return cleanUp(), failure(5, "The update holds no application.");
         // One rename switches the link; the version that runs now stays as it is.

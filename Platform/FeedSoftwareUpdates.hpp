@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Foundation/Bytes.hpp"
+#include "Foundation/Result.hpp"
 #include "Platform/SoftwareUpdater.hpp"
 
 namespace tarnwick::platform {
@@ -40,6 +41,9 @@ public:
         // The program inside a version folder that the relaunch starts.
         std::string executable { "tarnwick" };
         std::function<void(const std::filesystem::path& executable)> relaunch;
+        // Unpacks the archive into a new folder (unpackUpdateArchive, UpdateArchive.hpp); none: an update does
+        // not install.
+        std::function<Status(const std::filesystem::path& archive, const std::filesystem::path& into)> unpack;
     };
 
     static constexpr const char* signedDataHeader = "Tarnwick update";

@@ -7,6 +7,8 @@
 #   bench_spawn COMMAND…         a further process, ended on exit; its id in bench_last_pid
 #   bench_window SECONDS FILE    CPU and thread readings over one window
 # Expects $root set to the checkout; sets $work, $app, $neighbour, $neighbour_pid, $DISPLAY.
+# BENCH_WRAPPER="COMMAND…" starts the app under that command (scripts/record-code-order: callgrind), and then
+# bench_mark dumps callgrind's counts so far, to part the run's stages.
 # BENCH_DISPLAY=N runs Xvfb as display :N rather than the first free one; BENCH_APP=PATH runs that build of the
 # app (another commit's, kept aside) beside this checkout's helpers, to compare two builds in one sitting.
 cmake --preset release >/dev/null
@@ -93,15 +95,19 @@ bench_spawn() {
 }
 
 bench_start_app() {
-    env "$@" "$app" 2>"$work/tarnwick.log" &
+    # shellcheck disable=SC2086  # a command and its arguments
+    env "$@" ${BENCH_WRAPPER:-} "$app" 2>"$work/tarnwick.log" &
     app_pid=$!
     bench_pids+=("$app_pid")
-    for _ in $(seq 200); do
+    # Two minutes under a wrapper, which runs the app many times slower.
+    for _ in $(seq "$([ -n "${BENCH_WRAPPER:-}" ] && echo 1200 || echo 200)"); do
         grep -q "Island start took" "$work/tarnwick.log" 2>/dev/null && break
         sleep 0.1
     done
     grep -q "Island start took" "$work/tarnwick.log" || { echo "bench: Tarnwick did not start" >&2; cat "$work/tarnwick.log" >&2; exit 1; }
 }
+
+bench_mark() { [ -z "${BENCH_WRAPPER:-}" ] || callgrind_control --dump "$app_pid" >/dev/null; }
 
 ticks=$(getconf CLK_TCK)
 bench_cpu() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }

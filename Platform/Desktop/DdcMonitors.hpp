@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,7 +34,12 @@ public:
     virtual bool setBrightness(int handle, int value) = 0;
 };
 
-// Through libddcutil, on the i2c buses of the graphics outputs (and USB monitors).
-std::shared_ptr<DdcMonitors> makeLibDdcMonitors();
+// Through libddcutil, on the i2c buses of the graphics outputs (and USB monitors). The library is in a module
+// beside the executable (tarnwick-ddc.so; ModuleBesideExecutable.hpp; an empty `module` is that one), loaded
+// on the first detection that finds such a bus among `devices`: without one no monitor can answer, and the
+// library stays out of the process. When the module does not load, no monitor is found (logged).
+// Whether `devices` holds a node the library reaches monitors through: an i2c bus, or a USB monitor's hiddev.
+bool ddcBusesPresent(const std::filesystem::path& devices);
+std::shared_ptr<DdcMonitors> makeLibDdcMonitors(std::filesystem::path module = {}, std::filesystem::path devices = "/dev");
 
 }

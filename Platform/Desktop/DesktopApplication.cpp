@@ -66,6 +66,7 @@
 #include "Platform/Desktop/DesktopOpenPanels.hpp"
 #include "Platform/Desktop/DesktopUserNotifications.hpp"
 #include "Platform/Desktop/DesktopPreviewPanel.hpp"
+#include "Platform/Desktop/UpdateArchiveOnFirstUse.hpp"
 
 namespace tarnwick::platform::desktop {
 
@@ -102,6 +103,7 @@ Services makeServices(QtRunLoop& loop) {
     FeedSoftwareUpdates::Setup updates;
     updates.http = s.http;
     updates.menus = s.menus;
+    updates.unpack = unpackUpdateOnFirstUse;
     // The new version starts on its own; this one is then asked to quit by the single-instance rule.
     updates.relaunch = [](const std::filesystem::path& executable) {
         DetachedLaunch launch;

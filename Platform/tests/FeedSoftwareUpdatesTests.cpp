@@ -11,6 +11,7 @@
 
 #include "Foundation/Bytes.hpp"
 #include "Platform/FeedSoftwareUpdates.hpp"
+#include "Platform/UpdateArchive.hpp"
 #include "Tests/Support/Platform/SimFixture.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
 
@@ -89,6 +90,7 @@ protected:
         setup.staging = root() / "caches/Updates";
         setup.installation = root() / "data/Installation";
         setup.relaunch = [this](const fs::path& p) { relaunched.push_back(p); };
+        if (unpacks) setup.unpack = unpackUpdateArchive;
         updates = std::make_unique<FeedSoftwareUpdates>(setup);
         return updates->makeStandardController({ feedURL, std::move(key), std::move(current) }, reports);
     }
@@ -123,6 +125,8 @@ protected:
     std::shared_ptr<Reports> reports = std::make_shared<Reports>();
     std::unique_ptr<FeedSoftwareUpdates> updates;
     std::vector<fs::path> relaunched;
+    // An unpacker in the setup; without one an update does not install.
+    bool unpacks { true };
     Bytes archive = archiveOf({ { "tarnwick", "#!/bin/sh\necho new\n", 0755 }, { "share/readme.txt", "hello", 0644 } });
 };
 
@@ -155,6 +159,15 @@ TEST_F(FeedUpdates, AFeedThatCannotBeReadFailsTheCycle) {
         ASSERT_EQ(reports->lines.size(), 1u) << body;
         EXPECT_EQ(reports->lines[0], "failed: The update feed could not be read.");
     }
+}
+
+TEST_F(FeedUpdates, WithoutAnUnpackerAVerifiedUpdateFailsAndLeavesNothingBehind) {
+    unpacks = false;
+    EXPECT_FALSE(update("1.2", "1.0"));
+    EXPECT_EQ(reports->lines.back(), "failed: The update could not be unpacked.");
+    EXPECT_FALSE(installed());
+    EXPECT_TRUE(versionFolders().empty());
+    EXPECT_TRUE(relaunched.empty());
 }
 
 TEST_F(FeedUpdates, TheUserInitiatedUpdateInstallsAVerifiedNewerVersionAndRelaunchesFromIt) {

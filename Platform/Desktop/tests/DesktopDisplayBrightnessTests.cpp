@@ -1,5 +1,6 @@
 #include <QDBusConnection>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -299,7 +300,51 @@ TEST(LibDdcMonitors, FindsNoMonitorWithoutAnI2cBus) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator("/dev", ec))
         if (e.path().filename().string().rfind("i2c-", 0) == 0) GTEST_SKIP() << "this machine has i2c buses";
-    EXPECT_TRUE(desktop::makeLibDdcMonitors()->detect().empty());
+    EXPECT_TRUE(desktop::makeLibDdcMonitors(TARNWICK_DDC_MODULE, "/dev")->detect().empty());
+}
+
+TEST(LibDdcMonitors, SeesABusInAnI2cOrHiddevNode) {
+    const fs::path devices = fs::path(::testing::TempDir()) / "ddc-buses";
+    const struct {
+        const char* node;
+        bool bus;
+    } cases[] = { { "i2c-3", true }, { "usb/hiddev0", true }, { "hiddev1", true },
+                  { "usb/lp0", false }, { "i2c", false }, { "tty0", false } };
+    for (const auto& c : cases) {
+        fs::remove_all(devices);
+        fs::create_directories(devices / "usb");
+        std::ofstream(devices / c.node);
+        EXPECT_EQ(desktop::ddcBusesPresent(devices), c.bus) << c.node;
+    }
+    EXPECT_FALSE(desktop::ddcBusesPresent(devices / "missing"));
+    fs::remove_all(devices);
+}
+
+// The library is loaded by the first detection that finds a bus, and not before; a module that does not load
+// finds no monitor.
+TEST(LibDdcMonitors, LoadsTheLibraryOnlyWhereABusIs) {
+    const auto loaded = [] { return dlopen(TARNWICK_DDC_MODULE, RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+    if (loaded()) GTEST_SKIP() << "an earlier test of this process loaded the module";
+    const fs::path devices = fs::path(::testing::TempDir()) / "ddc-devices";
+    fs::remove_all(devices);
+    fs::create_directories(devices);
+    std::ofstream(devices / "null");
+    const auto monitors = desktop::makeLibDdcMonitors(TARNWICK_DDC_MODULE, devices);
+    EXPECT_TRUE(monitors->detect().empty());
+    EXPECT_FALSE(monitors->brightness(0));
+    EXPECT_FALSE(monitors->setBrightness(0, 10));
+    EXPECT_FALSE(loaded());
+
+    std::ofstream(devices / "i2c-7");
+    const auto broken = desktop::makeLibDdcMonitors("/nonexistent/tarnwick-ddc.so", devices);
+    EXPECT_TRUE(broken->detect().empty());
+    EXPECT_TRUE(broken->detect().empty());
+    EXPECT_FALSE(loaded());
+
+    // The real library scans the machine's own buses, whatever monitors they hold.
+    (void)monitors->detect();
+    EXPECT_TRUE(loaded());
+    fs::remove_all(devices);
 }
 
 }

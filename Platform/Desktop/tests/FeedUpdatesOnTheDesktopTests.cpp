@@ -18,6 +18,7 @@
 
 #include "Platform/Desktop/DesktopHttpClient.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/UpdateArchiveOnFirstUse.hpp"
 #include "Platform/FeedSoftwareUpdates.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/TemporaryHome.hpp"
@@ -114,6 +115,25 @@ TEST(FeedUpdatesOnTheDesktop, AFeedWhoseCertificateNobodyTrustsFailsTheCheck) {
     EXPECT_FALSE(fs::exists(folder / "installation"));
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+}
+
+// The app unpacks an update through the module beside it, which a missing archive fails.
+TEST(FeedUpdatesOnTheDesktop, UnpacksAnUpdateThroughTheModule) {
+    const fs::path folder = tarnwick::test::TemporaryHome::current()->path() / "unpack";
+    fs::create_directories(folder / "release" / "share");
+    std::ofstream(folder / "release" / "tarnwick") << "#!/bin/sh\n";
+    std::ofstream(folder / "release" / "share" / "readme.txt") << "hello";
+    ASSERT_EQ(run({ "tar", "-cJf", "update.tar.xz", "-C", "release", "tarnwick", "share" }, folder), 0);
+    fs::create_directories(folder / "into");
+    const auto unpacked = desktop::unpackUpdateOnFirstUse(folder / "update.tar.xz", folder / "into");
+    ASSERT_TRUE(unpacked) << unpacked.error().message;
+    std::ifstream readme(folder / "into" / "share" / "readme.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(readme), {}), "hello");
+    EXPECT_TRUE(fs::exists(folder / "into" / "tarnwick"));
+
+    const auto missing = desktop::unpackUpdateOnFirstUse(folder / "none.tar.xz", folder / "into");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "The update could not be unpacked.");
 }
 
 }
