@@ -1009,7 +1009,10 @@ QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
                                   std::abs(pp.worldTransform().m12()) + std::abs(pp.worldTransform().m22()));
     const int reach = int(std::ceil(spread * scale)) + 2;
     if (pp.hasClipping()) pixels &= pp.worldTransform().mapRect(pp.clipBoundingRect()).toAlignedRect().adjusted(-reach, -reach, reach, reach);
-    if (parent.image()) pixels &= parent.extent.adjusted(-reach, -reach, reach, reach);
+    // Nor beyond what it is drawn into: an offscreen canvas's target has no clip, and a layer there is often much
+    // larger than the target (what lies behind a small glass, drawn again).
+    const QRect into = parent.image() ? parent.extent : QRect(0, 0, parent.device->width(), parent.device->height());
+    pixels &= into.adjusted(-reach, -reach, reach, reach);
     return pixels;
 }
 

@@ -341,7 +341,9 @@ ui::View CrownEditorEarLane::body(const ui::Environment& env) const {
                                             + std::to_string(slots.size()) + " of 3 modules");
     if (selected) view = view.accessibilityAddTraits(ui::AccessibilityTraits::isSelected());
     view = view.observe(*model).observe(*presentation);
-    return dragState ? view.observe(*dragState) : view;
+    // Made only from what the lane observes: an update it has no part in (a move of the drag's ghost) keeps its
+    // chips' elements whole rather than building their readouts again.
+    return ui::selfContained(dragState ? view.observe(*dragState) : view);
 }
 
 ui::View CrownEarDragGhost::body(const ui::Environment&) const {
@@ -381,7 +383,9 @@ ui::View CrownEarDragGhostContent::body(const ui::Environment& env) const {
         .position((at.x - grab.width) * f, (at.y - grab.height) * f)
         .allowsHitTesting(false)
         .accessibilityHidden(true)
-        .observe(*pointer);
+        .observe(*pointer)
+        .observe(*dragState)
+        .observe(*model);
 }
 
 }

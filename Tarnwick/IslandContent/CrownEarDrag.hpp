@@ -250,6 +250,8 @@ struct CrownEarDragGhostContent {
     EarSlot slot { EarSlot::none };
     bool isPinned { false };
     ui::View body(const ui::Environment& env) const;
+    // Built again only when the pointer, the drag or the model announce: once per move.
+    bool operator==(const CrownEarDragGhostContent&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 

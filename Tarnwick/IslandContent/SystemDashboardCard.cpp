@@ -30,14 +30,15 @@ ui::View SystemDashboardCard::gauge(bool ring, double fraction, const ui::Enviro
     if (ring) {
         const auto [from, to] = ringTrim(fraction);
         const ui::StrokeStyle stroke { .lineWidth = width, .cap = ui::LineCap::butt };
-        layers = ui::ZStack({ ui::Circle().stroke(ui::primary.opacity(0.13), stroke),
+        // The track never changes with the samples: a layer of its own is put back, not stroked again.
+        layers = ui::ZStack({ ui::Circle().stroke(ui::primary.opacity(0.13), stroke).compositingGroup(),
                               ui::Circle().trim(from, to).rotation(ui::Angle::degrees(-90)).stroke(tint, stroke)
                                   .animation(ui::Animation::easeOut(0.25), to),
                               headline });
     } else {
         const auto [from, to] = arcTrim(fraction);
         const ui::StrokeStyle stroke { .lineWidth = width, .cap = ui::LineCap::round };
-        layers = ui::ZStack({ ui::Circle().trim(0.12, 0.88).rotation(ui::Angle::degrees(90)).stroke(ui::primary.opacity(0.13), stroke),
+        layers = ui::ZStack({ ui::Circle().trim(0.12, 0.88).rotation(ui::Angle::degrees(90)).stroke(ui::primary.opacity(0.13), stroke).compositingGroup(),
                               ui::Circle().trim(from, to).rotation(ui::Angle::degrees(90)).stroke(tint, stroke), headline });
     }
     return layers.frame(ui::size(side, side));
@@ -50,8 +51,10 @@ ui::View SystemDashboardCard::body(const ui::Environment& env) const {
     if (const auto* r = std::get_if<Ring>(&visual)) visualView = gauge(true, r->fraction, env);
     else if (const auto* a = std::get_if<Arc>(&visual)) visualView = gauge(false, a->fraction, env);
     else
+        // A layer of its own: put back while its samples stay, whatever else in the card changed.
         visualView = ui::View(NetworkActivityGraph { std::get<Network>(visual).samples, tint })
-                         .frame(ui::size(scaled(e ? 96 : 72, f), scaled(e ? 72 : 58, f)));
+                         .frame(ui::size(scaled(e ? 96 : 72, f), scaled(e ? 72 : 58, f)))
+                         .compositingGroup();
     ui::Views gaugeRow { visualView.frame(ui::size(scaled(e ? 96 : 72, f), scaled(e ? 84 : 62, f))) };
     if (showsRows) {
         ui::Views lines;

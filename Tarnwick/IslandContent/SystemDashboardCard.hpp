@@ -43,6 +43,8 @@ struct SystemDashboardCard {
     static std::pair<double, double> arcTrim(double fraction);
 
     ui::View body(const ui::Environment& env) const;
+    // Made from its values alone: a sample builds again only the cards whose values it changed.
+    bool operator==(const SystemDashboardCard&) const = default;
     TARNWICK_VIEW_MODIFIERS
 
 private:
@@ -62,6 +64,7 @@ struct NetworkActivityGraph {
     static Point point(std::size_t i, std::size_t n, double v, double divisor, double w, double h);
 
     ui::View body(const ui::Environment& env) const;
+    bool operator==(const NetworkActivityGraph&) const = default;
     TARNWICK_VIEW_MODIFIERS
 };
 

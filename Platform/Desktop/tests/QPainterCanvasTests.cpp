@@ -187,6 +187,37 @@ TEST_F(QPainterCanvasTest, EveryWayOfDrawingInALargeLayerReachesTheTarget) {
     }
 }
 
+// A canvas without a clip (an offscreen one: what lies behind a glass) makes a layer no larger than itself and
+// what the layer's shadow carries into it: a shadowed layer around a whole island over a small canvas costs
+// the canvas's pixels, and draws what a canvas holding the whole layer shows there.
+TEST_F(QPainterCanvasTest, ALayerOverASmallCanvasIsMadeNoLargerThanWhatReachesIt) {
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color::rgb(0, 0, 1), 6, { 0, 4 } };
+    const auto content = [&](Canvas& c) {
+        c.beginLayer(shadowed, { -400, -300, 900, 700 });
+        c.fill(Path::rect({ -380, -280, 395, 290 }), Color::rgb(1, 0, 0));
+        c.fill(Path::rect({ 12, 14, 300, 6 }), Color::rgb(0, 1, 0));
+        c.endLayer();
+    };
+    QPainterCanvas::releaseLayerBuffers();
+    const auto before = QPainterCanvas::counts();
+    QPainterCanvas small({ 30, 24 }, 2);
+    content(small);
+    const Bitmap got = small.bitmap();
+    const auto after = QPainterCanvas::counts();
+    // The canvas's 60 × 48 device pixels and the shadow's reach around them: far below the layer's 1800 × 1400.
+    EXPECT_LT(after.pixelsComposited - before.pixelsComposited, 100L * 90);
+    QPainterCanvas whole({ 930, 724 }, 2);
+    whole.translate(400, 300);
+    content(whole);
+    const Bitmap expected = whole.bitmap();
+    int differing = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) differing += !(got.pixel(x, y) == expected.pixel(x + 800, y + 600));
+    EXPECT_EQ(differing, 0);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // Layer images and blurs are kept from frame to frame; a later frame shows nothing of an earlier one.
 TEST_F(QPainterCanvasTest, ALaterFrameShowsNothingOfAnEarlierOnesLayers) {
     QImage store(100, 100, QImage::Format_ARGB32_Premultiplied);

@@ -55,6 +55,21 @@ void report(const char* name, std::vector<double> v) {
     std::printf("%-52s median %8.1f µs, best %8.1f µs\n", name, v[v.size() / 2], v.front());
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Where a round's time went: the event or sample with the update it runs, the update a frame asks for, finding
+// the damage (recording what changed) and drawing it.
+struct Stages {
+    std::vector<double> input, update, damage, draw;
+    void report() const {
+        std::printf("    stages (median µs): input %.1f, update %.1f, damage %.1f, draw %.1f\n", median(input), median(update),
+                    median(damage), median(draw));
+    }
+};
+
 // What the rounds since `before` did on average: bodies evaluated, elements recorded, layers drawn and put back,
 // pixels composited, blurs made and the pixels their shadows blurred.
 struct Work {
@@ -112,15 +127,30 @@ struct Island {
         loop.advance(1);
         laid->root().update();
     }
-    // Draws what changed, as a panel does; `all` draws the whole panel again.
-    void draw(bool all) {
+    // Draws what changed, as a panel does; `all` draws the whole panel again. `stages` notes the damage's
+    // time and the drawing's.
+    void draw(bool all, Stages* stages = nullptr) {
         const Rect bounds { {}, panel };
-        const Rect damage = laid->root().damage(bounds);
+        Rect damage;
+        const double found = microseconds([&] { damage = laid->root().damage(bounds); });
         const Rect region = all ? bounds : damage;
-        if (region.isEmpty()) return;
-        platform::desktop::QPainterCanvas canvas(store, pixelsPerPoint, region);
-        laid->root().draw(canvas);
-        canvas.finish();
+        const double drawn = region.isEmpty() ? 0 : microseconds([&] {
+            platform::desktop::QPainterCanvas canvas(store, pixelsPerPoint, region);
+            laid->root().draw(canvas);
+            canvas.finish();
+        });
+        if (stages) {
+            stages->damage.push_back(found);
+            stages->draw.push_back(drawn);
+        }
+    }
+    // A round: `input`, the update a frame asks for and the frame, each stage noted.
+    double round(const std::function<void()>& input, Stages& stages) {
+        return microseconds([&] {
+            stages.input.push_back(microseconds(input));
+            stages.update.push_back(microseconds([&] { laid->root().update(); }));
+            draw(false, &stages);
+        });
     }
 };
 
@@ -148,18 +178,16 @@ void editor() {
     i.settle();
     i.draw(true);
     std::vector<double> moves, full;
+    Stages stages;
     const Work work { i.laid->root() };
     for (int k = 0; k < rounds; ++k) {
         // Back and forth inside the empty part of the right lane: the ghost moves, the target stays.
         const Point at = toRoot({ right.maxX() - 30 - double(k % 2) * 4, right.midY() });
-        moves.push_back(microseconds([&] {
-            i.laid->drag(at);
-            i.laid->root().update();
-            i.draw(false);
-        }));
+        moves.push_back(i.round([&] { i.laid->drag(at); }, stages));
     }
     report("editor with the ghost: a frame after a pointer move", moves);
     work.report(rounds);
+    stages.report();
     for (int k = 0; k < rounds; ++k) full.push_back(microseconds([&] { i.draw(true); }));
     report("editor with the ghost: a full frame", full);
 }
@@ -185,22 +213,22 @@ void statisticsOverview() {
     constexpr std::uint64_t gigabyte = 1ull << 30;
     stats.memoryTotal = 16 * gigabyte;
     std::vector<double> samples;
+    Stages stages;
     const Work work { i.laid->root() };
     for (int k = 0; k < rounds; ++k) {
         const double t = double(k % 10) / 10;
-        samples.push_back(microseconds([&] {
+        samples.push_back(i.round([&] {
             stats.cpuUsage = 0.2 + 0.6 * t;
             stats.gpuUsage = 0.7 - 0.5 * t;
             stats.memoryUsed = std::uint64_t((6 + 4 * t) * double(gigabyte));
             stats.networkDownBytesPerSec = 1'000'000 * (1 + t);
             stats.networkUpBytesPerSec = 200'000 * (1 + t);
             i.loop.runUntilIdle();
-            i.laid->root().update();
-            i.draw(false);
-        }));
+        }, stages));
     }
     report("statistics overview: one sample's rebuild and draw", samples);
     work.report(rounds);
+    stages.report();
 }
 
 }

@@ -434,6 +434,18 @@ TEST_F(StatisticsPanels, TheOverviewLaysFourCardsInOneRowOrTwoByTwo) {
     EXPECT_TRUE(overview->find(text("Network"))) << "the view model's layout";
 }
 
+// A sample builds again only the cards whose values it changed: the CPU's alone evaluates the grid and the CPU card,
+// not the other three cards nor the network graph.
+TEST_F(StatisticsPanels, ASampleOfOneMetricBuildsItsCardAlone) {
+    stats().networkSamples = std::vector<NetworkSample> { { 2000, 500 }, { 4000, 800 } };
+    auto v = panel(SystemStatsCombinedPanelBody::grid(model, IslandViewModelSettings::TileGridLayout::oneRow, 1), { 470, 220 });
+    const int bodies = v->root().bodyEvaluations();
+    stats().cpuUsage = 0.41;
+    loop.runUntilIdle();
+    EXPECT_EQ(v->root().bodyEvaluations() - bodies, 2);
+    EXPECT_TRUE(v->find(text("41%")));
+}
+
 TEST_F(StatisticsPanels, OpeningAndClosingAPanelLeavesTheSamplingAsItWas) {
     const auto cadence = stats().cadence();
     {

@@ -1,5 +1,6 @@
-// The header editor's drag in the open island, drawn through the Qt canvas where it changed, as a panel draws it, at
-// two pixels a point on the virtual clock: what a pointer move costs in bodies, elements recorded and layers.
+// The header editor's drag and the statistics overview in the open island, drawn through the Qt canvas where they
+// changed, as a panel draws them, at two pixels a point on the virtual clock: what a pointer move and a sample cost
+// in bodies, elements recorded and layers.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Tarnwick/IslandContent/CrownEarDrag.hpp"
 #include "Tarnwick/IslandContent/Desktop/tests/IslandPanelFrames.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tarnwick/SystemServices/SystemStatsService.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 // Qt last: its keyword macros clash with our Signal.
@@ -104,6 +106,53 @@ TEST_F(EditorDragFrameWork, APointerMoveEvaluatesTheGhostsPlaceAlone) {
     // few views around the header without equality, not the lanes, their chips, the pane or the ghost's plate.
     EXPECT_LE(laid->root().bodyEvaluations() - bodies, 48 * moves);
     EXPECT_LE(laid->root().elementsRecorded() - recorded, 450 * moves) << "the lanes and the pane are recorded from their tapes";
+    // The lanes keep their chips' readouts (38 bodies and 371 elements a move when they were built again).
+    EXPECT_LE(laid->root().bodyEvaluations() - bodies, 30 * moves) << "the lanes' readouts are not evaluated";
+    EXPECT_LE(laid->root().elementsRecorded() - recorded, 320 * moves);
+    // The island's kept layer goes back (its whole image counted) and the ghost's layers are drawn; what lies behind
+    // the ghost's glass is drawn again only as far as it reaches the glass (about 2.1 million pixels a move when
+    // the island's layers behind it were made whole).
+    EXPECT_LT(after.pixelsComposited - before.pixelsComposited, 1'400'000L * moves);
+}
+
+class StatisticsOverviewFrameWork : public EditorDragFrameWork {};
+
+// A sample moves the CPU, GPU and RAM gauges and changes their headlines: the gauges' tracks, which did not change,
+// are put back from the layers they were drawn in, not stroked again. The network graph is a layer of its own,
+// drawn again when it gains a point.
+TEST_F(StatisticsOverviewFrameWork, ASamplePutsBackWhatItDidNotChange) {
+    model->crownLayout = CrownLayout { { S::time, S::systemStats }, {} };
+    show([&] { presentation->toggleCrownSlot(S::systemStats); });
+    auto& stats = *model->systemStats;
+    constexpr std::uint64_t gigabyte = 1ull << 30;
+    stats.memoryTotal = 16 * gigabyte;
+    stats.networkSamples = std::vector<NetworkSample> { { 2000, 500 }, { 4000, 800 }, { 3000, 900 } };
+    const auto sample = [&](int k) {
+        const double t = double(k % 10) / 10;
+        stats.cpuUsage = 0.2 + 0.6 * t;
+        stats.gpuUsage = 0.7 - 0.5 * t;
+        stats.memoryUsed = std::uint64_t((6 + 4 * t) * double(gigabyte));
+        loop.runUntilIdle();
+        laid->root().update();
+        return drawFrame();
+    };
+    sample(0), sample(1);
+    constexpr int samples = 6;
+    const auto before = QPainterCanvas::counts();
+    int drawn = 0;
+    for (int k = 2; k < 2 + samples; ++k) drawn += sample(k);
+    const auto after = QPainterCanvas::counts();
+    EXPECT_EQ(drawn, samples) << "each sample draws";
+    // The three tracks, besides the island's own layer (that one alone when the tracks were stroked again).
+    EXPECT_GE(after.layersPutBack - before.layersPutBack, 4L * samples);
+
+    const auto graphBefore = QPainterCanvas::counts();
+    stats.networkSamples.modify([](std::vector<NetworkSample>& v) { v.push_back({ 6000, 1200 }); });
+    loop.runUntilIdle();
+    laid->root().update();
+    ASSERT_TRUE(drawFrame());
+    const auto graphAfter = QPainterCanvas::counts();
+    EXPECT_GT(graphAfter.layersDrawn - graphBefore.layersDrawn, 1L) << "the graph's layer is drawn again";
 }
 
 }
