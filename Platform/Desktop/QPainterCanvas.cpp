@@ -1071,18 +1071,6 @@ void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& pai
     if (limit == 2) p.restore();
 }
 
-namespace {
-
-// Device pixels how far a layer's blur and shadow carry its pixels, drawn under `t`.
-int layerReach(const LayerStyle& style, const QTransform& t) {
-    double spread = style.blurRadius * 1.5;
-    if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)));
-    const double scale = std::max(std::abs(t.m11()) + std::abs(t.m21()), std::abs(t.m12()) + std::abs(t.m22()));
-    return int(std::ceil(spread * scale)) + 2;
-}
-
-}
-
 QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
@@ -1090,7 +1078,11 @@ QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
     QRect pixels = device.toAlignedRect().intersected(QRect(-4096, -4096, 8192 + parent.device->width(), 8192 + parent.device->height()));
     // Only what can reach the clip, or the layer this one is drawn into, is drawn: that area widened by how far
     // blur and shadow carry pixels.
-    const int reach = layerReach(style, pp.worldTransform());
+    double spread = style.blurRadius * 1.5;
+    if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)));
+    const double scale = std::max(std::abs(pp.worldTransform().m11()) + std::abs(pp.worldTransform().m21()),
+                                  std::abs(pp.worldTransform().m12()) + std::abs(pp.worldTransform().m22()));
+    const int reach = int(std::ceil(spread * scale)) + 2;
     if (pp.hasClipping()) pixels &= pp.worldTransform().mapRect(pp.clipBoundingRect()).toAlignedRect().adjusted(-reach, -reach, reach, reach);
     if (parent.image()) pixels &= parent.extent.adjusted(-reach, -reach, reach, reach);
     return pixels;
