@@ -28,10 +28,13 @@ public:
     // is the same as then, what the canvas kept of that drawing may stand, and only `change->area` be drawn again.
     //
     // With `resampled`, an animation moves what is drawn: what was kept from the same stamp under another transform
-    // may be put back resampled at this one rather than drawn again, and `*resampled` then holds; no frame at rest
-    // is drawn so.
+    // may be put back resampled at this one rather than drawn again, and `*resampled` then holds; the layer's wide
+    // shadow may be made coarser then (endedLayerCoarser() tells). No frame at rest is drawn so.
     virtual bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
                                 const LayerChange* change = nullptr, bool* resampled = nullptr) = 0;
+    // Whether what the layer ended last composed is coarser than a frame at rest draws (a shadow made smaller in
+    // motion): the first frame at rest draws it again.
+    virtual bool endedLayerCoarser() const = 0;
 };
 
 }

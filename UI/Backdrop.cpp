@@ -29,6 +29,7 @@ void TransformTracker::concatenate(const platform::AffineTransform& t) {
 void TransformTracker::openLayer(const platform::LayerStyle& style) {
     m_spreads.push_back(layerSpread() + detail::layerSpread(style, m_states.back()));
     m_states.push_back(m_states.back());
+    m_coarser.emplace_back();
     ++m_layers;
 }
 
@@ -50,6 +51,14 @@ void TransformTracker::endLayer() {
     if (m_layers > 0) --m_layers;
     if (!m_spreads.empty()) m_spreads.pop_back();
     m_target.endLayer();
+    if (m_coarser.empty()) return;
+    const Coarser c = m_coarser.back();
+    m_coarser.pop_back();
+    if (c.into && m_keeping && m_keeping->endedLayerCoarser()) (*c.into)[c.name] = c.area;
+}
+
+void TransformTracker::noteIfDrawnCoarser(std::unordered_map<std::uint64_t, Rect>& into, std::uint64_t name, const Rect& area) {
+    if (!m_coarser.empty()) m_coarser.back() = { &into, name, area };
 }
 
 platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
@@ -131,15 +140,17 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
         if (auto it = cache.damage->layers.find(name); it != cache.damage->layers.end())
             change = platform::LayerChange { it->second.stamp, toRoot.inverted().apply(it->second.area), it->second.maskChanged };
     // The canvas drawn on is the tracker itself (checked above). In motion a kept layer may go back resampled where
-    // it moved; the first frame at rest draws it exactly.
+    // it moved, or be drawn coarser; the first frame at rest draws it exactly.
+    auto& tracker = static_cast<TransformTracker&>(dc.canvas);
     bool resampled = false;
-    if (!static_cast<TransformTracker&>(dc.canvas).beginKeptLayer(style, bounds, kept, drawn->stamp, reuse, change ? &*change : nullptr,
-                                                                  cache.inMotion ? &resampled : nullptr))
-        return false;
-    if (resampled) {
-        const double spread = dc.tracker->layerSpread();
-        cache.reduced[kept] = dc.tracker->transform().apply(bounds).insetBy(-spread, -spread);
-    }
+    const bool putBack = tracker.beginKeptLayer(style, bounds, kept, drawn->stamp, reuse, change ? &*change : nullptr, cache.inMotion ? &resampled : nullptr);
+    const auto where = [&] {
+        const double spread = tracker.layerSpread();
+        return tracker.transform().apply(bounds).insetBy(-spread, -spread);
+    };
+    if (resampled) cache.reduced[kept] = where();
+    else if (cache.inMotion) tracker.noteIfDrawnCoarser(cache.reduced, kept, where());
+    if (!putBack) return false;
     // The backdrops inside are not drawn this frame, and stay kept for when the layer is drawn again.
     for (std::uint64_t b : backdrops)
         if (auto e = cache.entries.find(b); e != cache.entries.end()) e->second.frame = cache.frame;

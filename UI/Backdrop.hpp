@@ -47,6 +47,9 @@ public:
                         const platform::LayerChange* change = nullptr, bool* resampled = nullptr);
     void beginMask() override { m_target.beginMask(); }
     void endLayer() override;
+    // Once the open layer ends, notes `area` (root coordinates) under `name` in `into` if the canvas drew it coarser
+    // than a frame at rest would (in motion).
+    void noteIfDrawnCoarser(std::unordered_map<std::uint64_t, Rect>& into, std::uint64_t name, const Rect& area);
     std::unique_ptr<platform::OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override {
         return m_target.makeOffscreen(size, resolution);
     }
@@ -58,6 +61,13 @@ private:
     std::vector<platform::AffineTransform> m_states { platform::AffineTransform {} };
     int m_layers { 0 };
     std::vector<double> m_spreads;  // of the open layers, each with those around it
+    // Of the open layers, where each is noted once it ends if drawn coarser.
+    struct Coarser {
+        std::unordered_map<std::uint64_t, Rect>* into { nullptr };
+        std::uint64_t name { 0 };
+        Rect area;
+    };
+    std::vector<Coarser> m_coarser;
     void openLayer(const platform::LayerStyle& style);
 };
 

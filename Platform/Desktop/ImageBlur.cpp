@@ -170,6 +170,8 @@ void blurImage(QImage& image, double sigma) {
     image = std::move(back);
 }
 
+int blurReduction(double sigma) { return sigma < 0.3 ? 1 : reductionFor(sigma); }
+
 std::optional<int> blurSupport(double sigma) {
     if (sigma < 0.3) return 0;
     if (reductionFor(sigma) != 1) return std::nullopt;

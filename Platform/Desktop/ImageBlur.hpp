@@ -15,4 +15,8 @@ void blurImage(QImage& image, double sigma);
 // pixels depend on the whole image's size.
 std::optional<int> blurSupport(double sigma);
 
+// How many times smaller than the image the copy is that `blurImage` blurs at `sigma`: 1 where it blurs the image
+// itself.
+int blurReduction(double sigma);
+
 }

@@ -198,6 +198,19 @@ void clear(QImage& image, const QRect& area) {
         std::memset(image.scanLine(y) + std::size_t(r.left()) * 4, 0, std::size_t(r.width()) * 4);
 }
 
+// Adds the time from its making to its end to one stage's milliseconds in the counts.
+class StageTime {
+public:
+    explicit StageTime(double& into) : m_into(into), m_begin(std::chrono::steady_clock::now()) {}
+    ~StageTime() { m_into += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_begin).count(); }
+    StageTime(const StageTime&) = delete;
+    StageTime& operator=(const StageTime&) = delete;
+
+private:
+    double& m_into;
+    std::chrono::steady_clock::time_point m_begin;
+};
+
 // Only the main thread, where panels draw and where the kept images are freed once drawing pauses, keeps
 // images between canvases; a canvas on a worker thread frees its own.
 bool keepsImages() {
@@ -268,20 +281,41 @@ void settle(LayerBuffer& b, QImage& image) {
 // the layer costs to draw, and a panel draws the same layers frame after frame.
 class LayerPool {
 public:
+    // Sizes are rounded up so a layer that grows a little through an animation still finds its image.
+    static QSize rounded(QSize s) { return QSize((s.width() + 63) / 64 * 64, (s.height() + 31) / 32 * 32); }
+    // Whether an image of `have` pixels serves a layer of `size`: an image much larger than asked for would be
+    // cleared and held for nothing.
+    static bool suits(QSize have, QSize size) {
+        const QSize want = rounded(size);
+        return have.width() >= size.width() && have.height() >= size.height() && double(have.width()) * have.height() <= 4.0 * want.width() * want.height();
+    }
+
     LayerBuffer take(QSize size) {
-        // Sizes are rounded up so a layer that grows a little through an animation still finds its image.
-        const QSize want((size.width() + 63) / 64 * 64, (size.height() + 31) / 32 * 32);
+        const QSize want = rounded(size);
         auto best = m_free.end();
         for (auto it = m_free.begin(); it != m_free.end(); ++it) {
             const QSize have = it->image->size();
-            if (have.width() < size.width() || have.height() < size.height()) continue;
-            // An image much larger than asked for would be cleared and held for nothing.
-            if (double(have.width()) * have.height() > 4.0 * want.width() * want.height()) continue;
+            if (!suits(have, size)) continue;
             if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
         }
         if (best == m_free.end()) {
             ++QPainterCanvas::counts().imagesAllocated;
-            LayerBuffer fresh { std::make_unique<QImage>(want, QImage::Format_ARGB32_Premultiplied), {}, {}, {}, {} };
+            const StageTime time(QPainterCanvas::counts().freshMs);
+            // A layer that outgrew an image of the pool (an animation growing it, as the island's opening does) is
+            // given room to grow on: the frames after find the image again. The image it outgrew would only be
+            // cleared and held for nothing.
+            QSize made = want;
+            const auto outgrown = std::find_if(m_free.begin(), m_free.end(), [&](const LayerBuffer& b) {
+                const QSize have = b.image->size();
+                return (have.width() < size.width() || have.height() < size.height()) && 4 * have.width() >= 3 * size.width()
+                    && 4 * have.height() >= 3 * size.height();
+            });
+            if (outgrown != m_free.end()) {
+                made = rounded(QSize(size.width() * 5 / 4, size.height() * 5 / 4));
+                m_bytes -= outgrown->image->sizeInBytes();
+                m_free.erase(outgrown);
+            }
+            LayerBuffer fresh { std::make_unique<QImage>(made, QImage::Format_ARGB32_Premultiplied), {}, {}, {}, {} };
             fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
             fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
             fresh.image->fill(Qt::transparent);
@@ -490,6 +524,7 @@ struct KeptLayer {
     LayerStyle style;
     QTransform transform;  // the layer's parent's, in the target's device pixels
     QRect valid;           // the target's device pixels the result is right for
+    QSizeF size;           // of the layer's bounds, in the target's device pixels
     bool whole { false };  // `valid` holds all of the layer: nothing clipped it
     QImage shadow;
     QPointF shadowAt;  // in the target's device pixels
@@ -499,6 +534,8 @@ struct KeptLayer {
     // The target's device pixels where `shadow` is, pixel for pixel, what the layer's whole content casts: a blur
     // whose pixels read only the alpha around them, made on a canvas drawing those pixels. Empty where not known.
     QRect shadowExact;
+    // Made smaller in motion, and drawn at this size: no frame at rest puts it back.
+    QSize shadowDrawn;
     QImage source;
     QRect from;  // the part of `source` composed
     QPoint sourceAt;
@@ -580,13 +617,13 @@ public:
         return had - m_bytes;
     }
 
-private:
     // A layer drawn again under the same name next frame finds the image it had.
     static void recycle(KeptLayer&& layer) {
         if (!layer.mask.isNull()) layerPool().give({ std::make_unique<QImage>(std::move(layer.mask)), layer.maskDirty, {}, {}, {} });
         if (!layer.pooled || layer.source.isNull()) return;
         layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty, {}, {}, {} });
     }
+private:
     // The open island's layers at 2x on a large display, twice over.
     static constexpr qsizetype kept = qsizetype(64) << 20;
     std::unordered_map<std::uint64_t, KeptLayer> m_entries;
@@ -643,6 +680,41 @@ constexpr double mostEnlargement = 1.25;
 // Device pixels a pixel of blur or shadow of deviation `sigma` can reach.
 int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma)) + 2; }
 
+// The shadow of colour `c` that `source`'s `from` pixels (at `inset` in an image of `size`) cast, blurred at `sigma`,
+// made as many times smaller as a blur that wide is made on: their alpha averaged over blocks of pixels, blurred
+// there and tinted, to be drawn at `size`. An animation's frame so makes no image of the shadow's full size; the
+// first frame at rest makes the shadow whole.
+QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize size, double sigma, const Color& c) {
+    const int r = blurReduction(sigma);
+    const QSize small((size.width() + r - 1) / r, (size.height() + r - 1) / r);
+    thread_local std::vector<std::uint32_t> sums;
+    thread_local std::vector<int> column;
+    sums.assign(std::size_t(small.width()) * std::size_t(small.height()), 0);
+    const QRect read = from & source.rect();
+    column.resize(std::size_t(std::max(0, read.width())));
+    for (int x = 0; x < read.width(); ++x) column[std::size_t(x)] = std::min(small.width() - 1, (x + read.left() - from.left() + inset.x()) / r);
+    for (int y = read.top(); y <= read.bottom(); ++y) {
+        const int row = std::min(small.height() - 1, (y - from.top() + inset.y()) / r);
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)) + read.left();
+        std::uint32_t* to = sums.data() + std::size_t(row) * std::size_t(small.width());
+        for (int x = 0; x < read.width(); ++x) to[column[std::size_t(x)]] += pixels[x] >> 24;
+    }
+    QImage out(small, QImage::Format_ARGB32_Premultiplied);
+    const std::uint32_t block = std::uint32_t(r * r);
+    for (int y = 0; y < small.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        const std::uint32_t* from = sums.data() + std::size_t(y) * std::size_t(small.width());
+        for (int x = 0; x < small.width(); ++x) row[x] = ((from[x] + block / 2) / block) << 24;
+    }
+    blurImage(out, sigma / r);
+    const std::uint32_t tint = qPremultiply(qcolor(c).rgba());
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) row[x] = byteMul(tint, row[x] >> 24);
+    }
+    return out;
+}
+
 }
 
 struct QPainterCanvas::Surface {
@@ -681,6 +753,9 @@ struct QPainterCanvas::Surface {
     // it had, is not drawn again.
     std::optional<QRect> limit;
     bool maskKept { false };
+    // Begun in motion at another size than it had: a wide shadow may be made smaller, and drawn larger.
+    bool resizing { false };
+    QSizeF size;  // of its bounds, in the target's device pixels
     // The target's image, for the target's surface.
     QImage* target { nullptr };
     // Whether a path clips each saved state of the painter and of the mask's: what is drawn there is not drawn whole.
@@ -1067,7 +1142,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     };
     const bool same = kept && reuse && kept->stamp == stamp && kept->style == style;
     if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed))
-        && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))))
+        && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))) && (kept->shadowDrawn.isEmpty() || resampled))
         return putBack(std::nullopt);
     // In motion, what was kept whole goes where the layer is now, unless that enlarges it much.
     if (same && resampled && kept->whole && !kept->shadowInPart) {
@@ -1080,6 +1155,9 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     }
     const QRect pixels = layerPixels(style, bounds);
     const QRect placed(pixels.topLeft() + parent.offset, QSize(std::max(1, pixels.width()), std::max(1, pixels.height())));
+    // An animation that resizes the layer changes its shadow on every frame: a wide one is made coarser then.
+    const QSizeF size = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).size();
+    const bool resizing = resampled && kept && (std::abs(kept->size.width() - size.width()) > 0.5 || std::abs(kept->size.height() - size.height()) > 0.5);
     // What it drew last, at the same place, stands where its content did not change: only the rest is cleared
     // (as drawing reaches it) and drawn again. The pixels drawn again are whole, and a pixel beyond the change on
     // each side.
@@ -1109,14 +1187,33 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         dirty = taken.dirty;
         limit = area.translated(-placed.topLeft()) & QRect(QPoint(0, 0), placed.size());
     }
+    // What it kept is replaced once it ends: the image it drew in last serves this drawing where it fits, and goes
+    // back to the pool where it does not.
+    std::optional<QRect> reclaimed;
+    if (!image && kept) {
+        KeptLayer last = keptLayers().take(name);
+        if (last.pooled && !last.source.isNull() && LayerPool::suits(last.source.size(), QSize(std::max(1, pixels.width()), std::max(1, pixels.height())))) {
+            image = std::make_unique<QImage>(std::move(last.source));
+            reclaimed = last.dirty;
+            last.pooled = false;
+        }
+        KeptLayers::recycle(std::move(last));
+    }
     openLayer(style, pixels, std::move(image), dirty);
     Surface& layer = *m_surfaces.back();
     layer.name = name;
     layer.stamp = stamp;
     layer.transform = transform;
     layer.valid = needed;
+    layer.resizing = resizing;
+    layer.size = size;
     layer.limit = limit;
     layer.shadowBefore = std::move(shadowBefore);
+    if (reclaimed) {
+        // As the pool hands an image over: what it held is cleared only where the layer draws.
+        layer.buffer.stale = *reclaimed;
+        layer.buffer.blank = layer.buffer.image->rect();
+    }
     if (limit) {
         layer.buffer.stale = *limit;
         layer.buffer.blank = *limit;
@@ -1151,10 +1248,13 @@ void QPainterCanvas::endLayer() {
     layer->maskPainter.reset();
     layer->painter.reset();
     Surface& parent = *m_surfaces.back();
+    m_endedCoarser = false;
     if (layer->reused) {
         const KeptLayer& k = *layer->reused;
-        if (layer->moved) return blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt, k.source, k.sourceAt, k.from, &*layer->moved);
-        blendBack(k.style, k.shadow.isNull() ? nullptr : &k.shadow, k.shadowAt - QPointF(parent.offset), k.source, k.sourceAt - parent.offset, k.from);
+        m_endedCoarser = !k.shadowDrawn.isEmpty();
+        const QImage* shadow = k.shadow.isNull() ? nullptr : &k.shadow;
+        if (layer->moved) return blendBack(k.style, shadow, k.shadowAt, k.source, k.sourceAt, k.from, &*layer->moved, k.shadowDrawn);
+        blendBack(k.style, shadow, k.shadowAt - QPointF(parent.offset), k.source, k.sourceAt - parent.offset, k.from, nullptr, k.shadowDrawn);
         return;
     }
     QImage& image = *layer->image();
@@ -1168,6 +1268,7 @@ void QPainterCanvas::endLayer() {
         kept.style = s;
         kept.transform = layer->transform;
         kept.valid = layer->valid;
+        kept.size = layer->size;
         // Whole when what it drew, and how far its blur and shadow carry that, lies inside its image.
         double spread = s.blurRadius * 1.5;
         if (s.shadow) spread = std::max(spread, s.shadow->radius * 1.5 + std::max(std::abs(s.shadow->offset.x), std::abs(s.shadow->offset.y)));
@@ -1182,6 +1283,7 @@ void QPainterCanvas::endLayer() {
     QRect drawn = layer->inked & layer->extent;
     const bool masked = layer->mask.image != nullptr;
     if (layer->mask.image) {
+        const StageTime time(counts().maskMs);
         // Drawn again over what it held with the mask it had: the rest is masked already.
         const QRect masking = layer->maskKept && layer->limit ? drawn & *layer->limit : drawn;
         // Where the mask has full alpha, the content stays as it is.
@@ -1227,6 +1329,7 @@ void QPainterCanvas::endLayer() {
         if (auto kept = blurCache().find(key)) {
             blurred = *kept;
         } else {
+            const StageTime time(counts().blurMs);
             blurred = image.copy(area);
             blurImage(blurred, sigma);
             ++counts().blurs;
@@ -1247,7 +1350,9 @@ void QPainterCanvas::endLayer() {
     QPointF shadowAt;
     std::optional<QRect> shadowValid;
     QRect shadowExact;
+    QSize shadowDrawn;
     if (s.shadow && s.shadow->color.alpha > 0) {
+        const StageTime time(counts().shadowMs);
         const double sigma = s.shadow->radius * m_scale / 2;
         const int reach = blurReach(sigma);
         const QRect spread = area.adjusted(-reach, -reach, reach, reach) & layer->extent;
@@ -1312,6 +1417,13 @@ void QPainterCanvas::endLayer() {
             shadow = *kept;
         } else if (part.isEmpty()) {
             shadow = QImage();
+        } else if (layer->resizing && !before && blurReduction(sigma) > 1) {
+            // While an animation resizes the layer a wide shadow is made smaller (and not kept: the next frame's
+            // differs), then drawn larger; the first frame at rest makes it whole.
+            shadow = coarseShadow(*source, from, inset, read.size(), sigma, c);
+            shadowDrawn = read.size();
+            ++counts().blurs;
+            counts().pixelsBlurred += long(shadow.width()) * shadow.height();
         } else {
             shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
             shadow.fill(Qt::transparent);
@@ -1346,9 +1458,11 @@ void QPainterCanvas::endLayer() {
         }
     }
     const QPoint sourceAt = layer->origin + area.topLeft();
-    blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from);
+    blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from, nullptr, shadowDrawn);
+    m_endedCoarser = !shadowDrawn.isEmpty();
     if (layer->name) {
         kept.shadow = shadow;
+        kept.shadowDrawn = shadowDrawn;
         kept.shadowAt = shadowAt + QPointF(parent.offset);
         kept.shadowInPart = shadowValid.has_value();
         kept.shadowValid = shadowValid.value_or(QRect());
@@ -1385,10 +1499,18 @@ void QPainterCanvas::endLayer() {
 }
 
 void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
-                               const QTransform* move) {
+                               const QTransform* move, QSize shadowDrawn) {
+    const bool scaledShadow = shadow && !shadowDrawn.isEmpty() && shadowDrawn != shadow->size();
+    const QRectF shadowArea = shadow ? QRectF(shadowAt, QSizeF(scaledShadow ? shadowDrawn : shadow->size())) : QRectF();
+    const auto drawShadow = [&](QPainter& p) {
+        if (!scaledShadow) return p.drawImage(shadowAt, *shadow);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(shadowArea, *shadow);
+    };
     Surface& surface = *m_surfaces.back();
     if (surface.maskPainter && surface.maskKept) return;
     counts().pixelsComposited += long(from.width()) * from.height();
+    const StageTime time(counts().composeMs);
     QPainter& p = surface.active();
     p.save();
     p.resetTransform();
@@ -1402,9 +1524,9 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
             fillOpaque(surface.mask);
             surface.mask.opaque = {};
         }
-        if (shadow) ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
+        if (shadow) ink(shadowArea, 0);
         if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
-        if (shadow) p.drawImage(shadowAt, *shadow);
+        if (shadow) drawShadow(p);
         if (!source.isNull()) {
             p.setCompositionMode(qmode(s.blendMode));
             p.drawImage(QPointF(at), source, QRectF(from));
@@ -1417,7 +1539,8 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     bool copied = false;
     QRect landing;
     const bool limited = surface.limit && !surface.maskPainter;
-    if ((shadow || !source.isNull()) && s.blendMode == BlendMode::normal && p.opacity() == 1 && !surface.activeClips().back()
+    // A shadow drawn larger than it is made blends at its edges: it is not copied in.
+    if ((shadow || !source.isNull()) && !scaledShadow && s.blendMode == BlendMode::normal && p.opacity() == 1 && !surface.activeClips().back()
         && (surface.target || !p.hasClipping())) {
         landing = shadow ? QRect(QPoint(qRound(shadowAt.x()), qRound(shadowAt.y())), shadow->size()) : QRect(at, from.size());
         if (surface.target) landing &= m_region;
@@ -1431,7 +1554,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         surface.mask.opaque = {};
     }
     // What it reaches is noted before a layer drawn again only where it changed is clipped to that.
-    if (shadow) ink(QRectF(shadowAt, QSizeF(shadow->size())), 0);
+    if (shadow) ink(shadowArea, 0);
     if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
     // A layer's shadow copied in with the layer blended over it, in one pass, where the layer lands within it.
     QRect drawnOver = QRect(at, from.size());
@@ -1445,7 +1568,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     if (limited) p.setClipRect(*surface.limit, Qt::IntersectClip);
     if (shadow) {
         if (copied) p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(shadowAt, *shadow);
+        drawShadow(p);
     }
     if (!source.isNull()) {
         p.setCompositionMode(copied && !shadow ? QPainter::CompositionMode_Source : qmode(s.blendMode));

@@ -54,6 +54,7 @@ public:
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
     bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
                         const LayerChange* change = nullptr, bool* resampled = nullptr) override;
+    bool endedLayerCoarser() const override { return m_endedCoarser; }
     void beginMask() override;
     void endLayer() override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
@@ -88,6 +89,13 @@ public:
         long imagesAllocated { 0 };
         long blurs { 0 };
         long pixelsBlurred { 0 };  // of the shadows made
+        // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
+        // them), blurring layers, making shadows, masking, and blending back.
+        double freshMs { 0 };
+        double blurMs { 0 };
+        double shadowMs { 0 };
+        double maskMs { 0 };
+        double composeMs { 0 };
     };
     static Counts& counts();
 
@@ -114,14 +122,16 @@ private:
     void openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty);
     // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface; with `move`, a
     // kept layer's (device pixels of the target) through it, to where they go now, resampled.
+    // `shadowDrawn`, where not empty, is the size (device pixels) a shadow made smaller is drawn at.
     void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
-                   const QTransform* move = nullptr);
+                   const QTransform* move = nullptr, QSize shadowDrawn = {});
     std::unique_ptr<QImage> m_ownTarget;
     std::unique_ptr<QImage> m_sink;  // what a layer put back from what was kept is drawn into: nothing
     QImage* m_target;
     std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers
     double m_scale;
     QRect m_region;  // the target's device pixels this canvas draws
+    bool m_endedCoarser { false };
 };
 
 }

@@ -452,6 +452,74 @@ TEST_F(QPainterCanvasTest, InMotionAKeptLayerComesBackResampledUnderAnotherTrans
     }
 }
 
+// A named layer an animation grows, as the island's opening grows the island, frame by frame into a kept backing
+// image: its wide shadow is made from a smaller copy (and the canvas says so), its images come from the pool after
+// the first frames, and the first frame at rest draws it exactly as a fresh draw does. In motion its pixels stay
+// within a few levels of the exact ones.
+TEST_F(QPainterCanvasTest, ALayerAnAnimationGrowsCastsItsShadowFromASmallerCopyAndKeepsItsImage) {
+    QPainterCanvas::releaseLayerBuffers();
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color { 0, 0, 0, 0.5 }, 22, { 0, 12 } };
+    const Size panel { 600, 420 };
+    const auto frameAt = [](int step) { return Rect { 50, 20, 400 + 5.0 * step, 250 + 4.0 * step }; };
+    const auto content = [](Canvas& canvas, const Rect& r) {
+        Path p;
+        p.addRoundedRect(r, 24, CornerStyle::continuous);
+        canvas.fill(p, Color::rgb(0.9, 0.9, 0.92));
+    };
+    // Drawn whole, as a fresh panel draws it.
+    const auto exact = [&](const Rect& r) {
+        QPainterCanvas whole(panel, 2);
+        whole.beginLayer(shadowed, r);
+        content(whole, r);
+        whole.endLayer();
+        return whole.finish().copy();
+    };
+    QImage store(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
+    store.fill(Qt::transparent);
+    const auto draw = [&](const Rect& r, std::uint64_t stamp, bool inMotion) {
+        QPainterCanvas canvas(store, 2, Rect { {}, panel });
+        bool resampled = false;
+        EXPECT_FALSE(canvas.beginKeptLayer(shadowed, r, 21, stamp, true, nullptr, inMotion ? &resampled : nullptr));
+        content(canvas, r);
+        canvas.endLayer();
+        const bool coarser = canvas.endedLayerCoarser();
+        canvas.finish();
+        return coarser;
+    };
+    draw(frameAt(0), 1, false);
+    draw(frameAt(1), 2, true);
+    const auto before = QPainterCanvas::counts();
+    constexpr int steps = 20;
+    for (int step = 2; step < steps; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(draw(frameAt(step), std::uint64_t(step) + 1, true)) << "drawn coarser than at rest";
+        if (step != 10) continue;
+        const QImage expected = exact(frameAt(step));
+        int differing = 0, most = 0;
+        for (int y = 0; y < store.height(); ++y) {
+            const auto* a = store.constScanLine(y);
+            const auto* b = expected.constScanLine(y);
+            for (int x = 0; x < store.width() * 4; ++x) {
+                const int d = std::abs(int(a[x]) - int(b[x]));
+                differing += d > 0;
+                most = std::max(most, d);
+            }
+        }
+        EXPECT_GT(differing, 0) << "the shadow in motion is the coarser one";
+        EXPECT_LE(most, 4);
+    }
+    const auto after = QPainterCanvas::counts();
+    EXPECT_LE(after.imagesAllocated - before.imagesAllocated, 2) << "the layer grows into the image it had";
+    // A shadow made whole blurs the layer's pixels and as far around as it reaches, on every frame.
+    const double layerPixels = 400 * 2 * 250 * 2;
+    EXPECT_LE(double(after.pixelsBlurred - before.pixelsBlurred) / (steps - 2), 0.2 * layerPixels);
+    // At rest, the same frame again: drawn exactly.
+    EXPECT_FALSE(draw(frameAt(steps - 1), steps, false));
+    EXPECT_EQ(store, exact(frameAt(steps - 1)));
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // What layers keep has a limit, the least recently used going first, and all of it goes with the layer images.
 TEST_F(QPainterCanvasTest, KeptLayersStayWithinTheirLimitAndGoWithTheLayerImages) {
     QPainterCanvas::releaseLayerBuffers();

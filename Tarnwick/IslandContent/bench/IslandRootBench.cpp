@@ -366,9 +366,12 @@ void openingAndClosing(double scale) {
         island.presentation->togglePin();
         loop.runUntilIdle();
         std::vector<double> times;
+        double recording = 0;
         for (int step = 0; step < 40; ++step) {
             loop.advance(1.0 / 60);
-            if (island.root->damage({ {}, island.panel }).isEmpty()) continue;
+            bool changed = false;
+            recording += milliseconds([&] { changed = !island.root->damage({ {}, island.panel }).isEmpty(); });
+            if (!changed) continue;
             times.push_back(milliseconds([&] { drawChanged(island, false); }));
             if (step == 10) saveFrame(island, opening ? "opening" : "closing", scale, "half");
         }
@@ -385,6 +388,13 @@ void openingAndClosing(double scale) {
                     (island.root->elementsCalledAgain() - called) / n, (now.layersPutBack - counts.layersPutBack) / n,
                     (now.pixelsComposited - counts.pixelsComposited) / n / 1000, (now.imagesAllocated - counts.imagesAllocated) / n,
                     (now.blurs - counts.blurs) / n, (island.root->backdropBlurs() - blurs) / n);
+        // Where a frame's time goes: recording (before the frame is drawn), then the layers' stages within it.
+        const double stages = (now.freshMs - counts.freshMs) + (now.blurMs - counts.blurMs) + (now.shadowMs - counts.shadowMs)
+                            + (now.maskMs - counts.maskMs) + (now.composeMs - counts.composeMs);
+        std::printf("%-44s a frame, ms: recording %.2f; new layer images %.2f, layer blurs %.2f, shadows %.2f, masks %.2f, composing %.2f, "
+                    "the rest of drawing %.2f\n",
+                    "", recording / n, (now.freshMs - counts.freshMs) / n, (now.blurMs - counts.blurMs) / n, (now.shadowMs - counts.shadowMs) / n,
+                    (now.maskMs - counts.maskMs) / n, (now.composeMs - counts.composeMs) / n, (f.total - stages) / n);
         loop.advance(2);
         loop.runUntilIdle();
         island.draw(false);

@@ -72,6 +72,28 @@ TEST_F(OpeningAnimationFrames, AStepBlursTheGlassFromACoarserCopy) {
     EXPECT_LE(double(laid->root().backdropPixelsBlurred() - pixels) / (laid->root().backdropBlurs() - blurs), 0.4 * open.width * open.height * f * f);
 }
 
+// While the island grows its shadow changes on every step: it is made from a copy as much smaller as its blur is
+// wide, not blurred at the island's size, and the layers' images are found again rather than made.
+TEST_F(OpeningAnimationFrames, AStepCastsTheIslandsShadowFromASmallerCopy) {
+    show(false);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    // The first steps find the pool holding the compact island's images.
+    loop.advance(1.0 / 60);
+    ASSERT_TRUE(drawFrame());
+    const auto before = QPainterCanvas::counts();
+    const int frames = runOut();
+    const auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 12);
+    const Size open = presentation->islandSize();
+    const double f = presentation->geometry->expandedScale;
+    const double islandPixels = open.width * open.height * f * f * 4;
+    // Made whole, the shadow alone blurs more than the island's pixels on every step; what is left is the glass's
+    // backdrop, drawn coarser, and the steps where the island's size holds.
+    EXPECT_LE(double(after.pixelsBlurred - before.pixelsBlurred) / frames, 0.6 * islandPixels);
+    EXPECT_LE(after.imagesAllocated - before.imagesAllocated, frames) << "fewer than one new layer image a step";
+}
+
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
 TEST_F(OpeningAnimationFrames, TheOpeningEndsOnTheIslandDrawnOpen) {
     show(false);
