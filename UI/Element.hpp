@@ -114,6 +114,10 @@ public:
     virtual bool drawsWhatItReads() const { return false; }
     // The next placement lays the children out even at the same rect.
     void placeAgain() { m_placedAt.reset(); }
+    // Whether `previous`, the element at this place in the last update, was built from the same inputs: the same
+    // kind and values, the children aside. Then it sized, placed and drew as this one will. False unless the kind
+    // says.
+    virtual bool sameInputs(const Element& previous) const { return false; }
     virtual bool hitsSelf(Point p) const { return false; }
     virtual bool hitTestingAllowed() const { return true; }
     // False where a clip or shape limits hits to a region.
