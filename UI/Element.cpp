@@ -11,7 +11,72 @@
 #include "UI/Damage.hpp"
 #include "UI/State.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TARNWICK_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define TARNWICK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define TARNWICK_POISON(p, n) ((void)(p), (void)(n))
+#define TARNWICK_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace tarnwick::ui::detail {
+
+namespace {
+// Freed elements' room by size, in steps of 16 bytes, each list linked through the room itself. A list keeps at
+// most what a few trees of a panel hold; past that, room goes back to the heap.
+class ElementRoom {
+public:
+    static constexpr std::size_t step = 16, largest = 4096, kept = 4096;
+    ~ElementRoom() {
+        m_gone = true;  // what a thread frees after this goes to the heap
+        for (std::size_t c = 0; c < classes; ++c)
+            while (Free* f = m_free[c]) {
+                TARNWICK_UNPOISON(f, (c + 1) * step);
+                m_free[c] = f->next;
+                ::operator delete(f);
+            }
+    }
+    void* take(std::size_t size) {
+        const std::size_t c = (size - 1) / step;
+        if (size == 0 || c >= classes || m_gone) return ::operator new(size);
+        Free* f = m_free[c];
+        if (!f) return ::operator new((c + 1) * step);
+        TARNWICK_UNPOISON(f, (c + 1) * step);
+        m_free[c] = f->next;
+        --m_count[c];
+        return f;
+    }
+    void give(void* p, std::size_t size) {
+        const std::size_t c = (size - 1) / step;
+        if (size == 0 || c >= classes || m_count[c] >= kept || m_gone) return ::operator delete(p);
+        auto* f = static_cast<Free*>(p);
+        f->next = m_free[c];
+        m_free[c] = f;
+        ++m_count[c];
+        TARNWICK_POISON(f, (c + 1) * step);
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static constexpr std::size_t classes = largest / step;
+    Free* m_free[classes] {};
+    std::uint32_t m_count[classes] {};
+    bool m_gone { false };
+};
+ElementRoom& elementRoom() {
+    thread_local ElementRoom room;
+    return room;
+}
+}
+
+void* Element::operator new(std::size_t size) { return elementRoom().take(size); }
+
+void Element::operator delete(void* p, std::size_t size) noexcept {
+    if (p) elementRoom().give(p, size);
+}
 
 Size Element::sizeThatFits(const ProposedSize& p) {
     for (int i = 0; i < m_cached; ++i)

@@ -76,6 +76,9 @@ struct Facts {
 class Element {
 public:
     virtual ~Element() = default;
+    // An update builds and drops elements by the hundred: their room is kept for the next update's, by size.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     Environment env;
     std::uint64_t identity { 0 };
