@@ -519,7 +519,7 @@ struct KeepAlike {
         if (before->size() != after->size()) return false;
         bool same = was.identity == is.identity && is.sameInputs(was) && was.removing.empty() && was.placed && !was.drawsWhatItReads()
                  && !is.drawsWhatItReads() && was.layoutPriority == is.layoutPriority && was.zIndex == is.zIndex
-                 && !tree.core->moving.count(&was) && was.env.sameValues(is.env);
+                 && (tree.core->moving.empty() || !tree.core->moving.count(&was)) && was.env.sameValues(is.env);
         const std::size_t n = after->size();
         // Which children are alike, kept on the stack for all but long lists.
         char inlineFlags[64];
@@ -529,7 +529,7 @@ struct KeepAlike {
             std::unique_ptr<Element>* o = (*before)[i];
             std::unique_ptr<Element>* c = (*after)[i];
             // A child taken over as it stood left its slot in the last tree empty.
-            childAlike[i] = *o && *c && !tree.takenOver.count(c->get()) && alike(**o, **c);
+            childAlike[i] = *o && *c && (tree.takenOver.empty() || !tree.takenOver.count(c->get())) && alike(**o, **c);
             same = same && childAlike[i];
         }
         if (same) return true;
