@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <variant>
 
@@ -61,6 +62,17 @@ void TransformTracker::noteIfDrawnCoarser(std::unordered_map<std::uint64_t, Rect
     if (!m_coarser.empty()) m_coarser.back() = { &into, name, area };
 }
 
+namespace {
+// A pixel's four channels, added and scaled together (in one register where the processor has them).
+using Quad = float __attribute__((vector_size(16)));
+Quad load(const float* p) {
+    Quad q;
+    std::memcpy(&q, p, sizeof q);
+    return q;
+}
+void store(float* p, Quad q) { std::memcpy(p, &q, sizeof q); }
+}
+
 platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
     if (image.isNull() || sigma < 0.3) return image;
     const int w = image.width(), h = image.height();
@@ -74,30 +86,21 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
     // Three passes of a box this wide have the gaussian's variance.
     const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
     const float scale = 1.0f / float(2 * r + 1);
+    const Quad toScale { scale, scale, scale, scale };
     std::vector<float> line(std::size_t(std::max(w, h)) * 4);
     // One pass along every row (stride 4 floats) or every column (stride a row); beyond the ends the end repeats.
     auto pass = [&](int count, int length, std::size_t lineStep, std::size_t pixelStep) {
         float* buffer = line.data();
         for (int i = 0; i < count; ++i) {
             float* base = px.data() + i * lineStep;
-            for (int j = 0; j < length; ++j) {
-                const float* p = base + j * pixelStep;
-                float* q = buffer + j * 4;
-                q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = p[3];
-            }
+            for (int j = 0; j < length; ++j) store(buffer + j * 4, load(base + j * pixelStep));
             const float* last = buffer + std::size_t(length - 1) * 4;
-            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-            for (int k = -r; k <= r; ++k) {
-                const float* p = k <= 0 ? buffer : k >= length ? last : buffer + k * 4;
-                s0 += p[0], s1 += p[1], s2 += p[2], s3 += p[3];
-            }
+            Quad s {};
+            for (int k = -r; k <= r; ++k) s = s + load(k <= 0 ? buffer : k >= length ? last : buffer + k * 4);
             for (int j = 0; j < length; ++j) {
-                float* out = base + j * pixelStep;
-                out[0] = s0 * scale, out[1] = s1 * scale, out[2] = s2 * scale, out[3] = s3 * scale;
+                store(base + j * pixelStep, s * toScale);
                 const int in = j + r + 1, gone = j - r;
-                const float* p = in >= length ? last : buffer + in * 4;
-                const float* q = gone <= 0 ? buffer : buffer + gone * 4;
-                s0 += p[0] - q[0], s1 += p[1] - q[1], s2 += p[2] - q[2], s3 += p[3] - q[3];
+                s = s + (load(in >= length ? last : buffer + in * 4) - load(gone <= 0 ? buffer : buffer + gone * 4));
             }
         }
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <typeinfo>
 
 #include "Foundation/Task.hpp"
 #include "UI/Animator.hpp"
@@ -10,7 +11,72 @@
 #include "UI/Damage.hpp"
 #include "UI/State.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TARNWICK_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define TARNWICK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define TARNWICK_POISON(p, n) ((void)(p), (void)(n))
+#define TARNWICK_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace tarnwick::ui::detail {
+
+namespace {
+// Freed elements' room by size, in steps of 16 bytes, each list linked through the room itself. A list keeps at
+// most what a few trees of a panel hold; past that, room goes back to the heap.
+class ElementRoom {
+public:
+    static constexpr std::size_t step = 16, largest = 4096, kept = 4096;
+    ~ElementRoom() {
+        m_gone = true;  // what a thread frees after this goes to the heap
+        for (std::size_t c = 0; c < classes; ++c)
+            while (Free* f = m_free[c]) {
+                TARNWICK_UNPOISON(f, (c + 1) * step);
+                m_free[c] = f->next;
+                ::operator delete(f);
+            }
+    }
+    void* take(std::size_t size) {
+        const std::size_t c = (size - 1) / step;
+        if (size == 0 || c >= classes || m_gone) return ::operator new(size);
+        Free* f = m_free[c];
+        if (!f) return ::operator new((c + 1) * step);
+        TARNWICK_UNPOISON(f, (c + 1) * step);
+        m_free[c] = f->next;
+        --m_count[c];
+        return f;
+    }
+    void give(void* p, std::size_t size) {
+        const std::size_t c = (size - 1) / step;
+        if (size == 0 || c >= classes || m_count[c] >= kept || m_gone) return ::operator delete(p);
+        auto* f = static_cast<Free*>(p);
+        f->next = m_free[c];
+        m_free[c] = f;
+        ++m_count[c];
+        TARNWICK_POISON(f, (c + 1) * step);
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static constexpr std::size_t classes = largest / step;
+    Free* m_free[classes] {};
+    std::uint32_t m_count[classes] {};
+    bool m_gone { false };
+};
+ElementRoom& elementRoom() {
+    thread_local ElementRoom room;
+    return room;
+}
+}
+
+void* Element::operator new(std::size_t size) { return elementRoom().take(size); }
+
+void Element::operator delete(void* p, std::size_t size) noexcept {
+    if (p) elementRoom().give(p, size);
+}
 
 Size Element::sizeThatFits(const ProposedSize& p) {
     for (int i = 0; i < m_cached; ++i)
@@ -69,29 +135,44 @@ void redoCalls(const RecordedCalls& recorded, DrawContext& dc) {
 }
 
 namespace {
-// The lists of children being drawn, one for each element drawing its children now: their room is reused from
-// frame to frame, so drawing allocates none. Drawing is on one thread at a time per canvas, and nests.
-struct ElementChildLists {
-    std::deque<std::vector<const Element*>> lists;  // a deque, so a list in use stays where it is as more are added
+// Lists of children being walked, one for each element walking its children now: their room is reused from walk to
+// walk, so a walk allocates none. Walks are on one thread at a time per tree, and nest.
+template <class T> struct PooledLists {
+    std::deque<std::vector<T>> lists;  // a deque, so a list in use stays where it is as more are added
     std::size_t depth { 0 };
 };
-thread_local ElementChildLists elementChildLists;
+template <class T> PooledLists<T>& pooledLists() {
+    thread_local PooledLists<T> pool;
+    return pool;
+}
 
-class ElementChildList {
+template <class T> class PooledList {
 public:
-    ElementChildList() {
-        auto& pool = elementChildLists;
+    PooledList() {
+        auto& pool = pooledLists<T>();
         if (pool.depth == pool.lists.size()) pool.lists.emplace_back();
         m_list = &pool.lists[pool.depth++];
         m_list->clear();
     }
-    ~ElementChildList() { --elementChildLists.depth; }
-    ElementChildList(const ElementChildList&) = delete;
-    ElementChildList& operator=(const ElementChildList&) = delete;
-    std::vector<const Element*>& operator*() { return *m_list; }
+    ~PooledList() { --pooledLists<T>().depth; }
+    PooledList(const PooledList&) = delete;
+    PooledList& operator=(const PooledList&) = delete;
+    std::vector<T>& operator*() { return *m_list; }
+    std::vector<T>* operator->() { return m_list; }
 
 private:
-    std::vector<const Element*>* m_list;
+    std::vector<T>* m_list;
+};
+
+// The children being drawn.
+using ElementChildList = PooledList<const Element*>;
+
+// The slots of the children an element owns.
+class OwnedList : public PooledList<std::unique_ptr<Element>*> {
+public:
+    explicit OwnedList(Element& e) {
+        e.forEachOwned([this](std::unique_ptr<Element>& c) { (*this)->push_back(&c); });
+    }
 };
 }
 
@@ -222,6 +303,9 @@ void MultiChildElement::forEachChild(const std::function<void(Element&)>& fn) co
 namespace {
 
 class EmptyElement final : public Element {
+public:
+    bool sameInputs(const Element&) const override { return true; }
+
 protected:
     Size computeSize(const ProposedSize&) override { return {}; }
 };
@@ -417,6 +501,60 @@ bool takeOver(BuildContext& ctx, ElementList& out, KeptElements& kept) {
     return true;
 }
 
+// Puts the last update's elements back where a body built them again alike: the same kinds, values and places all
+// the way down. Kept, they stand where they stood with their sizes, recordings and animations, as a subtree taken
+// over does, and what was built again in their place goes.
+struct KeepAlike {
+    Tree& tree;
+    std::size_t appearancesFrom;  // where the body's appearances begin in the tree's
+
+    void root(Element& was, std::unique_ptr<Element>& is) {
+        if (alike(was, *is)) keep(was, is);
+    }
+
+    // Whether `is` and all below it were built as `was` stood; where only some children were, those are kept.
+    bool alike(Element& was, Element& is) {
+        if (&was == &is || typeid(was) != typeid(is) || is.buildsDuringLayout() || was.buildsDuringLayout()) return false;
+        OwnedList before(was), after(is);
+        if (before->size() != after->size()) return false;
+        bool same = was.identity == is.identity && is.sameInputs(was) && was.removing.empty() && was.placed && !was.drawsWhatItReads()
+                 && !is.drawsWhatItReads() && was.layoutPriority == is.layoutPriority && was.zIndex == is.zIndex
+                 && (tree.core->moving.empty() || !tree.core->moving.count(&was)) && was.env.sameValues(is.env);
+        const std::size_t n = after->size();
+        // Which children are alike, kept on the stack for all but long lists.
+        char inlineFlags[64];
+        std::vector<char> longFlags(n > 64 ? n : 0);
+        char* childAlike = n > 64 ? longFlags.data() : inlineFlags;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::unique_ptr<Element>* o = (*before)[i];
+            std::unique_ptr<Element>* c = (*after)[i];
+            // A child taken over as it stood left its slot in the last tree empty.
+            childAlike[i] = *o && *c && (tree.takenOver.empty() || !tree.takenOver.count(c->get())) && alike(**o, **c);
+            same = same && childAlike[i];
+        }
+        if (same) return true;
+        for (std::size_t i = 0; i < n; ++i)
+            if (childAlike[i]) keep(*(*before)[i]->get(), *(*after)[i]);
+        return false;
+    }
+
+    // Moves `was` out of the last tree into the slot `is` holds, as `takeOver` moves a kept subtree.
+    void keep(Element& was, std::unique_ptr<Element>& is) {
+        std::unique_ptr<Element>* slot = owningSlot(was);
+        if (!slot) return;
+        std::unique_ptr<Element> e(slot->release());
+        tree.takenOver[e.get()] = { e->frame, e->placed };
+        moveToTree(*e, tree);
+        e->parent = nullptr;
+        e->placed = false;  // until its new parent places it
+        if (Element* parent = is->parent) parent->adopt(*e);
+        for (std::size_t i = appearancesFrom; i < tree.appearances.size(); ++i)
+            if (tree.appearances[i].element == is.get()) tree.appearances[i].element = e.get();
+        if (tree.evaluated.erase(is.get())) tree.evaluated.insert(e.get());
+        is = std::move(e);
+    }
+};
+
 }
 
 void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std::function<std::shared_ptr<const void>()>& bindCopy,
@@ -480,6 +618,12 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
     tree.bodyObserved = outerObserved;
     if (!unchanged)
         for (std::size_t i = roots; i < out.size(); ++i) tree.evaluated.insert(out[i].get());
+    // What the body built again as it stood is kept from the last update, with its layout and recordings.
+    if (const KeptElements* before = kept.elements.get();
+        before && core.keepsElements && before->generation + 1 == core.generation && before->roots.size() == out.size() - roots) {
+        KeepAlike keep { tree, appearances };
+        for (std::size_t i = roots; i < out.size(); ++i) keep.root(*before->roots[i - roots], out[i]);
+    }
     RootCore::Body& built = core.bodies[key];
     built.observed = std::move(observed);
     if (tree.rebuiltEachUpdate != rebuilt) {

@@ -76,6 +76,9 @@ struct Facts {
 class Element {
 public:
     virtual ~Element() = default;
+    // An update builds and drops elements by the hundred: their room is kept for the next update's, by size.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     Environment env;
     std::uint64_t identity { 0 };
@@ -114,6 +117,10 @@ public:
     virtual bool drawsWhatItReads() const { return false; }
     // The next placement lays the children out even at the same rect.
     void placeAgain() { m_placedAt.reset(); }
+    // Whether `previous`, the element at this place in the last update, was built from the same inputs: the same
+    // kind and values, the children aside. Then it sized, placed and drew as this one will. False unless the kind
+    // says.
+    virtual bool sameInputs(const Element& previous) const { return false; }
     virtual bool hitsSelf(Point p) const { return false; }
     virtual bool hitTestingAllowed() const { return true; }
     // False where a clip or shape limits hits to a region.

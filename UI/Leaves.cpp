@@ -98,6 +98,10 @@ namespace {
 class TextElement final : public Element {
 public:
     explicit TextElement(std::string text) : m_text(std::move(text)) {}
+    bool sameInputs(const Element& previous) const override {
+        const auto& p = static_cast<const TextElement&>(previous);
+        return m_text == p.m_text && !rolls() && !p.m_roll;
+    }
 
     // Stacks ask a text for its size at a few proposals, then place it at one of the answers.
     const platform::TextLayout& layoutFor(const ProposedSize& p) const {
@@ -183,6 +187,11 @@ private:
 class ImageElement final : public Element {
 public:
     explicit ImageElement(Image::Data d) : m_data(std::move(d)) {}
+    bool sameInputs(const Element& previous) const override {
+        const Image::Data& p = static_cast<const ImageElement&>(previous).m_data;
+        return m_data.symbol == p.symbol && m_data.bitmap == p.bitmap && m_data.scale == p.scale && m_data.resizable == p.resizable
+            && m_data.interpolation == p.interpolation && m_data.isTemplate == p.isTemplate;
+    }
 
     Size natural() const {
         if (!m_data.symbol.empty()) return symbolSize(tree->shaper, env.get<FontKey>());
@@ -248,10 +257,21 @@ private:
 
 enum class ShapeMode { fill, stroke, strokeBorder };
 
+// Two shapes draw the same path in every rectangle: the one shape, or a built-in kind with the same values.
+bool sameShape(const Shape::Data& a, const Shape::Data& b) {
+    if (&a == &b) return true;
+    return a.kind && a.kind == b.kind && a.parameters == b.parameters && a.trimFrom == b.trimFrom && a.trimTo == b.trimTo && a.rotation == b.rotation
+        && a.rotationAnchor == b.rotationAnchor && a.inset == b.inset && a.animatableData == b.animatableData && !a.animatablePath && !b.animatablePath;
+}
+
 class ShapeElement final : public Element {
 public:
     ShapeElement(Shape shape, ShapeMode mode, std::optional<ShapeStyle> style, StrokeStyle stroke)
         : m_shape(std::move(shape)), m_mode(mode), m_style(std::move(style)), m_stroke(std::move(stroke)) {}
+    bool sameInputs(const Element& previous) const override {
+        const auto& p = static_cast<const ShapeElement&>(previous);
+        return m_mode == p.m_mode && m_style == p.m_style && m_stroke == p.m_stroke && sameShape(*m_shape.data(), *p.m_shape.data());
+    }
 
     ShapeStyle style() const { return m_style ? *m_style : env.get<ForegroundStyleKey>(); }
     Path path() const {
@@ -523,42 +543,60 @@ View Shape::strokeBorder(const ShapeStyle& style, const StrokeStyle& s) const {
     return View(std::make_shared<const ShapeNode>(*this, ShapeMode::strokeBorder, style, s));
 }
 
-Rectangle::Rectangle() : Shape([](const Rect& r) { return Path::rect(r); }) {}
+Shape::Shape(PathFunction path, const void* kind, std::vector<double> parameters)
+    : Shape(std::make_shared<const Data>(Data { .path = std::move(path), .kind = kind, .parameters = std::move(parameters) })) {}
+
+namespace {
+// The built-in shapes' kinds, told apart by address.
+constexpr char rectangleKind = 0, roundedRectangleKind = 0, unevenRoundedRectangleKind = 0, capsuleKind = 0, circleKind = 0, ellipseKind = 0;
+}
+
+Rectangle::Rectangle() : Shape([](const Rect& r) { return Path::rect(r); }, &rectangleKind, {}) {}
 
 RoundedRectangle::RoundedRectangle(double radius, CornerStyle style)
-    : Shape([radius, style](const Rect& r) {
-          Path p;
-          p.addRoundedRect(r, radius, style);
-          return p;
-      }) {}
+    : Shape(
+          [radius, style](const Rect& r) {
+              Path p;
+              p.addRoundedRect(r, radius, style);
+              return p;
+          },
+          &roundedRectangleKind, { radius, double(style) }) {}
 
 UnevenRoundedRectangle::UnevenRoundedRectangle(double tl, double bl, double br, double tr, CornerStyle style)
-    : Shape([=](const Rect& r) {
-          Path p;
-          p.addRoundedRect(r, tl, tr, br, bl, style);
-          return p;
-      }) {}
+    : Shape(
+          [=](const Rect& r) {
+              Path p;
+              p.addRoundedRect(r, tl, tr, br, bl, style);
+              return p;
+          },
+          &unevenRoundedRectangleKind, { tl, bl, br, tr, double(style) }) {}
 
 Capsule::Capsule(CornerStyle style)
-    : Shape([style](const Rect& r) {
-          Path p;
-          p.addRoundedRect(r, std::min(r.width(), r.height()) / 2, style);
-          return p;
-      }) {}
+    : Shape(
+          [style](const Rect& r) {
+              Path p;
+              p.addRoundedRect(r, std::min(r.width(), r.height()) / 2, style);
+              return p;
+          },
+          &capsuleKind, { double(style) }) {}
 
 Circle::Circle()
-    : Shape([](const Rect& r) {
-          const double d = std::min(r.width(), r.height());
-          Path p;
-          p.addEllipse({ r.midX() - d / 2, r.midY() - d / 2, d, d });
-          return p;
-      }) {}
+    : Shape(
+          [](const Rect& r) {
+              const double d = std::min(r.width(), r.height());
+              Path p;
+              p.addEllipse({ r.midX() - d / 2, r.midY() - d / 2, d, d });
+              return p;
+          },
+          &circleKind, {}) {}
 
 Ellipse::Ellipse()
-    : Shape([](const Rect& r) {
-          Path p;
-          p.addEllipse(r);
-          return p;
-      }) {}
+    : Shape(
+          [](const Rect& r) {
+              Path p;
+              p.addEllipse(r);
+              return p;
+          },
+          &ellipseKind, {}) {}
 
 }

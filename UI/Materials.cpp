@@ -33,6 +33,7 @@ class GlassElement final : public Element {
 public:
     explicit GlassElement(GlassRequest r) : request(std::move(r)) {}
     GlassRequest request;
+    bool sameInputs(const Element& previous) const override { return request == static_cast<const GlassElement&>(previous).request; }
 
     void draw(DrawContext& dc) const override {
         if (request.strength <= 0) return;

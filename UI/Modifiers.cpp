@@ -114,6 +114,10 @@ private:
 class FrameElement final : public SingleChildElement {
 public:
     FrameElement(FrameSpec s, Alignment a) : m_spec(s), m_alignment(a) {}
+    bool sameInputs(const Element& previous) const override {
+        const auto& p = static_cast<const FrameElement&>(previous);
+        return m_spec == p.m_spec && m_alignment == p.m_alignment;
+    }
     std::optional<double> baseline(bool first, Size size) override {
         const Size cs = child->sizeThatFits(childProposal(size));
         const auto b = child->baseline(first, cs);
@@ -164,6 +168,7 @@ private:
 class PaddingElement final : public SingleChildElement {
 public:
     PaddingElement(Edge edges, EdgeInsets insets, bool fromEdges, double amount) : m_edges(edges), m_insets(insets), m_fromEdges(fromEdges), m_amount(amount) {}
+    bool sameInputs(const Element& previous) const override { return insets() == static_cast<const PaddingElement&>(previous).insets(); }
     std::optional<double> baseline(bool first, Size size) override {
         const EdgeInsets in = insets();
         const auto b = child->baseline(first, { std::max(0.0, size.width - in.leading - in.trailing), std::max(0.0, size.height - in.top - in.bottom) });
@@ -202,6 +207,10 @@ private:
 class OffsetElement final : public SingleChildElement {
 public:
     OffsetElement(double x, double y) : m_x(x), m_y(y) {}
+    bool sameInputs(const Element& previous) const override {
+        const auto& p = static_cast<const OffsetElement&>(previous);
+        return m_x == p.m_x && m_y == p.m_y;
+    }
 
 protected:
     void placeChildren(const Rect& r) override { child->place(r.offsetBy(m_x, m_y)); }

@@ -45,11 +45,15 @@ public:
         double inset { 0 };
         std::vector<double> animatableData {};
         AnimatablePathFunction animatablePath {};
+        // A built-in shape's kind and values, so two built alike are known to draw alike; none for a path of one's own.
+        const void* kind { nullptr };
+        std::vector<double> parameters {};
     };
     const std::shared_ptr<const Data>& data() const { return m_data; }
 
 protected:
     explicit Shape(std::shared_ptr<const Data> data);
+    Shape(PathFunction path, const void* kind, std::vector<double> parameters);
 
 private:
     std::shared_ptr<const Data> m_data;

@@ -15,6 +15,10 @@ namespace {
 class StackElement final : public MultiChildElement {
 public:
     StackElement(Axis axis, int alignment, std::optional<double> spacing) : m_axis(axis), m_alignment(alignment), m_spacing(spacing) {}
+    bool sameInputs(const Element& previous) const override {
+        const auto& p = static_cast<const StackElement&>(previous);
+        return m_axis == p.m_axis && m_alignment == p.m_alignment && m_spacing == p.m_spacing;
+    }
 
     std::optional<double> baseline(bool first, Size size) override {
         const auto rects = arrange(size);
@@ -172,6 +176,7 @@ private:
 class ZStackElement final : public MultiChildElement {
 public:
     explicit ZStackElement(Alignment a) : m_alignment(a) {}
+    bool sameInputs(const Element& previous) const override { return m_alignment == static_cast<const ZStackElement&>(previous).m_alignment; }
 
 protected:
     Size computeSize(const ProposedSize& p) override {

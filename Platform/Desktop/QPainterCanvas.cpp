@@ -89,6 +89,161 @@ bool isRectangle(const Path& path) {
     return true;
 }
 
+// The pixels a rectangle along the axes covers whole, where its edges fall on pixel edges: it fills them as a
+// rectangle does, which the raster engine fills without tracing a path.
+std::optional<QRect> onPixels(const QPainter& p, const Path& path, const QRectF& area) {
+    if (!isRectangle(path)) return std::nullopt;
+    const QTransform& t = p.worldTransform();
+    if (t.type() > QTransform::TxScale) return std::nullopt;
+    const QRectF d = t.mapRect(area);
+    const QRect pixels(QPoint(int(std::lround(d.left())), int(std::lround(d.top()))), QPoint(int(std::lround(d.right())) - 1, int(std::lround(d.bottom())) - 1));
+    const auto on = [](double edge, int pixel) { return std::abs(edge - pixel) < 1e-6; };
+    if (pixels.isEmpty() || !on(d.left(), pixels.left()) || !on(d.top(), pixels.top()) || !on(d.right(), pixels.right() + 1)
+        || !on(d.bottom(), pixels.bottom() + 1))
+        return std::nullopt;
+    return pixels;
+}
+
+// Small curved shapes that the same content makes alike (a symbol's) in one colour, at one scale and at one offset
+// within a pixel: drawn once into an image of their own and copied in after, so the raster engine traces and fills
+// each only once. What a frame draws is drawn again frame after frame, and by every panel that shows the same. Text
+// is not kept so: its blending over what is there corrects for gamma, which a copied image cannot.
+class Stamps {
+public:
+    struct Stamp {
+        QImage image;     // the drawing's inked pixels alone, premultiplied
+        QPoint topLeft;   // where they go from the whole pixel the drawing's anchor falls in
+        std::uint64_t used { 0 };
+    };
+    // Where a drawing anchored at `anchor` (user space) lands under `t`: its whole pixel, and the key's share of it.
+    struct Placement {
+        QPoint pixel;
+        double dx, dy;
+    };
+    static std::optional<Placement> place(const QTransform& t, QPointF anchor) {
+        if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return std::nullopt;
+        const QPointF d = t.map(anchor);
+        const double x = std::floor(d.x()), y = std::floor(d.y());
+        if (std::abs(x) > 1e6 || std::abs(y) > 1e6) return std::nullopt;
+        return Placement { QPoint(int(x), int(y)), d.x() - x, d.y() - y };
+    }
+
+    // The stamp for `key`, drawn by `draw` (in user space, anchor at the origin) into `reach` device pixels around
+    // the anchor at scale (sx, sy) when it is new; none when it would be too large to keep.
+    const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, const std::function<void(QPainter&)>& draw) {
+        ++m_uses;
+        if (auto it = m_entries.find(key); it != m_entries.end()) {
+            it->second.used = m_uses;
+            return &it->second;
+        }
+        if (reach.isEmpty() || qint64(reach.width()) * reach.height() > maxPixels) return nullptr;
+        ++drawn;
+        QImage canvas(reach.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter p(&canvas);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.translate(at.dx - reach.left(), at.dy - reach.top());
+            p.scale(sx, sy);
+            draw(p);
+        }
+        // Only the inked pixels are kept, and copied in.
+        int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
+        for (int y = 0; y < canvas.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+            for (int x = 0; x < canvas.width(); ++x)
+                if (qAlpha(line[x])) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        Stamp stamp;
+        if (right >= left) {
+            stamp.image = canvas.copy(left, top, right - left + 1, bottom - top + 1);
+            stamp.topLeft = reach.topLeft() + QPoint(left, top);
+        }
+        stamp.used = m_uses;
+        m_bytes += std::size_t(stamp.image.sizeInBytes()) + key.size();
+        if (m_bytes > maxBytes) trim();
+        return &m_entries.emplace(key, std::move(stamp)).first->second;
+    }
+
+    long drawn { 0 };
+
+    // Copies `stamp` in through the painter's clip, opacity and blending, at whole pixels.
+    static void put(QPainter& p, const Stamp& stamp, const Placement& at) {
+        if (stamp.image.isNull()) return;
+        const QTransform t = p.worldTransform();
+        p.setWorldTransform(QTransform());
+        p.drawImage(at.pixel + stamp.topLeft, stamp.image);
+        p.setWorldTransform(t);
+    }
+
+private:
+    static constexpr qint64 maxPixels = 512 * 256;
+    static constexpr std::size_t maxBytes = 8u << 20;
+    // The older half goes when they hold too much.
+    void trim() {
+        const std::uint64_t cut = m_uses - (m_uses - m_oldestKept) / 2;
+        m_bytes = 0;
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if (it->second.used < cut) {
+                it = m_entries.erase(it);
+                continue;
+            }
+            m_bytes += std::size_t(it->second.image.sizeInBytes()) + it->first.size();
+            ++it;
+        }
+        m_oldestKept = cut;
+    }
+    std::unordered_map<std::string, Stamp> m_entries;
+    std::size_t m_bytes { 0 };
+    std::uint64_t m_uses { 0 }, m_oldestKept { 0 };
+};
+
+// One per thread: painters of one thread draw one at a time.
+Stamps& stamps() {
+    thread_local Stamps cache;
+    return cache;
+}
+
+template <class T> void appendBytes(std::string& key, const T& v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Stamps are kept for plain colours blended over what is there, drawn under a scale alone onto a device whose
+// pixels the painter addresses.
+bool stampable(const QPainter& p, const Paint& paint) {
+    return std::holds_alternative<Color>(paint) && p.compositionMode() == QPainter::CompositionMode_SourceOver
+        && p.worldTransform().type() <= QTransform::TxScale && p.device() && p.device()->devicePixelRatio() == 1;
+}
+
+QBrush qbrush(const Paint& paint);
+
+// Fills a curved path (a symbol's shape) from its stamp, drawn from where its bounds begin; false where it is not
+// kept as one.
+bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& paint, bool antialias) {
+    if (!stampable(p, paint) || path.elements().size() > 512) return false;
+    const auto at = Stamps::place(p.worldTransform(), QPointF(box.minX(), box.minY()));
+    if (!at) return false;
+    const double sx = p.worldTransform().m11(), sy = p.worldTransform().m22();
+    std::string key(1, antialias ? 'f' : 'g');
+    for (double v : { sx, sy, at->dx, at->dy }) appendBytes(key, v);
+    appendBytes(key, std::get<Color>(paint));
+    for (const auto& e : path.elements()) {
+        appendBytes(key, e.verb);
+        const int n = e.verb == Path::Verb::cubic ? 3 : e.verb == Path::Verb::quad ? 2 : e.verb == Path::Verb::close ? 0 : 1;
+        for (int i = 0; i < n; ++i)
+            for (double v : { e.points[i].x - box.minX(), e.points[i].y - box.minY() }) appendBytes(key, v);
+    }
+    const QRect pixels = QRectF(-2, -2, box.width() * sx + 4, box.height() * sy + 4).toAlignedRect();
+    const auto* stamp = stamps().get(key, *at, sx, sy, pixels, [&](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing, antialias);
+        q.translate(-box.minX(), -box.minY());
+        q.fillPath(qpath(path), qbrush(paint));
+    });
+    if (!stamp) return false;
+    Stamps::put(p, *stamp, *at);
+    return true;
+}
+
 QGradientStops qstops(const std::vector<GradientStop>& stops) {
     QGradientStops out;
     for (const auto& s : stops) out.push_back({ std::clamp(s.location, 0.0, 1.0), qcolor(s.color) });
@@ -855,6 +1010,8 @@ void QPainterCanvas::setMemoryTrim(std::function<void()> trim) {
     trimState() = {};
 }
 
+long QPainterCanvas::stampsDrawn() { return stamps().drawn; }
+
 std::size_t QPainterCanvas::keptLayerBytes() { return std::size_t(keptLayers().bytes()); }
 
 QPainterCanvas::Counts& QPainterCanvas::counts() {
@@ -981,7 +1138,8 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
         }
     }
     p.setRenderHint(QPainter::Antialiasing, antialias);
-    p.fillPath(qpath(path), qbrush(paint));
+    if (whole || onPixels(p, path, area)) p.fillRect(area, qbrush(paint));
+    else if (!fillStamped(p, path, box, paint, antialias)) p.fillPath(qpath(path), qbrush(paint));
     p.setRenderHint(QPainter::Antialiasing, true);
     if (whole) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (limit == 2) p.restore();
@@ -990,15 +1148,10 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
 std::optional<QRect> QPainterCanvas::fillsWhole(const Path& path, const QRectF& area) {
     Surface& s = *m_surfaces.back();
     QPainter& p = s.active();
-    if (p.opacity() != 1 || s.activeClips().back() || !isRectangle(path)) return std::nullopt;
-    const QTransform& t = p.worldTransform();
-    if (t.type() > QTransform::TxScale) return std::nullopt;
-    const QRectF d = t.mapRect(area);
-    const QRect pixels(QPoint(int(std::lround(d.left())), int(std::lround(d.top()))), QPoint(int(std::lround(d.right())) - 1, int(std::lround(d.bottom())) - 1));
-    const auto on = [](double edge, int pixel) { return std::abs(edge - pixel) < 1e-6; };
-    if (pixels.isEmpty() || !on(d.left(), pixels.left()) || !on(d.top(), pixels.top()) || !on(d.right(), pixels.right() + 1)
-        || !on(d.bottom(), pixels.bottom() + 1))
-        return std::nullopt;
+    if (p.opacity() != 1 || s.activeClips().back()) return std::nullopt;
+    const std::optional<QRect> on = onPixels(p, path, area);
+    if (!on) return std::nullopt;
+    const QRect pixels = *on;
     // The target's painter is clipped to its region, a layer's only by paths (under which nothing is copied) and,
     // when it is drawn again in part, to what changed.
     if (s.target) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <sstream>
 
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
@@ -122,6 +124,86 @@ TEST_F(DamageTest, AMovedViewDamagesWhereItWasAndWhereItIs) {
     EXPECT_TRUE(drawn.contains(Rect { 146, 12 * 16 + 4, 38, 8 }));
     EXPECT_LT(drawn.width(), 60);
     EXPECT_LT(drawn.height(), 16);
+}
+
+// The body builds every cell again; those built as they stood are the last update's elements, laid out and recorded
+// as they were: only the changed text and what holds it are recorded again.
+TEST_F(DamageTest, AChangedTextInOneBodyRecordsOnlyWhatHoldsItAndKeepsTheRest) {
+    const auto element = [&](const std::string& text) { return &testing::findAll(*root, testing::text(text)).at(0).element(); };
+    const detail::Element* other = element("130");
+    const Rect frame = frameOf("130");
+    const int recorded = root->elementsRecorded(), replayed = root->elementsReplayed();
+    board.label = "Going";
+    auto [drew, canvas] = displayed();
+    ASSERT_TRUE(drew);
+    EXPECT_EQ(element("130"), other);
+    EXPECT_EQ(frameOf("130"), frame);
+    // At most the text, its cell's frame, its row, the stack of rows and the stack over them.
+    EXPECT_LE(root->elementsRecorded() - recorded, 5);
+    EXPECT_GT(root->elementsReplayed() - replayed, 20);
+}
+
+// One body of texts, a shape, a symbol and a moved text, each read from one value.
+class Knobs : public ObservableObject {
+public:
+    Published<std::string> text { this, "a" };
+    Published<double> fontSize { this, 11 };
+    Published<double> radius { this, 3 };
+    Published<bool> red { this, false };
+    Published<std::string> symbol { this, "star.fill" };
+    Published<double> shift { this, 0 };
+};
+struct Knobbed {
+    Knobs& knobs;
+    View body(const Environment&) const {
+        return VStack(HorizontalAlignment::leading, 2, {
+                   Text(verbatim, knobs.text.get()),
+                   Text(verbatim, "sized").font(Font::system(knobs.fontSize.get())),
+                   RoundedRectangle(knobs.radius.get()).fill(knobs.red.get() ? Color::red : Color::blue).frame(ui::size(30, 12)),
+                   Image::system(knobs.symbol.get()),
+                   Text(verbatim, "moved").offset(knobs.shift.get(), 0),
+                   HStack({ Text(verbatim, "still"), Circle().fill(Color::green).frame(ui::size(8, 8)) }),
+               })
+            .observe(knobs);
+    }
+};
+
+// Whatever one value changes, the body built again around the elements it keeps draws what a new root draws.
+TEST(AlikeElements, ABodyBuiltAgainDrawsWhatItDrawsBuiltAfresh) {
+    const std::vector<std::pair<std::string, std::function<void(Knobs&)>>> changes {
+        { "text", [](Knobs& k) { k.text = "a longer text"; } },
+        { "font", [](Knobs& k) { k.fontSize = 16; } },
+        { "corner radius", [](Knobs& k) { k.radius = 6; } },
+        { "colour", [](Knobs& k) { k.red = true; } },
+        { "symbol", [](Knobs& k) { k.symbol = "airplane"; } },
+        { "offset", [](Knobs& k) { k.shift = 12; } },
+    };
+    const auto summary = [](const platform::sim::RecordingCanvas& canvas) {
+        std::vector<std::string> out;
+        for (const auto& c : canvas.commands()) {
+            std::ostringstream line;
+            line << int(c.kind) << " " << c.bounds.minX() << "," << c.bounds.minY() << " " << c.bounds.width() << "x" << c.bounds.height() << " "
+                 << c.run.text << " " << c.origin.x << "," << c.origin.y;
+            if (const auto* color = c.paint ? std::get_if<platform::Color>(&*c.paint) : nullptr)
+                line << " " << color->red << "," << color->green << "," << color->blue << "," << color->alpha;
+            out.push_back(line.str());
+        }
+        return out;
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        VirtualRunLoop loop;
+        platform::sim::FixedMetricTextShaper shaper;
+        Knobs knobs;
+        testing::LaidOutView kept(Knobbed { knobs }, ProposedSize(200.0, 200.0), {}, &shaper, &loop.main());
+        kept.record();
+        const detail::Element* still = &kept.get(testing::text("still")).element();
+        change(knobs);
+        loop.runUntilIdle();
+        EXPECT_EQ(&kept.get(testing::text("still")).element(), still);
+        testing::LaidOutView fresh(Knobbed { knobs }, ProposedSize(200.0, 200.0), {}, &shaper, &loop.main());
+        EXPECT_EQ(summary(kept.record()), summary(fresh.record()));
+    }
 }
 
 TEST_F(DamageTest, AMaterialBlursWhatIsBehindItOnceUntilThatChanges) {

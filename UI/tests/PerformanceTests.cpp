@@ -1,6 +1,9 @@
 // A panel of about two hundred views built, laid out and drawn through the Qt canvas; UI_bench times it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "UI/Element.hpp"
@@ -10,6 +13,8 @@
 
 // Qt last: its keyword macros clash with our Signal.
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace tarnwick::ui {
 namespace {
@@ -34,6 +39,71 @@ TEST(Performance, TwoHundredViewsAreLaidOutAndDrawn) {
     root.draw(canvas);
     canvas.finish();
     EXPECT_EQ(qAlpha(backing.pixel(320, 460)), 255);
+}
+
+// Symbols are drawn once into stamps of their own, in their colour, scale and place within a pixel, and copied in
+// after: a second frame of the same views, through a canvas of its own, draws none of them afresh.
+TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    // Symbols at a size no other test draws, so their stamps are this test's own.
+    Root root(HStack({ Image::system("airplane"), Text(verbatim, "beside"), Image::system("star.fill") }).font(Font::system(23)), shaper, nullptr);
+    root.layout({ 200, 100 });
+    QImage backing(400, 200, QImage::Format_ARGB32_Premultiplied);
+    const auto frame = [&] {
+        backing.fill(Qt::transparent);
+        platform::desktop::QPainterCanvas canvas(backing, 2);
+        root.draw(canvas);
+        canvas.finish();
+        return backing.copy();
+    };
+    const long before = platform::desktop::QPainterCanvas::stampsDrawn();
+    const QImage first = frame();
+    const long drawn = platform::desktop::QPainterCanvas::stampsDrawn() - before;
+    EXPECT_GE(drawn, 2);  // each symbol's shapes
+    const QImage second = frame();
+    EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, drawn);
+    EXPECT_EQ(first, second);
+}
+
+// A shape copied in from its stamp leaves the pixels that filling it straight onto the image leaves, to rounding, over
+// clear pixels and opaque ones.
+TEST(Performance, AStampedShapeMatchesTheShapeFilledStraight) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    const platform::Color ink { 0.9, 0.4, 0.1, 0.8 };
+    for (const platform::Color background : { platform::Color { 0, 0, 0, 0 }, platform::Color { 0.1, 0.15, 0.2, 1 } })
+        // Origins off the pixel grid, each a stamp of its own.
+        for (const Point origin : { Point { 10, 20 }, Point { 10.3, 20.6 }, Point { 31.75, 7.25 } }) {
+            SCOPED_TRACE(std::to_string(origin.x) + "," + std::to_string(origin.y) + " over alpha " + std::to_string(background.alpha));
+            platform::Path ring;
+            ring.addEllipse({ origin.x, origin.y, 13.5, 9.25 });
+            QImage stamped(120, 80, QImage::Format_ARGB32_Premultiplied);
+            {
+                platform::desktop::QPainterCanvas canvas(stamped, 2, background);
+                canvas.fill(ring, ink);
+                canvas.finish();
+            }
+            QImage straight(120, 80, QImage::Format_ARGB32_Premultiplied);
+            straight.fill(QColor::fromRgbF(0.1f, 0.15f, 0.2f, float(background.alpha)));
+            {
+                QPainter p(&straight);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(2, 2);
+                QPainterPath q;
+                q.addEllipse(QRectF(origin.x, origin.y, 13.5, 9.25));
+                p.fillPath(q, QColor::fromRgbF(0.9f, 0.4f, 0.1f, 0.8f));
+            }
+            int largest = 0, inked = 0;
+            for (int y = 0; y < straight.height(); ++y)
+                for (int x = 0; x < straight.width(); ++x) {
+                    const QRgb a = reinterpret_cast<const QRgb*>(stamped.constScanLine(y))[x], b = reinterpret_cast<const QRgb*>(straight.constScanLine(y))[x];
+                    inked += qRed(b) > 60;
+                    largest = std::max({ largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                                         std::abs(qAlpha(a) - qAlpha(b)) });
+                }
+            EXPECT_GT(inked, 100);
+            EXPECT_LE(largest, 2);
+        }
 }
 
 }
