@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -129,14 +130,16 @@ public:
     }
 
     // The stamp for `key`, drawn by `draw` (in user space, anchor at the origin) into `reach` device pixels around
-    // the anchor at scale (sx, sy) when it is new; none when it would be too large to keep.
-    const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, const std::function<void(QPainter&)>& draw) {
+    // the anchor at scale (sx, sy) the second time the key comes; none the first time, or when it would be too large
+    // to keep. A shape that changes on every frame (a bar growing) never comes twice, so it makes no image used once.
+    template <class Draw> const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, const Draw& draw) {
         ++m_uses;
         if (auto it = m_entries.find(key); it != m_entries.end()) {
             it->second.used = m_uses;
             return &it->second;
         }
         if (reach.isEmpty() || qint64(reach.width()) * reach.height() > maxPixels) return nullptr;
+        if (!seenBefore(std::hash<std::string> {}(key))) return nullptr;
         ++drawn;
         QImage canvas(reach.size(), QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
@@ -177,6 +180,13 @@ public:
     }
 
 private:
+    // Keys met once and not kept yet, by hash; forgotten all at once when many are (shapes of an animation).
+    bool seenBefore(std::size_t hash) {
+        if (m_seen.erase(hash)) return true;
+        if (m_seen.size() >= 4096) m_seen.clear();
+        m_seen.insert(hash);
+        return false;
+    }
     static constexpr qint64 maxPixels = 512 * 256;
     static constexpr std::size_t maxBytes = 8u << 20;
     // The older half goes when they hold too much.
@@ -194,6 +204,7 @@ private:
         m_oldestKept = cut;
     }
     std::unordered_map<std::string, Stamp> m_entries;
+    std::unordered_set<std::size_t> m_seen;
     std::size_t m_bytes { 0 };
     std::uint64_t m_uses { 0 }, m_oldestKept { 0 };
 };
@@ -224,7 +235,9 @@ bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& pa
     const auto at = Stamps::place(p.worldTransform(), QPointF(box.minX(), box.minY()));
     if (!at) return false;
     const double sx = p.worldTransform().m11(), sy = p.worldTransform().m22();
-    std::string key(1, antialias ? 'f' : 'g');
+    // One buffer a thread: a fill builds its key without allocating.
+    thread_local std::string key;
+    key.assign(1, antialias ? 'f' : 'g');
     for (double v : { sx, sy, at->dx, at->dy }) appendBytes(key, v);
     appendBytes(key, std::get<Color>(paint));
     for (const auto& e : path.elements()) {
@@ -1138,8 +1151,17 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
         }
     }
     p.setRenderHint(QPainter::Antialiasing, antialias);
-    if (whole || onPixels(p, path, area)) p.fillRect(area, qbrush(paint));
-    else if (!fillStamped(p, path, box, paint, antialias)) p.fillPath(qpath(path), qbrush(paint));
+    // A rectangle on pixel edges over what is drawn is filled as whole device pixels (an antialiased one's edge can
+    // come out a level short under a scale); one copied in over blank pixels goes by its path, as it always did: as a
+    // rectangle there, a layer over a small canvas and over a large one came out a level apart at its edge.
+    if (const std::optional<QRect> on = whole ? std::nullopt : onPixels(p, path, area); on && std::holds_alternative<Color>(paint)) {
+        const QTransform t = p.worldTransform();
+        p.setWorldTransform(QTransform());
+        p.fillRect(*on, qbrush(paint));
+        p.setWorldTransform(t);
+    } else if (!fillStamped(p, path, box, paint, antialias)) {
+        p.fillPath(qpath(path), qbrush(paint));
+    }
     p.setRenderHint(QPainter::Antialiasing, true);
     if (whole) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (limit == 2) p.restore();

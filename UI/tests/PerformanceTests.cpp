@@ -41,8 +41,8 @@ TEST(Performance, TwoHundredViewsAreLaidOutAndDrawn) {
     EXPECT_EQ(qAlpha(backing.pixel(320, 460)), 255);
 }
 
-// Symbols are drawn once into stamps of their own, in their colour, scale and place within a pixel, and copied in
-// after: a second frame of the same views, through a canvas of its own, draws none of them afresh.
+// Symbols met again are drawn once into stamps of their own, in their colour, scale and place within a pixel, and
+// copied in after: a third frame of the same views, through a canvas of its own, draws none of them afresh.
 TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
     platform::desktop::QtTextShaper::ensureApplication();
     platform::desktop::QtTextShaper shaper;
@@ -58,12 +58,15 @@ TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
         return backing.copy();
     };
     const long before = platform::desktop::QPainterCanvas::stampsDrawn();
-    const QImage first = frame();
+    frame();
+    // Met once, a shape is filled straight: one that changes on every frame would make a stamp used once.
+    EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 0);
+    const QImage second = frame();
     const long drawn = platform::desktop::QPainterCanvas::stampsDrawn() - before;
     EXPECT_GE(drawn, 2);  // each symbol's shapes
-    const QImage second = frame();
+    const QImage third = frame();
     EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, drawn);
-    EXPECT_EQ(first, second);
+    EXPECT_EQ(second, third);
 }
 
 // A shape copied in from its stamp leaves the pixels that filling it straight onto the image leaves, to rounding, over
@@ -78,11 +81,14 @@ TEST(Performance, AStampedShapeMatchesTheShapeFilledStraight) {
             platform::Path ring;
             ring.addEllipse({ origin.x, origin.y, 13.5, 9.25 });
             QImage stamped(120, 80, QImage::Format_ARGB32_Premultiplied);
-            {
+            // The first frame fills the shape straight; the second copies it in from its stamp.
+            const long before = platform::desktop::QPainterCanvas::stampsDrawn();
+            for (int frame = 0; frame < 2; ++frame) {
                 platform::desktop::QPainterCanvas canvas(stamped, 2, background);
                 canvas.fill(ring, ink);
                 canvas.finish();
             }
+            EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 1);
             QImage straight(120, 80, QImage::Format_ARGB32_Premultiplied);
             straight.fill(QColor::fromRgbF(0.1f, 0.15f, 0.2f, float(background.alpha)));
             {
