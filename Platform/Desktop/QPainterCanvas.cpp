@@ -19,7 +19,6 @@
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -130,8 +129,7 @@ public:
     }
 
     // The stamp for `key`, drawn by `draw` (in user space, anchor at the origin) into `reach` device pixels around
-    // the anchor at scale (sx, sy) the second time the key comes; none the first time, or when it would be too large
-    // to keep. A shape that changes on every frame (a bar growing) never comes twice, so it makes no image used once.
+    // the anchor at scale (sx, sy) when it is new; none when it would be too large to keep.
     template <class Draw> const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, const Draw& draw) {
         ++m_uses;
         if (auto it = m_entries.find(key); it != m_entries.end()) {
@@ -139,7 +137,6 @@ public:
             return &it->second;
         }
         if (reach.isEmpty() || qint64(reach.width()) * reach.height() > maxPixels) return nullptr;
-        if (!seenBefore(std::hash<std::string> {}(key))) return nullptr;
         ++drawn;
         QImage canvas(reach.size(), QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
@@ -180,13 +177,6 @@ public:
     }
 
 private:
-    // Keys met once and not kept yet, by hash; forgotten all at once when many are (shapes of an animation).
-    bool seenBefore(std::size_t hash) {
-        if (m_seen.erase(hash)) return true;
-        if (m_seen.size() >= 4096) m_seen.clear();
-        m_seen.insert(hash);
-        return false;
-    }
     static constexpr qint64 maxPixels = 512 * 256;
     static constexpr std::size_t maxBytes = 8u << 20;
     // The older half goes when they hold too much.
@@ -204,7 +194,6 @@ private:
         m_oldestKept = cut;
     }
     std::unordered_map<std::string, Stamp> m_entries;
-    std::unordered_set<std::size_t> m_seen;
     std::size_t m_bytes { 0 };
     std::uint64_t m_uses { 0 }, m_oldestKept { 0 };
 };
@@ -231,7 +220,9 @@ QBrush qbrush(const Paint& paint);
 // Fills a curved path (a symbol's shape) from its stamp, drawn from where its bounds begin; false where it is not
 // kept as one.
 bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& paint, bool antialias) {
-    if (!stampable(p, paint) || path.elements().size() > 512) return false;
+    // A symbol's outline has a dozen elements or more; simpler shapes (a rounded rectangle, an ellipse: a bar, a chip,
+    // a dot) are cheap to fill straight, and those an animation changes would each make a stamp used once.
+    if (!stampable(p, paint) || path.elements().size() < 12 || path.elements().size() > 512) return false;
     const auto at = Stamps::place(p.worldTransform(), QPointF(box.minX(), box.minY()));
     if (!at) return false;
     const double sx = p.worldTransform().m11(), sy = p.worldTransform().m22();
@@ -1260,9 +1251,10 @@ QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
     const int reach = int(std::ceil(spread * scale)) + 2;
     if (pp.hasClipping()) pixels &= pp.worldTransform().mapRect(pp.clipBoundingRect()).toAlignedRect().adjusted(-reach, -reach, reach, reach);
     // Nor beyond what it is drawn into: an offscreen canvas's target has no clip, and a layer there is often much
-    // larger than the target (what lies behind a small glass, drawn again).
-    const QRect into = parent.image() ? parent.extent : QRect(0, 0, parent.device->width(), parent.device->height());
-    pixels &= into.adjusted(-reach, -reach, reach, reach);
+    // larger than the target (what lies behind a small glass, drawn again). A clipped target's layers keep to the clip
+    // alone, so a layer that grows past the window's edge keeps the sizes its kept images were made for.
+    if (parent.image()) pixels &= parent.extent.adjusted(-reach, -reach, reach, reach);
+    else if (!pp.hasClipping()) pixels &= QRect(0, 0, parent.device->width(), parent.device->height()).adjusted(-reach, -reach, reach, reach);
     return pixels;
 }
 

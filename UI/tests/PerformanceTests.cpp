@@ -41,8 +41,8 @@ TEST(Performance, TwoHundredViewsAreLaidOutAndDrawn) {
     EXPECT_EQ(qAlpha(backing.pixel(320, 460)), 255);
 }
 
-// Symbols met again are drawn once into stamps of their own, in their colour, scale and place within a pixel, and
-// copied in after: a third frame of the same views, through a canvas of its own, draws none of them afresh.
+// Symbols are drawn once into stamps of their own, in their colour, scale and place within a pixel, and copied in
+// after: a second frame of the same views, through a canvas of its own, draws none of them afresh.
 TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
     platform::desktop::QtTextShaper::ensureApplication();
     platform::desktop::QtTextShaper shaper;
@@ -58,15 +58,12 @@ TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
         return backing.copy();
     };
     const long before = platform::desktop::QPainterCanvas::stampsDrawn();
-    frame();
-    // Met once, a shape is filled straight: one that changes on every frame would make a stamp used once.
-    EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 0);
-    const QImage second = frame();
+    const QImage first = frame();
     const long drawn = platform::desktop::QPainterCanvas::stampsDrawn() - before;
     EXPECT_GE(drawn, 2);  // each symbol's shapes
-    const QImage third = frame();
+    const QImage second = frame();
     EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, drawn);
-    EXPECT_EQ(second, third);
+    EXPECT_EQ(first, second);
 }
 
 // A shape copied in from its stamp leaves the pixels that filling it straight onto the image leaves, to rounding, over
@@ -74,21 +71,21 @@ TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
 TEST(Performance, AStampedShapeMatchesTheShapeFilledStraight) {
     platform::desktop::QtTextShaper::ensureApplication();
     const platform::Color ink { 0.9, 0.4, 0.1, 0.8 };
+    const long before = platform::desktop::QPainterCanvas::stampsDrawn();
     for (const platform::Color background : { platform::Color { 0, 0, 0, 0 }, platform::Color { 0.1, 0.15, 0.2, 1 } })
         // Origins off the pixel grid, each a stamp of its own.
         for (const Point origin : { Point { 10, 20 }, Point { 10.3, 20.6 }, Point { 31.75, 7.25 } }) {
             SCOPED_TRACE(std::to_string(origin.x) + "," + std::to_string(origin.y) + " over alpha " + std::to_string(background.alpha));
+            // Two rings: a shape of a symbol's many elements, which is stamped.
             platform::Path ring;
             ring.addEllipse({ origin.x, origin.y, 13.5, 9.25 });
+            ring.addEllipse({ origin.x + 3, origin.y + 2, 7.5, 5.25 });
             QImage stamped(120, 80, QImage::Format_ARGB32_Premultiplied);
-            // The first frame fills the shape straight; the second copies it in from its stamp.
-            const long before = platform::desktop::QPainterCanvas::stampsDrawn();
-            for (int frame = 0; frame < 2; ++frame) {
+            {
                 platform::desktop::QPainterCanvas canvas(stamped, 2, background);
                 canvas.fill(ring, ink);
                 canvas.finish();
             }
-            EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 1);
             QImage straight(120, 80, QImage::Format_ARGB32_Premultiplied);
             straight.fill(QColor::fromRgbF(0.1f, 0.15f, 0.2f, float(background.alpha)));
             {
@@ -96,7 +93,9 @@ TEST(Performance, AStampedShapeMatchesTheShapeFilledStraight) {
                 p.setRenderHint(QPainter::Antialiasing);
                 p.scale(2, 2);
                 QPainterPath q;
+                q.setFillRule(Qt::WindingFill);
                 q.addEllipse(QRectF(origin.x, origin.y, 13.5, 9.25));
+                q.addEllipse(QRectF(origin.x + 3, origin.y + 2, 7.5, 5.25));
                 p.fillPath(q, QColor::fromRgbF(0.9f, 0.4f, 0.1f, 0.8f));
             }
             int largest = 0, inked = 0;
@@ -110,6 +109,8 @@ TEST(Performance, AStampedShapeMatchesTheShapeFilledStraight) {
             EXPECT_GT(inked, 100);
             EXPECT_LE(largest, 2);
         }
+    // A stamp for each origin, drawn once and copied in over both backgrounds.
+    EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 3);
 }
 
 }
