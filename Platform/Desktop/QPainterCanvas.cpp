@@ -1251,10 +1251,9 @@ QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
     const int reach = int(std::ceil(spread * scale)) + 2;
     if (pp.hasClipping()) pixels &= pp.worldTransform().mapRect(pp.clipBoundingRect()).toAlignedRect().adjusted(-reach, -reach, reach, reach);
     // Nor beyond what it is drawn into: an offscreen canvas's target has no clip, and a layer there is often much
-    // larger than the target (what lies behind a small glass, drawn again). A clipped target's layers keep to the clip
-    // alone, so a layer that grows past the window's edge keeps the sizes its kept images were made for.
-    if (parent.image()) pixels &= parent.extent.adjusted(-reach, -reach, reach, reach);
-    else if (!pp.hasClipping()) pixels &= QRect(0, 0, parent.device->width(), parent.device->height()).adjusted(-reach, -reach, reach, reach);
+    // larger than the target (what lies behind a small glass, drawn again).
+    const QRect into = parent.image() ? parent.extent : QRect(0, 0, parent.device->width(), parent.device->height());
+    pixels &= into.adjusted(-reach, -reach, reach, reach);
     return pixels;
 }
 
