@@ -191,6 +191,18 @@ void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint un
     }
 }
 
+// `color` where `source`'s `from` pixels, placed at `at` of `shadow`, have alpha, scaled by it: the painter's
+// copy of them followed by a source-in fill of the color, byte for byte, in one pass of the calling thread.
+void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
+    const std::uint32_t tint = qPremultiply(color.rgba64()).toArgb32();
+    const QRect r = QRect(at, from.size()) & shadow.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(shadow.scanLine(y));
+        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
+        for (int x = r.left(); x <= r.right(); ++x) d[x] = byteMul(tint, s[x] >> 24);
+    }
+}
+
 void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
@@ -1312,13 +1324,7 @@ void QPainterCanvas::endLayer() {
         } else {
             shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
             shadow.fill(Qt::transparent);
-            {
-                QPainter sp(&shadow);
-                sp.setCompositionMode(QPainter::CompositionMode_Source);
-                sp.drawImage(inset, *source, from);
-                sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                sp.fillRect(shadow.rect(), qcolor(c));
-            }
+            castShadow(shadow, inset, *source, from, qcolor(c));
             blurImage(shadow, sigma);
             ++counts().blurs;
             counts().pixelsBlurred += long(read.width()) * read.height();
