@@ -203,6 +203,24 @@ void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& fr
     }
 }
 
+// `source`'s `from` pixels copied to `at` of `target` within `painter`'s clip, as the painter copies them in
+// source mode at full opacity, by rows: false, with nothing done, for a clip other than one rectangle.
+bool copyWithin(const QPainter& painter, QImage& target, const QImage& source, const QRect& from, QPoint at) {
+    if (target.format() != QImage::Format_ARGB32_Premultiplied || source.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (painter.opacity() != 1 || painter.worldTransform().type() != QTransform::TxNone || !source.rect().contains(from)) return false;
+    QRect r = QRect(at, from.size()) & target.rect();
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() > 1) return false;
+        r &= clip.boundingRect();
+    }
+    const QPoint shift = from.topLeft() - at;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(target.scanLine(y) + std::size_t(r.left()) * 4, source.constScanLine(y + shift.y()) + std::size_t(r.left() + shift.x()) * 4,
+                    std::size_t(r.width()) * 4);
+    return true;
+}
+
 void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
@@ -1450,7 +1468,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         if (copied) p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(shadowAt, *shadow);
     }
-    if (!source.isNull()) {
+    if (!source.isNull() && !(copied && !shadow && copyWithin(p, *surface.activeImage(), source, from, at))) {
         p.setCompositionMode(copied && !shadow ? QPainter::CompositionMode_Source : qmode(s.blendMode));
         p.drawImage(at, source, from);
     }
