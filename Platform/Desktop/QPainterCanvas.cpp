@@ -159,6 +159,15 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
     return x | t;
 }
 
+// `x` weighted by `a` and `y` by `b` (which add to 255), each channel rounded as the painter rounds it.
+inline std::uint32_t interpolate(std::uint32_t x, std::uint32_t a, std::uint32_t y, std::uint32_t b) {
+    std::uint32_t t = (x & 0xFF00FF) * a + (y & 0xFF00FF) * b;
+    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    x = ((x >> 8) & 0xFF00FF) * a + ((y >> 8) & 0xFF00FF) * b;
+    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return x | t;
+}
+
 // Scales `image`'s pixels in `area` by the alpha of `mask`'s at the same place: the painter's destination-in,
 // without its cost for each row.
 void applyMask(QImage& image, const QImage& mask, const QRect& area) {
@@ -203,11 +212,12 @@ void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& fr
     }
 }
 
-// `source`'s `from` pixels copied to `at` of `target` within `painter`'s clip, as the painter copies them in
-// source mode at full opacity, by rows: false, with nothing done, for a clip other than one rectangle.
-bool copyWithin(const QPainter& painter, QImage& target, const QImage& source, const QRect& from, QPoint at) {
+// `source`'s `from` pixels drawn at `at` of `target` within `painter`'s clip, copied (source mode at full
+// opacity) or added (plus, at the painter's opacity), by rows as the painter computes them: its own spans go
+// over its threads. False, with nothing done, for a clip other than one rectangle.
+bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, const QRect& from, QPoint at, bool copy) {
     if (target.format() != QImage::Format_ARGB32_Premultiplied || source.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    if (painter.opacity() != 1 || painter.worldTransform().type() != QTransform::TxNone || !source.rect().contains(from)) return false;
+    if ((copy && painter.opacity() != 1) || painter.worldTransform().type() != QTransform::TxNone || !source.rect().contains(from)) return false;
     QRect r = QRect(at, from.size()) & target.rect();
     if (painter.hasClipping()) {
         const QRegion clip = painter.clipRegion();
@@ -215,9 +225,23 @@ bool copyWithin(const QPainter& painter, QImage& target, const QImage& source, c
         r &= clip.boundingRect();
     }
     const QPoint shift = from.topLeft() - at;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memcpy(target.scanLine(y) + std::size_t(r.left()) * 4, source.constScanLine(y + shift.y()) + std::size_t(r.left() + shift.x()) * 4,
-                    std::size_t(r.width()) * 4);
+    // The painter's opacity in 256ths, cut down, then as the weight of a span it covers whole.
+    const std::uint32_t weight = (255 * std::uint32_t(std::clamp(painter.opacity(), 0.0, 1.0) * 256)) >> 8;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + r.left();
+        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y + shift.y())) + r.left() + shift.x();
+        if (copy) {
+            std::memcpy(d, s, std::size_t(r.width()) * 4);
+            continue;
+        }
+        for (int x = 0; x < r.width(); ++x) {
+            const std::uint32_t was = d[x];
+            std::uint32_t sum = 0;
+            for (int shift8 = 0; shift8 < 32; shift8 += 8)
+                sum |= std::min<std::uint32_t>(((was >> shift8) & 0xFF) + ((s[x] >> shift8) & 0xFF), 0xFF) << shift8;
+            d[x] = weight == 255 ? sum : interpolate(sum, weight, was, 255 - weight);
+        }
+    }
     return true;
 }
 
@@ -1468,8 +1492,12 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         if (copied) p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(shadowAt, *shadow);
     }
-    if (!source.isNull() && !(copied && !shadow && copyWithin(p, *surface.activeImage(), source, from, at))) {
+    const bool copy = copied && !shadow;
+    if (!source.isNull() && !((copy || (s.blendMode == BlendMode::plusLighter && !surface.activeClips().back())) && blendWithin(p, *surface.activeImage(), source, from, at, copy))) {
         p.setCompositionMode(copied && !shadow ? QPainter::CompositionMode_Source : qmode(s.blendMode));
+        // At a whole pixel nothing is resampled: without the hint the painter blends in one call, not by spans
+        // split over its threads.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(at, source, from);
     }
     p.restore();
