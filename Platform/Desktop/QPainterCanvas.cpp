@@ -234,7 +234,25 @@ bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, 
             std::memcpy(d, s, std::size_t(r.width()) * 4);
             continue;
         }
-        for (int x = 0; x < r.width(); ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, in the same arithmetic: sixteen-bit lanes hold each product with room to round.
+        const __m128i a = _mm_set1_epi16(short(weight)), b = _mm_set1_epi16(short(255 - weight));
+        const __m128i half = _mm_set1_epi16(0x80), low = _mm_set1_epi16(0xFF);
+        const auto mix = [&](__m128i over, __m128i under) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(over, a), _mm_mullo_epi16(under, b));
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+        };
+        for (; x + 4 <= r.width(); x += 4) {
+            const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            const __m128i sum = _mm_adds_epu8(was, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)));
+            const __m128i out = weight == 255 ? sum
+                                              : _mm_or_si128(mix(_mm_and_si128(sum, low), _mm_and_si128(was, low)),
+                                                             _mm_slli_epi16(mix(_mm_srli_epi16(sum, 8), _mm_srli_epi16(was, 8)), 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+        }
+#endif
+        for (; x < r.width(); ++x) {
             const std::uint32_t was = d[x];
             std::uint32_t sum = 0;
             for (int shift8 = 0; shift8 < 32; shift8 += 8)
