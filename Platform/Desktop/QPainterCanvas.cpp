@@ -318,6 +318,15 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
     return x | t;
 }
 
+// `x` weighted by `a` and `y` by `b` (which add to 255), each channel rounded as the painter rounds it.
+inline std::uint32_t interpolate(std::uint32_t x, std::uint32_t a, std::uint32_t y, std::uint32_t b) {
+    std::uint32_t t = (x & 0xFF00FF) * a + (y & 0xFF00FF) * b;
+    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    x = ((x >> 8) & 0xFF00FF) * a + ((y >> 8) & 0xFF00FF) * b;
+    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return x | t;
+}
+
 // Scales `image`'s pixels in `area` by the alpha of `mask`'s at the same place: the painter's destination-in,
 // without its cost for each row.
 void applyMask(QImage& image, const QImage& mask, const QRect& area) {
@@ -348,6 +357,69 @@ void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint un
         }
         std::memcpy(d + landing.right() + 1, u + landing.right() + 1, std::size_t(area.right() - landing.right()) * 4);
     }
+}
+
+// `color` where `source`'s `from` pixels, placed at `at` of `shadow`, have alpha, scaled by it: the painter's
+// copy of them followed by a source-in fill of the color, byte for byte, in one pass of the calling thread.
+void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
+    const std::uint32_t tint = qPremultiply(color.rgba64()).toArgb32();
+    const QRect r = QRect(at, from.size()) & shadow.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(shadow.scanLine(y));
+        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
+        for (int x = r.left(); x <= r.right(); ++x) d[x] = byteMul(tint, s[x] >> 24);
+    }
+}
+
+// `source`'s `from` pixels drawn at `at` of `target` within `painter`'s clip, copied (source mode at full
+// opacity) or added (plus, at the painter's opacity), by rows as the painter computes them: its own spans go
+// over its threads. False, with nothing done, for a clip other than one rectangle.
+bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, const QRect& from, QPoint at, bool copy) {
+    if (target.format() != QImage::Format_ARGB32_Premultiplied || source.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if ((copy && painter.opacity() != 1) || painter.worldTransform().type() != QTransform::TxNone || !source.rect().contains(from)) return false;
+    QRect r = QRect(at, from.size()) & target.rect();
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() > 1) return false;
+        r &= clip.boundingRect();
+    }
+    const QPoint shift = from.topLeft() - at;
+    // The painter's opacity in 256ths, cut down, then as the weight of a span it covers whole.
+    const std::uint32_t weight = (255 * std::uint32_t(std::clamp(painter.opacity(), 0.0, 1.0) * 256)) >> 8;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + r.left();
+        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y + shift.y())) + r.left() + shift.x();
+        if (copy) {
+            std::memcpy(d, s, std::size_t(r.width()) * 4);
+            continue;
+        }
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, in the same arithmetic: sixteen-bit lanes hold each product with room to round.
+        const __m128i a = _mm_set1_epi16(short(weight)), b = _mm_set1_epi16(short(255 - weight));
+        const __m128i half = _mm_set1_epi16(0x80), low = _mm_set1_epi16(0xFF);
+        const auto mix = [&](__m128i over, __m128i under) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(over, a), _mm_mullo_epi16(under, b));
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+        };
+        for (; x + 4 <= r.width(); x += 4) {
+            const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            const __m128i sum = _mm_adds_epu8(was, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)));
+            const __m128i out = weight == 255 ? sum
+                                              : _mm_or_si128(mix(_mm_and_si128(sum, low), _mm_and_si128(was, low)),
+                                                             _mm_slli_epi16(mix(_mm_srli_epi16(sum, 8), _mm_srli_epi16(was, 8)), 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+        }
+#endif
+        for (; x < r.width(); ++x) {
+            const std::uint32_t was = d[x];
+            std::uint32_t sum = 0;
+            for (int shift8 = 0; shift8 < 32; shift8 += 8)
+                sum |= std::min<std::uint32_t>(((was >> shift8) & 0xFF) + ((s[x] >> shift8) & 0xFF), 0xFF) << shift8;
+            d[x] = weight == 255 ? sum : interpolate(sum, weight, was, 255 - weight);
+        }
+    }
+    return true;
 }
 
 void clear(QImage& image, const QRect& area) {
@@ -1593,13 +1665,7 @@ void QPainterCanvas::endLayer() {
         } else {
             shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
             shadow.fill(Qt::transparent);
-            {
-                QPainter sp(&shadow);
-                sp.setCompositionMode(QPainter::CompositionMode_Source);
-                sp.drawImage(inset, *source, from);
-                sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                sp.fillRect(shadow.rect(), qcolor(c));
-            }
+            castShadow(shadow, inset, *source, from, qcolor(c));
             blurImage(shadow, sigma);
             ++counts().blurs;
             counts().pixelsBlurred += long(read.width()) * read.height();
@@ -1736,8 +1802,12 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         if (copied) p.setCompositionMode(QPainter::CompositionMode_Source);
         drawShadow(p);
     }
-    if (!source.isNull()) {
+    const bool copy = copied && !shadow;
+    if (!source.isNull() && !((copy || (s.blendMode == BlendMode::plusLighter && !surface.activeClips().back())) && blendWithin(p, *surface.activeImage(), source, from, at, copy))) {
         p.setCompositionMode(copied && !shadow ? QPainter::CompositionMode_Source : qmode(s.blendMode));
+        // At a whole pixel nothing is resampled: without the hint the painter blends in one call, not by spans
+        // split over its threads.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(at, source, from);
     }
     p.restore();
