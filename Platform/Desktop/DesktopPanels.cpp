@@ -94,6 +94,9 @@ int panelAlphaSide(const QImage& image, const QRect& r) {
 
 // Frames go to X through shared memory unless a test says otherwise.
 bool g_sharedMemoryAllowed = true;
+// A frame of fewer pixels goes in the request: its copy through the socket costs less than the completion event
+// a shared put sends, which wakes Qt's X reader and then the main thread (a compact readout's frames are small).
+std::uint64_t g_sharedPutMinimum = 128 * 128;
 
 // A segment of shared memory the panel's kept image lives in, attached by the X server: a frame is put from it
 // without its pixels crossing the socket. The server reads the segment while it handles a put, so the image is
@@ -483,7 +486,9 @@ private:
         Display* d = x11::display();
         const QRegion pixels = std::exchange(m_unsent, QRegion()).intersected(m_store.rect());
         if (!d || pixels.isEmpty() || !ensureTarget(d)) return;
-        const bool shared = m_shared && m_shared->holds(m_store) && m_shared->depth() == m_target.depth;
+        std::uint64_t area = 0;
+        for (const QRect& r : pixels) area += std::uint64_t(r.width()) * std::uint64_t(r.height());
+        const bool shared = m_shared && m_shared->holds(m_store) && m_shared->depth() == m_target.depth && area >= g_sharedPutMinimum;
         for (const QRect& r : pixels) {
             if (shared) {
                 m_shared->put(d, winId(), m_target.gc, r);
@@ -648,6 +653,8 @@ DesktopPanel::DesktopPanel(DesktopPanels& owner, const PanelConfiguration& confi
 }
 
 void DesktopPanel::allowSharedMemory(bool allowed) { g_sharedMemoryAllowed = allowed; }
+
+void DesktopPanel::setSharedPutMinimum(std::uint64_t pixels) { g_sharedPutMinimum = pixels; }
 
 DesktopPanel::~DesktopPanel() {
     m_animator.stop();

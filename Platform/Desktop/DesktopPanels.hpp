@@ -71,6 +71,8 @@ public:
     // Whether panels' images made from now on may live in memory shared with the X server; for tests of the
     // path taken where it cannot attach any.
     static void allowSharedMemory(bool allowed);
+    // The fewest pixels a frame sends through shared memory (a smaller one goes in the request); for tests.
+    static void setSharedPutMinimum(std::uint64_t pixels);
     // Hidden while it holds the keyboard, the panel gives it to the panel of ours that had it before (a
     // preview gives it back to the pane it came from), rather than to another application.
     void setReturnsKeyWhenHidden(bool returns) { m_returnsKeyWhenHidden = returns; }

@@ -391,10 +391,16 @@ TEST_F(DesktopPanelsTest, AChangeSendsXOnlyThePixelsItDrewAgain) {
 // itself where it may not; every later frame drawn into the same image shows as well.
 TEST_F(DesktopPanelsTest, FramesReachTheWindowThroughSharedMemoryOrInTheRequest) {
     struct Allowed {
-        ~Allowed() { desktop::DesktopPanel::allowSharedMemory(true); }
+        ~Allowed() {
+            desktop::DesktopPanel::allowSharedMemory(true);
+            desktop::DesktopPanel::setSharedPutMinimum(128 * 128);
+        }
     } restore;
-    for (const bool shared : { true, false }) {
+    // Every frame shared, none, and those smaller than the whole panel in the request (the patch's changes).
+    for (const int mode : { 0, 1, 2 }) {
+        const bool shared = mode != 1;
         desktop::DesktopPanel::allowSharedMemory(shared);
+        desktop::DesktopPanel::setSharedPutMinimum(mode == 2 ? 200 * 32 : 0);
         auto panel = islandPanel();
         auto content = std::make_shared<PatchContent>();
         panel->setContent(content);
@@ -406,7 +412,12 @@ TEST_F(DesktopPanelsTest, FramesReachTheWindowThroughSharedMemoryOrInTheRequest)
             EXPECT_EQ(at(150, 16), 0xFF0000u);
         }
         EXPECT_GT(panel->pixelsSent(), 0u);
-        EXPECT_EQ(panel->pixelsSentShared(), shared ? panel->pixelsSent() : 0u) << shared;
+        if (mode == 2) {
+            EXPECT_GT(panel->pixelsSentShared(), 0u);
+            EXPECT_LT(panel->pixelsSentShared(), panel->pixelsSent());
+        } else {
+            EXPECT_EQ(panel->pixelsSentShared(), shared ? panel->pixelsSent() : 0u) << shared;
+        }
     }
 }
 
