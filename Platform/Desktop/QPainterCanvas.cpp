@@ -938,11 +938,8 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
         for (int x = 0; x < small.width(); ++x) row[x] = ((from[x] + block / 2) / block) << 24;
     }
     blurImage(out, sigma / r);
-    const std::uint32_t tint = qPremultiply(qcolor(c).rgba());
-    for (int y = 0; y < out.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) row[x] = byteMul(tint, row[x] >> 24);
-    }
+    // Tinted in place, as a shadow at full size is.
+    castShadow(out, QPoint(0, 0), out, out.rect(), qcolor(c));
     return out;
 }
 
