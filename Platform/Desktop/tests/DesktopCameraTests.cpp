@@ -6,13 +6,16 @@
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <chrono>
 #include <functional>
 
+#include "Foundation/Logger.hpp"
 #include "Platform/Desktop/DesktopCamera.hpp"
+#include "Platform/Desktop/QtCamera.hpp"
 
 namespace tarnwick::platform::desktop {
 namespace {
@@ -104,6 +107,23 @@ TEST(DesktopCameraFrames, AWideFrameLosesItsSidesAndAnInvalidFrameGivesNothing) 
     EXPECT_EQ(imagePixel(converted->image, 177, 0), stripesBgra[0]);
     EXPECT_EQ(imagePixel(converted->image, 178, 0), stripesBgra[1]);
     EXPECT_FALSE(cameraFrameOf(QVideoFrame(), 640, 480).has_value());
+}
+
+// Without its module the camera has no device, and a session cannot be configured and says why; the reason is
+// logged once (privately: it names a path).
+TEST(DesktopCameraModule, WithoutItsModuleThereIsNoDeviceAndASessionSaysWhy) {
+    LogCapture log;
+    DesktopCamera camera("/nonexistent/tarnwick-camera.so");
+    EXPECT_TRUE(camera.devices().empty());
+    EXPECT_FALSE(camera.defaultDevice().has_value());
+    auto session = camera.makeSession();
+    EXPECT_EQ(session->configure(), CameraSetupFailure::unknown);
+    EXPECT_EQ(session->configure(CameraDevice { "/dev/video0", "Camera", CameraDeviceKind::builtIn }, 640, 480), CameraSetupFailure::unknown);
+    EXPECT_NE(session->failureDescription().find("tarnwick-camera.so"), std::string::npos) << session->failureDescription();
+    session->startRunning();
+    EXPECT_FALSE(session->isRunning());
+    const auto records = log.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const LogRecord& r) { return r.level == LogLevel::error && r.category == "Camera"; }), 1);
 }
 
 // Only where this machine has a video device: its first frame arrives at 640 x 480.

@@ -21,11 +21,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "Foundation/Logger.hpp"
 #include "Platform/Desktop/DBusRead.hpp"
 #include "Platform/Desktop/DBusSignal.hpp"
 #include "Platform/Desktop/DesktopHttpClient.hpp"
@@ -276,6 +278,29 @@ TEST_F(DesktopServicesTest, HttpCancelledRequestsNeverComplete) {
     token.cancel();
     waitFor([] { return false; }, 0.3);
     EXPECT_FALSE(completed);
+}
+
+// Without its module a client fails each request with the loader's reason, on the main queue and never in the
+// call; a cancelled one answers nothing, and the reason is logged once (privately: it names a path).
+TEST_F(DesktopServicesTest, HttpWithoutItsModuleFailsEachRequestAndSaysWhy) {
+    LogCapture log;
+    desktop::DesktopHttpClient http({}, "/nonexistent/tarnwick-http.so");
+    std::vector<Result<HttpResponse>> results;
+    bool cancelledAnswered = false;
+    auto first = http.send(HttpRequest::get("http://127.0.0.1:1/"), [&](auto r) { results.push_back(std::move(r)); });
+    auto cancelled = http.send(HttpRequest::get("http://127.0.0.1:1/"), [&](auto) { cancelledAnswered = true; });
+    cancelled.cancel();
+    auto second = http.send(HttpRequest::get("http://127.0.0.1:1/"), [&](auto r) { results.push_back(std::move(r)); });
+    EXPECT_TRUE(results.empty());
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+    for (const auto& r : results) {
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(isHttpError(r.error(), HttpErrorCode::cannotConnect));
+        EXPECT_NE(r.error().message.find("tarnwick-http.so"), std::string::npos) << r.error().message;
+    }
+    EXPECT_FALSE(cancelledAnswered);
+    const auto records = log.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const LogRecord& r) { return r.level == LogLevel::error && r.category == "Network"; }), 1);
 }
 
 TEST_F(DesktopServicesTest, ThePasteboardIsTheX11Clipboard) {

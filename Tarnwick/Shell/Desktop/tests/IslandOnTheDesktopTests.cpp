@@ -57,6 +57,7 @@
 #include "Tests/Support/Desktop/XWindows.hpp"
 
 #include "Tests/Support/Desktop/Xlib.hpp"
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -202,6 +203,23 @@ TEST_F(IslandOnTheDesktopTest, EachXScreenShowsItsIslandWhereThePanelLayoutPutsI
         EXPECT_FALSE(test::covers(outline, left, drawnTop)) << "a rounded corner";
     }
     EXPECT_EQ(xScreens, (std::vector<int> { 0, 1 }));
+}
+
+// A started island has loaded neither Qt Network nor Qt Multimedia, nor the modules that link them: the first
+// request loads the one, the first camera call the other.
+TEST_F(IslandOnTheDesktopTest, TheHttpAndCameraModulesLoadOnFirstUseNotAtStart) {
+    const auto loaded = [](const char* name) { return dlopen(name, RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+    for (const char* library : { "tarnwick-http.so", "tarnwick-camera.so", "libQt6Network.so.6", "libQt6Multimedia.so.6" })
+        EXPECT_FALSE(loaded(library)) << library;
+    bool answered = false;
+    auto request = desktop().services->http->send(platform::HttpRequest::get("http://127.0.0.1:1/"), [&](auto) { answered = true; });
+    EXPECT_TRUE(loaded("tarnwick-http.so"));
+    EXPECT_TRUE(loaded("libQt6Network.so.6"));
+    EXPECT_FALSE(loaded("libQt6Multimedia.so.6"));
+    EXPECT_TRUE(waitFor([&] { return answered; }));
+    (void)desktop().services->camera->devices();
+    EXPECT_TRUE(loaded("tarnwick-camera.so"));
+    EXPECT_TRUE(loaded("libQt6Multimedia.so.6"));
 }
 
 TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTheWindowBelow) {
