@@ -23,6 +23,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Desktop/ImageBlur.hpp"
@@ -435,11 +438,57 @@ inline std::uint32_t fadePixel(std::uint32_t i0, std::uint32_t i1, std::uint32_t
     return sum;
 }
 
+#if defined(__x86_64__)
+// Eight pixels at a time where the processor has the wider registers: the arithmetic of fadeSpan's, lane for lane
+// (each half of a register unpacks and packs on its own).
+#define WIDE __attribute__((target("avx2"))) inline
+WIDE __m256i wideDiv255(__m256i t) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+WIDE __m256i wideOver(__m256i top, __m256i bottom) {
+    const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(top, 0xFF), 0xFF);
+    return _mm256_add_epi16(top, wideDiv255(_mm256_mullo_epi16(bottom, _mm256_sub_epi16(_mm256_set1_epi16(0xFF), alphas))));
+}
+WIDE __m256i widePixels(__m256i a0, __m256i a1, __m256i h0, __m256i h1, __m256i was, __m256i wa, __m256i wb, __m256i wo, bool scaled, bool blank) {
+    const __m256i image = wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(a0, wa), _mm256_mullo_epi16(a1, wb)));
+    __m256i c = wideOver(image, wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(h0, wa), _mm256_mullo_epi16(h1, wb))));
+    if (scaled) c = wideDiv255(_mm256_mullo_epi16(c, wo));
+    return blank ? c : wideOver(c, was);
+}
+WIDE __m256i wideLoad(const std::uint32_t* p, int x) { return p ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)) : _mm256_setzero_si256(); }
+// Returns how many of `count` pixels it did.
+__attribute__((target("avx2"))) int fadeSpanWide(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0,
+                                                 const std::uint32_t* s1, std::uint32_t b, std::uint32_t opacity, bool blank) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wb = _mm256_set1_epi16(short(b)), wa = _mm256_set1_epi16(short(255 - b)), wo = _mm256_set1_epi16(short(opacity));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i a0 = wideLoad(i0, x), a1 = wideLoad(i1, x), h0 = wideLoad(s0, x), h1 = wideLoad(s1, x);
+        const __m256i was = blank ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i lo = widePixels(_mm256_unpacklo_epi8(a0, zero), _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(h0, zero),
+                                      _mm256_unpacklo_epi8(h1, zero), _mm256_unpacklo_epi8(was, zero), wa, wb, wo, opacity != 255, blank);
+        const __m256i hi = widePixels(_mm256_unpackhi_epi8(a0, zero), _mm256_unpackhi_epi8(a1, zero), _mm256_unpackhi_epi8(h0, zero),
+                                      _mm256_unpackhi_epi8(h1, zero), _mm256_unpackhi_epi8(was, zero), wa, wb, wo, opacity != 255, blank);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+#undef WIDE
+
+bool hasWideRegisters() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // `count` pixels of a fade into `d`, from the rows of the two images and the two shadows (null where one does not
 // reach): see fadePixel. Over blank pixels (`blank`), what is there is not read.
 void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0, const std::uint32_t* s1,
               std::uint32_t b, std::uint32_t opacity, bool blank, bool plus) {
     int x = 0;
+#if defined(__x86_64__)
+    if (!plus && hasWideRegisters()) x = fadeSpanWide(d, count, i0, i1, s0, s1, b, opacity, blank);
+#endif
 #if defined(__SSE2__)
     if (!plus) {
         // Two pixels in each half, a channel in each sixteen-bit lane, in the same arithmetic as fadePixel.
