@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "Platform/Canvas.hpp"
 
@@ -35,6 +36,19 @@ public:
     // Whether what the layer ended last composed is coarser than a frame at rest draws (a shadow made smaller in
     // motion): the first frame at rest draws it again.
     virtual bool endedLayerCoarser() const = 0;
+
+    // A layer whose content fades from one end to another, nothing else in it changing, is composed from the two
+    // ends, each drawn once and kept apart under `identity` and `stamp`: what the layer drawn partway through
+    // composes is their weighted sum, images and shadows alike (a shadow's blur is linear in its alpha).
+    //
+    // Which end (0 or 1) is not kept as a layer of `style` at `bounds` would be composed here now; none when both
+    // are. It is drawn between beginFadeEnd() and endLayer(), and composed nowhere.
+    virtual std::optional<int> missingFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) = 0;
+    virtual void beginFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, int end) = 0;
+    // Composes the two ends kept, `weight` of the way from the first to the second: each pixel once, the weighted
+    // image over the weighted shadow. False, with nothing done, where an end is not kept or the open surface's
+    // clip, mask or the style's blend is more than this composes.
+    virtual bool composeFade(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, double weight) = 0;
 };
 
 }

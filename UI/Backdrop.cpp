@@ -47,6 +47,11 @@ bool TransformTracker::beginKeptLayer(const platform::LayerStyle& style, const R
     return false;
 }
 
+void TransformTracker::beginFadeEnd(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, int end) {
+    openLayer(style);
+    m_keeping->beginFadeEnd(style, bounds, name, stamp, end);
+}
+
 void TransformTracker::endLayer() {
     if (m_states.size() > 1) m_states.pop_back();
     if (m_layers > 0) --m_layers;
@@ -118,22 +123,69 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
     return platform::Bitmap(w, h, std::move(out));
 }
 
+namespace {
+// Whether the glass inside a layer blurs what it blurred when the layer was kept.
+bool backdropsHold(const BackdropCache& cache, const std::vector<std::uint64_t>& backdrops) {
+    return backdrops.empty() || (!cache.allStale && std::none_of(backdrops.begin(), backdrops.end(), [&](std::uint64_t b) { return cache.stale.count(b); }));
+}
+
+// The backdrops inside a layer put back are not drawn this frame, and stay kept for when it is drawn again.
+void keepBackdrops(BackdropCache& cache, const std::vector<std::uint64_t>& backdrops) {
+    for (std::uint64_t b : backdrops)
+        if (auto e = cache.entries.find(b); e != cache.entries.end()) e->second.frame = cache.frame;
+}
+
+// What a layer of `element` is named in the recording, and kept under.
+std::uint64_t layerName(const DrawContext& dc, const Element& element) { return mix(element.identity, std::uint64_t(dc.tracker->openLayers()) + 1); }
+std::uint64_t keptName(const DrawContext& dc, std::uint64_t name) { return mix(name, std::uint64_t(reinterpret_cast<std::uintptr_t>(dc.backdrops))); }
+}
+
+bool composeFadingLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds) {
+    if (!dc.frame || dc.recording || dc.stopAt || !dc.backdrops || dc.fadeShown || !dc.tracker || &dc.canvas != dc.tracker || !dc.tracker->keeping())
+        return false;
+    const auto it = dc.frame->layers.find(layerName(dc, element));
+    if (it == dc.frame->layers.end() || !it->second.stamp || it->second.fades != 1 || !it->second.fade) return false;
+    const DrawnLayer& drawn = it->second;
+    const std::optional<Fade> fade = fadeOf(drawn.fade);
+    BackdropCache& cache = *dc.backdrops;
+    if (!fade || !backdropsHold(cache, drawn.backdrops)) return false;
+    const std::uint64_t kept = keptName(dc, it->first);
+    auto& tracker = static_cast<TransformTracker&>(dc.canvas);
+    platform::LayerKeeping& keeping = *tracker.keeping();
+    // Each end is drawn whole, once: the images at rest, each alone.
+    for (int tries = 0; tries < 2; ++tries) {
+        const std::optional<int> end = keeping.missingFadeEnd(style, bounds, kept, drawn.stamp);
+        if (!end) break;
+        tracker.beginFadeEnd(style, bounds, kept, drawn.stamp, *end);
+        DrawContext inner = dc;
+        inner.fadeShown = *end ? fade->to : fade->from;
+        inner.fadeHidden = *end ? fade->from : fade->to;
+        inner.visible = std::nullopt;
+        element.drawChildren(inner);
+        tracker.endLayer();
+    }
+    if (!keeping.composeFade(style, bounds, kept, drawn.stamp, fade->weight)) return false;
+    keepBackdrops(cache, drawn.backdrops);
+    return true;
+}
+
 bool beginElementLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds) {
     // Named by its place and how deep it nests, so a layer inside another of the same view has a name of its own.
-    const std::uint64_t name = dc.tracker ? mix(element.identity, std::uint64_t(dc.tracker->openLayers()) + 1) : 0;
+    const std::uint64_t name = dc.tracker ? layerName(dc, element) : 0;
     if (dc.recording && name) dc.recording->nameNextLayer(name);
     const DrawnLayer* drawn = nullptr;
     if (dc.frame && name && !dc.recording && !dc.stopAt && dc.backdrops && &dc.canvas == dc.tracker)
         if (auto it = dc.frame->layers.find(name); it != dc.frame->layers.end()) drawn = &it->second;
-    if (!drawn || !drawn->stamp) {
+    // Drawn at one end of a fade, a layer that holds it keeps nothing: its stamp is the same at either end.
+    if (!drawn || !drawn->stamp || (drawn->fades && dc.fadeShown)) {
         dc.canvas.beginLayer(style, bounds);
         return false;
     }
     BackdropCache& cache = *dc.backdrops;
     const auto& backdrops = drawn->backdrops;
-    const bool reuse = backdrops.empty() || (!cache.allStale && std::none_of(backdrops.begin(), backdrops.end(), [&](std::uint64_t b) { return cache.stale.count(b); }));
+    const bool reuse = !drawn->fades && backdropsHold(cache, backdrops);
     // Kept per root: two roots may build the same views.
-    const std::uint64_t kept = mix(name, std::uint64_t(reinterpret_cast<std::uintptr_t>(dc.backdrops)));
+    const std::uint64_t kept = keptName(dc, name);
     // Where its content changed since the frame drawn last, in the layer's coordinates.
     std::optional<platform::LayerChange> change;
     const platform::AffineTransform& toRoot = dc.tracker->transform();
@@ -154,9 +206,7 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     if (resampled) cache.reduced[kept] = where();
     else if (cache.inMotion) tracker.noteIfDrawnCoarser(cache.reduced, kept, where());
     if (!putBack) return false;
-    // The backdrops inside are not drawn this frame, and stay kept for when the layer is drawn again.
-    for (std::uint64_t b : backdrops)
-        if (auto e = cache.entries.find(b); e != cache.entries.end()) e->second.frame = cache.frame;
+    keepBackdrops(cache, backdrops);
     return true;
 }
 

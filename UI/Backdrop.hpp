@@ -54,6 +54,10 @@ public:
         return m_target.makeOffscreen(size, resolution);
     }
     std::optional<Rect> clipBounds() override { return m_target.clipBounds(); }
+    // The target's way of keeping layers; none where it keeps none.
+    platform::LayerKeeping* keeping() const { return m_keeping; }
+    // As platform::LayerKeeping's, where the target keeps layers.
+    void beginFadeEnd(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, int end);
 
 private:
     platform::Canvas& m_target;
@@ -112,6 +116,21 @@ struct BackdropCache {
 // (its content, and what lies behind its backdrops), the canvas may put back what it kept instead: then true,
 // and the caller draws nothing in the layer before it ends it.
 bool beginElementLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds);
+
+// Two images fading into each other: `from` leaving and `to` arriving, `weight` of the way.
+struct Fade {
+    const Element* from { nullptr };
+    const Element* to { nullptr };
+    double weight { 0 };
+};
+// The fade a group of images fading as one (ui::crossFadingImages) draws now: none at rest, where more than two
+// images fade or they do more than fade, or where the group is gone (UI/BackdropStandIn.cpp).
+std::optional<Fade> fadeOf(const void* group);
+
+// Where the frame's recording shows `element`'s layer holding one fade and the canvas keeps layers, composes the
+// layer from what it draws at the fade's two ends (drawing each once, while what the layer holds stays the
+// same): then true, and the layer is done. What the layer holds is its children.
+bool composeFadingLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds);
 
 // Draws what the root draws behind `element` within `shape` (current coordinates), blurred by `radius` points
 // (twice the deviation) at `opacity`. False where it cannot: a canvas without offscreen surfaces, or a

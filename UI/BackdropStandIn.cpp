@@ -1,5 +1,9 @@
 #include "UI/BackdropStandIn.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
 #include "UI/Backdrop.hpp"
 #include "UI/Damage.hpp"
 #include "UI/Element.hpp"
@@ -22,6 +26,12 @@ public:
     }
 
     void draw(DrawContext& dc) const override {
+        // One end of a fade it takes part in: it alone, as at rest, or nothing.
+        if (this == dc.fadeHidden) return;
+        if (this == dc.fadeShown) {
+            if (child) child->drawChildren(dc);
+            return;
+        }
         if (fadesAsOneImage) return drawAsOneImage(dc);
         if (!standIn) {
             drawChildren(dc);
@@ -86,6 +96,70 @@ private:
     }
 };
 
+// The groups of fading images alive: a recording names one, and a later frame may come after it is gone.
+std::unordered_set<const Element*>& fadingGroups() {
+    thread_local std::unordered_set<const Element*> groups;
+    return groups;
+}
+
+// Its child, a group of images fading as one: recorded so that the layers around it can compose a fade of two of
+// them from its ends.
+class CrossFadeElement final : public SingleChildElement {
+public:
+    CrossFadeElement() { fadingGroups().insert(this); }
+    ~CrossFadeElement() override { fadingGroups().erase(this); }
+
+    void draw(DrawContext& dc) const override {
+        if (!dc.recording || !fadeOf(this)) return drawChildren(dc);
+        // Recorded again each frame: the fade's weight is read as it draws.
+        dc.recording->spoilTapes();
+        dc.recording->beginFade(this);
+        drawChildren(dc);
+        dc.recording->endFade();
+    }
+};
+
+class CrossFadeNode final : public ViewNode {
+public:
+    explicit CrossFadeNode(View images) : m_images(std::move(images)) {}
+    void build(BuildContext& ctx, ElementList& out) const override {
+        auto e = std::make_unique<CrossFadeElement>();
+        e->env = ctx.env;
+        e->identity = ctx.position;
+        e->tree = &ctx.tree;
+        BuildContext inner = ctx.child(1);
+        e->child = buildOne(inner, m_images);
+        e->adopt(*e->child);
+        e->layoutPriority = e->child->layoutPriority;
+        e->zIndex = e->child->zIndex;
+        out.push_back(std::move(e));
+    }
+
+private:
+    View m_images;
+};
+
+// The image fading as one that `e` is or wraps alone; none for anything else.
+const BackdropStandInElement* fadingImage(const Element* e) {
+    for (int depth = 0; e && depth < 8; ++depth) {
+        if (const auto* image = dynamic_cast<const BackdropStandInElement*>(e); image && image->fadesAsOneImage) return image;
+        if (!e->removing.empty()) return nullptr;
+        const Element* only = nullptr;
+        int children = 0;
+        e->forEachChild([&](Element& c) { only = ++children == 1 ? &c : nullptr; });
+        e = only;
+    }
+    return nullptr;
+}
+
+// A fading image's opacity, where its transition does no more than fade it.
+std::optional<double> fadingOpacity(const BackdropStandInElement& image) {
+    if (!image.child) return std::nullopt;
+    const std::vector<double> data = image.child->animatableData();
+    if (data.size() != 4 || data[1] != 1 || data[2] != 0 || data[3] != 0) return std::nullopt;
+    return data[0];
+}
+
 class BackdropStandInNode final : public ViewNode {
 public:
     BackdropStandInNode(View shown, View standIn, bool fadesAsOneImage = false)
@@ -116,6 +190,36 @@ private:
 }
 
 View withBackdropStandIn(View shown, View standIn) { return View(std::make_shared<const BackdropStandInNode>(std::move(shown), std::move(standIn))); }
+
+std::optional<Fade> detail::fadeOf(const void* group) {
+    const auto live = std::find_if(fadingGroups().begin(), fadingGroups().end(), [&](const Element* g) { return g == group; });
+    if (live == fadingGroups().end()) return std::nullopt;
+    // Down to the stack the images fade in: one arriving, one leaving.
+    const Element* e = static_cast<const CrossFadeElement*>(*live)->child.get();
+    for (int depth = 0; e && depth < 8; ++depth) {
+        int children = 0;
+        const Element* only = nullptr;
+        e->forEachChild([&](Element& c) {
+            if (c.placed) only = ++children == 1 ? &c : nullptr;
+        });
+        if (children == 1 && e->removing.size() == 1) {
+            const BackdropStandInElement* from = fadingImage(e->removing.front().second);
+            const BackdropStandInElement* to = fadingImage(only);
+            if (!from || !to) return std::nullopt;
+            const std::optional<double> leaving = fadingOpacity(*from), arriving = fadingOpacity(*to);
+            if (!leaving || !arriving || std::abs(*leaving + *arriving - 1) > 1e-9) return std::nullopt;
+            // At either end one image is clear, and a clear image is not recorded: the layers around are stamped
+            // otherwise than while both show, and are drawn as they are.
+            if (*arriving <= 0 || *arriving >= 1) return std::nullopt;
+            return Fade { from, to, *arriving };
+        }
+        if (children != 1 || !e->removing.empty() || dynamic_cast<const BackdropStandInElement*>(e)) return std::nullopt;
+        e = only;
+    }
+    return std::nullopt;
+}
+
+View crossFadingImages(View images) { return View(std::make_shared<const CrossFadeNode>(images.compositingGroup())); }
 
 View fadingAsOneImage(View content, const AnyTransition& transition) {
     return View(std::make_shared<const BackdropStandInNode>(content.transition(transition), View(), true));

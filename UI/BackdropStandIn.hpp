@@ -14,4 +14,10 @@ View withBackdropStandIn(View shown, View standIn);
 // cross-faded keep their blurs, and the kept layers that hold them, through the fade.
 View fadingAsOneImage(View content, const AnyTransition& transition);
 
+// `images` (images fading as one, in a stack that animates their change) composed as one group. While one fades
+// into another and nothing else changes, a layer around the group that holds nothing else that changes is
+// composed from what it draws with either image alone, each drawn once and kept: its frames draw nothing again
+// and blur no shadow again.
+View crossFadingImages(View images);
+
 }

@@ -251,11 +251,29 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     l.style = composed.h;
     l.clip = s.clip;
     l.hidden = s.opacity <= 0 || style.opacity <= 0 || (!m_layers.empty() && m_layers.back().hidden);
+    if (!m_fades.empty() && m_fades.back() == m_layers.size()) {
+        l.fadeScope = true;
+        l.invariant = h.h;
+        l.fades = 1;
+    }
     m_layers.push_back(std::move(l));
     m_states.push_back(m_states.back());
     m_states.back().opacity = 1;
     m_states.back().local = {};
     m_states.back().localClipHash = 0;
+}
+
+void DamageCanvas::beginFade(const void* group) {
+    for (Layer& l : m_layers) {
+        if (l.fades && l.fade == group) continue;
+        l.fades = std::uint8_t(std::min(2, l.fades + 1));
+        l.fade = l.fades == 1 ? group : nullptr;
+    }
+    m_fades.push_back(m_layers.size());
+}
+
+void DamageCanvas::endFade() {
+    if (!m_fades.empty()) m_fades.pop_back();
 }
 
 void DamageCanvas::beginMask() {
@@ -280,7 +298,7 @@ void DamageCanvas::endLayer() {
     if (m_layers.empty()) return;
     Layer l = std::move(m_layers.back());
     m_layers.pop_back();
-    if (l.name) nameLayer(l.name, { l.hash ? l.hash : 1, std::move(l.backdrops), std::move(l.inner) });
+    if (l.name) nameLayer(l.name, { l.hash ? l.hash : 1, std::move(l.backdrops), std::move(l.inner), l.fades, l.fade });
     if (l.drawn.isEmpty()) return;
     const Rect reach = l.drawn.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
     const State& s = m_states.back();
@@ -289,7 +307,7 @@ void DamageCanvas::endLayer() {
     uniteReach(shown);
     if (!m_layers.empty()) {
         uniteDrawn(m_layers.size() - 1, shown);
-        foldLayer(m_layers.size() - 1, 2, l.hash, l.local);
+        foldLayer(m_layers.size() - 1, 2, l.fadeScope ? l.invariant : l.hash, l.local);
     }
     // The layer itself as one item besides what it holds: whether it is there, masked or not, shows where
     // its content alone cannot tell (a mask taken away).
@@ -422,6 +440,13 @@ void DamageCanvas::seenBehindGlass(const DrawnFrame& standIn) {
 
 void DamageCanvas::foldLayer(std::size_t i, std::uint32_t count, std::uint64_t a, std::uint64_t b) {
     Layer& l = m_layers[i];
+    if (l.fadeScope) {
+        // A layer inside it is known by its content (`a`), not by the opacity it is composed at (`b`).
+        Hasher inv;
+        inv.word(a);
+        inv.word(l.invariant);
+        l.invariant = inv.h;
+    }
     Hasher h;
     h.word(a);
     if (count > 1) h.word(b);
@@ -456,6 +481,8 @@ void DamageCanvas::nameLayer(std::uint64_t name, DrawnLayer layer) {
     it->second.stamp = fresh ? layer.stamp : 0;
     it->second.backdrops = std::move(layer.backdrops);
     it->second.inner = fresh ? std::move(layer.inner) : decltype(layer.inner) {};
+    it->second.fades = fresh ? layer.fades : 2;
+    it->second.fade = fresh ? layer.fade : nullptr;
 }
 
 void DamageCanvas::addOutline(const platform::Path& path, const platform::AffineTransform& t, const Rect& bounds) {

@@ -150,6 +150,11 @@ struct DrawnLayer {
     std::vector<std::uint64_t> backdrops;
     // What it holds, item by item: what changed inside it between two frames.
     std::vector<InnerItem> inner;
+    // The fades it holds or is (see DamageCanvas::beginFade): its stamp leaves their weights out, so what was kept
+    // of it is never put back, nor kept from a drawing of one end. `fade` is the fading group where one fades
+    // inside it and nothing else does.
+    std::uint8_t fades { 0 };
+    const void* fade { nullptr };
 };
 
 struct DrawnFrame {
@@ -264,6 +269,12 @@ public:
         --m_veils;
     }
     void seenBehindGlass(const DrawnFrame& standIn);
+    // Until endFade, `group` draws images fading into each other, in one layer it begins first: the layers around
+    // it are stamped without the fade's weights (only the images' content), and note that they hold it, so a
+    // layer in which nothing else changes can be composed from its two ends. Items still hash the weights, so a
+    // frame of the fade damages what it covers. What records a fade is recorded again each frame.
+    void beginFade(const void* group);
+    void endFade();
     // The canvas state drawing begins in now: a subtree recorded in it records as it did before.
     std::uint64_t entryState() const;
     // Notes what recording the next subtree does in `tape`, until endTape; tapes nest. `entry` is entryState() now,
@@ -320,6 +331,12 @@ private:
         bool masked { false };
         bool hidden { false };  // composed at no opacity
         std::vector<InnerItem> inner {};
+        std::uint8_t fades { 0 };
+        const void* fade { nullptr };
+        // The layer a fade draws its images in: what it folds into the layer around it is `invariant`, its
+        // content without the weights.
+        bool fadeScope { false };
+        std::uint64_t invariant { 0 };
     };
     void add(std::uint64_t hash, Rect bounds);
     // Every change recording makes besides the open state, noted in the innermost open tape.
@@ -359,6 +376,7 @@ private:
     static constexpr std::size_t maxSolidRects = 8;
     std::vector<Rect> m_solid;
     std::vector<Rect> m_uncovered;  // other drawing, which must lie in one of them
+    std::vector<std::size_t> m_fades;  // the layers open where each open fade began
     std::vector<RecordedSubtree*> m_tapes;
     std::vector<RecordedCalls*> m_calls;  // one for each element being drawn; none where its calls are not noted
     template <class C>

@@ -61,6 +61,9 @@ struct DrawContext {
     // The update whose tree is recorded: a subtree whose recording from it still holds is done again from its
     // tape instead of drawn. None where tapes are not kept.
     std::uint64_t epoch { 0 };
+    // Drawing one end of a fade (see composeFadingLayer): the image shown there, at rest, and the one hidden.
+    const Element* fadeShown { nullptr };
+    const Element* fadeHidden { nullptr };
 };
 
 // What queries can learn about an element.

@@ -484,6 +484,7 @@ public:
         }
     }
     void drawInLayer(DrawContext& dc, const platform::LayerStyle& style, const Rect& bounds) const {
+        if (composeFadingLayer(dc, *this, style, bounds)) return;
         if (!beginElementLayer(dc, *this, style, bounds)) drawChildren(dc);
         dc.canvas.endLayer();
     }

@@ -23,6 +23,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Desktop/ImageBlur.hpp"
@@ -420,6 +423,100 @@ bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, 
         }
     }
     return true;
+}
+
+// One pixel of a fade between two kept layers: their images weighted `b` of 255 towards the second, the same of
+// their shadows, and the image over the shadow; then over `under` at `opacity` (of 255), or added to it.
+inline std::uint32_t fadePixel(std::uint32_t i0, std::uint32_t i1, std::uint32_t s0, std::uint32_t s1, std::uint32_t b, std::uint32_t opacity,
+                               std::uint32_t under, bool plus) {
+    const std::uint32_t image = interpolate(i0, 255 - b, i1, b);
+    std::uint32_t c = image + byteMul(interpolate(s0, 255 - b, s1, b), 255 - (image >> 24));
+    if (opacity != 255) c = byteMul(c, opacity);
+    if (!plus) return c + byteMul(under, 255 - (c >> 24));
+    std::uint32_t sum = 0;
+    for (int shift = 0; shift < 32; shift += 8) sum |= std::min<std::uint32_t>(((under >> shift) & 0xFF) + ((c >> shift) & 0xFF), 0xFF) << shift;
+    return sum;
+}
+
+#if defined(__x86_64__)
+// Eight pixels at a time where the processor has the wider registers: the arithmetic of fadeSpan's, lane for lane
+// (each half of a register unpacks and packs on its own).
+#define WIDE __attribute__((target("avx2"))) inline
+WIDE __m256i wideDiv255(__m256i t) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+WIDE __m256i wideOver(__m256i top, __m256i bottom) {
+    const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(top, 0xFF), 0xFF);
+    return _mm256_add_epi16(top, wideDiv255(_mm256_mullo_epi16(bottom, _mm256_sub_epi16(_mm256_set1_epi16(0xFF), alphas))));
+}
+WIDE __m256i widePixels(__m256i a0, __m256i a1, __m256i h0, __m256i h1, __m256i was, __m256i wa, __m256i wb, __m256i wo, bool scaled, bool blank) {
+    const __m256i image = wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(a0, wa), _mm256_mullo_epi16(a1, wb)));
+    __m256i c = wideOver(image, wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(h0, wa), _mm256_mullo_epi16(h1, wb))));
+    if (scaled) c = wideDiv255(_mm256_mullo_epi16(c, wo));
+    return blank ? c : wideOver(c, was);
+}
+WIDE __m256i wideLoad(const std::uint32_t* p, int x) { return p ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)) : _mm256_setzero_si256(); }
+// Returns how many of `count` pixels it did.
+__attribute__((target("avx2"))) int fadeSpanWide(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0,
+                                                 const std::uint32_t* s1, std::uint32_t b, std::uint32_t opacity, bool blank) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wb = _mm256_set1_epi16(short(b)), wa = _mm256_set1_epi16(short(255 - b)), wo = _mm256_set1_epi16(short(opacity));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i a0 = wideLoad(i0, x), a1 = wideLoad(i1, x), h0 = wideLoad(s0, x), h1 = wideLoad(s1, x);
+        const __m256i was = blank ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i lo = widePixels(_mm256_unpacklo_epi8(a0, zero), _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(h0, zero),
+                                      _mm256_unpacklo_epi8(h1, zero), _mm256_unpacklo_epi8(was, zero), wa, wb, wo, opacity != 255, blank);
+        const __m256i hi = widePixels(_mm256_unpackhi_epi8(a0, zero), _mm256_unpackhi_epi8(a1, zero), _mm256_unpackhi_epi8(h0, zero),
+                                      _mm256_unpackhi_epi8(h1, zero), _mm256_unpackhi_epi8(was, zero), wa, wb, wo, opacity != 255, blank);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+#undef WIDE
+
+bool hasWideRegisters() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// `count` pixels of a fade into `d`, from the rows of the two images and the two shadows (null where one does not
+// reach): see fadePixel. Over blank pixels (`blank`), what is there is not read.
+void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0, const std::uint32_t* s1,
+              std::uint32_t b, std::uint32_t opacity, bool blank, bool plus) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (!plus && hasWideRegisters()) x = fadeSpanWide(d, count, i0, i1, s0, s1, b, opacity, blank);
+#endif
+#if defined(__SSE2__)
+    if (!plus) {
+        // Two pixels in each half, a channel in each sixteen-bit lane, in the same arithmetic as fadePixel.
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xFF);
+        const __m128i wb = _mm_set1_epi16(short(b)), wa = _mm_set1_epi16(short(255 - b)), wo = _mm_set1_epi16(short(opacity));
+        const auto load = [&](const std::uint32_t* p) { return p ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)) : zero; };
+        const auto div255 = [&](__m128i t) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8); };
+        const auto alphas = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
+        const auto over = [&](__m128i top, __m128i bottom) { return _mm_add_epi16(top, div255(_mm_mullo_epi16(bottom, _mm_sub_epi16(full, alphas(top))))); };
+        const auto pixels = [&](__m128i a0, __m128i a1, __m128i h0, __m128i h1, __m128i was) {
+            const __m128i image = div255(_mm_add_epi16(_mm_mullo_epi16(a0, wa), _mm_mullo_epi16(a1, wb)));
+            __m128i c = over(image, div255(_mm_add_epi16(_mm_mullo_epi16(h0, wa), _mm_mullo_epi16(h1, wb))));
+            if (opacity != 255) c = div255(_mm_mullo_epi16(c, wo));
+            return blank ? c : over(c, was);
+        };
+        for (; x + 4 <= count; x += 4) {
+            const __m128i a0 = load(i0), a1 = load(i1), h0 = load(s0), h1 = load(s1);
+            const __m128i was = blank ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            const __m128i lo = pixels(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(h0, zero), _mm_unpacklo_epi8(h1, zero),
+                                      _mm_unpacklo_epi8(was, zero));
+            const __m128i hi = pixels(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(h0, zero), _mm_unpackhi_epi8(h1, zero),
+                                      _mm_unpackhi_epi8(was, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; x < count; ++x)
+        d[x] = fadePixel(i0 ? i0[x] : 0, i1 ? i1[x] : 0, s0 ? s0[x] : 0, s1 ? s1[x] : 0, b, opacity, blank ? 0 : d[x], plus);
 }
 
 void clear(QImage& image, const QRect& area) {
@@ -983,6 +1080,8 @@ struct QPainterCanvas::Surface {
     bool maskKept { false };
     // Begun in motion at another size than it had: a wide shadow may be made smaller, and drawn larger.
     bool resizing { false };
+    // An end of a fade: kept once it ends, composed nowhere.
+    bool keepOnly { false };
     QSizeF size;  // of its bounds, in the target's device pixels
     // The target's image, for the target's surface.
     QImage* target { nullptr };
@@ -1460,6 +1559,140 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     return false;
 }
 
+namespace {
+// What an end of a fade is kept under, apart from the layer's own.
+std::uint64_t fadeEndName(std::uint64_t identity, int end) {
+    std::uint64_t x = identity ^ (end ? 0xA24BAED4963EE407ull : 0x9FB21C651E98DF25ull);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    return x ^ (x >> 27);
+}
+}
+
+struct QPainterCanvas::FadeEnds {
+    const KeptLayer* ends[2] { nullptr, nullptr };
+};
+
+std::optional<QPainterCanvas::FadeEnds> QPainterCanvas::fadeEnds(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp,
+                                                                 std::optional<int>* missing) {
+    if (missing) missing->reset();
+    Surface& parent = *m_surfaces.back();
+    if (!m_target || !identity || !stamp || !keepsImages()) return std::nullopt;
+    // Only what is linear in the layer's pixels: its blur and brightness are not kept apart from them.
+    if (style.blurRadius > 0 || style.brightness != 0 || (style.blendMode != BlendMode::normal && style.blendMode != BlendMode::plusLighter))
+        return std::nullopt;
+    if (parent.maskPainter || parent.limit || parent.clipped.back()) return std::nullopt;
+    QPainter& pp = parent.active();
+    const QTransform transform = pp.worldTransform() * QTransform::fromTranslate(parent.offset.x(), parent.offset.y());
+    QRect needed = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).toAlignedRect() & parent.bounds();
+    if (pp.hasClipping()) needed &= transform.mapRect(pp.clipBoundingRect()).toAlignedRect();
+    FadeEnds ends;
+    for (int end : { 0, 1 }) {
+        const KeptLayer* k = keptLayers().find(fadeEndName(identity, end));
+        if (k && k->stamp == stamp && k->style == style && sameTransform(k->transform, transform) && (needed.isEmpty() || k->valid.contains(needed))
+            && (!k->shadowInPart || (parent.target && k->shadowValid.contains(m_region))) && k->shadowDrawn.isEmpty() && !k->source.isNull()) {
+            ends.ends[end] = k;
+        } else if (missing && !*missing) {
+            *missing = end;
+        }
+    }
+    if (!ends.ends[0] || !ends.ends[1]) return std::nullopt;
+    return ends;
+}
+
+std::optional<int> QPainterCanvas::missingFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) {
+    std::optional<int> missing;
+    fadeEnds(style, bounds, identity, stamp, &missing);
+    return missing;
+}
+
+void QPainterCanvas::beginFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, int end) {
+    beginKeptLayer(style, bounds, fadeEndName(identity, end), stamp, false);
+    m_surfaces.back()->keepOnly = true;
+}
+
+bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, double weight) {
+    const std::optional<FadeEnds> ends = fadeEnds(style, bounds, identity, stamp, nullptr);
+    if (!ends) return false;
+    Surface& surface = *m_surfaces.back();
+    QImage* image = surface.activeImage();
+    if (!image || image->format() != QImage::Format_ARGB32_Premultiplied) return false;
+    QPainter& p = surface.active();
+    // The two images and the two shadows, where they stand in the open surface's pixels.
+    struct Part {
+        const QImage* image { nullptr };
+        QRect from;
+        QPoint at;
+        QRect rect() const { return image ? QRect(at, from.size()) : QRect(); }
+    };
+    Part parts[4];
+    QRect area;
+    for (int end : { 0, 1 }) {
+        const KeptLayer& k = *ends->ends[end];
+        if (!k.source.rect().contains(k.from) || k.source.format() != QImage::Format_ARGB32_Premultiplied) return false;
+        parts[end] = { &k.source, k.from, k.sourceAt - surface.offset };
+        if (!k.shadow.isNull()) {
+            if (k.shadow.format() != QImage::Format_ARGB32_Premultiplied) return false;
+            const QPointF at = k.shadowAt - QPointF(surface.offset);
+            parts[2 + end] = { &k.shadow, k.shadow.rect(), QPoint(qRound(at.x()), qRound(at.y())) };
+        }
+    }
+    for (const Part& part : parts) area |= part.rect();
+    p.save();
+    p.resetTransform();
+    area &= image->rect();
+    if (surface.target) area &= m_region;
+    if (p.hasClipping()) {
+        const QRegion clip = p.clipRegion();
+        if (clip.rectCount() > 1) {
+            p.restore();
+            return false;
+        }
+        area &= clip.boundingRect();
+    }
+    const std::uint32_t opacity = (255 * std::uint32_t(std::clamp(p.opacity() * std::clamp(style.opacity, 0.0, 1.0), 0.0, 1.0) * 256)) >> 8;
+    const bool plus = style.blendMode == BlendMode::plusLighter;
+    counts().layersPutBack += 2;
+    if (area.isEmpty()) {
+        p.restore();
+        return true;
+    }
+    counts().pixelsComposited += long(area.width()) * area.height();
+    const StageTime time(counts().composeMs);
+    const bool blank = !plus && claimBlank(area);
+    if (!blank) ink(QRectF(area), 0);
+    const std::uint32_t b = std::uint32_t(std::lround(std::clamp(weight, 0.0, 1.0) * 255));
+    // Each row in runs over which the same parts reach.
+    int cuts[10];
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int n = 0;
+        cuts[n++] = area.left();
+        cuts[n++] = area.right() + 1;
+        for (const Part& part : parts) {
+            const QRect r = part.rect();
+            if (r.isEmpty() || y < r.top() || y > r.bottom()) continue;
+            cuts[n++] = std::clamp(r.left(), area.left(), area.right() + 1);
+            cuts[n++] = std::clamp(r.right() + 1, area.left(), area.right() + 1);
+        }
+        std::sort(cuts, cuts + n);
+        auto* d = reinterpret_cast<std::uint32_t*>(image->scanLine(y));
+        for (int i = 0; i + 1 < n; ++i) {
+            const int x0 = cuts[i], x1 = cuts[i + 1];
+            if (x0 >= x1) continue;
+            const std::uint32_t* rows[4];
+            for (int j = 0; j < 4; ++j) {
+                const Part& part = parts[j];
+                const QRect r = part.rect();
+                rows[j] = !r.isEmpty() && y >= r.top() && y <= r.bottom() && x0 >= r.left() && x1 <= r.right() + 1
+                            ? reinterpret_cast<const std::uint32_t*>(part.image->constScanLine(y - part.at.y() + part.from.top())) + (x0 - part.at.x() + part.from.left())
+                            : nullptr;
+            }
+            fadeSpan(d + x0, x1 - x0, rows[0], rows[1], rows[2], rows[3], b, opacity, blank, plus);
+        }
+    }
+    p.restore();
+    return true;
+}
+
 void QPainterCanvas::beginMask() {
     Surface& layer = *m_surfaces.back();
     if (!layer.image() || layer.maskPainter) return;
@@ -1687,7 +1920,7 @@ void QPainterCanvas::endLayer() {
         }
     }
     const QPoint sourceAt = layer->origin + area.topLeft();
-    blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from, nullptr, shadowDrawn);
+    if (!layer->keepOnly) blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from, nullptr, shadowDrawn);
     m_endedCoarser = !shadowDrawn.isEmpty();
     if (layer->name) {
         kept.shadow = shadow;

@@ -55,6 +55,9 @@ public:
     bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
                         const LayerChange* change = nullptr, bool* resampled = nullptr) override;
     bool endedLayerCoarser() const override { return m_endedCoarser; }
+    std::optional<int> missingFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) override;
+    void beginFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, int end) override;
+    bool composeFade(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, double weight) override;
     void beginMask() override;
     void endLayer() override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
@@ -118,6 +121,10 @@ private:
     // The pixels a fill of `path` (within `area`, the painter's coordinates) covers whole and may be copied in
     // over what nothing was drawn on yet (claimed, when it may).
     std::optional<QRect> fillsWhole(const Path& path, const QRectF& area);
+    struct FadeEnds;
+    // The two ends of a fade kept for a layer of `style` at `bounds` as it would be composed now; none where either
+    // is not, or where the open surface's state is more than composeFade() composes.
+    std::optional<FadeEnds> fadeEnds(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, std::optional<int>* missing);
     // The pixels of the open surface a layer of `style` within `bounds` takes.
     QRect layerPixels(const LayerStyle& style, const Rect& bounds);
     // Opens a layer over `pixels` of the open surface, drawing into `image` (which holds pixels in `dirty`) or

@@ -72,10 +72,11 @@ ui::View AdaptiveIslandOpacitySurface::body(const ui::Environment& env) const {
     if (!isEnabled) return ui::withBackdropStandIn(content(baseline), std::move(standIn));
     // A change of opacity cross-fades the surface's kept images at the old and the new opacity: each is one layer,
     // drawn once, and the two are added in a group of their own (the sum of the two weighted images is their
-    // blend pixel for pixel), so a frame of the fade composes them again and draws no content.
+    // blend pixel for pixel). The island's layer around them is composed from its two ends, each with its shadow,
+    // so a frame of the fade draws no content and casts no shadow.
     ui::View image = ui::fadingAsOneImage(content(shown).blendMode(ui::BlendMode::plusLighter), ui::AnyTransition::opacity())
                          .id(std::size_t(std::bit_cast<std::uint64_t>(shown)));
-    ui::View faded = ui::ZStack({ std::move(image) }).animation(animation, progress).compositingGroup();
+    ui::View faded = ui::crossFadingImages(ui::ZStack({ std::move(image) }).animation(animation, progress));
     return ui::withBackdropStandIn(std::move(faded), std::move(standIn)).task([publisher = opacity.progress.publisher(), followed = followed] { return followAdaptiveOpacity(publisher, followed); });
 }
 

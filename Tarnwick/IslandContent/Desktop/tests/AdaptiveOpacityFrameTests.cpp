@@ -34,6 +34,25 @@ protected:
     }
 };
 
+// The largest difference of a channel between two images of one size, and how many pixels differ at all.
+struct Difference {
+    int most { 0 };
+    int pixels { 0 };
+};
+Difference difference(const QImage& a, const QImage& b) {
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const std::uint32_t*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const std::uint32_t*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (p[x] == q[x]) continue;
+            ++d.pixels;
+            for (int shift = 0; shift < 32; shift += 8) d.most = std::max(d.most, std::abs(int((p[x] >> shift) & 0xFF) - int((q[x] >> shift) & 0xFF)));
+        }
+    }
+    return d;
+}
+
 TEST_F(AdaptiveOpacityFrames, AChangeEvaluatesTheSurfaceAloneAndItsFramesComposeKeptImages) {
     open();
     const int bodies = laid->root().bodyEvaluations();
@@ -41,13 +60,17 @@ TEST_F(AdaptiveOpacityFrames, AChangeEvaluatesTheSurfaceAloneAndItsFramesCompose
     loop.runUntilIdle();
     // The surface, and the surface's views at the new opacity: the rest of the island is kept.
     EXPECT_LE(laid->root().bodyEvaluations() - bodies, 8);
-    // The first frame draws the surface at the new opacity once.
-    loop.advance(1.0 / 60);
-    ASSERT_TRUE(drawFrame());
+    // The first frame, where the surface at the new opacity is still clear, draws it once; the second draws the
+    // island's layer with either surface alone, once each.
+    for (int i = 0; i < 2; ++i) {
+        loop.advance(1.0 / 60);
+        ASSERT_TRUE(drawFrame());
+    }
     const int evaluated = laid->root().bodyEvaluations(), blurs = laid->root().backdropBlurs();
     const auto before = QPainterCanvas::counts();
     int frames = 0;
-    for (int i = 1; i < 60; ++i) {
+    // Up to the fade's last frame, where the surface at the old opacity is clear and the island is drawn as usual.
+    for (int i = 2; i < 47; ++i) {
         loop.advance(1.0 / 60);
         frames += drawFrame();
     }
@@ -55,14 +78,51 @@ TEST_F(AdaptiveOpacityFrames, AChangeEvaluatesTheSurfaceAloneAndItsFramesCompose
     ASSERT_GE(frames, 30) << "it fades";
     EXPECT_EQ(laid->root().bodyEvaluations(), evaluated) << "no body is evaluated while it fades";
     EXPECT_EQ(laid->root().backdropBlurs(), blurs) << "no glass blurs again";
-    // Each frame draws only the layer that casts the island's shadow and the group that adds the two surfaces,
-    // and puts back the surface at either opacity and the content over them.
-    EXPECT_LE(after.layersDrawn - before.layersDrawn, 2 * frames);
-    EXPECT_GE(after.layersPutBack - before.layersPutBack, 3 * (frames - 1));
-    // Composing the kept images: about the island's own pixels a few times over, never a layer per view.
-    const double islandPixels = presentation->islandSize().width * presentation->islandSize().height * 4;
-    EXPECT_LE(double(after.pixelsComposited - before.pixelsComposited) / frames, 5 * islandPixels);
+    // Each frame composes the island's layer at either end, kept with its shadow: nothing is drawn into a layer
+    // and no shadow is cast again.
+    EXPECT_EQ(after.layersDrawn - before.layersDrawn, 0);
+    EXPECT_EQ(after.blurs - before.blurs, 0);
+    EXPECT_EQ(after.imagesAllocated - before.imagesAllocated, 0);
+    EXPECT_EQ(after.layersPutBack - before.layersPutBack, 2 * frames);
+    // Each of the island's pixels, and its shadow's, composed once a frame.
+    const double f = presentation->effectiveScale();
+    const double islandPixels = presentation->islandSize().width * presentation->islandSize().height * f * f * 4;
+    EXPECT_LE(double(after.pixelsComposited - before.pixelsComposited) / frames, 1.6 * islandPixels);
+    for (int i = 47; i < 60; ++i) {
+        loop.advance(1.0 / 60);
+        drawFrame();
+    }
     EXPECT_FALSE(drawFrame()) << "the fade is over";
+}
+
+// Halfway through (0.4 s of its 0.8), a frame of the fade is the mean of the island drawn at either opacity, both ways.
+TEST_F(AdaptiveOpacityFrames, HalfwayTheFadeIsTheMeanOfItsTwoEnds) {
+    for (double to : { 0.9, 0.6 }) {
+        const double from = to == 0.9 ? 0.6 : 0.9;
+        open(to);
+        const QImage arriving = store.copy();
+        open(from);
+        const QImage leaving = store.copy();
+        presentation->adaptiveOpacity.progress = to;
+        loop.runUntilIdle();
+        for (int i = 0; i < 24; ++i) {
+            loop.advance(1.0 / 60);
+            drawFrame();
+        }
+        QImage mean(store.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < mean.height(); ++y) {
+            const auto* p = reinterpret_cast<const std::uint32_t*>(leaving.constScanLine(y));
+            const auto* q = reinterpret_cast<const std::uint32_t*>(arriving.constScanLine(y));
+            auto* m = reinterpret_cast<std::uint32_t*>(mean.scanLine(y));
+            for (int x = 0; x < mean.width(); ++x) {
+                m[x] = 0;
+                for (int shift = 0; shift < 32; shift += 8) m[x] |= ((((p[x] >> shift) & 0xFF) + ((q[x] >> shift) & 0xFF) + 1) / 2) << shift;
+            }
+        }
+        const Difference d = difference(store, mean);
+        EXPECT_LE(d.most, 3) << "to " << to << ", " << d.pixels << " pixels differ";
+        EXPECT_NE(difference(leaving, arriving).most, 0) << "the two ends differ";
+    }
 }
 
 // The fade lands on what the island draws at the new opacity, pixel for pixel, both ways.

@@ -188,11 +188,11 @@ TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
     const int bodies = laid->root().bodyEvaluations(), blurs = laid->root().backdropBlurs();
     const auto before = QPainterCanvas::counts();
     int frames = 0;
-    long imagesAfterFirstFrame = 0;
+    long imagesAfterSecondFrame = 0;
     for (int i = 0; i < 60; ++i) {
         loop.advance(1.0 / 60);
         frames += drawFrame();
-        if (frames == 1 && !imagesAfterFirstFrame) imagesAfterFirstFrame = QPainterCanvas::counts().imagesAllocated;
+        if (frames == 2 && !imagesAfterSecondFrame) imagesAfterSecondFrame = QPainterCanvas::counts().imagesAllocated;
     }
     const auto after = QPainterCanvas::counts();
     EXPECT_GE(frames, 30) << "it animates";
@@ -201,7 +201,8 @@ TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
     EXPECT_GE(after.layersPutBack - before.layersPutBack, frames) << "what lies over the surface is put back each frame";
     // The first frame draws the surface at its new opacity (its three layers) once.
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 2 * frames + 3) << "only the layer that casts the island's shadow and the surface's own";
-    EXPECT_EQ(after.imagesAllocated, imagesAfterFirstFrame) << "the layer images of the first frame serve the rest";
+    // The second draws the island's layer with either surface alone, each kept in an image of its own.
+    EXPECT_EQ(after.imagesAllocated, imagesAfterSecondFrame) << "the layer images of the first two frames serve the rest";
     std::printf("per frame: %.1f layers drawn, %.1f put back, %.0f pixels composited\n", double(after.layersDrawn - before.layersDrawn) / frames,
                 double(after.layersPutBack - before.layersPutBack) / frames, double(after.pixelsComposited - before.pixelsComposited) / frames);
 }
