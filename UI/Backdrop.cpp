@@ -435,6 +435,26 @@ public:
     }
     // Nothing reached the area: its blur is clear and puts no pixel down.
     bool isEmpty() const { return !m_surfaces.front().content; }
+    // What is drawn, wherever it lies: the calls, their paints, images, text and layers without their places. The
+    // same drawing resized (a shell an animation grows) keeps it.
+    std::uint64_t drawing() const {
+        Hasher h;
+        for (const Command& command : m_commands) {
+            h.word(command.index());
+            if (const auto* f = std::get_if<Fill>(&command)) colours(h, f->paint);
+            else if (const auto* s = std::get_if<Stroke>(&command)) colours(h, s->paint);
+            else if (const auto* o = std::get_if<Opacity>(&command)) h.number(o->opacity);
+            else if (const auto* i = std::get_if<Image>(&command)) h.word(std::uint64_t(reinterpret_cast<std::uintptr_t>(i->image.pixels())));
+            else if (const auto* t = std::get_if<Text>(&command)) h.text(t->run.text), colours(h, t->paint);
+            else if (const auto* l = std::get_if<BeginLayer>(&command)) {
+                // A shadow's reach and offset are where it lies: an animation resizing its layer changes them too.
+                platform::LayerStyle style = l->style;
+                if (style.shadow) style.shadow->radius = 0, style.shadow->offset = {};
+                h.layerStyle(style);
+            }
+        }
+        return h.h;
+    }
     std::vector<platform::Bitmap> takeImages() { return std::move(m_images); }
     void replay(platform::Canvas& c) const {
         for (const Command& command : m_commands) std::visit([&](const auto& k) { k(c); }, command);
@@ -511,6 +531,12 @@ private:
     };
     using Command = std::variant<Save, Restore, Concatenate, Clip, Opacity, Fill, Stroke, Image, Text, BeginLayer, BeginMask, EndLayer>;
 
+    static void colours(Hasher& h, const platform::Paint& p) {
+        h.word(p.index());
+        if (const auto* c = std::get_if<platform::Color>(&p)) h.color(*c);
+        else if (const auto* l = std::get_if<platform::LinearGradientPaint>(&p)) h.stops(l->stops);
+        else if (const auto* r = std::get_if<platform::RadialGradientPaint>(&p)) h.stops(r->stops);
+    }
     static void linear(Hasher& h, const platform::AffineTransform& t) {
         for (double v : { t.a, t.b, t.c, t.d }) h.number(v);
     }
@@ -524,14 +550,11 @@ private:
         }
     }
     static void placed(Hasher& h, const platform::Paint& p, const platform::AffineTransform& t) {
-        h.word(p.index());
-        if (const auto* c = std::get_if<platform::Color>(&p)) h.color(*c);
-        else if (const auto* l = std::get_if<platform::LinearGradientPaint>(&p)) {
-            h.stops(l->stops);
+        colours(h, p);
+        if (const auto* l = std::get_if<platform::LinearGradientPaint>(&p)) {
             h.point(t.apply(l->start));
             h.point(t.apply(l->end));
         } else if (const auto* r = std::get_if<platform::RadialGradientPaint>(&p)) {
-            h.stops(r->stops);
             h.point(t.apply(r->center));
             h.number(r->startRadius);
             h.number(r->endRadius);
@@ -562,6 +585,10 @@ private:
 };
 
 }
+
+// How much a blur kept from an earlier frame of an animation may be stretched or shrunk to the glass's new size:
+// as much as a kept layer is put back enlarged.
+constexpr double maxStretch = 1.25;
 
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {
     if (!dc.tracker || !dc.root || dc.stopAt) return false;
@@ -613,7 +640,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     // A glass over nothing (the island's own surface in a clear panel) blurs nothing: no surface, no blur, even
     // while its area changes on every frame of an animation.
     if (behind.isEmpty()) return true;
-    const std::uint64_t fingerprint = behind.fingerprint();
+    const std::uint64_t fingerprint = behind.fingerprint(), drawing = behind.drawing();
     if (dc.backdrops && !dc.backdrops->allStale) {
         auto& cache = *dc.backdrops;
         // A blur from a coarser copy serves frames in motion alone.
@@ -622,6 +649,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         };
         if (auto it = cache.entries.find(element.identity); it != cache.entries.end() && same(it->second)) {
             it->second.frame = cache.frame;
+            it->second.served = area.size;
             put(it->second.image, it->second.reduced);
             return true;
         }
@@ -630,9 +658,24 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         if (auto it = std::find_if(cache.entries.begin(), cache.entries.end(), [&](const auto& e) { return same(e.second); }); it != cache.entries.end()) {
             BackdropCache::Entry copy = it->second;
             copy.frame = cache.frame;
+            copy.served = area.size;
             put(copy.image, copy.reduced);
             cache.entries[element.identity] = std::move(copy);
             return true;
+        }
+        // Glass that an animation resizes over the same drawing, resized with it (the shell it lies on, growing),
+        // takes the blur it kept, resampled to its new size, while that stays within a quarter of the size blurred:
+        // the blur is made again in steps, not on every frame.
+        if (auto it = cache.entries.find(element.identity); inMotion && it != cache.entries.end()) {
+            BackdropCache::Entry& e = it->second;
+            const auto near = [](double now, double blurred) { return now <= blurred * maxStretch && now * maxStretch >= blurred; };
+            const bool resized = e.size != area.size || e.served != e.size;
+            if (resized && e.drawing == drawing && e.radius == radius && near(area.width(), e.size.width) && near(area.height(), e.size.height)) {
+                e.frame = cache.frame;
+                e.served = area.size;
+                put(e.image, true);
+                return true;
+            }
         }
     }
     // Glass that an animation resizes has what lies behind drawn and blurred at half the resolution: a quarter of
@@ -649,7 +692,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     pixels = blurred(pixels, sigma * pixels.width() / area.width());
     if (dc.backdrops) {
         auto& cache = *dc.backdrops;
-        cache.entries[element.identity] = { area.size, radius, fingerprint, behind.takeImages(), pixels, cache.frame, coarse };
+        cache.entries[element.identity] = { area.size, radius, fingerprint, drawing, area.size, behind.takeImages(), pixels, cache.frame, coarse };
         ++cache.blurs;
         cache.pixelsBlurred += copied;
     }

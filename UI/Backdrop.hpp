@@ -81,12 +81,15 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma);
 
 // Blurred backdrops by their element's identity, each with the fingerprint of what was drawn behind it, relative
 // to its area: one is put back while that fingerprint stays, also after frames that did not draw it (a hover's
-// plate that comes back) and where it moved by whole points with what lies behind it (a scrolled tile).
+// plate that comes back) and where it moved by whole points with what lies behind it (a scrolled tile); in motion,
+// one is also stretched over glass resized with the same drawing behind it.
 struct BackdropCache {
     struct Entry {
         Size size;
         double radius { 0 };
         std::uint64_t behind { 0 };
+        std::uint64_t drawing { 0 };  // what is drawn behind it, wherever it lies
+        Size served;                  // the size it was last drawn at, which an animation may have resized
         // The images its fingerprint names by identity, held so no other image takes their place in memory.
         std::vector<platform::Bitmap> images;
         platform::Bitmap image;

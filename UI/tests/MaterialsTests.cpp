@@ -322,5 +322,78 @@ TEST_F(ScrolledGlass, APanelUnderAMaskThatStaysKeepsItsBlurAsItScrolls) {
     }
 }
 
+class Growth : public ObservableObject {
+public:
+    Published<double> height { this, 60 };
+    Published<bool> red { this, true };
+};
+
+// Glass over a shape filled with a gradient, both the height the model gives, as the island's shell grows.
+struct GrowingShell {
+    Growth& growth;
+    View body(const Environment&) const {
+        const Color top = growth.red.get() ? Color::red : Color::green;
+        return ZStack({ RoundedRectangle(16).fill(LinearGradient { Gradient::colors({ top, Color::blue }) }),
+                        GlassEffectView::material(Material::regular, 16) })
+            .frame(ui::size(200, growth.height.get()))
+            .frame(ui::size(240, 360), Alignment::top)
+            .observe(growth);
+    }
+};
+
+class GrowingGlass : public ScrolledGlass {
+protected:
+    GrowingGlass() { view.emplace(GrowingShell { growth }, ProposedSize {}, Environment {}, &shaper, &loop.main()); }
+    platform::Bitmap freshShell() {
+        testing::LaidOutView anew(GrowingShell { growth }, {}, {}, &shaper);
+        return drawn(anew);
+    }
+    // Frames of 1/60 s while the animation runs; the blurs made in them.
+    int grow(double to, int frames, const std::function<void(int)>& during = {}) {
+        withAnimation(Animation::linear(frames / 60.0), [&] { growth.height = to; });
+        const int before = blurs();
+        for (int i = 0; i < frames - 1; ++i) {
+            if (during) during(i);
+            loop.advance(1.0 / 60);
+            frame();
+        }
+        return blurs() - before;
+    }
+    Growth growth;
+};
+
+// An animation that grows the glass with what lies behind it blurs it again in steps, each blur serving the frames
+// that stay within a quarter of its size; the frame at rest blurs it whole and draws what a new root draws.
+TEST_F(GrowingGlass, GlassGrownWithWhatLiesBehindItBlursInSteps) {
+    ASSERT_TRUE(same(frame(), freshShell()));
+    const int atRest = blurs();
+    // From 60 to 300 points in 20 frames: a quarter more is reached again every few frames, not every frame.
+    const int inMotion = grow(300, 20);
+    EXPECT_GE(inMotion, 3);
+    EXPECT_LE(inMotion, 10);
+    loop.advance(1);
+    const platform::Bitmap settled = frame();
+    EXPECT_EQ(blurs() - atRest, inMotion + 1) << "the frame at rest blurs it again";
+    EXPECT_TRUE(same(settled, freshShell()));
+}
+
+// What lies behind changing while the glass grows (another colour) is blurred again at once: a kept blur serves
+// only the same drawing resized.
+TEST_F(GrowingGlass, WhatChangesBehindGrowingGlassIsBlurredAgain) {
+    frame();
+    const int steady = grow(72, 10);  // within a quarter of the area blurred: the blur at rest serves every frame
+    EXPECT_EQ(steady, 0);
+    loop.advance(1);
+    frame();
+    const int before = blurs();
+    int blurredOnChange = -1;
+    grow(96, 10, [&](int i) {
+        if (i == 4) growth.red = false, blurredOnChange = blurs();
+        if (i == 5) blurredOnChange = blurs() - blurredOnChange;
+    });
+    EXPECT_EQ(blurredOnChange, 1);
+    EXPECT_EQ(blurs() - before, 1);
+}
+
 }
 }

@@ -33,8 +33,8 @@ protected:
 };
 
 // Each step shows the shell at its next size over content laid out once: no body is evaluated, only the shell's
-// glass is blurred (never the glass of cards on the pages beside the one shown, which draw nothing), and the
-// layers drawn and the pixels composed stay near the island's own, not a layer per view.
+// glass is blurred, in steps as it grows (never the glass of cards on the pages beside the one shown, which draw
+// nothing), and the layers drawn and the pixels composed stay near the island's own, not a layer per view.
 TEST_F(OpeningAnimationFrames, AStepDrawsTheShellAndWhatIsSeenAlone) {
     show(false);
     presentation->togglePin();
@@ -45,7 +45,7 @@ TEST_F(OpeningAnimationFrames, AStepDrawsTheShellAndWhatIsSeenAlone) {
     const auto after = QPainterCanvas::counts();
     ASSERT_GE(frames, 12) << "it opens over frames";
     EXPECT_EQ(laid->root().bodyEvaluations(), bodies) << "no body is evaluated while it opens";
-    EXPECT_LE(laid->root().backdropBlurs() - blurs, frames) << "the shell's glass alone blurs again";
+    EXPECT_LE(laid->root().backdropBlurs() - blurs, frames / 2) << "the shell's glass alone blurs again, not on every step";
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 12 * frames);
     const Size open = presentation->islandSize();
     const double islandPixels = open.width * open.height * 4;
