@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSysInfo>
 #include <QWindow>
 #include <QWheelEvent>
@@ -27,6 +28,7 @@
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/DisplayRate.hpp"
 #include "Platform/DragDestination.hpp"
 #include "Platform/PanelContent.hpp"
@@ -272,11 +274,16 @@ public:
         forgetTarget();
     }
 
-    // Brings X up to date on the next turn: what changed is drawn, the outline follows and the drawn pixels are
-    // sent. Asked for many times in one turn, it happens once.
+    // Brings X up to date as the timer turn running now ends (an animation's tick), otherwise on the next turn:
+    // what changed is drawn, the outline follows and the drawn pixels are sent. Asked for many times in one turn,
+    // it happens once.
     void display() {
         if (m_framePosted) return;
         m_framePosted = true;
+        if (QtRunLoop::atTurnEnd([window = QPointer<PanelWindow>(this)] {
+                if (window) window->presentAsked();
+            }))
+            return;
         QCoreApplication::postEvent(this, new QEvent(frameEvent()));
     }
 
@@ -437,8 +444,7 @@ protected:
         }
         default:
             if (e->type() == frameEvent()) {
-                m_framePosted = false;
-                present();
+                presentAsked();
                 return true;
             }
             return QWindow::event(e);
@@ -470,6 +476,10 @@ private:
         return type;
     }
 
+    void presentAsked() {
+        m_framePosted = false;
+        present();
+    }
     void present() {
         const auto started = logsFrames() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point {};
         refresh();

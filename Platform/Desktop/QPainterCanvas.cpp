@@ -1896,7 +1896,8 @@ void QPainterCanvas::endLayer() {
             shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
             shadow.fill(Qt::transparent);
             castShadow(shadow, inset, *source, from, qcolor(c));
-            blurImage(shadow, sigma);
+            // Only the part is kept: the blur around it is made as far as the part reads it.
+            blurImagePart(shadow, sigma, part.translated(-read.topLeft()));
             ++counts().blurs;
             counts().pixelsBlurred += long(read.width()) * read.height();
             if (read != part) shadow = shadow.copy(part.translated(-read.topLeft()));

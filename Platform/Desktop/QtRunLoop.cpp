@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 namespace tarnwick::platform::desktop {
 
@@ -17,6 +19,16 @@ double readClock(clockid_t id) {
     clock_gettime(id, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
+
+// The timer turns running now (a nested run's inside another's) and what they asked to run as they end.
+int g_dueTurns = 0;
+std::vector<std::function<void()>> g_turnEnd;
+}
+
+bool QtRunLoop::atTurnEnd(std::function<void()> fn) {
+    if (g_dueTurns == 0) return false;
+    g_turnEnd.push_back(std::move(fn));
+    return true;
 }
 
 QtRunLoop::QtRunLoop() : m_context(std::make_unique<QObject>()) {
@@ -70,8 +82,13 @@ void QtRunLoop::armTimer() {
 void QtRunLoop::runDue() {
     // Qt's timers have millisecond resolution; an item is never run before its deadline.
     // A stop() from a callback ends the turn: nothing else due runs after it.
+    ++g_dueTurns;
     while (!m_stopRequested && m_core.runOneDue(uptime(), m_state)) {
     }
+    --g_dueTurns;
+    // A nested run's turn ends while the one around it runs: what either asked for is done now, not once the
+    // nested run is over.
+    for (auto& fn : std::exchange(g_turnEnd, {})) fn();
     armTimer();
 }
 

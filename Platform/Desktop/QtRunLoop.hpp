@@ -37,6 +37,11 @@ public:
     void runNested(const std::function<bool()>& done) override;
     RunLoopState state() const override { return m_state; }
 
+    // Runs `fn` once the due items of the timer turn running now have run, before the loop waits again (a panel's
+    // frame that an animation's tick asks for): a posted event would wake the loop once more for it. False, with
+    // nothing kept, outside such a turn.
+    static bool atTurnEnd(std::function<void()> fn);
+
 private:
     void armTimer();
     void runDue();
