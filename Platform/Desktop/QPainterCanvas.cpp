@@ -1283,6 +1283,7 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
     ink(area, 0);
     const int limit = limited(area, 0);
     if (!limit) return;
+    const StageTime time(counts().imageMs);
     p.setRenderHint(QPainter::SmoothPixmapTransform, interpolation != Interpolation::none);
     p.drawImage(area, source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -1299,6 +1300,7 @@ void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& pai
     ink(reach, 0);
     const int limit = limited(reach, 0);
     if (!limit) return;
+    const StageTime time(counts().textMs);
     QPen pen;
     pen.setBrush(qbrush(paint));
     p.setPen(pen);
