@@ -15,6 +15,7 @@
 #include <limits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -605,6 +606,20 @@ void settle(LayerBuffer& b, QImage& image) {
     b.blank = {};
 }
 
+// A transparent image of `size`. Its memory comes cleared from the allocator, which takes a large block fresh from
+// the system already zeroed: its pages are touched only where a layer draws, not all of them to clear it.
+std::unique_ptr<QImage> clearedImage(QSize size) {
+    const qsizetype line = qsizetype(size.width()) * 4;
+    void* bytes = std::calloc(std::size_t(line) * std::size_t(size.height()), 1);
+    if (!bytes) {
+        auto image = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+        image->fill(Qt::transparent);
+        return image;
+    }
+    return std::make_unique<QImage>(static_cast<uchar*>(bytes), size.width(), size.height(), line, QImage::Format_ARGB32_Premultiplied,
+                                    [](void* b) { std::free(b); }, bytes);
+}
+
 // Layer images outlive their frame: a fresh image of a panel's size costs more to fault in and clear than
 // the layer costs to draw, and a panel draws the same layers frame after frame.
 class LayerPool {
@@ -643,10 +658,9 @@ public:
                 m_bytes -= outgrown->image->sizeInBytes();
                 m_free.erase(outgrown);
             }
-            LayerBuffer fresh { std::make_unique<QImage>(made, QImage::Format_ARGB32_Premultiplied), {}, {}, {}, {} };
+            LayerBuffer fresh { clearedImage(made), {}, {}, {}, {} };
             fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
             fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
-            fresh.image->fill(Qt::transparent);
             fresh.blank = fresh.image->rect();
             return fresh;
         }
@@ -1382,6 +1396,7 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
     ink(area, 0);
     const int limit = limited(area, 0);
     if (!limit) return;
+    const StageTime time(counts().imageMs);
     p.setRenderHint(QPainter::SmoothPixmapTransform, interpolation != Interpolation::none);
     p.drawImage(area, source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -1398,6 +1413,7 @@ void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& pai
     ink(reach, 0);
     const int limit = limited(reach, 0);
     if (!limit) return;
+    const StageTime time(counts().textMs);
     QPen pen;
     pen.setBrush(qbrush(paint));
     p.setPen(pen);

@@ -7,7 +7,10 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,8 +53,26 @@ double QtRunLoop::uptime() const { return readClock(CLOCK_MONOTONIC); }
 double QtRunLoop::continuousTime() const { return readClock(CLOCK_BOOTTIME); }
 Date QtRunLoop::wallDate() const { return Date { readClock(CLOCK_REALTIME) }; }
 
+bool logsFrames() {
+    static const bool on = [] {
+        const char* value = std::getenv("TARNWICK_FRAME_LOG");
+        return value && std::string_view(value) == "1";
+    }();
+    return on;
+}
+
+namespace {
+void timedTurn(const char* kind, const std::function<void()>& fn) {
+    const double begin = readClock(CLOCK_MONOTONIC);
+    fn();
+    const double ms = (readClock(CLOCK_MONOTONIC) - begin) * 1000;
+    if (ms >= 1) std::fprintf(stderr, "turn %s %.3f\n", kind, ms);
+}
+}
+
 void QtRunLoop::post(std::function<void()> fn) {
     // Queued calls to one receiver are delivered in order, from any thread.
+    if (logsFrames()) return (void)QMetaObject::invokeMethod(m_context.get(), [fn = std::move(fn)] { timedTurn("post", fn); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(m_context.get(), std::move(fn), Qt::QueuedConnection);
 }
 
@@ -82,13 +103,19 @@ void QtRunLoop::armTimer() {
 void QtRunLoop::runDue() {
     // Qt's timers have millisecond resolution; an item is never run before its deadline.
     // A stop() from a callback ends the turn: nothing else due runs after it.
-    ++g_dueTurns;
-    while (!m_stopRequested && m_core.runOneDue(uptime(), m_state)) {
-    }
-    --g_dueTurns;
-    // A nested run's turn ends while the one around it runs: what either asked for is done now, not once the
-    // nested run is over.
-    for (auto& fn : std::exchange(g_turnEnd, {})) fn();
+    const auto turn = [&] {
+        ++g_dueTurns;
+        while (!m_stopRequested && m_core.runOneDue(uptime(), m_state)) {
+        }
+        --g_dueTurns;
+        // A nested run's turn ends while the one around it runs: what either asked for is done now, not once the
+        // nested run is over.
+        for (auto& fn : std::exchange(g_turnEnd, {})) fn();
+    };
+    if (logsFrames())
+        timedTurn("due", turn);
+    else
+        turn();
     armTimer();
 }
 
