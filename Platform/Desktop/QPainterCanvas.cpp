@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -129,14 +130,17 @@ public:
     }
 
     // The stamp for `key`, drawn by `draw` (in user space, anchor at the origin) into `reach` device pixels around
-    // the anchor at scale (sx, sy) when it is new; none when it would be too large to keep.
-    template <class Draw> const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, const Draw& draw) {
+    // the anchor at scale (sx, sy) when it is new, or only the second time the key comes where `twice` says; none
+    // when it would be too large to keep.
+    template <class Draw>
+    const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, bool twice, const Draw& draw) {
         ++m_uses;
         if (auto it = m_entries.find(key); it != m_entries.end()) {
             it->second.used = m_uses;
             return &it->second;
         }
         if (reach.isEmpty() || qint64(reach.width()) * reach.height() > maxPixels) return nullptr;
+        if (twice && !seenBefore(std::hash<std::string> {}(key))) return nullptr;
         ++drawn;
         QImage canvas(reach.size(), QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
@@ -177,6 +181,13 @@ public:
     }
 
 private:
+    // Keys met once and not kept yet, by hash; forgotten all at once when many are (the shapes of an animation).
+    bool seenBefore(std::size_t hash) {
+        if (m_seen.erase(hash)) return true;
+        if (m_seen.size() >= 4096) m_seen.clear();
+        m_seen.insert(hash);
+        return false;
+    }
     static constexpr qint64 maxPixels = 512 * 256;
     static constexpr std::size_t maxBytes = 8u << 20;
     // The older half goes when they hold too much.
@@ -194,6 +205,7 @@ private:
         m_oldestKept = cut;
     }
     std::unordered_map<std::string, Stamp> m_entries;
+    std::unordered_set<std::size_t> m_seen;
     std::size_t m_bytes { 0 };
     std::uint64_t m_uses { 0 }, m_oldestKept { 0 };
 };
@@ -217,12 +229,19 @@ bool stampable(const QPainter& p, const Paint& paint) {
 
 QBrush qbrush(const Paint& paint);
 
-// Fills a curved path (a symbol's shape) from its stamp, drawn from where its bounds begin; false where it is not
-// kept as one.
+// Fills a curved path (a symbol's shape, a rounded rectangle) from its stamp, drawn from where its bounds begin; false
+// where it is not kept as one.
 bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& paint, bool antialias) {
-    // A symbol's outline has a dozen elements or more; simpler shapes (a rounded rectangle, an ellipse: a bar, a chip,
-    // a dot) are cheap to fill straight, and those an animation changes would each make a stamp used once.
-    if (!stampable(p, paint) || path.elements().size() < 12 || path.elements().size() > 512) return false;
+    const std::size_t elements = path.elements().size();
+    if (!stampable(p, paint) || elements > 512) return false;
+    // A symbol's outline has a dozen elements or more, and is stamped at once. A simpler curved shape (a rounded
+    // rectangle, an ellipse: a chip, a dot) is stamped the second time it comes alike, so one that an animation
+    // changes on every frame makes no stamp used once; shapes of lines alone are cheap to fill straight.
+    const bool simple = elements < 12;
+    if (simple && std::none_of(path.elements().begin(), path.elements().end(), [](const Path::Element& e) {
+            return e.verb == Path::Verb::cubic || e.verb == Path::Verb::quad;
+        }))
+        return false;
     const auto at = Stamps::place(p.worldTransform(), QPointF(box.minX(), box.minY()));
     if (!at) return false;
     const double sx = p.worldTransform().m11(), sy = p.worldTransform().m22();
@@ -238,7 +257,7 @@ bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& pa
             for (double v : { e.points[i].x - box.minX(), e.points[i].y - box.minY() }) appendBytes(key, v);
     }
     const QRect pixels = QRectF(-2, -2, box.width() * sx + 4, box.height() * sy + 4).toAlignedRect();
-    const auto* stamp = stamps().get(key, *at, sx, sy, pixels, [&](QPainter& q) {
+    const auto* stamp = stamps().get(key, *at, sx, sy, pixels, simple, [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing, antialias);
         q.translate(-box.minX(), -box.minY());
         q.fillPath(qpath(path), qbrush(paint));
