@@ -130,8 +130,9 @@ public:
     }
 
     // The stamp for `key`, drawn by `draw` (in user space, anchor at the origin) into `reach` device pixels around
-    // the anchor at scale (sx, sy) when it is new, or only the second time the key comes where `twice` says; none
-    // when it would be too large to keep.
+    // the anchor at scale (sx, sy) when it is new; none when it would be too large to keep. Where `twice` says, it is
+    // kept only the second time the key comes: the first time it is made to be copied in once, so the drawing leaves
+    // the pixels its kept stamp will.
     template <class Draw>
     const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, bool twice, const Draw& draw) {
         ++m_uses;
@@ -140,8 +141,8 @@ public:
             return &it->second;
         }
         if (reach.isEmpty() || qint64(reach.width()) * reach.height() > maxPixels) return nullptr;
-        if (twice && !seenBefore(std::hash<std::string> {}(key))) return nullptr;
-        ++drawn;
+        const bool keep = !twice || seenBefore(std::hash<std::string> {}(key));
+        if (keep) ++drawn;
         QImage canvas(reach.size(), QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
         {
@@ -164,6 +165,10 @@ public:
             stamp.topLeft = reach.topLeft() + QPoint(left, top);
         }
         stamp.used = m_uses;
+        if (!keep) {
+            m_once = std::move(stamp);
+            return &m_once;
+        }
         m_bytes += std::size_t(stamp.image.sizeInBytes()) + key.size();
         if (m_bytes > maxBytes) trim();
         return &m_entries.emplace(key, std::move(stamp)).first->second;
@@ -206,6 +211,7 @@ private:
     }
     std::unordered_map<std::string, Stamp> m_entries;
     std::unordered_set<std::size_t> m_seen;
+    Stamp m_once;  // the last one made to be copied in once
     std::size_t m_bytes { 0 };
     std::uint64_t m_uses { 0 }, m_oldestKept { 0 };
 };
@@ -234,9 +240,9 @@ QBrush qbrush(const Paint& paint);
 bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& paint, bool antialias) {
     const std::size_t elements = path.elements().size();
     if (!stampable(p, paint) || elements > 512) return false;
-    // A symbol's outline has a dozen elements or more, and is stamped at once. A simpler curved shape (a rounded
-    // rectangle, an ellipse: a chip, a dot) is stamped the second time it comes alike, so one that an animation
-    // changes on every frame makes no stamp used once; shapes of lines alone are cheap to fill straight.
+    // A symbol's outline has a dozen elements or more, and is kept as a stamp at once. A simpler curved shape (a
+    // rounded rectangle, an ellipse: a chip, a dot) is kept the second time it comes alike, so one that an animation
+    // changes on every frame keeps no stamp used once; shapes of lines alone are cheap to fill straight.
     const bool simple = elements < 12;
     if (simple && std::none_of(path.elements().begin(), path.elements().end(), [](const Path::Element& e) {
             return e.verb == Path::Verb::cubic || e.verb == Path::Verb::quad;
