@@ -143,25 +143,33 @@ public:
         if (reach.isEmpty() || qint64(reach.width()) * reach.height() > maxPixels) return nullptr;
         const bool keep = !twice || seenBefore(std::hash<std::string> {}(key));
         if (keep) ++drawn;
-        QImage canvas(reach.size(), QImage::Format_ARGB32_Premultiplied);
-        canvas.fill(Qt::transparent);
+        // Drawn into the top left of one image kept for it, cleared that far, so its painter is made once.
+        const int w = reach.width(), h = reach.height();
+        m_once = {};
+        if (m_scratch.width() < w || m_scratch.height() < h)
+            m_scratch = QImage(std::max(w, m_scratch.width()), std::max(h, m_scratch.height()), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < h; ++y) std::memset(m_scratch.scanLine(y), 0, std::size_t(w) * 4);
         {
-            QPainter p(&canvas);
+            QPainter p(&m_scratch);
             p.setRenderHint(QPainter::Antialiasing, true);
             p.translate(at.dx - reach.left(), at.dy - reach.top());
             p.scale(sx, sy);
             draw(p);
         }
         // Only the inked pixels are kept, and copied in.
-        int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
-        for (int y = 0; y < canvas.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-            for (int x = 0; x < canvas.width(); ++x)
+        int left = w, right = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(m_scratch.constScanLine(y));
+            for (int x = 0; x < w; ++x)
                 if (qAlpha(line[x])) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
         }
         Stamp stamp;
         if (right >= left) {
-            stamp.image = canvas.copy(left, top, right - left + 1, bottom - top + 1);
+            const QRect inked(left, top, right - left + 1, bottom - top + 1);
+            // What is copied in once is read where it was drawn; a kept stamp is a copy of its own.
+            stamp.image = keep ? m_scratch.copy(inked)
+                               : QImage(m_scratch.constScanLine(top) + left * 4, inked.width(), inked.height(), m_scratch.bytesPerLine(),
+                                        QImage::Format_ARGB32_Premultiplied);
             stamp.topLeft = reach.topLeft() + QPoint(left, top);
         }
         stamp.used = m_uses;
@@ -211,7 +219,8 @@ private:
     }
     std::unordered_map<std::string, Stamp> m_entries;
     std::unordered_set<std::size_t> m_seen;
-    Stamp m_once;  // the last one made to be copied in once
+    Stamp m_once;  // the last one made to be copied in once, reading the scratch image
+    QImage m_scratch;
     std::size_t m_bytes { 0 };
     std::uint64_t m_uses { 0 }, m_oldestKept { 0 };
 };
