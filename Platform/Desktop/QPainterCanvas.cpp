@@ -10,6 +10,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <limits>
@@ -19,7 +20,6 @@
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -115,7 +115,11 @@ public:
         QImage image;     // the drawing's inked pixels alone, premultiplied
         QPoint topLeft;   // where they go from the whole pixel the drawing's anchor falls in
         std::uint64_t used { 0 };
+        QRect source;     // where in `image` they are, when not all of it
     };
+    ~Stamps() {
+        if (m_painter.isActive()) m_painter.end();
+    }
     // Where a drawing anchored at `anchor` (user space) lands under `t`: its whole pixel, and the key's share of it.
     struct Placement {
         QPoint pixel;
@@ -143,23 +147,26 @@ public:
         if (reach.isEmpty() || qint64(reach.width()) * reach.height() > maxPixels) return nullptr;
         const bool keep = !twice || seenBefore(std::hash<std::string> {}(key));
         if (keep) ++drawn;
-        // Drawn into the top left of one image kept for it, cleared that far, so its painter is made once.
+        // Drawn into the top left of one image kept for it, cleared that far, by one painter kept on it: a shape met
+        // once (an animation's) takes no room of its own.
         const int w = reach.width(), h = reach.height();
-        m_once = {};
-        if (m_scratch.width() < w || m_scratch.height() < h)
+        m_once = {};  // it shares the image, which is drawn again now
+        if (m_scratch.width() < w || m_scratch.height() < h) {
+            if (m_painter.isActive()) m_painter.end();
             m_scratch = QImage(std::max(w, m_scratch.width()), std::max(h, m_scratch.height()), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < h; ++y) std::memset(m_scratch.scanLine(y), 0, std::size_t(w) * 4);
-        {
-            QPainter p(&m_scratch);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.translate(at.dx - reach.left(), at.dy - reach.top());
-            p.scale(sx, sy);
-            draw(p);
         }
+        uchar* bits = m_scratch.bits();
+        const qsizetype stride = m_scratch.bytesPerLine();
+        for (int y = 0; y < h; ++y) std::memset(bits + y * stride, 0, std::size_t(w) * 4);
+        if (!m_painter.isActive()) m_painter.begin(&m_scratch);
+        m_painter.setRenderHint(QPainter::Antialiasing, true);
+        // As translating by the anchor's place and then scaling does.
+        m_painter.setWorldTransform(QTransform(sx, 0, 0, sy, at.dx - reach.left(), at.dy - reach.top()));
+        draw(m_painter);
         // Only the inked pixels are kept, and copied in.
         int left = w, right = -1, top = h, bottom = -1;
         for (int y = 0; y < h; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(m_scratch.constScanLine(y));
+            const auto* line = reinterpret_cast<const QRgb*>(bits + y * stride);
             for (int x = 0; x < w; ++x)
                 if (qAlpha(line[x])) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
         }
@@ -167,9 +174,8 @@ public:
         if (right >= left) {
             const QRect inked(left, top, right - left + 1, bottom - top + 1);
             // What is copied in once is read where it was drawn; a kept stamp is a copy of its own.
-            stamp.image = keep ? m_scratch.copy(inked)
-                               : QImage(m_scratch.constScanLine(top) + left * 4, inked.width(), inked.height(), m_scratch.bytesPerLine(),
-                                        QImage::Format_ARGB32_Premultiplied);
+            if (keep) stamp.image = m_scratch.copy(inked);
+            else stamp.image = m_scratch, stamp.source = inked;
             stamp.topLeft = reach.topLeft() + QPoint(left, top);
         }
         stamp.used = m_uses;
@@ -189,16 +195,21 @@ public:
         if (stamp.image.isNull()) return;
         const QTransform t = p.worldTransform();
         p.setWorldTransform(QTransform());
-        p.drawImage(at.pixel + stamp.topLeft, stamp.image);
+        if (stamp.source.isValid()) p.drawImage(at.pixel + stamp.topLeft, stamp.image, stamp.source);
+        else p.drawImage(at.pixel + stamp.topLeft, stamp.image);
         p.setWorldTransform(t);
     }
 
 private:
-    // Keys met once and not kept yet, by hash; forgotten all at once when many are (the shapes of an animation).
+    // Keys met once and not kept yet, by hash, in a table of fixed room: a key whose slot another took since is met
+    // anew, and the shapes of an animation allocate nothing.
     bool seenBefore(std::size_t hash) {
-        if (m_seen.erase(hash)) return true;
-        if (m_seen.size() >= 4096) m_seen.clear();
-        m_seen.insert(hash);
+        std::size_t& slot = m_seen[hash % m_seen.size()];
+        if (slot == hash) {
+            slot = 0;
+            return true;
+        }
+        slot = hash;
         return false;
     }
     static constexpr qint64 maxPixels = 512 * 256;
@@ -218,9 +229,10 @@ private:
         m_oldestKept = cut;
     }
     std::unordered_map<std::string, Stamp> m_entries;
-    std::unordered_set<std::size_t> m_seen;
+    std::array<std::size_t, 4096> m_seen {};
     Stamp m_once;  // the last one made to be copied in once, reading the scratch image
     QImage m_scratch;
+    QPainter m_painter;
     std::size_t m_bytes { 0 };
     std::uint64_t m_uses { 0 }, m_oldestKept { 0 };
 };
