@@ -150,7 +150,7 @@ public:
         // Drawn into the top left of one image kept for it, cleared that far, by one painter kept on it: a shape met
         // once (an animation's) takes no room of its own.
         const int w = reach.width(), h = reach.height();
-        m_once = {};  // it shares the image, which is drawn again now
+        m_once = {};  // it reads the image, which is drawn again now
         if (m_scratch.width() < w || m_scratch.height() < h) {
             if (m_painter.isActive()) m_painter.end();
             m_scratch = QImage(std::max(w, m_scratch.width()), std::max(h, m_scratch.height()), QImage::Format_ARGB32_Premultiplied);
@@ -174,8 +174,9 @@ public:
         if (right >= left) {
             const QRect inked(left, top, right - left + 1, bottom - top + 1);
             // What is copied in once is read where it was drawn; a kept stamp is a copy of its own.
+            // (Not a copy of the image itself: one whose painter is active is copied deep.)
             if (keep) stamp.image = m_scratch.copy(inked);
-            else stamp.image = m_scratch, stamp.source = inked;
+            else stamp.image = QImage(bits, m_scratch.width(), h, stride, QImage::Format_ARGB32_Premultiplied), stamp.source = inked;
             stamp.topLeft = reach.topLeft() + QPoint(left, top);
         }
         stamp.used = m_uses;
