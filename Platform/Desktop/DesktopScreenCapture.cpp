@@ -1,7 +1,9 @@
 #include "Platform/Desktop/DesktopScreenCapture.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -10,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xrender.h>
 
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
@@ -22,12 +25,27 @@ namespace {
 
 Error captureError(long code, std::string message) { return Error(screenCaptureErrorDomain, code, std::move(message)); }
 
-// A premultiplied pixel over an opaque one.
-QRgb over(QRgb source, QRgb below) {
-    const unsigned alpha = qAlpha(source);
-    if (alpha == 255) return source;
-    const auto channel = [&](int s, int b) { return std::min(255, s + int((unsigned(b) * (255 - alpha) + 127) / 255)); };
-    return qRgb(channel(qRed(source), qRed(below)), channel(qGreen(source), qGreen(below)), channel(qBlue(source), qBlue(below)));
+// The pixels of `image` (0xAARRGGBB words, as a ZPixmap of depth 24 or 32 holds them) into the opaque
+// `out` of its size, row by row.
+void into(QImage& out, XImage* image) {
+    const bool native = image->bits_per_pixel == 32 && image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    auto* bits = reinterpret_cast<QRgb*>(out.bits());  // detached once, not at every row
+    const qsizetype stride = out.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const int width = out.width(), height = out.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + std::ptrdiff_t(y) * image->bytes_per_line);
+        QRgb* line = bits + y * stride;
+        for (int x = 0; x < width; ++x) line[x] = (native ? row[x] : std::uint32_t(XGetPixel(image, x, y))) | 0xff000000u;
+    }
+}
+
+// An image's pixels as a bitmap's.
+Bitmap rgbaOf(const QImage& image) {
+    const QImage bytes = image.convertToFormat(QImage::Format_RGBA8888);
+    const int width = bytes.width(), height = bytes.height();
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y) std::copy_n(bytes.constScanLine(y), std::size_t(width) * 4, rgba.data() + std::size_t(y) * width * 4);
+    return Bitmap(width, height, std::move(rgba));
 }
 
 struct Placement {
@@ -53,6 +71,14 @@ struct DesktopScreenCapture::Connection {
     std::string name;
     Display* display { nullptr };
     bool tried { false };
+    // The picture a sample is composed in, kept while its size stays.
+    struct Target {
+        Window root { 0 };
+        int width { 0 }, height { 0 };
+        Pixmap pixmap { 0 };
+        Picture picture { 0 };
+    } composed;
+    std::map<Window, std::int32_t> pids;  // of the top-level windows the last sample looked at
 
     Display* open() {
         if (display || tried) return display;
@@ -64,10 +90,26 @@ struct DesktopScreenCapture::Connection {
     }
     ~Connection() {
         if (!display) return;
+        release(composed);
         x11::setQuietErrors(display, false);
         XCloseDisplay(display);
     }
 
+    void release(Target& target) {
+        if (target.picture) XRenderFreePicture(display, target.picture);
+        if (target.pixmap) XFreePixmap(display, target.pixmap);
+        target = {};
+    }
+    Target& targetOf(Target& target, Window root, int width, int height) {
+        if (target.picture && target.root == root && target.width == width && target.height == height) return target;
+        release(target);
+        target.root = root;
+        target.width = width;
+        target.height = height;
+        target.pixmap = XCreatePixmap(display, root, unsigned(width), unsigned(height), 32);
+        target.picture = XRenderCreatePicture(display, target.pixmap, XRenderFindStandardFormat(display, PictStandardARGB32), 0, nullptr);
+        return target;
+    }
     bool compositing(int screen) {
         const std::string selection = "_NET_WM_CM_S" + std::to_string(screen);
         const Atom atom = XInternAtom(display, selection.c_str(), False);
@@ -205,51 +247,55 @@ struct DesktopScreenCapture::Connection {
         }
         if (!image) return captureError(5, "The window's pixels could not be read.");
         QImage out(a.width, a.height, QImage::Format_RGB32);
-        for (int y = 0; y < a.height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x = 0; x < a.width; ++x) line[x] = QRgb(XGetPixel(image, x, y)) | 0xff000000u;
-        }
+        into(out, image);
         XDestroyImage(image);
         return out;
     }
 
     // The region (X pixels of `screen`) from the viewable top-level windows, bottom to top, leaving out
-    // those of `excluded` processes; what no window covers is black.
-    Result<QImage> compose(int screen, QRect region, const std::set<std::int32_t>& excluded) {
-        QImage out(region.size(), QImage::Format_RGB32);
-        out.fill(Qt::black);
+    // those of `excluded` processes, smoothly scaled to width × height. The server lays the windows' parts
+    // over each other, so the region is read once; what no window covers is black.
+    Result<Bitmap> compose(int screen, QRect region, const std::set<std::int32_t>& excluded, int width, int height) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int n = 0;
         if (!XQueryTree(display, RootWindow(display, screen), &root, &parent, &children, &n))
             return captureError(2, "The screen's windows could not be listed.");
+        Target& full = targetOf(composed, root, region.width(), region.height());
+        const XRenderColor black { 0, 0, 0, 0xffff };
+        XRenderFillRectangle(display, PictOpSrc, full.picture, &black, 0, 0, unsigned(region.width()), unsigned(region.height()));
+        std::map<Window, std::int32_t> seen;
         for (unsigned int i = 0; i < n; ++i) {
             XWindowAttributes a;
             if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable || a.c_class == InputOnly) continue;
             const QRect frame(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
             const QRect part = frame.intersected(region);
-            if (part.isEmpty() || excluded.count(pidOf(children[i]))) continue;
+            if (part.isEmpty()) continue;
+            const auto known = pids.find(children[i]);
+            const std::int32_t pid = known != pids.end() ? known->second : pidOf(children[i]);
+            seen.emplace(children[i], pid);
+            if (excluded.count(pid)) continue;
+            XRenderPictFormat* format = XRenderFindVisualFormat(display, a.visual);
+            if (!format) continue;
             const Pixmap pixmap = XCompositeNameWindowPixmap(display, children[i]);
             if (!pixmap) continue;
-            XImage* image = XGetImage(display, pixmap, part.x() - frame.x(), part.y() - frame.y(), unsigned(part.width()),
-                                      unsigned(part.height()), AllPlanes, ZPixmap);
+            const Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+            // A 32-bit window (a menu with a shadow, rounded pop-ups) holds premultiplied alpha: it goes over
+            // what lies below, as the compositing manager shows it.
+            XRenderComposite(display, format->direct.alphaMask ? PictOpOver : PictOpSrc, picture, 0, full.picture, part.x() - frame.x(),
+                             part.y() - frame.y(), 0, 0, part.x() - region.x(), part.y() - region.y(), unsigned(part.width()),
+                             unsigned(part.height()));
+            XRenderFreePicture(display, picture);
             XFreePixmap(display, pixmap);
-            if (!image) continue;
-            if (image->bits_per_pixel == 32) {
-                // A 32-bit window (a menu with a shadow, rounded pop-ups) holds premultiplied alpha: it goes
-                // over what lies below, as the compositing manager shows it.
-                const bool translucent = a.depth == 32;
-                for (int y = 0; y < part.height(); ++y) {
-                    auto* line = reinterpret_cast<QRgb*>(out.scanLine(part.y() - region.y() + y)) + (part.x() - region.x());
-                    for (int x = 0; x < part.width(); ++x) {
-                        const QRgb pixel = QRgb(XGetPixel(image, x, y));
-                        line[x] = translucent ? over(pixel, line[x]) : pixel | 0xff000000u;
-                    }
-                }
-            }
-            XDestroyImage(image);
         }
         if (children) XFree(children);
-        return out;
+        // What a window's process was is kept while it stays on the screen: a window keeps its process.
+        pids = std::move(seen);
+        XImage* image = XGetImage(display, full.pixmap, 0, 0, unsigned(region.width()), unsigned(region.height()), AllPlanes, ZPixmap);
+        if (!image) return captureError(2, "The screen's pixels could not be read.");
+        QImage pixels(region.size(), QImage::Format_RGB32);
+        into(pixels, image);
+        XDestroyImage(image);
+        return rgbaOf(pixels.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 };
 
@@ -326,13 +372,9 @@ Task<Result<Bitmap>> DesktopScreenCapture::captureImage(ContentFilter filter, Ca
     const int width = std::max(1, configuration.width), height = std::max(1, configuration.height);
     auto capturing = onQueue(*m_queue, [connection = m_connection, screen = placement->xScreen, region, excluded, width, height]() -> Result<Bitmap> {
         if (!connection->open()) return captureError(1, "The display could not be reached.");
-        auto composed = connection->compose(screen, region, excluded);
+        auto composed = connection->compose(screen, region, excluded, width, height);
         XSync(connection->display, False);
-        if (!composed.ok()) return composed.error();
-        const QImage scaled = composed->scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGBA8888);
-        std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
-        for (int y = 0; y < height; ++y) std::copy_n(scaled.constScanLine(y), std::size_t(width) * 4, rgba.data() + std::size_t(y) * width * 4);
-        return Bitmap(width, height, std::move(rgba));
+        return composed;
     });
     Result<Bitmap> image = co_await capturing;
     co_return image;
@@ -346,10 +388,7 @@ Task<Result<Bitmap>> DesktopScreenCapture::captureWindow(std::uint32_t windowID,
         auto picture = connection->windowImage(Window(windowID));
         XSync(connection->display, False);
         if (!picture.ok()) return picture.error();
-        const QImage scaled = picture->scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGBA8888);
-        std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
-        for (int y = 0; y < height; ++y) std::copy_n(scaled.constScanLine(y), std::size_t(width) * 4, rgba.data() + std::size_t(y) * width * 4);
-        return Bitmap(width, height, std::move(rgba));
+        return rgbaOf(picture->scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     });
     Result<Bitmap> image = co_await capturing;
     co_return image;

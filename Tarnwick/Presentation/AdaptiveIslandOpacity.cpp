@@ -1,6 +1,7 @@
 #include "Tarnwick/Presentation/AdaptiveIslandOpacity.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Foundation/RunLoop.hpp"
@@ -124,6 +125,19 @@ std::vector<std::uint8_t> AdaptiveOpacityAnalysis::resampled(const platform::Bit
     if (image.isNull() || width <= 0 || height <= 0 || !(crop.width() > 0) || !(crop.height() > 0)) return {};
     std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
     const std::uint8_t* px = image.pixels();
+    if (crop.width() == width && crop.height() == height && crop.minX() == std::floor(crop.minX()) && crop.minY() == std::floor(crop.minY())) {
+        // Pixel for pixel, as a sample of the size analysed is: each pixel is its own average.
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* p = px + ((std::size_t(crop.minY()) + y) * image.width() + std::size_t(crop.minX())) * 4;
+            std::uint8_t* o = out.data() + std::size_t(y) * width * 4;
+            for (int x = 0; x < width; ++x, p += 4, o += 4) {
+                const double a = p[3] / 255.0;
+                for (int c = 0; c < 3; ++c) o[c] = p[3] == 255 ? p[c] : std::uint8_t(std::clamp(std::round(p[c] * a), 0.0, 255.0));
+                o[3] = p[3];
+            }
+        }
+        return out;
+    }
     const double fx = crop.width() / width, fy = crop.height() / height;
     for (int y = 0; y < height; ++y) {
         const double sy0 = crop.minY() + y * fy, sy1 = sy0 + fy;
@@ -175,19 +189,29 @@ std::optional<double> AdaptiveOpacityAnalysis::analyzePixels(const std::uint8_t*
     struct Rgb {
         double r, g, b;
     };
-    std::vector<Rgb> blurred(n);
+    // The 5 × 5 box around each pixel, cut at the edges: sums of whole channel values across each row's
+    // window, then down the columns.
+    std::vector<std::array<int, 3>> across(n);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            double r = 0, g = 0, b = 0;
-            int count = 0;
-            for (int j = std::max(0, y - 2); j <= std::min(height - 1, y + 2); ++j)
-                for (int i = std::max(0, x - 2); i <= std::min(width - 1, x + 2); ++i) {
-                    const std::uint8_t* p = rgba + (std::size_t(j) * width + i) * 4;
-                    r += p[0] / 255.0, g += p[1] / 255.0, b += p[2] / 255.0;
-                    ++count;
-                }
-            blurred[std::size_t(y) * width + x] = { r / count, g / count, b / count };
+            std::array<int, 3> sum { 0, 0, 0 };
+            for (int i = std::max(0, x - 2); i <= std::min(width - 1, x + 2); ++i) {
+                const std::uint8_t* p = rgba + (std::size_t(y) * width + i) * 4;
+                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+            }
+            across[std::size_t(y) * width + x] = sum;
         }
+    std::vector<Rgb> blurred(n);
+    for (int y = 0; y < height; ++y) {
+        const int j0 = std::max(0, y - 2), j1 = std::min(height - 1, y + 2);
+        for (int x = 0; x < width; ++x) {
+            std::array<int, 3> sum { 0, 0, 0 };
+            for (int j = j0; j <= j1; ++j)
+                for (int c = 0; c < 3; ++c) sum[c] += across[std::size_t(j) * width + x][c];
+            const double count = double((j1 - j0 + 1) * (std::min(width - 1, x + 2) - std::max(0, x - 2) + 1)) * 255.0;
+            blurred[std::size_t(y) * width + x] = { sum[0] / count, sum[1] / count, sum[2] / count };
+        }
+    }
     std::vector<double> luminance(n);
     double mean = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -221,9 +245,10 @@ std::optional<double> AdaptiveOpacityAnalysis::analyzePixels(const std::uint8_t*
         risks[i] = isDark ? smoothstep((L - 0.4) / 0.35) : 1 - smoothstep((L - 0.3) / 0.4);
         riskSum += risks[i];
     }
-    std::sort(risks.begin(), risks.end());
     const double average = riskSum / double(n);
-    const double p80 = risks[std::size_t(double(n - 1) * 0.8)];
+    const auto at80 = risks.begin() + std::ptrdiff_t(double(n - 1) * 0.8);
+    std::nth_element(risks.begin(), at80, risks.end());
+    const double p80 = *at80;
     const double K = std::max(average, 0.8 * p80);
     const double score = 1 - (1 - 0.9 * K) * (1 - complexity);
     return std::isfinite(score) ? std::clamp(score, 0.0, 1.0) : 0.0;

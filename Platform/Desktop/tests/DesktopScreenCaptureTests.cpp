@@ -1,4 +1,7 @@
+#include <cmath>
 #include <optional>
+
+#include <QImage>
 
 #include <unistd.h>
 
@@ -205,6 +208,115 @@ TEST_F(DesktopScreenCaptureTest, OverrideRedirectWindowsAboveOthersAreCaptured) 
     EXPECT_NEAR(mixed.red, 0.5, 0.02);
     EXPECT_NEAR(mixed.blue, 0.5, 0.02);
     EXPECT_LT(mixed.green, 0.02);
+}
+
+
+// A small capture of a known layout, each pixel the average of the 10 × 10 pixels it covers: a red window
+// and a blue one meeting inside a pixel, our own window over both left out, a translucent white one half
+// over the blue and half over nothing, and black below the windows.
+TEST_F(DesktopScreenCaptureTest, AScaledCaptureAveragesTheWindowsBelowAndLeavesOursOut) {
+    auto manager = start("/usr/bin/xcompmgr", {});
+    ASSERT_TRUE(waitFor([&] { return compositing(); }, 10));
+    PopUpWindow red(100, 100, 105, 80, 0xff0000);
+    PopUpWindow blue(205, 100, 55, 80, 0x0000ff);
+    PopUpWindow glass(240, 100, 60, 80, 0x80808080, true);
+    OwnWindow island(180, 100, 60, 80);
+    const auto content = await(capture.shareableContent(false, true));
+    ASSERT_TRUE(content && content->ok());
+    std::vector<platform::ShareableApplication> ours;
+    for (const auto& a : (*content)->applications)
+        if (a.processID == getpid()) ours.push_back(a);
+    ASSERT_FALSE(ours.empty());
+    const auto filter = capture.makeFilter(mainDisplay(), ours);
+    ASSERT_TRUE(filter.ok());
+
+    struct Expected {
+        int fromColumn, toColumn, fromRow, toRow;
+        int red, green, blue;
+        const char* what;
+    };
+    const Expected expected[] = {
+        { 0, 9, 0, 7, 255, 0, 0, "red, our window over it left out" },
+        { 10, 10, 0, 7, 128, 0, 128, "half red, half blue" },
+        { 11, 13, 0, 7, 0, 0, 255, "blue" },
+        { 14, 15, 0, 7, 128, 128, 255, "half white over blue" },
+        { 16, 19, 0, 7, 128, 128, 128, "half white over nothing" },
+        { 0, 19, 8, 9, 0, 0, 0, "no window" },
+    };
+    const auto matches = [&](const Bitmap& image, bool report) {
+        bool all = true;
+        for (const Expected& e : expected)
+            for (int y = e.fromRow; y <= e.toRow; ++y)
+                for (int x = e.fromColumn; x <= e.toColumn; ++x) {
+                    const auto c = image.pixel(x, y);
+                    const int got[] = { int(std::lround(c.red * 255)), int(std::lround(c.green * 255)), int(std::lround(c.blue * 255)) };
+                    const int want[] = { e.red, e.green, e.blue };
+                    for (int k = 0; k < 3; ++k) {
+                        const bool near = std::abs(got[k] - want[k]) <= 2;
+                        all = all && near;
+                        if (report) EXPECT_TRUE(near) << e.what << " at " << x << "," << y << ": channel " << k << " is " << got[k];
+                    }
+                }
+        return all;
+    };
+    std::optional<Result<Bitmap>> shot;
+    // The compositing manager may still be drawing the last window mapped.
+    waitFor([&] {
+        shot = await(capture.captureImage(*filter, { { 100, 100, 200, 100 }, 20, 10 }));
+        return shot && shot->ok() && (**shot).width() == 20 && matches(**shot, false);
+    }, 10);
+    ASSERT_TRUE(shot && shot->ok());
+    ASSERT_EQ((**shot).width(), 20);
+    ASSERT_EQ((**shot).height(), 10);
+    matches(**shot, true);
+}
+
+
+// Busy content at scales that are no whole number: the capture is the screen as the compositing manager
+// shows it, smoothly scaled, within a level a channel.
+TEST_F(DesktopScreenCaptureTest, AScaledCaptureOfBusyContentIsTheSmoothlyScaledScreen) {
+    auto manager = start("/usr/bin/xcompmgr", {});
+    ASSERT_TRUE(waitFor([&] { return compositing(); }, 10));
+    auto busy = start("/usr/bin/xlogo", { "-bw", "0", "-geometry", "1000x500+200+0" });
+    ASSERT_TRUE(await(capture.shareableContent(false, true)));
+    const auto filter = capture.makeFilter(mainDisplay(), {});
+    ASSERT_TRUE(filter.ok());
+    Display* d = platform::desktop::x11::display();
+    const struct {
+        QRect region;
+        int width, height;
+    } cases[] = { { { 500, 0, 400, 160 }, 128, 51 }, { { 300, 10, 600, 400 }, 256, 171 } };
+    for (const auto& c : cases) {
+        // The largest difference from the root's pixels, read once the logo is drawn.
+        int worst = 256;
+        waitFor([&] {
+            const auto got = await(capture.captureImage(*filter, { { double(c.region.x()), double(c.region.y()), double(c.region.width()),
+                                                                     double(c.region.height()) }, c.width, c.height }));
+            XImage* image = XGetImage(d, DefaultRootWindow(d), c.region.x(), c.region.y(), unsigned(c.region.width()),
+                                      unsigned(c.region.height()), AllPlanes, ZPixmap);
+            if (!got || !got->ok() || !image) {
+                if (image) XDestroyImage(image);
+                return false;
+            }
+            QImage full(c.region.width(), c.region.height(), QImage::Format_RGB32);
+            for (int y = 0; y < c.region.height(); ++y)
+                for (int x = 0; x < c.region.width(); ++x) full.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
+            XDestroyImage(image);
+            const QImage expected = full.scaled(c.width, c.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            bool drawn = false;
+            worst = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const auto p = (**got).pixel(x, y);
+                    const QRgb q = expected.pixel(x, y);
+                    drawn = drawn || qRed(q) < 128;
+                    worst = std::max({ worst, std::abs(int(std::lround(p.red * 255)) - qRed(q)), std::abs(int(std::lround(p.green * 255)) - qGreen(q)),
+                                       std::abs(int(std::lround(p.blue * 255)) - qBlue(q)) });
+                }
+            return drawn && worst <= 1;
+        }, 10);
+        EXPECT_LE(worst, 1) << c.region.width() << " x " << c.region.height() << " at " << c.width << " x " << c.height;
+    }
 }
 
 }

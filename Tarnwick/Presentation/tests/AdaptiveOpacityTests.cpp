@@ -103,6 +103,19 @@ TEST(AdaptiveOpacityAnalysis, TheBusiestSurfaceDecidesAndOnesOutsideThePictureAr
     ASSERT_EQ(up.size(), 64u);
     EXPECT_EQ(up[0], 0);
     EXPECT_EQ(up[3 * 4], 255);
+
+    // Pixel for pixel, the crop's own pixels, a translucent one weighted by its alpha as any average is.
+    std::vector<std::uint8_t> faint = uniform(40, 20, 255);
+    faint[(std::size_t(6) * 40 + 19) * 4 + 3] = 128;
+    const auto same = AdaptiveOpacityAnalysis::resampled(Bitmap(40, 20, faint), { 18, 5, 4, 3 }, 4, 3);
+    ASSERT_EQ(same.size(), 48u);
+    EXPECT_EQ(same[0], 255);
+    EXPECT_EQ(same[(1 * 4 + 1) * 4], 128) << "the translucent pixel, one row and one column into the crop";
+    EXPECT_EQ(same[(1 * 4 + 1) * 4 + 3], 128);
+    const auto shifted = AdaptiveOpacityAnalysis::resampled(image, { 18, 5, 4, 3 }, 4, 3);
+    ASSERT_EQ(shifted.size(), 48u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(shifted[(std::size_t(y) * 4 + x) * 4], x < 2 ? 0 : 255) << x << "," << y;
 }
 
 TEST(AdaptiveOpacityResponse, TheGoalLiesBetweenTheBaseAndTheCeiling) {
