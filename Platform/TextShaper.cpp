@@ -5,16 +5,24 @@
 
 namespace tarnwick::platform {
 
+namespace {
+// The length of the code point that begins at `i`, cut short at the end of the text.
+std::size_t codePointLength(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return std::min(len, text.size() - i);
+}
+// How many code points `splitCodePoints` would split the text into, without splitting it.
+std::size_t countCodePoints(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); i += codePointLength(text, i)) ++n;
+    return n;
+}
+}
+
 std::vector<std::string_view> splitCodePoints(std::string_view text) {
     std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        len = std::min(len, text.size() - i);
-        out.push_back(text.substr(i, len));
-        i += len;
-    }
+    for (std::size_t i = 0; i < text.size(); i += out.back().size()) out.push_back(text.substr(i, codePointLength(text, i)));
     return out;
 }
 
@@ -22,7 +30,7 @@ bool isAsciiDigit(std::string_view cp) { return cp.size() == 1 && cp[0] >= '0' &
 
 double TextShaper::width(std::string_view text, const Font& font, double tracking) const {
     if (text.empty()) return 0;
-    return advance(text, font) + tracking * double(splitCodePoints(text).size());
+    return advance(text, font) + tracking * double(countCodePoints(text));
 }
 
 namespace {
@@ -156,7 +164,7 @@ TextLayout TextShaper::layout(std::string_view text, const TextLayoutRequest& rq
         maxLines = std::min(maxLines, std::max(1, int(std::floor(*rq.maxHeight / m1.lineHeight() + 1e-9))));
 
     Shaping shaping { this, rq.font, rq.tracking, maxWidth, maxLines, rq.truncation };
-    const std::size_t glyphs = splitCodePoints(text).size();
+    const std::size_t glyphs = countCodePoints(text);
     auto tightened = [&](double scale) {
         Shaping s = shaping;
         s.font = rq.font.withSize(rq.font.size * scale);

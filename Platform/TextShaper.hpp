@@ -56,6 +56,10 @@ public:
     // The advance of `text` without tracking; monospaced digits all take the widest digit's advance.
     virtual double advance(std::string_view text, const Font& font) const = 0;
 
+    // Loads ahead what the first text in `font`'s face would load (its font file, its engine), so the first frame
+    // that shows it need not; measuring and drawing stay as they are. Nothing where nothing is loaded.
+    virtual void prepare(const Font& font) const {}
+
     double width(std::string_view text, const Font& font, double tracking) const;
     TextLayout layout(std::string_view text, const TextLayoutRequest& request) const;
 

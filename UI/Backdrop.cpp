@@ -1,6 +1,7 @@
 #include "UI/Backdrop.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -83,9 +84,15 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
     const int w = image.width(), h = image.height();
     std::vector<float> px(std::size_t(w) * h * 4);
     const std::uint8_t* in = image.pixels();
+    // A byte's share of 255, the very quotient dividing would give, looked up rather than divided each time.
+    static const auto share = [] {
+        std::array<float, 256> t {};
+        for (int v = 0; v < 256; ++v) t[std::size_t(v)] = float(v) / 255.0f;
+        return t;
+    }();
     for (std::size_t i = 0; i < px.size(); i += 4) {
-        const float a = in[i + 3] / 255.0f;
-        for (int c = 0; c < 3; ++c) px[i + c] = in[i + c] / 255.0f * a;
+        const float a = share[in[i + 3]];
+        for (int c = 0; c < 3; ++c) px[i + c] = share[in[i + c]] * a;
         px[i + 3] = a;
     }
     // Three passes of a box this wide have the gaussian's variance.
@@ -102,11 +109,17 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
             const float* last = buffer + std::size_t(length - 1) * 4;
             Quad s {};
             for (int k = -r; k <= r; ++k) s = s + load(k <= 0 ? buffer : k >= length ? last : buffer + k * 4);
-            for (int j = 0; j < length; ++j) {
+            // The window enters at j + r + 1 and leaves at j - r, each held to the ends; the same sums in the same
+            // order, with the ends tested only where they are reached.
+            const auto step = [&](int j, const float* enters, const float* leaves) {
                 store(base + j * pixelStep, s * toScale);
-                const int in = j + r + 1, gone = j - r;
-                s = s + (load(in >= length ? last : buffer + in * 4) - load(gone <= 0 ? buffer : buffer + gone * 4));
-            }
+                s = s + (load(enters) - load(leaves));
+            };
+            const int head = std::min(length, r + 1), tail = std::max(head, length - r - 1);
+            int j = 0;
+            for (; j < head; ++j) step(j, j + r + 1 >= length ? last : buffer + (j + r + 1) * 4, buffer);
+            for (; j < tail; ++j) step(j, buffer + (j + r + 1) * 4, buffer + (j - r) * 4);
+            for (; j < length; ++j) step(j, last, j - r <= 0 ? buffer : buffer + (j - r) * 4);
         }
     };
     for (int k = 0; k < 3; ++k) {

@@ -74,6 +74,11 @@ ElementRoom& elementRoom() {
 
 void* Element::operator new(std::size_t size) { return elementRoom().take(size); }
 
+void* takeRoom(std::size_t size) { return elementRoom().take(size); }
+void giveRoom(void* p, std::size_t size) noexcept {
+    if (p) elementRoom().give(p, size);
+}
+
 void Element::operator delete(void* p, std::size_t size) noexcept {
     if (p) elementRoom().give(p, size);
 }
@@ -316,6 +321,7 @@ std::unique_ptr<Element> makeEmpty() { return std::make_unique<EmptyElement>(); 
 
 ElementList buildChildren(BuildContext& ctx, const Views& views) {
     ElementList out;
+    out.reserve(views.size());
     for (std::size_t i = 0; i < views.size(); ++i) {
         if (!views[i].node()) continue;
         BuildContext c = ctx.child(i + 1);
@@ -325,7 +331,9 @@ ElementList buildChildren(BuildContext& ctx, const Views& views) {
 }
 
 std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view) {
-    ElementList out;
+    // Every wrapper builds its one child through here: the list's room is reused rather than taken each time.
+    PooledList<std::unique_ptr<Element>> held;
+    ElementList& out = *held;
     if (view.node()) view.node()->build(ctx, out);
     if (out.size() == 1) return std::move(out.front());
     if (out.empty()) {

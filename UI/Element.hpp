@@ -33,6 +33,22 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
     return a ^ (a >> 31);
 }
 
+// Room that elements and view nodes take and give back, kept by size for the next update's (UI/Element.cpp).
+void* takeRoom(std::size_t size);
+void giveRoom(void* p, std::size_t size) noexcept;
+template <class T> struct RoomAllocator {
+    using value_type = T;
+    RoomAllocator() = default;
+    template <class U> RoomAllocator(const RoomAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(takeRoom(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { giveRoom(p, n * sizeof(T)); }
+    template <class U> bool operator==(const RoomAllocator<U>&) const { return true; }
+};
+// A view's node: a body builds them by the hundred and drops the last update's, so they take kept room too.
+template <class T, class... A> std::shared_ptr<T> makeNode(A&&... args) {
+    return std::allocate_shared<T>(RoomAllocator<std::remove_const_t<T>> {}, std::forward<A>(args)...);
+}
+
 class TransformTracker;
 class DamageCanvas;
 struct BackdropCache;

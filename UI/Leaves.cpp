@@ -366,7 +366,7 @@ public:
 private:
     Make m_make;
 };
-template <class Make> std::shared_ptr<const ViewNode> leaf(Make make) { return std::make_shared<const LeafNode<Make>>(std::move(make)); }
+template <class Make> std::shared_ptr<const ViewNode> leaf(Make make) { return makeNode<const LeafNode<Make>>(std::move(make)); }
 
 class SpacerElement final : public Element {
 public:
@@ -475,7 +475,7 @@ private:
 
 }
 
-Color::Color(const platform::Color& c) : View(std::make_shared<const ColorNode>(c)), rgba(c) {}
+Color::Color(const platform::Color& c) : View(makeNode<const ColorNode>(c)), rgba(c) {}
 const Color Color::black { 0, 0, 0 };
 const Color Color::white { 1, 1, 1 };
 const Color Color::clear { 0, 0, 0, 0 };
@@ -500,8 +500,8 @@ View canvasSeenOnlyOnScreen(std::function<void(DrawingContext&)> draw) {
 }
 }
 
-Shape::Shape(PathFunction path) : Shape(std::make_shared<const Data>(Data { std::move(path) })) {}
-Shape::Shape(std::shared_ptr<const Data> data) : View(std::make_shared<const PlainShapeNode>(data)), m_data(std::move(data)) {}
+Shape::Shape(PathFunction path) : Shape(makeNode<const Data>(Data { std::move(path) })) {}
+Shape::Shape(std::shared_ptr<const Data> data) : View(makeNode<const PlainShapeNode>(data)), m_data(std::move(data)) {}
 
 Path Shape::path(const Rect& rect) const {
     const Rect r = m_data->inset != 0 ? rect.insetBy(m_data->inset, m_data->inset) : rect;
@@ -532,19 +532,19 @@ Shape Shape::inset(double amount) const {
     return Shape(std::shared_ptr<const Data>(std::move(d)));
 }
 
-View Shape::fill(const ShapeStyle& style) const { return View(std::make_shared<const ShapeNode>(*this, ShapeMode::fill, style)); }
-View Shape::fill() const { return View(std::make_shared<const ShapeNode>(*this, ShapeMode::fill, std::nullopt)); }
+View Shape::fill(const ShapeStyle& style) const { return View(makeNode<const ShapeNode>(*this, ShapeMode::fill, style)); }
+View Shape::fill() const { return View(makeNode<const ShapeNode>(*this, ShapeMode::fill, std::nullopt)); }
 View Shape::stroke(const ShapeStyle& style, double lineWidth) const { return stroke(style, StrokeStyle { lineWidth }); }
 View Shape::stroke(const ShapeStyle& style, const StrokeStyle& s) const {
-    return View(std::make_shared<const ShapeNode>(*this, ShapeMode::stroke, style, s));
+    return View(makeNode<const ShapeNode>(*this, ShapeMode::stroke, style, s));
 }
 View Shape::strokeBorder(const ShapeStyle& style, double lineWidth) const { return strokeBorder(style, StrokeStyle { lineWidth }); }
 View Shape::strokeBorder(const ShapeStyle& style, const StrokeStyle& s) const {
-    return View(std::make_shared<const ShapeNode>(*this, ShapeMode::strokeBorder, style, s));
+    return View(makeNode<const ShapeNode>(*this, ShapeMode::strokeBorder, style, s));
 }
 
 Shape::Shape(PathFunction path, const void* kind, std::vector<double> parameters)
-    : Shape(std::make_shared<const Data>(Data { .path = std::move(path), .kind = kind, .parameters = std::move(parameters) })) {}
+    : Shape(makeNode<const Data>(Data { .path = std::move(path), .kind = kind, .parameters = std::move(parameters) })) {}
 
 namespace {
 // The built-in shapes' kinds, told apart by address.

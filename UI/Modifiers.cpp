@@ -18,10 +18,11 @@ namespace {
 using Wrap = std::function<std::unique_ptr<SingleChildElement>()>;
 using EnvironmentChange = std::function<void(Environment&)>;
 
-// Wraps the child's element in the element `make` returns; `inner` changes what the child sees.
-class WrapNode final : public ViewNode {
+// Wraps the child's element in the element `make` returns; `inner` changes what the child sees. The maker is held as
+// it is, not behind a function that would take room of its own for a frame's sizes.
+template <class Make> class WrapNode final : public ViewNode {
 public:
-    WrapNode(View child, Wrap make, EnvironmentChange inner) : m_child(std::move(child)), m_make(std::move(make)), m_inner(std::move(inner)) {}
+    WrapNode(View child, Make make, EnvironmentChange inner) : m_child(std::move(child)), m_make(std::move(make)), m_inner(std::move(inner)) {}
     void build(BuildContext& ctx, ElementList& out) const override {
         BuildContext inner = ctx.child(1);
         if (m_inner) m_inner(inner.env);
@@ -39,12 +40,12 @@ public:
 
 private:
     View m_child;
-    Wrap m_make;
+    Make m_make;
     EnvironmentChange m_inner;
 };
 
-View wrap(const View& child, Wrap make, EnvironmentChange inner = nullptr) {
-    return View(std::make_shared<const WrapNode>(child, std::move(make), std::move(inner)));
+template <class Make> View wrap(const View& child, Make make, EnvironmentChange inner = nullptr) {
+    return View(makeNode<const WrapNode<Make>>(child, std::move(make), std::move(inner)));
 }
 
 // A node that runs `fn` while building (for registration) and builds its child in place.
@@ -88,6 +89,9 @@ private:
 class EnvironmentNode final : public ViewNode {
 public:
     EnvironmentNode(View child, std::function<void(Environment&)> change) : m_child(std::move(child)), m_change(std::move(change)) {}
+    // One value written under one key, held as it is rather than behind a function.
+    EnvironmentNode(View child, std::shared_ptr<const void> value, void (*set)(Environment&, const void*))
+        : m_child(std::move(child)), m_value(std::move(value)), m_set(set) {}
     void build(BuildContext& ctx, ElementList& out) const override {
         if (!m_child.node()) return;
         BuildContext inner = ctx;
@@ -96,7 +100,8 @@ public:
         if (m_last && m_last->from.sameValues(ctx.env)) {
             inner.env = m_last->to;
         } else {
-            m_change(inner.env);
+            if (m_set) m_set(inner.env, m_value.get());
+            else m_change(inner.env);
             m_last = Last { ctx.env, inner.env };
         }
         m_child.node()->build(inner, out);
@@ -105,6 +110,8 @@ public:
 private:
     View m_child;
     std::function<void(Environment&)> m_change;
+    std::shared_ptr<const void> m_value;
+    void (*m_set)(Environment&, const void*) { nullptr };
     struct Last {
         Environment from, to;
     };
@@ -582,7 +589,7 @@ private:
 };
 
 View effect(const View& v, Effect e, std::function<void(Element&)> decorate = {}) {
-    return View(std::make_shared<const EffectNode>(v, std::move(e), std::move(decorate)));
+    return View(makeNode<const EffectNode>(v, std::move(e), std::move(decorate)));
 }
 View facts(const View& v, std::function<void(Element&)> decorate) { return effect(v, Effect { Effect::Kind::facts }, std::move(decorate)); }
 
@@ -658,17 +665,17 @@ View View::zIndex(double z) const {
     return facts(*this, [z](Element& e) { e.zIndex = z; });
 }
 View View::background(View content, Alignment alignment) const {
-    return View(std::make_shared<const DecorationNode>(*this, std::move(content), alignment, true));
+    return View(makeNode<const DecorationNode>(*this, std::move(content), alignment, true));
 }
 View View::background(const ShapeStyle& style) const { return background(Rectangle().fill(style)); }
 View View::background(const Color& color) const { return background(ShapeStyle(color)); }
 View View::background(const LinearGradient& g) const { return background(ShapeStyle(g)); }
 View View::background(const RadialGradient& g) const { return background(ShapeStyle(g)); }
 View View::overlay(View content, Alignment alignment) const {
-    return View(std::make_shared<const DecorationNode>(*this, std::move(content), alignment, false));
+    return View(makeNode<const DecorationNode>(*this, std::move(content), alignment, false));
 }
 View View::id(std::size_t identity) const {
-    return View(std::make_shared<const HookNode>(*this, [identity](BuildContext& ctx) {
+    return View(makeNode<const HookNode>(*this, [identity](BuildContext& ctx) {
         ctx.position = mix(ctx.position, mix(identity, 0x4944));
     }));
 }
@@ -735,11 +742,11 @@ View View::colorScheme(ColorScheme s) const { return environment<ColorSchemeKey>
 
 View View::transformEnvironment(std::function<void(Environment&)> change) const {
     if (!change) return *this;
-    return View(std::make_shared<const EnvironmentNode>(*this, std::move(change)));
+    return View(makeNode<const EnvironmentNode>(*this, std::move(change)));
 }
 
 View View::environmentErased(std::shared_ptr<const void> value, void (*set)(Environment&, const void*)) const {
-    return transformEnvironment([value = std::move(value), set](Environment& e) { set(e, value.get()); });
+    return View(makeNode<const EnvironmentNode>(*this, std::move(value), set));
 }
 
 View View::preferenceErased(const PreferenceKeyInfo& key, std::function<std::shared_ptr<const void>(const Anchor&)> value, AnchorSource source) const {
@@ -766,21 +773,21 @@ View View::coordinateSpace(const std::string& name) const {
     return facts(*this, [name](Element& e) { e.facts.coordinateSpace = name; });
 }
 
-View View::onAppear(std::function<void()> action) const { return View(std::make_shared<const AppearanceNode>(*this, 0x41, std::move(action), nullptr)); }
-View View::onDisappear(std::function<void()> action) const { return View(std::make_shared<const AppearanceNode>(*this, 0x44, nullptr, std::move(action))); }
+View View::onAppear(std::function<void()> action) const { return View(makeNode<const AppearanceNode>(*this, 0x41, std::move(action), nullptr)); }
+View View::onDisappear(std::function<void()> action) const { return View(makeNode<const AppearanceNode>(*this, 0x44, nullptr, std::move(action))); }
 View View::onChangeErased(ErasedValue value, std::function<void(const void*, const void*)> action) const {
-    return View(std::make_shared<const HookNode>(*this, [value, action](BuildContext& ctx) {
+    return View(makeNode<const HookNode>(*this, [value, action](BuildContext& ctx) {
         ctx.tree.changes.push_back({ mix(ctx.position, 0x43), value, action });
     }));
 }
 View View::taskErased(ErasedValue id, std::shared_ptr<TaskSlotFactory> factory) const {
-    return View(std::make_shared<const HookNode>(*this, [id, factory](BuildContext& ctx) {
+    return View(makeNode<const HookNode>(*this, [id, factory](BuildContext& ctx) {
         ctx.tree.tasks.push_back({ mix(ctx.position, 0x54), id, factory });
     }));
 }
 View View::observe(const ObservableObject& object) const {
     const ObservableObject* o = &object;
-    return View(std::make_shared<const HookNode>(*this, [o](BuildContext& ctx) {
+    return View(makeNode<const HookNode>(*this, [o](BuildContext& ctx) {
         ctx.tree.observed.push_back(o);
         if (ctx.tree.bodyObserved) ctx.tree.bodyObserved->push_back(o);
     }));

@@ -264,25 +264,25 @@ private:
 }
 
 HStack::HStack(VerticalAlignment alignment, std::optional<double> spacing, Views children)
-    : View(std::make_shared<const ContainerNode<StackElement>>(
+    : View(makeNode<const ContainerNode<StackElement>>(
           [=] { return std::make_unique<StackElement>(Axis::horizontal, int(alignment), spacing); }, std::move(children), Axis::horizontal)) {}
 
 VStack::VStack(HorizontalAlignment alignment, std::optional<double> spacing, Views children)
-    : View(std::make_shared<const ContainerNode<StackElement>>(
+    : View(makeNode<const ContainerNode<StackElement>>(
           [=] { return std::make_unique<StackElement>(Axis::vertical, int(alignment), spacing); }, std::move(children), Axis::vertical)) {}
 
 ZStack::ZStack(Alignment alignment, Views children)
-    : View(std::make_shared<const ContainerNode<MultiChildElement>>([=] { return makeZStack(alignment); }, std::move(children), std::nullopt)) {}
+    : View(makeNode<const ContainerNode<MultiChildElement>>([=] { return makeZStack(alignment); }, std::move(children), std::nullopt)) {}
 
 std::unique_ptr<MultiChildElement> detail::makeZStack(Alignment alignment) { return std::make_unique<ZStackElement>(alignment); }
 
 View If(bool condition, View then, View otherwise) {
-    return View(std::make_shared<const ConditionalNode>(condition, std::move(then), std::move(otherwise)));
+    return View(makeNode<const ConditionalNode>(condition, std::move(then), std::move(otherwise)));
 }
 
-Group::Group(Views children) : View(std::make_shared<const GroupNode>(std::move(children))) {}
+Group::Group(Views children) : View(makeNode<const GroupNode>(std::move(children))) {}
 
-ForEach::ForEach(std::vector<Item> items) : View(std::make_shared<const ForEachNode>(std::move(items))) {}
+ForEach::ForEach(std::vector<Item> items) : View(makeNode<const ForEachNode>(std::move(items))) {}
 
 ForEach::ForEach(int count, const std::function<View(int)>& content) {
     std::vector<Item> items;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <string_view>
 
 #include "UI/EnvironmentValues.hpp"
 
@@ -373,13 +373,25 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
     return table;
 }
 
-std::string attribute(const std::string& tag, const std::string& name) {
-    const std::string key = " " + name + "=\"";
+std::string attribute(std::string_view tag, std::string_view name) {
+    const std::string key = " " + std::string(name) + "=\"";
     const auto at = tag.find(key);
-    if (at == std::string::npos) return {};
+    if (at == std::string_view::npos) return {};
     const auto start = at + key.size();
     const auto end = tag.find('"', start);
-    return end == std::string::npos ? std::string {} : tag.substr(start, end - start);
+    return end == std::string_view::npos ? std::string {} : std::string(tag.substr(start, end - start));
+}
+
+// The file's bytes in one read (through a string stream the copy took longer than the parse); empty where it is
+// missing or is no regular file.
+std::string contents(const char* file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size <= 0) return {};
+    std::string bytes(std::size_t(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return {};
+    return bytes;
 }
 
 // SVG path data in font units (y up) into a unit square (y down). The font uses absolute M, L, H, V, C, S and Z.
@@ -492,15 +504,12 @@ SymbolStyle SymbolStyle::from(const Environment& env) {
 
 SymbolTable::SymbolTable() {
     for (const char* file : fontFiles) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) continue;
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        const std::string svg = buffer.str();
-        for (std::size_t at = svg.find("<glyph"); at != std::string::npos; at = svg.find("<glyph", at + 6)) {
+        const std::string bytes = contents(file);
+        const std::string_view svg = bytes;
+        for (std::size_t at = svg.find("<glyph"); at != std::string_view::npos; at = svg.find("<glyph", at + 6)) {
             const auto end = svg.find("/>", at);
-            if (end == std::string::npos) break;
-            const std::string tag = svg.substr(at, end - at);
+            if (end == std::string_view::npos) break;
+            const std::string_view tag = svg.substr(at, end - at);
             const std::string name = attribute(tag, "glyph-name");
             if (!name.empty()) m_glyphs.emplace_back(name, attribute(tag, "d"));
         }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSysInfo>
 #include <QWindow>
 #include <QWheelEvent>
@@ -27,6 +28,7 @@
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/DisplayRate.hpp"
 #include "Platform/DragDestination.hpp"
 #include "Platform/PanelContent.hpp"
@@ -50,14 +52,29 @@ std::uint64_t& droppedOnPanels() {
 
 namespace {
 
-// With TARNWICK_FRAME_LOG=1 each frame a panel draws prints a line on standard error, for the benchmarks:
-// "frame <milliseconds> <width>x<height>". Unset, it costs one look at a flag.
-bool logsFrames() {
-    static const bool on = [] {
-        const char* value = std::getenv("TARNWICK_FRAME_LOG");
-        return value && std::string_view(value) == "1";
-    }();
-    return on;
+// Where a logged frame's milliseconds went, printed after its time: recording the content and finding what
+// changed, drawing (with the canvas's own stages within it), the outline, the window's shape and the put.
+struct FrameStages {
+    double store { 0 };
+    double record { 0 };
+    double draw { 0 };
+    double outline { 0 };
+    double shape { 0 };
+    double put { 0 };
+    QPainterCanvas::Counts canvas;
+};
+FrameStages g_stages;
+
+// Runs `work`, adding its milliseconds to `into` while frames are logged.
+template <class Work> decltype(auto) timed(double& into, Work&& work) {
+    if (!logsFrames()) return work();
+    const auto begin = std::chrono::steady_clock::now();
+    struct Add {
+        double& into;
+        std::chrono::steady_clock::time_point begin;
+        ~Add() { into += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count(); }
+    } add { into, begin };
+    return work();
 }
 
 // Layer images are kept from frame to frame while panels draw, and freed once drawing pauses for 2 s. The timer
@@ -272,11 +289,16 @@ public:
         forgetTarget();
     }
 
-    // Brings X up to date on the next turn: what changed is drawn, the outline follows and the drawn pixels are
-    // sent. Asked for many times in one turn, it happens once.
+    // Brings X up to date as the timer turn running now ends (an animation's tick), otherwise on the next turn:
+    // what changed is drawn, the outline follows and the drawn pixels are sent. Asked for many times in one turn,
+    // it happens once.
     void display() {
         if (m_framePosted) return;
         m_framePosted = true;
+        if (QtRunLoop::atTurnEnd([window = QPointer<PanelWindow>(this)] {
+                if (window) window->presentAsked();
+            }))
+            return;
         QCoreApplication::postEvent(this, new QEvent(frameEvent()));
     }
 
@@ -296,32 +318,32 @@ public:
         const double scale = devicePixelRatio();
         const QSize pixels(std::max(1, int(std::ceil(all.width() * scale))), std::max(1, int(std::ceil(all.height() * scale))));
         if (m_store.size() != pixels) {
-            makeStore(pixels);
+            timed(g_stages.store, [&] { makeStore(pixels); });
             m_store.fill(Qt::transparent);
             m_unsent = QRegion(m_store.rect());
             m_outline = QRegion();
             m_shapes.reset();
             m_dirty = all;
         }
-        m_dirty = m_dirty.united(m_panel.m_content->damage(all)).intersection(all);
+        m_dirty = m_dirty.united(timed(g_stages.record, [&] { return m_panel.m_content->damage(all); })).intersection(all);
         if (!m_dirty.isEmpty()) {
             const Rect region = std::exchange(m_dirty, Rect {});
             if (m_shared) m_shared->awaitServer();
-            {
+            timed(g_stages.draw, [&] {
                 QPainterCanvas canvas(m_store, scale, region);
                 m_panel.m_content->draw(canvas);
                 ++m_panel.m_contentDraws;
                 canvas.finish();
-            }
+            });
             releaseLayersWhenIdle();
             // The pixels the canvas drew again: the region grown to whole pixels.
             const QRect pixels = QRectF(region.minX() * scale, region.minY() * scale, region.width() * scale, region.height() * scale)
                                      .toAlignedRect()
                                      .intersected(m_store.rect());
             m_unsent += pixels;
-            outlineChanged(pixels);
+            timed(g_stages.outline, [&] { outlineChanged(pixels); });
         }
-        shape();
+        timed(g_stages.shape, [&] { shape(); });
         return m_store;
     }
 
@@ -437,8 +459,7 @@ protected:
         }
         default:
             if (e->type() == frameEvent()) {
-                m_framePosted = false;
-                present();
+                presentAsked();
                 return true;
             }
             return QWindow::event(e);
@@ -470,14 +491,26 @@ private:
         return type;
     }
 
+    void presentAsked() {
+        m_framePosted = false;
+        present();
+    }
     void present() {
         const auto started = logsFrames() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point {};
+        if (logsFrames()) g_stages = { .canvas = QPainterCanvas::counts() };
         refresh();
         if (!isExposed() || m_unsent.isEmpty()) return;
-        send();
+        timed(g_stages.put, [&] { send(); });
         if (logsFrames()) {
             const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-            std::fprintf(stderr, "frame %.3f %dx%d\n", took.count(), width(), height());
+            const FrameStages& s = g_stages;
+            const QPainterCanvas::Counts& c = QPainterCanvas::counts();
+            std::fprintf(stderr,
+                         "frame %.3f %dx%d store %.2f record %.2f draw %.2f (text %.2f images %.2f fresh %.2f blur %.2f shadow %.2f mask %.2f "
+                         "compose %.2f; %ld new images) outline %.2f shape %.2f put %.2f\n",
+                         took.count(), width(), height(), s.store, s.record, s.draw, c.textMs - s.canvas.textMs, c.imageMs - s.canvas.imageMs,
+                         c.freshMs - s.canvas.freshMs, c.blurMs - s.canvas.blurMs, c.shadowMs - s.canvas.shadowMs, c.maskMs - s.canvas.maskMs,
+                         c.composeMs - s.canvas.composeMs, c.imagesAllocated - s.canvas.imagesAllocated, s.outline, s.shape, s.put);
         }
     }
 

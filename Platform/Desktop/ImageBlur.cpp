@@ -29,34 +29,46 @@ std::array<int, 3> imageBlurBoxes(double sigma) {
     return boxes;
 }
 
+// Pixels [x0, x1] × [y0, y1] of a plane, both ends included.
+struct PlaneRect {
+    int x0, y0, x1, y1;
+    PlaneRect grown(int dx, int dy, int w, int h) const {
+        return { std::max(0, x0 - dx), std::max(0, y0 - dy), std::min(w - 1, x1 + dx), std::min(h - 1, y1 + dy) };
+    }
+};
+
 // One channel's box pass of half width `box` along each row of `in` into `out`, then down each column of `out`
 // back into `in` (`w` × `h` bytes, rows `w` apart). Pixels beyond the edges count as clear; a sum over the box
 // becomes its average rounded, as `average` holds it for every sum. The columns are walked a row at a time,
-// their sums side by side, so both passes read memory in order.
-void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const std::uint8_t* average) {
-    for (int y = 0; y < h; ++y) {
+// their sums side by side, so both passes read memory in order. Only `along` is made by the pass along the rows
+// and `down` by the pass down the columns, each from the whole plane as it stands, so what they make is what a
+// pass over the whole plane would.
+void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const std::uint8_t* average,
+                    const PlaneRect& along, const PlaneRect& down) {
+    for (int y = along.y0; y <= along.y1; ++y) {
         const std::uint8_t* row = in + std::size_t(y) * w;
         std::uint8_t* to = out + std::size_t(y) * w;
         std::uint32_t sum = 0;
-        for (int x = 0, lead = std::min(box, w); x < lead; ++x) sum += row[x];
-        for (int x = 0; x < w; ++x) {
+        for (int x = std::max(0, along.x0 - box), lead = std::min(along.x0 + box, w); x < lead; ++x) sum += row[x];
+        for (int x = along.x0; x <= along.x1; ++x) {
             if (x + box < w) sum += row[x + box];
             to[x] = average[sum];
             if (x >= box) sum -= row[x - box];
         }
     }
-    std::fill(sums, sums + w, 0u);
+    const int x0 = down.x0, x1 = down.x1;
+    std::fill(sums + x0, sums + x1 + 1, 0u);
     const auto add = [&](const std::uint8_t* row) {
-        for (int x = 0; x < w; ++x) sums[x] += row[x];
+        for (int x = x0; x <= x1; ++x) sums[x] += row[x];
     };
-    for (int y = 0, lead = std::min(box, h); y < lead; ++y) add(out + std::size_t(y) * w);
-    for (int y = 0; y < h; ++y) {
+    for (int y = std::max(0, down.y0 - box), lead = std::min(down.y0 + box, h); y < lead; ++y) add(out + std::size_t(y) * w);
+    for (int y = down.y0; y <= down.y1; ++y) {
         if (y + box < h) add(out + std::size_t(y + box) * w);
         std::uint8_t* to = in + std::size_t(y) * w;
-        for (int x = 0; x < w; ++x) to[x] = average[sums[x]];
+        for (int x = x0; x <= x1; ++x) to[x] = average[sums[x]];
         if (y >= box) {
             const std::uint8_t* row = out + std::size_t(y - box) * w;
-            for (int x = 0; x < w; ++x) sums[x] -= row[x];
+            for (int x = x0; x <= x1; ++x) sums[x] -= row[x];
         }
     }
 }
@@ -111,9 +123,11 @@ BlurScratch& blurScratch() {
 
 // Three box passes each way, channel by channel; a channel clear in every pixel (the colour of a black
 // shadow) stays clear and is not blurred.
-void boxBlur(QImage& image, double sigma) {
+void boxBlur(QImage& image, double sigma, const QRect& wanted) {
     const int w = image.width(), h = image.height();
     if (w == 0 || h == 0) return;
+    const QRect target = wanted & image.rect();
+    if (target.isEmpty()) return;
     const auto boxes = imageBlurBoxes(sigma);
     const std::size_t n = std::size_t(w) * h;
     std::uint32_t used = 0;
@@ -136,11 +150,18 @@ void boxBlur(QImage& image, double sigma) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(bits + y * stride);
             for (int x = 0; x < w; ++x) plane[std::size_t(y) * w + x] = std::uint8_t(row[x] >> shift);
         }
-        for (std::size_t k = 0; k < 3; ++k) imageBlurPlane(plane, plane + n, sums, w, h, boxes[k], averages[k]);
+        // Each pass makes what the passes after it read of it, down to the wanted pixels.
+        const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
+        for (std::size_t k = 0; k < 3; ++k) {
+            int after = 0;
+            for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
+            const PlaneRect down = last.grown(after, after, w, h);
+            imageBlurPlane(plane, plane + n, sums, w, h, boxes[k], averages[k], down.grown(0, boxes[k], w, h), down);
+        }
         const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
-        for (int y = 0; y < h; ++y) {
+        for (int y = last.y0; y <= last.y1; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-            for (int x = 0; x < w; ++x) row[x] = (row[x] & keep) | std::uint32_t(plane[std::size_t(y) * w + x]) << shift;
+            for (int x = last.x0; x <= last.x1; ++x) row[x] = (row[x] & keep) | std::uint32_t(plane[std::size_t(y) * w + x]) << shift;
         }
     }
 }
@@ -155,19 +176,26 @@ void blurImage(QImage& image, double sigma) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int reduction = reductionFor(sigma);
     if (reduction == 1 || image.width() < 4 * reduction || image.height() < 4 * reduction) {
-        boxBlur(image, sigma);
+        boxBlur(image, sigma, image.rect());
         return;
     }
     const QSize full = image.size();
     QImage small = image.scaled((full.width() + reduction - 1) / reduction, (full.height() + reduction - 1) / reduction,
                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    boxBlur(small, sigma * small.width() / full.width());
+    boxBlur(small, sigma * small.width() / full.width(), small.rect());
     QImage back = small.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     back.setDotsPerMeterX(image.dotsPerMeterX());
     back.setDotsPerMeterY(image.dotsPerMeterY());
     image = std::move(back);
+}
+
+void blurImagePart(QImage& image, double sigma, const QRect& part) {
+    if (sigma < 0.3 || image.isNull() || reductionFor(sigma) != 1) return blurImage(image, sigma);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    boxBlur(image, sigma, part);
 }
 
 int blurReduction(double sigma) { return sigma < 0.3 ? 1 : reductionFor(sigma); }

@@ -1,6 +1,8 @@
 #pragma once
 #include <optional>
 
+class QRect;
+
 class QImage;
 
 namespace tarnwick::platform::desktop {
@@ -9,6 +11,10 @@ namespace tarnwick::platform::desktop {
 // three box passes each way. A wide blur runs on a smaller copy and is scaled back, since a wide
 // gaussian keeps no detail a smaller image would lose.
 void blurImage(QImage& image, double sigma);
+
+// The pixels of `part` as `blurImage` gives them, made from the whole image; the rest are left as they come. Where
+// the blur runs on a smaller copy, the whole image is blurred.
+void blurImagePart(QImage& image, double sigma, const QRect& part);
 
 // How far, in pixels each way, a pixel that `blurImage` gives at `sigma` reads the image: a part blurred with this
 // much of the image around it gives the pixels the whole would. None where the blur runs on a smaller copy, whose

@@ -10,12 +10,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <functional>
 #include <limits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -118,7 +120,11 @@ public:
         QImage image;     // the drawing's inked pixels alone, premultiplied
         QPoint topLeft;   // where they go from the whole pixel the drawing's anchor falls in
         std::uint64_t used { 0 };
+        QRect source;     // where in `image` they are, when not all of it
     };
+    ~Stamps() {
+        if (m_painter.isActive()) m_painter.end();
+    }
     // Where a drawing anchored at `anchor` (user space) lands under `t`: its whole pixel, and the key's share of it.
     struct Placement {
         QPoint pixel;
@@ -133,37 +139,56 @@ public:
     }
 
     // The stamp for `key`, drawn by `draw` (in user space, anchor at the origin) into `reach` device pixels around
-    // the anchor at scale (sx, sy) when it is new; none when it would be too large to keep.
-    template <class Draw> const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, const Draw& draw) {
+    // the anchor at scale (sx, sy) when it is new; none when it would be too large to keep. Where `twice` says, it is
+    // kept only the second time the key comes: the first time it is made to be copied in once, so the drawing leaves
+    // the pixels its kept stamp will.
+    template <class Draw>
+    const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, bool twice, const Draw& draw) {
         ++m_uses;
         if (auto it = m_entries.find(key); it != m_entries.end()) {
             it->second.used = m_uses;
             return &it->second;
         }
         if (reach.isEmpty() || qint64(reach.width()) * reach.height() > maxPixels) return nullptr;
-        ++drawn;
-        QImage canvas(reach.size(), QImage::Format_ARGB32_Premultiplied);
-        canvas.fill(Qt::transparent);
-        {
-            QPainter p(&canvas);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.translate(at.dx - reach.left(), at.dy - reach.top());
-            p.scale(sx, sy);
-            draw(p);
+        const bool keep = !twice || seenBefore(std::hash<std::string> {}(key));
+        if (keep) ++drawn;
+        // Drawn into the top left of one image kept for it, cleared that far, by one painter kept on it: a shape met
+        // once (an animation's) takes no room of its own.
+        const int w = reach.width(), h = reach.height();
+        m_once = {};  // it reads the image, which is drawn again now
+        if (m_scratch.width() < w || m_scratch.height() < h) {
+            if (m_painter.isActive()) m_painter.end();
+            m_scratch = QImage(std::max(w, m_scratch.width()), std::max(h, m_scratch.height()), QImage::Format_ARGB32_Premultiplied);
         }
+        uchar* bits = m_scratch.bits();
+        const qsizetype stride = m_scratch.bytesPerLine();
+        for (int y = 0; y < h; ++y) std::memset(bits + y * stride, 0, std::size_t(w) * 4);
+        if (!m_painter.isActive()) m_painter.begin(&m_scratch);
+        m_painter.setRenderHint(QPainter::Antialiasing, true);
+        // As translating by the anchor's place and then scaling does.
+        m_painter.setWorldTransform(QTransform(sx, 0, 0, sy, at.dx - reach.left(), at.dy - reach.top()));
+        draw(m_painter);
         // Only the inked pixels are kept, and copied in.
-        int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
-        for (int y = 0; y < canvas.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-            for (int x = 0; x < canvas.width(); ++x)
+        int left = w, right = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(bits + y * stride);
+            for (int x = 0; x < w; ++x)
                 if (qAlpha(line[x])) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
         }
         Stamp stamp;
         if (right >= left) {
-            stamp.image = canvas.copy(left, top, right - left + 1, bottom - top + 1);
+            const QRect inked(left, top, right - left + 1, bottom - top + 1);
+            // What is copied in once is read where it was drawn; a kept stamp is a copy of its own.
+            // (Not a copy of the image itself: one whose painter is active is copied deep.)
+            if (keep) stamp.image = m_scratch.copy(inked);
+            else stamp.image = QImage(bits, m_scratch.width(), h, stride, QImage::Format_ARGB32_Premultiplied), stamp.source = inked;
             stamp.topLeft = reach.topLeft() + QPoint(left, top);
         }
         stamp.used = m_uses;
+        if (!keep) {
+            m_once = std::move(stamp);
+            return &m_once;
+        }
         m_bytes += std::size_t(stamp.image.sizeInBytes()) + key.size();
         if (m_bytes > maxBytes) trim();
         return &m_entries.emplace(key, std::move(stamp)).first->second;
@@ -176,11 +201,23 @@ public:
         if (stamp.image.isNull()) return;
         const QTransform t = p.worldTransform();
         p.setWorldTransform(QTransform());
-        p.drawImage(at.pixel + stamp.topLeft, stamp.image);
+        if (stamp.source.isValid()) p.drawImage(at.pixel + stamp.topLeft, stamp.image, stamp.source);
+        else p.drawImage(at.pixel + stamp.topLeft, stamp.image);
         p.setWorldTransform(t);
     }
 
 private:
+    // Keys met once and not kept yet, by hash, in a table of fixed room: a key whose slot another took since is met
+    // anew, and the shapes of an animation allocate nothing.
+    bool seenBefore(std::size_t hash) {
+        std::size_t& slot = m_seen[hash % m_seen.size()];
+        if (slot == hash) {
+            slot = 0;
+            return true;
+        }
+        slot = hash;
+        return false;
+    }
     static constexpr qint64 maxPixels = 512 * 256;
     static constexpr std::size_t maxBytes = 8u << 20;
     // The older half goes when they hold too much.
@@ -198,6 +235,10 @@ private:
         m_oldestKept = cut;
     }
     std::unordered_map<std::string, Stamp> m_entries;
+    std::array<std::size_t, 4096> m_seen {};
+    Stamp m_once;  // the last one made to be copied in once, reading the scratch image
+    QImage m_scratch;
+    QPainter m_painter;
     std::size_t m_bytes { 0 };
     std::uint64_t m_uses { 0 }, m_oldestKept { 0 };
 };
@@ -221,12 +262,19 @@ bool stampable(const QPainter& p, const Paint& paint) {
 
 QBrush qbrush(const Paint& paint);
 
-// Fills a curved path (a symbol's shape) from its stamp, drawn from where its bounds begin; false where it is not
-// kept as one.
+// Fills a curved path (a symbol's shape, a rounded rectangle) from its stamp, drawn from where its bounds begin; false
+// where it is not kept as one.
 bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& paint, bool antialias) {
-    // A symbol's outline has a dozen elements or more; simpler shapes (a rounded rectangle, an ellipse: a bar, a chip,
-    // a dot) are cheap to fill straight, and those an animation changes would each make a stamp used once.
-    if (!stampable(p, paint) || path.elements().size() < 12 || path.elements().size() > 512) return false;
+    const std::size_t elements = path.elements().size();
+    if (!stampable(p, paint) || elements > 512) return false;
+    // A symbol's outline has a dozen elements or more, and is kept as a stamp at once. A simpler curved shape (a
+    // rounded rectangle, an ellipse: a chip, a dot) is kept the second time it comes alike, so one that an animation
+    // changes on every frame keeps no stamp used once; shapes of lines alone are cheap to fill straight.
+    const bool simple = elements < 12;
+    if (simple && std::none_of(path.elements().begin(), path.elements().end(), [](const Path::Element& e) {
+            return e.verb == Path::Verb::cubic || e.verb == Path::Verb::quad;
+        }))
+        return false;
     const auto at = Stamps::place(p.worldTransform(), QPointF(box.minX(), box.minY()));
     if (!at) return false;
     const double sx = p.worldTransform().m11(), sy = p.worldTransform().m22();
@@ -242,7 +290,7 @@ bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& pa
             for (double v : { e.points[i].x - box.minX(), e.points[i].y - box.minY() }) appendBytes(key, v);
     }
     const QRect pixels = QRectF(-2, -2, box.width() * sx + 4, box.height() * sy + 4).toAlignedRect();
-    const auto* stamp = stamps().get(key, *at, sx, sy, pixels, [&](QPainter& q) {
+    const auto* stamp = stamps().get(key, *at, sx, sy, pixels, simple, [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing, antialias);
         q.translate(-box.minX(), -box.minY());
         q.fillPath(qpath(path), qbrush(paint));
@@ -606,6 +654,20 @@ void settle(LayerBuffer& b, QImage& image) {
     b.blank = {};
 }
 
+// A transparent image of `size`. Its memory comes cleared from the allocator, which takes a large block fresh from
+// the system already zeroed: its pages are touched only where a layer draws, not all of them to clear it.
+std::unique_ptr<QImage> clearedImage(QSize size) {
+    const qsizetype line = qsizetype(size.width()) * 4;
+    void* bytes = std::calloc(std::size_t(line) * std::size_t(size.height()), 1);
+    if (!bytes) {
+        auto image = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+        image->fill(Qt::transparent);
+        return image;
+    }
+    return std::make_unique<QImage>(static_cast<uchar*>(bytes), size.width(), size.height(), line, QImage::Format_ARGB32_Premultiplied,
+                                    [](void* b) { std::free(b); }, bytes);
+}
+
 // Layer images outlive their frame: a fresh image of a panel's size costs more to fault in and clear than
 // the layer costs to draw, and a panel draws the same layers frame after frame.
 class LayerPool {
@@ -644,10 +706,9 @@ public:
                 m_bytes -= outgrown->image->sizeInBytes();
                 m_free.erase(outgrown);
             }
-            LayerBuffer fresh { std::make_unique<QImage>(made, QImage::Format_ARGB32_Premultiplied), {}, {}, {}, {} };
+            LayerBuffer fresh { clearedImage(made), {}, {}, {}, {} };
             fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
             fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
-            fresh.image->fill(Qt::transparent);
             fresh.blank = fresh.image->rect();
             return fresh;
         }
@@ -1445,6 +1506,7 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
     ink(area, 0);
     const int limit = limited(area, 0);
     if (!limit) return;
+    const StageTime time(counts().imageMs);
     p.setRenderHint(QPainter::SmoothPixmapTransform, interpolation != Interpolation::none);
     p.drawImage(area, source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -1462,6 +1524,7 @@ void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& pai
     ink(reach, 0);
     const int limit = limited(reach, 0);
     if (!limit) return;
+    const StageTime time(counts().textMs);
     QPen pen;
     pen.setBrush(qbrush(paint));
     p.setPen(pen);
@@ -2012,7 +2075,8 @@ void QPainterCanvas::endLayer() {
             shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
             shadow.fill(Qt::transparent);
             castShadow(shadow, inset, *source, from, qcolor(c));
-            blurImage(shadow, sigma);
+            // Only the part is kept: the blur around it is made as far as the part reads it.
+            blurImagePart(shadow, sigma, part.translated(-read.topLeft()));
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(read.width()) * read.height();

@@ -105,6 +105,9 @@ public:
         double shadowMs { 0 };
         double maskMs { 0 };
         double composeMs { 0 };
+        // Milliseconds spent drawing text (shaping it, and its glyphs on first use) and images, for the frame log.
+        double textMs { 0 };
+        double imageMs { 0 };
     };
     static Counts& counts();
 

@@ -7,7 +7,12 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarnwick::platform::desktop {
 
@@ -17,6 +22,16 @@ double readClock(clockid_t id) {
     clock_gettime(id, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
+
+// The timer turns running now (a nested run's inside another's) and what they asked to run as they end.
+int g_dueTurns = 0;
+std::vector<std::function<void()>> g_turnEnd;
+}
+
+bool QtRunLoop::atTurnEnd(std::function<void()> fn) {
+    if (g_dueTurns == 0) return false;
+    g_turnEnd.push_back(std::move(fn));
+    return true;
 }
 
 QtRunLoop::QtRunLoop() : m_context(std::make_unique<QObject>()) {
@@ -38,8 +53,26 @@ double QtRunLoop::uptime() const { return readClock(CLOCK_MONOTONIC); }
 double QtRunLoop::continuousTime() const { return readClock(CLOCK_BOOTTIME); }
 Date QtRunLoop::wallDate() const { return Date { readClock(CLOCK_REALTIME) }; }
 
+bool logsFrames() {
+    static const bool on = [] {
+        const char* value = std::getenv("TARNWICK_FRAME_LOG");
+        return value && std::string_view(value) == "1";
+    }();
+    return on;
+}
+
+namespace {
+void timedTurn(const char* kind, const std::function<void()>& fn) {
+    const double begin = readClock(CLOCK_MONOTONIC);
+    fn();
+    const double ms = (readClock(CLOCK_MONOTONIC) - begin) * 1000;
+    if (ms >= 1) std::fprintf(stderr, "turn %s %.3f\n", kind, ms);
+}
+}
+
 void QtRunLoop::post(std::function<void()> fn) {
     // Queued calls to one receiver are delivered in order, from any thread.
+    if (logsFrames()) return (void)QMetaObject::invokeMethod(m_context.get(), [fn = std::move(fn)] { timedTurn("post", fn); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(m_context.get(), std::move(fn), Qt::QueuedConnection);
 }
 
@@ -70,8 +103,19 @@ void QtRunLoop::armTimer() {
 void QtRunLoop::runDue() {
     // Qt's timers have millisecond resolution; an item is never run before its deadline.
     // A stop() from a callback ends the turn: nothing else due runs after it.
-    while (!m_stopRequested && m_core.runOneDue(uptime(), m_state)) {
-    }
+    const auto turn = [&] {
+        ++g_dueTurns;
+        while (!m_stopRequested && m_core.runOneDue(uptime(), m_state)) {
+        }
+        --g_dueTurns;
+        // A nested run's turn ends while the one around it runs: what either asked for is done now, not once the
+        // nested run is over.
+        for (auto& fn : std::exchange(g_turnEnd, {})) fn();
+    };
+    if (logsFrames())
+        timedTurn("due", turn);
+    else
+        turn();
     armTimer();
 }
 

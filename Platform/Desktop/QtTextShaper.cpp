@@ -108,6 +108,19 @@ std::string QtTextShaper::fontName(const Font& font) const {
     return QFontInfo(cached(font).font).family().toStdString();
 }
 
+void QtTextShaper::prepare(const Font& font) const {
+    // Resolving the font loads its face; a few glyphs drawn at two pixels a point load its glyph rendering.
+    CachedFont& f = cached(font);
+    QImage sample(32, 16, QImage::Format_ARGB32_Premultiplied);
+    sample.setDotsPerMeterX(2835);
+    sample.setDotsPerMeterY(2835);
+    sample.fill(Qt::transparent);
+    QPainter painter(&sample);
+    painter.scale(2, 2);
+    painter.setFont(f.font);
+    painter.drawText(QPointF(0, f.metrics.ascent()), QStringLiteral("Aa0"));
+}
+
 double QtTextShaper::naturalAdvance(std::string_view text, const Font& font) {
     CachedFont& f = cached(font);
     const std::string key(text);

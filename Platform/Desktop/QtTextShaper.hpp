@@ -21,6 +21,7 @@ public:
     double advance(std::string_view text, const Font& font) const override;
     // The family Qt resolved the font to.
     std::string fontName(const Font& font) const override;
+    void prepare(const Font& font) const override;
 
     // Makes a QGuiApplication when there is none (offscreen unless QT_QPA_PLATFORM says otherwise), for
     // tests and tools that draw without the app.

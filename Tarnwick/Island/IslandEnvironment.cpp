@@ -2,9 +2,11 @@
 
 #include "Foundation/RunLoop.hpp"
 #include "Platform/FallbackTextShaper.hpp"
+#include "Platform/Font.hpp"
 #include "Platform/Services.hpp"
 #include "UI/Hosting.hpp"
 #include "UI/Root.hpp"
+#include "UI/SymbolTable.hpp"
 
 namespace tarnwick {
 
@@ -18,6 +20,15 @@ const platform::TextShaper& islandTextShaper() {
 }
 
 void setIslandTextShaper(const platform::TextShaper* shaper) { g_shaper = shaper; }
+
+void prepareIslandOpening() {
+    using platform::FontWeight;
+    const platform::TextShaper& shaper = islandTextShaper();
+    // A face serves every size: one size each, of the four weights nearly every open page shows.
+    for (FontWeight weight : { FontWeight::regular, FontWeight::medium, FontWeight::semibold, FontWeight::bold })
+        shaper.prepare(platform::Font::system(13, weight));
+    ui::SymbolTable::shared();
+}
 
 std::shared_ptr<ui::Root> makeIslandRoot(ui::View content, const std::shared_ptr<platform::Panel>& window, ui::Environment env) {
     auto root = std::make_shared<ui::Root>(std::move(content), islandTextShaper(), &MainQueue::shared(),

@@ -30,6 +30,11 @@ void setIslandDisplayID(ui::Environment& environment, std::optional<std::uint32_
 const platform::TextShaper& islandTextShaper();
 void setIslandTextShaper(const platform::TextShaper* shaper);
 
+// Loads what the island's first opening would otherwise load while drawing its first frames: the system font's
+// faces in the four weights the open pages use most, and the symbols' font. What it loads stays, as the
+// opening would have kept it; once loaded, it costs nothing more.
+void prepareIslandOpening();
+
 // A root for views shown in `window`: the island's text measurer, the main queue, and the platform services
 // its views paste, present and set cursors through.
 std::shared_ptr<ui::Root> makeIslandRoot(ui::View content, const std::shared_ptr<platform::Panel>& window, ui::Environment env);

@@ -11,6 +11,7 @@
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Shell/IslandController.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
+#include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/Island/IslandPanel.hpp"
 #include "Tarnwick/Island/SystemActivity.hpp"
 #include "Tarnwick/SystemServices/BluetoothService.hpp"
@@ -216,6 +217,15 @@ void IslandController::runPointerTick(Point screenPoint, unsigned buttons) {
             const bool inside = it != pointerInside.end() && it->second;
             sp.presentation->updatePointerHover((expandsOnHover || sp.presentation->isExpanded()) && inside);
         }
+    }
+
+    // The first hover dwell loads what the first opening would load while it draws (fonts, symbols): the dwell
+    // waits anyway, and an island never opened loads nothing.
+    if (!m_pointer.openingPrepared && std::any_of(m_screenPanels.begin(), m_screenPanels.end(), [](const ScreenPanel& sp) {
+            return sp.presentation->pointerHoverBeganAt && !sp.presentation->pointerIsActive;
+        })) {
+        m_pointer.openingPrepared = true;
+        prepareIslandOpening();
     }
 
     // 8.

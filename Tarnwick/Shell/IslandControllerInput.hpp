@@ -38,6 +38,8 @@ struct IslandControllerPointer {
     bool needsTick { true };
     // A deadline the tick itself checks (a hover dwell, an edge dwell, a dock's idle dismissal) is pending.
     bool deadlinePending { false };
+    // What the island's first opening loads was loaded during a hover dwell.
+    bool openingPrepared { false };
     // Tests: every tick works and the clock never rests, as a plain repeating timer.
     bool alwaysWorks { false };
     std::uint64_t workingTicks { 0 };

@@ -22,6 +22,15 @@
 #include "UI/UI.hpp"
 #include "UI/bench/ReadoutPanel.hpp"
 
+// Under callgrind each measured stage is dumped on its own, named, so its instructions can be read apart from the
+// rest: `valgrind --tool=callgrind UI_bench 5`, then the dumps' totals by description.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
+#endif
+
 using namespace tarnwick;
 using namespace tarnwick::ui;
 
@@ -109,10 +118,13 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-template <class F> double timed(F&& f) {
+template <class F> double timed(F&& f, const std::string& stage = {}) {
+    if (!stage.empty()) CALLGRIND_ZERO_STATS;
     const auto start = std::chrono::steady_clock::now();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    if (!stage.empty()) CALLGRIND_DUMP_STATS_AT(stage.c_str());
+    return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
 }
@@ -126,28 +138,29 @@ template <class Tree> void measure(const char* name, const platform::TextShaper&
         Root root(Tree { &board }, shaper, &loop.main());
         Panel panel { root };
         root.needsDisplay = [&] { panel.display(); };
+        const std::string stage = std::string(name) + ": ";
         first.push_back(timed([&] {
             root.layout({ 740, 410 });
             panel.display();
-        }));
+        }, stage + "first frame"));
 
         board.label = run % 2 ? "Going" : "Gone!";
-        text.push_back(timed([&] { loop.runUntilIdle(); }));
+        text.push_back(timed([&] { loop.runUntilIdle(); }, stage + "one text changed"));
 
         withAnimation(Animation::linear(1), [&] { board.shift = 40; });
         loop.runUntilIdle();
         loop.advance(0.1);
-        animation.push_back(timed([&] { loop.advance(1.0 / 60); }));
+        animation.push_back(timed([&] { loop.advance(1.0 / 60); }, stage + "animation frame"));
         loop.advance(2);
 
         // Where a frame's time goes: building and laying out, recording to find what changed, and drawing it all.
-        build.push_back(timed([&] { root.update(); }));
-        record.push_back(timed([&] { root.damage({ 0, 0, 740, 410 }); }));
+        build.push_back(timed([&] { root.update(); }, stage + "build and layout"));
+        record.push_back(timed([&] { root.damage({ 0, 0, 740, 410 }); }, stage + "record and compare"));
         raster.push_back(timed([&] {
             platform::desktop::QPainterCanvas canvas(panel.store, 2, Rect { 0, 0, 740, 410 });
             root.draw(canvas);
             canvas.finish();
-        }));
+        }, stage + "draw all"));
 
         const int before = panel.draws;
         board.label = board.label.get();

@@ -66,6 +66,64 @@ TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
     EXPECT_EQ(first, second);
 }
 
+// A rounded rectangle (a chip) is kept as a stamp the second time it comes alike, in its colour, scale and place within
+// a pixel, by any canvas; the first time it is drawn as its stamp will be, so the two leave the same pixels, which are
+// those of filling it straight, to rounding. One that changes on every frame (a bar growing) keeps no stamp.
+TEST(Performance, ARoundedRectangleIsKeptAsAStampTheSecondTimeItComesAlike) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    const platform::Color ink { 0.2, 0.5, 0.9, 1 };
+    const platform::Color background { 0.1, 0.15, 0.2, 1 };
+    // A size no other test fills, so its stamps are this test's own.
+    const auto chip = [](Point origin, double width) {
+        platform::Path path;
+        path.addRoundedRect({ origin.x, origin.y, width, 10.25 }, 3.5, platform::CornerStyle::circular);
+        return path;
+    };
+    const auto fillOnce = [&](const platform::Path& path, const platform::Color& under) {
+        QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
+        platform::desktop::QPainterCanvas canvas(image, 2, under);
+        canvas.fill(path, ink);
+        canvas.finish();
+        return image;
+    };
+    for (const Point origin : { Point { 10, 20 }, Point { 10.3, 20.6 }, Point { 31.75, 7.25 } }) {
+        SCOPED_TRACE(std::to_string(origin.x) + "," + std::to_string(origin.y));
+        const long before = platform::desktop::QPainterCanvas::stampsDrawn();
+        const QImage first = fillOnce(chip(origin, 14.5), background);
+        EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 0);
+        const QImage second = fillOnce(chip(origin, 14.5), background);
+        EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 1);
+        EXPECT_EQ(first, second);
+        // The same chip two points on is the same stamp.
+        fillOnce(chip({ origin.x + 2, origin.y + 2 }, 14.5), background);
+        EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 1);
+        QImage straight(120, 80, QImage::Format_ARGB32_Premultiplied);
+        straight.fill(QColor::fromRgbF(0.1f, 0.15f, 0.2f, 1));
+        {
+            QPainter p(&straight);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(2, 2);
+            QPainterPath q;
+            q.addRoundedRect(QRectF(origin.x, origin.y, 14.5, 10.25), 3.5, 3.5);
+            p.fillPath(q, QColor::fromRgbF(0.2f, 0.5f, 0.9f, 1));
+        }
+        int largest = 0, inked = 0;
+        for (int y = 0; y < straight.height(); ++y)
+            for (int x = 0; x < straight.width(); ++x) {
+                const QRgb a = second.pixel(x, y), b = straight.pixel(x, y);
+                inked += qBlue(b) > 150;
+                largest = std::max({ largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                                     std::abs(qAlpha(a) - qAlpha(b)) });
+            }
+        EXPECT_GT(inked, 300);
+        EXPECT_LE(largest, 2);
+    }
+    // A bar that grows on every frame comes alike no second time.
+    const long before = platform::desktop::QPainterCanvas::stampsDrawn();
+    for (int frame = 0; frame < 30; ++frame) fillOnce(chip({ 4, 4 }, 20 + frame * 0.37), { 0, 0, 0, 0 });
+    EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 0);
+}
+
 // A shape copied in from its stamp leaves the pixels that filling it straight onto the image leaves, to rounding, over
 // clear pixels and opaque ones.
 TEST(Performance, AStampedShapeMatchesTheShapeFilledStraight) {

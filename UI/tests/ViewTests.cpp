@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
 
@@ -9,6 +11,22 @@ namespace {
 using platform::sim::RecordingCanvas;
 using testing::LaidOutView;
 using testing::text;
+
+// View nodes take their room from what the thread that makes them kept, and give it to the thread that drops them:
+// a view made on one thread may be laid out and dropped on another, also after the thread that made it ended.
+TEST(ViewNodes, AViewMadeOnOneThreadIsLaidOutAndDroppedOnAnother) {
+    View made;
+    std::thread([&] { made = VStack({ Text("away").font(Font::system(9)).frame(size(40, 10)).padding(2), Color::red.frame(size(10, 10)) }); }).join();
+    {
+        LaidOutView v(made, {});
+        EXPECT_EQ(v.frameOf(text("away")).midX(), 22);
+    }
+    made = View();
+    View here = Text("here").font(Font::system(9)).frame(size(30, 10));
+    std::thread([dropped = std::move(here)]() mutable { dropped = View(); }).join();
+    LaidOutView again(Text("again").frame(size(30, 10)).padding(1), {});
+    EXPECT_EQ(again.frameOf(text("again")).midX(), 16);
+}
 
 TEST(Queries, ReportColourOpacityAndFontAsResolved) {
     auto v = VStack({ Text("Locked").foregroundStyle(secondary).font(Font::system(12, Weight::medium)).opacity(0.5),

@@ -1,5 +1,7 @@
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
+#include <optional>
+
 #include "Platform/Canvas.hpp"
 #include "Platform/PanelContent.hpp"
 #include "Platform/Path.hpp"
@@ -385,6 +387,36 @@ TEST_F(DesktopPanelsTest, AChangeSendsXOnlyThePixelsItDrewAgain) {
     EXPECT_EQ(at(150, 16), 0xFF0000u);
     EXPECT_EQ(at(40, 8), 0x0000FFu);
     EXPECT_EQ(at(39, 8), 0xFF0000u);
+}
+
+// A change an animation's tick makes on the loop's clock is drawn as the tick's turn ends, with no event posted to
+// wake the loop again for it: a call the tick queued before the change finds the frame drawn. A change made outside
+// a timer's turn is drawn on the next turn, as before.
+TEST_F(DesktopPanelsTest, AFrameAskedForInATimersTurnIsDrawnAsTheTurnEnds) {
+    auto panel = islandPanel();
+    auto content = std::make_shared<PatchContent>();
+    panel->setContent(content);
+    const auto at = [&](int x, int y) { return test::pixelAt(panel->xWindow(), x, y).value_or(1); };
+    ASSERT_TRUE(waitFor([&] { return at(50, 16) == 0x00FF00u; }));
+    const std::uint64_t before = panel->contentDraws();
+    std::optional<std::uint64_t> drawsSeen;
+    WorkItem tick = loop.main().after(0.01, [&] {
+        loop.main().async([&] { drawsSeen = panel->contentDraws(); });
+        content->change({ 0, 0, 1, 1 });
+        content->change({ 1, 1, 1, 1 });
+    });
+    ASSERT_TRUE(waitFor([&] { return drawsSeen.has_value(); }));
+    EXPECT_EQ(*drawsSeen, before + 1) << "one frame for both changes, drawn before the call queued ahead of them";
+    ASSERT_TRUE(waitFor([&] { return at(50, 16) == 0xFFFFFFu; })) << std::hex << at(50, 16);
+
+    drawsSeen.reset();
+    loop.main().async([&] {
+        content->change({ 0, 0, 1, 1 });
+        loop.main().async([&] { drawsSeen = panel->contentDraws(); });
+    });
+    ASSERT_TRUE(waitFor([&] { return drawsSeen.has_value(); }));
+    EXPECT_EQ(*drawsSeen, before + 2);
+    EXPECT_TRUE(waitFor([&] { return at(50, 16) == 0x0000FFu; })) << std::hex << at(50, 16);
 }
 
 // A frame reaches the window from memory shared with the X server where it attaches some, and in the request

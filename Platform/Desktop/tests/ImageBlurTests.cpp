@@ -141,6 +141,34 @@ TEST(ImageBlur, GivesEachWindowsRoundedAverage) {
     }
 }
 
+// A part blurred alone holds, pixel for pixel, what blurring the whole image gives there: parts inside, at each
+// edge, one pixel wide, the whole image, and beyond it; noise in every channel and an alpha alone.
+TEST(ImageBlur, APartBlursAsTheWholeImageDoesThere) {
+    struct Case {
+        int w, h;
+        double sigma;
+        QRect part;
+        bool alphaOnly;
+    };
+    for (const Case c : { Case { 80, 60, 3.5, QRect(30, 20, 12, 9), true }, Case { 80, 60, 2, QRect(0, 0, 9, 60), false },
+                          Case { 80, 60, 3.9, QRect(70, 51, 30, 30), true }, Case { 40, 30, 1.2, QRect(17, 0, 1, 1), false },
+                          Case { 7, 5, 3, QRect(0, 0, 7, 5), false }, Case { 50, 40, 4, QRect(-5, 12, 20, 3), true } }) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " part " << c.part.x() << "," << c.part.y() << " "
+                                        << c.part.width() << "x" << c.part.height());
+        QImage noise = imageBlurNoise(c.w, c.h, unsigned(c.w * 5 + c.h));
+        if (c.alphaOnly)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) noise.setPixel(x, y, qRgba(0, 0, 0, qAlpha(noise.pixel(x, y))));
+        QImage whole = noise, part = noise;
+        blurImage(whole, c.sigma);
+        blurImagePart(part, c.sigma, c.part);
+        const QRect r = c.part & noise.rect();
+        EXPECT_EQ(part.copy(r), whole.copy(r));
+        const int beside = r.right() + 1 < c.w ? r.right() + 1 : r.left() - 1;
+        if (beside >= 0) EXPECT_EQ(part.pixel(beside, r.top()), noise.pixel(beside, r.top())) << "what lies outside the part is left";
+    }
+}
+
 TEST(ImageBlur, ASmallDeviationOrAnEmptyImageChangesNothing) {
     QImage image = square(20, 6);
     const QImage before = image;

@@ -133,7 +133,9 @@ void frame(const char* name, double scale, bool dockGlass, const std::function<v
     loop.runUntilIdle();
     island.show();
     loop.runUntilIdle();
+    const auto before = platform::desktop::QPainterCanvas::counts();
     const double first = milliseconds([&] { island.draw(true); });
+    const auto c = platform::desktop::QPainterCanvas::counts();
     std::vector<double> steady;
     for (int i = 0; i < rounds; ++i) steady.push_back(milliseconds([&] { island.draw(true); }));
     if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES")) {
@@ -142,7 +144,10 @@ void frame(const char* name, double scale, bool dockGlass, const std::function<v
         island.store.save(file);
     }
     const auto f = figures(steady);
-    std::printf("%-44s best %6.2f ms, median %6.2f ms a frame; first frame %6.2f ms\n", name, f.best, f.median, first);
+    std::printf("%-44s best %6.2f ms, median %6.2f ms a frame; first frame %6.2f ms (text %.1f, images %.1f, new layer images %.1f, blurs %.1f, "
+                "shadows %.1f, masks %.1f, blending back %.1f)\n",
+                name, f.best, f.median, first, c.textMs - before.textMs, c.imageMs - before.imageMs, c.freshMs - before.freshMs, c.blurMs - before.blurMs,
+                c.shadowMs - before.shadowMs, c.maskMs - before.maskMs, c.composeMs - before.composeMs);
 }
 
 // The pointer at `p` (panel points), moved or scrolled.

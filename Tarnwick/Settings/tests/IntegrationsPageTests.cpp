@@ -479,6 +479,9 @@ TEST_F(IntegrationsPage, BackgroundTaskRenewsTheAuthorizationAndRunsOneAutomatio
 
     view.reset();
     loop.runUntilIdle();
+    // The last pass may have sent a check to the runner's thread just before the page went: it is counted
+    // once it has answered.
+    EXPECT_TRUE(loop.runUntil([&] { return !model->automationCheckInFlight; }));
     const auto after = checks();
     for (int i = 0; i < 3; ++i) loop.advance(2);
     EXPECT_EQ(checks(), after) << "the task ends with the page";

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/FallbackTextShaper.hpp"
 #include "Platform/Menus.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Files/FilesActivitySession.hpp"
@@ -79,6 +81,36 @@ TEST_F(PointerTrackingTest, RestingOnTheIslandOpensItAndLeavingClosesItAfterTheD
     EXPECT_FALSE(island().isExpanded());
     EXPECT_TRUE(window().ignoresMouseEvents());
     EXPECT_FALSE(controller->model().recentRowHeld);
+}
+
+// A measurer that notes the fonts it is asked to load ahead, installed as the island's for one test.
+struct PreparingShaper final : platform::FallbackTextShaper {
+    PreparingShaper() { setIslandTextShaper(this); }
+    ~PreparingShaper() override { setIslandTextShaper(nullptr); }
+    void prepare(const platform::Font& font) const override { prepared.push_back(font); }
+    mutable std::vector<platform::Font> prepared;
+};
+
+TEST_F(PointerTrackingTest, TheFirstHoverDwellLoadsTheOpeningsFontsOnceAndRestLoadsNothing) {
+    PreparingShaper shaper;
+    start();
+    rest(away(), 30);
+    EXPECT_TRUE(shaper.prepared.empty()) << "at rest nothing is loaded";
+    rest(islandRect(island()).center(), 0.1);
+    ASSERT_FALSE(island().isExpanded());
+    std::set<platform::FontWeight> weights;
+    for (const auto& f : shaper.prepared) weights.insert(f.weight);
+    EXPECT_EQ(weights, (std::set { platform::FontWeight::regular, platform::FontWeight::medium, platform::FontWeight::semibold,
+                                   platform::FontWeight::bold }))
+        << "the system font's faces, during the dwell";
+    const std::size_t loaded = shaper.prepared.size();
+    loop.advance(0.2);
+    ASSERT_TRUE(island().isExpanded());
+    rest(away(), 2);
+    ASSERT_FALSE(island().isExpanded());
+    rest(islandRect(island()).center(), 0.4);
+    ASSERT_TRUE(island().isExpanded());
+    EXPECT_EQ(shaper.prepared.size(), loaded) << "once";
 }
 
 TEST_F(PointerTrackingTest, TheNotchZoneReachesAboveTheScreenAndEightPointsBeside) {

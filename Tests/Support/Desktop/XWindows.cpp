@@ -17,6 +17,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -76,15 +77,20 @@ std::vector<XShapeRect> shape(unsigned long window, int kind) {
 std::vector<XShapeRect> inputShape(unsigned long window) { return shape(window, ShapeInput); }
 std::vector<XShapeRect> boundingShape(unsigned long window) { return shape(window, ShapeBounding); }
 
-std::optional<std::uint32_t> pixelAt(unsigned long window, int x, int y) {
+XPixels pixelsIn(unsigned long window, int x, int y, int width, int height) {
     Display* d = platform::desktop::x11::display();
     XSync(d, False);
     XWindowAttributes a;
-    if (!XGetWindowAttributes(d, window, &a) || x < 0 || y < 0 || x >= a.width || y >= a.height) return std::nullopt;
-    XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return std::nullopt;
-    const unsigned long p = XGetPixel(image, 0, 0);
-    const auto channel = [&](unsigned long mask) {
+    if (!XGetWindowAttributes(d, window, &a)) return {};
+    XPixels out;
+    out.x = std::max(x, 0);
+    out.y = std::max(y, 0);
+    out.width = std::min(x + width, a.width) - out.x;
+    out.height = std::min(y + height, a.height) - out.y;
+    if (out.width <= 0 || out.height <= 0) return {};
+    XImage* image = XGetImage(d, window, out.x, out.y, unsigned(out.width), unsigned(out.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    const auto channel = [](unsigned long p, unsigned long mask) {
         if (!mask) return 0u;
         int shift = 0;
         while (!(mask & 1)) {
@@ -93,10 +99,22 @@ std::optional<std::uint32_t> pixelAt(unsigned long window, int x, int y) {
         }
         return unsigned(((p >> shift) & mask) * 255 / mask);
     };
-    const std::uint32_t rgb = (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+    out.rgb.reserve(std::size_t(out.width) * std::size_t(out.height));
+    for (int row = 0; row < out.height; ++row)
+        for (int column = 0; column < out.width; ++column) {
+            const unsigned long p = XGetPixel(image, column, row);
+            out.rgb.push_back((channel(p, image->red_mask) << 16) | (channel(p, image->green_mask) << 8) | channel(p, image->blue_mask));
+        }
     XDestroyImage(image);
-    return rgb;
+    return out;
 }
+
+std::optional<std::uint32_t> XPixels::at(int px, int py) const {
+    if (px < x || py < y || px >= x + width || py >= y + height) return std::nullopt;
+    return rgb[std::size_t(py - y) * std::size_t(width) + std::size_t(px - x)];
+}
+
+std::optional<std::uint32_t> pixelAt(unsigned long window, int x, int y) { return pixelsIn(window, x, y, 1, 1).at(x, y); }
 
 bool covers(const std::vector<XShapeRect>& shape, int x, int y) {
     for (const auto& r : shape)

@@ -32,6 +32,14 @@ std::vector<XShapeRect> inputShape(unsigned long window);
 std::vector<XShapeRect> boundingShape(unsigned long window);
 // The pixel the X server holds at a point of a mapped window, as 0xRRGGBB; none outside it.
 std::optional<std::uint32_t> pixelAt(unsigned long window, int x, int y);
+// The pixels the X server holds in a rectangle of a mapped window (the part inside it), as 0xRRGGBB, read
+// in one request: a test that samples many points while it waits keeps the loop it waits on turning.
+struct XPixels {
+    int x { 0 }, y { 0 }, width { 0 }, height { 0 };
+    std::vector<std::uint32_t> rgb;  // row by row
+    std::optional<std::uint32_t> at(int x, int y) const;  // none outside what was read
+};
+XPixels pixelsIn(unsigned long window, int x, int y, int width, int height);
 // Whether a point of the window lies in one of the rectangles.
 bool covers(const std::vector<XShapeRect>& shape, int x, int y);
 // For a failure's message: where the pointer is, the window X has under it, and whether `window`'s

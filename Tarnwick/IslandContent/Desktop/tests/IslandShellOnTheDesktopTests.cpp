@@ -139,13 +139,17 @@ protected:
         XTestFakeButtonEvent(pointer, 1, False, CurrentTime);
         XSync(pointer, False);
     }
-    // The content area of a shell rectangle, sampled on a coarse grid of the window's pixels.
+    // The content area of a shell rectangle, sampled on a coarse grid of the window's pixels. Read in one
+    // request: a read for each point holds the loop for seconds on a loaded machine, and the wait that
+    // samples would then starve the draws it waits for.
     std::vector<std::uint32_t> shellPixels(const Rect& shell) const {
         const double f = presentation->effectiveScale();
+        const int left = int(shell.minX() + 24 * f), top = int(shell.minY() + 40 * f);
+        const auto read = test::pixelsIn(panel->xWindow(), left, top, int(shell.maxX() - 24 * f) - left + 1, int(shell.maxY() - 8) - top + 1);
         std::vector<std::uint32_t> pixels;
         for (double y = shell.minY() + 40 * f; y < shell.maxY() - 8; y += 6)
             for (double x = shell.minX() + 24 * f; x < shell.maxX() - 24 * f; x += 8)
-                pixels.push_back(test::pixelAt(panel->xWindow(), int(x), int(y)).value_or(0));
+                pixels.push_back(read.at(int(x), int(y)).value_or(0));
         return pixels;
     }
     Point away() const { return { presentation->geometry->screenFrame.minX() + 30, presentation->geometry->screenFrame.midY() }; }
@@ -436,6 +440,18 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
     ASSERT_TRUE(waitUntilStill()) << "the open island stops drawing";
     const Rect shell = shellInWindow();
     const auto home = shellPixels(shell);
+    // What the panel did meanwhile, said when the pixels did not follow.
+    const auto window = [&] {
+        const auto g = test::geometryOf(panel->xWindow());
+        const Rect f = panel->frame();
+        return "window " + std::to_string(panel->xWindow()) + " at " + std::to_string(g.x) + "," + std::to_string(g.y) + " "
+               + std::to_string(g.width) + "x" + std::to_string(g.height) + (g.viewable ? " viewable" : " not viewable") + ", frame "
+               + std::to_string(f.width()) + "x" + std::to_string(f.height()) + ", draws " + std::to_string(panel->contentDraws())
+               + ", pixels sent " + std::to_string(panel->pixelsSent()) + ", alpha " + std::to_string(panel->alphaValue())
+               + ", expanded " + std::to_string(presentation->isExpanded());
+    };
+    const std::string before = window();
+    const auto unread = [](const std::vector<std::uint32_t>& pixels) { return std::count(pixels.begin(), pixels.end(), 0u); };
 
     IslandController::shared().openFiles();
     ASSERT_TRUE(waitFor([&] { return presentation->isFilesOpen.get(); }, 20));
@@ -443,8 +459,9 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
     // The same place: the Files pane may make the island taller. Read again until the pane's draw has reached
     // the server, which a loaded machine makes late.
     std::vector<std::uint32_t> files;
-    int changed = 0;
+    int changed = 0, reads = 0;
     waitFor([&] {
+        ++reads;
         files = shellPixels(shell);
         changed = 0;
         for (std::size_t i = 0; i < files.size() && i < home.size(); ++i) changed += files[i] != home[i];
@@ -453,7 +470,9 @@ TEST_F(IslandShellOnTheDesktopTest, TheFilesCommandShowsItsPaneInTheOpenIslandAn
     ASSERT_EQ(files.size(), home.size());
     std::printf("pixels of the open shell that changed when Files opened: %d of %zu\n", changed, files.size());
     // The empty home page becomes the pane's plate with its title, count and close button.
-    EXPECT_GT(changed, int(files.size() / 4)) << "the X screen shows the Files pane inside the shell";
+    EXPECT_GT(changed, int(files.size() / 4)) << "the X screen shows the Files pane inside the shell\nbefore: " << before
+                                              << ", black or unread " << unread(home) << "\nafter " << reads << " reads: " << window()
+                                              << ", black or unread " << unread(files);
 
     click(away());
     EXPECT_TRUE(waitFor([&] { return !presentation->isExpanded(); }, 20)) << "a click beside the island closes it";
