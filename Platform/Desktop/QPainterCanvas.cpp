@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <functional>
 #include <limits>
@@ -795,6 +796,35 @@ Digest seeded(std::uint64_t a, std::uint64_t b, std::initializer_list<double> se
     return { mixed(a, b, k3), mixed(b, a, k1) };
 }
 
+// What a drawing call adds to the shape a layer's alpha takes, wherever it lies: its kind and the alpha of its
+// paint, not its geometry. The same drawing resized (a shell an animation grows) keeps the shape's fingerprint.
+std::uint64_t shapeWord(std::uint64_t shape, std::uint64_t word) { return mixed(shape ^ k2, word, k0); }
+
+enum : std::uint64_t { shapeOfFill = 1, shapeOfStroke, shapeOfImage, shapeOfText, shapeOfClip, shapeOfMask, shapeOfLayer, shapeOfFade };
+
+std::uint64_t shapeNumber(std::uint64_t shape, double v) { return shapeWord(shape, std::bit_cast<std::uint64_t>(v)); }
+
+std::uint64_t paintAlphas(std::uint64_t shape, const Paint& paint) {
+    shape = shapeWord(shape, paint.index());
+    if (const auto* c = std::get_if<Color>(&paint)) return shapeNumber(shape, c->alpha);
+    const auto& stops = std::holds_alternative<LinearGradientPaint>(paint) ? std::get<LinearGradientPaint>(paint).stops
+                                                                            : std::get<RadialGradientPaint>(paint).stops;
+    // Where every stop has one alpha, where they lie changes no pixel's alpha.
+    const bool even = std::all_of(stops.begin(), stops.end(), [&](const GradientStop& g) { return g.color.alpha == stops.front().color.alpha; });
+    for (const GradientStop& g : stops) {
+        shape = shapeNumber(shape, g.color.alpha);
+        if (!even) shape = shapeNumber(shape, g.location);
+    }
+    return shape;
+}
+
+// A layer's style as it shapes the alpha of the layer around it: how far its blur and its shadow reach and where
+// the shadow lies scale with where it lies, which an animation resizing it changes too.
+std::uint64_t styleShape(std::uint64_t shape, const LayerStyle& style) {
+    for (double v : { style.opacity, double(style.blendMode), style.blurRadius > 0 ? 1.0 : 0.0, style.blurIsOpaque ? 1.0 : 0.0 }) shape = shapeNumber(shape, v);
+    return style.shadow ? shapeNumber(shape, style.shadow->color.alpha) : shape;
+}
+
 // With `alphaOnly`, only the pixels' alpha counts (a shadow's colour is its own).
 Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed, bool alphaOnly = false) {
     auto mix = mixed;
@@ -906,6 +936,18 @@ BlurCache& blurCache() {
     return cache;
 }
 
+// A shadow cast in motion: its blurred alpha (tinted black), the size it was cast at and its deviation, and the
+// shape of the alpha that cast it. A later frame of the motion stretches it to the layer's new size.
+struct ShadowInMotion {
+    QImage alpha;
+    QSize size;
+    double sigma { 0 };
+    std::uint64_t shape { 0 };
+    // The last tint of it, for the colour it was drawn in.
+    QImage tinted;
+    QRgba64 color {};
+};
+
 // What a layer composed, kept by its name while its content stays the same: a frame that draws the same
 // content at the same place puts these pixels back instead of drawing, blurring and shadowing it again.
 struct KeptLayer {
@@ -925,6 +967,8 @@ struct KeptLayer {
     QRect shadowExact;
     // Made smaller in motion, and drawn at this size: no frame at rest puts it back.
     QSize shadowDrawn;
+    std::optional<ShadowInMotion> shadowInMotion;
+    std::uint64_t shape { 0 };  // what its drawing shaped, for the layer around it
     QImage source;
     QRect from;  // the part of `source` composed
     QPoint sourceAt;
@@ -1069,11 +1113,11 @@ constexpr double mostEnlargement = 1.25;
 // Device pixels a pixel of blur or shadow of deviation `sigma` can reach.
 int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma)) + 2; }
 
-// The shadow of colour `c` that `source`'s `from` pixels (at `inset` in an image of `size`) cast, blurred at `sigma`,
-// made as many times smaller as a blur that wide is made on: their alpha averaged over blocks of pixels, blurred
-// there and tinted, to be drawn at `size`. An animation's frame so makes no image of the shadow's full size; the
+// The shadow that `source`'s `from` pixels (at `inset` in an image of `size`) cast, blurred at `sigma`, in black,
+// made as many times smaller as a blur that wide is made on: their alpha averaged over blocks of pixels and blurred
+// there, to be tinted and drawn at `size`. An animation's frame so makes no image of the shadow's full size; the
 // first frame at rest makes the shadow whole.
-QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize size, double sigma, const Color& c) {
+QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize size, double sigma) {
     const int r = blurReduction(sigma);
     const QSize small((size.width() + r - 1) / r, (size.height() + r - 1) / r);
     thread_local std::vector<std::uint32_t> sums;
@@ -1096,8 +1140,13 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
         for (int x = 0; x < small.width(); ++x) row[x] = ((from[x] + block / 2) / block) << 24;
     }
     blurImage(out, sigma / r);
-    // Tinted in place, as a shadow at full size is.
-    castShadow(out, QPoint(0, 0), out, out.rect(), qcolor(c));
+    return out;
+}
+
+// A black shadow tinted `color`, as a shadow cast in that colour is.
+QImage tintedShadow(const QImage& alpha, const QColor& color) {
+    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    castShadow(out, QPoint(0, 0), alpha, alpha.rect(), color);
     return out;
 }
 
@@ -1141,6 +1190,9 @@ struct QPainterCanvas::Surface {
     bool maskKept { false };
     // Begun in motion at another size than it had: a wide shadow may be made smaller, and drawn larger.
     bool resizing { false };
+    // What its drawing shapes (see shapeWord), and the shadow it cast earlier in the motion.
+    std::uint64_t shape { 0 };
+    std::optional<ShadowInMotion> shadowInMotion;
     // An end of a fade: kept once it ends, composed nowhere.
     bool keepOnly { false };
     QSizeF size;  // of its bounds, in the target's device pixels
@@ -1325,8 +1377,15 @@ void QPainterCanvas::concatenate(const AffineTransform& t) {
     painter().setWorldTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
 }
 
+void QPainterCanvas::fold(std::uint64_t call, std::uint64_t word, const Paint* paint) {
+    std::uint64_t& shape = m_surfaces.back()->shape;
+    shape = shapeWord(shapeWord(shape, call), word);
+    if (paint) shape = paintAlphas(shape, *paint);
+}
+
 void QPainterCanvas::clip(const Path& path, bool antialias) {
     m_surfaces.back()->activeClips().back() = true;
+    fold(shapeOfClip, antialias);
     auto& p = painter();
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.setClipPath(qpath(path), Qt::IntersectClip);
@@ -1341,11 +1400,13 @@ std::optional<Rect> QPainterCanvas::clipBounds() {
 }
 
 void QPainterCanvas::multiplyOpacity(double opacity) {
+    m_surfaces.back()->shape = shapeNumber(m_surfaces.back()->shape, opacity);
     auto& p = painter();
     p.setOpacity(p.opacity() * std::clamp(opacity, 0.0, 1.0));
 }
 
 void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) {
+    fold(shapeOfFill, antialias, &paint);
     auto& p = painter();
     const Rect box = path.boundingRect();
     if (outsideClip(p, box)) return;
@@ -1408,6 +1469,7 @@ std::optional<QRect> QPainterCanvas::fillsWhole(const Path& path, const QRectF& 
 
 void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style) {
     if (style.lineWidth <= 0) return;
+    fold(shapeOfStroke, std::bit_cast<std::uint64_t>(style.lineWidth), &paint);
     QPen pen(qbrush(paint), style.lineWidth);
     pen.setCapStyle(style.cap == LineCap::round ? Qt::RoundCap : style.cap == LineCap::square ? Qt::SquareCap : Qt::FlatCap);
     pen.setJoinStyle(style.join == LineJoin::round   ? Qt::RoundJoin
@@ -1437,6 +1499,7 @@ void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeSt
 
 void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation interpolation) {
     if (image.isNull()) return;
+    fold(shapeOfImage, reinterpret_cast<std::uintptr_t>(image.pixels()));
     const QImage source(image.pixels(), image.width(), image.height(), image.width() * 4, QImage::Format_RGBA8888);
     auto& p = painter();
     const QRectF area(d.minX(), d.minY(), d.width(), d.height());
@@ -1451,6 +1514,7 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
 }
 
 void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& paint) {
+    fold(shapeOfText, std::hash<std::string_view>()(run.text), &paint);
     auto& p = painter();
     // Text reaches at most 1.5 em a byte: a run that cannot reach the clip is not shaped.
     const double em = run.font.size;
@@ -1555,6 +1619,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     // An animation that resizes the layer changes its shadow on every frame: a wide one is made coarser then.
     const QSizeF size = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).size();
     const bool resizing = resampled && kept && (std::abs(kept->size.width() - size.width()) > 0.5 || std::abs(kept->size.height() - size.height()) > 0.5);
+    std::optional<ShadowInMotion> shadowInMotion = resizing ? kept->shadowInMotion : std::nullopt;
     // What it drew last, at the same place, stands where its content did not change: only the rest is cleared
     // (as drawing reaches it) and drawn again. The pixels drawn again are whole, and a pixel beyond the change on
     // each side.
@@ -1603,6 +1668,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     layer.transform = transform;
     layer.valid = needed;
     layer.resizing = resizing;
+    layer.shadowInMotion = std::move(shadowInMotion);
     layer.size = size;
     layer.limit = limit;
     layer.shadowBefore = std::move(shadowBefore);
@@ -1753,11 +1819,15 @@ bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, st
         }
     }
     p.restore();
+    // The two ends weighted, as one layer of that style.
+    surface.shape = shapeNumber(styleShape(shapeWord(surface.shape, shapeOfFade), style), weight);
+    surface.shape = shapeWord(surface.shape, identity);
     return true;
 }
 
 void QPainterCanvas::beginMask() {
     Surface& layer = *m_surfaces.back();
+    fold(shapeOfMask, 0);
     if (!layer.image() || layer.maskPainter) return;
     if (layer.maskKept) {
         // The mask it kept stands: what is drawn for it goes nowhere.
@@ -1780,6 +1850,7 @@ void QPainterCanvas::endLayer() {
     layer->painter.reset();
     Surface& parent = *m_surfaces.back();
     m_endedCoarser = false;
+    parent.shape = shapeWord(styleShape(shapeWord(parent.shape, shapeOfLayer), layer->style), layer->reused ? layer->reused->shape : layer->shape);
     if (layer->reused) {
         const KeptLayer& k = *layer->reused;
         m_endedCoarser = !k.shadowDrawn.isEmpty();
@@ -1800,6 +1871,7 @@ void QPainterCanvas::endLayer() {
         kept.transform = layer->transform;
         kept.valid = layer->valid;
         kept.size = layer->size;
+        kept.shape = layer->shape;
         // Whole when what it drew, and how far its blur and shadow carry that, lies inside its image.
         double spread = s.blurRadius * 1.5;
         if (s.shadow) spread = std::max(spread, s.shadow->radius * 1.5 + std::max(std::abs(s.shadow->offset.x), std::abs(s.shadow->offset.y)));
@@ -1927,6 +1999,12 @@ void QPainterCanvas::endLayer() {
                 shadowValid = landing.translated(int(shadowAt.x()), int(shadowAt.y()));
             }
         }
+        // While an animation resizes the layer its shadow is cast whole, for later frames of the motion to stretch.
+        const bool castInMotion = layer->resizing && !before && !layer->limit && source == &image;
+        if (castInMotion) {
+            part = QRect(QPoint(0, 0), spread.size());
+            shadowValid.reset();
+        }
         const QRect read = part.adjusted(-support.value_or(0), -support.value_or(0), support.value_or(0), support.value_or(0)) & QRect(QPoint(0, 0), spread.size());
         const QPoint inset = area.topLeft() - spread.topLeft() - read.topLeft();
         const Color& c = s.shadow->color;
@@ -1939,7 +2017,16 @@ void QPainterCanvas::endLayer() {
         const Digest key = contentKey(*source, from, seed, true);
         std::optional<Digest> byAlpha;
         std::optional<QImage> kept = before && remade.isEmpty() ? std::optional<QImage>(before->shadow) : blurCache().find(key);
-        if (!kept && layer->name && source == &image && !before) {
+        // While an animation resizes a layer over the same drawing, the shadow it cast earlier in the motion is
+        // stretched to its new size and tinted, while that stays within a quarter of the size cast at; past that
+        // it is cast again. The first frame at rest casts it exactly.
+        const auto near = [](double now, double cast) { return now <= cast * mostEnlargement && now * mostEnlargement >= cast; };
+        ShadowInMotion* earlier = castInMotion && layer->shadowInMotion ? &*layer->shadowInMotion : nullptr;
+        if (earlier && !(earlier->shape == layer->shape && near(sigma, earlier->sigma) && near(read.width(), earlier->size.width())
+                         && near(read.height(), earlier->size.height())))
+            earlier = nullptr;
+        if (!earlier) layer->shadowInMotion.reset();
+        if (!kept && !earlier && layer->name && source == &image && !before) {
             byAlpha = digest(*source, from, seed, true);
             kept = blurCache().find(*byAlpha);
             if (kept) blurCache().add(key, *kept);
@@ -1948,12 +2035,41 @@ void QPainterCanvas::endLayer() {
             shadow = *kept;
         } else if (part.isEmpty()) {
             shadow = QImage();
+        } else if (earlier) {
+            const QRgba64 tint = qcolor(c).rgba64();
+            if (earlier->color != tint) {
+                earlier->tinted = tintedShadow(earlier->alpha, qcolor(c));
+                earlier->color = tint;
+            }
+            shadow = earlier->tinted;
+            shadowDrawn = read.size();
+            shadowExact = QRect();
+            ++counts().shadowsStretched;
+        } else if (castInMotion) {
+            // Cast in black, kept for the next frames of the motion, and tinted; made smaller where the blur is wide.
+            QImage alpha;
+            if (blurReduction(sigma) > 1) {
+                alpha = coarseShadow(*source, from, inset, read.size(), sigma);
+            } else {
+                alpha = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
+                alpha.fill(Qt::transparent);
+                castShadow(alpha, inset, *source, from, Qt::black);
+                blurImage(alpha, sigma);
+            }
+            shadow = tintedShadow(alpha, qcolor(c));
+            layer->shadowInMotion = ShadowInMotion { alpha, read.size(), sigma, layer->shape, shadow, qcolor(c).rgba64() };
+            shadowDrawn = read.size();
+            shadowExact = QRect();
+            ++counts().blurs;
+            ++counts().shadowsCast;
+            counts().pixelsBlurred += long(alpha.width()) * alpha.height();
         } else if (layer->resizing && !before && blurReduction(sigma) > 1) {
             // While an animation resizes the layer a wide shadow is made smaller (and not kept: the next frame's
             // differs), then drawn larger; the first frame at rest makes it whole.
-            shadow = coarseShadow(*source, from, inset, read.size(), sigma, c);
+            shadow = tintedShadow(coarseShadow(*source, from, inset, read.size(), sigma), qcolor(c));
             shadowDrawn = read.size();
             ++counts().blurs;
+            ++counts().shadowsCast;
             counts().pixelsBlurred += long(shadow.width()) * shadow.height();
         } else {
             shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
@@ -1962,6 +2078,7 @@ void QPainterCanvas::endLayer() {
             // Only the part is kept: the blur around it is made as far as the part reads it.
             blurImagePart(shadow, sigma, part.translated(-read.topLeft()));
             ++counts().blurs;
+            ++counts().shadowsCast;
             counts().pixelsBlurred += long(read.width()) * read.height();
             if (read != part) shadow = shadow.copy(part.translated(-read.topLeft()));
             // A part made again around a change goes into the shadow kept alone.
@@ -1989,6 +2106,7 @@ void QPainterCanvas::endLayer() {
     if (layer->name) {
         kept.shadow = shadow;
         kept.shadowDrawn = shadowDrawn;
+        if (!shadowDrawn.isEmpty()) kept.shadowInMotion = std::move(layer->shadowInMotion);
         kept.shadowAt = shadowAt + QPointF(parent.offset);
         kept.shadowInPart = shadowValid.has_value();
         kept.shadowValid = shadowValid.value_or(QRect());

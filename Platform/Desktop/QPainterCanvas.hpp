@@ -95,6 +95,9 @@ public:
         long imagesAllocated { 0 };
         long blurs { 0 };
         long pixelsBlurred { 0 };  // of the shadows made
+        // Shadows cast from a layer's alpha, and those a frame in motion took from one cast earlier, stretched.
+        long shadowsCast { 0 };
+        long shadowsStretched { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };
@@ -111,6 +114,8 @@ public:
 private:
     struct Surface;
     QPainter& painter();
+    // Adds a drawing call to the shape of the open layer's alpha (see shapeWord).
+    void fold(std::uint64_t call, std::uint64_t word, const Paint* paint = nullptr);
     void begin(Color background, const Rect* region = nullptr);
     void beginOn(QPaintDevice& device);
     // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`).

@@ -453,9 +453,9 @@ TEST_F(QPainterCanvasTest, InMotionAKeptLayerComesBackResampledUnderAnotherTrans
 }
 
 // A named layer an animation grows, as the island's opening grows the island, frame by frame into a kept backing
-// image: its wide shadow is made from a smaller copy (and the canvas says so), its images come from the pool after
-// the first frames, and the first frame at rest draws it exactly as a fresh draw does. In motion its pixels stay
-// within a few levels of the exact ones.
+// image: its wide shadow is made from a smaller copy, and stretched on the frames after (the canvas says so), its
+// images come from the pool after the first frames, and the first frame at rest draws it exactly as a fresh draw
+// does. In motion its pixels stay within a few levels of the exact ones (the stretched blur most at the corners).
 TEST_F(QPainterCanvasTest, ALayerAnAnimationGrowsCastsItsShadowFromASmallerCopyAndKeepsItsImage) {
     QPainterCanvas::releaseLayerBuffers();
     LayerStyle shadowed;
@@ -507,7 +507,7 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationGrowsCastsItsShadowFromASmallerCopyA
             }
         }
         EXPECT_GT(differing, 0) << "the shadow in motion is the coarser one";
-        EXPECT_LE(most, 4);
+        EXPECT_LE(most, 16);
     }
     const auto after = QPainterCanvas::counts();
     EXPECT_LE(after.imagesAllocated - before.imagesAllocated, 2) << "the layer grows into the image it had";
@@ -517,6 +517,80 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationGrowsCastsItsShadowFromASmallerCopyA
     // At rest, the same frame again: drawn exactly.
     EXPECT_FALSE(draw(frameAt(steps - 1), steps, false));
     EXPECT_EQ(store, exact(frameAt(steps - 1)));
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// A named layer an animation resizes over the same drawing casts its shadow once and stretches it, tinted, on the
+// next frames while its size stays within a quarter of the size it was cast at; a frame past that, or one drawing
+// another shape, casts it again. Narrow shadows (cast at full size) and wide ones (cast coarser) alike; the first
+// frame at rest casts it exactly.
+TEST_F(QPainterCanvasTest, ALayerAnAnimationResizesStretchesTheShadowItCastWhileItsSizeStaysNear) {
+    struct Step {
+        double width, height;
+        bool dotted;  // another shape: a translucent dot beside the rounded rectangle
+        double shadowAlpha;
+        bool casts;
+    };
+    const Step steps[] = {
+        { 300, 150, false, 0.5, true },    // the first frame in motion
+        { 315, 160, false, 0.5, false },   // within a quarter
+        { 360, 180, false, 0.4, false },   // 1.2 times as large, another tint
+        { 390, 195, false, 0.4, true },    // 1.3 times: cast again
+        { 400, 200, true, 0.4, true },     // the same size nearly, another drawing
+        { 410, 205, true, 0.4, false },
+    };
+    const Size panel { 560, 340 };
+    const auto frameAt = [](const Step& s) { return Rect { 40, 20, s.width, s.height }; };
+    const auto content = [](Canvas& canvas, const Rect& r, bool dotted) {
+        Path p;
+        p.addRoundedRect(r, 24, CornerStyle::continuous);
+        canvas.fill(p, Color::rgb(0.9, 0.9, 0.92));
+        if (!dotted) return;
+        Path dot;
+        dot.addEllipse({ r.maxX() - 30, r.maxY() - 30, 20, 20 });
+        canvas.fill(dot, Color { 0.2, 0.2, 0.2, 0.5 });
+    };
+    for (double radius : { 4.0, 22.0 }) {
+        SCOPED_TRACE(radius);
+        QPainterCanvas::releaseLayerBuffers();
+        const auto styled = [&](double alpha) {
+            LayerStyle style;
+            style.shadow = Shadow { Color { 0, 0, 0, alpha }, radius, { 0, radius / 2 } };
+            return style;
+        };
+        QImage store(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
+        store.fill(Qt::transparent);
+        std::uint64_t stamp = 0;
+        const auto draw = [&](const Step& s, bool inMotion) {
+            QPainterCanvas canvas(store, 2, Rect { {}, panel });
+            bool resampled = false;
+            EXPECT_FALSE(canvas.beginKeptLayer(styled(s.shadowAlpha), frameAt(s), 31, ++stamp, true, nullptr, inMotion ? &resampled : nullptr));
+            content(canvas, frameAt(s), s.dotted);
+            canvas.endLayer();
+            const bool coarser = canvas.endedLayerCoarser();
+            canvas.finish();
+            return coarser;
+        };
+        draw({ 290, 145, false, 0.5, true }, false);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.width);
+            const auto before = QPainterCanvas::counts();
+            EXPECT_TRUE(draw(s, true)) << "drawn otherwise than at rest";
+            const auto after = QPainterCanvas::counts();
+            EXPECT_EQ(after.shadowsCast - before.shadowsCast, s.casts ? 1 : 0);
+            EXPECT_EQ(after.shadowsStretched - before.shadowsStretched, s.casts ? 0 : 1);
+        }
+        // At rest, the last frame again: cast exactly, as a fresh panel draws it.
+        const Step& last = steps[std::size(steps) - 1];
+        const auto before = QPainterCanvas::counts();
+        EXPECT_FALSE(draw(last, false));
+        EXPECT_EQ(QPainterCanvas::counts().shadowsCast - before.shadowsCast, 1);
+        QPainterCanvas whole(panel, 2);
+        whole.beginLayer(styled(last.shadowAlpha), frameAt(last));
+        content(whole, frameAt(last), last.dotted);
+        whole.endLayer();
+        EXPECT_EQ(store, whole.finish());
+    }
     QPainterCanvas::releaseLayerBuffers();
 }
 

@@ -350,15 +350,15 @@ void saveFrame(const Island& island, const char* what, double scale, const char*
 }
 
 // The island opening on a pin and closing on the next, from rest: 40 frames of 1/60 s of the virtual clock after
-// each, drawn where they changed. Per animation: frames drawn, bodies evaluated, recordings, layers drawn, and
-// the frames' median, worst and total time.
-void openingAndClosing(double scale) {
-    char name[64];
-    std::snprintf(name, sizeof name, "opening and closing, expanded at %.2f", scale);
+// each, drawn where they changed, with merged glass or the app's default dock-style glass. Per animation: frames
+// drawn, bodies evaluated, recordings, layers drawn, and the frames' median, worst and total time.
+void openingAndClosing(double scale, bool dockGlass) {
+    char name[80];
+    std::snprintf(name, sizeof name, "opening and closing, expanded at %.2f%s", scale, dockGlass ? ", dock-style glass" : "");
     if (!chosen(name)) return;
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
-    Island island(loop, scale, false);
+    Island island(loop, scale, dockGlass);
     loop.runUntilIdle();
     island.show();
     loop.runUntilIdle();
@@ -577,7 +577,8 @@ int main(int argc, char** argv) {
             });
     tilesAndHomePage();
     for (double scale : { 1.0, 1.25 }) adaptiveOpacity(scale);
-    for (double scale : { 1.0, 1.25 }) openingAndClosing(scale);
+    for (bool dock : { false, true })
+        for (double scale : { 1.0, 1.25 }) openingAndClosing(scale, dock);
     playing();
     unchangedAnnouncements();
     rest();

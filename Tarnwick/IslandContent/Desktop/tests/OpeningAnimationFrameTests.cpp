@@ -12,10 +12,10 @@ using platform::desktop::QPainterCanvas;
 
 class OpeningAnimationFrames : public test::IslandPanelFrames {
 protected:
-    // The island with merged glass, compact or open at rest, in a panel with room for the open island and its
-    // shadow, its first frame drawn whole.
-    void show(bool open) {
-        test::useGlass(*model, true, false);
+    // The island with merged glass (or dock-style glass), compact or open at rest, in a panel with room for the open
+    // island and its shadow, its first frame drawn whole.
+    void show(bool open, bool dockGlass = false) {
+        test::useGlass(*model, true, dockGlass);
         if (open != presentation->isExpanded()) presentation->togglePin();
         loop.runUntilIdle();
         const NotchGeometry& g = presentation->geometry.get();
@@ -94,6 +94,26 @@ TEST_F(OpeningAnimationFrames, AStepCastsTheIslandsShadowFromASmallerCopy) {
     // The glass's backdrops draw the island's layers no larger than their small canvases, which grow a little each
     // step: a few of those come new beside the island's own, found again (made anew, a step took near two).
     EXPECT_LE(after.imagesAllocated - before.imagesAllocated, frames * 5 / 4) << "about one new layer image a step";
+}
+
+// With dock-style glass, the app's default, the shell casts two shadows. While it opens each is cast again only once
+// its size leaves a quarter of the size it was cast at, and stretched on the steps between (the last steps, which
+// move it by less than a pixel, draw it as it is); the opening still ends on the island drawn open from the start,
+// pixel for pixel.
+TEST_F(OpeningAnimationFrames, AStepStretchesTheShellsShadowsCastEarlierInTheOpening) {
+    show(false, true);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    const auto before = QPainterCanvas::counts();
+    const int frames = runOut();
+    const auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 12);
+    // Cast on every step, the two shadows would be cast more than twice a step where the shell grows.
+    EXPECT_GE(after.shadowsStretched - before.shadowsStretched, frames / 2) << "stretched on the steps that resize the shell";
+    EXPECT_LE(after.shadowsCast - before.shadowsCast, frames / 2) << "cast again in steps, not on every step";
+    const QImage opened = store.copy();
+    show(true, true);
+    EXPECT_EQ(opened, store);
 }
 
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
