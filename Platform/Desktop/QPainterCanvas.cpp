@@ -1802,7 +1802,9 @@ bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, st
             cuts[n++] = std::clamp(r.left(), area.left(), area.right() + 1);
             cuts[n++] = std::clamp(r.right() + 1, area.left(), area.right() + 1);
         }
-        std::sort(cuts, cuts + n);
+        // At most ten, sorted in place: std::sort here trips a false bounds warning.
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) std::swap(cuts[j - 1], cuts[j]);
         auto* d = reinterpret_cast<std::uint32_t*>(image->scanLine(y));
         for (int i = 0; i + 1 < n; ++i) {
             const int x0 = cuts[i], x1 = cuts[i + 1];
