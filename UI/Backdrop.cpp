@@ -653,7 +653,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     // A glass over nothing (the island's own surface in a clear panel) blurs nothing: no surface, no blur, even
     // while its area changes on every frame of an animation.
     if (behind.isEmpty()) return true;
-    const std::uint64_t fingerprint = behind.fingerprint(), drawing = behind.drawing();
+    const std::uint64_t fingerprint = behind.fingerprint();
     if (dc.backdrops && !dc.backdrops->allStale) {
         auto& cache = *dc.backdrops;
         // A blur from a coarser copy serves frames in motion alone.
@@ -683,7 +683,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
             BackdropCache::Entry& e = it->second;
             const auto near = [](double now, double blurred) { return now <= blurred * maxStretch && now * maxStretch >= blurred; };
             const bool resized = e.size != area.size || e.served != e.size;
-            if (resized && e.drawing == drawing && e.radius == radius && near(area.width(), e.size.width) && near(area.height(), e.size.height)) {
+            if (resized && e.radius == radius && near(area.width(), e.size.width) && near(area.height(), e.size.height) && e.drawing == behind.drawing()) {
                 e.frame = cache.frame;
                 e.served = area.size;
                 put(e.image, true);
@@ -705,6 +705,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     pixels = blurred(pixels, sigma * pixels.width() / area.width());
     if (dc.backdrops) {
         auto& cache = *dc.backdrops;
+        const std::uint64_t drawing = behind.drawing();  // before its images are taken
         cache.entries[element.identity] = { area.size, radius, fingerprint, drawing, area.size, behind.takeImages(), pixels, cache.frame, coarse };
         ++cache.blurs;
         cache.pixelsBlurred += copied;
