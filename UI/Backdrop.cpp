@@ -1,5 +1,7 @@
 #include "UI/Backdrop.hpp"
 
+#include "Platform/StretchBound.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -599,9 +601,6 @@ private:
 
 }
 
-// How much a blur kept from an earlier frame of an animation may be stretched or shrunk to the glass's new size:
-// as much as a kept layer is put back enlarged.
-constexpr double maxStretch = 1.25;
 
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {
     if (!dc.tracker || !dc.root || dc.stopAt) return false;
@@ -681,9 +680,9 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         // the blur is made again in steps, not on every frame.
         if (auto it = cache.entries.find(element.identity); inMotion && it != cache.entries.end()) {
             BackdropCache::Entry& e = it->second;
-            const auto near = [](double now, double blurred) { return now <= blurred * maxStretch && now * maxStretch >= blurred; };
             const bool resized = e.size != area.size || e.served != e.size;
-            if (resized && e.radius == radius && near(area.width(), e.size.width) && near(area.height(), e.size.height) && e.drawing == behind.drawing()) {
+            if (resized && e.radius == radius && platform::withinStretch(area.width(), e.size.width)
+                && platform::withinStretch(area.height(), e.size.height) && e.drawing == behind.drawing()) {
                 e.frame = cache.frame;
                 e.served = area.size;
                 put(e.image, true);

@@ -1,4 +1,5 @@
 #include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/StretchBound.hpp"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -1107,9 +1108,6 @@ QRect alphaChange(const std::vector<std::uint8_t>& a, const std::vector<std::uin
 // panel's large layers, whose copy and fresh draw cost the most.
 constexpr qsizetype keptImageBytes = qsizetype(1) << 20;
 
-// How much a kept layer may be enlarged when it is put back resampled: more would show its pixels.
-constexpr double mostEnlargement = 1.25;
-
 // Device pixels a pixel of blur or shadow of deviation `sigma` can reach.
 int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma)) + 2; }
 
@@ -1609,7 +1607,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     if (same && resampled && kept->whole && !kept->shadowInPart) {
         bool invertible = false;
         const QTransform move = kept->transform.inverted(&invertible) * transform;
-        if (invertible && std::hypot(move.m11(), move.m12()) <= mostEnlargement && std::hypot(move.m21(), move.m22()) <= mostEnlargement) {
+        if (invertible && std::hypot(move.m11(), move.m12()) <= mostStretch && std::hypot(move.m21(), move.m22()) <= mostStretch) {
             *resampled = true;
             return putBack(move);
         }
@@ -2022,10 +2020,9 @@ void QPainterCanvas::endLayer() {
         // While an animation resizes a layer over the same drawing, the shadow it cast earlier in the motion is
         // stretched to its new size and tinted, while that stays within a quarter of the size cast at; past that
         // it is cast again. The first frame at rest casts it exactly.
-        const auto near = [](double now, double cast) { return now <= cast * mostEnlargement && now * mostEnlargement >= cast; };
         ShadowInMotion* earlier = castInMotion && layer->shadowInMotion ? &*layer->shadowInMotion : nullptr;
-        if (earlier && !(earlier->shape == layer->shape && near(sigma, earlier->sigma) && near(read.width(), earlier->size.width())
-                         && near(read.height(), earlier->size.height())))
+        if (earlier && !(earlier->shape == layer->shape && withinStretch(sigma, earlier->sigma) && withinStretch(read.width(), earlier->size.width())
+                         && withinStretch(read.height(), earlier->size.height())))
             earlier = nullptr;
         if (!earlier) layer->shadowInMotion.reset();
         if (!kept && !earlier && layer->name && source == &image && !before) {
