@@ -1120,7 +1120,8 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
     thread_local std::vector<std::uint32_t> sums;
     thread_local std::vector<int> column;
     sums.assign(std::size_t(small.width()) * std::size_t(small.height()), 0);
-    const QRect read = from & source.rect();
+    // Only what lands in the image casts there.
+    const QRect read = from & source.rect() & QRect(from.topLeft() - inset, size);
     column.resize(std::size_t(std::max(0, read.width())));
     for (int x = 0; x < read.width(); ++x) column[std::size_t(x)] = std::min(small.width() - 1, (x + read.left() - from.left() + inset.x()) / r);
     for (int y = read.top(); y <= read.bottom(); ++y) {
@@ -2066,9 +2067,10 @@ void QPainterCanvas::endLayer() {
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(alpha.width()) * alpha.height();
-        } else if (layer->resizing && !before && reductionInMotion(sigma) > 1) {
+        } else if (layer->resizing && !before && read == part && reductionInMotion(sigma) > 1) {
             // While an animation resizes the layer its shadow is made smaller (and not kept: the next frame's
-            // differs), then drawn larger; the first frame at rest makes it whole.
+            // differs), then drawn larger; the first frame at rest makes it whole. Only a shadow cast whole: a part
+            // cast where it lands is made at full size.
             shadow = tintedShadow(coarseShadow(*source, from, inset, read.size(), sigma, reductionInMotion(sigma)), qcolor(c));
             shadowDrawn = read.size();
             ++counts().blurs;
