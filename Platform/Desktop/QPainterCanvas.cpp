@@ -1112,16 +1112,16 @@ constexpr qsizetype keptImageBytes = qsizetype(1) << 20;
 int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma)) + 2; }
 
 // The shadow that `source`'s `from` pixels (at `inset` in an image of `size`) cast, blurred at `sigma`, in black,
-// made as many times smaller as a blur that wide is made on: their alpha averaged over blocks of pixels and blurred
-// there, to be tinted and drawn at `size`. An animation's frame so makes no image of the shadow's full size; the
+// made `r` times smaller: their alpha averaged over blocks of pixels and blurred there, to be tinted and drawn at
+// `size`. An animation's frame so makes no image of the shadow's full size; the
 // first frame at rest makes the shadow whole.
-QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize size, double sigma) {
-    const int r = blurReduction(sigma);
+QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize size, double sigma, int r) {
     const QSize small((size.width() + r - 1) / r, (size.height() + r - 1) / r);
     thread_local std::vector<std::uint32_t> sums;
     thread_local std::vector<int> column;
     sums.assign(std::size_t(small.width()) * std::size_t(small.height()), 0);
-    const QRect read = from & source.rect();
+    // Only what lands in the image casts there.
+    const QRect read = from & source.rect() & QRect(from.topLeft() - inset, size);
     column.resize(std::size_t(std::max(0, read.width())));
     for (int x = 0; x < read.width(); ++x) column[std::size_t(x)] = std::min(small.width() - 1, (x + read.left() - from.left() + inset.x()) / r);
     for (int y = read.top(); y <= read.bottom(); ++y) {
@@ -1140,6 +1140,11 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
     blurImage(out, sigma / r);
     return out;
 }
+
+// How many times smaller a shadow of deviation `sigma` is made in a frame of an animation that resizes its layer:
+// as a blur that wide is made on, and at least half size where the blur spans pixels enough (two device pixels of
+// deviation keep one a pixel of the copy) that drawing it larger shows no steps.
+int reductionInMotion(double sigma) { return std::max(blurReduction(sigma), sigma >= 2 ? 2 : 1); }
 
 // A black shadow tinted `color`, as a shadow cast in that colour is.
 QImage tintedShadow(const QImage& alpha, const QColor& color) {
@@ -2047,8 +2052,8 @@ void QPainterCanvas::endLayer() {
         } else if (castInMotion) {
             // Cast in black, kept for the next frames of the motion, and tinted; made smaller where the blur is wide.
             QImage alpha;
-            if (blurReduction(sigma) > 1) {
-                alpha = coarseShadow(*source, from, inset, read.size(), sigma);
+            if (const int r = reductionInMotion(sigma); r > 1) {
+                alpha = coarseShadow(*source, from, inset, read.size(), sigma, r);
             } else {
                 alpha = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
                 alpha.fill(Qt::transparent);
@@ -2062,10 +2067,11 @@ void QPainterCanvas::endLayer() {
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(alpha.width()) * alpha.height();
-        } else if (layer->resizing && !before && blurReduction(sigma) > 1) {
-            // While an animation resizes the layer a wide shadow is made smaller (and not kept: the next frame's
-            // differs), then drawn larger; the first frame at rest makes it whole.
-            shadow = tintedShadow(coarseShadow(*source, from, inset, read.size(), sigma), qcolor(c));
+        } else if (layer->resizing && !before && read == part && reductionInMotion(sigma) > 1) {
+            // While an animation resizes the layer its shadow is made smaller (and not kept: the next frame's
+            // differs), then drawn larger; the first frame at rest makes it whole. Only a shadow cast whole: a part
+            // cast where it lands is made at full size.
+            shadow = tintedShadow(coarseShadow(*source, from, inset, read.size(), sigma, reductionInMotion(sigma)), qcolor(c));
             shadowDrawn = read.size();
             ++counts().blurs;
             ++counts().shadowsCast;

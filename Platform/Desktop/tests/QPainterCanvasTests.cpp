@@ -444,10 +444,11 @@ TEST_F(QPainterCanvasTest, InMotionAKeptLayerComesBackResampledUnderAnotherTrans
         EXPECT_EQ(back, step.resampled);
         EXPECT_EQ(resampled, step.resampled);
         const Bitmap expected = draw(false, nullptr).second;
-        // Resampled pixels differ from a fresh draw's along the edges alone; a layer drawn afresh, nowhere.
+        // Resampled pixels differ from a fresh draw's along the edges alone; a layer drawn afresh, nowhere but by a
+        // few levels in its shadow, which a layer resized in motion casts from a half-size copy.
         int differing = 0;
         for (std::size_t i = 0; i < std::size_t(bitmap.width()) * bitmap.height() * 4; ++i)
-            differing += std::abs(int(bitmap.pixels()[i]) - int(expected.pixels()[i])) > (step.resampled ? 48 : 1);
+            differing += std::abs(int(bitmap.pixels()[i]) - int(expected.pixels()[i])) > (step.resampled ? 48 : step.inMotion ? 8 : 1);
         EXPECT_LE(differing, step.resampled ? 200 : 0);
     }
 }

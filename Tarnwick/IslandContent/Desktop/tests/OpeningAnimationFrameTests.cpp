@@ -116,6 +116,33 @@ TEST_F(OpeningAnimationFrames, AStepStretchesTheShellsShadowsCastEarlierInTheOpe
     EXPECT_EQ(opened, store);
 }
 
+// A shadow cast while the shell grows is made from a copy at most half its size, even where its blur is narrow
+// enough to be made at full size at rest: per shadow cast, the pixels blurred on the steps stay under a share of
+// the island's pixels (dock-style glass casts two shadows, the smaller made whole, which the share allows for).
+TEST_F(OpeningAnimationFrames, AStepCastsTheShellsShadowsAtHalfSizeOrLess) {
+    struct Case {
+        bool dockGlass;
+        double scale;
+        double share;  // cast whole on each step that leaves the stretch bound, it blurs more
+    };
+    for (const Case& c : { Case { false, 1, 0.3 }, Case { false, 1.25, 0.3 }, Case { true, 1, 0.65 }, Case { true, 1.25, 0.55 } }) {
+        SCOPED_TRACE(::testing::Message() << (c.dockGlass ? "dock-style glass" : "merged glass") << " at " << c.scale);
+        NotchGeometry g = presentation->geometry.get();
+        g.expandedScale = c.scale;
+        presentation->geometry = g;
+        show(false, c.dockGlass);
+        presentation->togglePin();
+        loop.runUntilIdle();
+        const auto before = QPainterCanvas::counts();
+        ASSERT_GE(runOut(), 12);
+        const auto after = QPainterCanvas::counts();
+        ASSERT_GT(after.shadowsCast, before.shadowsCast);
+        const Size open = presentation->islandSize();
+        const double islandPixels = open.width * open.height * c.scale * c.scale * 4;
+        EXPECT_LE(double(after.pixelsBlurred - before.pixelsBlurred) / double(after.shadowsCast - before.shadowsCast), c.share * islandPixels);
+    }
+}
+
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
 TEST_F(OpeningAnimationFrames, TheOpeningEndsOnTheIslandDrawnOpen) {
     show(false);
