@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "Platform/Desktop/ImageBlur.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
@@ -216,6 +217,47 @@ TEST_F(QPainterCanvasTest, ALayerOverASmallCanvasIsMadeNoLargerThanWhatReachesIt
         for (int x = 0; x < got.width(); ++x) differing += !(got.pixel(x, y) == expected.pixel(x + 800, y + 600));
     EXPECT_EQ(differing, 0);
     QPainterCanvas::releaseLayerBuffers();
+}
+
+// A blurred layer larger than the canvas it is drawn into (glass behind a small glass, drawn again) blurs only
+// what lands in the canvas and as far around it as the blur reads, and gives the pixels a canvas holding the
+// whole layer shows there, opaque or not, at the canvas's edges and inside.
+TEST_F(QPainterCanvasTest, ABlurredLayerOverASmallCanvasBlursOnlyWhatLandsInIt) {
+    for (const bool opaque : { false, true }) {
+        SCOPED_TRACE(opaque ? "opaque" : "clear");
+        LayerStyle blurred;
+        blurred.blurRadius = 6;
+        blurred.blurIsOpaque = opaque;
+        const auto content = [&](Canvas& c) {
+            c.fill(Path::rect({ -400, -300, 930, 724 }), Color::rgb(0, 0, 0.5));
+            c.beginLayer(blurred, { -400, -300, 900, 700 });
+            c.fill(Path::rect({ -380, -280, 395, 290 }), Color::rgb(1, 0, 0, 0.8));
+            c.fill(Path::rect({ 12, 14, 300, 6 }), Color::rgb(0, 1, 0));
+            c.endLayer();
+        };
+        QPainterCanvas::releaseLayerBuffers();
+        const auto before = QPainterCanvas::counts();
+        QPainterCanvas small({ 30, 24 }, 2);
+        content(small);
+        const Bitmap got = small.bitmap();
+        const auto after = QPainterCanvas::counts();
+        EXPECT_EQ(after.blurs - before.blurs, 1);
+        // The canvas's 60 × 48 device pixels and as far around them as the blur reads: less than the layer holds
+        // there, which reaches as far as the blur carries.
+        const int reads = blurSupport(6).value_or(0);
+        EXPECT_GT(reads, 0);
+        EXPECT_GT(after.layerPixelsBlurred - before.layerPixelsBlurred, 0);
+        EXPECT_LE(after.layerPixelsBlurred - before.layerPixelsBlurred, long(60 + 2 * reads) * (48 + 2 * reads));
+        QPainterCanvas whole({ 930, 724 }, 2);
+        whole.translate(400, 300);
+        content(whole);
+        const Bitmap expected = whole.bitmap();
+        int differing = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) differing += !(got.pixel(x, y) == expected.pixel(x + 800, y + 600));
+        EXPECT_EQ(differing, 0);
+        QPainterCanvas::releaseLayerBuffers();
+    }
 }
 
 // Layer images and blurs are kept from frame to frame; a later frame shows nothing of an earlier one.
