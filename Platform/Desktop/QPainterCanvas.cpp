@@ -1933,14 +1933,31 @@ void QPainterCanvas::endLayer() {
         const double sigma = s.blurRadius * m_scale / 2;
         const int reach = blurReach(sigma);
         area = opaqueBlur ? layer->extent : drawn.adjusted(-reach, -reach, reach, reach) & layer->extent;
-        const Digest key = contentKey(image, area, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness }, false);
+        // A blur that casts no shadow and is not kept gives back only its pixels that land in the surface it is
+        // drawn into (a layer is often much larger: what lies behind a small glass, drawn again). At full
+        // resolution only those are made, from as far around them as the blur reads.
+        const QRect into = parent.image() ? parent.extent : QRect(0, 0, parent.device->width(), parent.device->height());
+        const QRect lands = area & into.translated(-layer->origin);
+        const std::optional<int> support = blurSupport(sigma);
+        const bool inPart = !layer->name && !(s.shadow && s.shadow->color.alpha > 0) && support && lands != area;
+        if (inPart && lands.isEmpty()) {
+            giveMask();
+            return layerPool().give(std::move(layer->buffer));
+        }
+        const QRect read = inPart ? lands.adjusted(-*support, -*support, *support, *support) & area : area;
+        const QRect part = inPart ? lands.translated(-read.topLeft()) : QRect(QPoint(0, 0), read.size());
+        const Digest key = inPart ? contentKey(image, read, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness, double(part.x()), double(part.y()),
+                                                              double(part.width()), double(part.height()) }, false)
+                                  : contentKey(image, area, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness }, false);
         if (auto kept = blurCache().find(key)) {
             blurred = *kept;
         } else {
             const StageTime time(counts().blurMs);
-            blurred = image.copy(area);
-            blurImage(blurred, sigma);
+            blurred = image.copy(read);
+            if (inPart) blurImagePart(blurred, sigma, part);
+            else blurImage(blurred, sigma);
             ++counts().blurs;
+            counts().layerPixelsBlurred += long(read.width()) * read.height();
             if (opaqueBlur) {
                 QPainter op(&blurred);
                 op.setCompositionMode(QPainter::CompositionMode_DestinationOver);
@@ -1950,7 +1967,8 @@ void QPainterCanvas::endLayer() {
             blurCache().add(key, blurred);
         }
         source = &blurred;
-        from = blurred.rect();
+        from = part;
+        area = part.translated(read.topLeft());
     } else {
         brighten(image, area, s.brightness);
     }

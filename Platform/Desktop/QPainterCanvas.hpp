@@ -95,6 +95,7 @@ public:
         long imagesAllocated { 0 };
         long blurs { 0 };
         long pixelsBlurred { 0 };  // of the shadows made
+        long layerPixelsBlurred { 0 };  // of the layers' own blurs made
         // Shadows cast from a layer's alpha, and those a frame in motion took from one cast earlier, stretched.
         long shadowsCast { 0 };
         long shadowsStretched { 0 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "Platform/Desktop/ImageBlur.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
@@ -24,6 +25,30 @@ protected:
         EXPECT_NEAR(c.green, expected.green, tolerance) << "green at " << x << "," << y;
         EXPECT_NEAR(c.blue, expected.blue, tolerance) << "blue at " << x << "," << y;
         EXPECT_NEAR(c.alpha, expected.alpha, tolerance) << "alpha at " << x << "," << y;
+    }
+    // `content` drawn on a canvas of 30 × 24 points at 2 pixels a point, and on one that holds it whole, 400 and
+    // 300 points further in: the counts before and after the small one drew, and how many of its pixels differ
+    // from the whole one's there.
+    struct SmallAndWhole {
+        QPainterCanvas::Counts before, after;
+        int differing { 0 };
+    };
+    static SmallAndWhole drawnSmallAndWhole(const std::function<void(Canvas&)>& content) {
+        SmallAndWhole r;
+        QPainterCanvas::releaseLayerBuffers();
+        r.before = QPainterCanvas::counts();
+        QPainterCanvas small({ 30, 24 }, 2);
+        content(small);
+        const Bitmap got = small.bitmap();
+        r.after = QPainterCanvas::counts();
+        QPainterCanvas whole({ 930, 724 }, 2);
+        whole.translate(400, 300);
+        content(whole);
+        const Bitmap expected = whole.bitmap();
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) r.differing += !(got.pixel(x, y) == expected.pixel(x + 800, y + 600));
+        QPainterCanvas::releaseLayerBuffers();
+        return r;
     }
 };
 
@@ -199,23 +224,38 @@ TEST_F(QPainterCanvasTest, ALayerOverASmallCanvasIsMadeNoLargerThanWhatReachesIt
         c.fill(Path::rect({ 12, 14, 300, 6 }), Color::rgb(0, 1, 0));
         c.endLayer();
     };
-    QPainterCanvas::releaseLayerBuffers();
-    const auto before = QPainterCanvas::counts();
-    QPainterCanvas small({ 30, 24 }, 2);
-    content(small);
-    const Bitmap got = small.bitmap();
-    const auto after = QPainterCanvas::counts();
+    const auto [before, after, differing] = drawnSmallAndWhole(content);
     // The canvas's 60 × 48 device pixels and the shadow's reach around them: far below the layer's 1800 × 1400.
     EXPECT_LT(after.pixelsComposited - before.pixelsComposited, 100L * 90);
-    QPainterCanvas whole({ 930, 724 }, 2);
-    whole.translate(400, 300);
-    content(whole);
-    const Bitmap expected = whole.bitmap();
-    int differing = 0;
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x) differing += !(got.pixel(x, y) == expected.pixel(x + 800, y + 600));
     EXPECT_EQ(differing, 0);
-    QPainterCanvas::releaseLayerBuffers();
+}
+
+// A blurred layer larger than the canvas it is drawn into (glass behind a small glass, drawn again) blurs only
+// what lands in the canvas and as far around it as the blur reads, and gives the pixels a canvas holding the
+// whole layer shows there, opaque or not, at the canvas's edges and inside.
+TEST_F(QPainterCanvasTest, ABlurredLayerOverASmallCanvasBlursOnlyWhatLandsInIt) {
+    for (const bool opaque : { false, true }) {
+        SCOPED_TRACE(opaque ? "opaque" : "clear");
+        LayerStyle blurred;
+        blurred.blurRadius = 6;
+        blurred.blurIsOpaque = opaque;
+        const auto content = [&](Canvas& c) {
+            c.fill(Path::rect({ -400, -300, 930, 724 }), Color::rgb(0, 0, 0.5));
+            c.beginLayer(blurred, { -400, -300, 900, 700 });
+            c.fill(Path::rect({ -380, -280, 395, 290 }), Color::rgb(1, 0, 0, 0.8));
+            c.fill(Path::rect({ 12, 14, 300, 6 }), Color::rgb(0, 1, 0));
+            c.endLayer();
+        };
+        const auto [before, after, differing] = drawnSmallAndWhole(content);
+        EXPECT_EQ(after.blurs - before.blurs, 1);
+        // The canvas's 60 × 48 device pixels and as far around them as the blur reads: less than the layer holds
+        // there, which reaches as far as the blur carries.
+        const int reads = blurSupport(6).value_or(0);
+        EXPECT_GT(reads, 0);
+        EXPECT_GT(after.layerPixelsBlurred - before.layerPixelsBlurred, 0);
+        EXPECT_LE(after.layerPixelsBlurred - before.layerPixelsBlurred, long(60 + 2 * reads) * (48 + 2 * reads));
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 // Layer images and blurs are kept from frame to frame; a later frame shows nothing of an earlier one.
