@@ -11,6 +11,7 @@
 #include <openssl/param_build.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 #include <openssl/x509.h>
 
 #include <cstring>
@@ -89,7 +90,20 @@ int noPassphrase(char*, int, int, void*) { return -1; }
 
 }
 
-Bytes sha256(ByteView data) { return digest(EVP_sha256(), data); }
+// SHA-256 by OpenSSL's direct functions (deprecated in 3.0, still kept), not a fetched digest: the island
+// hashes a track's key as it draws at rest, and the first fetch loads OpenSSL's configuration and providers,
+// 2 MB resident.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+Bytes sha256(ByteView data) {
+    Bytes out(SHA256_DIGEST_LENGTH);
+    SHA256_CTX ctx;
+    SHA256_Init(&ctx);
+    SHA256_Update(&ctx, ptr(data), data.size());
+    SHA256_Final(out.data(), &ctx);
+    return out;
+}
+#pragma GCC diagnostic pop
 Bytes insecureSha1(ByteView data) { return digest(EVP_sha1(), data); }
 Bytes insecureMd5(ByteView data) { return digest(EVP_md5(), data); }
 

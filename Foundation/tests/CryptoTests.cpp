@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Foundation/Crypto.hpp"
 
 using namespace tarnwick;
@@ -48,6 +50,10 @@ const char* const kPublicPoint = "04e2ad7a18e0a820c77d6c8388668d531e05f174ba55ea
 TEST(Crypto, DigestsMatchPublishedValues) {
     EXPECT_EQ(hexString(sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(hexString(sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hexString(sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");  // two blocks
+    EXPECT_EQ(hexString(sha256(std::string(1000000, 'a'))),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
     EXPECT_EQ(hexString(insecureMd5("")), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(hexString(insecureMd5("abc")), "900150983cd24fb0d6963f7d28e17f72");
 }

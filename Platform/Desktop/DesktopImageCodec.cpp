@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtPasses.hpp"
@@ -20,7 +22,22 @@ namespace tarnwick::platform::desktop {
 
 namespace {
 
-// A reader over the caller's bytes (not copied), guessing the format from the content.
+// The format of the commonest pictures by their first bytes. Left to recognise them, Qt asks every
+// image-format plugin whether it reads the bytes, which loads all of them and their libraries (TIFF, WebP,
+// MNG, colour management) for the first cover; named, only the one that reads it is loaded.
+QByteArray formatByContent(const Bytes& data) {
+    const auto startsWith = [&](std::size_t at, std::string_view magic) {
+        return data.size() >= at + magic.size() && std::memcmp(data.data() + at, magic.data(), magic.size()) == 0;
+    };
+    if (startsWith(0, "\x89PNG\r\n\x1a\n")) return "png";
+    if (startsWith(0, "\xff\xd8\xff")) return "jpeg";
+    if (startsWith(0, "GIF87a") || startsWith(0, "GIF89a")) return "gif";
+    if (startsWith(0, "RIFF") && startsWith(8, "WEBP")) return "webp";
+    return {};
+}
+
+// A reader over the caller's bytes (not copied), its format named by the content where known; other
+// content is left to Qt to recognise.
 struct Reading {
     QBuffer buffer;
     QImageReader reader;
@@ -29,6 +46,11 @@ struct Reading {
         buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
+        if (const QByteArray format = formatByContent(data); !format.isEmpty()) {
+            reader.setFormat(format);
+            // Else Qt still asks every plugin before its own PNG reader.
+            reader.setAutoDetectImageFormat(false);
+        }
         reader.setAllocationLimit(int(std::max<std::size_t>(1, allocationLimit >> 20)));
     }
 };

@@ -4,7 +4,11 @@
 #include <QImage>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "Foundation/FileSystem.hpp"
@@ -114,6 +118,41 @@ TEST_F(DesktopImageCodecTest, BytesThatHoldNoImageDecodeToNothing) {
     const Bytes header(png.begin(), png.begin() + 30);
     for (const Bytes& bytes : { Bytes {}, bytesOf("not a picture"), header })
         EXPECT_FALSE(codec.decode(bytes)) << bytes.size() << " bytes";
+}
+
+// The image-format plugins mapped into this process.
+std::set<std::string> imageFormatPlugins() {
+    std::set<std::string> plugins;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (const auto at = line.find("/imageformats/"); at != std::string::npos) plugins.insert(line.substr(at + 14));
+    return plugins;
+}
+
+// Decodes a PNG, then a JPEG's first bytes, and says whether the PNG read and only the JPEG plugin was loaded.
+bool readsLoadingOnlyThePluginsOfTheirFormats() {
+    QtTextShaper::ensureApplication();
+    const Bytes redPixelPng { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+                              0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90,
+                              0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+                              0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92, 0xef, 0x00, 0x00, 0x00,
+                              0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82 };
+    const DesktopImageCodec codec;
+    const auto png = codec.decode(redPixelPng);
+    const bool pngRead = png && png->width() == 1 && png->pixel(0, 0).red > 0.99;
+    const auto afterPng = imageFormatPlugins();
+    (void)codec.decode(Bytes { 0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F' });
+    const auto afterJpeg = imageFormatPlugins();
+    for (const auto& p : afterJpeg) std::fprintf(stderr, "mapped %s\n", p.c_str());
+    return pngRead && afterPng.empty() && afterJpeg.size() == 1 && afterJpeg.begin()->starts_with("libqjpeg.so");
+}
+
+// A picture's format is named by its first bytes: the first PNG loads no image-format plugin, the first JPEG
+// its own alone, where a format left to recognise loads every plugin and their libraries. In a process of its
+// own, so no other test has loaded one, and with its bytes written out, as Qt's writer loads them all too.
+TEST(DesktopImageCodecFirstReadTest, LoadsNoPluginButTheOneThatReadsTheFormat) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(readsLoadingOnlyThePluginsOfTheirFormats() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // A PNG whose header claims `w` by `h` RGBA pixels, with no pixel data.
