@@ -319,7 +319,10 @@ public:
         const QSize pixels(std::max(1, int(std::ceil(all.width() * scale))), std::max(1, int(std::ceil(all.height() * scale))));
         if (m_store.size() != pixels) {
             timed(g_stages.store, [&] { makeStore(pixels); });
-            m_store.fill(Qt::transparent);
+            // A new shared segment comes zeroed, which is clear: left untouched, its pages cost memory only where
+            // the content draws (the compact island in a panel sized for the open one).
+            if (!m_shared) m_store.fill(Qt::transparent);
+            m_knownClear = QRegion(m_store.rect());
             m_unsent = QRegion(m_store.rect());
             m_outline = QRegion();
             m_shapes.reset();
@@ -329,11 +332,13 @@ public:
         if (!m_dirty.isEmpty()) {
             const Rect region = std::exchange(m_dirty, Rect {});
             if (m_shared) m_shared->awaitServer();
+            QRegion leftClear;
             timed(g_stages.draw, [&] {
-                QPainterCanvas canvas(m_store, scale, region);
+                QPainterCanvas canvas(m_store, scale, region, m_knownClear);
                 m_panel.m_content->draw(canvas);
                 ++m_panel.m_contentDraws;
                 canvas.finish();
+                leftClear = canvas.leftClear();
             });
             releaseLayersWhenIdle();
             // The pixels the canvas drew again: the region grown to whole pixels.
@@ -341,7 +346,11 @@ public:
                                      .toAlignedRect()
                                      .intersected(m_store.rect());
             m_unsent += pixels;
-            timed(g_stages.outline, [&] { outlineChanged(pixels); });
+            // What stays clear is not cleared again. Kept only while it is a few rectangles: it saves touching
+            // pages, and costs as it grows.
+            m_knownClear = m_knownClear.subtracted(QRegion(pixels)).united(leftClear);
+            if (m_knownClear.rectCount() > 32) m_knownClear = QRegion();
+            timed(g_stages.outline, [&] { outlineChanged(pixels, leftClear); });
         }
         timed(g_stages.shape, [&] { shape(); });
         return m_store;
@@ -350,7 +359,8 @@ public:
     // Without a compositor an opaque window would show black wherever nothing is drawn, and a panel at alpha
     // 0 would still show: cut it to what is drawn, or to nothing. Content that knows the shapes it fills gives
     // the outline, made again only when they change; otherwise only pixels drawn again can move it.
-    void outlineChanged(const QRect& pixels) {
+    // `clear` holds pixels known to be clear, which are not read.
+    void outlineChanged(const QRect& pixels, const QRegion& clear) {
         if (!cutsToOutline()) return;
         if (auto shapes = m_panel.m_content->outline()) {
             if (m_shapes != shapes) {
@@ -365,10 +375,17 @@ public:
             m_shapes.reset();
         }
         if (r.isEmpty()) return;
+        // Only what was drawn on is read: reading a new shared segment's clear pages would make them resident.
+        const QRect drawn = (QRegion(r) - clear).boundingRect();
+        if (drawn.isEmpty()) {
+            m_outline = m_outline.subtracted(QRegion(r));
+            return;
+        }
         // Pixels drawn again inside the island mostly stay on the side of the outline they were: then the mask
         // is not made again.
-        if (const int side = panelAlphaSide(m_store, r); side > 0 ? (QRegion(r) - m_outline).isEmpty() : side < 0 && !m_outline.intersects(r)) return;
-        const QRegion part = QRegion(QBitmap::fromImage(m_store.copy(r).createAlphaMask())).translated(r.topLeft());
+        if (const int side = panelAlphaSide(m_store, drawn); side > 0 ? drawn == r && (QRegion(r) - m_outline).isEmpty() : side < 0 && !m_outline.intersects(r))
+            return;
+        const QRegion part = QRegion(QBitmap::fromImage(m_store.copy(drawn).createAlphaMask())).translated(drawn.topLeft());
         m_outline = m_outline.subtracted(QRegion(r)).united(part);
     }
 
@@ -659,6 +676,7 @@ private:
     QImage m_store;    // what the content drew, kept between frames
     Rect m_dirty;      // points of it to draw again
     QRegion m_unsent;  // pixels of it X does not show yet
+    QRegion m_knownClear;  // pixels of it known to be clear, which a frame need not clear
     bool m_framePosted { false };
     struct {
         unsigned long window { 0 };

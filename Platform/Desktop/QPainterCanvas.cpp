@@ -1223,8 +1223,8 @@ QPainterCanvas::QPainterCanvas(Size points, double scale, Color background)
 
 QPainterCanvas::QPainterCanvas(QImage& target, double scale, Color background) : m_target(&target), m_scale(scale) { begin(background); }
 
-QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region) : m_target(&target), m_scale(scale) {
-    begin({ 0, 0, 0, 0 }, &region);
+QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region, const QRegion& clear) : m_target(&target), m_scale(scale) {
+    begin({ 0, 0, 0, 0 }, &region, clear);
 }
 
 QPainterCanvas::QPainterCanvas(QPaintDevice& device) : m_target(nullptr), m_scale(1) { beginOn(device); }
@@ -1237,7 +1237,7 @@ void QPainterCanvas::beginOn(QPaintDevice& device) {
     m_surfaces.push_back(std::move(surface));
 }
 
-void QPainterCanvas::begin(Color background, const Rect* region) {
+void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& clear) {
     // 72 dpi, so a font's point is one unit before the painter's scale.
     m_target->setDotsPerMeterX(dotsPerMeterAt72);
     m_target->setDotsPerMeterY(dotsPerMeterAt72);
@@ -1252,7 +1252,7 @@ void QPainterCanvas::begin(Color background, const Rect* region) {
         const QRect pixels = QRectF(region->minX() * m_scale, region->minY() * m_scale, region->width() * m_scale, region->height() * m_scale)
                                  .toAlignedRect()
                                  .intersected(m_target->rect());
-        surface->buffer.stale = pixels;
+        surface->buffer.stale = clear.isEmpty() ? QRegion(pixels) : QRegion(pixels).subtracted(clear);
         surface->buffer.blank = pixels;
         surface->painter->setClipRect(pixels);
         m_region = pixels;
@@ -2255,7 +2255,10 @@ std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double
 void QPainterCanvas::end() {
     while (m_surfaces.size() > 1) endLayer();
     if (m_surfaces.empty()) return;
-    if (m_target) settle(m_surfaces.front()->buffer, *m_target);
+    if (m_target) {
+        m_leftClear = m_surfaces.front()->buffer.blank;
+        settle(m_surfaces.front()->buffer, *m_target);
+    }
     m_surfaces.front()->painter.reset();
 }
 

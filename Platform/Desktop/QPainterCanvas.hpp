@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QRect>
+#include <QRegion>
 
 #include "Platform/Canvas.hpp"
 #include "Platform/KeptLayers.hpp"
@@ -35,7 +36,9 @@ public:
     // Draws into a panel's backing image (ARGB32 premultiplied, `scale` pixels per point), cleared first.
     QPainterCanvas(QImage& target, double scale, Color background = { 0, 0, 0, 0 });
     // Draws again only `region` (points) of a kept backing image: it alone is cleared, and drawing is clipped to it.
-    QPainterCanvas(QImage& target, double scale, const Rect& region);
+    // Its pixels in `clear` are known to be clear, and are not cleared again: a fresh image's pages are touched
+    // only where drawing reaches.
+    QPainterCanvas(QImage& target, double scale, const Rect& region, const QRegion& clear = {});
     // Draws on a device without pixels to hand back (a PDF page) whose unit is one point (72 dpi); its
     // snapshot is empty. Drawing ends with end() or the canvas's end.
     explicit QPainterCanvas(QPaintDevice& device);
@@ -65,6 +68,8 @@ public:
 
     // Ends the painting; the canvas cannot be drawn on afterwards.
     void end();
+    // Once ended, the pixels of the region drawn again that no drawing reached: they are clear.
+    const QRegion& leftClear() const { return m_leftClear; }
     // Ends the painting of an image canvas and hands back its image.
     const QImage& finish();
     Bitmap bitmap();
@@ -117,7 +122,7 @@ private:
     QPainter& painter();
     // Adds a drawing call to the shape of the open layer's alpha (see shapeWord).
     void fold(std::uint64_t call, std::uint64_t word, const Paint* paint = nullptr);
-    void begin(Color background, const Rect* region = nullptr);
+    void begin(Color background, const Rect* region = nullptr, const QRegion& clear = {});
     void beginOn(QPaintDevice& device);
     // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`).
     void ink(const QRectF& area, double reach);
@@ -150,6 +155,7 @@ private:
     std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers
     double m_scale;
     QRect m_region;  // the target's device pixels this canvas draws
+    QRegion m_leftClear;  // once ended: what of the region no drawing reached
     bool m_endedCoarser { false };
 };
 

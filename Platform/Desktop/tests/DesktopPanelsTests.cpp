@@ -1,6 +1,9 @@
 #include "Platform/Desktop/tests/DesktopFixture.hpp"
 
+#include <cstdio>
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "Platform/Canvas.hpp"
 #include "Platform/PanelContent.hpp"
@@ -421,6 +424,67 @@ TEST_F(DesktopPanelsTest, AFrameAskedForInATimersTurnIsDrawnAsTheTurnEnds) {
 
 // A frame reaches the window from memory shared with the X server where it attaches some, and in the request
 // itself where it may not; every later frame drawn into the same image shows as well.
+namespace {
+
+// A capsule at the top of a panel much larger than it, the rest left clear, with no outline of its own.
+class SmallTopContent final : public PanelContent {
+public:
+    void layout(Size) override {}
+    void draw(Canvas& canvas) override {
+        Path p;
+        p.addRoundedRect({ 150, 0, 100, 30 }, 15);
+        canvas.fill(p, Color { 0, 0, 0, 1 });
+        ++draws;
+    }
+    bool hitTest(Point) const override { return true; }
+    bool handle(const Event&) override { return false; }
+    int draws { 0 };
+};
+
+// This process's resident bytes of the shared segments of at least `size` bytes.
+std::size_t residentInSegmentsOf(std::size_t size) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::size_t resident = 0, kb = 0;
+    bool segment = false, large = false;
+    for (std::string line; std::getline(smaps, line);) {
+        // A mapping's first line names it; the lines of its figures start with a word and a colon.
+        const std::string first = line.substr(0, line.find(' '));
+        if (!first.ends_with(':')) {
+            segment = line.find("/SYSV") != std::string::npos;
+            large = false;
+        } else if (segment && std::sscanf(line.c_str(), "Size: %zu kB", &kb) == 1) {
+            large = kb * 1024 >= size;
+        } else if (segment && large && std::sscanf(line.c_str(), "Rss: %zu kB", &kb) == 1) {
+            resident += kb * 1024;
+        }
+    }
+    return resident;
+}
+
+}
+
+// A new panel's image is clear from the system: the first frame neither clears nor reads the pixels nothing drew
+// (they would cost memory), and the outline is still cut to what was drawn.
+TEST_F(DesktopPanelsTest, ANewPanelTouchesOnlyWhatItsContentDrawsAndIsCutToIt) {
+    PanelConfiguration c;
+    c.contentRect = { 556, 682, 400, 300 };
+    c.level = WindowLevel::shielding;
+    auto panel = std::static_pointer_cast<desktop::DesktopPanel>(panels.makePanel(c));
+    panel->orderFrontRegardless();
+    ASSERT_TRUE(waitFor([&] { return test::geometryOf(panel->xWindow()).width == 400; }));
+    auto content = std::make_shared<SmallTopContent>();
+    panel->setContent(content);
+    ASSERT_TRUE(waitFor([&] { return content->draws > 0 && !test::boundingShape(panel->xWindow()).empty(); }));
+    for (const auto& r : test::boundingShape(panel->xWindow())) {
+        EXPECT_GE(r.x, 150);
+        EXPECT_LE(r.x + int(r.width), 250);
+        EXPECT_LE(r.y + int(r.height), 30);
+    }
+    EXPECT_EQ(test::pixelAt(panel->xWindow(), 200, 15), 0x000000u);
+    const std::size_t bytes = 400 * 300 * 4;
+    if (panel->pixelsSentShared() > 0) EXPECT_LT(residentInSegmentsOf(bytes), bytes / 4);
+}
+
 TEST_F(DesktopPanelsTest, FramesReachTheWindowThroughSharedMemoryOrInTheRequest) {
     struct Allowed {
         ~Allowed() {
