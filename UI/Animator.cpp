@@ -548,21 +548,28 @@ bool Animator::movesWhatIsSeen() const {
     for (const Entry* entry : m_running) {
         const Track& track = entry->track;
         const Element& e = *entry->element;
-        // All it covers on its way, and what its drawing spread over when last recorded.
-        Rect swept = e.frame.united(e.drawn);
-        if (track.from.size() >= 4) swept = swept.united({ track.from[0], track.from[1], std::max(track.from[2], 0.0), std::max(track.from[3], 0.0) });
-        if (track.target.size() >= 4) swept = swept.united({ track.target[0], track.target[1], std::max(track.target[2], 0.0), std::max(track.target[3], 0.0) });
+        if (e.drawsNothing()) continue;
+        // All it covers on its way, and what its drawing spread over when last recorded (already where it landed).
+        Rect laid = e.frame;
+        if (track.from.size() >= 4) laid = laid.united({ track.from[0], track.from[1], std::max(track.from[2], 0.0), std::max(track.from[3], 0.0) });
+        if (track.target.size() >= 4) laid = laid.united({ track.target[0], track.target[1], std::max(track.target[2], 0.0), std::max(track.target[3], 0.0) });
         // Nothing says where it draws (its drawing is not recorded yet, or spills from an empty frame).
-        if (swept.isEmpty()) return true;
-        Rect area = *m_area;
-        bool unseen = false, unknown = false;
-        for (const Element* p = e.parent; p && !unseen && !unknown; p = p->parent) {
+        if (laid.united(e.drawn).isEmpty()) return true;
+        // Carried out through each scale or rotation around it and cut by each scroll view's viewport on the way;
+        // what it drew last is in the root's coordinates, so only a chain without transforms cuts that.
+        Rect drawn = e.drawn;
+        bool unseen = false, transformed = false;
+        for (const Element* p = e.parent; p && !unseen; p = p->parent) {
             if (p->opacityFactor() <= 0 && !animates(p)) unseen = true;
-            else if (drawsChildrenElsewhere(*p)) unknown = true;
-            else if (const auto* viewport = dynamic_cast<const ScrollViewport*>(p)) area = area.intersection(viewport->viewport());
+            else if (drawsChildrenElsewhere(*p)) laid = p->fromChildren(laid), transformed = true;
+            else if (const auto* viewport = dynamic_cast<const ScrollViewport*>(p)) {
+                laid = laid.intersection(viewport->viewport());
+                if (!transformed) drawn = drawn.intersection(viewport->viewport());
+            }
         }
-        if (unknown) return true;
-        if (!unseen && swept.intersects(area)) return true;
+        if (unseen) continue;
+        if (!std::isfinite(laid.width()) || !std::isfinite(laid.height())) return true;
+        if (laid.intersects(*m_area) || drawn.intersects(*m_area)) return true;
     }
     return false;
 }

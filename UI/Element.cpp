@@ -310,6 +310,7 @@ namespace {
 class EmptyElement final : public Element {
 public:
     bool sameInputs(const Element&) const override { return true; }
+    bool drawsNothing() const override { return true; }
 
 protected:
     Size computeSize(const ProposedSize&) override { return {}; }

@@ -122,6 +122,8 @@ public:
     // Distance from the top to the first or last baseline at `size`; none when the view has no text.
     virtual std::optional<double> baseline(bool first, Size size) { return std::nullopt; }
     virtual bool isSpacer() const { return false; }
+    // An empty view or a spacer: it draws nothing wherever it stands.
+    virtual bool drawsNothing() const { return false; }
     virtual std::optional<double> spacerMinLength() const { return std::nullopt; }
     // Children that take part in drawing, hit testing and queries.
     virtual void forEachChild(const std::function<void(Element&)>& fn) const {}
@@ -147,6 +149,8 @@ public:
     virtual double opacityFactor() const { return 1; }
     // Where a point lands in the children's coordinates, through any drawing transform.
     virtual Point toChildren(Point p) const { return p; }
+    // Where a rectangle of the children's coordinates lands through that transform: what bounds it.
+    virtual Rect fromChildren(const Rect& r) const { return r; }
     // A preference modifier answers for its key and hides the values below it.
     virtual bool preferenceValue(const PreferenceKeyInfo& key, std::shared_ptr<const void>& out) const { return false; }
     // The colour and font a query reports for this element.

@@ -372,6 +372,7 @@ class SpacerElement final : public Element {
 public:
     SpacerElement(std::optional<double> minLength, std::optional<Axis> axis) : m_min(minLength.value_or(defaultSpacing)), m_axis(axis) {}
     bool isSpacer() const override { return true; }
+    bool drawsNothing() const override { return true; }
     std::optional<double> spacerMinLength() const override { return m_min; }
 
 protected:

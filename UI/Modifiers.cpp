@@ -500,6 +500,10 @@ public:
         if (m_effect.kind != Effect::Kind::scale && m_effect.kind != Effect::Kind::rotation) return p;
         return transform().inverted().apply(p);
     }
+    Rect fromChildren(const Rect& r) const override {
+        if (m_effect.kind != Effect::Kind::scale && m_effect.kind != Effect::Kind::rotation) return r;
+        return transform().apply(r);
+    }
     // Scale or rotation about the anchor, in root coordinates.
     platform::AffineTransform transform() const {
         const Point a = m_effect.anchor.in(frame);

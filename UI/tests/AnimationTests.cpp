@@ -224,17 +224,20 @@ TEST_F(AnimationTest, AHiddenRootDrawsNoFramesAndItsAnimationsEndOnTime) {
 
 // What the eye cannot see does not tick: an animation of a view wholly outside the panel, or under a view drawn
 // fully transparent, draws no frames; it lands on time, and a view on screen beside it still draws its frames.
+// A scale around it moves where it lands, and an empty view or a spacer inside it draws nothing anywhere.
 TEST_F(AnimationTest, AnimationsNoOneCanSeeDrawNoFramesAndEndOnTime) {
     struct Mover {
         Model& model;
         double x;
         double opacity;
+        double scale { 1 };
+        bool hollow { false };  // an empty view and a spacer of no size beside the bar
         View body(const Environment&) const {
-            return Color(1, 0, 0)
-                .frame(ui::size(model.on.get() ? 200 : 100, 10))
-                .accessibilityIdentifier("bar")
-                .frame(ui::size(200, 10), Alignment::leading)
+            const View bar = Color(1, 0, 0).frame(ui::size(model.on.get() ? 200 : 100, 10)).accessibilityIdentifier("bar");
+            const View moving = hollow ? VStack(HorizontalAlignment::leading, 0, { bar, View(), Spacer(0) }) : bar;
+            return moving.frame(ui::size(200, 10), Alignment::topLeading)
                 .offset(x, 0)
+                .scaleEffect(scale, UnitPoint::topLeading())
                 .opacity(opacity)
                 .frame(ui::size(400, 50), Alignment::topLeading)
                 .observe(model);
@@ -242,13 +245,20 @@ TEST_F(AnimationTest, AnimationsNoOneCanSeeDrawNoFramesAndEndOnTime) {
     };
     const struct {
         const char* name;
-        double x, opacity;
-        bool seen;
-    } cases[] = { { "on screen", 0, 1, true }, { "off screen", 500, 1, false }, { "under a transparent view", 0, 0, false },
-                  { "partly on screen", 350, 1, true } };
+        double x, opacity, scale;
+        bool hollow, seen;
+    } cases[] = { { "on screen", 0, 1, 1, false, true },
+                  { "off screen", 500, 1, 1, false, false },
+                  { "under a transparent view", 0, 0, 1, false, false },
+                  { "partly on screen", 350, 1, 1, false, true },
+                  { "off screen, scaled", 500, 1, 0.9, false, false },
+                  { "off screen, empty views beside it", 500, 1, 1, true, false },
+                  { "off screen, scaled, empty views beside it", 500, 1, 0.9, true, false },
+                  { "scaled onto the screen", 500, 1, 0.5, true, true },
+                  { "on screen, scaled, empty views beside it", 0, 1, 0.9, true, true } };
     for (const auto& c : cases) {
         model.on = false;
-        auto view = show(Mover { model, c.x, c.opacity });
+        auto view = show(Mover { model, c.x, c.opacity, c.scale, c.hollow });
         int displays = 0;
         view->root().needsDisplay = [&] { ++displays; };
         withAnimation(Animation::linear(0.5), [&] { model.on = true; });

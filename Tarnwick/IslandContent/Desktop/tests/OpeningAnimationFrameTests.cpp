@@ -108,9 +108,9 @@ TEST_F(OpeningAnimationFrames, AStepStretchesTheShellsShadowsCastEarlierInTheOpe
     const int frames = runOut();
     const auto after = QPainterCanvas::counts();
     ASSERT_GE(frames, 12);
-    // Cast on every step, the two shadows would be cast more than twice a step where the shell grows.
+    // Cast on every step, the two shadows would be cast twice a step: the frames are the shell's steps alone.
     EXPECT_GE(after.shadowsStretched - before.shadowsStretched, frames / 2) << "stretched on the steps that resize the shell";
-    EXPECT_LE(after.shadowsCast - before.shadowsCast, frames / 2) << "cast again in steps, not on every step";
+    EXPECT_LE(after.shadowsCast - before.shadowsCast, frames) << "cast again in steps, not on every step";
     const QImage opened = store.copy();
     show(true, true);
     EXPECT_EQ(opened, store);
@@ -141,6 +141,17 @@ TEST_F(OpeningAnimationFrames, AStepCastsTheShellsShadowsAtHalfSizeOrLess) {
         const double islandPixels = open.width * open.height * c.scale * c.scale * 4;
         EXPECT_LE(double(after.pixelsBlurred - before.pixelsBlurred) / double(after.shadowsCast - before.shadowsCast), c.share * islandPixels);
     }
+}
+
+// The tiles of the pages beside the one shown swoop in for twice as long as the shell grows, outside the panel:
+// the opening draws the shell's steps (0.34 s) and no frame of that tail.
+TEST_F(OpeningAnimationFrames, TheTilesSwoopingInOffThePanelDrawNoFrames) {
+    show(false, true);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    const int frames = runOut();
+    EXPECT_GE(frames, 18);
+    EXPECT_LE(frames, 23);
 }
 
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
