@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -882,6 +883,11 @@ public:
     std::optional<QImage> find(const Digest& key) {
         for (auto& e : m_entries)
             if (e.key == key) {
+                // Found by a later frame than the one that made it: what a still island draws again.
+                if (!e.foundAgain && e.used < m_frameBegan) {
+                    m_unproven -= e.image.sizeInBytes();
+                    e.foundAgain = true;
+                }
                 e.used = ++m_clock;
                 e.usedAt = cacheNow();
                 return e.image;
@@ -892,16 +898,33 @@ public:
         if (!keepsImages()) return;
         m_entries.push_back({ key, image, ++m_clock, cacheNow() });
         m_bytes += image.sizeInBytes();
-        while (m_bytes > kept && m_entries.size() > 1) {
-            auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.used < y.used; });
-            m_bytes -= oldest->image.sizeInBytes();
-            m_entries.erase(oldest);
+        m_unproven += image.sizeInBytes();
+        m_added.front() += image.sizeInBytes();
+        // What moving content blurs is made anew each frame: such images are held for the few frames after, which
+        // may draw the same pixels (a drift of a third of a pixel a frame does every third frame), and the frame
+        // that made them.
+        const qsizetype recent = std::accumulate(m_added.begin(), m_added.end(), qsizetype(0));
+        while (m_unproven > std::max(unprovenKept, recent)) {
+            auto oldest = m_entries.end();
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                if (!it->foundAgain && it->used < m_frameBegan && (oldest == m_entries.end() || it->used < oldest->used)) oldest = it;
+            if (oldest == m_entries.end()) break;
+            erase(oldest);
         }
+        while (m_bytes > kept && m_entries.size() > 1)
+            erase(std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.used < y.used; }));
+    }
+    // A panel's frame was drawn: what the next one blurs may push out what this one made.
+    void frameEnded() {
+        m_frameBegan = m_clock + 1;
+        std::shift_right(m_added.begin(), m_added.end(), 1);
+        m_added.front() = 0;
     }
     void release() {
         m_entries.clear();
         m_entries.shrink_to_fit();
         m_bytes = 0;
+        m_unproven = 0;
     }
     double oldest() const {
         double t = never;
@@ -913,6 +936,7 @@ public:
         std::erase_if(m_entries, [&](const auto& e) {
             if (e.usedAt >= before) return false;
             m_bytes -= e.image.sizeInBytes();
+            if (!e.foundAgain) m_unproven -= e.image.sizeInBytes();
             return true;
         });
         return had - m_bytes;
@@ -925,11 +949,22 @@ private:
         QImage image;
         std::uint64_t used;
         double usedAt;
+        bool foundAgain { false };
     };
+    void erase(std::vector<Entry>::iterator it) {
+        m_bytes -= it->image.sizeInBytes();
+        if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
+        m_entries.erase(it);
+    }
     static constexpr qsizetype kept = qsizetype(48) << 20;
+    // Blurs not found again since they were made: a still island's, and the last few frames' of what moves.
+    static constexpr qsizetype unprovenKept = qsizetype(8) << 20;
     std::vector<Entry> m_entries;
     std::uint64_t m_clock { 0 };
+    std::uint64_t m_frameBegan { 0 };
     qsizetype m_bytes { 0 };
+    qsizetype m_unproven { 0 };
+    std::array<qsizetype, 4> m_added {};  // by this frame and the three before
 };
 
 BlurCache& blurCache() {
@@ -2264,6 +2299,7 @@ void QPainterCanvas::end() {
 
 const QImage& QPainterCanvas::finish() {
     end();
+    blurCache().frameEnded();
     releaseIdleLayerBuffers();
     return *m_target;
 }

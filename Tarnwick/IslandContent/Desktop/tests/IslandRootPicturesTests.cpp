@@ -353,6 +353,33 @@ TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
     EXPECT_GT(kept, 0) << "what the animation does not move is recorded from what was noted";
 }
 
+// The first run's welcome, whose strips of glass tiles drift without end: the blurs and free images kept for them
+// stay within what a few frames draw, rather than an image for each place the tiles pass through.
+TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPass) {
+    QPainterCanvas::releaseLayerBuffers();
+    presentation->startSetup(IslandSetupStep::welcome);
+    loop.runUntilIdle();
+    layOut();
+    settleAndDrawWhole();
+    const auto before = QPainterCanvas::counts();
+    int frames = 0;
+    std::size_t most = 0, afterOne = 0;
+    for (int i = 0; i < 4 * 60; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+        most = std::max(most, QPainterCanvas::pooledLayerBytes());
+        if (i == 59) afterOne = QPainterCanvas::pooledLayerBytes();
+    }
+    const auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 120) << "the tiles drift";
+    ASSERT_GE(after.blurs - before.blurs, frames) << "each frame blurs what it moved";
+    // The tiles start at a random phase, and the frames near a strip's wrap draw more of them: the bound has room.
+    EXPECT_LE(most, std::size_t(40) << 20) << "a few frames' blurs at 2 pixels a point, not the blur cache's whole bound";
+    std::printf("blurs and free images kept while the tiles drift: %zu bytes after 1 s, %zu at most over 4 s; %zu in kept layers; "
+                "%ld blurs in %d frames\n",
+                afterOne, most, QPainterCanvas::keptLayerBytes(), after.blurs - before.blurs, frames);
+}
+
 // The island closed after it was open, a track playing: 10 s on, the images only the open island drew are freed,
 // and the allocator is asked once to give back what it holds free.
 TEST_F(IslandFrameCounts, ClosingAndLeavingItGivesBackWhatOnlyTheOpenIslandDrew) {
