@@ -900,9 +900,9 @@ public:
         m_bytes += image.sizeInBytes();
         m_unproven += image.sizeInBytes();
         m_added.front() += image.sizeInBytes();
-        // What moving content blurs is made anew each frame: such images are held for the few frames after, which
-        // may draw the same pixels (a drift of a third of a pixel a frame does every third frame), and the frame
-        // that made them.
+        // What moving content blurs is made anew each frame: such images are held by the frame that made them and
+        // the next, and past that within a few megabytes, for later frames that may draw the same pixels (a drift
+        // of a third of a pixel a frame does every third frame).
         const qsizetype recent = std::accumulate(m_added.begin(), m_added.end(), qsizetype(0));
         while (m_unproven > std::max(unprovenKept, recent)) {
             auto oldest = m_entries.end();
@@ -964,7 +964,7 @@ private:
     std::uint64_t m_frameBegan { 0 };
     qsizetype m_bytes { 0 };
     qsizetype m_unproven { 0 };
-    std::array<qsizetype, 4> m_added {};  // by this frame and the three before
+    std::array<qsizetype, 2> m_added {};  // by this frame and the one before
 };
 
 BlurCache& blurCache() {
@@ -2284,7 +2284,9 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
 }
 
 std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double resolution) {
-    return std::make_unique<QPainterCanvas>(size, m_scale * std::clamp(resolution, 0.01, 1.0));
+    auto canvas = std::make_unique<QPainterCanvas>(size, m_scale * std::clamp(resolution, 0.01, 1.0));
+    canvas->m_offscreen = true;
+    return canvas;
 }
 
 void QPainterCanvas::end() {
@@ -2299,7 +2301,8 @@ void QPainterCanvas::end() {
 
 const QImage& QPainterCanvas::finish() {
     end();
-    blurCache().frameEnded();
+    // What lies behind a glass, drawn within a frame, is no frame of its own.
+    if (!m_offscreen) blurCache().frameEnded();
     releaseIdleLayerBuffers();
     return *m_target;
 }
