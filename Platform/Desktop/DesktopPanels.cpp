@@ -61,6 +61,9 @@ struct FrameStages {
     double outline { 0 };
     double shape { 0 };
     double put { 0 };
+    // What the put sent, and whether from the shared segment.
+    std::uint64_t sent { 0 };
+    bool sentShared { false };
     QPainterCanvas::Counts canvas;
 };
 FrameStages g_stages;
@@ -524,10 +527,11 @@ private:
             const QPainterCanvas::Counts& c = QPainterCanvas::counts();
             std::fprintf(stderr,
                          "frame %.3f %dx%d store %.2f record %.2f draw %.2f (text %.2f images %.2f fresh %.2f blur %.2f shadow %.2f mask %.2f "
-                         "compose %.2f; %ld new images) outline %.2f shape %.2f put %.2f\n",
+                         "compose %.2f; %ld new images) outline %.2f shape %.2f put %.2f (%llu px%s)\n",
                          took.count(), width(), height(), s.store, s.record, s.draw, c.textMs - s.canvas.textMs, c.imageMs - s.canvas.imageMs,
                          c.freshMs - s.canvas.freshMs, c.blurMs - s.canvas.blurMs, c.shadowMs - s.canvas.shadowMs, c.maskMs - s.canvas.maskMs,
-                         c.composeMs - s.canvas.composeMs, c.imagesAllocated - s.canvas.imagesAllocated, s.outline, s.shape, s.put);
+                         c.composeMs - s.canvas.composeMs, c.imagesAllocated - s.canvas.imagesAllocated, s.outline, s.shape, s.put,
+                         static_cast<unsigned long long>(s.sent), s.sentShared ? " shared" : "");
         }
     }
 
@@ -539,6 +543,8 @@ private:
         std::uint64_t area = 0;
         for (const QRect& r : pixels) area += std::uint64_t(r.width()) * std::uint64_t(r.height());
         const bool shared = m_shared && m_shared->holds(m_store) && m_shared->depth() == m_target.depth && area >= g_sharedPutMinimum;
+        g_stages.sent = area;
+        g_stages.sentShared = shared;
         for (const QRect& r : pixels) {
             if (shared) {
                 m_shared->put(d, winId(), m_target.gc, r);

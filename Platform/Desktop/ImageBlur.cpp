@@ -16,6 +16,8 @@ namespace {
 // Beyond this deviation the blur runs on a copy scaled down so its deviation is about this.
 constexpr double fullResolutionSigma = 4;
 constexpr int largestReduction = 8;
+// The widest half box: a box's sums then give their rounded averages within 32 bits. No blur drawn comes near it.
+constexpr int widestBox = 32000;
 
 // The half widths of the three boxes of deviation `sigma`: two odd widths, the narrower first, whose variances
 // add up to the gaussian's.
@@ -25,7 +27,7 @@ std::array<int, 3> imageBlurBoxes(double sigma) {
     narrow = std::max(1, narrow);
     const int narrowPasses = int(std::lround((12 * sigma * sigma - 3.0 * narrow * narrow - 12.0 * narrow - 9) / (-4.0 * narrow - 4)));
     std::array<int, 3> boxes {};
-    for (int k = 0; k < 3; ++k) boxes[std::size_t(k)] = std::max(1, ((k < narrowPasses ? narrow : narrow + 2) - 1) / 2);
+    for (int k = 0; k < 3; ++k) boxes[std::size_t(k)] = std::clamp(((k < narrowPasses ? narrow : narrow + 2) - 1) / 2, 1, widestBox);
     return boxes;
 }
 
@@ -37,61 +39,68 @@ struct PlaneRect {
     }
 };
 
+// What a box's sum is multiplied by, and shifted 24 bits down, to give its average rounded. Up to the widest box,
+// the largest sum times this, plus the half for rounding, stays within 32 bits and comes to at most 255.
+std::uint32_t averageInverse(std::uint32_t span) { return ((std::uint32_t(1) << 24) + span / 2) / span; }
+
+// The rounded average of a box's sum.
+inline std::uint8_t averageOf(std::uint32_t sum, std::uint32_t inverse) { return std::uint8_t((sum * inverse + (std::uint32_t(1) << 23)) >> 24); }
+
+// One row of the pass along the rows, x from `x0` to `x1`: the row's running totals (in `totals`, `w` + 1 long) give
+// each box's sum as the difference of two, so the averages, made by arithmetic, are made many at once.
+__attribute__((target_clones("avx2", "default"))) void averageAlongRow(std::uint8_t* to, const std::uint8_t* row, std::uint32_t* totals, int w, int box,
+                                                                       int x0, int x1, std::uint32_t inverse) {
+    // totals[i] holds the row's pixels from `first` up to i; only differences are read.
+    const int first = std::max(0, x0 - box), last = std::min(w, x1 + box + 1);
+    totals[first] = 0;
+    for (int i = first; i < last; ++i) totals[i + 1] = totals[i] + row[i];
+    const auto clamped = [&](int x) { return averageOf(totals[std::min(w, x + box + 1)] - totals[std::max(0, x - box)], inverse); };
+    // Between the columns where the box reaches past an edge, the box's ends are read unclamped.
+    const int inside = std::max(x0, box), insideEnd = std::min(x1, w - 1 - box);
+    int x = x0;
+    for (; x <= x1 && x < inside; ++x) to[x] = clamped(x);
+    for (; x <= insideEnd; ++x) to[x] = averageOf(totals[x + box + 1] - totals[x - box], inverse);
+    for (; x <= x1; ++x) to[x] = clamped(x);
+}
+
+// One row of the pass down the columns: each column's sum takes the row entering the box, gives its average
+// rounded, and drops the row leaving it (either row may be none).
+__attribute__((target_clones("avx2", "default"))) void averageDownRow(std::uint8_t* to, std::uint32_t* sums, const std::uint8_t* entering,
+                                                                      const std::uint8_t* leaving, int x0, int x1, std::uint32_t inverse) {
+    if (entering)
+        for (int x = x0; x <= x1; ++x) sums[x] += entering[x];
+    for (int x = x0; x <= x1; ++x) to[x] = averageOf(sums[x], inverse);
+    if (leaving)
+        for (int x = x0; x <= x1; ++x) sums[x] -= leaving[x];
+}
+
 // One channel's box pass of half width `box` along each row of `in` into `out`, then down each column of `out`
 // back into `in` (`w` × `h` bytes, rows `w` apart). Pixels beyond the edges count as clear; a sum over the box
-// becomes its average rounded, as `average` holds it for every sum. The columns are walked a row at a time,
-// their sums side by side, so both passes read memory in order. Only `along` is made by the pass along the rows
-// and `down` by the pass down the columns, each from the whole plane as it stands, so what they make is what a
-// pass over the whole plane would.
-void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const std::uint8_t* average,
-                    const PlaneRect& along, const PlaneRect& down) {
-    for (int y = along.y0; y <= along.y1; ++y) {
-        const std::uint8_t* row = in + std::size_t(y) * w;
-        std::uint8_t* to = out + std::size_t(y) * w;
-        std::uint32_t sum = 0;
-        for (int x = std::max(0, along.x0 - box), lead = std::min(along.x0 + box, w); x < lead; ++x) sum += row[x];
-        for (int x = along.x0; x <= along.x1; ++x) {
-            if (x + box < w) sum += row[x + box];
-            to[x] = average[sum];
-            if (x >= box) sum -= row[x - box];
-        }
-    }
+// becomes its average rounded. The columns are walked a row at a time, their sums side by side, so both passes
+// read memory in order. Only `along` is made by the pass along the rows and `down` by the pass down the columns,
+// each from the whole plane as it stands, so what they make is what a pass over the whole plane would.
+void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const PlaneRect& along, const PlaneRect& down) {
+    const std::uint32_t inverse = averageInverse(std::uint32_t(2 * box + 1));
+    for (int y = along.y0; y <= along.y1; ++y) averageAlongRow(out + std::size_t(y) * w, in + std::size_t(y) * w, sums, w, box, along.x0, along.x1, inverse);
     const int x0 = down.x0, x1 = down.x1;
     std::fill(sums + x0, sums + x1 + 1, 0u);
-    const auto add = [&](const std::uint8_t* row) {
+    for (int y = std::max(0, down.y0 - box), lead = std::min(down.y0 + box, h); y < lead; ++y) {
+        const std::uint8_t* row = out + std::size_t(y) * w;
         for (int x = x0; x <= x1; ++x) sums[x] += row[x];
-    };
-    for (int y = std::max(0, down.y0 - box), lead = std::min(down.y0 + box, h); y < lead; ++y) add(out + std::size_t(y) * w);
+    }
     for (int y = down.y0; y <= down.y1; ++y) {
-        if (y + box < h) add(out + std::size_t(y + box) * w);
-        std::uint8_t* to = in + std::size_t(y) * w;
-        for (int x = x0; x <= x1; ++x) to[x] = average[sums[x]];
-        if (y >= box) {
-            const std::uint8_t* row = out + std::size_t(y - box) * w;
-            for (int x = x0; x <= x1; ++x) sums[x] -= row[x];
-        }
+        const std::uint8_t* entering = y + box < h ? out + std::size_t(y + box) * w : nullptr;
+        const std::uint8_t* leaving = y >= box ? out + std::size_t(y - box) * w : nullptr;
+        averageDownRow(in + std::size_t(y) * w, sums, entering, leaving, x0, x1, inverse);
     }
 }
 
 // What a blur works in, kept from one blur to the next on its thread while it is small (a frame's shadows), so
-// drawing a frame allocates none for them: the channel planes, the columns' sums, and the rounded average of
-// every sum each box can make.
+// drawing a frame allocates none for them: the channel planes and the columns' sums.
 class BlurScratch {
 public:
     std::uint8_t* planes(std::size_t bytes) { return room(m_planes, m_ownPlanes, bytes); }
     std::uint32_t* sums(std::size_t count) { return room(m_sums, m_ownSums, count); }
-    const std::uint8_t* averages(std::size_t box, int span) {
-        Averages& a = m_averages[box];
-        if (a.span != span) {
-            const std::uint64_t inverse = ((std::uint64_t(1) << 24) + std::uint64_t(span) / 2) / std::uint64_t(span);
-            a.table.resize(std::size_t(span) * 255 + 1);
-            for (std::size_t sum = 0; sum < a.table.size(); ++sum)
-                a.table[sum] = std::uint8_t(std::min<std::uint64_t>(255, (sum * inverse + (1u << 23)) >> 24));
-            a.span = span;
-        }
-        return a.table.data();
-    }
-
 private:
     static constexpr std::size_t keptBytes = std::size_t(1) << 18;
     template <class T>
@@ -105,15 +114,10 @@ private:
         if (kept.size() < count) kept.resize(count);
         return kept.data();
     }
-    struct Averages {
-        int span { 0 };
-        std::vector<std::uint8_t> table;
-    };
     std::vector<std::uint8_t> m_planes;
     std::vector<std::uint32_t> m_sums;
     std::unique_ptr<std::uint8_t[]> m_ownPlanes;
     std::unique_ptr<std::uint32_t[]> m_ownSums;
-    std::array<Averages, 3> m_averages;
 };
 
 BlurScratch& blurScratch() {
@@ -138,9 +142,8 @@ void boxBlur(QImage& image, double sigma, const QRect& wanted) {
     if (!used) return;
     BlurScratch& scratch = blurScratch();
     std::uint8_t* planes = scratch.planes(2 * n);
-    std::uint32_t* sums = scratch.sums(std::size_t(w));
-    std::array<const std::uint8_t*, 3> averages {};
-    for (std::size_t k = 0; k < 3; ++k) averages[k] = scratch.averages(k, 2 * boxes[k] + 1);
+    // The columns' sums, and a row's running totals before them.
+    std::uint32_t* sums = scratch.sums(std::size_t(w) + 1);
     auto* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (int shift = 0; shift < 32; shift += 8) {
@@ -156,7 +159,7 @@ void boxBlur(QImage& image, double sigma, const QRect& wanted) {
             int after = 0;
             for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
             const PlaneRect down = last.grown(after, after, w, h);
-            imageBlurPlane(plane, plane + n, sums, w, h, boxes[k], averages[k], down.grown(0, boxes[k], w, h), down);
+            imageBlurPlane(plane, plane + n, sums, w, h, boxes[k], down.grown(0, boxes[k], w, h), down);
         }
         const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
         for (int y = last.y0; y <= last.y1; ++y) {

@@ -2145,9 +2145,10 @@ void QPainterCanvas::endLayer() {
         }
         shadowAt += QPointF(part.topLeft());
         if (before) {
-            // What was made again goes into a copy of the shadow kept.
+            // What was made again goes into the shadow kept, in place: it is copied only while something else
+            // (the blur cache, this frame's shadow) shares it.
             if (!reached.isEmpty()) {
-                QImage merged = before->shadow.copy();
+                QImage merged = std::move(layer->shadowBefore->shadow);
                 const QPoint origin = before->shadowAt.toPoint();
                 clear(merged, reached.translated(-origin));
                 const QPoint at = QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset - origin;
