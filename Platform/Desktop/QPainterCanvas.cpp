@@ -900,9 +900,9 @@ public:
         m_bytes += image.sizeInBytes();
         m_unproven += image.sizeInBytes();
         m_added.front() += image.sizeInBytes();
-        // What moving content blurs is made anew each frame: such images are held by the frame that made them and
-        // the next, and past that within a few megabytes, for later frames that may draw the same pixels (a drift
-        // of a third of a pixel a frame does every third frame).
+        // What moving content blurs is made anew each frame: such images are held by the canvas that made them and
+        // the three drawn after it (a panel's frame, and within one each glass's canvas for what lies behind it),
+        // and past that within a few megabytes, for later frames that may draw the same pixels.
         const qsizetype recent = std::accumulate(m_added.begin(), m_added.end(), qsizetype(0));
         while (m_unproven > std::max(unprovenKept, recent)) {
             auto oldest = m_entries.end();
@@ -914,7 +914,8 @@ public:
         while (m_bytes > kept && m_entries.size() > 1)
             erase(std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.used < y.used; }));
     }
-    // A panel's frame was drawn: what the next one blurs may push out what this one made.
+    // A canvas was drawn (a panel's frame, or what lies behind a glass within one): what the next one blurs may
+    // push out what this one made.
     void frameEnded() {
         m_frameBegan = m_clock + 1;
         std::shift_right(m_added.begin(), m_added.end(), 1);
@@ -964,7 +965,7 @@ private:
     std::uint64_t m_frameBegan { 0 };
     qsizetype m_bytes { 0 };
     qsizetype m_unproven { 0 };
-    std::array<qsizetype, 2> m_added {};  // by this frame and the one before
+    std::array<qsizetype, 4> m_added {};  // by this canvas and the three before
 };
 
 BlurCache& blurCache() {
@@ -2285,9 +2286,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
 }
 
 std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double resolution) {
-    auto canvas = std::make_unique<QPainterCanvas>(size, m_scale * std::clamp(resolution, 0.01, 1.0));
-    canvas->m_offscreen = true;
-    return canvas;
+    return std::make_unique<QPainterCanvas>(size, m_scale * std::clamp(resolution, 0.01, 1.0));
 }
 
 void QPainterCanvas::end() {
@@ -2302,8 +2301,7 @@ void QPainterCanvas::end() {
 
 const QImage& QPainterCanvas::finish() {
     end();
-    // What lies behind a glass, drawn within a frame, is no frame of its own.
-    if (!m_offscreen) blurCache().frameEnded();
+    blurCache().frameEnded();
     releaseIdleLayerBuffers();
     return *m_target;
 }

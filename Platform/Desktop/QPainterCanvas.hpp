@@ -156,7 +156,6 @@ private:
     double m_scale;
     QRect m_region;  // the target's device pixels this canvas draws
     QRegion m_leftClear;  // once ended: what of the region no drawing reached
-    bool m_offscreen { false };  // made by another canvas for a part of its frame
     bool m_endedCoarser { false };
 };
 
