@@ -650,7 +650,8 @@ struct LayerBuffer {
 
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
 void touch(LayerBuffer& b, QImage& image, const QRect& area) {
-    if (!b.blank.isEmpty()) b.blank -= area;
+    // Subtracting a region allocates even where it takes nothing away.
+    if (!b.blank.isEmpty() && b.blank.intersects(area)) b.blank -= area;
     if (b.stale.isEmpty() || !b.stale.intersects(area)) return;
     const QRegion hit = b.stale & area;
     for (const QRect& r : hit) clear(image, r);
