@@ -41,6 +41,37 @@ TEST(Performance, TwoHundredViewsAreLaidOutAndDrawn) {
     EXPECT_EQ(qAlpha(backing.pixel(320, 460)), 255);
 }
 
+// A shape builds its path once while its frame stays: frames drawn again at the same place build none, and one that
+// moves it builds it anew.
+TEST(Performance, AShapeBuildsItsPathOnceWhileItsFrameStays) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    int built = 0;
+    const auto shape = Shape([&built](const Rect& r) {
+        ++built;
+        platform::Path p;
+        p.addRoundedRect(r, 4);
+        return p;
+    });
+    Root root(shape.fill(Color::blue).frame(ui::size(30, 12)), shaper, nullptr);
+    QImage backing(200, 160, QImage::Format_ARGB32_Premultiplied);
+    const auto frame = [&] {
+        backing.fill(Qt::transparent);
+        platform::desktop::QPainterCanvas canvas(backing, 2);
+        root.draw(canvas);
+        canvas.finish();
+        return backing.copy();
+    };
+    root.layout({ 100, 40 });
+    const QImage first = frame();
+    frame();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(frame(), first);
+    root.layout({ 100, 80 });
+    frame();
+    EXPECT_EQ(built, 2) << "centred lower, it stands elsewhere";
+}
+
 // Symbols are drawn once into stamps of their own, in their colour, scale and place within a pixel, and copied in
 // after: a second frame of the same views, through a canvas of its own, draws none of them afresh.
 TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
