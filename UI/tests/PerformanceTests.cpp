@@ -25,6 +25,15 @@ int countElements(const detail::Element& e) {
     return n;
 }
 
+// A frame of `root` drawn whole into a cleared `backing` at 2 px a point, as a panel draws it; a copy of it.
+QImage drawFrame(Root& root, QImage& backing) {
+    backing.fill(Qt::transparent);
+    platform::desktop::QPainterCanvas canvas(backing, 2);
+    root.draw(canvas);
+    canvas.finish();
+    return backing.copy();
+}
+
 TEST(Performance, TwoHundredViewsAreLaidOutAndDrawn) {
     platform::desktop::QtTextShaper::ensureApplication();
     platform::desktop::QtTextShaper shaper;
@@ -55,13 +64,7 @@ TEST(Performance, AShapeBuildsItsPathOnceWhileItsFrameStays) {
     });
     Root root(shape.fill(Color::blue).frame(ui::size(30, 12)), shaper, nullptr);
     QImage backing(200, 160, QImage::Format_ARGB32_Premultiplied);
-    const auto frame = [&] {
-        backing.fill(Qt::transparent);
-        platform::desktop::QPainterCanvas canvas(backing, 2);
-        root.draw(canvas);
-        canvas.finish();
-        return backing.copy();
-    };
+    const auto frame = [&] { return drawFrame(root, backing); };
     root.layout({ 100, 40 });
     const QImage first = frame();
     frame();
@@ -81,13 +84,7 @@ TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
     Root root(HStack({ Image::system("airplane"), Text(verbatim, "beside"), Image::system("star.fill") }).font(Font::system(23)), shaper, nullptr);
     root.layout({ 200, 100 });
     QImage backing(400, 200, QImage::Format_ARGB32_Premultiplied);
-    const auto frame = [&] {
-        backing.fill(Qt::transparent);
-        platform::desktop::QPainterCanvas canvas(backing, 2);
-        root.draw(canvas);
-        canvas.finish();
-        return backing.copy();
-    };
+    const auto frame = [&] { return drawFrame(root, backing); };
     const long before = platform::desktop::QPainterCanvas::stampsDrawn();
     const QImage first = frame();
     const long drawn = platform::desktop::QPainterCanvas::stampsDrawn() - before;
