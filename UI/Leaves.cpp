@@ -274,12 +274,15 @@ public:
     }
 
     ShapeStyle style() const { return m_style ? *m_style : env.get<ForegroundStyleKey>(); }
-    Path path() const {
-        if (m_mode == ShapeMode::strokeBorder) {
-            const double h = m_stroke.lineWidth / 2;
-            return m_shape.path(frame.insetBy(h, h));
+    // Built once for each frame the shape stands in: recording a frame, drawing it and the frames after it at the
+    // same place read the one path.
+    const Path& path() const {
+        if (!m_path || m_pathFrame != frame) {
+            const double h = m_mode == ShapeMode::strokeBorder ? m_stroke.lineWidth / 2 : 0;
+            m_path = m_shape.path(h ? frame.insetBy(h, h) : frame);
+            m_pathFrame = frame;
         }
-        return m_shape.path(frame);
+        return *m_path;
     }
     void draw(DrawContext& dc) const override {
         const auto paint = style().resolve(env, frame);
@@ -290,7 +293,7 @@ public:
     bool hitsSelf(Point p) const override {
         const auto paint = style().resolve(env, frame);
         if (const auto* c = std::get_if<platform::Color>(&paint); c && c->isClear()) return false;
-        return m_mode == ShapeMode::fill ? m_shape.path(frame).contains(p) : frame.contains(p);
+        return m_mode == ShapeMode::fill ? path().contains(p) : frame.contains(p);
     }
     std::optional<Color> queryColor() const override { return style().representativeColor(env); }
     // A plain colour's components, then the shape's values.
@@ -308,7 +311,11 @@ public:
             m_style = ShapeStyle(platform::Color { v[0], v[1], v[2], std::clamp(v[3], 0.0, 1.0) });
             at = 4;
         }
+        const auto was = m_shape.animatableData();
+        // Where the shape's values stay, its path does.
+        if (std::equal(v.begin() + at, v.end(), was.begin(), was.end())) return;
         m_shape = m_shape.withAnimatableData({ v.begin() + at, v.end() });
+        m_path.reset();
     }
 
 protected:
@@ -319,6 +326,8 @@ private:
     ShapeMode m_mode;
     std::optional<ShapeStyle> m_style;
     StrokeStyle m_stroke;
+    mutable std::optional<Path> m_path;
+    mutable Rect m_pathFrame {};
 };
 
 class ShapeNode final : public ViewNode {

@@ -48,9 +48,7 @@ QColor qcolor(const Color& c) {
                             float(std::clamp(c.blue, 0.0, 1.0)), float(std::clamp(c.alpha, 0.0, 1.0)));
 }
 
-QPainterPath qpath(const Path& path) {
-    QPainterPath q;
-    q.setFillRule(Qt::WindingFill);
+void appendElements(QPainterPath& q, const Path& path) {
     for (const auto& e : path.elements()) {
         const auto& p = e.points;
         switch (e.verb) {
@@ -61,6 +59,21 @@ QPainterPath qpath(const Path& path) {
         case Path::Verb::close: q.closeSubpath(); break;
         }
     }
+}
+
+QPainterPath qpath(const Path& path) {
+    QPainterPath q;
+    q.setFillRule(Qt::WindingFill);
+    appendElements(q, path);
+    return q;
+}
+
+// A fill's path in one a thread keeps: its room serves every fill after the first, which allocates nothing for it.
+const QPainterPath& filledPath(const Path& path) {
+    thread_local QPainterPath q;
+    q.clear();
+    q.setFillRule(Qt::WindingFill);
+    appendElements(q, path);
     return q;
 }
 
@@ -295,7 +308,7 @@ bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& pa
     const auto* stamp = stamps().get(key, *at, sx, sy, pixels, simple, [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing, antialias);
         q.translate(-box.minX(), -box.minY());
-        q.fillPath(qpath(path), qbrush(paint));
+        q.fillPath(filledPath(path), qbrush(paint));
     });
     if (!stamp) return false;
     Stamps::put(p, *stamp, *at);
@@ -637,7 +650,8 @@ struct LayerBuffer {
 
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
 void touch(LayerBuffer& b, QImage& image, const QRect& area) {
-    if (!b.blank.isEmpty()) b.blank -= area;
+    // Subtracting a region allocates even where it takes nothing away.
+    if (!b.blank.isEmpty() && b.blank.intersects(area)) b.blank -= area;
     if (b.stale.isEmpty() || !b.stale.intersects(area)) return;
     const QRegion hit = b.stale & area;
     for (const QRect& r : hit) clear(image, r);
@@ -1480,7 +1494,7 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
         p.fillRect(*on, qbrush(paint));
         p.setWorldTransform(t);
     } else if (!fillStamped(p, path, box, paint, antialias)) {
-        p.fillPath(qpath(path), qbrush(paint));
+        p.fillPath(filledPath(path), qbrush(paint));
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     if (whole) p.setCompositionMode(QPainter::CompositionMode_SourceOver);

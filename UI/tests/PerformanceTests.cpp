@@ -25,6 +25,15 @@ int countElements(const detail::Element& e) {
     return n;
 }
 
+// A frame of `root` drawn whole into a cleared `backing` at 2 px a point, as a panel draws it; a copy of it.
+QImage drawFrame(Root& root, QImage& backing) {
+    backing.fill(Qt::transparent);
+    platform::desktop::QPainterCanvas canvas(backing, 2);
+    root.draw(canvas);
+    canvas.finish();
+    return backing.copy();
+}
+
 TEST(Performance, TwoHundredViewsAreLaidOutAndDrawn) {
     platform::desktop::QtTextShaper::ensureApplication();
     platform::desktop::QtTextShaper shaper;
@@ -41,6 +50,31 @@ TEST(Performance, TwoHundredViewsAreLaidOutAndDrawn) {
     EXPECT_EQ(qAlpha(backing.pixel(320, 460)), 255);
 }
 
+// A shape builds its path once while its frame stays: frames drawn again at the same place build none, and one that
+// moves it builds it anew.
+TEST(Performance, AShapeBuildsItsPathOnceWhileItsFrameStays) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    int built = 0;
+    const auto shape = Shape([&built](const Rect& r) {
+        ++built;
+        platform::Path p;
+        p.addRoundedRect(r, 4);
+        return p;
+    });
+    Root root(shape.fill(Color::blue).frame(ui::size(30, 12)), shaper, nullptr);
+    QImage backing(200, 160, QImage::Format_ARGB32_Premultiplied);
+    const auto frame = [&] { return drawFrame(root, backing); };
+    root.layout({ 100, 40 });
+    const QImage first = frame();
+    frame();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(frame(), first);
+    root.layout({ 100, 80 });
+    frame();
+    EXPECT_EQ(built, 2) << "centred lower, it stands elsewhere";
+}
+
 // Symbols are drawn once into stamps of their own, in their colour, scale and place within a pixel, and copied in
 // after: a second frame of the same views, through a canvas of its own, draws none of them afresh.
 TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
@@ -50,13 +84,7 @@ TEST(Performance, ASecondFrameOfTheSameViewsDrawsNoSymbolAfresh) {
     Root root(HStack({ Image::system("airplane"), Text(verbatim, "beside"), Image::system("star.fill") }).font(Font::system(23)), shaper, nullptr);
     root.layout({ 200, 100 });
     QImage backing(400, 200, QImage::Format_ARGB32_Premultiplied);
-    const auto frame = [&] {
-        backing.fill(Qt::transparent);
-        platform::desktop::QPainterCanvas canvas(backing, 2);
-        root.draw(canvas);
-        canvas.finish();
-        return backing.copy();
-    };
+    const auto frame = [&] { return drawFrame(root, backing); };
     const long before = platform::desktop::QPainterCanvas::stampsDrawn();
     const QImage first = frame();
     const long drawn = platform::desktop::QPainterCanvas::stampsDrawn() - before;

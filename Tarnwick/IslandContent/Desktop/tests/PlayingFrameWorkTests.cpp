@@ -141,7 +141,7 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     // the island's radius), not as far as the layer drawn for it reaches; the island's shadow kept from the frame
     // before is made again only as far around the pixels whose alpha the bars changed, not around all the damage.
     if (scale() == 1) EXPECT_LE(blurred, 2.0 * damaged / frames) << "of " << damaged / frames << " px damaged";
-    if (playingFrameCountsAllocations) EXPECT_LE(allocations, 430 * frames) << double(allocations) / frames << " a frame";
+    if (playingFrameCountsAllocations) EXPECT_LE(allocations, 380 * frames) << double(allocations) / frames << " a frame";
 
 }
 
