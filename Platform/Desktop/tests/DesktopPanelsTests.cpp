@@ -18,14 +18,14 @@ using namespace tarnwick::platform;
 
 class DesktopPanelsTest : public test::DesktopFixture {
 protected:
-    // A 200 × 32 panel hanging from the top centre of the main display.
-    std::shared_ptr<desktop::DesktopPanel> islandPanel() {
+    // A 200 × 32 panel hanging from the top centre of the main display, unless another place is given.
+    std::shared_ptr<desktop::DesktopPanel> islandPanel(Rect place = { 656, 950, 200, 32 }) {
         PanelConfiguration c;
-        c.contentRect = { 656, 950, 200, 32 };
+        c.contentRect = place;
         c.level = WindowLevel::shielding;
         auto panel = std::static_pointer_cast<desktop::DesktopPanel>(panels.makePanel(c));
         panel->orderFrontRegardless();
-        waitFor([&] { return test::geometryOf(panel->xWindow()).width == 200; });
+        waitFor([&] { return test::geometryOf(panel->xWindow()).width == unsigned(place.width()); });
         return panel;
     }
 
@@ -466,12 +466,8 @@ std::size_t residentInSegmentsOf(std::size_t size) {
 // A new panel's image is clear from the system: the first frame neither clears nor reads the pixels nothing drew
 // (they would cost memory), and the outline is still cut to what was drawn.
 TEST_F(DesktopPanelsTest, ANewPanelTouchesOnlyWhatItsContentDrawsAndIsCutToIt) {
-    PanelConfiguration c;
-    c.contentRect = { 556, 682, 400, 300 };
-    c.level = WindowLevel::shielding;
-    auto panel = std::static_pointer_cast<desktop::DesktopPanel>(panels.makePanel(c));
-    panel->orderFrontRegardless();
-    ASSERT_TRUE(waitFor([&] { return test::geometryOf(panel->xWindow()).width == 400; }));
+    auto panel = islandPanel({ 556, 682, 400, 300 });
+    ASSERT_EQ(test::geometryOf(panel->xWindow()).width, 400u);
     auto content = std::make_shared<SmallTopContent>();
     panel->setContent(content);
     ASSERT_TRUE(waitFor([&] { return content->draws > 0 && !test::boundingShape(panel->xWindow()).empty(); }));
