@@ -425,8 +425,11 @@ void playing() {
         const char* name;
         bool open;
         double pixels;
+        // The surface a new user has (glass, nearly opaque), as the app on a desktop without scaling draws it.
+        bool defaultSurface { false };
     };
     for (const Row& row : { Row { "a track playing, compact", false, pixelsPerPoint }, Row { "a track playing, compact at 1 px/pt", false, 1 },
+                            Row { "a track playing, compact, default surface at 1 px/pt", false, 1, true },
                             Row { "a track playing, expanded at 1.00", true, pixelsPerPoint } }) {
         const char* name = row.name;
         const bool open = row.open;
@@ -434,6 +437,7 @@ void playing() {
         VirtualRunLoop loop;
         platform::sim::SimMachine sim { loop };
         Island island(loop, 1, false);
+        if (row.defaultSurface) island.model->surfacePreferences = IslandSurfacePreferences {};
         island.pixels = row.pixels;
         const NowPlayingState track = playingTrack();
         // The same heights on every run, from the first the bars draw, so two builds' frames compare.
