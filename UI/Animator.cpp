@@ -44,6 +44,20 @@ std::optional<Animation> animationFor(const Element& e, const std::optional<Tran
     return t.animation;
 }
 
+// Whether `e` is drawn from `root`: a child of each element above it, or leaving one. What a reader built while
+// placed and then replaced stays with the animator until the next update, pointing up at the reader, but is no
+// longer its child.
+bool reachable(const Element& e, const Element& root) {
+    for (const Element* a = &e; a != &root; a = a->parent) {
+        const Element* parent = a->parent;
+        if (!parent) return false;
+        bool child = std::any_of(parent->removing.begin(), parent->removing.end(), [&](const auto& r) { return r.second == a; });
+        if (!child) parent->forEachChild([&](Element& c) { child = child || &c == a; });
+        if (!child) return false;
+    }
+    return true;
+}
+
 }
 
 Animator::Animator(MainQueue* main, std::function<void()> redraw) : m_main(main), m_redraw(std::move(redraw)) {}
@@ -193,7 +207,7 @@ bool Animator::collect(Element& root, bool keeps) {
         if (fresh) {
             entry.key = key;
             made.push_back(key);
-        } else if (keeps && (entry.seenIn == m_pass || (entry.element != &e && entry.element && entry.element->tree == tree))) {
+        } else if (keeps && (entry.seenIn == m_pass || (entry.element != &e && entry.element && entry.element->tree == tree && reachable(*entry.element, root)))) {
             // Found twice, or held by an element still in the tree: only counting tells them apart.
             failed = true;
             return;

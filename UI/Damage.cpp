@@ -506,6 +506,7 @@ void DamageCanvas::addUncovered(const Rect& r) {
 }
 
 std::uint64_t DamageCanvas::entryState() const {
+    if (m_entryKnown) return m_entry;
     Hasher h;
     const State& s = m_states.back();
     h.word(m_states.size());
@@ -526,6 +527,8 @@ std::uint64_t DamageCanvas::entryState() const {
         if (l.clip) h.rect(*l.clip);
         h.word(std::uint64_t(l.masked) | std::uint64_t(l.hidden) << 1);
     }
+    m_entryKnown = true;
+    m_entry = h.h;
     return h.h;
 }
 

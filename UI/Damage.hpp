@@ -379,10 +379,16 @@ private:
     std::vector<std::size_t> m_fades;  // the layers open where each open fade began
     std::vector<RecordedSubtree*> m_tapes;
     std::vector<RecordedCalls*> m_calls;  // one for each element being drawn; none where its calls are not noted
+    // Every call that changes the state drawing begins in comes through here.
     template <class C>
     void call(C&& c) {
+        m_entryKnown = false;
         if (!m_calls.empty() && m_calls.back()) m_calls.back()->calls.emplace_back(std::forward<C>(c));
     }
+    // entryState() since the last call: asked for at the start and end of every element recorded, which most often
+    // meet with no call between (siblings, a tape replayed).
+    mutable std::uint64_t m_entry { 0 };
+    mutable bool m_entryKnown { false };
     std::uint64_t m_pass;
     int m_drawnElements { 0 };
     int m_replayed { 0 };

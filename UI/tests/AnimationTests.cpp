@@ -967,6 +967,8 @@ public:
     Published<std::string> label { this, "Ready" };
     Published<bool> header { this, false };
     Published<bool> footer { this, true };
+    // The row whose content a geometry reader builds while it is placed, if any.
+    int measuredRow { -1 };
 };
 
 struct ListRow {
@@ -978,6 +980,9 @@ struct ListRow {
                                   Color::red.frame(ui::size(10, 10)), Color::green.opacity(0.5).frame(ui::size(10, 10)) })
                              .frame(ui::size(100, 20))
                              .accessibilityIdentifier("row " + std::to_string(index));
+        if (index == model->measuredRow)
+            return GeometryReader([i = index](const GeometryProxy&) { return View(ZStack({ Text(verbatim, "Row " + std::to_string(i)) })); })
+                .frame(ui::size(100, 20));
         return index == 2 ? row.observe(*model) : row;
     }
 };
@@ -1008,19 +1013,25 @@ protected:
     static std::size_t visited(const testing::LaidOutView& view) { return view.root().rootElement()->tree->core->animator->elementsVisited(); }
 };
 
+// Plain rows, and a kept row whose content a geometry reader builds again in each update: what that replaced, which
+// the animator holds until the next, is not taken for a second view of the same identity, which would make the
+// animator compare every row again.
 TEST_F(KeptRowsTest, AnUpdateThatChangesOneTextComparesWhatWasBuiltAnewWhateverTheListsLength) {
-    std::vector<std::size_t> compared;
-    for (int rows : { 10, 80 }) {
-        model.label = "Ready";
-        auto view = show(rows);
-        const std::size_t before = visited(*view);
-        model.label = "Going";
-        loop.runUntilIdle();
-        ASSERT_TRUE(view->find(testing::text("Going"))) << rows;
-        compared.push_back(visited(*view) - before);
+    for (int measured : { -1, 5 }) {
+        model.measuredRow = measured;
+        std::vector<std::size_t> compared;
+        for (int rows : { 10, 80 }) {
+            model.label = "Ready";
+            auto view = show(rows);
+            const std::size_t before = visited(*view);
+            model.label = "Going";
+            loop.runUntilIdle();
+            ASSERT_TRUE(view->find(testing::text("Going"))) << rows;
+            compared.push_back(visited(*view) - before);
+        }
+        EXPECT_EQ(compared[0], compared[1]) << "a reader in row " << measured;
+        EXPECT_LT(compared[1], 40u) << "a reader in row " << measured;
     }
-    EXPECT_EQ(compared[0], compared[1]);
-    EXPECT_LT(compared[1], 40u);
 }
 
 TEST_F(KeptRowsTest, KeptRowsThatMoveAnimateAndStayWhereTheyEnd) {

@@ -406,6 +406,17 @@ void openingAndClosing(double scale, bool dockGlass) {
     }
 }
 
+// One step of the clock and the frame drawn after it, kept out of line so callgrind counts the frames alone
+// (`--toggle-collect='*playingFrame*'`); the draw's time is added to `ms`.
+[[gnu::noinline]] bool playingFrame(VirtualRunLoop& loop, Island& island, double& ms) {
+    loop.advance(0.05);
+    // Timed here rather than through a lambda, whose name would toggle callgrind's counting off again.
+    const auto begin = std::chrono::steady_clock::now();
+    const bool drawn = island.draw(false);
+    ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    return drawn;
+}
+
 // What a playing track costs, compact (at two pixels a point and at one, as a desktop without scaling draws it)
 // and open, over 10 s of the virtual clock drawn at 20 frames a second where it changed: updates, bodies
 // evaluated, recordings, frames drawn, the Qt canvas's layers and pixels, and the elements the recordings drew.
@@ -414,8 +425,11 @@ void playing() {
         const char* name;
         bool open;
         double pixels;
+        // The surface a new user has (glass, nearly opaque), as the app on a desktop without scaling draws it.
+        bool defaultSurface { false };
     };
     for (const Row& row : { Row { "a track playing, compact", false, pixelsPerPoint }, Row { "a track playing, compact at 1 px/pt", false, 1 },
+                            Row { "a track playing, compact, default surface at 1 px/pt", false, 1, true },
                             Row { "a track playing, expanded at 1.00", true, pixelsPerPoint } }) {
         const char* name = row.name;
         const bool open = row.open;
@@ -423,6 +437,7 @@ void playing() {
         VirtualRunLoop loop;
         platform::sim::SimMachine sim { loop };
         Island island(loop, 1, false);
+        if (row.defaultSurface) island.model->surfacePreferences = IslandSurfacePreferences {};
         island.pixels = row.pixels;
         const NowPlayingState track = playingTrack();
         // The same heights on every run, from the first the bars draw, so two builds' frames compare.
@@ -442,8 +457,7 @@ void playing() {
         int draws = 0;
         double ms = 0;
         for (int step = 0; step < 10 * 20; ++step) {
-            loop.advance(0.05);
-            ms += milliseconds([&] { draws += island.draw(false); });
+            draws += playingFrame(loop, island, ms);
             if (const char* dir = std::getenv("TARNWICK_BENCH_FRAMES"); dir && step % 10 == 0) {
                 char file[512];
                 // A row's name may hold a slash ("1 px/pt").
