@@ -380,6 +380,29 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPas
                 afterOne, most, QPainterCanvas::keptLayerBytes(), after.blurs - before.blurs, frames);
 }
 
+// The welcome's tiles drift past every place within a pixel: their rounded shapes and symbols are each kept as
+// stamps at a few places, not one for each place they pass.
+TEST_F(IslandFrameCounts, TheWelcomesDriftingShapesKeepAFewStampsEach) {
+    presentation->startSetup(IslandSetupStep::welcome);
+    loop.runUntilIdle();
+    layOut();
+    settleAndDrawWhole();
+    const long drawnAtRest = QPainterCanvas::stampsDrawn();
+    int frames = 0;
+    long afterOne = 0;
+    for (int i = 0; i < 4 * 60; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+        if (i == 59) afterOne = QPainterCanvas::stampsDrawn();
+    }
+    ASSERT_GE(frames, 120) << "the tiles drift";
+    const long first = afterOne - drawnAtRest, later = QPainterCanvas::stampsDrawn() - afterOne;
+    std::printf("stamps: %ld drawn at rest, %ld in the first second of drift, %ld in the three after; %zu bytes kept\n", drawnAtRest, first,
+                later, QPainterCanvas::stampBytes());
+    // Tiles that come into view take their first stamps; those in view have their places by the second second.
+    EXPECT_LE(later, first) << "no stamp for each place a shape passes";
+}
+
 // The island closed after it was open, a track playing: 10 s on, the images only the open island drew are freed,
 // and the allocator is asked once to give back what it holds free.
 TEST_F(IslandFrameCounts, ClosingAndLeavingItGivesBackWhatOnlyTheOpenIslandDrew) {
