@@ -309,13 +309,19 @@ bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& pa
     key.assign(1, antialias ? 'f' : 'g');
     for (double v : { sx, sy }) appendBytes(key, v);
     appendBytes(key, std::get<Color>(paint));
+    // The shape without its place, to a thousandth of a point: a path moved whole (built where it stands) rounds
+    // its points apart in their last bits.
+    std::size_t shape = std::hash<std::string_view> {}(key);
     for (const auto& e : path.elements()) {
         appendBytes(key, e.verb);
+        shape = (shape ^ std::size_t(e.verb)) * 0x9E3779B97F4A7C15ull;
         const int n = e.verb == Path::Verb::cubic ? 3 : e.verb == Path::Verb::quad ? 2 : e.verb == Path::Verb::close ? 0 : 1;
         for (int i = 0; i < n; ++i)
-            for (double v : { e.points[i].x - box.minX(), e.points[i].y - box.minY() }) appendBytes(key, v);
+            for (double v : { e.points[i].x - box.minX(), e.points[i].y - box.minY() }) {
+                appendBytes(key, v);
+                shape = (shape ^ std::size_t(std::llround(v * 1024))) * 0x9E3779B97F4A7C15ull;
+            }
     }
-    const std::size_t shape = std::hash<std::string_view> {}(key);
     for (double v : { at->dx, at->dy }) appendBytes(key, v);
     const QRect pixels = QRectF(-2, -2, box.width() * sx + 4, box.height() * sy + 4).toAlignedRect();
     const auto* stamp = stamps().get(key, shape, *at, sx, sy, pixels, simple, [&](QPainter& q) {

@@ -390,17 +390,18 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingShapesKeepAFewStampsEach) {
     const long drawnAtRest = QPainterCanvas::stampsDrawn();
     int frames = 0;
     long afterOne = 0;
-    for (int i = 0; i < 4 * 60; ++i) {
+    for (int i = 0; i < 5 * 60; ++i) {
         loop.advance(1.0 / 60);
         frames += drawFrame();
         if (i == 59) afterOne = QPainterCanvas::stampsDrawn();
     }
-    ASSERT_GE(frames, 120) << "the tiles drift";
-    const long first = afterOne - drawnAtRest, later = QPainterCanvas::stampsDrawn() - afterOne;
-    std::printf("stamps: %ld drawn at rest, %ld in the first second of drift, %ld in the three after; %zu bytes kept\n", drawnAtRest, first,
-                later, QPainterCanvas::stampBytes());
-    // Tiles that come into view take their first stamps; those in view have their places by the second second.
-    EXPECT_LE(later, first) << "no stamp for each place a shape passes";
+    ASSERT_GE(frames, 150) << "the tiles drift";
+    const long later = QPainterCanvas::stampsDrawn() - afterOne;
+    std::printf("stamps: %ld drawn at rest, %ld in the first second of drift, %ld in the four after; %zu bytes kept\n", drawnAtRest,
+                afterOne - drawnAtRest, later, QPainterCanvas::stampBytes());
+    // The tiles in view have their places by the second second; a tile that comes into view (they start at a random
+    // phase) takes a few for each of its shapes. A stamp for each place passed is a hundred a second.
+    EXPECT_LE(later, 160) << "no stamp for each place a shape passes";
 }
 
 // The island closed after it was open, a track playing: 10 s on, the images only the open island drew are freed,
