@@ -153,6 +153,13 @@ protected:
         if (playing) model->nowPlaying = track;
         settleAndDrawWhole();
     }
+    // The first run's set-up on its welcome, whose strips of tiles drift without end, drawn whole.
+    void showWelcome() {
+        presentation->startSetup(IslandSetupStep::welcome);
+        loop.runUntilIdle();
+        layOut();
+        settleAndDrawWhole();
+    }
     // The view in a panel the island's size with room for its shoulders and shadow.
     void layOut() {
         const double f = presentation->effectiveScale();
@@ -357,10 +364,7 @@ TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
 // stay within what a few frames draw, rather than an image for each place the tiles pass through.
 TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPass) {
     QPainterCanvas::releaseLayerBuffers();
-    presentation->startSetup(IslandSetupStep::welcome);
-    loop.runUntilIdle();
-    layOut();
-    settleAndDrawWhole();
+    showWelcome();
     const auto before = QPainterCanvas::counts();
     int frames = 0;
     std::size_t most = 0, afterOne = 0;
@@ -383,10 +387,7 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPas
 // The welcome's tiles drift past every place within a pixel: their rounded shapes and symbols are each kept as
 // stamps at a few places, not one for each place they pass.
 TEST_F(IslandFrameCounts, TheWelcomesDriftingShapesKeepAFewStampsEach) {
-    presentation->startSetup(IslandSetupStep::welcome);
-    loop.runUntilIdle();
-    layOut();
-    settleAndDrawWhole();
+    showWelcome();
     const long drawnAtRest = QPainterCanvas::stampsDrawn();
     int frames = 0;
     long afterOne = 0;
