@@ -136,6 +136,7 @@ public:
         QPoint topLeft;   // where they go from the whole pixel the drawing's anchor falls in
         std::uint64_t used { 0 };
         QRect source;     // where in `image` they are, when not all of it
+        std::size_t shape { 0 };  // the key's hash without the place within a pixel
     };
     ~Stamps() {
         if (m_painter.isActive()) m_painter.end();
@@ -153,19 +154,23 @@ public:
         return Placement { QPoint(int(x), int(y)), d.x() - x, d.y() - y };
     }
 
-    // The stamp for `key`, drawn by `draw` (in user space, anchor at the origin) into `reach` device pixels around
-    // the anchor at scale (sx, sy) when it is new; none when it would be too large to keep. Where `twice` says, it is
-    // kept only the second time the key comes: the first time it is made to be copied in once, so the drawing leaves
-    // the pixels its kept stamp will.
+    // The stamp for `key` (which ends with the place within a pixel, after the bytes of `shape`), drawn by `draw` (in
+    // user space, anchor at the origin) into `reach` device pixels around the anchor at scale (sx, sy) when it is new;
+    // none when it would be too large to keep. Where `twice` says, it is kept only the second time the key comes: the
+    // first time it is made to be copied in once, so the drawing leaves the pixels its kept stamp will. A shape kept
+    // at `placesKept` places within a pixel is moving (a drifting tile's): at further places it is made to be copied
+    // in once, as the same pixels, rather than kept for each place it passes.
     template <class Draw>
-    const Stamp* get(const std::string& key, const Placement& at, double sx, double sy, const QRect& reach, bool twice, const Draw& draw) {
+    const Stamp* get(const std::string& key, std::size_t shape, const Placement& at, double sx, double sy, const QRect& reach, bool twice,
+                     const Draw& draw) {
         ++m_uses;
         if (auto it = m_entries.find(key); it != m_entries.end()) {
             it->second.used = m_uses;
             return &it->second;
         }
         if (reach.isEmpty() || qint64(reach.width()) * reach.height() > maxPixels) return nullptr;
-        const bool keep = !twice || seenBefore(std::hash<std::string> {}(key));
+        const auto places = m_places.find(shape);
+        const bool keep = (places == m_places.end() || places->second < placesKept) && (!twice || seenBefore(std::hash<std::string> {}(key)));
         if (keep) ++drawn;
         // Drawn into the top left of one image kept for it, cleared that far, by one painter kept on it: a shape met
         // once (an animation's) takes no room of its own.
@@ -204,12 +209,16 @@ public:
             m_once = std::move(stamp);
             return &m_once;
         }
+        stamp.shape = shape;
+        ++m_places[shape];
         m_bytes += std::size_t(stamp.image.sizeInBytes()) + key.size();
         if (m_bytes > maxBytes) trim();
         return &m_entries.emplace(key, std::move(stamp)).first->second;
     }
 
     long drawn { 0 };
+    std::size_t bytes() const { return m_bytes; }
+    static constexpr int placesKept = 4;
 
     // Copies `stamp` in through the painter's clip, opacity and blending, at whole pixels.
     static void put(QPainter& p, const Stamp& stamp, const Placement& at) {
@@ -241,6 +250,7 @@ private:
         m_bytes = 0;
         for (auto it = m_entries.begin(); it != m_entries.end();) {
             if (it->second.used < cut) {
+                if (auto places = m_places.find(it->second.shape); places != m_places.end() && --places->second <= 0) m_places.erase(places);
                 it = m_entries.erase(it);
                 continue;
             }
@@ -250,6 +260,7 @@ private:
         m_oldestKept = cut;
     }
     std::unordered_map<std::string, Stamp> m_entries;
+    std::unordered_map<std::size_t, int> m_places;  // stamps kept for each shape
     std::array<std::size_t, 4096> m_seen {};
     Stamp m_once;  // the last one made to be copied in once, reading the scratch image
     QImage m_scratch;
@@ -296,16 +307,24 @@ bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& pa
     // One buffer a thread: a fill builds its key without allocating.
     thread_local std::string key;
     key.assign(1, antialias ? 'f' : 'g');
-    for (double v : { sx, sy, at->dx, at->dy }) appendBytes(key, v);
+    for (double v : { sx, sy }) appendBytes(key, v);
     appendBytes(key, std::get<Color>(paint));
+    // The shape without its place, to a thousandth of a point: a path moved whole (built where it stands) rounds
+    // its points apart in their last bits.
+    std::size_t shape = std::hash<std::string_view> {}(key);
     for (const auto& e : path.elements()) {
         appendBytes(key, e.verb);
+        shape = (shape ^ std::size_t(e.verb)) * 0x9E3779B97F4A7C15ull;
         const int n = e.verb == Path::Verb::cubic ? 3 : e.verb == Path::Verb::quad ? 2 : e.verb == Path::Verb::close ? 0 : 1;
         for (int i = 0; i < n; ++i)
-            for (double v : { e.points[i].x - box.minX(), e.points[i].y - box.minY() }) appendBytes(key, v);
+            for (double v : { e.points[i].x - box.minX(), e.points[i].y - box.minY() }) {
+                appendBytes(key, v);
+                shape = (shape ^ std::size_t(std::llround(v * 1024))) * 0x9E3779B97F4A7C15ull;
+            }
     }
+    for (double v : { at->dx, at->dy }) appendBytes(key, v);
     const QRect pixels = QRectF(-2, -2, box.width() * sx + 4, box.height() * sy + 4).toAlignedRect();
-    const auto* stamp = stamps().get(key, *at, sx, sy, pixels, simple, [&](QPainter& q) {
+    const auto* stamp = stamps().get(key, shape, *at, sx, sy, pixels, simple, [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing, antialias);
         q.translate(-box.minX(), -box.minY());
         q.fillPath(filledPath(path), qbrush(paint));
@@ -1349,6 +1368,8 @@ void QPainterCanvas::setMemoryTrim(std::function<void()> trim) {
 }
 
 long QPainterCanvas::stampsDrawn() { return stamps().drawn; }
+
+std::size_t QPainterCanvas::stampBytes() { return stamps().bytes(); }
 
 std::size_t QPainterCanvas::keptLayerBytes() { return std::size_t(keptLayers().bytes()); }
 

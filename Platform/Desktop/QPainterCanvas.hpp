@@ -83,6 +83,8 @@ public:
     // How many curved shapes (a symbol's) were drawn into images of their own on this thread: each is drawn once in
     // its colour, scale and place within a pixel, and copied in wherever it is drawn again.
     static long stampsDrawn();
+    // What the stamps kept on this thread hold.
+    static std::size_t stampBytes();
     // Kept images no frame on this thread used for `idleLifetime` seconds of the main loop's clock (what only a
     // closed panel drew) are freed when a canvas finishes; then, and on a release, the allocator is asked to give
     // what it holds free back to the system.

@@ -152,6 +152,27 @@ TEST(Performance, ARoundedRectangleIsKeptAsAStampTheSecondTimeItComesAlike) {
     EXPECT_EQ(platform::desktop::QPainterCanvas::stampsDrawn() - before, 0);
 }
 
+// A chip that moves a tenth of a pixel a frame, drawn twice a frame (by two canvases), is kept as a stamp at a few
+// places within a pixel and copied in from one made once at the others: not a stamp for each place it passes.
+TEST(Performance, AMovingShapeKeepsStampsAtAFewPlacesWithinAPixel) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    const platform::Color ink { 0.7, 0.2, 0.4, 1 };
+    const long before = platform::desktop::QPainterCanvas::stampsDrawn();
+    QImage image(160, 60, QImage::Format_ARGB32_Premultiplied);
+    for (int frame = 0; frame < 40; ++frame)
+        for (int canvas = 0; canvas < 2; ++canvas) {
+            platform::Path path;
+            // A size no other test fills, so its stamps are this test's own.
+            path.addRoundedRect({ 8 + frame * 0.05, 6, 17.25, 9.5 }, 3.25, platform::CornerStyle::circular);
+            platform::desktop::QPainterCanvas c(image, 2, platform::Color { 0, 0, 0, 0 });
+            c.fill(path, ink);
+            c.finish();
+        }
+    const long drawn = platform::desktop::QPainterCanvas::stampsDrawn() - before;
+    EXPECT_GE(drawn, 1) << "a shape drawn twice alike is kept";
+    EXPECT_LE(drawn, 4) << "of the 40 places it passed";
+}
+
 // A shape copied in from its stamp leaves the pixels that filling it straight onto the image leaves, to rounding, over
 // clear pixels and opaque ones.
 TEST(Performance, AStampedShapeMatchesTheShapeFilledStraight) {

@@ -153,6 +153,13 @@ protected:
         if (playing) model->nowPlaying = track;
         settleAndDrawWhole();
     }
+    // The first run's set-up on its welcome, whose strips of tiles drift without end, drawn whole.
+    void showWelcome() {
+        presentation->startSetup(IslandSetupStep::welcome);
+        loop.runUntilIdle();
+        layOut();
+        settleAndDrawWhole();
+    }
     // The view in a panel the island's size with room for its shoulders and shadow.
     void layOut() {
         const double f = presentation->effectiveScale();
@@ -357,10 +364,7 @@ TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
 // stay within what a few frames draw, rather than an image for each place the tiles pass through.
 TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPass) {
     QPainterCanvas::releaseLayerBuffers();
-    presentation->startSetup(IslandSetupStep::welcome);
-    loop.runUntilIdle();
-    layOut();
-    settleAndDrawWhole();
+    showWelcome();
     const auto before = QPainterCanvas::counts();
     int frames = 0;
     std::size_t most = 0, afterOne = 0;
@@ -378,6 +382,27 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPas
     std::printf("blurs and free images kept while the tiles drift: %zu bytes after 1 s, %zu at most over 4 s; %zu in kept layers; "
                 "%ld blurs in %d frames\n",
                 afterOne, most, QPainterCanvas::keptLayerBytes(), after.blurs - before.blurs, frames);
+}
+
+// The welcome's tiles drift past every place within a pixel: their rounded shapes and symbols are each kept as
+// stamps at a few places, not one for each place they pass.
+TEST_F(IslandFrameCounts, TheWelcomesDriftingShapesKeepAFewStampsEach) {
+    showWelcome();
+    const long drawnAtRest = QPainterCanvas::stampsDrawn();
+    int frames = 0;
+    long afterOne = 0;
+    for (int i = 0; i < 5 * 60; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+        if (i == 59) afterOne = QPainterCanvas::stampsDrawn();
+    }
+    ASSERT_GE(frames, 150) << "the tiles drift";
+    const long later = QPainterCanvas::stampsDrawn() - afterOne;
+    std::printf("stamps: %ld drawn at rest, %ld in the first second of drift, %ld in the four after; %zu bytes kept\n", drawnAtRest,
+                afterOne - drawnAtRest, later, QPainterCanvas::stampBytes());
+    // The tiles in view have their places by the second second; a tile that comes into view (they start at a random
+    // phase) takes a few for each of its shapes. A stamp for each place passed is a hundred a second.
+    EXPECT_LE(later, 160) << "no stamp for each place a shape passes";
 }
 
 // The island closed after it was open, a track playing: 10 s on, the images only the open island drew are freed,
