@@ -213,9 +213,11 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) {
     setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
     // The widgets application, for the file dialog that stands in when no chooser portal answers.
     m_app = std::make_unique<QApplication>(argc, argv);
-    // Qt's shared pool scales and converts large images on a thread per core and keeps each for 30 s after;
-    // the panels' images are small: a few threads, gone soon after the drawing that used them.
-    QThreadPool::globalInstance()->setMaxThreadCount(std::min(QThread::idealThreadCount(), 4));
+    // Qt's shared pool scales and converts large images, and takes the pieces of the raster engine's large blends
+    // while the drawing thread waits for them, on a thread per core, each kept for 30 s after. Each piece a thread
+    // of its own costs a wake-up and a hand-off of pixels between cores, more than the piece: one thread takes them
+    // in turn, gone soon after the drawing that used it.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QThreadPool::globalInstance()->setExpiryTimeout(5000);
     openQtPasses();
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -1378,20 +1378,23 @@ QPainterCanvas::Counts& QPainterCanvas::counts() {
     return c;
 }
 
-void QPainterCanvas::ink(const QRectF& area, double reach) {
+bool QPainterCanvas::ink(const QRectF& area, double reach, bool askBlank) {
     Surface& s = *m_surfaces.back();
     QImage* image = s.activeImage();
     LayerBuffer& b = s.activeBuffer();
     // The target notes only what is drawn over its stale and blank pixels.
-    if (!image || (!b.image && b.stale.isEmpty() && b.blank.isEmpty())) return;
+    if (!image || (!b.image && b.stale.isEmpty() && b.blank.isEmpty())) return false;
     QPainter& p = s.active();
     QRect r = p.worldTransform().mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (p.hasClipping()) r &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
     r &= image->rect();
+    // Within one of its rectangles (most often the only one): a region's arithmetic allocates.
+    const bool blank = askBlank && !r.isEmpty() && std::any_of(b.blank.begin(), b.blank.end(), [&](const QRect& x) { return x.contains(r); });
     touch(b, *image, r);
-    if (!b.image) return;
+    if (!b.image) return blank;
     b.dirty |= r;
     if (!s.maskPainter) s.inked |= r;
+    return blank;
 }
 
 bool QPainterCanvas::claimBlank(const QRect& within) {
@@ -1488,7 +1491,11 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
     // Over pixels nothing was drawn on yet, a rectangle on pixel edges is copied in: the pixels it blends over
     // clear ones, with nothing cleared first.
     const std::optional<QRect> whole = fillsWhole(path, area);
-    if (!whole) ink(area, 0);
+    // A plain colour where nothing was drawn yet in this frame is written rather than blended over the clear pixels
+    // there: the same pixels, and Qt writes them on this thread, where it splits a blend of many rows over its thread
+    // pool and waits for the pieces, which costs more than the blend.
+    const auto* colour = std::get_if<Color>(&paint);
+    const bool written = !whole && ink(area, 0, colour && p.compositionMode() == QPainter::CompositionMode_SourceOver && !m_surfaces.back()->activeClips().back());
     const int limit = limited(area, 0);
     if (!limit) return;
     if (whole) {
@@ -1509,13 +1516,17 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
     // A rectangle on pixel edges over what is drawn is filled as whole device pixels (an antialiased one's edge can
     // come out a level short under a scale); one copied in over blank pixels goes by its path, as it always did: as a
     // rectangle there, a layer over a small canvas and over a large one came out a level apart at its edge.
-    if (const std::optional<QRect> on = whole ? std::nullopt : onPixels(p, path, area); on && std::holds_alternative<Color>(paint)) {
+    if (const std::optional<QRect> on = whole ? std::nullopt : onPixels(p, path, area); on && colour) {
         const QTransform t = p.worldTransform();
         p.setWorldTransform(QTransform());
+        if (written) p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(*on, qbrush(paint));
+        if (written) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setWorldTransform(t);
     } else if (!fillStamped(p, path, box, paint, antialias)) {
+        if (written) p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillPath(filledPath(path), qbrush(paint));
+        if (written) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     if (whole) p.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -126,8 +126,9 @@ private:
     void fold(std::uint64_t call, std::uint64_t word, const Paint* paint = nullptr);
     void begin(Color background, const Rect* region = nullptr, const QRegion& clear = {});
     void beginOn(QPaintDevice& device);
-    // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`).
-    void ink(const QRectF& area, double reach);
+    // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`); with
+    // `askBlank`, whether nothing was drawn there yet in this frame (its pixels are clear once noted).
+    bool ink(const QRectF& area, double reach, bool askBlank = false);
     // Whether drawing within `area` (the painter's coordinates, widened by `reach`) is done, on a layer drawn
     // again only where it changed: 0 not at all, 2 clipped to that (the caller restores the painter after), 1 as it is.
     int limited(const QRectF& area, double reach);

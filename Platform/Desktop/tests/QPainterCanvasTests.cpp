@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <optional>
 #include <functional>
 #include <vector>
@@ -62,6 +66,48 @@ TEST_F(QPainterCanvasTest, FillsWithTheNonZeroRuleAtTheDeviceScale) {
     EXPECT_EQ(b.width(), 40);
     expectColor(b, 20, 20, Color::rgb(1, 0, 0));
     expectColor(b, 2, 2, { 0, 0, 0, 0 });
+}
+
+// Qt's pool threads in this process, by the name Qt gives them.
+int pooledThreads() {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        n += name == "Thread (pooled)";
+    }
+    return n;
+}
+
+TEST_F(QPainterCanvasTest, APlainColourWhereNothingWasDrawnYetIsWrittenOnTheDrawingThreadAsItWouldBlend) {
+    // Tall and translucent, in a layer: the blend Qt would split over its pool.
+    Path shape;
+    shape.addRoundedRect({ 3.3, 2.7, 260, 170 }, 24, CornerStyle::continuous);
+    const Color colour { 0.2, 0.4, 0.9, 0.6 };
+    // The pool's threads the drawing started (handing the pixels back converts them on the pool too).
+    int started = -1;
+    const auto drawn = [&](bool overSomething) {
+        QPainterCanvas canvas({ 280, 190 }, 2);
+        // Ends the pool's threads: any thread after is one this drawing started.
+        QThreadPool::globalInstance()->waitForDone();
+        canvas.beginLayer({}, { 0, 0, 280, 190 });
+        // Nothing to see, but drawn over all the same: the shape then blends.
+        if (overSomething) canvas.fill(Path::rect({ 0, 0, 280, 190 }), Color { 0, 0, 0, 0 });
+        canvas.fill(shape, colour);
+        canvas.endLayer();
+        started = pooledThreads();
+        return canvas.bitmap();
+    };
+    QPainterCanvas::releaseLayerBuffers();
+    const Bitmap written = drawn(false);
+    EXPECT_EQ(started, 0);
+    const Bitmap blended = drawn(true);
+    int differing = 0;
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x) differing += !(written.pixel(x, y) == blended.pixel(x, y));
+    EXPECT_EQ(differing, 0);
+    expectColor(written, 280, 190, colour);
+    QPainterCanvas::releaseLayerBuffers();
 }
 
 TEST_F(QPainterCanvasTest, GradientsPadBeyondUnitPointsOutsideTheShape) {
