@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include <unicode/brkiter.h>
@@ -259,10 +261,13 @@ bool localizedCaseInsensitiveContains(std::string_view text, std::string_view ne
 
 namespace {
 
-// Pattern generators are slow to build (layout asks for the hour cycle often), so each thread keeps one per
-// locale; none when ICU cannot make one.
+// Pattern generators are slow to build and hold the locale's data (layout asks for the hour cycle often, and
+// workers that come and go asked again on each new thread), so the process keeps one per locale, used under
+// `generatorLock`; none when ICU cannot make one.
+std::mutex generatorLock;
+
 icu::DateTimePatternGenerator* patternGenerator(std::string_view locale) {
-    thread_local std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    static std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
     const icu::Locale resolved = localeFor(locale);
     auto [slot, inserted] = generators.try_emplace(resolved.getName());
     if (inserted) {
@@ -277,6 +282,7 @@ icu::DateTimePatternGenerator* patternGenerator(std::string_view locale) {
 
 HourCycle hourCycle(std::string_view locale) {
     UErrorCode status = U_ZERO_ERROR;
+    std::lock_guard guard(generatorLock);
     auto* generator = patternGenerator(locale);
     if (!generator) return HourCycle::h23;
     switch (generator->getDefaultHourCycle(status)) {
@@ -305,14 +311,18 @@ std::string integerText(long long value, int integerDigits, std::string_view loc
 
 std::string datePatternFromTemplate(std::string_view skeleton, std::string_view locale) {
     UErrorCode status = U_ZERO_ERROR;
+    std::lock_guard guard(generatorLock);
     auto* generator = patternGenerator(locale);
     if (!generator) return std::string(skeleton);
     const icu::UnicodeString pattern = generator->getBestPattern(unicode(skeleton), status);
     return U_SUCCESS(status) ? utf8(pattern) : std::string(skeleton);
 }
 
+// Shared by every formatter of one pattern, locale and zone, on any thread: formatting moves the format's
+// calendar, so it runs under `lock`.
 struct DateFormatter::Impl {
     std::unique_ptr<icu::DateFormat> format;
+    std::mutex lock;
 };
 
 namespace {
@@ -333,19 +343,45 @@ icu::DateFormat::EStyle icuStyle(DateStyle style) {
     return icu::DateFormat::kNone;
 }
 
+// A format loads its locale's symbols, calendar and zone rules when built; the clock's texts ask for the same
+// few every second. The process keeps each one it built (a bounded number: past that it starts afresh). The
+// default zone is ICU's, read once per process, so a kept format of the current zone answers as a new one.
+std::shared_ptr<DateFormatter::Impl> keptFormat(std::string key, const std::function<std::unique_ptr<icu::DateFormat>()>& make) {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<DateFormatter::Impl>> kept;
+    constexpr std::size_t limit = 256;
+    std::lock_guard guard(lock);
+    if (const auto it = kept.find(key); it != kept.end()) return it->second;
+    auto impl = std::make_shared<DateFormatter::Impl>();
+    impl->format = make();
+    if (kept.size() >= limit) kept.clear();
+    kept.emplace(std::move(key), impl);
+    return impl;
+}
+
+std::string formatKey(std::string_view kind, std::string_view pattern, std::string_view locale, std::string_view timeZone) {
+    std::string key(kind);
+    for (const std::string_view part : { pattern, std::string_view(localeFor(locale).getName()), timeZone }) {
+        key += '\0';
+        key += part;
+    }
+    return key;
+}
+
 }
 
 DateFormatter DateFormatter::withPattern(std::string_view pattern, std::string_view locale, std::string_view timeZone) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto impl = std::make_shared<Impl>();
-    impl->format = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), localeFor(locale), status);
-    if (U_FAILURE(status)) {
-        // A pattern ICU refuses formats nothing rather than failing the caller.
-        status = U_ZERO_ERROR;
-        impl->format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(), localeFor(locale), status);
-    }
-    impl->format->adoptTimeZone(timeZoneFor(timeZone));
-    return DateFormatter(std::move(impl));
+    return DateFormatter(keptFormat(formatKey("pattern", pattern, locale, timeZone), [&]() -> std::unique_ptr<icu::DateFormat> {
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), localeFor(locale), status);
+        if (U_FAILURE(status)) {
+            // A pattern ICU refuses formats nothing rather than failing the caller.
+            status = U_ZERO_ERROR;
+            format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(), localeFor(locale), status);
+        }
+        format->adoptTimeZone(timeZoneFor(timeZone));
+        return format;
+    }));
 }
 
 DateFormatter DateFormatter::withTemplate(std::string_view skeleton, std::string_view locale, std::string_view timeZone) {
@@ -354,10 +390,14 @@ DateFormatter DateFormatter::withTemplate(std::string_view skeleton, std::string
 
 DateFormatter DateFormatter::withStyles(DateStyle dateStyle, DateStyle timeStyle, std::string_view locale,
                                         std::string_view timeZone) {
-    auto impl = std::make_shared<Impl>();
-    impl->format.reset(icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), localeFor(locale)));
+    const std::string styles { char('0' + int(dateStyle)), char('0' + int(timeStyle)) };
+    auto impl = keptFormat(formatKey("styles", styles, locale, timeZone), [&] {
+        std::unique_ptr<icu::DateFormat> format(
+            icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), localeFor(locale)));
+        if (format) format->adoptTimeZone(timeZoneFor(timeZone));
+        return format;
+    });
     if (!impl->format) return withPattern({}, locale, timeZone);
-    impl->format->adoptTimeZone(timeZoneFor(timeZone));
     return DateFormatter(std::move(impl));
 }
 
@@ -365,6 +405,7 @@ std::string DateFormatter::string(Date date) const {
     icu::UnicodeString out;
     const double ms = date.secondsSince1970 * 1000.0;
     if (!std::isfinite(ms)) return {};
+    std::lock_guard guard(m_impl->lock);
     m_impl->format->format(UDate(ms), out);
     return utf8(out);
 }
@@ -399,7 +440,10 @@ DateFormatter::Fielded DateFormatter::fieldedString(Date date) const {
     icu::UnicodeString out;
     icu::FieldPositionIterator positions;
     UErrorCode status = U_ZERO_ERROR;
-    m_impl->format->format(UDate(ms), out, &positions, status);
+    {
+        std::lock_guard guard(m_impl->lock);
+        m_impl->format->format(UDate(ms), out, &positions, status);
+    }
     if (U_FAILURE(status)) {
         result.text = string(date);
         return result;
@@ -417,6 +461,7 @@ DateFormatter::Fielded DateFormatter::fieldedString(Date date) const {
 
 std::string DateFormatter::pattern() const {
     icu::UnicodeString out;
+    std::lock_guard guard(m_impl->lock);
     if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(m_impl->format.get())) simple->toPattern(out);
     return utf8(out);
 }

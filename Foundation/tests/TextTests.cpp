@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/Text.hpp"
@@ -115,6 +117,31 @@ TEST(Text, DatesByPatternAndBySkeleton) {
     EXPECT_NE(datePatternFromTemplate("j", "en_US").find('a'), std::string::npos);
     EXPECT_EQ(datePatternFromTemplate("j", "de_DE").find('a'), std::string::npos);
     EXPECT_EQ(DateFormatter::withPattern("HH:mm", "en_US", "UTC").pattern(), "HH:mm");
+}
+
+// Formats are kept per pattern, locale and zone and shared: each key answers as its own format would, on any thread.
+TEST(Text, KeptFormatsAnswerForTheirOwnZoneAndLocaleOnEveryThread) {
+    const Date date = Date::fromTimeIntervalSince1970(1741064767);  // 2025-03-04 05:06:07 UTC
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(DateFormatter::withPattern("HH", "en_US_POSIX", "UTC").string(date), "05");
+        EXPECT_EQ(DateFormatter::withPattern("HH", "en_US_POSIX", "Asia/Tokyo").string(date), "14");
+        EXPECT_EQ(DateFormatter::withTemplate("MMMd", "en_US", "UTC").string(date), "Mar 4");
+        EXPECT_EQ(DateFormatter::withTemplate("MMMd", "de_DE", "UTC").string(date), "4. März");
+        EXPECT_EQ(DateFormatter::withStyles(DateStyle::none, DateStyle::shortStyle, "de_DE", "UTC").string(date), "05:06");
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong { 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const int hour = (t * 5 + i) % 24;
+                const auto text = DateFormatter::withPattern("HH:mm", "en_US_POSIX", "UTC")
+                                      .fieldedString(Date::fromTimeIntervalSince1970(hour * 3600.0 + 60)).text;
+                if (text != (hour < 10 ? "0" : "") + std::to_string(hour) + ":01") ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Text, DateFormattingSurvivesBadInput) {

@@ -1,135 +1,76 @@
 #include "Platform/Desktop/SecretServiceKeychain.hpp"
 
-#include <libsecret/secret.h>
+#include <utility>
 
-#include <cstring>
-
-#include "Foundation/Crypto.hpp"
+#include "Foundation/Logger.hpp"
+#include "Platform/Desktop/ModuleBesideExecutable.hpp"
 
 namespace tarnwick::platform {
 
 namespace {
 
-const SecretSchema* vaultItemSchema() {
-    // The generic schema, so the keyring's own tools find the item by its attributes.
-    static const SecretSchema schema = {
-        "org.freedesktop.Secret.Generic",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        { { "service", SECRET_SCHEMA_ATTRIBUTE_STRING }, { "account", SECRET_SCHEMA_ATTRIBUTE_STRING }, { nullptr, {} } },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    };
-    return &schema;
+constexpr const char* kModule = "tarnwick-keyring.so";
+
 }
 
-GHashTable* itemAttributes(const std::string& service, const std::string& account) {
-    GHashTable* attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
-    g_hash_table_insert(attributes, g_strdup("service"), g_strdup(service.c_str()));
-    g_hash_table_insert(attributes, g_strdup("account"), g_strdup(account.c_str()));
-    return attributes;
-}
-
-std::int32_t statusOf(GError* error) {
-    std::int32_t s = keychainStatus::missingEntitlement;
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) s = keychainStatus::userCanceled;
-    else if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) s = keychainStatus::interactionNotAllowed;
-    g_error_free(error);
-    return s;
-}
-
-}  // namespace
-
-SecretServiceKeychain::SecretServiceKeychain() = default;
+SecretServiceKeychain::SecretServiceKeychain(std::filesystem::path module) : m_module(std::move(module)) {}
 
 SecretServiceKeychain::~SecretServiceKeychain() = default;
 
 void SecretServiceKeychain::reconnectForTesting() {
-    secret_service_disconnect();
-    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-        g_dbus_connection_set_exit_on_close(bus, FALSE);
-        g_object_unref(bus);
+    if (auto entry = desktop::moduleEntry(kModule, "tarnwickReconnectKeychainForTesting"))
+        reinterpret_cast<void (*)()>(*entry)();
+}
+
+Keychain* SecretServiceKeychain::keyring() {
+    std::lock_guard lock(m_loading);
+    if (!m_keyring && !m_failed) {
+        auto entry = desktop::moduleEntry(kModule, "tarnwickMakeKeychain", m_module);
+        if (entry) {
+            reinterpret_cast<void (*)(std::shared_ptr<Keychain>*)>(*entry)(&m_keyring);
+        } else {
+            static const Logger log("Tarnwick", "Keychain");
+            log.error("{}", entry.error().message);
+            m_failed = true;
+        }
     }
+    return m_keyring.get();
 }
-
-namespace {
-
-// The service on the session bus, or the error why there is none.
-SecretService* openService(GError** error) {
-    return secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error);
-}
-
-}  // namespace
 
 KeychainCopyResult SecretServiceKeychain::copyData(KeychainStore store, const std::string& service,
                                                    const std::string& account) {
     if (store == KeychainStore::fileBased) return { keychainStatus::itemNotFound, std::nullopt };
-    std::lock_guard lock(m_mutex);
-    GError* error = nullptr;
-    SecretService* proxy = openService(&error);
-    if (!proxy) return { statusOf(error), std::nullopt };
-    GHashTable* attributes = itemAttributes(service, account);
-    SecretValue* value = secret_service_lookup_sync(proxy, vaultItemSchema(), attributes, nullptr, &error);
-    g_hash_table_unref(attributes);
-    g_object_unref(proxy);
-    if (error) return { statusOf(error), std::nullopt };
-    if (!value) return { keychainStatus::itemNotFound, std::nullopt };
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    Bytes data(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + length);
-    secret_value_unref(value);
-    return { keychainStatus::success, std::move(data) };
+    auto* k = keyring();
+    if (!k) return { keychainStatus::missingEntitlement, std::nullopt };
+    return k->copyData(store, service, account);
 }
 
 std::int32_t SecretServiceKeychain::probe(KeychainStore store, const std::string& service, const std::string& account) {
-    auto copied = copyData(store, service, account);
-    if (copied.data) crypto::wipe(*copied.data);
-    return copied.status;
-}
-
-std::int32_t SecretServiceKeychain::store(const std::string& service, const std::string& account, const Bytes& data,
-                                          const std::string& label) {
-    std::lock_guard lock(m_mutex);
-    GError* error = nullptr;
-    SecretService* proxy = openService(&error);
-    if (!proxy) return statusOf(error);
-    GHashTable* attributes = itemAttributes(service, account);
-    SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(data.data()), static_cast<gssize>(data.size()),
-                                          "application/octet-stream");
-    const gboolean stored = secret_service_store_sync(proxy, vaultItemSchema(), attributes, SECRET_COLLECTION_DEFAULT,
-                                                      label.c_str(), value, nullptr, &error);
-    secret_value_unref(value);
-    g_hash_table_unref(attributes);
-    g_object_unref(proxy);
-    if (!stored) return error ? statusOf(error) : keychainStatus::missingEntitlement;
-    return keychainStatus::success;
+    if (store == KeychainStore::fileBased) return keychainStatus::itemNotFound;
+    auto* k = keyring();
+    return k ? k->probe(store, service, account) : keychainStatus::missingEntitlement;
 }
 
 std::int32_t SecretServiceKeychain::update(KeychainStore store, const std::string& service, const std::string& account,
-                                           const Bytes& data, bool) {
+                                           const Bytes& data, bool whenUnlockedThisDeviceOnly) {
     if (store == KeychainStore::fileBased) return keychainStatus::missingEntitlement;
     const std::int32_t found = probe(store, service, account);
     if (found != keychainStatus::success) return found;
     // Storing under the same attributes replaces the item; the label stays the one it was added with.
-    return this->store(service, account, data, "tarnwick Passwords");
+    return keyring()->update(store, service, account, data, whenUnlockedThisDeviceOnly);
 }
 
 std::int32_t SecretServiceKeychain::add(KeychainStore store, const std::string& service, const std::string& account,
-                                        const Bytes& data, bool, const std::string& label) {
+                                        const Bytes& data, bool whenUnlockedThisDeviceOnly, const std::string& label) {
     if (store == KeychainStore::fileBased) return keychainStatus::missingEntitlement;
-    return this->store(service, account, data, label);
+    auto* k = keyring();
+    return k ? k->add(store, service, account, data, whenUnlockedThisDeviceOnly, label) : keychainStatus::missingEntitlement;
 }
 
 std::int32_t SecretServiceKeychain::remove(KeychainStore store, const std::string& service, const std::string& account) {
     if (store == KeychainStore::fileBased) return keychainStatus::itemNotFound;
-    std::lock_guard lock(m_mutex);
-    GError* error = nullptr;
-    SecretService* proxy = openService(&error);
-    if (!proxy) return statusOf(error);
-    GHashTable* attributes = itemAttributes(service, account);
-    const gboolean removed = secret_service_clear_sync(proxy, vaultItemSchema(), attributes, nullptr, &error);
-    g_hash_table_unref(attributes);
-    g_object_unref(proxy);
-    if (error) return statusOf(error);
-    return removed ? keychainStatus::success : keychainStatus::itemNotFound;
+    auto* k = keyring();
+    return k ? k->remove(store, service, account) : keychainStatus::missingEntitlement;
 }
 
 std::optional<std::string> SecretServiceKeychain::message(std::int32_t status) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,10 +13,12 @@ namespace tarnwick::platform {
 // service and account are the item's attributes. Linux has no file-based keychain: that store reads and
 // deletes as not found and refuses writes as a missing store. Any program of the user can read an item once
 // the keyring is open, so what is kept here needs a seal of its own. Calls block; make them on a worker.
+// libsecret, and gio and gcrypt below it, are in a module beside the executable (tarnwick-keyring.so), loaded
+// by the first call; without it every call answers as without a service, and the reason is logged once.
 class SecretServiceKeychain final : public Keychain {
 public:
-    // On the session bus.
-    SecretServiceKeychain();
+    // On the session bus; `module` is the module's file, by default the one beside the executable.
+    explicit SecretServiceKeychain(std::filesystem::path module = {});
     ~SecretServiceKeychain() override;
 
     KeychainCopyResult copyData(KeychainStore store, const std::string& service, const std::string& account) override;
@@ -37,9 +40,12 @@ public:
         "No keyring service is running, so the island can't keep its copy of your passwords.";
 
 private:
-    std::int32_t store(const std::string& service, const std::string& account, const Bytes& data,
-                       const std::string& label);
-    std::mutex m_mutex;
+    // The module's keyring, loaded by the first call; none when the module did not load.
+    Keychain* keyring();
+    std::filesystem::path m_module;
+    std::mutex m_loading;
+    std::shared_ptr<Keychain> m_keyring;
+    bool m_failed { false };
 };
 
 }

@@ -51,10 +51,16 @@ void FaceUnlockService::start() {
         if (!m_ownerAuthentication) m_ownerAuthentication = services.ownerAuthentication;
     }
     std::weak_ptr<FaceUnlockService*> alive = m_alive;
-    // After `start` has returned: the stored state, then the start-up line.
+    // After `start` has returned: the stored state, then the start-up line. While off, nothing at rest needs
+    // the keyring (its client libraries cost megabytes), so the first reader reads it.
     RunLoop::main().post([alive] {
         auto self = alive.lock();
         if (!self) return;
+        if (!(*self)->isEnabled.get()) {
+            faceCycleLog().notice("started — enabled 0, stored state read when first needed, embedder {}",
+                                  publicValue((*self)->embedderKind()));
+            return;
+        }
         (*self)->loadStoredState([alive] {
             auto self = alive.lock();
             if (!self) return;

@@ -65,6 +65,7 @@ void FaceUnlockService::beginScan(FaceUnlockTrigger trigger) {
     if (phase.get() != FaceUnlockPhase::idle() || m_currentSession || m_pendingScanTrigger) return;
     if (!m_hasLoadedStoredState) {
         m_pendingScanTrigger = trigger;
+        needsStoredState();
         return;
     }
     if (!hasUsableProfile()) return;

@@ -108,7 +108,12 @@ void FaceUnlockService::persistSettings() {
     persistOnSet(hasAcknowledgedCaveats, writeBool(faceKeys::acknowledgedCaveats));
 }
 
+void FaceUnlockService::needsStoredState() {
+    if (!m_hasRequestedStoredState && !m_hasLoadedStoredState) loadStoredState();
+}
+
 void FaceUnlockService::loadStoredState(std::function<void()> done) {
+    m_hasRequestedStoredState = true;
     const std::int64_t generation = ++m_storedStateGeneration;
     refreshCameraAuthorization();
     const RunLoop* loop = &RunLoop::main();

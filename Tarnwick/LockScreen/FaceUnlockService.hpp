@@ -267,6 +267,9 @@ public:
     // Reads the keyring on a worker and applies the answer on the main loop, unless a newer load or a
     // local change came in between; `done` runs after that.
     void loadStoredState(std::function<void()> done = {});
+    // For a reader that shows the stored state: starts the first read unless one has started or a state was
+    // applied. While Face Unlock is off, start leaves the keyring alone until then.
+    void needsStoredState();
     void applyStoredState(const FaceUnlockStoredState& state);
     // A local change of the stored items: reads under way are dropped.
     void storedItemsChanged() { ++m_storedStateGeneration; }
@@ -376,6 +379,7 @@ private:
     std::unique_ptr<SerialQueue> m_storedStateQueue;
     FaceEmbedders::Family m_embedderFamily { FaceEmbedders::Family::featurePrint };
     bool m_hasLoadedStoredState { false };
+    bool m_hasRequestedStoredState { false };
     std::int64_t m_storedStateGeneration { 0 };
     std::shared_ptr<FaceUnlockService*> m_alive;
 

@@ -168,6 +168,7 @@ ui::View FaceUnlockSettingsSection::body(const ui::Environment& env) const {
     if (!faceUnlock) return ui::EmptyView();
     const double f = env.get<IslandLayoutScaleKey>().factor;
     FaceUnlockService& s = *faceUnlock;
+    s.needsStoredState();
     SettingsSectionDisclosure* folds = disclosure ? disclosure : &SettingsSectionDisclosure::shared();
     const auto open = openSetup;
     const auto openAt = [open](std::optional<Step> step) {

@@ -412,6 +412,7 @@ ui::View IslandSetupSheet::stepContent(IslandSetupStep step, const ui::Environme
     case IslandSetupStep::faceUnlock: {
         if (faceUnlockSetup && faceUnlockSetup->step.get() != FaceUnlockSetupFlowModel::Step::closed)
             return faceUnlockFlow.padding(ui::Edge::top, scaled(8, f));
+        if (faceUnlock) faceUnlock->needsStoredState();
         const bool setUp = faceUnlock && isFaceUnlockSetUp(*faceUnlock);
         FaceUnlockSetupFlowModel* flow = faceUnlockSetup ? faceUnlockSetup : &p.faceUnlockSetup;
         const ui::View trailing = setUp ? continueButton()

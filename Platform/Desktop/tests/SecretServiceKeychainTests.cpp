@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "Foundation/Logger.hpp"
 #include "Platform/Desktop/SecretServiceKeychain.hpp"
 #include "Tests/Support/Desktop/PrivateKeyring.hpp"
 #include <fstream>
@@ -27,6 +29,24 @@ using test::PrivateKeyring;
 using test::SessionBusOfTest;
 
 bool waitForService(SecretServiceKeychain& keychain) { return test::waitForKeyring(keychain, kService, kAccount); }
+
+// Without its module every call answers as without a service, and the reason is logged once.
+TEST(SecretServiceKeychain, WithoutItsModuleEveryCallAnswersTheMissingStoreAndSaysWhyOnce) {
+    LogCapture log;
+    SecretServiceKeychain keychain("/nonexistent/tarnwick-keyring.so");
+    EXPECT_EQ(keychain.copyData(KeychainStore::dataProtection, kService, kAccount).status, keychainStatus::missingEntitlement);
+    EXPECT_EQ(keychain.add(KeychainStore::dataProtection, kService, kAccount, bytesOf("x"), true, "l"),
+              keychainStatus::missingEntitlement);
+    EXPECT_EQ(keychain.update(KeychainStore::dataProtection, kService, kAccount, bytesOf("x"), true),
+              keychainStatus::missingEntitlement);
+    EXPECT_EQ(keychain.remove(KeychainStore::dataProtection, kService, kAccount), keychainStatus::missingEntitlement);
+    EXPECT_EQ(keychain.copyData(KeychainStore::fileBased, kService, kAccount).status, keychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.message(keychainStatus::missingEntitlement), SecretServiceKeychain::noServiceMessage);
+    const auto records = log.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const LogRecord& r) { return r.level == LogLevel::error && r.category == "Keychain"; }),
+              1);
+}
 
 TEST(SecretServiceKeychain, WithoutAServiceEveryCallAnswersTheMissingStore) {
     BusWithoutActivation bus;

@@ -530,11 +530,33 @@ TEST_F(FaceLockCycleBench, SwitchingOffDuringALoadDropsTheAnalyzerAndCancelsTheS
     EXPECT_FALSE(service->hasCurrentScan()) << "the lock scan is refused while off";
 }
 
+TEST_F(FaceLockCycleBench, WhileOffTheKeyringIsReadOnlyWhenAReaderAsksForTheStoredState) {
+    service->isEnabled = false;
+    const int callsBefore = sim.keychain.callCount();
+    LogCapture logs;
+    service->start();
+    advance(1);
+    EXPECT_EQ(sim.keychain.callCount(), callsBefore) << "nothing at rest reads the keyring while off";
+    EXPECT_FALSE(service->hasLoadedStoredState());
+    EXPECT_TRUE(logs.contains("started — enabled 0, stored state read when first needed"));
+    service->needsStoredState();
+    ASSERT_TRUE(loop.runUntil([&] { return service->hasLoadedStoredState(); }));
+    EXPECT_GT(sim.keychain.callCount(), callsBefore);
+    EXPECT_TRUE(service->hasCredential.get());
+    EXPECT_TRUE(service->hasUsableProfile());
+    const int callsAfter = sim.keychain.callCount();
+    service->needsStoredState();
+    advance(1);
+    EXPECT_EQ(sim.keychain.callCount(), callsAfter) << "read once";
+}
+
 TEST_F(FaceLockCycleBench, AManualScanRunsUnlockedAndOffRecordsTheMatchAndTypesNothing) {
     service->isEnabled = false;
-    start();
-    service->beginScan(Trigger::manual);
-    advance(0);
+    service->start();
+    service->beginScan(Trigger::manual);  // reads the stored state first: nothing read it at start while off
+    ASSERT_TRUE(loop.runUntil([&] { return service->hasLoadedStoredState(); }));
+    ASSERT_TRUE(service->drainModelQueue());
+    ASSERT_TRUE(loop.runUntil([&] { return service->hasCurrentScan(); }));
     ASSERT_TRUE(scanning());
     deliverFrame();
     deliverFrame();

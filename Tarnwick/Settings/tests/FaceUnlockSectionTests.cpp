@@ -12,6 +12,7 @@
 #include "Platform/Sim/SimKeychain.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "Tarnwick/Island/IslandClock.hpp"
+#include "Tarnwick/LockScreen/FaceUnlockSecrets.hpp"
 #include "Tarnwick/LockScreen/FaceUnlockService.hpp"
 #include "Tarnwick/Settings/FaceUnlockSettingsSection.hpp"
 #include "Tarnwick/SettingsCore/SettingsSection.hpp"
@@ -122,6 +123,18 @@ TEST_F(FaceUnlockSection, TheOfferUntilAUsableFaceAndThePasswordAreBothStored) {
     view->click(text("Set Up\u2026"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::nullopt) << "the service chooses the step";
+}
+
+TEST_F(FaceUnlockSection, ShownBeforeAnyReadItReadsTheStoredStateAndShowsWhatIsThere) {
+    FaceUnlockSecrets secrets(keychain);
+    ASSERT_TRUE(secrets.storeCredential("pw", 1, nullptr, Date::now()).ok());
+    ASSERT_TRUE(secrets.saveProfile(faceSectionProfile(3)).ok());
+    ASSERT_FALSE(service->hasLoadedStoredState()) << "nothing read it: the service is off";
+    auto view = show();
+    ASSERT_TRUE(loop.runUntil([&] { return service->hasLoadedStoredState(); }));
+    settle(*view);
+    EXPECT_TRUE(view->find(text("Last scan")));
+    EXPECT_FALSE(view->find(text("Set Up\u2026")));
 }
 
 TEST_F(FaceUnlockSection, WordsPercentagesAndTheLevelSlidersStops) {

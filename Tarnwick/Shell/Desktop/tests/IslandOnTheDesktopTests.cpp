@@ -205,11 +205,13 @@ TEST_F(IslandOnTheDesktopTest, EachXScreenShowsItsIslandWhereThePanelLayoutPutsI
     EXPECT_EQ(xScreens, (std::vector<int> { 0, 1 }));
 }
 
-// A started island has loaded neither Qt Network nor Qt Multimedia, nor the modules that link them: the first
-// request loads the one, the first camera call the other.
-TEST_F(IslandOnTheDesktopTest, TheHttpAndCameraModulesLoadOnFirstUseNotAtStart) {
+// A started island has loaded neither Qt Network nor Qt Multimedia nor libsecret, nor the modules that link
+// them: the first request loads the one, the first camera call the other, and the first call
+// to the keyring's store (SecretServiceKeychainTests) the keyring's.
+TEST_F(IslandOnTheDesktopTest, TheHttpCameraAndKeyringModulesLoadOnFirstUseNotAtStart) {
     const auto loaded = [](const char* name) { return dlopen(name, RTLD_NOW | RTLD_NOLOAD) != nullptr; };
-    for (const char* library : { "tarnwick-http.so", "tarnwick-camera.so", "libQt6Network.so.6", "libQt6Multimedia.so.6" })
+    for (const char* library : { "tarnwick-http.so", "tarnwick-camera.so", "tarnwick-keyring.so", "libQt6Network.so.6",
+                                 "libQt6Multimedia.so.6", "libsecret-1.so.0" })
         EXPECT_FALSE(loaded(library)) << library;
     bool answered = false;
     auto request = desktop().services->http->send(platform::HttpRequest::get("http://127.0.0.1:1/"), [&](auto) { answered = true; });
@@ -220,6 +222,12 @@ TEST_F(IslandOnTheDesktopTest, TheHttpAndCameraModulesLoadOnFirstUseNotAtStart) 
     (void)desktop().services->camera->devices();
     EXPECT_TRUE(loaded("tarnwick-camera.so"));
     EXPECT_TRUE(loaded("libQt6Multimedia.so.6"));
+    EXPECT_FALSE(loaded("libsecret-1.so.0"));
+    (void)desktop().services->keychain->message(platform::keychainStatus::success);
+    EXPECT_FALSE(loaded("tarnwick-keyring.so")) << "a message needs no keyring";
+    (void)desktop().services->keychain->probe(platform::KeychainStore::fileBased, "HV.Tarnwick.test", "none");
+    EXPECT_FALSE(loaded("tarnwick-keyring.so")) << "nor does the file-based store, which this desktop has not";
+    EXPECT_FALSE(loaded("libsecret-1.so.0"));
 }
 
 TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTheWindowBelow) {
