@@ -297,11 +297,6 @@ bool holds(const platform::Path& path, const platform::AffineTransform& t, const
 // whole surface; and a layer that shows nothing (nothing drawn in it, or an empty mask) is not drawn at all.
 class BackdropRecorder final : public platform::Canvas {
 public:
-    // Set once the walk reaches the element marked (DrawContext::markAt); then, whether anything drawn since puts
-    // pixels down.
-    bool passedMark { false };
-    bool drewPastMark { false };
-
     BackdropRecorder(Size size, double resolution) : m_pixel(1 / resolution) {
         // The surface's pixels, each a point over `resolution` wide, can end beyond the area by part of one;
         // antialiasing reaches a pixel further.
@@ -339,7 +334,6 @@ public:
         m_commands.emplace_back(Opacity { opacity });
     }
     void fill(const platform::Path& path, const platform::Paint& paint, bool antialias) override {
-        drewPastMark |= passedMark;
         const State& s = m_states.back();
         const auto* colour = std::get_if<platform::Color>(&paint);
         if (m_surfaces.size() == 1 && s.opacity == 1 && !s.clip && colour && colour->alpha == 1 && holds(path, s.transform, m_surfaces[0].model)) {
@@ -360,7 +354,6 @@ public:
         m_commands.emplace_back(Fill { path, paint, antialias });
     }
     void stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) override {
-        drewPastMark |= passedMark;
         const State& s = m_states.back();
         Hasher h;
         h.word(tagStroke);
@@ -371,7 +364,6 @@ public:
         m_commands.emplace_back(Stroke { path, paint, style });
     }
     void drawImage(const platform::Bitmap& image, const Rect& destination, platform::Interpolation interpolation) override {
-        drewPastMark |= passedMark;
         const State& s = m_states.back();
         // By identity: the image is held with the fingerprint, so no other takes its place in memory.
         Hasher h;
@@ -387,7 +379,6 @@ public:
         m_commands.emplace_back(Image { image, destination, interpolation });
     }
     void drawText(const platform::TextRun& run, Point origin, const platform::Paint& paint) override {
-        drewPastMark |= passedMark;
         const State& s = m_states.back();
         Hasher h;
         h.word(tagText);
@@ -400,7 +391,6 @@ public:
         m_commands.emplace_back(Text { run, origin, paint });
     }
     void beginLayer(const platform::LayerStyle& style, const Rect& bounds) override {
-        drewPastMark |= passedMark;
         const State s = m_states.back();
         const Rect& around = m_surfaces.back().model;
         // How far blur and shadow carry the layer's pixels (more where the transform turns them), and the pixels
@@ -429,7 +419,6 @@ public:
         m_commands.emplace_back(BeginLayer { style, bounds });
     }
     void beginMask() override {
-        drewPastMark |= passedMark;
         if (m_surfaces.size() > 1) m_surfaces.back().masked = true;
         m_commands.emplace_back(BeginMask {});
     }
@@ -620,8 +609,7 @@ double resolutionFor(double radius) {
 // Records what the root draws behind `stopAt` within `area` (root coordinates, whole points), in the area's own
 // coordinates. Only what reaches the area is drawn, as the frame skips what lies outside its clip: where each
 // element's drawing lands was recorded before this frame was drawn.
-// With `mark`, notes in `into` whether anything drawn after it shows.
-void recordBehind(BackdropRecorder& into, const DrawContext& dc, const Element& stopAt, const Rect& area, const Element* mark = nullptr) {
+void recordBehind(BackdropRecorder& into, const DrawContext& dc, const Element& stopAt, const Rect& area) {
     TransformTracker tracker(into);
     tracker.translate(-area.minX(), -area.minY());
     DrawContext inner { tracker, dc.shaper };
@@ -629,8 +617,6 @@ void recordBehind(BackdropRecorder& into, const DrawContext& dc, const Element& 
     inner.root = dc.root;
     inner.stopAt = &stopAt;
     inner.visible = area;
-    inner.markAt = mark;
-    inner.passedMark = &into.passedMark;
     if (dc.root != &stopAt) dc.root->draw(inner);
 }
 
@@ -657,14 +643,17 @@ platform::Bitmap cropped(const platform::Bitmap& image, int x, int y, int w, int
 
 // What lies behind `element` within `area`, taken from the surface the frame drew behind the glass it blurs anew
 // (drawn by the first of them, over all their areas, at the finest resolution any needs), where nothing drawn
-// since that surface's glass reaches `area`: `behind`, the recording behind this glass, marked at that glass, tells.
+// since that surface's glass reaches `area`: `behind` (the recording behind this glass) holds what the same walk
+// stopped at that glass would.
 // Null where it cannot serve, or where the frame has no other such glass to share one with.
 platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rect& area, double resolution, const BackdropRecorder& behind) {
     if (!dc.backdrops || !dc.frame) return {};
     BackdropCache& cache = *dc.backdrops;
     BackdropCache::Shared& shared = cache.shared;
     if (shared.frame == cache.frame && shared.stopAt && shared.area.contains(area) && shared.resolution >= resolution) {
-        if (!behind.passedMark || behind.drewPastMark) return {};
+        BackdropRecorder check(area.size, resolution);
+        recordBehind(check, dc, *shared.stopAt, area);
+        if (check.fingerprint() != behind.fingerprint()) return {};
     } else {
         // The other glass the frame blurs anew that lies in view, while one surface over them covers little more than
         // their areas do (the tiles of a page, side by side): all of them, or else those that keep it so in turn.
@@ -744,8 +733,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     // What lies behind is first only recorded, in the area's own coordinates: its fingerprint tells whether the
     // blur kept from an earlier frame still holds, wherever the area is now.
     BackdropRecorder behind(area.size, resolution);
-    const bool sharing = dc.backdrops && dc.backdrops->shared.frame == dc.backdrops->frame;
-    recordBehind(behind, dc, element, area, sharing ? dc.backdrops->shared.stopAt : nullptr);
+    recordBehind(behind, dc, element, area);
     // A glass over nothing (the island's own surface in a clear panel) blurs nothing: no surface, no blur, even
     // while its area changes on every frame of an animation.
     if (behind.isEmpty()) {

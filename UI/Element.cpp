@@ -210,7 +210,6 @@ void Element::drawChildren(DrawContext& dc) const {
     if (layered)
         std::stable_sort(list.begin(), list.end(), [](const Element* a, const Element* b) { return a->zIndex < b->zIndex; });
     for (const Element* e : list) {
-        if (e == dc.markAt) *dc.passedMark = true;
         if (dc.stopAt && (dc.stopped || e == dc.stopAt)) {
             dc.stopped = true;
             return;
@@ -234,7 +233,6 @@ void Element::drawChildren(DrawContext& dc) const {
                     dc.stopped = true;
                     return;
                 }
-                if (dc.markAt && holdsElement(*e, *dc.markAt)) *dc.passedMark = true;
                 continue;
             }
         }

@@ -68,10 +68,6 @@ struct DrawContext {
     // Drawing what lies behind this element (a backdrop): nothing from it on in drawing order is drawn.
     const Element* stopAt { nullptr };
     bool stopped { false };
-    // Drawing what lies behind a backdrop, from where this element is reached on (drawn or skipped), `*passedMark`
-    // holds: what is drawn after it shows.
-    const Element* markAt { nullptr };
-    bool* passedMark { nullptr };
     // What the canvas's clip leaves visible (root coordinates): elements whose drawing lands elsewhere are skipped.
     std::optional<Rect> visible {};
     // The recording of what this draw draws: which layers are unchanged, so a canvas may put back what it kept.

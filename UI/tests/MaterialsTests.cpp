@@ -176,7 +176,9 @@ TEST(Materials, ABackdropDrawsOnlyWhatReachesItsArea) {
     testing::LaidOutView laidOut(view, {}, {}, &shaper);
     platform::desktop::QPainterCanvas canvas(laidOut.size(), 1);
     laidOut.draw(canvas);
-    EXPECT_EQ(nearDraws, 6);  // the frame, behind each panel, and once behind them all
+    // The frame, behind each panel, behind them all, and behind the first again over each later panel's area, to
+    // learn whether what was drawn behind them all serves it.
+    EXPECT_EQ(nearDraws, 9);
     EXPECT_EQ(farDraws, 1);
 }
 
