@@ -228,7 +228,6 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
 void BackdropCache::trim() {
     // About ten seconds of frames at the panels' rate, and a few more backdrops than the open island shows.
     constexpr std::uint64_t unusedFrames = 600;
-    constexpr std::size_t most = 48;
     std::erase_if(entries, [&](const auto& e) { return e.second.frame + unusedFrames < frame; });
     while (entries.size() > most)
         entries.erase(std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.frame < b.second.frame; }));
@@ -599,8 +598,107 @@ private:
     std::vector<platform::Bitmap> m_images;
 };
 
+
+// A wide blur leaves no detail finer than a third of its deviation, so what lies behind is drawn no finer:
+// about three pixels to the deviation.
+double resolutionFor(double radius) {
+    const double sigma = radius / 2;
+    return sigma > 1 ? 3 / sigma : 1;
 }
 
+// Records what the root draws behind `stopAt` within `area` (root coordinates, whole points), in the area's own
+// coordinates. Only what reaches the area is drawn, as the frame skips what lies outside its clip: where each
+// element's drawing lands was recorded before this frame was drawn.
+void recordBehind(BackdropRecorder& into, const DrawContext& dc, const Element& stopAt, const Rect& area) {
+    TransformTracker tracker(into);
+    tracker.translate(-area.minX(), -area.minY());
+    DrawContext inner { tracker, dc.shaper };
+    inner.tracker = &tracker;
+    inner.root = dc.root;
+    inner.stopAt = &stopAt;
+    inner.visible = area;
+    if (dc.root != &stopAt) dc.root->draw(inner);
+}
+
+// Whether the frame blurs the glass of `item` anew at its resolution (as drawBackdrop decides, ahead of it): none
+// drawn yet this frame whose blur kept still serves, nor one an animation stretches or blurs coarser.
+bool blursAnew(const BackdropCache& cache, const DrawnItem& item) {
+    if (cache.overNothing.count(item.backdrop)) return false;
+    const auto e = cache.entries.find(item.backdrop);
+    if (e == cache.entries.end()) return true;
+    const BackdropCache::Entry& kept = e->second;
+    if (kept.frame == cache.frame) return false;
+    const bool changed = cache.allStale || cache.stale.count(item.backdrop) || kept.radius != item.radius;
+    if (cache.inMotion) return changed && kept.size == item.area.size;
+    return changed || kept.reduced || kept.size != item.area.size;
+}
+
+// Pixels [x, x + w) × [y, y + h) of `image`.
+platform::Bitmap cropped(const platform::Bitmap& image, int x, int y, int w, int h) {
+    std::vector<std::uint8_t> out(std::size_t(w) * h * 4);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(out.data() + std::size_t(row) * w * 4, image.pixels() + (std::size_t(y + row) * image.width() + x) * 4, std::size_t(w) * 4);
+    return platform::Bitmap(w, h, std::move(out));
+}
+
+// What lies behind `element` within `area`, taken from the surface the frame drew behind the glass it blurs anew
+// (drawn by the first of them, over all their areas, at the finest resolution any needs), where nothing drawn
+// since that surface's glass reaches `area`: `behind` (the recording behind this glass) holds what the same walk
+// stopped at that glass would.
+// Null where it cannot serve, or where the frame has no other such glass to share one with.
+platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rect& area, double resolution, const BackdropRecorder& behind) {
+    if (!dc.backdrops || !dc.frame) return {};
+    BackdropCache& cache = *dc.backdrops;
+    BackdropCache::Shared& shared = cache.shared;
+    if (shared.frame == cache.frame && shared.stopAt && shared.area.contains(area) && shared.resolution >= resolution) {
+        BackdropRecorder check(area.size, resolution);
+        recordBehind(check, dc, *shared.stopAt, area);
+        if (check.fingerprint() != behind.fingerprint()) return {};
+    } else {
+        // The other glass the frame blurs anew that lies in view, while one surface over them covers little more than
+        // their areas do (the tiles of a page, side by side): all of them, or else those that keep it so in turn.
+        std::vector<const DrawnItem*> others;
+        for (const DrawnItem& item : dc.frame->items)
+            if (item.backdrop && item.radius > 0 && item.backdrop != element.identity && (!dc.visible || dc.visible->intersects(item.area))
+                && blursAnew(cache, item))
+                others.push_back(&item);
+        const auto size = [](const Rect& r) { return r.width() * r.height(); };
+        Rect united = area;
+        double covered = size(area), finest = resolution;
+        int glasses = 1;
+        for (bool all : { true, false }) {
+            for (const DrawnItem* item : others) {
+                const Rect with = united.united(item->area);
+                if (!all && size(with) > 1.25 * (covered + size(item->area))) continue;
+                united = with;
+                covered += size(item->area);
+                finest = std::max(finest, resolutionFor(item->radius));
+                ++glasses;
+            }
+            if (!all || size(united) <= 1.25 * covered) break;
+            united = area, covered = size(area), finest = resolution, glasses = 1;
+        }
+        if (glasses < 2) return {};
+        BackdropRecorder all(united.size, finest);
+        recordBehind(all, dc, element, united);
+        auto surface = dc.canvas.makeOffscreen(united.size, finest);
+        if (!surface) return {};
+        all.replay(*surface);
+        ++cache.replays;
+        shared = { cache.frame, &element, united, finest, surface->snapshot() };
+    }
+    // Whole points land on whole pixels where the surface's pixels a point are whole; elsewhere the glass draws its own.
+    const double perPoint = shared.pixels.width() / shared.area.width();
+    const double x = (area.minX() - shared.area.minX()) * perPoint, y = (area.minY() - shared.area.minY()) * perPoint;
+    if (std::abs(x - std::round(x)) > 1e-6 || std::abs(y - std::round(y)) > 1e-6) return {};
+    const int left = int(std::round(x)), top = int(std::round(y));
+    const int w = std::min(shared.pixels.width() - left, int(std::ceil(area.width() * perPoint - 1e-6)));
+    const int h = std::min(shared.pixels.height() - top, int(std::ceil(area.height() * perPoint - 1e-6)));
+    if (w <= 0 || h <= 0) return {};
+    return cropped(shared.pixels, left, top, w, h);
+}
+
+}
 
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {
     if (!dc.tracker || !dc.root || dc.stopAt) return false;
@@ -610,10 +708,8 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     const double x0 = std::floor(region.minX()), y0 = std::floor(region.minY());
     const Rect area { x0, y0, std::ceil(region.maxX()) - x0, std::ceil(region.maxY()) - y0 };
     if (area.width() <= 0 || area.height() <= 0) return false;
-    // A wide blur leaves no detail finer than a third of its deviation, so what lies behind is drawn no finer:
-    // about three pixels to the deviation.
     const double sigma = radius / 2;
-    const double resolution = sigma > 1 ? 3 / sigma : 1;
+    const double resolution = resolutionFor(radius);
     const bool inMotion = dc.backdrops && dc.backdrops->inMotion;
     if (dc.recording) {
         dc.recording->noteBackdrop(element.identity, area, toRoot.apply(shape.boundingRect()), radius);
@@ -637,21 +733,14 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     // What lies behind is first only recorded, in the area's own coordinates: its fingerprint tells whether the
     // blur kept from an earlier frame still holds, wherever the area is now.
     BackdropRecorder behind(area.size, resolution);
-    {
-        TransformTracker tracker(behind);
-        tracker.translate(-area.minX(), -area.minY());
-        DrawContext inner { tracker, dc.shaper };
-        inner.tracker = &tracker;
-        inner.root = dc.root;
-        inner.stopAt = &element;
-        // Only what reaches the area is drawn behind it, as the frame skips what lies outside its clip: where each
-        // element's drawing lands was recorded before this frame was drawn.
-        inner.visible = area;
-        if (dc.root != &element) dc.root->draw(inner);
-    }
+    recordBehind(behind, dc, element, area);
     // A glass over nothing (the island's own surface in a clear panel) blurs nothing: no surface, no blur, even
     // while its area changes on every frame of an animation.
-    if (behind.isEmpty()) return true;
+    if (behind.isEmpty()) {
+        if (dc.backdrops && dc.backdrops->overNothing.size() < BackdropCache::most) dc.backdrops->overNothing.insert(element.identity);
+        return true;
+    }
+    if (dc.backdrops) dc.backdrops->overNothing.erase(element.identity);
     const std::uint64_t fingerprint = behind.fingerprint();
     if (dc.backdrops && !dc.backdrops->allStale) {
         auto& cache = *dc.backdrops;
@@ -696,10 +785,14 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         const auto last = dc.backdrops->entries.find(element.identity);
         return last != dc.backdrops->entries.end() && last->second.size != area.size;
     }();
-    auto surface = dc.canvas.makeOffscreen(area.size, coarse ? resolution / 2 : resolution);
-    if (!surface) return false;
-    behind.replay(*surface);
-    platform::Bitmap pixels = surface->snapshot();
+    platform::Bitmap pixels = coarse ? platform::Bitmap {} : sharedBehind(dc, element, area, resolution, behind);
+    if (pixels.isNull()) {
+        auto surface = dc.canvas.makeOffscreen(area.size, coarse ? resolution / 2 : resolution);
+        if (!surface) return false;
+        behind.replay(*surface);
+        pixels = surface->snapshot();
+        if (dc.backdrops) ++dc.backdrops->replays;
+    }
     const long copied = long(pixels.width()) * pixels.height();
     pixels = blurred(pixels, sigma * pixels.width() / area.width());
     if (dc.backdrops) {

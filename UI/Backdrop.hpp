@@ -110,9 +110,23 @@ struct BackdropCache {
     // Where backdrops drawn coarser in motion, and layers put back resampled, lie (root coordinates), by
     // identity: the first frame at rest draws them again.
     std::unordered_map<std::uint64_t, Rect> reduced;
+    // What lies behind the glass a frame blurs anew, drawn once for all of it (see drawBackdrop): the glass it was
+    // drawn behind, where it lies (root coordinates, whole points) and how fine. Held for the frame alone.
+    struct Shared {
+        std::uint64_t frame { 0 };
+        const Element* stopAt { nullptr };
+        Rect area;
+        double resolution { 0 };
+        platform::Bitmap pixels;
+    };
+    Shared shared;
+    // Glass last drawn over nothing (the island's own surface in a clear panel), which blurs nothing.
+    std::unordered_set<std::uint64_t> overNothing;
+    int replays { 0 };  // surfaces what lies behind glass was drawn on, for tests
 
-    // Forgets those no frame drew for long, and the oldest beyond a few.
+    // Forgets those no frame drew for long, and the oldest beyond a few (a few more than the open island shows).
     void trim();
+    static constexpr std::size_t most = 48;
 };
 
 // Begins `element`'s layer. Where the canvas keeps layers and the frame's recording shows the layer unchanged
@@ -137,7 +151,8 @@ bool composeFadingLayer(DrawContext& dc, const Element& element, const platform:
 
 // Draws what the root draws behind `element` within `shape` (current coordinates), blurred by `radius` points
 // (twice the deviation) at `opacity`. False where it cannot: a canvas without offscreen surfaces, or a
-// backdrop being drawn already.
+// backdrop being drawn already. Glass of one frame blurred anew over the same drawing (the tiles of a page on
+// the shell) takes what lies behind it from one surface drawn for all of it.
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity);
 
 }

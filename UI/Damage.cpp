@@ -355,7 +355,9 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
         noteInner(hash, bounds, m_layers.size());
         bounds = throughLayers(bounds, m_layers.size());
     }
-    pushItem({ hash, bounds, identity, area, DrawnItem::seenByAll, h.h });
+    // Glass drawn unseen (at no opacity, or clipped away) blurs nothing: it notes no blur.
+    const bool shows = m_states.back().opacity > 0 && (m_layers.empty() || !m_layers.back().hidden) && !clipped(shapeBounds).isEmpty();
+    pushItem({ hash, bounds, identity, area, DrawnItem::seenByAll, h.h, shows ? radius : 0 });
     // Layers around it compose what it blurs: they change where it moves and where its behind does.
     for (std::size_t i = 0; i < m_layers.size(); ++i) foldBackdrop(i, h.h, identity);
     uniteReach(shapeBounds.insetBy(-1, -1));
@@ -422,7 +424,7 @@ void DamageCanvas::pushItem(const DrawnItem& drawn) {
     m_frame.items.push_back(item);
     if (!m_tapes.empty())
         note({ .kind = RecordedSubtree::Kind::item, .words = { item.hash, item.backdrop }, .rect = item.bounds, .area = item.area, .seen = item.seen,
-               .behind = item.behind });
+               .behind = item.behind, .radius = item.radius });
 }
 
 void DamageCanvas::seenBehindGlass(const DrawnFrame& standIn) {
@@ -576,7 +578,7 @@ void DamageCanvas::apply(const RecordedSubtree& tape, std::size_t limit) {
     using K = RecordedSubtree::Kind;
     for (const auto& op : tape.ops) {
         switch (op.kind) {
-        case K::item: pushItem({ op.words[0], op.rect, op.words[1], op.area, op.seen, op.behind }); break;
+        case K::item: pushItem({ op.words[0], op.rect, op.words[1], op.area, op.seen, op.behind, op.radius }); break;
         case K::fold:
             if (op.layer < limit) foldLayer(op.layer, op.count, op.words[0], op.words[1]);
             break;

@@ -133,6 +133,7 @@ struct DrawnItem {
     // A backdrop's: what it blurs and where, without the opacity of the layers around it, which changes where
     // its pixels land but not its blur.
     std::uint64_t behind { 0 };
+    double radius { 0 };  // a backdrop's blur; none where it is drawn unseen
 };
 
 // An item as a layer holds it: where it lands in the layer (root coordinates, before the layer's own blur and
@@ -184,6 +185,7 @@ struct RecordedSubtree {
         const RecordedSubtree* child { nullptr };
         std::uint8_t seen { 0 };     // item's DrawnItem::seen
         std::uint64_t behind { 0 };  // item's DrawnItem::behind
+        double radius { 0 };         // item's DrawnItem::radius
     };
     std::vector<Op> ops;
     std::vector<std::pair<std::uint64_t, DrawnLayer>> named;

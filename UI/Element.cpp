@@ -181,6 +181,15 @@ public:
 };
 }
 
+namespace {
+// Whether `e` is `inner` or holds it among its descendants.
+bool holdsElement(const Element& e, const Element& inner) {
+    for (const Element* a = &inner; a; a = a->parent)
+        if (a == &e) return true;
+    return false;
+}
+}
+
 void Element::drawChildren(DrawContext& dc) const {
     ElementChildList held;
     std::vector<const Element*>& list = *held;
@@ -218,7 +227,14 @@ void Element::drawChildren(DrawContext& dc) const {
         // layers it can still reach the clip through their blur and shadow.
         if (dc.visible && dc.tracker) {
             const double reach = 2 + dc.tracker->layerSpread();
-            if (!e->drawn.insetBy(-reach, -reach).intersects(*dc.visible)) continue;
+            if (!e->drawn.insetBy(-reach, -reach).intersects(*dc.visible)) {
+                // What lies behind a view skipped here stops there all the same: nothing after it is drawn.
+                if (dc.stopAt && holdsElement(*e, *dc.stopAt)) {
+                    dc.stopped = true;
+                    return;
+                }
+                continue;
+            }
         }
         e->draw(dc);
     }

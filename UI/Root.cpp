@@ -632,6 +632,7 @@ void Root::draw(platform::Canvas& canvas) {
     cache.damage = &*f.damage;
     drawTree(canvas, nullptr, &cache);
     cache.damage = nullptr;
+    cache.shared = {};
     if (!cache.inMotion) cache.reduced.clear();
     cache.trim();
     // What was drawn is now the frame to compare with.
@@ -656,6 +657,8 @@ int Root::elementsKept() const { return m_core->elementsKept; }
 int Root::backdropBlurs() const { return m_frames->backdrops.blurs; }
 
 long Root::backdropPixelsBlurred() const { return m_frames->backdrops.pixelsBlurred; }
+
+int Root::backdropReplays() const { return m_frames->backdrops.replays; }
 
 bool Root::isEditingText() const { return m_tree && m_tree->root && m_router->editsText(*m_tree); }
 

@@ -86,6 +86,8 @@ public:
     int backdropBlurs() const;
     // How many pixels the copies of what lies behind those were, for tests of an animation's frames.
     long backdropPixelsBlurred() const;
+    // How many surfaces what lies behind glass was drawn on, for tests: glass of one frame over the same drawing shares one.
+    int backdropReplays() const;
     // How many times the whole tree was recorded to find what changed, over every update and animation frame.
     int recordings() const { return m_recordings; }
     // How many elements were recorded by drawing them, and how many were recorded from what an earlier recording

@@ -445,6 +445,18 @@ void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint un
     }
 }
 
+// Whether `source`'s `from` pixels, which stand at `area`, are opaque over all of `over` (in the same coordinates).
+bool opaqueOver(const QImage& source, const QRect& from, const QRect& area, const QRect& over) {
+    if (over.isEmpty() || !area.contains(over) || source.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    const QPoint shift = from.topLeft() - area.topLeft();
+    for (int y = over.top(); y <= over.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y + shift.y())) + shift.x();
+        for (int x = over.left(); x <= over.right(); ++x)
+            if (qAlpha(row[x]) != 255) return false;
+    }
+    return true;
+}
+
 // `color` where `source`'s `from` pixels, placed at `at` of `shadow`, have alpha, scaled by it: the painter's
 // copy of them followed by a source-in fill of the color, byte for byte, in one pass of the calling thread.
 void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
@@ -2010,6 +2022,8 @@ void QPainterCanvas::endLayer() {
     QRect area = drawn;
     QRect from = drawn;
     QImage blurred;
+    // What the layer is drawn into.
+    const QRect into = parent.image() ? parent.extent : QRect(0, 0, parent.device->width(), parent.device->height());
     if (s.blurRadius > 0) {
         // Radii are twice the gaussian deviation, in points.
         const double sigma = s.blurRadius * m_scale / 2;
@@ -2018,7 +2032,6 @@ void QPainterCanvas::endLayer() {
         // A blur that casts no shadow and is not kept gives back only its pixels that land in the surface it is
         // drawn into (a layer is often much larger: what lies behind a small glass, drawn again). At full
         // resolution only those are made, from as far around them as the blur reads.
-        const QRect into = parent.image() ? parent.extent : QRect(0, 0, parent.device->width(), parent.device->height());
         const QRect lands = area & into.translated(-layer->origin);
         const std::optional<int> support = blurSupport(sigma);
         const bool inPart = !layer->name && !(s.shadow && s.shadow->color.alpha > 0) && support && lands != area;
@@ -2059,7 +2072,11 @@ void QPainterCanvas::endLayer() {
     std::optional<QRect> shadowValid;
     QRect shadowExact;
     QSize shadowDrawn;
-    if (s.shadow && s.shadow->color.alpha > 0) {
+    // A shadow lies under the layer's own pixels: where those are opaque over all of what the layer is drawn into
+    // (what lies behind a glass inside the opaque shell, drawn again), none of it shows, and it is not cast.
+    const bool shadowHidden = s.shadow && !layer->name && !masked && s.opacity >= 1 && s.blendMode == BlendMode::normal
+                              && parent.active().opacity() >= 1 && opaqueOver(*source, from, area, into.translated(-layer->origin));
+    if (s.shadow && s.shadow->color.alpha > 0 && !shadowHidden) {
         const StageTime time(counts().shadowMs);
         const double sigma = s.shadow->radius * m_scale / 2;
         const int reach = blurReach(sigma);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 #include "Foundation/Published.hpp"
@@ -175,8 +176,81 @@ TEST(Materials, ABackdropDrawsOnlyWhatReachesItsArea) {
     testing::LaidOutView laidOut(view, {}, {}, &shaper);
     platform::desktop::QPainterCanvas canvas(laidOut.size(), 1);
     laidOut.draw(canvas);
-    EXPECT_EQ(nearDraws, 5);  // the frame, and behind each panel
+    // The frame, behind each panel, behind them all, and behind the first again over each later panel's area, to
+    // learn whether what was drawn behind them all serves it.
+    EXPECT_EQ(nearDraws, 9);
     EXPECT_EQ(farDraws, 1);
+}
+
+// Four glass tiles over stripes, two blurred finer than the others, as a page's tiles on the shell: `shown` says
+// which show (the others are drawn transparent), and `between` puts a square after the first tile, over the
+// second's area.
+struct TilesOnStripes {
+    std::array<bool, 4> shown { true, true, true, true };
+    bool between { false };
+    View body(const Environment&) const {
+        Views stripes;
+        for (Color c : { Color::red, Color::green, Color::blue, Color::yellow, Color::orange, Color::black }) stripes.push_back(View(c).frame(ui::size(32, 170)));
+        Views tiles;
+        for (int i = 0; i < 4; ++i) {
+            GlassRequest glass { GlassRequest::Kind::glass, Material::regular, i < 2 ? GlassStyle::clear : GlassStyle::regular, std::nullopt, 10 };
+            tiles.push_back(GlassEffectView(glass).frame(ui::size(60, 50)).opacity(shown[std::size_t(i)] ? 1 : 0).position(40 + 100 * (i % 2), 40 + 80 * (i / 2)));
+        }
+        Views layers { HStack(0, stripes), tiles[0] };
+        if (between) layers.push_back(View(Color::white).frame(ui::size(20, 20)).position(175, 40));
+        for (int i = 1; i < 4; ++i) layers.push_back(tiles[std::size_t(i)]);
+        return ZStack(Alignment::topLeading, layers).frame(ui::size(190, 170), Alignment::topLeading);
+    }
+};
+
+struct DrawnTiles {
+    platform::Bitmap pixels;
+    int blurs { 0 };
+    int replays { 0 };
+};
+DrawnTiles drawTiles(const TilesOnStripes& tiles) {
+    platform::desktop::QtTextShaper shaper;
+    testing::LaidOutView view(tiles, {}, {}, &shaper);
+    platform::desktop::QPainterCanvas canvas(view.size(), 2);
+    view.draw(canvas);
+    return { canvas.bitmap(), view.root().backdropBlurs(), view.root().backdropReplays() };
+}
+
+// Whether `a` and `b` hold the same pixels within `r` (points, two pixels a point).
+bool samePixelsWithin(const platform::Bitmap& a, const platform::Bitmap& b, const Rect& r) {
+    for (int y = int(r.minY() * 2); y < int(r.maxY() * 2); ++y)
+        for (int x = int(r.minX() * 2); x < int(r.maxX() * 2); ++x)
+            if (!(a.pixel(x, y) == b.pixel(x, y))) return false;
+    return true;
+}
+
+// Glass of one frame over the same drawing has it drawn once for all of it, at the finest resolution any needs:
+// each tile as finely blurred as it would be alone shows the very pixels it would alone.
+TEST(Materials, TilesOverTheSameDrawingHaveItDrawnOnceForAll) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    const DrawnTiles all = drawTiles({});
+    EXPECT_EQ(all.blurs, 4);
+    EXPECT_EQ(all.replays, 1);
+    for (int i = 0; i < 2; ++i) {
+        TilesOnStripes one;
+        one.shown = { i == 0, i == 1, false, false };
+        const DrawnTiles alone = drawTiles(one);
+        EXPECT_EQ(alone.replays, 1);
+        EXPECT_TRUE(samePixelsWithin(all.pixels, alone.pixels, { 10.0 + 100 * i, 15, 60, 50 })) << i;
+    }
+}
+
+// What is drawn between two tiles and reaches the later one's area is behind that one alone: it has what lies
+// behind it drawn on its own, the square blurred in, while the others still share.
+TEST(Materials, ATileWithMoreBehindItThanTheOthersHasItDrawnOnItsOwn) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    TilesOnStripes tiles;
+    tiles.between = true;
+    const DrawnTiles all = drawTiles(tiles);
+    EXPECT_EQ(all.blurs, 4);
+    EXPECT_EQ(all.replays, 2);
+    tiles.shown = { false, true, false, false };
+    EXPECT_TRUE(samePixelsWithin(all.pixels, drawTiles(tiles).pixels, { 110, 15, 60, 50 }));
 }
 
 class Scroll : public ObservableObject {
@@ -305,7 +379,9 @@ TEST_F(ScrolledGlass, APanelBlursAgainWhereWhatLiesBehindItChangedAroundIt) {
 TEST_F(ScrolledGlass, APanelUnderAMaskThatStaysKeepsItsBlurAsItScrolls) {
     mask();
     const auto recorded = testing::LaidOutView(ScrolledPanels { scroll, true }).record();
-    ASSERT_EQ(recorded.offscreens().size(), 4u);
+    // A surface behind each panel, or one behind several.
+    ASSERT_FALSE(recorded.offscreens().empty());
+    ASSERT_LE(recorded.offscreens().size(), 4u);
     for (const auto& behind : recorded.offscreens()) {
         int fills = 0, layers = 0;
         for (const auto& c : behind) fills += c.kind == Kind::fill, layers += c.kind == Kind::beginLayer;

@@ -276,6 +276,42 @@ TEST_F(QPainterCanvasTest, ALayerOverASmallCanvasIsMadeNoLargerThanWhatReachesIt
     EXPECT_EQ(differing, 0);
 }
 
+// A shadow lies under its layer's pixels: where those are opaque over all of the canvas (what lies behind a glass
+// inside an opaque shell, drawn again), it is not cast, and the canvas shows what it shows with it.
+TEST_F(QPainterCanvasTest, AShadowUnderPixelsOpaqueOverAllTheCanvasIsNotCast) {
+    struct Case {
+        const char* name;
+        Rect fill;
+        double alpha;
+        double opacity;
+        bool nested;
+        int casts;
+    };
+    const Case cases[] = {
+        { "opaque over all", { -380, -280, 700, 600 }, 1, 1, false, 0 },
+        { "nested, opaque over all", { -380, -280, 700, 600 }, 1, 1, true, 0 },
+        { "translucent", { -380, -280, 700, 600 }, 0.9, 1, false, 1 },
+        { "short of an edge", { -380, -280, 400, 600 }, 1, 1, false, 1 },
+        { "under half opacity", { -380, -280, 700, 600 }, 1, 0.5, false, 1 },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LayerStyle shadowed;
+        shadowed.shadow = Shadow { Color::rgb(0, 0, 1), 6, { 0, 4 } };
+        shadowed.opacity = k.opacity;
+        const auto content = [&](Canvas& c) {
+            if (k.nested) c.beginLayer(shadowed, { -400, -300, 900, 700 });
+            c.beginLayer(shadowed, { -400, -300, 900, 700 });
+            c.fill(Path::rect(k.fill), Color::rgb(1, 0, 0, k.alpha));
+            c.endLayer();
+            if (k.nested) c.endLayer();
+        };
+        const auto [before, after, differing] = drawnSmallAndWhole(content);
+        EXPECT_EQ(after.shadowsCast - before.shadowsCast, k.casts);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // A blurred layer larger than the canvas it is drawn into (glass behind a small glass, drawn again) blurs only
 // what lands in the canvas and as far around it as the blur reads, and gives the pixels a canvas holding the
 // whole layer shows there, opaque or not, at the canvas's edges and inside.
