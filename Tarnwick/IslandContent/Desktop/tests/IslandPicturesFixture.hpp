@@ -3,6 +3,7 @@
 
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "Tarnwick/Files/FilesTrayStore.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
 #include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
@@ -32,6 +33,13 @@ protected:
     }
     // The root in a panel around the open island, sized for what it shows as the controller sizes it, drawn
     // at 2 pixels a point once `settle` seconds have taken it past its entrance.
+    // The Files pane reads its tray and lists a folder on a queue of its own thread: a picture waits for them, or a
+    // busy machine draws the pane still loading.
+    void filesReadOrListed() {
+        if (!presentation->isFilesOpen.get()) return;
+        const auto store = presentation->filesStore();
+        loop.runUntil([&] { return !store->isLoading.get() && !store->isBrowsing.get(); });
+    }
     ::testing::AssertionResult drawRoot(const std::string& file, Size margin, double settle) {
         loop.runUntilIdle();
         presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
@@ -41,8 +49,10 @@ protected:
         const Size panel { island.width * f + margin.width, island.height * f + margin.height };
         ui::testing::LaidOutView laid(ui::View(v), ui::ProposedSize { panel.width, panel.height }, {}, &shaper, &loop.main());
         loop.runUntilIdle();
+        filesReadOrListed();
         laid.root().update();
         loop.advance(settle);
+        filesReadOrListed();
         laid.root().update();
         platform::desktop::QPainterCanvas canvas(panel, 2, { 0.16, 0.17, 0.2, 1 });
         laid.draw(canvas);
