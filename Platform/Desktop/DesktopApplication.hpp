@@ -28,9 +28,6 @@ class DesktopApplication {
 public:
     DesktopApplication(int& argc, char** argv);
     ~DesktopApplication();
-    // Blocks from this size on are mapped on their own, and free memory past this much at the heap's top goes
-    // back (glibc's starting thresholds, held): measured on the first run's welcome, whose blurs come and go.
-    static constexpr int largeBlockBytes = 128 << 10;
     DesktopApplication(const DesktopApplication&) = delete;
     DesktopApplication& operator=(const DesktopApplication&) = delete;
 
