@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <malloc.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -194,6 +195,12 @@ Services makeServices(QtRunLoop& loop) {
 }
 
 DesktopApplication::DesktopApplication(int& argc, char** argv) {
+    // glibc raises its mmap threshold to the size of each large block freed, up to 32 MB: after the first layer
+    // image goes, later images and blurs come from the heap, and what they free stays resident while anything
+    // above it lives. Fixed thresholds keep each large pixel buffer in a mapping of its own, returned when freed;
+    // smaller ones, an animation's transient blurs, stay in the heap and are reused without faulting pages in.
+    mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, largeBlockBytes);
     // Qt starts threads of its own: block the stop signals first, so that only the loop's signalfd sees them.
     sigset_t stops;
     sigemptyset(&stops);

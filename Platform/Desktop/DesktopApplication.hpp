@@ -28,6 +28,10 @@ class DesktopApplication {
 public:
     DesktopApplication(int& argc, char** argv);
     ~DesktopApplication();
+    // Blocks from this size on (whole panels' images and their blurs) are mapped on their own, and free memory
+    // past this much at the heap's top goes back. Measured with the first run's welcome and the openings: at
+    // 128 KiB each transient blur of an animation was a fresh mapping and openings lost frames.
+    static constexpr int largeBlockBytes = 1 << 20;
     DesktopApplication(const DesktopApplication&) = delete;
     DesktopApplication& operator=(const DesktopApplication&) = delete;
 
