@@ -253,8 +253,9 @@ TEST(Materials, ATileWithMoreBehindItThanTheOthersHasItDrawnOnItsOwn) {
     EXPECT_TRUE(samePixelsWithin(all.pixels, drawTiles(tiles).pixels, { 110, 15, 60, 50 }));
 }
 
-// A glass near the edge of an opaque shell cast in two shadows, as the island's tiles: what lies behind it, drawn
-// again, is the shell's opaque pixels over all of that drawing, so neither shadow is cast there.
+// A glass on an opaque shell that casts two shadows, as the island's tiles: what lies behind it, drawn again, is the
+// shell's pixels, opaque over all of that drawing though not over all that the outer shadow's layer reaches, so
+// neither shadow is cast there.
 TEST(Materials, WhatLiesBehindGlassOnAnOpaqueShadowedShellCastsNoShadow) {
     platform::desktop::QtTextShaper::ensureApplication();
     platform::desktop::QtTextShaper shaper;
