@@ -2024,8 +2024,10 @@ void QPainterCanvas::endLayer() {
     QImage blurred;
     // What the layer is drawn into.
     const QRect into = parent.image() ? parent.extent : QRect(0, 0, parent.device->width(), parent.device->height());
-    if (s.blurRadius > 0) {
-        // Radii are twice the gaussian deviation, in points.
+    // Radii are twice the gaussian deviation, in points. A blur narrower than a third of a pixel leaves every pixel as
+    // it is: a layer not kept is composed as drawn, not copied out to be blurred (an opaque one still fills behind).
+    // A kept one keeps its copy, so its image goes back to the pool.
+    if (s.blurRadius > 0 && (opaqueBlur || layer->name || s.blurRadius * m_scale / 2 >= 0.3)) {
         const double sigma = s.blurRadius * m_scale / 2;
         const int reach = blurReach(sigma);
         area = opaqueBlur ? layer->extent : drawn.adjusted(-reach, -reach, reach, reach) & layer->extent;
@@ -2073,9 +2075,21 @@ void QPainterCanvas::endLayer() {
     QRect shadowExact;
     QSize shadowDrawn;
     // A shadow lies under the layer's own pixels: where those are opaque over all of what the layer is drawn into
-    // (what lies behind a glass inside the opaque shell, drawn again), none of it shows, and it is not cast.
+    // (what lies behind a glass inside the opaque shell, drawn again), none of it shows, and it is not cast. Layers
+    // around it that are not kept, blur nothing and have no mask pass on unmoved what it is drawn into: only what of
+    // that lands in the surface beyond them counts. Their own shadows lie under pixels that stay the same there (the
+    // views begin masks only on layers that cast no shadow, so none of them is masked later).
+    const auto shownWithin = [&] {
+        QRect shown = parent.bounds();
+        for (std::size_t i = m_surfaces.size(); i-- > 1;) {
+            const Surface& around = *m_surfaces[i];
+            if (around.name || around.keepOnly || around.reused || around.style.blurRadius > 0 || around.mask.image || around.maskPainter) break;
+            shown &= m_surfaces[i - 1]->bounds();
+        }
+        return shown;
+    };
     const bool shadowHidden = s.shadow && !layer->name && !masked && s.opacity >= 1 && s.blendMode == BlendMode::normal
-                              && parent.active().opacity() >= 1 && opaqueOver(*source, from, area, into.translated(-layer->origin));
+                              && parent.active().opacity() >= 1 && opaqueOver(*source, from, area, shownWithin().translated(-layer->offset));
     if (s.shadow && s.shadow->color.alpha > 0 && !shadowHidden) {
         const StageTime time(counts().shadowMs);
         const double sigma = s.shadow->radius * m_scale / 2;

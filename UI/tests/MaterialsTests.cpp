@@ -253,6 +253,30 @@ TEST(Materials, ATileWithMoreBehindItThanTheOthersHasItDrawnOnItsOwn) {
     EXPECT_TRUE(samePixelsWithin(all.pixels, drawTiles(tiles).pixels, { 110, 15, 60, 50 }));
 }
 
+// A glass on an opaque shell that casts two shadows, as the island's tiles: what lies behind it, drawn again, is the
+// shell's pixels, opaque over all of that drawing though not over all that the outer shadow's layer reaches, so
+// neither shadow is cast there.
+TEST(Materials, WhatLiesBehindGlassOnAnOpaqueShadowedShellCastsNoShadow) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    const auto casts = [&](bool glass) {
+        GlassRequest request { GlassRequest::Kind::glass, Material::regular, GlassStyle::regular, std::nullopt, 10 };
+        const View shell = View(Color::red).frame(ui::size(200, 150)).shadow(Color::black.opacity(0.2), 2, 0, 1).shadow(Color::black.opacity(0.3), 12, 0, 4);
+        Views layers { shell };
+        if (glass) layers.push_back(GlassEffectView(request).frame(ui::size(60, 50)).position(60, 55));
+        testing::LaidOutView view(ZStack(Alignment::topLeading, layers).frame(ui::size(260, 210), Alignment::topLeading), {}, {}, &shaper);
+        platform::desktop::QPainterCanvas::releaseLayerBuffers();
+        const long before = platform::desktop::QPainterCanvas::counts().shadowsCast;
+        platform::desktop::QPainterCanvas canvas(view.size(), 2);
+        view.draw(canvas);
+        EXPECT_EQ(view.root().backdropReplays(), glass ? 1 : 0);
+        return platform::desktop::QPainterCanvas::counts().shadowsCast - before;
+    };
+    const long alone = casts(false);
+    EXPECT_EQ(alone, 2);
+    EXPECT_EQ(casts(true), alone);
+}
+
 class Scroll : public ObservableObject {
 public:
     Published<double> offset { this, 0 };  // moves the stripes and the panels on them together

@@ -277,37 +277,79 @@ TEST_F(QPainterCanvasTest, ALayerOverASmallCanvasIsMadeNoLargerThanWhatReachesIt
 }
 
 // A shadow lies under its layer's pixels: where those are opaque over all of the canvas (what lies behind a glass
-// inside an opaque shell, drawn again), it is not cast, and the canvas shows what it shows with it.
+// inside an opaque shell, drawn again), it is not cast, and the canvas shows what it shows with it. Around it, a
+// layer that moves no pixel (a shadowed or masked one) passes on only what lands in the canvas; a blurred one
+// passes on all it holds.
 TEST_F(QPainterCanvasTest, AShadowUnderPixelsOpaqueOverAllTheCanvasIsNotCast) {
+    enum class Around { none, shadowed, blurred, maskedAfter };
     struct Case {
         const char* name;
         Rect fill;
         double alpha;
         double opacity;
-        bool nested;
+        Around around;
         int casts;
     };
+    const Rect everywhere { -380, -280, 700, 600 }, overTheCanvas { -5, -5, 40, 34 };
     const Case cases[] = {
-        { "opaque over all", { -380, -280, 700, 600 }, 1, 1, false, 0 },
-        { "nested, opaque over all", { -380, -280, 700, 600 }, 1, 1, true, 0 },
-        { "translucent", { -380, -280, 700, 600 }, 0.9, 1, false, 1 },
-        { "short of an edge", { -380, -280, 400, 600 }, 1, 1, false, 1 },
-        { "under half opacity", { -380, -280, 700, 600 }, 1, 0.5, false, 1 },
+        { "opaque over all", everywhere, 1, 1, Around::none, 0 },
+        { "nested, opaque over all", everywhere, 1, 1, Around::shadowed, 0 },
+        { "translucent", everywhere, 0.9, 1, Around::none, 1 },
+        { "short of an edge", { -380, -280, 400, 600 }, 1, 1, Around::none, 1 },
+        { "under half opacity", everywhere, 1, 0.5, Around::none, 1 },
+        { "in a shadowed layer, opaque over the canvas alone", overTheCanvas, 1, 1, Around::shadowed, 0 },
+        { "in a layer masked after it, opaque over the canvas alone", overTheCanvas, 1, 1, Around::maskedAfter, 0 },
+        { "in a blurred layer, opaque over the canvas alone", overTheCanvas, 1, 1, Around::blurred, 1 },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         LayerStyle shadowed;
         shadowed.shadow = Shadow { Color::rgb(0, 0, 1), 6, { 0, 4 } };
         shadowed.opacity = k.opacity;
+        LayerStyle around;
+        if (k.around == Around::shadowed) around = shadowed;
+        if (k.around == Around::blurred) around.blurRadius = 4;
+        const Rect bounds { -400, -300, 900, 700 };
         const auto content = [&](Canvas& c) {
-            if (k.nested) c.beginLayer(shadowed, { -400, -300, 900, 700 });
-            c.beginLayer(shadowed, { -400, -300, 900, 700 });
+            if (k.around != Around::none) c.beginLayer(around, bounds);
+            c.beginLayer(shadowed, bounds);
             c.fill(Path::rect(k.fill), Color::rgb(1, 0, 0, k.alpha));
             c.endLayer();
-            if (k.nested) c.endLayer();
+            if (k.around == Around::maskedAfter) {
+                c.beginMask();
+                c.fill(Path::rect(bounds), Color::rgb(0, 0, 0, 0.5));
+            }
+            if (k.around != Around::none) c.endLayer();
         };
         const auto [before, after, differing] = drawnSmallAndWhole(content);
         EXPECT_EQ(after.shadowsCast - before.shadowsCast, k.casts);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A blur narrower than a third of a pixel leaves every pixel as it is: a layer not kept is composed as drawn, with
+// no copy blurred, and shows what it holds.
+TEST_F(QPainterCanvasTest, ABlurNarrowerThanAThirdOfAPixelBlursNothing) {
+    for (double radius : { 0.2, 0.25 }) {
+        SCOPED_TRACE(radius);
+        QPainterCanvas::releaseLayerBuffers();
+        const auto before = QPainterCanvas::counts();
+        QPainterCanvas blurred({ 20, 20 }, 2), plain({ 20, 20 }, 2);
+        LayerStyle style;
+        style.blurRadius = radius;
+        blurred.beginLayer(style, { 0, 0, 20, 20 });
+        plain.beginLayer({}, { 0, 0, 20, 20 });
+        Path oval;
+        oval.addEllipse({ 3, 3, 11, 9 });
+        for (Canvas* c : { static_cast<Canvas*>(&blurred), static_cast<Canvas*>(&plain) }) {
+            c->fill(oval, Color::rgb(0.2, 0.6, 0.9, 0.8));
+            c->endLayer();
+        }
+        EXPECT_EQ(QPainterCanvas::counts().blurs - before.blurs, 0);
+        const Bitmap a = blurred.bitmap(), b = plain.bitmap();
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) differing += !(a.pixel(x, y) == b.pixel(x, y));
         EXPECT_EQ(differing, 0);
     }
 }
