@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "Foundation/Logger.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopOpenPanels.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
@@ -68,14 +69,17 @@ TEST(DesktopOpenPanel, TheFileChooserPortalAnswersThroughItsResponseWhileTheLoop
         return std::pair { panel, outcome };
     };
 
-    // No portal, and no chooser program of our own where it should be: the panel ends with the cancel response.
+    // No portal, and no chooser program of our own where it should be: the panel ends with the cancel response,
+    // and says why in the log.
     {
+        LogCapture log;
         desktop::DesktopOpenPanels without { "/nonexistent/TarnwickFileChooser" };
         auto panel = without.makeOpenPanel();
         auto outcome = std::make_shared<Outcome>();
         panel->begin([outcome](int r) { outcome->response = r; });
         ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
         EXPECT_EQ(*outcome->response, OpenPanel::cancelResponse);
+        EXPECT_TRUE(log.contains("the file chooser did not start")) << testing::PrintToString(log.messages());
     }
 
     FakeChooser portal(QString::fromStdString(privateBus.address()));
@@ -265,5 +269,16 @@ TEST(DesktopOpenPanelWithoutAPortal, OpensOurOwnChooserProgram) {
     ASSERT_TRUE(waitFor([&] { return cancelled->response.has_value(); }));
     EXPECT_EQ(*cancelled->response, OpenPanel::cancelResponse);
     EXPECT_TRUE(waitFor([&] { return !test::geometryOf(folderDialog).viewable; }));
+
+    // A panel dropped while its dialog is up takes the dialog with it.
+    {
+        auto dropped = panels.makeOpenPanel();
+        dropped->begin([](int) {});
+        ASSERT_TRUE(waitFor([&] { return shownChooser() != 0; }));
+        const unsigned long droppedDialog = shownChooser();
+        dropped.reset();
+        EXPECT_TRUE(waitFor([&] { return !test::geometryOf(droppedDialog).viewable; }));
+        EXPECT_TRUE(desktop::x11::windowsKeptInFront().empty());
+    }
     std::filesystem::remove_all(folder);
 }
