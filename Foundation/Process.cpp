@@ -192,6 +192,13 @@ double monotonicNow() {
 
 }
 
+std::filesystem::path helperOfExecutable(std::string_view name) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return self.parent_path().parent_path() / "libexec" / self.filename() / name;
+}
+
 ProcessEnvironment::ProcessEnvironment() {
     for (char** e = environ; e && *e; ++e) {
         std::string_view entry(*e);

@@ -51,6 +51,10 @@ struct ProcessStatus {
     bool operator==(const ProcessStatus&) const = default;
 };
 
+// A helper program of the running executable: <its folder>/../libexec/<its name>/<name>. Each program keeps its
+// helpers under its own name, so only the app (not a test program) finds the app's. Empty when unknown.
+std::filesystem::path helperOfExecutable(std::string_view name);
+
 // What Process::run collected.
 struct ProcessOutput {
     ProcessStatus status;

@@ -15,7 +15,6 @@
 #include "Platform/HttpWeatherSource.hpp"
 #include "Foundation/UserDefaults.hpp"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -212,8 +211,8 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) {
     // A panel's frame is drawn in the turn after it changed rather than 5 ms later: an animation's frame then
     // costs one wake-up of the loop instead of two.
     setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
-    // The widgets application, for the file dialog that stands in when no chooser portal answers.
-    m_app = std::make_unique<QApplication>(argc, argv);
+    // No widgets: the file dialog that stands in when no chooser portal answers is a program of its own.
+    m_app = std::make_unique<QGuiApplication>(argc, argv);
     // Qt's shared pool scales and converts large images, and takes the pieces of the raster engine's large blends
     // while the drawing thread waits for them, on a thread per core, each kept for 30 s after. Each piece a thread
     // of its own costs a wake-up and a hand-off of pixels between cores, more than the piece: one thread takes them

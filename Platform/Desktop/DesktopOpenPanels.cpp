@@ -5,19 +5,21 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QApplication>
-#include <QFile>
-#include <QFileDialog>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 
 #include "Foundation/Cancellable.hpp"
 #include "Foundation/FileURL.hpp"
+#include "Foundation/Logger.hpp"
+#include "Foundation/Process.hpp"
 #include "Platform/Desktop/DBusRead.hpp"
+#include "Platform/Desktop/FileChooserProtocol.hpp"
+#include "Platform/Desktop/X11.hpp"
 #include "Platform/Panels.hpp"
 
 namespace {
@@ -83,11 +85,16 @@ public Q_SLOTS:
     }
 };
 
+// A chooser's record is one file name and its key: past this the chooser is not believed.
+constexpr std::size_t recordLimit = 64u << 10;
+
 class PortalOpenPanel final : public OpenPanel, public std::enable_shared_from_this<PortalOpenPanel> {
 public:
+    explicit PortalOpenPanel(std::filesystem::path chooser) : m_chooserPath(std::move(chooser)) {}
+
     ~PortalOpenPanel() override {
         unsubscribe();
-        closeDialog();
+        closeChooser();
     }
 
     void begin(std::function<void(int)> done) override {
@@ -100,15 +107,12 @@ public:
     }
 
     void makeKeyAndOrderFront() override {
-        if (m_dialog) {
-            m_dialog->raise();
-            m_dialog->activateWindow();
-        }
+        if (m_chooser) m_chooser->write(fileChooser::raiseLine);
     }
 
     void cancel() override {
         if (!m_completion) return;
-        if (m_dialog) return finish(cancelResponse);
+        if (m_chooser) return finish(cancelResponse);
         // A request the portal has not confirmed yet is closed once its reply names it.
         if (!m_portal.isEmpty()) close(m_handle);
         else if (m_call.isActive()) {
@@ -212,53 +216,95 @@ private:
     }
 
     // The toolkit's own file dialog, drawn by us rather than by the desktop, so a chooser opens without a
-    // portal. It needs the widgets application; without one the panel ends as cancelled.
+    // portal. It is a program of its own, so the app needs no widgets; one that cannot start ends the panel as
+    // cancelled.
     void fallBack() {
         unsubscribe();
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return finishLater(cancelResponse);
-        auto* dialog = new QFileDialog(nullptr, QString::fromStdString(title));
-        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        const bool folders = canChooseDirectories && !canChooseFiles;
-        dialog->setFileMode(folders                   ? QFileDialog::Directory
-                            : allowsMultipleSelection ? QFileDialog::ExistingFiles
-                                                      : QFileDialog::ExistingFile);
-        if (folders) dialog->setOption(QFileDialog::ShowDirsOnly, true);
-        if (!canCreateDirectories) dialog->setOption(QFileDialog::ReadOnly, true);
-        if (!prompt.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(prompt));
-        if (!allowedFilePatterns.empty() && !folders) {
-            QStringList patterns;
-            for (const auto& p : allowedFilePatterns) patterns << QString::fromStdString(p);
-            dialog->setNameFilter(QStringLiteral("Allowed files (%1)").arg(patterns.join(' ')));
-        }
-        if (directoryURL) dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(directoryURL->string())));
-        m_dialog = dialog;
+        auto chooser = std::make_unique<Process>(m_chooserPath, chooserArguments());
+        chooser->pipesInput = true;
         std::weak_ptr<PortalOpenPanel> weak = weak_from_this();
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [weak, dialog](int result) {
-            auto self = weak.lock();
-            if (!self || self->m_dialog != dialog) return;
-            std::vector<std::filesystem::path> chosen;
-            if (result == QDialog::Accepted)
-                for (const QString& file : dialog->selectedFiles()) {
-                    // The name's own bytes, as the file system has them.
-                    const QByteArray bytes = QFile::encodeName(file);
-                    chosen.emplace_back(std::string(bytes.constData(), std::size_t(bytes.size())));
-                }
-            if (chosen.empty()) return self->finish(cancelResponse);
-            self->urls = std::move(chosen);
-            self->finish(okResponse);
-        });
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
+        chooser->onOutputData = [weak](std::string_view bytes) {
+            if (auto self = weak.lock()) self->chooserWrote(bytes);
+        };
+        chooser->onExit = [weak](const ProcessStatus& status) {
+            // The process may not be destroyed under its own callback: a turn on.
+            QTimer::singleShot(0, [weak, status] {
+                if (auto self = weak.lock()) self->chooserEnded(status);
+            });
+        };
+        if (const Status started = chooser->start(); !started.ok()) {
+            log().error("the file chooser did not start: {}", publicValue(started.error().message));
+            return finishLater(cancelResponse);
+        }
+        m_chooser = std::move(chooser);
     }
 
-    void closeDialog() {
-        if (!m_dialog) return;
-        QFileDialog* dialog = m_dialog;
-        m_dialog = nullptr;
-        dialog->hide();
-        dialog->deleteLater();
+    std::vector<std::string> chooserArguments() const {
+        const auto option = [](std::string_view key, std::string_view value) {
+            return std::string(key).append(1, '=').append(value);
+        };
+        const bool folders = canChooseDirectories && !canChooseFiles;
+        std::vector<std::string> arguments {
+            option(fileChooser::title, title),
+            option(fileChooser::mode, folders                   ? fileChooser::folders
+                                      : allowsMultipleSelection ? fileChooser::files
+                                                                : fileChooser::oneFile),
+        };
+        if (!prompt.empty()) arguments.push_back(option(fileChooser::prompt, prompt));
+        if (directoryURL) arguments.push_back(option(fileChooser::folder, directoryURL->string()));
+        if (!canCreateDirectories) arguments.push_back(option(fileChooser::readOnly, {}));
+        for (const auto& p : allowedFilePatterns) arguments.push_back(option(fileChooser::pattern, p));
+        return arguments;
+    }
+
+    void chooserWrote(std::string_view bytes) {
+        if (!m_chooser) return;
+        m_chooserOutput.append(bytes);
+        std::size_t at = 0;
+        for (auto end = m_chooserOutput.find('\0'); end != std::string::npos; end = m_chooserOutput.find('\0', at)) {
+            const std::string_view record = std::string_view(m_chooserOutput).substr(at, end - at);
+            at = end + 1;
+            const auto eq = record.find('=');
+            if (eq == std::string_view::npos) continue;
+            const std::string_view key = record.substr(0, eq), value = record.substr(eq + 1);
+            if (key == fileChooser::chosen && !value.empty()) m_chosen.emplace_back(std::string(value));
+            else if (key == fileChooser::window) {
+                x11::WindowId window = 0;
+                if (std::from_chars(value.data(), value.data() + value.size(), window).ec == std::errc() && window) {
+                    m_chooserWindow = window;
+                    x11::keepInFront(window, true);
+                }
+            }
+        }
+        m_chooserOutput.erase(0, at);
+        if (m_chooserOutput.size() > recordLimit) {
+            log().error("the file chooser wrote a record past {} bytes", recordLimit);
+            finish(cancelResponse);
+        }
+    }
+
+    void chooserEnded(const ProcessStatus& status) {
+        if (!m_chooser) return;
+        if (!status.succeeded())
+            log().error("the file chooser ended with status {}", status.terminationStatus);
+        if (!status.succeeded() || m_chosen.empty()) return finish(cancelResponse);
+        urls = std::move(m_chosen);
+        finish(okResponse);
+    }
+
+    void closeChooser() {
+        if (m_chooserWindow) x11::keepInFront(m_chooserWindow, false);
+        m_chooserWindow = 0;
+        if (!m_chooser) return;
+        // Ended (a dialog still shown is killed: it holds nothing) a turn on, not under its own callback; what it
+        // says until then finds no chooser here.
+        std::shared_ptr<Process> chooser = std::move(m_chooser);
+        QTimer::singleShot(0, [chooser] {});
+    }
+
+    static const Logger& log() {
+        static const Logger logger("Tarnwick", "OpenPanel");
+        return logger;
     }
 
     void subscribe(const QString& path) {
@@ -294,7 +340,7 @@ private:
         m_completion = nullptr;
         m_finished = true;
         unsubscribe();
-        closeDialog();
+        closeChooser();
         if (!m_closeOnReply) m_call.cancel();
         m_connecting.cancel();
         done(response);
@@ -309,11 +355,17 @@ private:
     QString m_portal;
     std::optional<QDBusMessage> m_early;
     QPointer<ResponseReceiver> m_receiver;
-    QPointer<QFileDialog> m_dialog;
+    std::filesystem::path m_chooserPath;
+    std::unique_ptr<Process> m_chooser;
+    std::string m_chooserOutput;
+    std::vector<std::filesystem::path> m_chosen;
+    x11::WindowId m_chooserWindow { 0 };
     Cancellable m_connecting, m_call, m_closing;
 };
 
 }
+
+std::filesystem::path DesktopOpenPanels::chooserURL() { return helperOfExecutable(fileChooser::programName); }
 
 std::shared_ptr<OpenPanel> DesktopOpenPanels::makeOpenPanel() {
     static const bool registered = [] {
@@ -323,7 +375,7 @@ std::shared_ptr<OpenPanel> DesktopOpenPanels::makeOpenPanel() {
         return true;
     }();
     (void)registered;
-    return std::make_shared<PortalOpenPanel>();
+    return std::make_shared<PortalOpenPanel>(m_chooser);
 }
 
 }

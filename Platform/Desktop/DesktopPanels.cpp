@@ -1002,6 +1002,7 @@ void DesktopPanels::restack(bool floatingOnly) {
     // left behind the island would be covered by it.
     for (QWindow* w : QGuiApplication::topLevelWindows())
         if (w->isVisible() && w->type() == Qt::Dialog) XRaiseWindow(d, w->winId());
+    for (const x11::WindowId w : x11::windowsKeptInFront()) XRaiseWindow(d, w);
     for (QWindow* w : QGuiApplication::topLevelWindows())
         if (w->isVisible() && (w->flags() & Qt::Popup) == Qt::Popup) XRaiseWindow(d, w->winId());
     XFlush(d);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <mutex>
+#include <algorithm>
 #include <set>
 
 #include <X11/Xlib.h>
@@ -29,6 +30,22 @@ void setQuietErrors(Display* d, bool quiet) {
     if (quiet) g_quietDisplays.insert(d);
     else g_quietDisplays.erase(d);
 }
+
+namespace {
+std::vector<WindowId> g_keptInFront;
+}
+
+void keepInFront(WindowId window, bool keep) {
+    std::erase(g_keptInFront, window);
+    if (!keep) return;
+    g_keptInFront.push_back(window);
+    if (Display* d = display()) {
+        XRaiseWindow(d, window);
+        XFlush(d);
+    }
+}
+
+const std::vector<WindowId>& windowsKeptInFront() { return g_keptInFront; }
 
 Display* display() {
     auto* app = qGuiApp;

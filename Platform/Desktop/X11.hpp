@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Xlib's display, without Xlib's macros (None, Status, Bool) leaking into code that includes this.
 struct _XDisplay;
@@ -22,5 +23,9 @@ std::string displayName();
 // went away between two requests) are expected and dropped; the rest go to whoever handled them before.
 // Unmark a connection before closing it.
 void setQuietErrors(Display* display, bool quiet);
+// Windows of our helper programs (the file chooser's dialog), kept in front of the panels as our own dialogs are.
+// On the main thread only.
+void keepInFront(WindowId window, bool keep);
+const std::vector<WindowId>& windowsKeptInFront();
 
 }

@@ -82,13 +82,7 @@ MediaRemoteNowPlayingSource::~MediaRemoteNowPlayingSource() {
     }
 }
 
-std::filesystem::path MediaRemoteNowPlayingSource::helperURL() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    // Each program keeps its helpers under its own name, so only the app (not a test program) finds this one.
-    return self.parent_path().parent_path() / "libexec" / self.filename() / "TarnwickNowPlaying";
-}
+std::filesystem::path MediaRemoteNowPlayingSource::helperURL() { return helperOfExecutable("TarnwickNowPlaying"); }
 
 void MediaRemoteNowPlayingSource::start() {
     m_respawn.cancel();

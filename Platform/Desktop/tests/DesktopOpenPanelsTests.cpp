@@ -1,10 +1,7 @@
 // The open panel through the file chooser portal, against a small fake portal on a private session bus:
 // OK with URIs, an answer faster than the call's reply, cancel, the request closed on cancel, the loop
-// turning while the chooser is up, and no portal at all.
-#include <QApplication>
+// turning while the chooser is up, and no portal at all (our own chooser program, on the private X server).
 #include <QCoreApplication>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -19,15 +16,18 @@
 #include <functional>
 #include <optional>
 
+#include "Foundation/Logger.hpp"
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopOpenPanels.hpp"
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/X11.hpp"
 #include "Tests/Support/Desktop/DBusFakes.hpp"
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 
 #include "Tests/Support/Desktop/XWindows.hpp"
+#include "Tests/Support/Desktop/Xlib.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
@@ -69,11 +69,17 @@ TEST(DesktopOpenPanel, TheFileChooserPortalAnswersThroughItsResponseWhileTheLoop
         return std::pair { panel, outcome };
     };
 
-    // No portal, and no widgets application for a dialog of our own: the panel ends with the cancel response.
+    // No portal, and no chooser program of our own where it should be: the panel ends with the cancel response,
+    // and says why in the log.
     {
-        auto [panel, outcome] = run();
+        LogCapture log;
+        desktop::DesktopOpenPanels without { "/nonexistent/TarnwickFileChooser" };
+        auto panel = without.makeOpenPanel();
+        auto outcome = std::make_shared<Outcome>();
+        panel->begin([outcome](int r) { outcome->response = r; });
         ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
         EXPECT_EQ(*outcome->response, OpenPanel::cancelResponse);
+        EXPECT_TRUE(log.contains("the file chooser did not start")) << testing::PrintToString(log.messages());
     }
 
     FakeChooser portal(QString::fromStdString(privateBus.address()));
@@ -164,28 +170,31 @@ TEST(DesktopOpenPanel, TheFileChooserPortalAnswersThroughItsResponseWhileTheLoop
     }
 }
 
-// A process of its own, with the widgets application the app makes: without a chooser portal on the bus our
-// own file dialog opens, answers with what was chosen, and goes when the panel is cancelled.
-TEST(DesktopOpenPanelWithoutAPortal, OpensTheToolkitsOwnFileDialog) {
+// Without a chooser portal on the bus our own chooser program opens its dialog in front of our panels, answers
+// with what was typed into it, and goes when the panel is cancelled.
+TEST(DesktopOpenPanelWithoutAPortal, OpensOurOwnChooserProgram) {
     test::PrivateBus privateBus;
     ASSERT_FALSE(privateBus.address().empty());
     setenv("DBUS_SESSION_BUS_ADDRESS", privateBus.address().c_str(), 1);
+    test::guiApplication();
     setenv("DISPLAY", test::privateDisplayName().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "TarnwickDesktopTests";
-    static char* argv[] = { name, nullptr };
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
     desktop::QtRunLoop loop;
-    desktop::DesktopOpenPanels panels;
+    desktop::DesktopOpenPanels panels { TARNWICK_FILE_CHOOSER };
     const auto folder = std::filesystem::temp_directory_path() / ("tarnwick-chooser-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "notes.txt") << "x";
-    const auto shownDialog = [] () -> QFileDialog* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
-        return nullptr;
+    Display* d = desktop::x11::display();
+    const auto shownChooser = []() -> unsigned long {
+        const auto& kept = desktop::x11::windowsKeptInFront();
+        if (kept.empty() || !test::geometryOf(kept.back()).viewable) return 0;
+        return kept.back();
+    };
+    const auto titleOf = [d](unsigned long window) {
+        char* name = nullptr;
+        XFetchName(d, window, &name);
+        std::string title = name ? name : "";
+        if (name) XFree(name);
+        return title;
     };
 
     auto panel = panels.makeOpenPanel();
@@ -197,20 +206,10 @@ TEST(DesktopOpenPanelWithoutAPortal, OpensTheToolkitsOwnFileDialog) {
         outcome->response = r;
         outcome->urls = panel->urls;
     });
-    ASSERT_TRUE(waitFor([&] { return shownDialog() != nullptr; })) << "no dialog opened";
-    QFileDialog* dialog = shownDialog();
-    EXPECT_EQ(dialog->windowTitle(), "Add Files");
-    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(std::filesystem::path(dialog->directory().absolutePath().toStdString()), folder);
+    ASSERT_TRUE(waitFor([&] { return shownChooser() != 0; })) << "no dialog opened";
+    const unsigned long dialog = shownChooser();
+    EXPECT_EQ(titleOf(dialog), "Add Files");
     EXPECT_FALSE(outcome->response) << "the panel waits for the dialog";
-    const QString chosen = QString::fromStdString((folder / "notes.txt").string());
-    // Typed into its name field, as a person would.
-    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_TRUE(nameField);
-    nameField->setText("notes.txt");
-    ASSERT_TRUE(waitFor([&] { return dialog->selectedFiles() == QStringList { chosen }; }, 10000))
-        << dialog->selectedFiles().join(',').toStdString();
     // A panel of ours in front (as the island is) restacks below it: the dialog stays uncovered.
     {
         desktop::DesktopScreens screens;
@@ -224,17 +223,39 @@ TEST(DesktopOpenPanelWithoutAPortal, OpensTheToolkitsOwnFileDialog) {
         const auto dialogAbove = [&] {
             const auto order = test::stackingOrder();
             const auto islandAt = std::find(order.begin(), order.end(), static_cast<desktop::DesktopPanel&>(*island).xWindow());
-            const auto dialogAt = std::find(order.begin(), order.end(), dialog->winId());
+            const auto dialogAt = std::find(order.begin(), order.end(), dialog);
             return islandAt != order.end() && dialogAt != order.end() && dialogAt > islandAt;
         };
         EXPECT_TRUE(waitFor(dialogAbove)) << "the dialog is in front of the panel";
         island->orderOut();
     }
-    static_cast<QDialog*>(dialog)->accept();  // as its Open button does
+    // Typed into its name field (which has the focus once the dialog is active) and entered, as a person would.
+    panel->makeKeyAndOrderFront();
+    ASSERT_TRUE(waitFor([&] {
+        Window focus = 0, root = 0, parent = 0, *children = nullptr;
+        int revert = 0;
+        unsigned count = 0;
+        XGetInputFocus(d, &focus, &revert);
+        // The focus may be on a child of the dialog's window.
+        while (focus && focus != dialog && focus != PointerRoot && XQueryTree(d, focus, &root, &parent, &children, &count)) {
+            if (children) XFree(children);
+            focus = parent == root ? 0 : parent;
+        }
+        return focus == dialog;
+    })) << "the dialog never took the focus";
+    for (const char c : std::string("notes.txt")) {
+        const KeyCode key = XKeysymToKeycode(d, c == '.' ? XK_period : KeySym(c));
+        XTestFakeKeyEvent(d, key, True, 0);
+        XTestFakeKeyEvent(d, key, False, 0);
+    }
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, 0);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, 0);
+    XFlush(d);
     ASSERT_TRUE(waitFor([&] { return outcome->response.has_value(); }));
     EXPECT_EQ(*outcome->response, OpenPanel::okResponse);
     EXPECT_EQ(outcome->urls, std::vector<std::filesystem::path> { folder / "notes.txt" });
-    EXPECT_TRUE(waitFor([&] { return shownDialog() == nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return !test::geometryOf(dialog).viewable; }));
+    EXPECT_TRUE(desktop::x11::windowsKeptInFront().empty());
 
     // Cancelled from our side, a folder chooser goes away with the cancel response.
     auto second = panels.makeOpenPanel();
@@ -242,11 +263,22 @@ TEST(DesktopOpenPanelWithoutAPortal, OpensTheToolkitsOwnFileDialog) {
     second->canChooseDirectories = true;
     auto cancelled = std::make_shared<Outcome>();
     second->begin([cancelled](int r) { cancelled->response = r; });
-    ASSERT_TRUE(waitFor([&] { return shownDialog() != nullptr; }));
-    EXPECT_EQ(shownDialog()->fileMode(), QFileDialog::Directory);
+    ASSERT_TRUE(waitFor([&] { return shownChooser() != 0; }));
+    const unsigned long folderDialog = shownChooser();
     second->cancel();
     ASSERT_TRUE(waitFor([&] { return cancelled->response.has_value(); }));
     EXPECT_EQ(*cancelled->response, OpenPanel::cancelResponse);
-    EXPECT_TRUE(waitFor([&] { return shownDialog() == nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return !test::geometryOf(folderDialog).viewable; }));
+
+    // A panel dropped while its dialog is up takes the dialog with it.
+    {
+        auto dropped = panels.makeOpenPanel();
+        dropped->begin([](int) {});
+        ASSERT_TRUE(waitFor([&] { return shownChooser() != 0; }));
+        const unsigned long droppedDialog = shownChooser();
+        dropped.reset();
+        EXPECT_TRUE(waitFor([&] { return !test::geometryOf(droppedDialog).viewable; }));
+        EXPECT_TRUE(desktop::x11::windowsKeptInFront().empty());
+    }
     std::filesystem::remove_all(folder);
 }
