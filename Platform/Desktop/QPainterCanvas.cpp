@@ -545,34 +545,49 @@ WIDE __m256i wideOver(__m256i top, __m256i bottom) {
     const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(top, 0xFF), 0xFF);
     return _mm256_add_epi16(top, wideDiv255(_mm256_mullo_epi16(bottom, _mm256_sub_epi16(_mm256_set1_epi16(0xFF), alphas))));
 }
-template <bool shadowed>
-WIDE __m256i widePixels(__m256i a0, __m256i a1, __m256i h0, __m256i h1, __m256i was, __m256i wa, __m256i wb, __m256i wo, bool scaled, bool blank) {
+// What a span's pixels take, as one loop's constants: the shadows, what lies under them, the opacity, and both
+// images where the other is clear.
+enum WideSpanNeeds { wideShadowed = 1, wideBlank = 2, wideScaled = 4, wideBoth = 8 };
+template <int needs>
+WIDE __m256i widePixels(__m256i a0, __m256i a1, __m256i h0, __m256i h1, __m256i was, __m256i wa, __m256i wb, __m256i wo) {
     __m256i c = wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(a0, wa), _mm256_mullo_epi16(a1, wb)));
-    if constexpr (shadowed) c = wideOver(c, wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(h0, wa), _mm256_mullo_epi16(h1, wb))));
-    if (scaled) c = wideDiv255(_mm256_mullo_epi16(c, wo));
-    return blank ? c : wideOver(c, was);
+    if constexpr (needs & wideShadowed) c = wideOver(c, wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(h0, wa), _mm256_mullo_epi16(h1, wb))));
+    if constexpr (needs & wideScaled) c = wideDiv255(_mm256_mullo_epi16(c, wo));
+    if constexpr (needs & wideBlank) return c;
+    else return wideOver(c, was);
 }
 WIDE __m256i wideLoad(const std::uint32_t* p, int x) { return p ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)) : _mm256_setzero_si256(); }
 // Returns how many of `count` pixels it did.
-template <bool shadowed>
-__attribute__((target("avx2"))) int fadeSpanWide(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0,
-                                                 const std::uint32_t* s1, std::uint32_t b, std::uint32_t opacity, bool blank) {
+template <int needs>
+__attribute__((target("avx2"))) int fadeSpanWideOf(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0,
+                                                   const std::uint32_t* s1, std::uint32_t b, std::uint32_t opacity) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i wb = _mm256_set1_epi16(short(b)), wa = _mm256_set1_epi16(short(255 - b)), wo = _mm256_set1_epi16(short(opacity));
+    const auto load = [&](const std::uint32_t* p, int x) __attribute__((target("avx2"))) {
+        return needs & wideBoth ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)) : wideLoad(p, x);
+    };
     int x = 0;
     for (; x + 8 <= count; x += 8) {
-        const __m256i a0 = wideLoad(i0, x), a1 = wideLoad(i1, x);
-        const __m256i h0 = shadowed ? wideLoad(s0, x) : zero, h1 = shadowed ? wideLoad(s1, x) : zero;
-        const __m256i was = blank ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-        const __m256i lo = widePixels<shadowed>(_mm256_unpacklo_epi8(a0, zero), _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(h0, zero),
-                                                _mm256_unpacklo_epi8(h1, zero), _mm256_unpacklo_epi8(was, zero), wa, wb, wo, opacity != 255, blank);
-        const __m256i hi = widePixels<shadowed>(_mm256_unpackhi_epi8(a0, zero), _mm256_unpackhi_epi8(a1, zero), _mm256_unpackhi_epi8(h0, zero),
-                                                _mm256_unpackhi_epi8(h1, zero), _mm256_unpackhi_epi8(was, zero), wa, wb, wo, opacity != 255, blank);
+        const __m256i a0 = load(i0, x), a1 = load(i1, x);
+        const __m256i h0 = needs & wideShadowed ? wideLoad(s0, x) : zero, h1 = needs & wideShadowed ? wideLoad(s1, x) : zero;
+        const __m256i was = needs & wideBlank ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i lo = widePixels<needs>(_mm256_unpacklo_epi8(a0, zero), _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(h0, zero),
+                                             _mm256_unpacklo_epi8(h1, zero), _mm256_unpacklo_epi8(was, zero), wa, wb, wo);
+        const __m256i hi = widePixels<needs>(_mm256_unpackhi_epi8(a0, zero), _mm256_unpackhi_epi8(a1, zero), _mm256_unpackhi_epi8(h0, zero),
+                                             _mm256_unpackhi_epi8(h1, zero), _mm256_unpackhi_epi8(was, zero), wa, wb, wo);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
     }
     return x;
 }
 #undef WIDE
+using WideSpan = int (*)(std::uint32_t*, int, const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, std::uint32_t, std::uint32_t);
+template <int... needs> constexpr std::array<WideSpan, sizeof...(needs)> wideSpans(std::integer_sequence<int, needs...>) { return { &fadeSpanWideOf<needs>... }; }
+int fadeSpanWide(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0, const std::uint32_t* s1,
+                 std::uint32_t b, std::uint32_t opacity, bool blank) {
+    static constexpr auto spans = wideSpans(std::make_integer_sequence<int, 16>());
+    const int needs = (s0 || s1 ? wideShadowed : 0) | (blank ? wideBlank : 0) | (opacity != 255 ? wideScaled : 0) | (i0 && i1 ? wideBoth : 0);
+    return spans[std::size_t(needs)](d, count, i0, i1, s0, s1, b, opacity);
+}
 
 bool hasWideRegisters() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -586,8 +601,7 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
               std::uint32_t b, std::uint32_t opacity, bool blank, bool plus) {
     int x = 0;
 #if defined(__x86_64__)
-    if (!plus && hasWideRegisters())
-        x = s0 || s1 ? fadeSpanWide<true>(d, count, i0, i1, s0, s1, b, opacity, blank) : fadeSpanWide<false>(d, count, i0, i1, s0, s1, b, opacity, blank);
+    if (!plus && hasWideRegisters()) x = fadeSpanWide(d, count, i0, i1, s0, s1, b, opacity, blank);
 #endif
 #if defined(__SSE2__)
     if (!plus) {
