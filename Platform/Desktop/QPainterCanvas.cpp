@@ -1089,8 +1089,10 @@ struct KeptLayer {
     QRect region;
     // At an end of a fade: the image over its shadow as one picture, made by the fade's first frame for the
     // open surface's `flatOffset`, standing at `flatAt` of the target's device pixels; and for each of its rows
-    // the columns from its first pixel that is not clear to past its last (equal where the row is clear).
+    // the columns from its first pixel that is not clear to past its last (equal where the row is clear). The
+    // shadow is then let go: it lives on in `flat` alone.
     QImage flat;
+    bool shadowFlattened { false };
     QPoint flatAt;
     QPoint flatOffset;
     std::vector<std::pair<int, int>> flatRows;
@@ -1143,6 +1145,8 @@ public:
         m_bytes = 0;
     }
     qsizetype bytes() const { return m_bytes; }
+    // An entry found changed what it holds, from `had` bytes (trimmed to the budget by the next add).
+    void resized(const KeptLayer& layer, qsizetype had) { m_bytes += layer.bytes() - had; }
     double oldest() const {
         double t = never;
         for (const auto& [name, layer] : m_entries) t = std::min(t, layer.usedAt);
@@ -1875,7 +1879,7 @@ void sortCuts(int* cuts, int n) {
 bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
     if (!k.source.rect().contains(k.from) || k.source.format() != QImage::Format_ARGB32_Premultiplied) return false;
     if (!k.shadow.isNull() && k.shadow.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    if (!k.flat.isNull() && k.flatOffset == offset) return true;
+    if (!k.flat.isNull() && (k.flatOffset == offset || k.shadowFlattened)) return k.flatOffset == offset;
     const QRect image(k.sourceAt - offset, k.from.size());
     QRect shadow;
     if (!k.shadow.isNull()) {
@@ -1911,6 +1915,8 @@ bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
         while (last > first && !row[last - 1]) --last;
         k.flatRows[std::size_t(y - area.top())] = { first, last };
     }
+    k.shadowFlattened = !k.shadow.isNull();
+    k.shadow = QImage();
     return true;
 }
 }
@@ -1939,7 +1945,10 @@ bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, st
     QRect area;
     for (int end : { 0, 1 }) {
         KeptLayer& k = *ends->ends[end];
-        if (!flattenFadeEnd(k, surface.offset)) return false;
+        const qsizetype had = k.bytes();
+        const bool flat = flattenFadeEnd(k, surface.offset);
+        keptLayers().resized(k, had);
+        if (!flat) return false;
         parts[end] = { &k, QRect(k.flatAt - surface.offset, k.flat.size()) };
         area |= parts[end].rect;
     }
