@@ -28,6 +28,7 @@
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
+#include "Platform/Desktop/SharedMemoryImage.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/DisplayRate.hpp"
 #include "Platform/DragDestination.hpp"
@@ -39,8 +40,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 namespace tarnwick::platform::desktop {
 
@@ -205,37 +204,10 @@ std::unique_ptr<SharedStore> SharedStore::make(Display* d, Window window, Visual
     static bool offered = XShmQueryExtension(d);
     if (!g_sharedMemoryAllowed || !offered) return nullptr;
     std::unique_ptr<SharedStore> s(new SharedStore);
-    s->m_image = XShmCreateImage(d, visual, unsigned(depth), ZPixmap, nullptr, &s->m_info, unsigned(size.width()), unsigned(size.height()));
-    const int host = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst;
-    if (!s->m_image || s->m_image->bits_per_pixel != 32 || s->m_image->byte_order != host) return nullptr;
-    s->m_info.shmid = shmget(IPC_PRIVATE, std::size_t(s->m_image->bytes_per_line) * std::size_t(size.height()), IPC_CREAT | 0600);
-    if (s->m_info.shmid < 0) return nullptr;
-    void* at = shmat(s->m_info.shmid, nullptr, 0);
-    if (at == reinterpret_cast<void*>(-1)) {
-        shmctl(s->m_info.shmid, IPC_RMID, nullptr);
-        return nullptr;
-    }
-    s->m_info.shmaddr = s->m_image->data = static_cast<char*>(at);
-    // An attach the server refuses answers nothing; the probe that follows has a reply, and fails with it, whoever
-    // reads the connection's events. It writes into the segment, which is therefore not attached read-only.
-    s->m_info.readOnly = False;
-    x11::setQuietErrors(d, true);
-    bool ok = XShmAttach(d, &s->m_info);
-    if (ok) {
-        XImage* probe = XShmCreateImage(d, visual, unsigned(depth), ZPixmap, s->m_info.shmaddr, &s->m_info, 1, 1);
-        const Pixmap pixmap = XCreatePixmap(d, window, 1, 1, unsigned(depth));
-        ok = probe && XShmGetImage(d, pixmap, probe, 0, 0, AllPlanes);
-        XFreePixmap(d, pixmap);
-        if (probe) {
-            probe->data = nullptr;
-            XDestroyImage(probe);
-        }
-    }
-    x11::setQuietErrors(d, false);
-    // Gone with the last detach, ours or the server's, however the process ends.
-    shmctl(s->m_info.shmid, IPC_RMID, nullptr);
-    if (!ok) {
-        offered = false;
+    bool refused = false;
+    s->m_image = attachSharedImage(d, window, visual, depth, size.width(), size.height(), s->m_info, &refused);
+    if (!s->m_image) {
+        if (refused) offered = false;
         return nullptr;
     }
     s->m_attached = true;
@@ -245,15 +217,8 @@ std::unique_ptr<SharedStore> SharedStore::make(Display* d, Window window, Visual
 }
 
 SharedStore::~SharedStore() {
-    if (m_attached) {
-        attached().erase(m_info.shmseg);
-        if (Display* d = x11::display()) XShmDetach(d, &m_info);
-    }
-    if (m_info.shmaddr) shmdt(m_info.shmaddr);
-    if (m_image) {
-        m_image->data = nullptr;
-        XDestroyImage(m_image);
-    }
+    if (m_attached) attached().erase(m_info.shmseg);
+    detachSharedImage(x11::display(), m_image, m_info);
 }
 
 }

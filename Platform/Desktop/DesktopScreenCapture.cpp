@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -17,6 +18,7 @@
 #include "Platform/Desktop/DesktopPanels.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/ScreenLayout.hpp"
+#include "Platform/Desktop/SharedMemoryImage.hpp"
 #include "Platform/Desktop/X11.hpp"
 
 namespace tarnwick::platform::desktop {
@@ -71,6 +73,7 @@ struct DesktopScreenCapture::Connection {
     std::string name;
     Display* display { nullptr };
     bool tried { false };
+    std::atomic<long> sharedReads { 0 };
     // The picture a sample is composed in, kept while its size stays.
     struct Target {
         Window root { 0 };
@@ -79,6 +82,14 @@ struct DesktopScreenCapture::Connection {
         Picture picture { 0 };
     } composed;
     std::map<Window, std::int32_t> pids;  // of the top-level windows the last sample looked at
+    // The composed picture read back through shared memory, kept while its size stays, where the server
+    // attaches ours; else through the socket.
+    struct Shared {
+        XImage* image { nullptr };
+        XShmSegmentInfo info { 0, -1, nullptr, False };
+        int width { 0 }, height { 0 };
+        bool refused { false };
+    } shared;
 
     Display* open() {
         if (display || tried) return display;
@@ -91,6 +102,7 @@ struct DesktopScreenCapture::Connection {
     ~Connection() {
         if (!display) return;
         release(composed);
+        detachSharedImage(display, shared.image, shared.info);
         x11::setQuietErrors(display, false);
         XCloseDisplay(display);
     }
@@ -109,6 +121,16 @@ struct DesktopScreenCapture::Connection {
         target.pixmap = XCreatePixmap(display, root, unsigned(width), unsigned(height), 32);
         target.picture = XRenderCreatePicture(display, target.pixmap, XRenderFindStandardFormat(display, PictStandardARGB32), 0, nullptr);
         return target;
+    }
+    XImage* sharedImageOf(Window root, int width, int height) {
+        if (shared.image && shared.width == width && shared.height == height) return shared.image;
+        detachSharedImage(display, shared.image, shared.info);
+        shared.image = nullptr;
+        if (shared.refused) return nullptr;
+        shared.image = attachSharedImage(display, root, nullptr, 32, width, height, shared.info, &shared.refused);
+        shared.width = width;
+        shared.height = height;
+        return shared.image;
     }
     bool compositing(int screen) {
         const std::string selection = "_NET_WM_CM_S" + std::to_string(screen);
@@ -290,11 +312,17 @@ struct DesktopScreenCapture::Connection {
         if (children) XFree(children);
         // What a window's process was is kept while it stays on the screen: a window keeps its process.
         pids = std::move(seen);
-        XImage* image = XGetImage(display, full.pixmap, 0, 0, unsigned(region.width()), unsigned(region.height()), AllPlanes, ZPixmap);
-        if (!image) return captureError(2, "The screen's pixels could not be read.");
         QImage pixels(region.size(), QImage::Format_RGB32);
-        into(pixels, image);
-        XDestroyImage(image);
+        XImage* segment = sharedImageOf(root, region.width(), region.height());
+        if (segment && XShmGetImage(display, full.pixmap, segment, 0, 0, AllPlanes)) {
+            ++sharedReads;
+            into(pixels, segment);
+        } else {
+            XImage* image = XGetImage(display, full.pixmap, 0, 0, unsigned(region.width()), unsigned(region.height()), AllPlanes, ZPixmap);
+            if (!image) return captureError(2, "The screen's pixels could not be read.");
+            into(pixels, image);
+            XDestroyImage(image);
+        }
         return rgbaOf(pixels.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 };
@@ -303,6 +331,8 @@ DesktopScreenCapture::DesktopScreenCapture(const DesktopScreens& screens, std::s
     : m_screens(screens), m_connection(std::make_shared<Connection>()), m_queue(std::make_shared<SerialQueue>("tarnwick.screencapture")) {
     m_connection->name = std::move(displayName);
 }
+
+long DesktopScreenCapture::sharedReads() const { return m_connection->sharedReads; }
 
 DesktopScreenCapture::~DesktopScreenCapture() {
     // The connection closes on the queue, after what is queued there.

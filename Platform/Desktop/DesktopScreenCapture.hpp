@@ -25,6 +25,8 @@ public:
     Result<ContentFilter> makeFilter(const ShareableDisplay& display, std::vector<ShareableApplication> excluding) override;
     Task<Result<Bitmap>> captureImage(ContentFilter filter, CaptureConfiguration configuration) override;
     Task<Result<Bitmap>> captureWindow(std::uint32_t windowID, int width, int height) override;
+    // How many samples of a region read their pixels back through shared memory.
+    long sharedReads() const;
 
     struct Connection;
 

@@ -521,7 +521,8 @@ bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, 
 }
 
 // One pixel of a fade between two kept layers: their images weighted `b` of 255 towards the second, the same of
-// their shadows, and the image over the shadow; then over `under` at `opacity` (of 255), or added to it.
+// their shadows, and the image over the shadow; then over `under` at `opacity` (of 255), or added to it. Where
+// the images hold their shadows already, both shadows are clear.
 inline std::uint32_t fadePixel(std::uint32_t i0, std::uint32_t i1, std::uint32_t s0, std::uint32_t s1, std::uint32_t b, std::uint32_t opacity,
                                std::uint32_t under, bool plus) {
     const std::uint32_t image = interpolate(i0, 255 - b, i1, b);
@@ -544,31 +545,49 @@ WIDE __m256i wideOver(__m256i top, __m256i bottom) {
     const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(top, 0xFF), 0xFF);
     return _mm256_add_epi16(top, wideDiv255(_mm256_mullo_epi16(bottom, _mm256_sub_epi16(_mm256_set1_epi16(0xFF), alphas))));
 }
-WIDE __m256i widePixels(__m256i a0, __m256i a1, __m256i h0, __m256i h1, __m256i was, __m256i wa, __m256i wb, __m256i wo, bool scaled, bool blank) {
-    const __m256i image = wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(a0, wa), _mm256_mullo_epi16(a1, wb)));
-    __m256i c = wideOver(image, wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(h0, wa), _mm256_mullo_epi16(h1, wb))));
-    if (scaled) c = wideDiv255(_mm256_mullo_epi16(c, wo));
-    return blank ? c : wideOver(c, was);
+// What a span's pixels take, as one loop's constants: the shadows, what lies under them, the opacity, and both
+// images where the other is clear.
+enum WideSpanNeeds { wideShadowed = 1, wideBlank = 2, wideScaled = 4, wideBoth = 8 };
+template <int needs>
+WIDE __m256i widePixels(__m256i a0, __m256i a1, __m256i h0, __m256i h1, __m256i was, __m256i wa, __m256i wb, __m256i wo) {
+    __m256i c = wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(a0, wa), _mm256_mullo_epi16(a1, wb)));
+    if constexpr (needs & wideShadowed) c = wideOver(c, wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(h0, wa), _mm256_mullo_epi16(h1, wb))));
+    if constexpr (needs & wideScaled) c = wideDiv255(_mm256_mullo_epi16(c, wo));
+    if constexpr (needs & wideBlank) return c;
+    else return wideOver(c, was);
 }
 WIDE __m256i wideLoad(const std::uint32_t* p, int x) { return p ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)) : _mm256_setzero_si256(); }
 // Returns how many of `count` pixels it did.
-__attribute__((target("avx2"))) int fadeSpanWide(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0,
-                                                 const std::uint32_t* s1, std::uint32_t b, std::uint32_t opacity, bool blank) {
+template <int needs>
+__attribute__((target("avx2"))) int fadeSpanWideOf(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0,
+                                                   const std::uint32_t* s1, std::uint32_t b, std::uint32_t opacity) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i wb = _mm256_set1_epi16(short(b)), wa = _mm256_set1_epi16(short(255 - b)), wo = _mm256_set1_epi16(short(opacity));
+    const auto load = [&](const std::uint32_t* p, int x) __attribute__((target("avx2"))) {
+        return needs & wideBoth ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)) : wideLoad(p, x);
+    };
     int x = 0;
     for (; x + 8 <= count; x += 8) {
-        const __m256i a0 = wideLoad(i0, x), a1 = wideLoad(i1, x), h0 = wideLoad(s0, x), h1 = wideLoad(s1, x);
-        const __m256i was = blank ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-        const __m256i lo = widePixels(_mm256_unpacklo_epi8(a0, zero), _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(h0, zero),
-                                      _mm256_unpacklo_epi8(h1, zero), _mm256_unpacklo_epi8(was, zero), wa, wb, wo, opacity != 255, blank);
-        const __m256i hi = widePixels(_mm256_unpackhi_epi8(a0, zero), _mm256_unpackhi_epi8(a1, zero), _mm256_unpackhi_epi8(h0, zero),
-                                      _mm256_unpackhi_epi8(h1, zero), _mm256_unpackhi_epi8(was, zero), wa, wb, wo, opacity != 255, blank);
+        const __m256i a0 = load(i0, x), a1 = load(i1, x);
+        const __m256i h0 = needs & wideShadowed ? wideLoad(s0, x) : zero, h1 = needs & wideShadowed ? wideLoad(s1, x) : zero;
+        const __m256i was = needs & wideBlank ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i lo = widePixels<needs>(_mm256_unpacklo_epi8(a0, zero), _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(h0, zero),
+                                             _mm256_unpacklo_epi8(h1, zero), _mm256_unpacklo_epi8(was, zero), wa, wb, wo);
+        const __m256i hi = widePixels<needs>(_mm256_unpackhi_epi8(a0, zero), _mm256_unpackhi_epi8(a1, zero), _mm256_unpackhi_epi8(h0, zero),
+                                             _mm256_unpackhi_epi8(h1, zero), _mm256_unpackhi_epi8(was, zero), wa, wb, wo);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
     }
     return x;
 }
 #undef WIDE
+using WideSpan = int (*)(std::uint32_t*, int, const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, std::uint32_t, std::uint32_t);
+template <int... needs> constexpr std::array<WideSpan, sizeof...(needs)> wideSpans(std::integer_sequence<int, needs...>) { return { &fadeSpanWideOf<needs>... }; }
+int fadeSpanWide(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0, const std::uint32_t* s1,
+                 std::uint32_t b, std::uint32_t opacity, bool blank) {
+    static constexpr auto spans = wideSpans(std::make_integer_sequence<int, 16>());
+    const int needs = (s0 || s1 ? wideShadowed : 0) | (blank ? wideBlank : 0) | (opacity != 255 ? wideScaled : 0) | (i0 && i1 ? wideBoth : 0);
+    return spans[std::size_t(needs)](d, count, i0, i1, s0, s1, b, opacity);
+}
 
 bool hasWideRegisters() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -589,13 +608,14 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
         // Two pixels in each half, a channel in each sixteen-bit lane, in the same arithmetic as fadePixel.
         const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xFF);
         const __m128i wb = _mm_set1_epi16(short(b)), wa = _mm_set1_epi16(short(255 - b)), wo = _mm_set1_epi16(short(opacity));
+        const bool shadowed = s0 || s1;
         const auto load = [&](const std::uint32_t* p) { return p ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)) : zero; };
         const auto div255 = [&](__m128i t) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8); };
         const auto alphas = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
         const auto over = [&](__m128i top, __m128i bottom) { return _mm_add_epi16(top, div255(_mm_mullo_epi16(bottom, _mm_sub_epi16(full, alphas(top))))); };
         const auto pixels = [&](__m128i a0, __m128i a1, __m128i h0, __m128i h1, __m128i was) {
-            const __m128i image = div255(_mm_add_epi16(_mm_mullo_epi16(a0, wa), _mm_mullo_epi16(a1, wb)));
-            __m128i c = over(image, div255(_mm_add_epi16(_mm_mullo_epi16(h0, wa), _mm_mullo_epi16(h1, wb))));
+            __m128i c = div255(_mm_add_epi16(_mm_mullo_epi16(a0, wa), _mm_mullo_epi16(a1, wb)));
+            if (shadowed) c = over(c, div255(_mm_add_epi16(_mm_mullo_epi16(h0, wa), _mm_mullo_epi16(h1, wb))));
             if (opacity != 255) c = div255(_mm_mullo_epi16(c, wo));
             return blank ? c : over(c, was);
         };
@@ -1067,9 +1087,18 @@ struct KeptLayer {
     QRect maskOpaque;
     QRect placed;  // what the layer's image covered, where its content is as drawn whole
     QRect region;
+    // At an end of a fade: the image over its shadow as one picture, made by the fade's first frame for the
+    // open surface's `flatOffset`, standing at `flatAt` of the target's device pixels; and for each of its rows
+    // the columns from its first pixel that is not clear to past its last (equal where the row is clear). The
+    // shadow is then let go: it lives on in `flat` alone.
+    QImage flat;
+    bool shadowFlattened { false };
+    QPoint flatAt;
+    QPoint flatOffset;
+    std::vector<std::pair<int, int>> flatRows;
     std::uint64_t used { 0 };
     double usedAt { 0 };
-    qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes() + mask.sizeInBytes(); }
+    qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes() + mask.sizeInBytes() + flat.sizeInBytes(); }
 };
 
 class KeptLayers {
@@ -1116,6 +1145,8 @@ public:
         m_bytes = 0;
     }
     qsizetype bytes() const { return m_bytes; }
+    // An entry found changed what it holds, from `had` bytes (trimmed to the budget by the next add).
+    void resized(const KeptLayer& layer, qsizetype had) { m_bytes += layer.bytes() - had; }
     double oldest() const {
         double t = never;
         for (const auto& [name, layer] : m_entries) t = std::min(t, layer.usedAt);
@@ -1795,7 +1826,7 @@ std::uint64_t fadeEndName(std::uint64_t identity, int end) {
 }
 
 struct QPainterCanvas::FadeEnds {
-    const KeptLayer* ends[2] { nullptr, nullptr };
+    KeptLayer* ends[2] { nullptr, nullptr };
 };
 
 std::optional<QPainterCanvas::FadeEnds> QPainterCanvas::fadeEnds(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp,
@@ -1813,7 +1844,7 @@ std::optional<QPainterCanvas::FadeEnds> QPainterCanvas::fadeEnds(const LayerStyl
     if (pp.hasClipping()) needed &= transform.mapRect(pp.clipBoundingRect()).toAlignedRect();
     FadeEnds ends;
     for (int end : { 0, 1 }) {
-        const KeptLayer* k = keptLayers().find(fadeEndName(identity, end));
+        KeptLayer* k = keptLayers().find(fadeEndName(identity, end));
         if (k && k->stamp == stamp && k->style == style && sameTransform(k->transform, transform) && (needed.isEmpty() || k->valid.contains(needed))
             && (!k->shadowInPart || (parent.target && k->shadowValid.contains(m_region))) && k->shadowDrawn.isEmpty() && !k->source.isNull()) {
             ends.ends[end] = k;
@@ -1836,6 +1867,60 @@ void QPainterCanvas::beginFadeEnd(const LayerStyle& style, const Rect& bounds, s
     m_surfaces.back()->keepOnly = true;
 }
 
+namespace {
+// A row's few cuts, sorted in place: std::sort over them trips a false bounds warning.
+void sortCuts(int* cuts, int n) {
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) std::swap(cuts[j - 1], cuts[j]);
+}
+
+// An end of a fade flattened: its image over its shadow, where they stand in the pixels of a surface at `offset`,
+// so that each frame of the fade weighs two pictures rather than four. False where the parts do not fit.
+bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
+    if (!k.source.rect().contains(k.from) || k.source.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (!k.shadow.isNull() && k.shadow.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (!k.flat.isNull() && (k.flatOffset == offset || k.shadowFlattened)) return k.flatOffset == offset;
+    const QRect image(k.sourceAt - offset, k.from.size());
+    QRect shadow;
+    if (!k.shadow.isNull()) {
+        const QPointF at = k.shadowAt - QPointF(offset);
+        shadow = QRect(QPoint(qRound(at.x()), qRound(at.y())), k.shadow.size());
+    }
+    const QRect area = image | shadow;
+    k.flat = QImage(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    ++QPainterCanvas::counts().imagesAllocated;
+    k.flat.fill(0);
+    k.flatAt = area.topLeft() + offset;
+    k.flatOffset = offset;
+    k.flatRows.assign(std::size_t(k.flat.height()), { 0, 0 });
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(k.flat.scanLine(y - area.top())) - area.left();
+        const bool hasImage = y >= image.top() && y <= image.bottom(), hasShadow = y >= shadow.top() && y <= shadow.bottom();
+        const auto* i = hasImage ? reinterpret_cast<const std::uint32_t*>(k.source.constScanLine(y - image.top() + k.from.top())) - image.left() + k.from.left() : nullptr;
+        const auto* h = hasShadow ? reinterpret_cast<const std::uint32_t*>(k.shadow.constScanLine(y - shadow.top())) - shadow.left() : nullptr;
+        // The row in the runs over which the same parts reach; the image weighed whole is the image itself.
+        int cuts[6] = { area.left(), area.right() + 1, image.left(), image.right() + 1, shadow.left(), shadow.right() + 1 };
+        const int n = shadow.isEmpty() ? 4 : 6;
+        sortCuts(cuts, n);
+        for (int c = 0; c + 1 < n; ++c) {
+            const int x0 = cuts[c], x1 = cuts[c + 1];
+            const bool inImage = hasImage && x0 >= image.left() && x1 <= image.right() + 1;
+            const bool inShadow = hasShadow && x0 >= shadow.left() && x1 <= shadow.right() + 1;
+            if (x0 >= x1 || (!inImage && !inShadow)) continue;
+            fadeSpan(d + x0, x1 - x0, inImage ? i + x0 : nullptr, nullptr, inShadow ? h + x0 : nullptr, nullptr, 0, 255, true, false);
+        }
+        const auto* row = d + area.left();
+        int first = 0, last = area.width();
+        while (first < last && !row[first]) ++first;
+        while (last > first && !row[last - 1]) --last;
+        k.flatRows[std::size_t(y - area.top())] = { first, last };
+    }
+    k.shadowFlattened = !k.shadow.isNull();
+    k.shadow = QImage();
+    return true;
+}
+}
+
 bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, double weight) {
     const std::optional<FadeEnds> ends = fadeEnds(style, bounds, identity, stamp, nullptr);
     if (!ends) return false;
@@ -1843,26 +1928,30 @@ bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, st
     QImage* image = surface.activeImage();
     if (!image || image->format() != QImage::Format_ARGB32_Premultiplied) return false;
     QPainter& p = surface.active();
-    // The two images and the two shadows, where they stand in the open surface's pixels.
+    // Each end as one picture, where it stands in the open surface's pixels.
     struct Part {
-        const QImage* image { nullptr };
-        QRect from;
-        QPoint at;
-        QRect rect() const { return image ? QRect(at, from.size()) : QRect(); }
+        const KeptLayer* end { nullptr };
+        QRect rect;
+        // The columns of row `y` (the surface's) that are not clear, within `area`: empty where none.
+        std::pair<int, int> span(int y, const QRect& area) const {
+            if (y < rect.top() || y > rect.bottom()) return { 0, 0 };
+            const auto [first, last] = end->flatRows[std::size_t(y - rect.top())];
+            const int x0 = std::max(rect.left() + first, area.left()), x1 = std::min(rect.left() + last, area.right() + 1);
+            return x0 < x1 ? std::pair { x0, x1 } : std::pair { 0, 0 };
+        }
+        const std::uint32_t* row(int y) const { return reinterpret_cast<const std::uint32_t*>(end->flat.constScanLine(y - rect.top())) - rect.left(); }
     };
-    Part parts[4];
+    Part parts[2];
     QRect area;
     for (int end : { 0, 1 }) {
-        const KeptLayer& k = *ends->ends[end];
-        if (!k.source.rect().contains(k.from) || k.source.format() != QImage::Format_ARGB32_Premultiplied) return false;
-        parts[end] = { &k.source, k.from, k.sourceAt - surface.offset };
-        if (!k.shadow.isNull()) {
-            if (k.shadow.format() != QImage::Format_ARGB32_Premultiplied) return false;
-            const QPointF at = k.shadowAt - QPointF(surface.offset);
-            parts[2 + end] = { &k.shadow, k.shadow.rect(), QPoint(qRound(at.x()), qRound(at.y())) };
-        }
+        KeptLayer& k = *ends->ends[end];
+        const qsizetype had = k.bytes();
+        const bool flat = flattenFadeEnd(k, surface.offset);
+        keptLayers().resized(k, had);
+        if (!flat) return false;
+        parts[end] = { &k, QRect(k.flatAt - surface.offset, k.flat.size()) };
+        area |= parts[end].rect;
     }
-    for (const Part& part : parts) area |= part.rect();
     p.save();
     p.resetTransform();
     area &= image->rect();
@@ -1882,41 +1971,38 @@ bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, st
         p.restore();
         return true;
     }
-    counts().pixelsComposited += long(area.width()) * area.height();
     const StageTime time(counts().composeMs);
     const bool blank = !plus && claimBlank(area);
     if (!blank) ink(QRectF(area), 0);
     const std::uint32_t b = std::uint32_t(std::lround(std::clamp(weight, 0.0, 1.0) * 255));
-    // Each row in runs over which the same parts reach.
-    int cuts[10];
+    // Each row in runs over which the same ends' pixels that are not clear reach. Where neither does, what lies
+    // under them stays, and a blank surface (whose pixels are not cleared for it) is cleared.
+    long composited = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        int n = 0;
-        cuts[n++] = area.left();
-        cuts[n++] = area.right() + 1;
-        for (const Part& part : parts) {
-            const QRect r = part.rect();
-            if (r.isEmpty() || y < r.top() || y > r.bottom()) continue;
-            cuts[n++] = std::clamp(r.left(), area.left(), area.right() + 1);
-            cuts[n++] = std::clamp(r.right() + 1, area.left(), area.right() + 1);
-        }
-        // At most ten, sorted in place: std::sort here trips a false bounds warning.
-        for (int i = 1; i < n; ++i)
-            for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) std::swap(cuts[j - 1], cuts[j]);
-        auto* d = reinterpret_cast<std::uint32_t*>(image->scanLine(y));
-        for (int i = 0; i + 1 < n; ++i) {
-            const int x0 = cuts[i], x1 = cuts[i + 1];
-            if (x0 >= x1) continue;
-            const std::uint32_t* rows[4];
-            for (int j = 0; j < 4; ++j) {
-                const Part& part = parts[j];
-                const QRect r = part.rect();
-                rows[j] = !r.isEmpty() && y >= r.top() && y <= r.bottom() && x0 >= r.left() && x1 <= r.right() + 1
-                            ? reinterpret_cast<const std::uint32_t*>(part.image->constScanLine(y - part.at.y() + part.from.top())) + (x0 - part.at.x() + part.from.left())
-                            : nullptr;
+        const std::pair<int, int> spans[2] = { parts[0].span(y, area), parts[1].span(y, area) };
+        int cuts[6] = { area.left(), area.right() + 1 }, n = 2;
+        for (const auto& [x0, x1] : spans)
+            if (x0 < x1) {
+                cuts[n++] = x0;
+                cuts[n++] = x1;
             }
-            fadeSpan(d + x0, x1 - x0, rows[0], rows[1], rows[2], rows[3], b, opacity, blank, plus);
+        if (n == 2 && !blank) continue;
+        sortCuts(cuts, n);
+        auto* d = reinterpret_cast<std::uint32_t*>(image->scanLine(y));
+        for (int c = 0; c + 1 < n; ++c) {
+            const int x0 = cuts[c], x1 = cuts[c + 1];
+            if (x0 >= x1) continue;
+            const std::uint32_t* rows[2];
+            for (int j = 0; j < 2; ++j) rows[j] = x0 >= spans[j].first && x1 <= spans[j].second ? parts[j].row(y) + x0 : nullptr;
+            if (rows[0] || rows[1]) {
+                fadeSpan(d + x0, x1 - x0, rows[0], rows[1], nullptr, nullptr, b, opacity, blank, plus);
+                composited += x1 - x0;
+            } else if (blank) {
+                std::memset(d + x0, 0, std::size_t(x1 - x0) * 4);
+            }
         }
     }
+    counts().pixelsComposited += composited;
     p.restore();
     // The two ends weighted, as one layer of that style.
     surface.shape = shapeNumber(styleShape(shapeWord(surface.shape, shapeOfFade), style), weight);

@@ -23,12 +23,11 @@ int dropQuietErrors(Display* d, XErrorEvent* e) {
 }
 }
 
-void setQuietErrors(Display* d, bool quiet) {
+bool setQuietErrors(Display* d, bool quiet) {
     static std::once_flag once;
     std::call_once(once, [] { g_previousHandler = XSetErrorHandler(&dropQuietErrors); });
     std::lock_guard lock(g_quietLock);
-    if (quiet) g_quietDisplays.insert(d);
-    else g_quietDisplays.erase(d);
+    return quiet ? !g_quietDisplays.insert(d).second : g_quietDisplays.erase(d) > 0;
 }
 
 namespace {

@@ -21,8 +21,8 @@ bool hasProperty(Display* display, WindowId window, const char* name);
 std::string displayName();
 // Xlib's error handler is one for the process. Errors on a connection of our own marked quiet (a window that
 // went away between two requests) are expected and dropped; the rest go to whoever handled them before.
-// Unmark a connection before closing it.
-void setQuietErrors(Display* display, bool quiet);
+// Unmark a connection before closing it. Returns whether it was marked.
+bool setQuietErrors(Display* display, bool quiet);
 // Windows of our helper programs (the file chooser's dialog), kept in front of the panels as our own dialogs are.
 // On the main thread only.
 void keepInFront(WindowId window, bool keep);

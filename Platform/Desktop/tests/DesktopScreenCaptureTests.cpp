@@ -317,6 +317,8 @@ TEST_F(DesktopScreenCaptureTest, AScaledCaptureOfBusyContentIsTheSmoothlyScaledS
         }, 10);
         EXPECT_LE(worst, 1) << c.region.width() << " x " << c.region.height() << " at " << c.width << " x " << c.height;
     }
+    // The server offers shared memory: the samples, of either size, read their pixels back through it.
+    EXPECT_GT(capture.sharedReads(), 1);
 }
 
 }

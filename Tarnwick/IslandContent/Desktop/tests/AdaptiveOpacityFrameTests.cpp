@@ -84,10 +84,12 @@ TEST_F(AdaptiveOpacityFrames, AChangeEvaluatesTheSurfaceAloneAndItsFramesCompose
     EXPECT_EQ(after.blurs - before.blurs, 0);
     EXPECT_EQ(after.imagesAllocated - before.imagesAllocated, 0);
     EXPECT_EQ(after.layersPutBack - before.layersPutBack, 2 * frames);
-    // Each of the island's pixels, and its shadow's, composed once a frame.
+    // Each of the island's pixels, and its shadow's, composed once a frame, and none of a row that both ends
+    // leave clear (the shadow's far corners and the island's rounded ones): all of them were about 1.55 times
+    // the island's.
     const double f = presentation->effectiveScale();
     const double islandPixels = presentation->islandSize().width * presentation->islandSize().height * f * f * 4;
-    EXPECT_LE(double(after.pixelsComposited - before.pixelsComposited) / frames, 1.6 * islandPixels);
+    EXPECT_LE(double(after.pixelsComposited - before.pixelsComposited) / frames, 1.3 * islandPixels);
     for (int i = 47; i < 60; ++i) {
         loop.advance(1.0 / 60);
         drawFrame();
@@ -95,7 +97,8 @@ TEST_F(AdaptiveOpacityFrames, AChangeEvaluatesTheSurfaceAloneAndItsFramesCompose
     EXPECT_FALSE(drawFrame()) << "the fade is over";
 }
 
-// Halfway through (0.4 s of its 0.8), a frame of the fade is the mean of the island drawn at either opacity, both ways.
+// Halfway through (0.4 s of its 0.8), a frame of the fade is the mean of the island drawn at either opacity, both
+// ways, to a step of rounding: each end is weighed as it is drawn, its image over its shadow.
 TEST_F(AdaptiveOpacityFrames, HalfwayTheFadeIsTheMeanOfItsTwoEnds) {
     for (double to : { 0.9, 0.6 }) {
         const double from = to == 0.9 ? 0.6 : 0.9;
@@ -120,7 +123,7 @@ TEST_F(AdaptiveOpacityFrames, HalfwayTheFadeIsTheMeanOfItsTwoEnds) {
             }
         }
         const Difference d = difference(store, mean);
-        EXPECT_LE(d.most, 3) << "to " << to << ", " << d.pixels << " pixels differ";
+        EXPECT_LE(d.most, 1) << "to " << to << ", " << d.pixels << " pixels differ";
         EXPECT_NE(difference(leaving, arriving).most, 0) << "the two ends differ";
     }
 }
