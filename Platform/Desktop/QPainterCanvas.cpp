@@ -379,6 +379,9 @@ std::optional<double> uprightCapsulePull(const Path& path, const Rect& box) {
 // levels by which Qt's own fills of one cap at two heights differ (it flattens curves by the path's size).
 class CapsulePieces {
 public:
+    ~CapsulePieces() {
+        if (m_painter.isActive()) m_painter.end();
+    }
     bool fill(QPainter& p, const Path& path, const Rect& box, const Color& colour, double pull) {
         const QTransform& t = p.worldTransform();
         const double sx = t.m11(), sy = t.m22();
@@ -404,16 +407,25 @@ public:
             for (double v : { colour.red, colour.green, colour.blue, colour.alpha }) key[i++] = std::bit_cast<std::int64_t>(v);
             if (auto it = m_pieces.find(key); it != m_pieces.end()) return &it->second;
             if (m_pieces.size() >= maxPieces) m_pieces.clear();
+            // Into the top left of one image kept for them, by one painter kept on it.
             constexpr int room = 2;
-            QImage whole(columns + 2 * room, end - row + 2 * room, QImage::Format_ARGB32_Premultiplied);
-            whole.fill(Qt::transparent);
-            QPainter q(&whole);
-            q.setRenderHint(QPainter::Antialiasing, true);
-            q.setWorldTransform(QTransform(sx, 0, 0, sy, room + across - box.minX() * sx, room + first + y));
-            q.fillPath(filledPath(path), qbrush(colour));
-            q.end();
+            const int w = columns + 2 * room, h = end - row + 2 * room;
+            if (m_scratch.width() < w || m_scratch.height() < h) {
+                if (m_painter.isActive()) m_painter.end();
+                m_scratch = QImage(std::max(w, 72), std::max(h, m_scratch.height()), QImage::Format_ARGB32_Premultiplied);
+            }
+            for (int line = 0; line < h; ++line) std::memset(m_scratch.scanLine(line), 0, std::size_t(w) * 4);
+            if (!m_painter.isActive()) {
+                m_painter.begin(&m_scratch);
+                m_painter.setRenderHint(QPainter::Antialiasing, true);
+            }
+            m_painter.setWorldTransform(QTransform(sx, 0, 0, sy, room + across - box.minX() * sx, room + first + y));
+            m_painter.fillPath(filledPath(path), qbrush(colour));
             ++QPainterCanvas::counts().pathsRasterized;
-            return &m_pieces.emplace(key, whole.copy(room, room + first, columns, rows)).first->second;
+            QImage cut(columns, rows, QImage::Format_ARGB32_Premultiplied);
+            for (int line = 0; line < rows; ++line)
+                std::memcpy(cut.scanLine(line), m_scratch.constScanLine(room + first + line) + room * 4, std::size_t(columns) * 4);
+            return &m_pieces.emplace(key, std::move(cut)).first->second;
         };
         const QImage* head = piece('t', capEnd - row, fromTop, 0, fromTop - box.minY() * sy);
         const QImage* middle = bottomStart > capEnd ? piece('m', 1, 0, capEnd - row, fromTop - (capEnd - row) - box.minY() * sy) : nullptr;
@@ -447,6 +459,8 @@ private:
     static constexpr std::size_t maxPieces = 4096;
     std::unordered_map<Key, QImage, KeyHash> m_pieces;
     QImage m_whole;  // the capsule put together, row by row
+    QImage m_scratch;
+    QPainter m_painter;
 };
 
 // Fills an upright capsule from its pieces; false where it is not one, or not drawn so.
