@@ -396,6 +396,8 @@ public:
         // Caps that share a row, or pieces larger than a bar's, are the path's own fill.
         if (bottomStart < capEnd || columns > 64 || end - row > 1024 || capEnd - row > 64 || end - bottomStart > 64) return false;
         const double across = left - column, fromTop = top - row, fromBottom = bottom - bottomStart;
+        // Before any piece is looked up: the three found for this capsule stay while it is put together.
+        if (m_bytes > maxBytes) m_pieces.clear(), m_bytes = 0;
         // A piece is cut from the whole path filled with room around it, placed so that the piece's first row (`first`
         // rows below the capsule's) lands where `y` puts it: Qt fills a path that overruns a small image otherwise.
         const auto piece = [&](char kind, int rows, double place, int first, double y) -> const QImage* {
@@ -406,7 +408,6 @@ public:
             for (double v : { sx, sy, width, cap, pull, across, place }) key[i++] = std::int64_t(std::floor(v * 4096 + 0.5));
             for (double v : { colour.red, colour.green, colour.blue, colour.alpha }) key[i++] = std::bit_cast<std::int64_t>(v);
             if (auto it = m_pieces.find(key); it != m_pieces.end()) return &it->second;
-            if (m_pieces.size() >= maxPieces) m_pieces.clear();
             // Into the top left of one image kept for them, by one painter kept on it.
             constexpr int room = 2;
             const int w = columns + 2 * room, h = end - row + 2 * room;
@@ -425,6 +426,7 @@ public:
             QImage cut(columns, rows, QImage::Format_ARGB32_Premultiplied);
             for (int line = 0; line < rows; ++line)
                 std::memcpy(cut.scanLine(line), m_scratch.constScanLine(room + first + line) + room * 4, std::size_t(columns) * 4);
+            m_bytes += std::size_t(cut.sizeInBytes()) + sizeof(Key) + 64;
             return &m_pieces.emplace(key, std::move(cut)).first->second;
         };
         const QImage* head = piece('t', capEnd - row, fromTop, 0, fromTop - box.minY() * sy);
@@ -456,8 +458,10 @@ private:
             return std::size_t(h);
         }
     };
-    static constexpr std::size_t maxPieces = 4096;
+    // A bar's few dozen pieces take a few kilobytes; pieces of shapes that change width as they move go all at once.
+    static constexpr std::size_t maxBytes = 1u << 20;
     std::unordered_map<Key, QImage, KeyHash> m_pieces;
+    std::size_t m_bytes { 0 };
     QImage m_whole;  // the capsule put together, row by row
     QImage m_scratch;
     QPainter m_painter;
