@@ -327,11 +327,153 @@ bool fillStamped(QPainter& p, const Path& path, const Rect& box, const Paint& pa
     const auto* stamp = stamps().get(key, shape, *at, sx, sy, pixels, simple, [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing, antialias);
         q.translate(-box.minX(), -box.minY());
+        ++QPainterCanvas::counts().pathsRasterized;
         q.fillPath(filledPath(path), qbrush(paint));
     });
     if (!stamp) return false;
     Stamps::put(p, *stamp, *at);
     return true;
+}
+
+// The pull of an upright capsule's corners (as Path::addRoundedRect makes them): a rounded rectangle whose four
+// corners each take half its width, no shorter than it is wide. None for any other path.
+std::optional<double> uprightCapsulePull(const Path& path, const Rect& box) {
+    const auto& e = path.elements();
+    if (e.size() != 10 || !(box.width() > 0) || box.height() < box.width() || e[2].verb != Path::Verb::cubic) return std::nullopt;
+    const double x0 = box.minX(), x1 = box.maxX(), y0 = box.minY(), y1 = box.maxY(), r = box.width() / 2;
+    const double pull = (x1 - e[2].points[0].x) / r;
+    if (!(pull > 0 && pull < 1)) return std::nullopt;
+    const double k = r * pull;
+    using V = Path::Verb;
+    const struct {
+        V verb;
+        Point points[3];
+    } expected[10] = {
+        { V::move, { { x0 + r, y0 } } },
+        { V::line, { { x1 - r, y0 } } },
+        { V::cubic, { { x1 - k, y0 }, { x1, y0 + k }, { x1, y0 + r } } },
+        { V::line, { { x1, y1 - r } } },
+        { V::cubic, { { x1, y1 - k }, { x1 - k, y1 }, { x1 - r, y1 } } },
+        { V::line, { { x0 + r, y1 } } },
+        { V::cubic, { { x0 + k, y1 }, { x0, y1 - k }, { x0, y1 - r } } },
+        { V::line, { { x0, y0 + r } } },
+        { V::cubic, { { x0, y0 + k }, { x0 + k, y0 }, { x0 + r, y0 } } },
+        { V::close, {} },
+    };
+    const double tolerance = 1e-9 * std::max({ 1.0, std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1) });
+    for (std::size_t i = 0; i < 10; ++i) {
+        if (e[i].verb != expected[i].verb) return std::nullopt;
+        const int n = e[i].verb == V::cubic ? 3 : e[i].verb == V::close ? 0 : 1;
+        for (int j = 0; j < n; ++j)
+            if (std::abs(e[i].points[j].x - expected[i].points[j].x) > tolerance || std::abs(e[i].points[j].y - expected[i].points[j].y) > tolerance)
+                return std::nullopt;
+    }
+    return pull;
+}
+
+// An upright capsule (a meter's bar) drawn from pieces kept apart: the rows its top cap touches, one row of its
+// straight middle, and the rows its bottom cap touches, each kept for its width and its place within a pixel. A bar
+// whose height moves on every frame is a new shape each frame, which no whole stamp serves; its pieces come again.
+// Qt sums a row's coverage from the edges within it, so each piece is cut from a fill of a whole capsule; it takes a
+// path's points to a 64th of a pixel, and the pieces are placed at that grain. A capsule comes out within the few
+// levels by which Qt's own fills of one cap at two heights differ (it flattens curves by the path's size).
+class CapsulePieces {
+public:
+    ~CapsulePieces() {
+        if (m_painter.isActive()) m_painter.end();
+    }
+    bool fill(QPainter& p, const Path& path, const Rect& box, const Color& colour, double pull) {
+        const QTransform& t = p.worldTransform();
+        const double sx = t.m11(), sy = t.m22();
+        if (!(sx > 0 && sy > 0)) return false;
+        const auto grain = [](double v) { return std::round(v * 64) / 64; };
+        const double left = grain(box.minX() * sx + t.dx()), top = grain(box.minY() * sy + t.dy()), bottom = grain(box.maxY() * sy + t.dy());
+        if (std::abs(left) > 1e6 || std::abs(top) > 1e6 || std::abs(bottom) > 1e6) return false;
+        const double width = box.width() * sx, cap = box.width() / 2 * sy;
+        const int column = int(std::floor(left)), row = int(std::floor(top));
+        const int columns = int(std::ceil(left + width)) - column;
+        const int capEnd = int(std::ceil(top + cap)), bottomStart = int(std::floor(bottom - cap)), end = int(std::ceil(bottom));
+        // Caps that share a row, or pieces larger than a bar's, are the path's own fill.
+        if (bottomStart < capEnd || columns > 64 || end - row > 1024 || capEnd - row > 64 || end - bottomStart > 64) return false;
+        const double across = left - column, fromTop = top - row, fromBottom = bottom - bottomStart;
+        // Before any piece is looked up: the three found for this capsule stay while it is put together.
+        if (m_bytes > maxBytes) m_pieces.clear(), m_bytes = 0;
+        // A piece is cut from the whole path filled with room around it, placed so that the piece's first row (`first`
+        // rows below the capsule's) lands where `y` puts it: Qt fills a path that overruns a small image otherwise.
+        const auto piece = [&](char kind, int rows, double place, int first, double y) -> const QImage* {
+            Key key {};
+            std::size_t i = 0;
+            key[i++] = kind;
+            // Lengths to a 4096th, which is what a piece holds, not the last bits its figures were reached by; the colour whole.
+            for (double v : { sx, sy, width, cap, pull, across, place }) key[i++] = std::int64_t(std::floor(v * 4096 + 0.5));
+            for (double v : { colour.red, colour.green, colour.blue, colour.alpha }) key[i++] = std::bit_cast<std::int64_t>(v);
+            if (auto it = m_pieces.find(key); it != m_pieces.end()) return &it->second;
+            // Into the top left of one image kept for them, by one painter kept on it.
+            constexpr int room = 2;
+            const int w = columns + 2 * room, h = end - row + 2 * room;
+            if (m_scratch.width() < w || m_scratch.height() < h) {
+                if (m_painter.isActive()) m_painter.end();
+                m_scratch = QImage(std::max(w, 72), std::max(h, m_scratch.height()), QImage::Format_ARGB32_Premultiplied);
+            }
+            for (int line = 0; line < h; ++line) std::memset(m_scratch.scanLine(line), 0, std::size_t(w) * 4);
+            if (!m_painter.isActive()) {
+                m_painter.begin(&m_scratch);
+                m_painter.setRenderHint(QPainter::Antialiasing, true);
+            }
+            m_painter.setWorldTransform(QTransform(sx, 0, 0, sy, room + across - box.minX() * sx, room + first + y));
+            m_painter.fillPath(filledPath(path), qbrush(colour));
+            ++QPainterCanvas::counts().pathsRasterized;
+            QImage cut(columns, rows, QImage::Format_ARGB32_Premultiplied);
+            for (int line = 0; line < rows; ++line)
+                std::memcpy(cut.scanLine(line), m_scratch.constScanLine(room + first + line) + room * 4, std::size_t(columns) * 4);
+            m_bytes += std::size_t(cut.sizeInBytes()) + sizeof(Key) + 64;
+            return &m_pieces.emplace(key, std::move(cut)).first->second;
+        };
+        const QImage* head = piece('t', capEnd - row, fromTop, 0, fromTop - box.minY() * sy);
+        const QImage* middle = bottomStart > capEnd ? piece('m', 1, 0, capEnd - row, fromTop - (capEnd - row) - box.minY() * sy) : nullptr;
+        const QImage* foot = piece('b', end - bottomStart, fromBottom, bottomStart - row, fromBottom - box.maxY() * sy);
+        const int rows = end - row;
+        if (m_whole.width() < columns || m_whole.height() < rows) m_whole = QImage(64, std::max(rows, m_whole.height()), QImage::Format_ARGB32_Premultiplied);
+        const auto copyRow = [&](const QImage& from, int fromRow, int to) {
+            std::memcpy(m_whole.scanLine(to), from.constScanLine(fromRow), std::size_t(columns) * 4);
+        };
+        int at = 0;
+        for (int y = 0; y < head->height(); ++y) copyRow(*head, y, at++);
+        for (int y = capEnd; y < bottomStart; ++y) copyRow(*middle, 0, at++);
+        for (int y = 0; y < foot->height(); ++y) copyRow(*foot, y, at++);
+        const QTransform kept = t;
+        p.setWorldTransform(QTransform());
+        p.drawImage(QPoint(column, row), m_whole, QRect(0, 0, columns, rows));
+        p.setWorldTransform(kept);
+        ++QPainterCanvas::counts().capsulesFromPieces;
+        return true;
+    }
+
+private:
+    using Key = std::array<std::int64_t, 12>;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (std::int64_t v : k) h = (h ^ std::uint64_t(v)) * 0xFF51AFD7ED558CCDull, h ^= h >> 29;
+            return std::size_t(h);
+        }
+    };
+    // A bar's few dozen pieces take a few kilobytes; pieces of shapes that change width as they move go all at once.
+    static constexpr std::size_t maxBytes = 1u << 20;
+    std::unordered_map<Key, QImage, KeyHash> m_pieces;
+    std::size_t m_bytes { 0 };
+    QImage m_whole;  // the capsule put together, row by row
+    QImage m_scratch;
+    QPainter m_painter;
+};
+
+// Fills an upright capsule from its pieces; false where it is not one, or not drawn so.
+bool fillCapsule(QPainter& p, const Path& path, const Rect& box, const Paint& paint, bool antialias) {
+    if (!antialias || !stampable(p, paint)) return false;
+    const std::optional<double> pull = uprightCapsulePull(path, box);
+    if (!pull) return false;
+    thread_local CapsulePieces pieces;
+    return pieces.fill(p, path, box, std::get<Color>(paint), *pull);
 }
 
 QGradientStops qstops(const std::vector<GradientStop>& stops) {
@@ -1566,8 +1708,9 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
         p.fillRect(*on, qbrush(paint));
         if (written) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setWorldTransform(t);
-    } else if (!fillStamped(p, path, box, paint, antialias)) {
+    } else if (!fillCapsule(p, path, box, paint, antialias) && !fillStamped(p, path, box, paint, antialias)) {
         if (written) p.setCompositionMode(QPainter::CompositionMode_Source);
+        ++counts().pathsRasterized;
         p.fillPath(filledPath(path), qbrush(paint));
         if (written) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }

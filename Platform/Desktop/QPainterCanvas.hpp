@@ -106,6 +106,10 @@ public:
         // Shadows cast from a layer's alpha, and those a frame in motion took from one cast earlier, stretched.
         long shadowsCast { 0 };
         long shadowsStretched { 0 };
+        // Fills traced by Qt's path rasterizer (a stamp's or a piece's first drawing included), and upright capsules
+        // put together from pieces kept for their width and place.
+        long pathsRasterized { 0 };
+        long capsulesFromPieces { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };

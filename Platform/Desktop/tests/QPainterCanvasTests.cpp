@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -779,6 +781,89 @@ TEST_F(QPainterCanvasTest, KeptLayersStayWithinTheirLimitAndGoWithTheLayerImages
     EXPECT_EQ(QPainterCanvas::keptLayerBytes(), 0u);
     EXPECT_FALSE(draw(8));
     QPainterCanvas::releaseLayerBuffers();
+}
+
+// A meter's bars: upright capsules whose heights move, at places within a pixel and at one and two pixels a point,
+// in both corner styles, over a background and over nothing. Each comes out as Qt fills its path, within the levels
+// by which Qt's own fills of one cap differ, and once a width's pieces are kept at a place, a capsule of any other
+// height there is put together without tracing a path.
+TEST_F(QPainterCanvasTest, AnUprightCapsuleIsPutTogetherFromPiecesAsItsPathFills) {
+    struct Case {
+        double scale, x, width;
+        CornerStyle style;
+        bool overBackground;
+    };
+    const Case cases[] = {
+        { 1, 3.0, 2.0, CornerStyle::continuous, false }, { 1, 4.37, 2.0, CornerStyle::continuous, true },
+        { 2, 3.25, 2.0, CornerStyle::continuous, false }, { 2, 5.6, 3.5, CornerStyle::circular, true },
+        { 1, 2.9, 7.0, CornerStyle::circular, false },
+    };
+    const Color colour { 0.9, 0.5, 0.2, 0.85 };
+    for (const Case& c : cases) {
+        const int w = int(20 * c.scale), h = int(30 * c.scale);
+        long worst = 0, differing = 0;
+        const auto drawn = [&](double top, double height) {
+            Path capsule;
+            capsule.addRoundedRect({ c.x, top, c.width, height }, c.width / 2, c.style);
+            QImage got(w, h, QImage::Format_ARGB32_Premultiplied), expected(w, h, QImage::Format_ARGB32_Premultiplied);
+            for (QImage* image : { &got, &expected }) image->fill(Qt::transparent);
+            {
+                QPainterCanvas canvas(got, c.scale);
+                if (c.overBackground) canvas.fill(Path::rect({ 0, 0, 20, 30 }), Color { 20 / 255.0, 40 / 255.0, 90 / 255.0, 200 / 255.0 });
+                canvas.fill(capsule, colour);
+                canvas.finish();
+            }
+            QPainter q(&expected);
+            if (c.overBackground) q.fillRect(QRect(0, 0, w, h), QColor(20, 40, 90, 200));
+            q.setRenderHint(QPainter::Antialiasing, true);
+            q.scale(c.scale, c.scale);
+            QPainterPath path;
+            for (const auto& e : capsule.elements()) {
+                if (e.verb == Path::Verb::move) path.moveTo(e.points[0].x, e.points[0].y);
+                else if (e.verb == Path::Verb::line) path.lineTo(e.points[0].x, e.points[0].y);
+                else if (e.verb == Path::Verb::cubic) path.cubicTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+                else if (e.verb == Path::Verb::close) path.closeSubpath();
+            }
+            q.fillPath(path, QColor::fromRgbF(0.9f, 0.5f, 0.2f, 0.85f));
+            q.end();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+                    if (a == b) continue;
+                    ++differing;
+                    for (int shift : { 0, 8, 16, 24 }) worst = std::max(worst, long(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF))));
+                }
+        };
+        const auto before = QPainterCanvas::counts();
+        for (double height : { 9.0, 15.0, 11.3, 22.71, 2 * c.width + 1.01 }) drawn(27 - height, height);
+        const auto settled = QPainterCanvas::counts();
+        EXPECT_EQ(settled.capsulesFromPieces - before.capsulesFromPieces, 5) << "at x " << c.x;
+        // The bottom stays at one place: the foot, and the middle row, are kept; heights on the same 64ths at the top
+        // meet the head kept for them.
+        for (double height : { 10.0, 16.0, 12.3, 23.71 }) drawn(27 - height, height);
+        const auto after = QPainterCanvas::counts();
+        EXPECT_EQ(after.pathsRasterized, settled.pathsRasterized) << "at x " << c.x;
+        EXPECT_EQ(after.capsulesFromPieces - settled.capsulesFromPieces, 4);
+        // Qt's own fills of one cap at one place within a pixel differ by up to nine levels between two heights (its
+        // curves are flattened by the path's size): a piece kept from one height is as far from another's fill.
+        EXPECT_LE(worst, 12) << "at x " << c.x << ", " << differing << " pixels differ";
+    }
+}
+
+// Shapes that are not upright capsules are filled as their paths are: one lying down, one shorter than it is
+// wide, a rounded rectangle whose corners take less than half its width.
+TEST_F(QPainterCanvasTest, OnlyAnUprightCapsuleIsPutTogetherFromPieces) {
+    QPainterCanvas canvas({ 60, 60 }, 1);
+    const auto before = QPainterCanvas::counts();
+    for (const Rect& r : { Rect { 2, 2, 30, 6 }, Rect { 2, 20, 8, 4 } }) {
+        Path p;
+        p.addRoundedRect(r, std::min(r.width(), r.height()) / 2, CornerStyle::continuous);
+        canvas.fill(p, Color::rgb(1, 1, 1));
+    }
+    Path rounded;
+    rounded.addRoundedRect({ 30, 20, 8, 30 }, 2, CornerStyle::continuous);
+    canvas.fill(rounded, Color::rgb(1, 1, 1));
+    EXPECT_EQ(QPainterCanvas::counts().capsulesFromPieces, before.capsulesFromPieces);
 }
 
 TEST_F(QPainterCanvasTest, MonospacedDigitsShareOneAdvance) {

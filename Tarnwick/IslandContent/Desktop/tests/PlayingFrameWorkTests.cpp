@@ -142,6 +142,10 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     // before is made again only as far around the pixels whose alpha the bars changed, not around all the damage.
     if (scale() == 1) EXPECT_LE(blurred, 2.0 * damaged / frames) << "of " << damaged / frames << " px damaged";
     if (playingFrameCountsAllocations) EXPECT_LE(allocations, 380 * frames) << double(allocations) / frames << " a frame";
+    // Every bar of every frame is put together from pieces of its caps and middle; Qt traces a path only for a piece
+    // at a place within a pixel that the first second did not meet (a few in all, where each bar has 64).
+    EXPECT_GE(after.capsulesFromPieces - before.capsulesFromPieces, long(EqualizerBars::barCount) * frames);
+    EXPECT_LE(after.pathsRasterized - before.pathsRasterized, frames / 4);
 
 }
 
