@@ -46,6 +46,9 @@ constexpr std::string_view kSystemSettingsScheme = "x-apple.systempreferences";
 constexpr long kIconicState = 3;
 // Icons are found at the largest size a view draws them: a flat icon is 256 pixels square.
 constexpr int kIconPixels = 256;
+// How long a launched program may take to show in the process table as the application it joins.
+constexpr double kLaunchFindSeconds = 2.0;
+constexpr double kLaunchLookAgainSeconds = 0.02;
 
 int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 int pidfdSignal(int fd, int sig) { return int(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0)); }
@@ -892,13 +895,25 @@ void DesktopWorkspace::openApplication(const fs::path& bundleURL, const OpenConf
     if (!completion) return scheduleRefresh();
     const pid_t pid = started.value();
     std::weak_ptr<DesktopWorkspace*> alive = m_alive;
-    m_loop.post([alive, pid, name, completion] {
-        auto w = alive.lock();
-        if (!w) return;
-        (*w)->refresh();
-        if (auto app = (*w)->owning(pid)) completion(RunningApplicationRef(app));
-        else completion(cannotOpen(name));
+    m_loop.post([alive, pid, name, completion, deadline = m_loop.uptime() + kLaunchFindSeconds] {
+        if (auto w = alive.lock()) (*w)->completeLaunch(pid, name, completion, deadline);
     });
+}
+
+void DesktopWorkspace::completeLaunch(pid_t pid, const std::string& name,
+                                      const std::function<void(Result<RunningApplicationRef>)>& completion, double deadline) {
+    refresh();
+    if (auto app = owning(pid)) return completion(RunningApplicationRef(app));
+    // The kernel closes the launch's report pipe before the new program's arguments and environment are in
+    // place: a look in between sees neither, so a program that still runs is looked for again shortly.
+    const auto st = m_table.stat(pid);
+    const bool running = st && st->state != 'Z' && st->state != 'X';
+    if (!running || m_loop.uptime() >= deadline) return completion(cannotOpen(name));
+    std::weak_ptr<DesktopWorkspace*> alive = m_alive;
+    m_loop.scheduleAt(m_loop.uptime() + kLaunchLookAgainSeconds, kLaunchLookAgainSeconds / 2, RunLoopMode::common,
+                      [alive, pid, name, completion, deadline] {
+                          if (auto w = alive.lock()) (*w)->completeLaunch(pid, name, completion, deadline);
+                      });
 }
 
 std::string DesktopWorkspace::applicationDisplayName(const fs::path& bundleURL) const {

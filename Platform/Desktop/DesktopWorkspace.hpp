@@ -161,6 +161,9 @@ private:
     void watchSession();
     void readSessionActive();
     std::shared_ptr<DesktopRunningApplication> owning(pid_t pid) const;
+    // Answers a launch with the application its program joined, once the process table shows it.
+    void completeLaunch(pid_t pid, const std::string& name, const std::function<void(Result<RunningApplicationRef>)>& completion,
+                        double deadline);
     std::vector<unsigned long> windowsOf(const DesktopRunningApplication& app) const;
 
     RunLoop& m_loop;
