@@ -874,8 +874,9 @@ public:
             *this = QRect();
             return;
         }
-        std::vector<QRect> kept;
-        kept.reserve(m_rects.size() + 3);
+        // Into the list the last subtraction let go of: its memory is reused rather than allocated again.
+        std::vector<QRect> kept = std::move(m_spare);
+        kept.clear();
         for (const QRect& x : m_rects) {
             const QRect i = x & r;
             if (i.isEmpty()) {
@@ -888,6 +889,7 @@ public:
             if (i.left() > x.left()) kept.emplace_back(QPoint(x.left(), i.top()), QPoint(i.left() - 1, i.bottom()));
             if (i.right() < x.right()) kept.emplace_back(QPoint(i.right() + 1, i.top()), QPoint(x.right(), i.bottom()));
         }
+        m_spare = std::move(m_rects);
         m_rects = std::move(kept);
         m_bounds = {};
         for (const QRect& x : m_rects) m_bounds |= x;
@@ -900,6 +902,7 @@ public:
 
 private:
     std::vector<QRect> m_rects;
+    std::vector<QRect> m_spare;
     QRect m_bounds;
 };
 
