@@ -828,14 +828,92 @@ TrimState& trimState() {
     return state;
 }
 
+// Part of a layer's pixels as disjoint rectangles within a bounding box. It starts as a rectangle or two and each
+// fill takes one out, which a region does by allocating and sorting bands, at many times a fill's cost.
+class PixelArea {
+public:
+    PixelArea() = default;
+    PixelArea(const QRect& r) { *this = r; }
+    PixelArea& operator=(const QRect& r) {
+        m_rects.clear();
+        m_bounds = r.isEmpty() ? QRect() : r;
+        if (!r.isEmpty()) m_rects.push_back(r);
+        return *this;
+    }
+    PixelArea& operator=(const QRegion& r) {
+        m_rects.assign(r.begin(), r.end());
+        m_bounds = r.boundingRect();
+        return *this;
+    }
+    QRect boundingRect() const { return m_bounds; }
+    auto begin() const { return m_rects.begin(); }
+    auto end() const { return m_rects.end(); }
+    // Hands each piece of it within `r` to `f`, then takes `r` out.
+    template <typename F> void take(const QRect& r, F&& f) {
+        if (!intersects(r)) return;
+        for (const QRect& x : m_rects)
+            if (const QRect i = x & r; !i.isEmpty()) f(i);
+        subtract(r);
+    }
+    bool isEmpty() const { return m_rects.empty(); }
+    bool intersects(const QRect& r) const {
+        return m_bounds.intersects(r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return x.intersects(r); });
+    }
+    // Whether one of its rectangles holds all of `r`.
+    bool holds(const QRect& r) const {
+        return m_bounds.contains(r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return x.contains(r); });
+    }
+    // Whether all of `r` lies within it.
+    bool covers(const QRect& r) const {
+        if (r.isEmpty() || holds(r)) return !r.isEmpty();
+        return m_bounds.contains(r) && (QRegion(r) - region()).isEmpty();
+    }
+    void subtract(const QRect& r) {
+        if (!intersects(r)) return;
+        if (r.contains(m_bounds)) {
+            *this = QRect();
+            return;
+        }
+        // Into the list the last subtraction let go of: its memory is reused rather than allocated again.
+        std::vector<QRect> kept = std::move(m_spare);
+        kept.clear();
+        for (const QRect& x : m_rects) {
+            const QRect i = x & r;
+            if (i.isEmpty()) {
+                kept.push_back(x);
+                continue;
+            }
+            // What lies above and below the piece taken, across the whole width, then beside it.
+            if (i.top() > x.top()) kept.emplace_back(QPoint(x.left(), x.top()), QPoint(x.right(), i.top() - 1));
+            if (i.bottom() < x.bottom()) kept.emplace_back(QPoint(x.left(), i.bottom() + 1), QPoint(x.right(), x.bottom()));
+            if (i.left() > x.left()) kept.emplace_back(QPoint(x.left(), i.top()), QPoint(i.left() - 1, i.bottom()));
+            if (i.right() < x.right()) kept.emplace_back(QPoint(i.right() + 1, i.top()), QPoint(x.right(), i.bottom()));
+        }
+        m_spare = std::move(m_rects);
+        m_rects = std::move(kept);
+        m_bounds = {};
+        for (const QRect& x : m_rects) m_bounds |= x;
+    }
+    QRegion region() const {
+        QRegion out;
+        for (const QRect& x : m_rects) out += x;
+        return out;
+    }
+
+private:
+    std::vector<QRect> m_rects;
+    std::vector<QRect> m_spare;
+    QRect m_bounds;
+};
+
 // A layer image and the part of it that may hold pixels.
 struct LayerBuffer {
     std::unique_ptr<QImage> image;
     QRect dirty;
     // What the frame must clear before it draws there (only once it does: what is copied over whole is never
     // cleared), and what nothing was drawn on yet in this frame, cleared or to be: what may be copied over whole.
-    QRegion stale;
-    QRegion blank;
+    PixelArea stale;
+    PixelArea blank;
     // Mask pixels of full alpha, which leave the content under them as it is.
     QRect opaque;
     double idleSince { 0 };  // when it went back to the pool
@@ -843,12 +921,8 @@ struct LayerBuffer {
 
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
 void touch(LayerBuffer& b, QImage& image, const QRect& area) {
-    // Subtracting a region allocates even where it takes nothing away.
-    if (!b.blank.isEmpty() && b.blank.intersects(area)) b.blank -= area;
-    if (b.stale.isEmpty() || !b.stale.intersects(area)) return;
-    const QRegion hit = b.stale & area;
-    for (const QRect& r : hit) clear(image, r);
-    b.stale -= hit;
+    b.blank.subtract(area);
+    b.stale.take(area, [&](const QRect& r) { clear(image, r); });
 }
 
 // Gives a mask's full-alpha rectangle, which is not drawn while nothing reads it, its pixels: only their alpha counts.
@@ -859,8 +933,8 @@ void fillOpaque(LayerBuffer& mask) {
 
 void settle(LayerBuffer& b, QImage& image) {
     for (const QRect& r : b.stale) clear(image, r);
-    b.stale = {};
-    b.blank = {};
+    b.stale = QRect();
+    b.blank = QRect();
 }
 
 // A transparent image of `size`. Its memory comes cleared from the allocator, which takes a large block fresh from
@@ -936,7 +1010,7 @@ public:
         if (!buffer.image || !keepsImages()) return;
         // What was never cleared is cleared when the image is taken again.
         if (!buffer.stale.isEmpty()) buffer.dirty |= buffer.stale.boundingRect();
-        buffer.stale = {};
+        buffer.stale = QRect();
         buffer.idleSince = cacheNow();
         m_bytes += buffer.image->sizeInBytes();
         m_free.push_back(std::move(buffer));
@@ -1574,7 +1648,7 @@ bool QPainterCanvas::ink(const QRectF& area, double reach, bool askBlank) {
     if (p.hasClipping()) r &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
     r &= image->rect();
     // Within one of its rectangles (most often the only one): a region's arithmetic allocates.
-    const bool blank = askBlank && !r.isEmpty() && std::any_of(b.blank.begin(), b.blank.end(), [&](const QRect& x) { return x.contains(r); });
+    const bool blank = askBlank && !r.isEmpty() && b.blank.holds(r);
     touch(b, *image, r);
     if (!b.image) return blank;
     b.dirty |= r;
@@ -1588,9 +1662,9 @@ bool QPainterCanvas::claimBlank(const QRect& within) {
     QImage* image = s.activeImage();
     if (!image || b.blank.isEmpty()) return false;
     const QRect area = within & image->rect();
-    if (area.isEmpty() || !(QRegion(area) - b.blank).isEmpty()) return false;
-    b.stale -= area;
-    b.blank -= area;
+    if (!b.blank.covers(area)) return false;
+    b.stale.subtract(area);
+    b.blank.subtract(area);
     if (b.image) {
         b.dirty |= area;
         if (!s.maskPainter) s.inked |= area;
@@ -2599,7 +2673,7 @@ void QPainterCanvas::end() {
     while (m_surfaces.size() > 1) endLayer();
     if (m_surfaces.empty()) return;
     if (m_target) {
-        m_leftClear = m_surfaces.front()->buffer.blank;
+        m_leftClear = m_surfaces.front()->buffer.blank.region();
         settle(m_surfaces.front()->buffer, *m_target);
     }
     m_surfaces.front()->painter.reset();

@@ -866,6 +866,37 @@ TEST_F(QPainterCanvasTest, OnlyAnUprightCapsuleIsPutTogetherFromPieces) {
     EXPECT_EQ(QPainterCanvas::counts().capsulesFromPieces, before.capsulesFromPieces);
 }
 
+// Drawn again over a region of stale pixels, a frame clears what each fill reaches, and reports as clear just what no
+// fill reached, however the fills (on pixel edges and off them, overlapping) carve the region up.
+TEST_F(QPainterCanvasTest, WhatNoFillReachedIsReportedClearAndNoStalePixelStays) {
+    QImage store(80, 60, QImage::Format_ARGB32_Premultiplied);
+    store.fill(QColor(255, 0, 0));
+    const std::vector<Rect> fills { { 10, 10, 30, 20 }, { 30.5, 20.5, 30, 25 }, { 5, 40, 70, 4 }, { 50, 2, 10, 50 }, { 20.25, 5.5, 2, 45 } };
+    QPainterCanvas canvas(store, 1, Rect { 0, 0, 80, 60 });
+    for (const Rect& r : fills) canvas.fill(Path::rect(r), Color { 0, 0, 1, 1 });
+    canvas.end();
+    const QRegion clear = canvas.leftClear();
+    const auto near = [&](int x, int y, double by) {
+        return std::any_of(fills.begin(), fills.end(), [&](const Rect& r) {
+            return x + 1 > r.minX() - by && x < r.maxX() + by && y + 1 > r.minY() - by && y < r.maxY() + by;
+        });
+    };
+    int reported = 0;
+    for (int y = 0; y < store.height(); ++y)
+        for (int x = 0; x < store.width(); ++x) {
+            const QRgb p = store.pixel(x, y);
+            ASSERT_EQ(qRed(p), 0) << "stale at " << x << "," << y;
+            if (clear.contains(QPoint(x, y))) {
+                ++reported;
+                EXPECT_FALSE(near(x, y, 0)) << "drawn on, reported clear at " << x << "," << y;
+                EXPECT_EQ(qAlpha(p), 0) << x << "," << y;
+            } else {
+                EXPECT_TRUE(near(x, y, 2)) << "clear, not reported at " << x << "," << y;
+            }
+        }
+    EXPECT_GT(reported, 1000);
+}
+
 TEST_F(QPainterCanvasTest, MonospacedDigitsShareOneAdvance) {
     QtTextShaper shaper;
     const Font plain = Font::system(20);
