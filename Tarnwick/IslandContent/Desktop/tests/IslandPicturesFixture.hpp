@@ -31,8 +31,6 @@ protected:
         base.expandedScale = scale;
         presentation->geometry = base;
     }
-    // The root in a panel around the open island, sized for what it shows as the controller sizes it, drawn
-    // at 2 pixels a point once `settle` seconds have taken it past its entrance.
     // The Files pane reads its tray and lists a folder on a queue of its own thread: a picture waits for them, or a
     // busy machine draws the pane still loading.
     void filesReadOrListed() {
@@ -40,6 +38,8 @@ protected:
         const auto store = presentation->filesStore();
         loop.runUntil([&] { return !store->isLoading.get() && !store->isBrowsing.get(); });
     }
+    // The root in a panel around the open island, sized for what it shows as the controller sizes it, drawn
+    // at 2 pixels a point once `settle` seconds have taken it past its entrance.
     ::testing::AssertionResult drawRoot(const std::string& file, Size margin, double settle) {
         loop.runUntilIdle();
         presentation->geometry = expandedIslandSize(*presentation, base, base.screenFrame);
