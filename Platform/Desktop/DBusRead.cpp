@@ -112,8 +112,10 @@ Cancellable whenConnected(DBusSignal::Bus bus, std::function<void(const QDBusCon
             QDBusConnection::disconnectFromBus(QStringLiteral("tarnwick.types"));
         }
         QObject* receiver = &mainThreadReceiver();
-        connectingThreads().threads.emplace_back([bus, receiver] {
-            connection(bus);
+        // The environment is read here, not on the thread: the main thread may set a variable meanwhile.
+        const bool named = bus == DBusSignal::Bus::system || sessionNamesItsBus();
+        connectingThreads().threads.emplace_back([bus, named, receiver] {
+            if (named) (void)(bus == DBusSignal::Bus::system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus());
             QMetaObject::invokeMethod(receiver, [bus] { finishConnecting(bus); }, Qt::QueuedConnection);
         });
     }

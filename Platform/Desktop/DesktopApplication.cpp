@@ -71,6 +71,8 @@
 namespace tarnwick::platform::desktop {
 
 Services makeServices(QtRunLoop& loop) {
+    // The environment is complete before the first service starts a thread that reads it.
+    DesktopCamera::chooseBackend();
     Services s;
     auto screens = std::make_shared<DesktopScreens>();
     auto events = std::make_shared<DesktopEvents>(*screens);

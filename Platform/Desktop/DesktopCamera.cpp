@@ -25,9 +25,10 @@ private:
 
 }
 
-DesktopCamera::DesktopCamera(std::filesystem::path module) : m_module(std::move(module)) {
-    // Qt Multimedia has two backends here; the camera is read through GStreamer's v4l2src. Set at start, before
-    // other threads read the environment.
+DesktopCamera::DesktopCamera(std::filesystem::path module) : m_module(std::move(module)) { chooseBackend(); }
+
+void DesktopCamera::chooseBackend() {
+    // Qt Multimedia has two backends here; the camera is read through GStreamer's v4l2src.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
 }
 

@@ -21,6 +21,9 @@ namespace tarnwick::platform::desktop {
 class DesktopCamera final : public Camera {
 public:
     explicit DesktopCamera(std::filesystem::path module = {});
+    // Names Qt Multimedia's backend in the environment. Called before any thread of ours starts: a thread
+    // reading the environment while it is set may read a freed array.
+    static void chooseBackend();
     std::shared_ptr<CameraSession> makeSession() override;
     std::vector<CameraDevice> devices() const override;
     std::optional<CameraDevice> defaultDevice() const override;

@@ -4,9 +4,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <unistd.h>
+
 #include <map>
 
 #include "Platform/Desktop/DesktopApplication.hpp"
+#include "Platform/Desktop/DesktopCamera.hpp"
 #include "Platform/Desktop/DesktopMenus.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
 #include "Platform/Desktop/X11.hpp"
@@ -129,6 +132,17 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, SystemContract, DesktopBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, PasteboardContract, DesktopBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, HttpContract, DesktopBackends);
 INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, ProcessContract, DesktopBackends);
+}
+
+// The services' threads read the environment as they start: a variable added meanwhile moves the array they
+// read and frees the old one.
+TEST(DesktopServicesMade, AddNothingToTheEnvironmentOnceTheyStart) {
+    test::guiApplication();
+    desktop::DesktopCamera::chooseBackend();
+    char** const before = environ;
+    DesktopBackend backend;
+    EXPECT_EQ(environ, before);
+    EXPECT_TRUE(std::getenv("QT_MEDIA_BACKEND"));
 }
 
 }
