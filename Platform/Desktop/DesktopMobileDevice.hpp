@@ -8,10 +8,11 @@
 
 namespace tarnwick::platform::desktop {
 
-// The device library on libimobiledevice, linked at build time, so it always opens: devices come from
-// usbmuxd (by cable, or over the network where usbmuxd finds them), the pairing check is the presence of
+// The device library on libusbmuxd and libimobiledevice, so it always opens: devices come from usbmuxd's
+// subscription (by cable, or over the network where usbmuxd finds them), the pairing check is the presence of
 // the pair record usbmuxd keeps, the session is lockdown's, and the service is the diagnostics relay over
-// lockdown's service start. Devices always carry their identifier; nothing is relayed through a phone.
+// lockdown's service start, these three through the module that the first connection loads
+// (MobileDeviceLockdown.hpp). Devices always carry their identifier; nothing is relayed through a phone.
 // Its set socket follows USBMUXD_SOCKET_ADDRESS, as libusbmuxd reads it.
 class DesktopMobileDevice final : public MobileDevice {
 public:
@@ -41,7 +42,7 @@ public:
     std::int32_t receiveMessage(ServiceConnection connection, std::optional<PlistValue>* message, int* format) override;
     void invalidate(ServiceConnection connection) override;
 
-    // What libimobiledevice hands over, for the subscription's trampoline.
+    // What libusbmuxd hands over, for the subscription's trampoline.
     void deliver(const char* udid, int connectionType, int event);
 
     // usbmuxd's socket as libusbmuxd finds it; none for a network address.
