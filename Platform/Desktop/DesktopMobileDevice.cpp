@@ -31,28 +31,18 @@ struct Handle {
     std::string udid;
     int connectionType { CONNECTION_TYPE_USB };
     std::atomic<int> references { 1 };
+    // Set by a connection, which loaded the module.
+    MobileDeviceLockdown* library { nullptr };
     void* device { nullptr };
     void* lockdown { nullptr };
     std::string sessionID;
 };
 
 struct Service {
+    MobileDeviceLockdown* library { nullptr };
     void* client { nullptr };
 };
 
-// The module with libimobiledevice, loaded by the first connection; null (and said once) when it is missing.
-MobileDeviceLockdown* lockdown() {
-    static MobileDeviceLockdown* loaded = [] {
-        auto entry = moduleEntry("tarnwick-mobiledevice.so", "tarnwickMobileDeviceLockdown");
-        if (!entry) {
-            static const Logger log("Tarnwick", "MobileDevice");
-            log.error("{}", publicValue(entry.error().message));
-            return static_cast<MobileDeviceLockdown*>(nullptr);
-        }
-        return reinterpret_cast<MobileDeviceLockdown* (*)()>(*entry)();
-    }();
-    return loaded;
-}
 
 }
 
@@ -76,8 +66,7 @@ namespace {
 Handle* handleOf(MobileDevice::Device d) { return static_cast<Handle*>(d); }
 
 void closeDevice(Handle& h) {
-    // Only a connection loaded the module.
-    if (h.device || h.lockdown) lockdown()->close(h.device, h.lockdown, h.sessionID);
+    if (h.library) h.library->close(h.device, h.lockdown, h.sessionID);
     h.lockdown = nullptr;
     h.sessionID.clear();
     h.device = nullptr;
@@ -321,12 +310,27 @@ void DesktopMobileDevice::deliver(const char* udid, int connectionType, int even
     release(h);
 }
 
+MobileDeviceLockdown* DesktopMobileDevice::lockdown() {
+    std::call_once(m_loadOnce, [this] {
+        auto entry = moduleEntry(kMobileDeviceModule, "tarnwickMobileDeviceLockdown", m_module);
+        if (!entry) {
+            static const Logger log("Tarnwick", "MobileDevice");
+            log.error("{}", publicValue(entry.error().message));
+            return;
+        }
+        m_lockdown = reinterpret_cast<MobileDeviceLockdown* (*)()>(*entry)();
+    });
+    return m_lockdown;
+}
+
 std::int32_t DesktopMobileDevice::connect(Device d) {
     Handle& h = *handleOf(d);
     closeDevice(h);
     MobileDeviceLockdown* library = lockdown();
     if (!library) return noConnection;
-    return library->connect(h.udid, h.connectionType == CONNECTION_TYPE_NETWORK, &h.device, &h.lockdown);
+    const auto e = library->connect(h.udid, h.connectionType == CONNECTION_TYPE_NETWORK, &h.device, &h.lockdown);
+    if (e == 0) h.library = library;
+    return e;
 }
 
 std::int32_t DesktopMobileDevice::disconnect(Device d) {
@@ -344,7 +348,7 @@ std::int32_t DesktopMobileDevice::isPaired(Device d) {
 std::int32_t DesktopMobileDevice::validatePairing(Device d) {
     Handle& h = *handleOf(d);
     if (!h.lockdown) return noConnection;
-    return lockdown()->validatePair(h.lockdown);
+    return h.library->validatePair(h.lockdown);
 }
 
 std::int32_t DesktopMobileDevice::startSession(Device d) {
@@ -356,14 +360,14 @@ std::int32_t DesktopMobileDevice::startSession(Device d) {
     if (plist_t id = plist_dict_get_item(*record, "HostID")) plist_get_string_val(id, &hostID);
     plist_free(*record);
     if (!hostID) return noDevice;
-    const auto e = lockdown()->startSession(h.lockdown, hostID, h.sessionID);
+    const auto e = h.library->startSession(h.lockdown, hostID, h.sessionID);
     std::free(hostID);
     return e;
 }
 
 std::int32_t DesktopMobileDevice::stopSession(Device d) {
     Handle& h = *handleOf(d);
-    if (h.lockdown && !h.sessionID.empty()) lockdown()->stopSession(h.lockdown, h.sessionID);
+    if (h.lockdown && !h.sessionID.empty()) h.library->stopSession(h.lockdown, h.sessionID);
     h.sessionID.clear();
     return 0;
 }
@@ -376,7 +380,7 @@ std::int32_t DesktopMobileDevice::interfaceType(Device d) {
 std::optional<PlistValue> DesktopMobileDevice::copyValue(Device d, const std::optional<std::string>& domain, const std::string& key) {
     Handle& h = *handleOf(d);
     if (!h.lockdown) return std::nullopt;
-    auto* node = static_cast<plist_t>(lockdown()->copyValue(h.lockdown, domain ? domain->c_str() : nullptr, key.c_str()));
+    auto* node = static_cast<plist_t>(h.library->copyValue(h.lockdown, domain ? domain->c_str() : nullptr, key.c_str()));
     if (!node) return std::nullopt;
     PlistValue out = plistValueOf(node);
     plist_free(node);
@@ -400,8 +404,8 @@ std::int32_t DesktopMobileDevice::secureStartService(Device d, const std::string
     Handle& h = *handleOf(d);
     if (!h.lockdown) return noConnection;
     void* client = nullptr;
-    if (const auto e = lockdown()->startService(h.device, h.lockdown, name, &client); e != 0) return e;
-    auto* service = new Service { client };
+    if (const auto e = h.library->startService(h.device, h.lockdown, name, &client); e != 0) return e;
+    auto* service = new Service { h.library, client };
     if (out) *out = service;
     return 0;
 }
@@ -409,7 +413,7 @@ std::int32_t DesktopMobileDevice::secureStartService(Device d, const std::string
 std::int32_t DesktopMobileDevice::sendMessage(ServiceConnection c, const PlistValue& message, int) {
     auto* service = static_cast<Service*>(c);
     plist_t node = static_cast<plist_t>(plistNodeOf(message));
-    const auto e = lockdown()->sendXml(service->client, node);
+    const auto e = service->library->sendXml(service->client, node);
     plist_free(node);
     return std::int32_t(e);
 }
@@ -417,7 +421,7 @@ std::int32_t DesktopMobileDevice::sendMessage(ServiceConnection c, const PlistVa
 std::int32_t DesktopMobileDevice::receiveMessage(ServiceConnection c, std::optional<PlistValue>* message, int*) {
     auto* service = static_cast<Service*>(c);
     void* received = nullptr;
-    if (const auto e = lockdown()->receive(service->client, &received); e != 0) return e;
+    if (const auto e = service->library->receive(service->client, &received); e != 0) return e;
     auto* node = static_cast<plist_t>(received);
     if (message) *message = node ? std::optional(plistValueOf(node)) : std::nullopt;
     if (node) plist_free(node);
@@ -426,7 +430,7 @@ std::int32_t DesktopMobileDevice::receiveMessage(ServiceConnection c, std::optio
 
 void DesktopMobileDevice::invalidate(ServiceConnection c) {
     auto* service = static_cast<Service*>(c);
-    if (service->client) lockdown()->freeService(service->client);
+    if (service->client) service->library->freeService(service->client);
     delete service;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,9 +15,13 @@ namespace tarnwick::platform::desktop {
 // lockdown's service start, these three through the module that the first connection loads
 // (MobileDeviceLockdown.hpp). Devices always carry their identifier; nothing is relayed through a phone.
 // Its set socket follows USBMUXD_SOCKET_ADDRESS, as libusbmuxd reads it.
+class MobileDeviceLockdown;
+inline constexpr const char* kMobileDeviceModule = "tarnwick-mobiledevice.so";
+
 class DesktopMobileDevice final : public MobileDevice {
 public:
-    DesktopMobileDevice() = default;
+    // The module at `module` in place of the one beside the executable (tests).
+    explicit DesktopMobileDevice(std::filesystem::path module = {}) : m_module(std::move(module)) {}
     ~DesktopMobileDevice() override;
     DesktopMobileDevice(const DesktopMobileDevice&) = delete;
     DesktopMobileDevice& operator=(const DesktopMobileDevice&) = delete;
@@ -53,6 +58,11 @@ public:
 
 private:
     void subscribeNow();
+    // The module, loaded by the first connection; null (and said once) when it cannot be.
+    MobileDeviceLockdown* lockdown();
+    const std::filesystem::path m_module;
+    std::once_flag m_loadOnce;
+    MobileDeviceLockdown* m_lockdown { nullptr };
     std::mutex m_mutex;
     Callback m_callback { nullptr };
     void* m_context { nullptr };
