@@ -1,14 +1,12 @@
 #include "Foundation/TcpConnection.hpp"
 
+#include "Foundation/CryptoBackend.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,128 +31,23 @@ void ignoreBrokenPipes() {
 
 Error tcpError(std::string message) { return Error(kTcpErrorDomain, 1, std::move(message)); }
 
-std::string openSslErrors(const char* what) {
-    std::string text = what;
-    while (const unsigned long code = ERR_get_error()) {
-        char buffer[256];
-        ERR_error_string_n(code, buffer, sizeof buffer);
-        text += ": ";
-        text += buffer;
-    }
-    return text;
-}
-
-bool isIpAddress(const std::string& host) {
-    in6_addr any {};
-    return inet_pton(AF_INET, host.c_str(), &any) == 1 || inet_pton(AF_INET6, host.c_str(), &any) == 1;
-}
 }
 
 struct TcpConnection::Tls {
-    SSL_CTX* ctx { nullptr };
-    SSL* ssl { nullptr };
-    Bytes key;
-    Bytes identity;
-    ~Tls() {
-        if (ssl) SSL_free(ssl);
-        if (ctx) SSL_CTX_free(ctx);
-    }
+    std::unique_ptr<crypto::TlsSession> session;
 };
 
 namespace {
 using Tls = TcpConnection::Tls;
-
-unsigned int pskClient(SSL* ssl, const char*, char* identity, unsigned int maxIdentity, unsigned char* psk,
-                       unsigned int maxPsk) {
-    auto* tls = static_cast<Tls*>(SSL_get_app_data(ssl));
-    if (!tls || tls->identity.size() + 1 > maxIdentity || tls->key.size() > maxPsk) return 0;
-    std::memcpy(identity, tls->identity.data(), tls->identity.size());
-    identity[tls->identity.size()] = '\0';
-    std::memcpy(psk, tls->key.data(), tls->key.size());
-    return unsigned(tls->key.size());
-}
-
-unsigned int pskServer(SSL* ssl, const char* identity, unsigned char* psk, unsigned int maxPsk) {
-    auto* tls = static_cast<Tls*>(SSL_get_app_data(ssl));
-    if (!tls || !identity || tls->key.size() > maxPsk) return 0;
-    const std::size_t length = std::strlen(identity);
-    if (length != tls->identity.size() || std::memcmp(identity, tls->identity.data(), length) != 0) return 0;
-    std::memcpy(psk, tls->key.data(), tls->key.size());
-    return unsigned(tls->key.size());
-}
-
-bool addCertificates(X509_STORE* store, const std::string& pem) {
-    BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
-    bool any = false;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        any = X509_STORE_add_cert(store, cert) == 1 || any;
-        X509_free(cert);
-    }
-    ERR_clear_error();
-    BIO_free(bio);
-    return any;
-}
-
-bool useServerCertificate(SSL_CTX* ctx, const std::string& certificatePem, const std::string& keyPem) {
-    BIO* bio = BIO_new_mem_buf(certificatePem.data(), int(certificatePem.size()));
-    X509* leaf = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    bool ok = leaf && SSL_CTX_use_certificate(ctx, leaf) == 1;
-    if (leaf) X509_free(leaf);
-    while (ok) {
-        X509* extra = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-        if (!extra) break;
-        if (SSL_CTX_add_extra_chain_cert(ctx, extra) != 1) X509_free(extra);
-    }
-    ERR_clear_error();
-    BIO_free(bio);
-    if (!ok) return false;
-    BIO* keyBio = BIO_new_mem_buf(keyPem.data(), int(keyPem.size()));
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    BIO_free(keyBio);
-    ok = key && SSL_CTX_use_PrivateKey(ctx, key) == 1;
-    if (key) EVP_PKEY_free(key);
-    return ok;
-}
+using Step = crypto::TlsSession::Step;
 
 Result<std::unique_ptr<Tls>> makeTls(const TransportSecurity& security, bool server) {
-    using Kind = TransportSecurity::Kind;
+    crypto::Backend* backend = crypto::cryptoBackend();
+    if (!backend) return tcpError("TLS is not available: the crypto module could not be loaded");
+    std::string error;
     auto tls = std::make_unique<Tls>();
-    tls->ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
-    if (!tls->ctx) return tcpError(openSslErrors("TLS context"));
-    SSL_CTX_set_min_proto_version(tls->ctx, TLS1_2_VERSION);
-    // A peer that ends without close_notify reads as the end of its stream, as on plain TCP: what the link
-    // carries is framed, so a cut shows as an incomplete frame.
-    SSL_CTX_set_options(tls->ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF);
-    if (security.kind == Kind::preSharedKey) {
-        SSL_CTX_set_max_proto_version(tls->ctx, TLS1_2_VERSION);
-        SSL_CTX_set_options(tls->ctx, SSL_OP_NO_TICKET);
-        if (SSL_CTX_set_cipher_list(tls->ctx, "PSK-AES128-GCM-SHA256") != 1)
-            return tcpError(openSslErrors("TLS cipher suite"));
-        if (server) SSL_CTX_set_psk_server_callback(tls->ctx, pskServer);
-        else SSL_CTX_set_psk_client_callback(tls->ctx, pskClient);
-        tls->key = security.preSharedKey;
-        tls->identity = security.identity;
-    } else if (security.kind == Kind::verifiedClient) {
-        SSL_CTX_set_verify(tls->ctx, SSL_VERIFY_PEER, nullptr);
-        const bool loaded = security.trustedCertificatesPem
-            ? addCertificates(SSL_CTX_get_cert_store(tls->ctx), *security.trustedCertificatesPem)
-            : SSL_CTX_set_default_verify_paths(tls->ctx) == 1;
-        if (!loaded) return tcpError(openSslErrors("TLS trust store"));
-    } else if (security.kind == Kind::certificateServer) {
-        if (!useServerCertificate(tls->ctx, security.certificatePem, security.privateKeyPem))
-            return tcpError(openSslErrors("TLS certificate"));
-    }
-    tls->ssl = SSL_new(tls->ctx);
-    if (!tls->ssl) return tcpError(openSslErrors("TLS session"));
-    SSL_set_app_data(tls->ssl, tls.get());
-    if (security.kind == Kind::verifiedClient) {
-        if (isIpAddress(security.serverName)) {
-            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls->ssl), security.serverName.c_str());
-        } else {
-            SSL_set_tlsext_host_name(tls->ssl, security.serverName.c_str());
-            SSL_set1_host(tls->ssl, security.serverName.c_str());
-        }
-    }
+    tls->session = backend->makeTls(security, server, error);
+    if (!tls->session) return tcpError(error);
     return tls;
 }
 }
@@ -197,13 +90,12 @@ TcpConnection::TcpConnection(RunLoop& loop, std::string host, std::uint16_t port
 TcpConnection::~TcpConnection() { closeSocket(); }
 
 std::string TcpConnection::negotiatedProtocol() const {
-    return m_tls && m_state == State::ready ? SSL_get_version(m_tls->ssl) : "";
+    return m_tls && m_state == State::ready ? m_tls->session->protocol() : "";
 }
 
 std::uint16_t TcpConnection::negotiatedCipherSuite() const {
     if (!m_tls || m_state != State::ready) return 0;
-    const SSL_CIPHER* cipher = SSL_get_current_cipher(m_tls->ssl);
-    return cipher ? std::uint16_t(SSL_CIPHER_get_protocol_id(cipher)) : 0;
+    return m_tls->session->cipherSuite();
 }
 
 void TcpConnection::report(State state, const std::optional<Error>& error) {
@@ -229,8 +121,7 @@ void TcpConnection::start() {
     }
     if (m_accepted) {
         if (m_tls) {
-            SSL_set_fd(m_tls->ssl, m_fd);
-            SSL_set_accept_state(m_tls->ssl);
+            m_tls->session->attach(m_fd, true);
             m_handshaking = true;
             m_loop.post([weak = weak_from_this()] {
                 if (auto self = weak.lock(); self && self->m_handshaking) self->driveHandshake();
@@ -311,8 +202,7 @@ void TcpConnection::onEvents(unsigned events) {
         m_connecting = false;
         if (err != 0) return fail(State::failed, Error::posix(err, "connect"));
         if (m_tls) {
-            SSL_set_fd(m_tls->ssl, m_fd);
-            SSL_set_connect_state(m_tls->ssl);
+            m_tls->session->attach(m_fd, false);
             m_handshaking = true;
             driveHandshake();
         } else {
@@ -331,20 +221,16 @@ void TcpConnection::onEvents(unsigned events) {
 }
 
 void TcpConnection::driveHandshake() {
-    ERR_clear_error();
-    const int rc = SSL_do_handshake(m_tls->ssl);
-    if (rc == 1) {
+    std::string message;
+    const Step step = m_tls->session->handshake(message);
+    if (step == Step::done) {
         m_handshaking = false;
         return becomeReady();
     }
-    const int err = SSL_get_error(m_tls->ssl, rc);
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-        m_handshakeWantsWrite = err == SSL_ERROR_WANT_WRITE;
+    if (step == Step::wantRead || step == Step::wantWrite) {
+        m_handshakeWantsWrite = step == Step::wantWrite;
         return updateWatch();
     }
-    std::string message = openSslErrors("TLS handshake failed");
-    const long verify = SSL_get_verify_result(m_tls->ssl);
-    if (verify != X509_V_OK) message += std::string(": ") + X509_verify_cert_error_string(verify);
     m_handshaking = false;
     fail(State::failed, tcpError(message));
 }
@@ -367,17 +253,16 @@ void TcpConnection::readAvailable() {
         std::uint8_t buffer[kReadChunk];
         long n;
         if (m_tls) {
-            ERR_clear_error();
-            n = SSL_read(m_tls->ssl, buffer, int(sizeof buffer));
-            if (n <= 0) {
-                const int err = SSL_get_error(m_tls->ssl, int(n));
-                if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return;
-                if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0)) {
-                    m_peerEnded = true;
-                    return;
-                }
-                return fail(State::failed, tcpError(openSslErrors("TLS read failed")));
+            std::size_t count = 0;
+            std::string error;
+            const Step step = m_tls->session->read(buffer, sizeof buffer, count, error);
+            if (step == Step::ended) {
+                m_peerEnded = true;
+                return;
             }
+            if (step == Step::failed) return fail(State::failed, tcpError(error));
+            if (step != Step::done) return;
+            n = long(count);
         } else {
             n = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (n == 0) {
@@ -416,13 +301,12 @@ void TcpConnection::writePending() {
         if (left > 0) {
             long n;
             if (m_tls) {
-                ERR_clear_error();
-                n = SSL_write(m_tls->ssl, front.bytes.data() + front.offset, int(std::min<std::size_t>(left, 1 << 30)));
-                if (n <= 0) {
-                    const int err = SSL_get_error(m_tls->ssl, int(n));
-                    if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) return;
-                    return fail(State::failed, tcpError(openSslErrors("TLS write failed")));
-                }
+                std::size_t count = 0;
+                std::string error;
+                const Step step = m_tls->session->write(front.bytes.data() + front.offset, left, count, error);
+                if (step == Step::failed) return fail(State::failed, tcpError(error));
+                if (step != Step::done) return;
+                n = long(count);
             } else {
                 n = ::send(m_fd, front.bytes.data() + front.offset, left, MSG_NOSIGNAL);
                 if (n < 0) {

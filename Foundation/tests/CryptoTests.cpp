@@ -3,6 +3,9 @@
 #include <string>
 
 #include "Foundation/Crypto.hpp"
+#include "Foundation/CryptoBackend.hpp"
+#include "Foundation/Logger.hpp"
+#include "Foundation/Sha256.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::crypto;
@@ -292,4 +295,51 @@ TEST(Crypto, ScryptMatchesPublishedVectorsAndRefusesBadParameters) {
                                   "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
     EXPECT_FALSE(scryptDerive(view("p"), view("s"), 1000, 8, 1, 32).ok());  // not a power of two
     EXPECT_FALSE(scryptDerive(view("p"), view("s"), 1u << 20, 8, 1, 32, 1u << 20).ok());  // over the memory cap
+}
+
+// OpenSSL is a module that the app loads on its first call. Without it each operation fails as on a crypto
+// error and the log says why once; SHA-256, constant-time comparison and wiping need no module.
+TEST(Crypto, WithoutTheModuleEveryOperationFailsCleanlyAndTheLogSaysSoOnce) {
+    LogCapture log;
+    reloadCryptoModuleForTesting("/nonexistent/tarnwick-crypto.so");
+    struct Restore {
+        ~Restore() { reloadCryptoModuleForTesting(""); }
+    } restore;
+    const Bytes key(32, 7);
+    const auto isFailure = [](const auto& result) {
+        return !result.ok() && result.error().domain == kErrorDomain
+            && result.error().code == long(CryptoErrorCode::failed);
+    };
+    EXPECT_TRUE(isFailure(randomBytes(16)));
+    EXPECT_TRUE(isFailure(aesGcmSeal(key, view("secret"))));
+    EXPECT_TRUE(isFailure(aesGcmSeal(key, view("secret"), {}, Bytes(12, 1))));
+    EXPECT_TRUE(isFailure(aesGcmOpen(key, AesGcmSealedBox { Bytes(12), Bytes(4), Bytes(16) })));
+    EXPECT_TRUE(isFailure(hkdfSha256(key, {}, {}, 32)));
+    EXPECT_TRUE(isFailure(scryptDerive(view("p"), view("s"), 16, 1, 1, 32)));
+    EXPECT_TRUE(isFailure(P256PrivateKey::generate()));
+    EXPECT_TRUE(isFailure(P256PrivateKey::fromPem(kPkcs8Pem)));
+    EXPECT_FALSE(P256PublicKey::fromX963(fromHex(kPublicPoint)).ok());
+    EXPECT_FALSE(ed25519IsValidSignature(Bytes(32), Bytes(64), view("m")));
+    EXPECT_TRUE(insecureMd5(view("abc")).empty());
+    EXPECT_TRUE(hmac(HashFunction::sha256, key, view("m")).empty());
+    EXPECT_EQ(hexString(sha256(view("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_TRUE(constantTimeEqual(key, key));
+    std::size_t reports = 0;
+    for (const auto& message : log.messages()) reports += message.find("crypto module did not load") != std::string::npos;
+    EXPECT_EQ(reports, 1u);
+}
+
+TEST(Crypto, OurOwnSha256MatchesTheModuleAtEveryLengthAndSplit) {
+    Bytes data;
+    for (std::size_t n = 0; n < 300; ++n) {
+        data.push_back(std::uint8_t(n * 131 + 7));
+        Sha256 pieces;
+        for (std::size_t at = 0; at < data.size();) {
+            const std::size_t take = std::min<std::size_t>(1 + (at * 37 + n) % 70, data.size() - at);
+            pieces.update(data.data() + at, take);
+            at += take;
+        }
+        const auto ours = pieces.finish();
+        ASSERT_EQ(Bytes(ours.begin(), ours.end()), cryptoBackend()->digest(Digest::sha256, data)) << n << " bytes";
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/Crypto.hpp"
+#include "Foundation/CryptoBackend.hpp"
 #include "Foundation/TcpConnection.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Tests/Support/ConnectFlood.hpp"
@@ -96,6 +97,23 @@ TEST(TcpConnection, ADifferentKeyOrIdentityFailsTheHandshake) {
         EXPECT_EQ(pair.serverStates.back(), State::failed);
         EXPECT_NE(pair.clientError, std::nullopt);
     }
+}
+
+TEST(TcpConnection, WithoutTheCryptoModuleATlsConnectionFailsAndSaysWhy) {
+    VirtualRunLoop loop;
+    const auto psk = TransportSecurity::psk(key("ABCD"), bytesOf("label-of-16bytes"));
+    crypto::reloadCryptoModuleForTesting("/nonexistent/tarnwick-crypto.so");
+    struct Restore {
+        ~Restore() { crypto::reloadCryptoModuleForTesting(""); }
+    } restore;
+    auto client = TcpConnection::make(loop, "127.0.0.1", 9, psk);
+    std::optional<Error> error;
+    client->stateUpdateHandler = [&](State s, const std::optional<Error>& e) {
+        if (s == State::failed) error = e;
+    };
+    client->start();
+    ASSERT_TRUE(loop.runUntil([&] { return error.has_value(); }));
+    EXPECT_NE(error->message.find("crypto module"), std::string::npos) << error->message;
 }
 
 TEST(TcpConnection, PlainTcpCarriesBytesAndReportsThePeerEnding) {

@@ -1,8 +1,5 @@
 #include "Platform/Desktop/DesktopMobileDevice.hpp"
 
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
-#include <libimobiledevice/property_list_service.h>
 #include <plist/plist.h>
 #include <usbmuxd.h>
 
@@ -17,11 +14,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "Foundation/Logger.hpp"
+#include "Platform/Desktop/MobileDeviceLockdown.hpp"
+#include "Platform/Desktop/ModuleBesideExecutable.hpp"
+
 namespace tarnwick::platform::desktop {
 
 namespace {
 
-constexpr const char* clientLabel = "tarnwick";
 // Non-zero statuses keep libimobiledevice's own (negative) error numbers; these stand for "no such thing".
 constexpr std::int32_t noDevice = -1;
 constexpr std::int32_t noConnection = -2;
@@ -29,16 +29,20 @@ constexpr std::int32_t noConnection = -2;
 // One device on one connection, with our own reference count; the lockdown client lives while connected.
 struct Handle {
     std::string udid;
-    int connectionType { CONNECTION_USBMUXD };
+    int connectionType { CONNECTION_TYPE_USB };
     std::atomic<int> references { 1 };
-    idevice_t device { nullptr };
-    lockdownd_client_t lockdown { nullptr };
+    // Set by a connection, which loaded the module.
+    MobileDeviceLockdown* library { nullptr };
+    void* device { nullptr };
+    void* lockdown { nullptr };
     std::string sessionID;
 };
 
 struct Service {
-    property_list_service_client_t client { nullptr };
+    MobileDeviceLockdown* library { nullptr };
+    void* client { nullptr };
 };
+
 
 }
 
@@ -62,17 +66,13 @@ namespace {
 Handle* handleOf(MobileDevice::Device d) { return static_cast<Handle*>(d); }
 
 void closeDevice(Handle& h) {
-    if (h.lockdown) {
-        if (!h.sessionID.empty()) lockdownd_stop_session(h.lockdown, h.sessionID.c_str());
-        lockdownd_client_free(h.lockdown);
-    }
+    if (h.library) h.library->close(h.device, h.lockdown, h.sessionID);
     h.lockdown = nullptr;
     h.sessionID.clear();
-    if (h.device) idevice_free(h.device);
     h.device = nullptr;
 }
 
-// The subscription has one receiver per process in libimobiledevice.
+// The subscription has one receiver per process.
 std::mutex& subscriberMutex() {
     static auto* m = new std::mutex;
     return *m;
@@ -82,10 +82,15 @@ DesktopMobileDevice*& subscriber() {
     return s;
 }
 
-void trampoline(const idevice_event_t* event, void*) {
+usbmuxd_subscription_context_t& subscription() {
+    static usbmuxd_subscription_context_t context = nullptr;
+    return context;
+}
+
+void trampoline(const usbmuxd_event_t* event, void*) {
     if (!event) return;
     std::lock_guard lock(subscriberMutex());
-    if (auto* s = subscriber()) s->deliver(event->udid, int(event->conn_type), int(event->event));
+    if (auto* s = subscriber()) s->deliver(event->device.udid, int(event->device.conn_type), event->event);
 }
 
 std::optional<plist_t> pairRecord(const std::string& udid) {
@@ -197,7 +202,7 @@ DesktopMobileDevice::~DesktopMobileDevice() {
         std::lock_guard lock(m_mutex);
         subscribed = m_subscribed;
     }
-    if (subscribed) idevice_event_unsubscribe();
+    if (subscribed) usbmuxd_events_unsubscribe(subscription());
 }
 
 // The linked library stands in for the framework at any of its paths, with every call.
@@ -275,7 +280,7 @@ std::int32_t DesktopMobileDevice::subscribe(Callback callback, std::uint32_t, st
 
 void DesktopMobileDevice::subscribeNow() {
     // Returns at once: libusbmuxd listens on a thread of its own.
-    if (idevice_event_subscribe(&trampoline, nullptr) == IDEVICE_E_SUCCESS) {
+    if (usbmuxd_events_subscribe(&subscription(), &trampoline, nullptr) == 0) {
         std::lock_guard lock(m_mutex);
         m_subscribed = true;
     }
@@ -295,7 +300,7 @@ void DesktopMobileDevice::deliver(const char* udid, int connectionType, int even
         context = m_context;
     }
     if (!callback || !udid) return;
-    const std::uint32_t message = event == IDEVICE_DEVICE_ADD ? 1 : event == IDEVICE_DEVICE_REMOVE ? 2 : 0;
+    const std::uint32_t message = event == UE_DEVICE_ADD ? 1 : event == UE_DEVICE_REMOVE ? 2 : 0;
     if (message == 0) return;
     auto* h = new Handle;
     h->udid = udid;
@@ -305,20 +310,27 @@ void DesktopMobileDevice::deliver(const char* udid, int connectionType, int even
     release(h);
 }
 
+MobileDeviceLockdown* DesktopMobileDevice::lockdown() {
+    std::call_once(m_loadOnce, [this] {
+        auto entry = moduleEntry(kMobileDeviceModule, "tarnwickMobileDeviceLockdown", m_module);
+        if (!entry) {
+            static const Logger log("Tarnwick", "MobileDevice");
+            log.error("{}", publicValue(entry.error().message));
+            return;
+        }
+        m_lockdown = reinterpret_cast<MobileDeviceLockdown* (*)()>(*entry)();
+    });
+    return m_lockdown;
+}
+
 std::int32_t DesktopMobileDevice::connect(Device d) {
     Handle& h = *handleOf(d);
     closeDevice(h);
-    const int lookup = h.connectionType == CONNECTION_NETWORK ? IDEVICE_LOOKUP_NETWORK : IDEVICE_LOOKUP_USBMUX;
-    if (const auto e = idevice_new_with_options(&h.device, h.udid.c_str(), idevice_options(lookup)); e != IDEVICE_E_SUCCESS) {
-        h.device = nullptr;
-        return std::int32_t(e);
-    }
-    if (const auto e = lockdownd_client_new(h.device, &h.lockdown, clientLabel); e != LOCKDOWN_E_SUCCESS) {
-        h.lockdown = nullptr;
-        closeDevice(h);
-        return std::int32_t(e);
-    }
-    return 0;
+    MobileDeviceLockdown* library = lockdown();
+    if (!library) return noConnection;
+    const auto e = library->connect(h.udid, h.connectionType == CONNECTION_TYPE_NETWORK, &h.device, &h.lockdown);
+    if (e == 0) h.library = library;
+    return e;
 }
 
 std::int32_t DesktopMobileDevice::disconnect(Device d) {
@@ -336,7 +348,7 @@ std::int32_t DesktopMobileDevice::isPaired(Device d) {
 std::int32_t DesktopMobileDevice::validatePairing(Device d) {
     Handle& h = *handleOf(d);
     if (!h.lockdown) return noConnection;
-    return std::int32_t(lockdownd_validate_pair(h.lockdown, nullptr));
+    return h.library->validatePair(h.lockdown);
 }
 
 std::int32_t DesktopMobileDevice::startSession(Device d) {
@@ -348,33 +360,28 @@ std::int32_t DesktopMobileDevice::startSession(Device d) {
     if (plist_t id = plist_dict_get_item(*record, "HostID")) plist_get_string_val(id, &hostID);
     plist_free(*record);
     if (!hostID) return noDevice;
-    char* session = nullptr;
-    const auto e = lockdownd_start_session(h.lockdown, hostID, &session, nullptr);
+    const auto e = h.library->startSession(h.lockdown, hostID, h.sessionID);
     std::free(hostID);
-    if (e != LOCKDOWN_E_SUCCESS) return std::int32_t(e);
-    h.sessionID = session ? session : "";
-    std::free(session);
-    return 0;
+    return e;
 }
 
 std::int32_t DesktopMobileDevice::stopSession(Device d) {
     Handle& h = *handleOf(d);
-    if (h.lockdown && !h.sessionID.empty()) lockdownd_stop_session(h.lockdown, h.sessionID.c_str());
+    if (h.lockdown && !h.sessionID.empty()) h.library->stopSession(h.lockdown, h.sessionID);
     h.sessionID.clear();
     return 0;
 }
 
 std::int32_t DesktopMobileDevice::interfaceType(Device d) {
     // Cable is usbmuxd's own; the rest are network devices.
-    return handleOf(d)->connectionType == CONNECTION_USBMUXD ? cable : 2;
+    return handleOf(d)->connectionType == CONNECTION_TYPE_USB ? cable : 2;
 }
 
 std::optional<PlistValue> DesktopMobileDevice::copyValue(Device d, const std::optional<std::string>& domain, const std::string& key) {
     Handle& h = *handleOf(d);
     if (!h.lockdown) return std::nullopt;
-    plist_t node = nullptr;
-    if (lockdownd_get_value(h.lockdown, domain ? domain->c_str() : nullptr, key.c_str(), &node) != LOCKDOWN_E_SUCCESS || !node)
-        return std::nullopt;
+    auto* node = static_cast<plist_t>(h.library->copyValue(h.lockdown, domain ? domain->c_str() : nullptr, key.c_str()));
+    if (!node) return std::nullopt;
     PlistValue out = plistValueOf(node);
     plist_free(node);
     return out;
@@ -396,15 +403,9 @@ std::int32_t DesktopMobileDevice::secureStartService(Device d, const std::string
     if (out) *out = nullptr;
     Handle& h = *handleOf(d);
     if (!h.lockdown) return noConnection;
-    lockdownd_service_descriptor_t descriptor = nullptr;
-    if (const auto e = lockdownd_start_service(h.lockdown, name.c_str(), &descriptor); e != LOCKDOWN_E_SUCCESS) return std::int32_t(e);
-    auto* service = new Service;
-    const auto e = property_list_service_client_new(h.device, descriptor, &service->client);
-    lockdownd_service_descriptor_free(descriptor);
-    if (e != PROPERTY_LIST_SERVICE_E_SUCCESS) {
-        delete service;
-        return std::int32_t(e);
-    }
+    void* client = nullptr;
+    if (const auto e = h.library->startService(h.device, h.lockdown, name, &client); e != 0) return e;
+    auto* service = new Service { h.library, client };
     if (out) *out = service;
     return 0;
 }
@@ -412,19 +413,16 @@ std::int32_t DesktopMobileDevice::secureStartService(Device d, const std::string
 std::int32_t DesktopMobileDevice::sendMessage(ServiceConnection c, const PlistValue& message, int) {
     auto* service = static_cast<Service*>(c);
     plist_t node = static_cast<plist_t>(plistNodeOf(message));
-    const auto e = property_list_service_send_xml_plist(service->client, node);
+    const auto e = service->library->sendXml(service->client, node);
     plist_free(node);
     return std::int32_t(e);
 }
 
 std::int32_t DesktopMobileDevice::receiveMessage(ServiceConnection c, std::optional<PlistValue>* message, int*) {
     auto* service = static_cast<Service*>(c);
-    plist_t node = nullptr;
-    const auto e = property_list_service_receive_plist(service->client, &node);
-    if (e != PROPERTY_LIST_SERVICE_E_SUCCESS) {
-        if (node) plist_free(node);
-        return std::int32_t(e);
-    }
+    void* received = nullptr;
+    if (const auto e = service->library->receive(service->client, &received); e != 0) return e;
+    auto* node = static_cast<plist_t>(received);
     if (message) *message = node ? std::optional(plistValueOf(node)) : std::nullopt;
     if (node) plist_free(node);
     return 0;
@@ -432,7 +430,7 @@ std::int32_t DesktopMobileDevice::receiveMessage(ServiceConnection c, std::optio
 
 void DesktopMobileDevice::invalidate(ServiceConnection c) {
     auto* service = static_cast<Service*>(c);
-    if (service->client) property_list_service_client_free(service->client);
+    if (service->client) service->library->freeService(service->client);
     delete service;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,14 +9,19 @@
 
 namespace tarnwick::platform::desktop {
 
-// The device library on libimobiledevice, linked at build time, so it always opens: devices come from
-// usbmuxd (by cable, or over the network where usbmuxd finds them), the pairing check is the presence of
+// The device library on libusbmuxd and libimobiledevice, so it always opens: devices come from usbmuxd's
+// subscription (by cable, or over the network where usbmuxd finds them), the pairing check is the presence of
 // the pair record usbmuxd keeps, the session is lockdown's, and the service is the diagnostics relay over
-// lockdown's service start. Devices always carry their identifier; nothing is relayed through a phone.
+// lockdown's service start, these three through the module that the first connection loads
+// (MobileDeviceLockdown.hpp). Devices always carry their identifier; nothing is relayed through a phone.
 // Its set socket follows USBMUXD_SOCKET_ADDRESS, as libusbmuxd reads it.
+class MobileDeviceLockdown;
+inline constexpr const char* kMobileDeviceModule = "tarnwick-mobiledevice.so";
+
 class DesktopMobileDevice final : public MobileDevice {
 public:
-    DesktopMobileDevice() = default;
+    // The module at `module` in place of the one beside the executable (tests).
+    explicit DesktopMobileDevice(std::filesystem::path module = {}) : m_module(std::move(module)) {}
     ~DesktopMobileDevice() override;
     DesktopMobileDevice(const DesktopMobileDevice&) = delete;
     DesktopMobileDevice& operator=(const DesktopMobileDevice&) = delete;
@@ -41,7 +47,7 @@ public:
     std::int32_t receiveMessage(ServiceConnection connection, std::optional<PlistValue>* message, int* format) override;
     void invalidate(ServiceConnection connection) override;
 
-    // What libimobiledevice hands over, for the subscription's trampoline.
+    // What libusbmuxd hands over, for the subscription's trampoline.
     void deliver(const char* udid, int connectionType, int event);
 
     // usbmuxd's socket as libusbmuxd finds it; none for a network address.
@@ -52,6 +58,11 @@ public:
 
 private:
     void subscribeNow();
+    // The module, loaded by the first connection; null (and said once) when it cannot be.
+    MobileDeviceLockdown* lockdown();
+    const std::filesystem::path m_module;
+    std::once_flag m_loadOnce;
+    MobileDeviceLockdown* m_lockdown { nullptr };
     std::mutex m_mutex;
     Callback m_callback { nullptr };
     void* m_context { nullptr };

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include <openssl/evp.h>
-
+#include "Foundation/CryptoBackend.hpp"
+#include "Foundation/Sha256.hpp"
 #include "Tarnwick/Files/FilesFailure.hpp"
 #include "Tarnwick/Files/FilesOperationRecords.hpp"
 #include "Tarnwick/Files/FilesPrimitives.hpp"
@@ -33,22 +33,27 @@ namespace tarnwick {
 namespace fs = std::filesystem;
 using namespace filesdetail;
 
+// The crypto module's SHA-256 is several times faster over a file; without the module, our own gives the same.
 struct FilesHasher::State {
-    EVP_MD_CTX* ctx { EVP_MD_CTX_new() };
-    ~State() { EVP_MD_CTX_free(ctx); }
+    std::unique_ptr<crypto::StreamingDigest> digest;
+    crypto::Sha256 fallback;
 };
 
-FilesHasher::FilesHasher() : m_state(std::make_unique<State>()) { EVP_DigestInit_ex(m_state->ctx, EVP_sha256(), nullptr); }
+FilesHasher::FilesHasher() : m_state(std::make_unique<State>()) {
+    if (auto* backend = crypto::cryptoBackend()) m_state->digest = backend->sha256Stream();
+}
 FilesHasher::~FilesHasher() = default;
 
 void FilesHasher::update(const void* data, std::size_t size) {
-    if (size) EVP_DigestUpdate(m_state->ctx, data, size);
+    if (!size) return;
+    if (m_state->digest) m_state->digest->update(data, size);
+    else m_state->fallback.update(data, size);
 }
 
 std::array<std::uint8_t, 32> FilesHasher::finish() {
     std::array<std::uint8_t, 32> digest {};
-    unsigned length = 0;
-    EVP_DigestFinal_ex(m_state->ctx, digest.data(), &length);
+    if (m_state->digest) m_state->digest->finish(digest.data());
+    else digest = m_state->fallback.finish();
     return digest;
 }
 

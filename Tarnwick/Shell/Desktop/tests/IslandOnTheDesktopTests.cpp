@@ -44,6 +44,7 @@
 #include "Tarnwick/Island/IslandEnvironment.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Island/IslandPanel.hpp"
+#include "Tests/Support/BuildFolder.hpp"
 #include "Tarnwick/Shell/PanelLayout.hpp"
 #include "Tarnwick/Shell/TarnwickApp.hpp"
 #include "Tarnwick/SystemServices/DisplaySettings.hpp"
@@ -228,6 +229,24 @@ TEST_F(IslandOnTheDesktopTest, TheHttpCameraAndKeyringModulesLoadOnFirstUseNotAt
     (void)desktop().services->keychain->probe(platform::KeychainStore::fileBased, "HV.Tarnwick.test", "none");
     EXPECT_FALSE(loaded("tarnwick-keyring.so")) << "nor does the file-based store, which this desktop has not";
     EXPECT_FALSE(loaded("libsecret-1.so.0"));
+}
+
+// OpenSSL is the crypto module's and libimobiledevice the mobile-device module's, each loaded on first use: the
+// built app, with everything it loads at start, maps neither (the loader lists them without running it).
+TEST(TheBuiltApp, LoadsNeitherOpenSslNorTheDeviceLibraryAtStart) {
+    const auto app = test::buildFolder() / "Tarnwick" / "tarnwick";
+    ASSERT_TRUE(std::filesystem::exists(app)) << app;
+    Process::RunOptions options;
+    options.environment.set("LD_TRACE_LOADED_OBJECTS", "1");
+    auto listed = Process::run(app, {}, options);
+    ASSERT_TRUE(listed.ok());
+    const std::string& libraries = listed->standardOutput;
+    ASSERT_NE(libraries.find("libQt6Gui.so"), std::string::npos) << libraries;
+    for (const char* library : { "libcrypto.so", "libssl.so", "libimobiledevice", "tarnwick-crypto.so",
+                                 "tarnwick-mobiledevice.so" })
+        EXPECT_EQ(libraries.find(library), std::string::npos) << library << " in\n" << libraries;
+    for (const char* module : { "tarnwick-crypto.so", "tarnwick-mobiledevice.so" })
+        EXPECT_TRUE(std::filesystem::exists(app.parent_path() / module)) << module << " is built beside it";
 }
 
 TEST_F(IslandOnTheDesktopTest, ClicksOverAnIslandReachItAndClicksBesideItReachTheWindowBelow) {

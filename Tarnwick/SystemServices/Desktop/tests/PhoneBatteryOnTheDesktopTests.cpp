@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Logger.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/DesktopMobileDevice.hpp"
 #include "Platform/Sim/SimMachine.hpp"
@@ -155,6 +156,44 @@ TEST(PhoneBatteryOnTheDesktop, PropertyListsCrossToLibplistAndBack) {
     void* node = platform::desktop::plistNodeOf(value);
     EXPECT_EQ(platform::desktop::plistValueOf(node), value);
     platform::desktop::freePlistNode(node);
+}
+
+
+// libimobiledevice is a module that the first connection loads. Without it a device still arrives from the
+// subscription, each connection fails with a status, what needs one answers nothing, and the log says why once.
+TEST(PhoneBatteryOnTheDesktop, WithoutItsModuleAConnectionFailsAndTheLogSaysWhyOnce) {
+    test::TemporaryHome home;
+    setenv("USBMUXD_SOCKET_ADDRESS", ("UNIX:" + (home.path() / "usbmuxd-nobody").string()).c_str(), 1);
+    LogCapture log;
+    platform::desktop::DesktopMobileDevice library("/nonexistent/tarnwick-mobiledevice.so");
+    // The record's device lives through the callback; a receiver keeps it by retaining it there.
+    struct Arrivals {
+        platform::MobileDevice& library;
+        std::vector<platform::MobileDevice::Device> devices;
+    } arrived { library, {} };
+    const auto collect = [](const platform::MobileDevice::NotificationRecord* record, void* context) {
+        auto& a = *static_cast<Arrivals*>(context);
+        a.library.retain(record->device);
+        a.devices.push_back(record->device);
+    };
+    platform::MobileDevice::Notification notification = nullptr;
+    library.subscribe(collect, 0, 0, &arrived, &notification);
+    library.deliver("00008101-TEST", 1, 1);
+    ASSERT_EQ(arrived.devices.size(), 1u);
+    platform::MobileDevice::Device device = arrived.devices.front();
+    EXPECT_NE(library.connect(device), 0);
+    EXPECT_NE(library.connect(device), 0);
+    EXPECT_NE(library.validatePairing(device), 0);
+    EXPECT_NE(library.startSession(device), 0);
+    EXPECT_EQ(library.copyValue(device, std::nullopt, "BatteryCurrentCapacity"), std::nullopt);
+    platform::MobileDevice::ServiceConnection service = nullptr;
+    EXPECT_NE(library.secureStartService(device, "com.apple.mobile.diagnostics_relay", &service), 0);
+    EXPECT_EQ(service, nullptr);
+    EXPECT_EQ(library.copyIdentifier(device), "00008101-TEST");
+    library.release(device);
+    std::size_t reports = 0;
+    for (const auto& message : log.messages()) reports += message.find("tarnwick-mobiledevice.so") != std::string::npos;
+    EXPECT_EQ(reports, 1u);
 }
 
 }
