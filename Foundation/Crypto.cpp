@@ -1,15 +1,14 @@
 #include "Foundation/Crypto.hpp"
 
-#include <dlfcn.h>
 #include <string.h>
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 #include <string>
 
 #include "Foundation/CryptoBackend.hpp"
 #include "Foundation/Logger.hpp"
+#include "Foundation/ModuleBesideExecutable.hpp"
 #include "Foundation/Sha256.hpp"
 
 namespace tarnwick::crypto {
@@ -48,24 +47,13 @@ Loader& loader() {
 }
 
 Backend* load(const std::string& given) {
-    void* handle = nullptr;
-    std::string path = given;
-    if (path.empty()) {
-        // A program that links the module (the tests) has it loaded already.
-        handle = dlopen(kCryptoModule, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-        std::error_code ec;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        path = ((ec ? std::filesystem::path() : self.parent_path()) / kCryptoModule).string();
-    }
-    if (!handle) handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    using Entry = Backend* (*)();
-    auto entry = handle ? reinterpret_cast<Entry>(dlsym(handle, kCryptoModuleEntry)) : nullptr;
+    auto entry = moduleEntry(kCryptoModule, kCryptoModuleEntry, given);
     if (!entry) {
-        const char* reason = dlerror();
-        log().error("The crypto module did not load: {}", publicValue(std::string(reason ? reason : path)));
+        log().error("The crypto module did not load: {}", publicValue(entry.error().message));
         return nullptr;
     }
-    return entry();
+    using Entry = Backend* (*)();
+    return reinterpret_cast<Entry>(entry.value())();
 }
 
 }

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 #include "Foundation/Logger.hpp"
-#include "Platform/Desktop/ModuleBesideExecutable.hpp"
+#include "Foundation/ModuleBesideExecutable.hpp"
 
 namespace tarnwick::platform::desktop {
 

@@ -4,7 +4,7 @@
 
 #include "Foundation/Logger.hpp"
 #include "Foundation/RunLoop.hpp"
-#include "Platform/Desktop/ModuleBesideExecutable.hpp"
+#include "Foundation/ModuleBesideExecutable.hpp"
 
 namespace tarnwick::platform::desktop {
 

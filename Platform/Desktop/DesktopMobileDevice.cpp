@@ -16,7 +16,7 @@
 
 #include "Foundation/Logger.hpp"
 #include "Platform/Desktop/MobileDeviceLockdown.hpp"
-#include "Platform/Desktop/ModuleBesideExecutable.hpp"
+#include "Foundation/ModuleBesideExecutable.hpp"
 
 namespace tarnwick::platform::desktop {
 

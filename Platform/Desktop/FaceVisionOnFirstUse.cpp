@@ -3,7 +3,7 @@
 #include "Foundation/Logger.hpp"
 #include "Foundation/UserDefaults.hpp"
 #include "Platform/Desktop/DlibFaceVision.hpp"
-#include "Platform/Desktop/ModuleBesideExecutable.hpp"
+#include "Foundation/ModuleBesideExecutable.hpp"
 
 namespace tarnwick::platform::desktop {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Foundation/Logger.hpp"
-#include "Platform/Desktop/ModuleBesideExecutable.hpp"
+#include "Foundation/ModuleBesideExecutable.hpp"
 
 namespace tarnwick::platform {
 
@@ -18,14 +18,14 @@ SecretServiceKeychain::SecretServiceKeychain(std::filesystem::path module) : m_m
 SecretServiceKeychain::~SecretServiceKeychain() = default;
 
 void SecretServiceKeychain::reconnectForTesting() {
-    if (auto entry = desktop::moduleEntry(kModule, "tarnwickReconnectKeychainForTesting"))
+    if (auto entry = moduleEntry(kModule, "tarnwickReconnectKeychainForTesting"))
         reinterpret_cast<void (*)()>(*entry)();
 }
 
 Keychain* SecretServiceKeychain::keyring() {
     std::lock_guard lock(m_loading);
     if (!m_keyring && !m_failed) {
-        auto entry = desktop::moduleEntry(kModule, "tarnwickMakeKeychain", m_module);
+        auto entry = moduleEntry(kModule, "tarnwickMakeKeychain", m_module);
         if (entry) {
             reinterpret_cast<void (*)(std::shared_ptr<Keychain>*)>(*entry)(&m_keyring);
         } else {

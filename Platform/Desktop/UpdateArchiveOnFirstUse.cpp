@@ -1,7 +1,7 @@
 #include "Platform/Desktop/UpdateArchiveOnFirstUse.hpp"
 
 #include "Foundation/Logger.hpp"
-#include "Platform/Desktop/ModuleBesideExecutable.hpp"
+#include "Foundation/ModuleBesideExecutable.hpp"
 
 namespace tarnwick::platform::desktop {
 

@@ -1,10 +1,10 @@
-#include "Platform/Desktop/ModuleBesideExecutable.hpp"
+#include "Foundation/ModuleBesideExecutable.hpp"
 
 #include <dlfcn.h>
 
 #include <mutex>
 
-namespace tarnwick::platform::desktop {
+namespace tarnwick {
 
 Result<void*> moduleEntry(const std::string& fileName, const char* symbol, std::filesystem::path path) {
     // dlerror's message is the calling thread's last one: one load at a time keeps it ours.

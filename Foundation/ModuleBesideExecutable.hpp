@@ -4,7 +4,7 @@
 
 #include "Foundation/Result.hpp"
 
-namespace tarnwick::platform::desktop {
+namespace tarnwick {
 
 // The entry point of one of our loadable modules: the one at `path`; without a path, the module of that file
 // name already in the process (a test program links it), else the one beside the running executable. A module is
