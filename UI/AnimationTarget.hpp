@@ -11,7 +11,7 @@ namespace detail {
 class Element;
 struct AnimationTargetBox {
     std::vector<double> values;
-    // The shapes built with it that are alive, newest last: the newest is the one the root shows.
+    // The shapes built with it that are alive: those a root shows, and those of trees being replaced.
     std::vector<const Element*> shapes;
 };
 }

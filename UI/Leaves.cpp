@@ -571,8 +571,12 @@ const std::vector<double>& AnimationTarget::values() const { return m_box->value
 void AnimationTarget::animate(std::vector<double> values, const Animation& animation) const {
     if (values.size() != m_box->values.size()) return;
     m_box->values = std::move(values);
-    if (m_box->shapes.empty()) return;
-    static_cast<const ShapeElement*>(m_box->shapes.back())->retarget(m_box->values, animation);
+    // Elements of a tree an update replaced, or built and never shown, are not the animator's: they move nothing.
+    // A copy, as showing a jump lets go of trees whose removals ended, and the shapes in them.
+    const std::vector<const Element*> shapes = m_box->shapes;
+    for (const Element* shape : shapes)
+        if (std::find(m_box->shapes.begin(), m_box->shapes.end(), shape) != m_box->shapes.end())
+            static_cast<const ShapeElement*>(shape)->retarget(m_box->values, animation);
 }
 
 Shape AnimationTarget::shape(Shape::AnimatablePathFunction path) const {
