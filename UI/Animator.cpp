@@ -343,6 +343,40 @@ void Animator::update(Element& root) {
     show(t);
 }
 
+bool Animator::retarget(const Element& element, std::size_t at, const std::vector<double>& values, const Animation& animation) {
+    if (!m_main) return false;
+    // Found without making the map of every element where it can be: a new target comes a few times a second.
+    Entry* found = nullptr;
+    for (Entry* running : m_running)
+        if (running->element == &element) found = running;
+    if (!found && !m_byElementStale) {
+        const auto it = m_byElement.find(&element);
+        if (it != m_byElement.end()) found = it->second;
+    }
+    for (std::size_t i = 0; !found && i < m_order.size(); ++i)
+        if (m_order[i].entry->element == &element) found = m_order[i].entry;
+    if (!found) return false;
+    Entry& entry = *found;
+    Track& track = entry.track;
+    if (4 + at + values.size() != track.target.size()) return false;
+    const double t = now();
+    auto from = track.presented(t);
+    auto velocity = track.velocityAt(t);
+    std::copy(values.begin(), values.end(), track.target.begin() + std::ptrdiff_t(4 + at));
+    if (element.env.get<ReduceMotionKey>()) track.animation.reset();
+    else track.begin(animation, t, std::move(from), std::move(velocity));
+    if (std::find(m_running.begin(), m_running.end(), &entry) == m_running.end()) m_running.push_back(&entry);
+    // A wake set for where unseen motion ends comes too late for this one's frames.
+    if (!m_tickDraws) m_tick.cancel();
+    if (!track.animation) {
+        show(t);
+        if (m_redraw) m_redraw();
+    } else {
+        scheduleTick();
+    }
+    return true;
+}
+
 const std::unordered_map<const Element*, Animator::Entry*>& Animator::entriesByElement() {
     if (m_byElementStale) {
         m_byElement.clear();

@@ -6,6 +6,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "UI/AnimationTarget.hpp"
+#include "UI/Animator.hpp"
 #include "UI/Containers.hpp"
 #include "UI/Damage.hpp"
 #include "UI/Element.hpp"
@@ -267,7 +269,26 @@ bool sameShape(const Shape::Data& a, const Shape::Data& b) {
 class ShapeElement final : public Element {
 public:
     ShapeElement(Shape shape, ShapeMode mode, std::optional<ShapeStyle> style, StrokeStyle stroke)
-        : m_shape(std::move(shape)), m_mode(mode), m_style(std::move(style)), m_stroke(std::move(stroke)) {}
+        : m_shape(std::move(shape)), m_mode(mode), m_style(std::move(style)), m_stroke(std::move(stroke)) {
+        // Built with the latest target, whatever the body that made the shape read.
+        if (const auto& target = m_shape.data()->target) {
+            m_target = target;
+            m_own = target->values;
+            target->shapes.push_back(this);
+        }
+    }
+    ~ShapeElement() override {
+        if (m_target) std::erase(m_target->shapes, this);
+    }
+    ShapeElement(const ShapeElement&) = delete;
+    ShapeElement& operator=(const ShapeElement&) = delete;
+    // Hands the shape's new values to the animator of the root showing it.
+    bool retarget(const std::vector<double>& values, const Animation& animation) const {
+        Animator* animator = tree && tree->core ? tree->core->animator.get() : nullptr;
+        // Past a plain colour's components, the trim ends and the inset.
+        const std::size_t at = (std::holds_alternative<platform::Color>(style().value) ? 4 : 0) + 3;
+        return animator && animator->retarget(*this, at, values, animation);
+    }
     bool sameInputs(const Element& previous) const override {
         const auto& p = static_cast<const ShapeElement&>(previous);
         return m_mode == p.m_mode && m_style == p.m_style && m_stroke == p.m_stroke && sameShape(*m_shape.data(), *p.m_shape.data());
@@ -279,7 +300,8 @@ public:
     const Path& path() const {
         if (!m_path || m_pathFrame != frame) {
             const double h = m_mode == ShapeMode::strokeBorder ? m_stroke.lineWidth / 2 : 0;
-            m_path = m_shape.path(h ? frame.insetBy(h, h) : frame);
+            const Rect r = h ? frame.insetBy(h, h) : frame;
+            m_path = m_target ? m_shape.path(r, m_own) : m_shape.path(r);
             m_pathFrame = frame;
         }
         return *m_path;
@@ -301,7 +323,8 @@ public:
         std::vector<double> v;
         const ShapeStyle s = style();
         if (const auto* c = std::get_if<platform::Color>(&s.value)) v = { c->red, c->green, c->blue, c->alpha };
-        const auto shape = m_shape.animatableData();
+        auto shape = m_shape.animatableData();
+        if (m_target) shape.resize(3), shape.insert(shape.end(), m_own.begin(), m_own.end());
         v.insert(v.end(), shape.begin(), shape.end());
         return v;
     }
@@ -311,10 +334,19 @@ public:
             m_style = ShapeStyle(platform::Color { v[0], v[1], v[2], std::clamp(v[3], 0.0, 1.0) });
             at = 4;
         }
+        const Shape::Data& d = *m_shape.data();
+        // A target's values move frame after frame: kept apart, so a frame makes no new shape.
+        if (m_target && v.size() == at + 3 + m_own.size() && v[at] == d.trimFrom && v[at + 1] == d.trimTo && v[at + 2] == d.inset) {
+            if (std::equal(v.begin() + std::ptrdiff_t(at + 3), v.end(), m_own.begin())) return;
+            std::copy(v.begin() + std::ptrdiff_t(at + 3), v.end(), m_own.begin());
+            m_path.reset();
+            return;
+        }
         const auto was = m_shape.animatableData();
         // Where the shape's values stay, its path does.
-        if (std::equal(v.begin() + at, v.end(), was.begin(), was.end())) return;
+        if (!m_target && std::equal(v.begin() + at, v.end(), was.begin(), was.end())) return;
         m_shape = m_shape.withAnimatableData({ v.begin() + at, v.end() });
+        if (m_target) m_own = m_shape.data()->animatableData;
         m_path.reset();
     }
 
@@ -328,6 +360,8 @@ private:
     StrokeStyle m_stroke;
     mutable std::optional<Path> m_path;
     mutable Rect m_pathFrame {};
+    std::shared_ptr<AnimationTargetBox> m_target;
+    std::vector<double> m_own;  // a target's values on screen
 };
 
 class ShapeNode final : public ViewNode {
@@ -513,9 +547,11 @@ View canvasSeenOnlyOnScreen(std::function<void(DrawingContext&)> draw) {
 Shape::Shape(PathFunction path) : Shape(makeNode<const Data>(Data { std::move(path) })) {}
 Shape::Shape(std::shared_ptr<const Data> data) : View(makeNode<const PlainShapeNode>(data)), m_data(std::move(data)) {}
 
-Path Shape::path(const Rect& rect) const {
+Path Shape::path(const Rect& rect) const { return path(rect, m_data->animatableData); }
+
+Path Shape::path(const Rect& rect, const std::vector<double>& animatableData) const {
     const Rect r = m_data->inset != 0 ? rect.insetBy(m_data->inset, m_data->inset) : rect;
-    Path p = m_data->animatablePath ? m_data->animatablePath(r, m_data->animatableData) : m_data->path(r);
+    Path p = m_data->animatablePath ? m_data->animatablePath(r, animatableData) : m_data->path(r);
     if (m_data->trimFrom != 0 || m_data->trimTo != 1) p = p.trimmed(m_data->trimFrom, m_data->trimTo);
     if (m_data->rotation) {
         const Point a = m_data->rotationAnchor.in(rect);
@@ -524,6 +560,29 @@ Path Shape::path(const Rect& rect) const {
                               .concatenated(platform::AffineTransform::translation(a.x, a.y)));
     }
     return p;
+}
+
+AnimationTarget::AnimationTarget(std::vector<double> initial) : m_box(std::make_shared<AnimationTargetBox>()) {
+    m_box->values = std::move(initial);
+}
+
+const std::vector<double>& AnimationTarget::values() const { return m_box->values; }
+
+void AnimationTarget::animate(std::vector<double> values, const Animation& animation) const {
+    if (values.size() != m_box->values.size()) return;
+    m_box->values = std::move(values);
+    // Elements of a tree an update replaced, or built and never shown, are not the animator's: they move nothing.
+    // A copy, as showing a jump lets go of trees whose removals ended, and the shapes in them.
+    const std::vector<const Element*> shapes = m_box->shapes;
+    for (const Element* shape : shapes)
+        if (std::find(m_box->shapes.begin(), m_box->shapes.end(), shape) != m_box->shapes.end())
+            static_cast<const ShapeElement*>(shape)->retarget(m_box->values, animation);
+}
+
+Shape AnimationTarget::shape(Shape::AnimatablePathFunction path) const {
+    Shape::Data d { {}, 0, 1, {}, UnitPoint::center(), 0, m_box->values, std::move(path) };
+    d.target = m_box;
+    return ShapeFromData(std::make_shared<const Shape::Data>(std::move(d)));
 }
 
 Shape Shape::trim(double from, double to) const {

@@ -8,6 +8,9 @@
 namespace tarnwick::ui {
 
 using platform::Path;
+namespace detail {
+struct AnimationTargetBox;
+}
 
 // A shape: a path in any rectangle. As a view it fills the space offered with the foreground style.
 class Shape : public View {
@@ -19,6 +22,8 @@ public:
     Shape(std::vector<double> animatableData, AnimatablePathFunction path);
 
     Path path(const Rect& rect) const;
+    // The path with `animatableData` in place of the shape's own values.
+    Path path(const Rect& rect, const std::vector<double>& animatableData) const;
 
     Shape trim(double from, double to) const;
     Shape rotation(Angle angle, UnitPoint anchor = UnitPoint::center()) const;
@@ -48,6 +53,8 @@ public:
         // A built-in shape's kind and values, so two built alike are known to draw alike; none for a path of one's own.
         const void* kind { nullptr };
         std::vector<double> parameters {};
+        // Where the animatable values come from when it is built, and where new ones are handed (UI/AnimationTarget.hpp).
+        std::shared_ptr<detail::AnimationTargetBox> target {};
     };
     const std::shared_ptr<const Data>& data() const { return m_data; }
 

@@ -64,12 +64,25 @@ ui::Color EqualizerBars::barColor(std::size_t bar, const ui::Color& color, const
     return ui::Color(mixInOklab(palette[j].rgba, palette[j + 1].rgba, x - double(j)));
 }
 
-Task<> EqualizerBars::refresh(bool animating, ui::Binding<Heights> heights) {
+EqualizerBars::Targets EqualizerBars::initialTargets() {
+    Targets targets;
+    for (std::size_t i = 0; i < barCount; ++i) targets[i] = ui::AnimationTarget({ baseProfile[i] });
+    return targets;
+}
+
+namespace {
+ui::Animation barAnimation(std::size_t bar, double frameInterval) {
+    return ui::Animation::easeInOut(0.18 + 0.05 * double(bar % 3)).minimumFrameInterval(frameInterval);
+}
+}
+
+Task<> EqualizerBars::refresh(bool animating, Targets heights, double frameInterval) {
     if (!animating) co_return;
     for (;;) {
         const bool slept = co_await sleep(refreshInterval);
         if (!slept || currentTaskIsCancelled()) co_return;
-        heights.set(nextHeights(generator()));
+        const Heights next = nextHeights(generator());
+        for (std::size_t i = 0; i < barCount; ++i) heights[i].animate({ next[i] }, barAnimation(i, frameInterval));
     }
 }
 
@@ -77,14 +90,16 @@ ui::View EqualizerBars::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const auto scaled = [f](double v) { return f == 1 ? v : v * f; };
     const double s = barWidth(peakHeight);
+    // A bar's capsule within its fixed column, at its relative height and centred as a stack centres it.
+    const ui::Shape::AnimatablePathFunction capsule = [f, peak = peakHeight, shape = ui::Capsule(ui::CornerStyle::continuous)](
+                                                          const Rect& r, const std::vector<double>& relative) {
+        const double h = f == 1 ? peak * relative[0] : peak * relative[0] * f;
+        return shape.path({ r.minX(), r.minY() + (r.height() - h) / 2, r.width(), h });
+    };
     ui::Views bars;
     for (std::size_t i = 0; i < barCount; ++i) {
-        const double relative = isAnimating ? heights.get()[i] : restingHeight(i);
-        bars.push_back(ui::Capsule(ui::CornerStyle::continuous)
-                           .fill(barColor(i, color, palette))
-                           .frame(ui::width(scaled(s)).height(scaled(peakHeight * relative)))
-                           .animation(ui::Animation::easeInOut(0.18 + 0.05 * double(i % 3)).minimumFrameInterval(frameInterval), heights.get()[i])
-                           .id(i));
+        const ui::Shape bar = isAnimating ? heights.get()[i].shape(capsule) : ui::Shape({ restingHeight(i) }, capsule);
+        bars.push_back(bar.fill(barColor(i, color, palette)).frame(ui::width(scaled(s)).height(scaled(peakHeight))).id(i));
     }
     // The switch between moving and resting eases every bar; on the stack, as one view keeps one keyed animation.
     ui::View meter = ui::HStack(ui::VerticalAlignment::center, scaled(s), std::move(bars))
@@ -93,7 +108,9 @@ ui::View EqualizerBars::body(const ui::Environment& env) const {
     return ui::onSeenChange(std::move(meter), seen.get(), [seenNow = seen.binding()](bool now) {
                if (seenNow.get() != now) seenNow.set(now);
            })
-        .task(isAnimating && seen.get(), [binding = heights.binding()](bool animating) { return refresh(animating, binding); });
+        .task(isAnimating && seen.get(), [targets = heights.get(), interval = frameInterval](bool animating) {
+            return refresh(animating, targets, interval);
+        });
 }
 
 }

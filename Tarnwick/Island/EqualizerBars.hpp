@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Foundation/Task.hpp"
+#include "UI/AnimationTarget.hpp"
 #include "UI/State.hpp"
 #include "UI/Style.hpp"
 #include "UI/View.hpp"
@@ -22,7 +23,9 @@ struct EqualizerBars {
     bool isAnimating { false };
     std::vector<ui::Color> palette;
     double peakHeight { 15 };
-    ui::State<Heights> heights { baseProfile };
+    // Each bar's height, which new rounds hand to the animator: they move the bars without a new body.
+    using Targets = std::array<ui::AnimationTarget, barCount>;
+    ui::State<Targets> heights { initialTargets() };
     // Whether the bars can be seen: unseen, they draw no new heights.
     ui::State<bool> seen { true };
     // Seconds between frames of the bars' motion; 0 moves them at the display's rate.
@@ -37,8 +40,10 @@ struct EqualizerBars {
     static double restingHeight(std::size_t bar) { return std::max(0.2, baseProfile[bar] * 0.55); }
     static double barWidth(double peakHeight) { return peakHeight * 2 / 15; }
     static ui::Color barColor(std::size_t bar, const ui::Color& color, const std::vector<ui::Color>& palette);
-    // Rounds of new heights every 0.18 s while `animating` (and seen), until cancelled.
-    static Task<> refresh(bool animating, ui::Binding<Heights> heights);
+    // Rounds of new heights every 0.18 s while `animating` (and seen), until cancelled, each bar easing to its own
+    // at no more than a frame every `frameInterval` seconds.
+    static Task<> refresh(bool animating, Targets heights, double frameInterval);
+    static Targets initialTargets();
 
     ui::View body(const ui::Environment& env) const;
     TARNWICK_VIEW_MODIFIERS

@@ -6,6 +6,7 @@
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/DisplayRate.hpp"
+#include "UI/AnimationTarget.hpp"
 #include "UI/Animator.hpp"
 #include "UI/Element.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
@@ -1070,6 +1071,81 @@ TEST_F(KeptRowsTest, AViewLeavingBesideKeptRowsPlaysItsRemoval) {
     EXPECT_NEAR(fills[0]->bounds.minY(), 200, 1e-6);
     loop.advance(0.6);
     EXPECT_TRUE(blueFills(view->record()).empty());
+}
+
+}
+}
+
+namespace tarnwick::ui {
+namespace {
+
+// A bar whose height a target hands straight to the animator, inside a frame that stays.
+struct TargetBar {
+    Model& model;
+    AnimationTarget height;
+    View body(const Environment&) const {
+        return height.shape([](const Rect& r, const std::vector<double>& v) { return Rectangle().path({ r.minX(), r.minY(), r.width(), v[0] }); })
+            .fill(Color(1, 0, 0))
+            .frame(ui::size(20, 40))
+            .observe(model);
+    }
+};
+
+double barHeight(const testing::LaidOutView& view) {
+    const auto canvas = view.record();
+    const auto fills = canvas.commands(platform::sim::RecordingCanvas::Kind::fill);
+    return fills.size() == 1 ? fills.front()->bounds.height() : -1;
+}
+
+// New targets move the shape from where it is on screen, frame by frame, with no update and no body evaluated; an
+// update for something else mid-flight leaves the motion going on; at its end the shape rests on the last target.
+TEST_F(AnimationTest, ATargetMovesItsShapeWithoutAnUpdate) {
+    const AnimationTarget height({ 10 });
+    auto view = show(TargetBar { model, height });
+    ASSERT_EQ(barHeight(*view), 10);
+    Root& root = view->root();
+    const int updates = root.updateCount(), bodies = root.bodyEvaluations();
+    int displays = 0;
+    root.needsDisplay = [&] { ++displays; };
+    height.animate({ 30 }, Animation::linear(1));
+    loop.advance(0.5);
+    EXPECT_NEAR(barHeight(*view), 20, 0.5);
+    height.animate({ 10 }, Animation::linear(1));
+    loop.advance(0.5);
+    EXPECT_NEAR(barHeight(*view), 15, 1);
+    EXPECT_EQ(root.updateCount(), updates);
+    EXPECT_EQ(root.bodyEvaluations(), bodies);
+    EXPECT_GE(displays, 50);
+    model.other = 1;  // observed: the body is evaluated again, built with the latest target
+    loop.runUntilIdle();
+    EXPECT_EQ(root.updateCount(), updates + 1);
+    EXPECT_NEAR(barHeight(*view), 15, 1) << "the motion goes on from where it was";
+    loop.advance(0.25);
+    EXPECT_NEAR(barHeight(*view), 12.5, 1);
+    loop.advance(1);
+    EXPECT_DOUBLE_EQ(barHeight(*view), 10);
+    const int settled = displays;
+    loop.advance(1);
+    EXPECT_EQ(displays, settled);
+}
+
+// Under reduce motion a new target shows at once; set while no root shows the shape, it waits for the next build;
+// a target that outlives its root hands its values to no one.
+TEST_F(AnimationTest, ATargetJumpsUnderReduceMotionAndWaitsWhileItsShapeIsNotShown) {
+    const AnimationTarget height({ 10 });
+    height.animate({ 25 }, Animation::linear(1));
+    auto view = show(TargetBar { model, height }, Environment {}.with<ReduceMotionKey>(true));
+    EXPECT_EQ(barHeight(*view), 25);
+    const int updates = view->root().updateCount();
+    height.animate({ 35 }, Animation::linear(1));
+    EXPECT_EQ(barHeight(*view), 35);
+    EXPECT_EQ(view->root().updateCount(), updates);
+    height.animate({ 1, 2 }, Animation::linear(1));  // not the shape's count of values
+    EXPECT_EQ(height.values(), std::vector<double> { 35 });
+    view->destroyRoot();
+    height.animate({ 5 }, Animation::linear(1));
+    loop.advance(1);
+    EXPECT_EQ(height.values(), std::vector<double> { 5 });
 }
 
 }

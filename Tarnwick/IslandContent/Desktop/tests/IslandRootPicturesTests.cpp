@@ -232,15 +232,16 @@ TEST_F(IslandFrameCounts, AnAnnouncementThatChangesNothingDrawsNothing) {
     EXPECT_EQ(QPainterCanvas::counts().pixelsComposited, before.pixelsComposited);
 }
 
-// A playing track at rest: the bars move and the elapsed time ticks. Between the updates that give the bars new
-// heights only the elements the animation moves, and those around them, are recorded again; the rest is recorded
-// from what the last recording noted. Each frame draws only the bars' small damage through a few layers.
+// A playing track at rest: the bars move and the elapsed time ticks. The bars' new heights go to the animator and
+// build nothing: the only updates are the clock's whole seconds. Between them only the elements the animation moves,
+// and those around them, are recorded again; the rest is recorded from what the last recording noted. Each frame
+// draws only the bars' small damage through a few layers.
 class PlayingFrameCounts : public IslandFrameCounts {
 protected:
     // Over two seconds on a display of 60 Hz: at most `share` of the tree's elements are recorded again on a frame
-    // between updates, an update evaluates at most `bodies` bodies on average, and the frames drawn lie within
+    // between updates, the updates evaluate at most `mostBodies` bodies in all, and the frames drawn lie within
     // `fewest` and `most`.
-    void check(bool pinned, double share, double bodiesAnUpdate, int fewest, int most) {
+    void check(bool pinned, double share, int mostBodies, int fewest, int most) {
         play(pinned);
         Root& root = laid->root();
         // All the tree holds, recorded whole once.
@@ -252,14 +253,14 @@ protected:
         if (pinned) ASSERT_TRUE(laid->find(testing::text("Blue Train"))) << "the track is shown";
         const auto before = QPainterCanvas::counts();
         const int updatesBefore = root.updateCount(), bodiesBefore = root.bodyEvaluations();
-        int frames = 0, betweenUpdates = 0, recordedBetween = 0, barsUpdates = 0, barsBodies = 0;
+        int frames = 0, betweenUpdates = 0, recordedBetween = 0, otherUpdates = 0;
         double worstArea = 0;
         for (int i = 0; i < 120; ++i) {
-            const int updates = root.updateCount(), bodies = root.bodyEvaluations();
+            const int updates = root.updateCount();
             const Date time = model->clock.now.get();
             loop.advance(1.0 / 60);
-            // An update the clock did not start: the bars' new heights.
-            if (root.updateCount() == updates + 1 && model->clock.now.get() == time) ++barsUpdates, barsBodies += root.bodyEvaluations() - bodies;
+            // An update the clock did not start.
+            if (root.updateCount() != updates && model->clock.now.get() == time) ++otherUpdates;
             recorded = root.elementsRecorded();
             const Rect damage = root.damage({ {}, panel });
             if (damage.isEmpty()) continue;
@@ -275,23 +276,19 @@ protected:
                                                                   << " recorded a frame";
         EXPECT_LE(worstArea, 160.0 * 140) << "the bars' damage, and what their layers spread";
         EXPECT_LE(after.layersDrawn - before.layersDrawn, 4 * frames);
-        // Two seconds: the bars' new heights every 0.18 s and the clock's whole seconds, nothing in between.
-        EXPECT_LE(root.updateCount() - updatesBefore, 2 / EqualizerBars::refreshInterval + 1 + 3);
-        // An update evaluates the bars, or what shows the time, rather than the views around them.
+        // Two seconds: the clock's whole seconds, nothing for the bars' new heights every 0.18 s.
         const int updates = root.updateCount() - updatesBefore, bodies = root.bodyEvaluations() - bodiesBefore;
-        EXPECT_LE(bodies, bodiesAnUpdate * updates) << double(bodies) / updates << " bodies an update";
-        ASSERT_GE(barsUpdates, 6);
-        EXPECT_LE(barsBodies, barsUpdates) << "the bars' own view alone; " << double(barsBodies) / barsUpdates
-                                               << " bodies a bars update";
-        std::printf("%s: %d updates, %.1f bodies each, %d elements, %.1f recorded a frame between updates; %.1f layers drawn, %.0f pixels "
-                    "composited a frame; worst damage %.0f pt²; %.1f bodies a bars update\n",
-                    pinned ? "open" : "compact", updates, double(bodies) / updates, whole, double(recordedBetween) / betweenUpdates, double(after.layersDrawn - before.layersDrawn) / frames,
-                    double(after.pixelsComposited - before.pixelsComposited) / frames, worstArea, double(barsBodies) / barsUpdates);
+        EXPECT_EQ(otherUpdates, 0) << "updates the clock did not start";
+        EXPECT_LE(updates, 3);
+        EXPECT_LE(bodies, mostBodies);
+        std::printf("%s: %d updates, %d bodies, %d elements, %.1f recorded a frame between updates; %.1f layers drawn, %.0f pixels "
+                    "composited a frame; worst damage %.0f pt²\n",
+                    pinned ? "open" : "compact", updates, bodies, whole, double(recordedBetween) / betweenUpdates, double(after.layersDrawn - before.layersDrawn) / frames,
+                    double(after.pixelsComposited - before.pixelsComposited) / frames, worstArea);
     }
 };
 
-// Compact, the six bars are most of what is drawn, and their update evaluates their body alone; they move at 30
-// frames a second, not the display's 60. A frame records the bars' own elements (17 of the 74): the views around
+// Compact, the six bars are most of what is drawn; they move at 30 frames a second, not the display's 60. A frame records the bars' own elements (17 of the 74): the views around
 // them do again the calls they made themselves.
 TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.25, 2, 55, 75); }
 
@@ -320,15 +317,14 @@ TEST_F(PlayingFrameCounts, BarsInAHiddenPanelDoNotTick) {
         loop.advance(1.0 / 60);
         frames += drawFrame();
     }
-    EXPECT_GE(root.updateCount() - shown, 2 / EqualizerBars::refreshInterval - 2) << "the bars move again";
-    EXPECT_GE(frames, 55) << "at their 30 frames a second";
+    EXPECT_LE(root.updateCount() - shown, 3) << "the clock's whole seconds alone";
+    EXPECT_GE(frames, 55) << "the bars move again, at their 30 frames a second";
 }
 
-// Open, the bars' update evaluates the bars alone, though the home page's pager places its sections again on the
-// way to them; the clock's whole seconds, which the elapsed time shows, still evaluate every view without
-// equality (an announcement does), so the average over all updates is higher. A frame between updates records
+// Open, the clock's whole seconds, which the elapsed time shows, evaluate every view without equality (an
+// announcement does), about 140 bodies each; the bars' new heights evaluate none. A frame between updates records
 // the bars' own elements, not the views that hold them.
-TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.04, 40, 100, 121); }
+TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.04, 300, 100, 121); }
 
 // The opening animation, a step of 1/60 s at a time, drawn where it changed: what each step costs. Its frames
 // run no body and record again only what moves.

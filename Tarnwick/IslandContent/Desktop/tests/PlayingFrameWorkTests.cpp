@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -149,9 +150,10 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
 
 }
 
-// Between two new heights the bars' frames only move what is shown: a tick of the clock shows the moment's values
-// allocating nothing beyond the timer of the next tick, and a new set of heights is drawn in the bars' next frame,
-// so the panel is asked for the bars' 30 frames a second and the frame where a bar's motion ends, none between.
+// The bars' frames only move what is shown: a tick of the clock shows the moment's values allocating nothing beyond
+// the timer of the next tick. A new set of heights goes to the animator without an update, allocating a few values a
+// bar, and is drawn in the bars' next frame, so the panel is asked for the bars' 30 frames a second and the frame
+// where a bar's motion ends, none between.
 TEST_P(PlayingFrameWork, TheBarsTicksAllocateNothingAndAddNoFrameForNewHeights) {
     if (scale() != 1) GTEST_SKIP() << "nothing here depends on the pixels a point";
     play();
@@ -160,17 +162,23 @@ TEST_P(PlayingFrameWork, TheBarsTicksAllocateNothingAndAddNoFrameForNewHeights) 
     laid->root().needsDisplay = [&] { ++displays; };
     // Each step of the clock: what it allocated, and whether it drew a frame of the bars and nothing else.
     std::vector<std::pair<long, bool>> steps;
+    long roundAllocations = 0;
+    int rounds = 0;
     for (int i = 0; i < 480; ++i) {
         const int updates = laid->root().updateCount(), before = displays;
+        const std::mt19937 drawn = EqualizerBars::generator();
         playingFrameAllocations = 0;
         playingFrameCounting = true;
         loop.advance(1.0 / 240);
         playingFrameCounting = false;
-        if (laid->root().updateCount() == updates) steps.emplace_back(playingFrameAllocations.load(), displays > before);
+        if (laid->root().updateCount() != updates) continue;
+        if (EqualizerBars::generator() != drawn) ++rounds, roundAllocations += playingFrameAllocations.load();
+        else steps.emplace_back(playingFrameAllocations.load(), displays > before);
     }
     laid->root().needsDisplay = nullptr;
     EXPECT_LE(displays, 67) << "over 2 s";
     EXPECT_GE(displays, 55);
+    ASSERT_GE(rounds, 10);
     if (!playingFrameCountsAllocations) return;
     // A step without a frame allocates what the clock itself does.
     long idle = std::numeric_limits<long>::max(), ticks = 0, allocations = 0;
@@ -181,6 +189,7 @@ TEST_P(PlayingFrameWork, TheBarsTicksAllocateNothingAndAddNoFrameForNewHeights) 
     ASSERT_GE(ticks, 50);
     // Arming the next tick's timer takes four; a rare step holds a little more of the clock's own work.
     EXPECT_LE(allocations, 5 * ticks) << "over " << ticks << " ticks, beyond the clock's own " << idle << " a step";
+    EXPECT_LE(roundAllocations, 48 * rounds) << double(roundAllocations) / rounds << " a round of new heights";
 }
 
 // A second of the bars drawn where they changed leaves the panel as one frame drawn whole with nothing kept draws
