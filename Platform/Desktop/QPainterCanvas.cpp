@@ -827,6 +827,11 @@ TrimState& trimState() {
     thread_local TrimState state;
     return state;
 }
+// The canvases drawing into images on this thread.
+int& drawingCanvases() {
+    thread_local int n = 0;
+    return n;
+}
 
 // Part of a layer's pixels as disjoint rectangles within a bounding box. It starts as a rectangle or two and each
 // fill takes one out, which a region does by allocating and sorting bands, at many times a fill's cost.
@@ -917,6 +922,7 @@ struct LayerBuffer {
     // Mask pixels of full alpha, which leave the content under them as it is.
     QRect opaque;
     double idleSince { 0 };  // when it went back to the pool
+    std::uint64_t lentIn { 0 };  // the frame the pool lent it in
 };
 
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
@@ -958,18 +964,20 @@ public:
     // Sizes are rounded up so a layer that grows a little through an animation still finds its image.
     static QSize rounded(QSize s) { return QSize((s.width() + 63) / 64 * 64, (s.height() + 31) / 32 * 32); }
     // Whether an image of `have` pixels serves a layer of `size`: an image much larger than asked for would be
-    // cleared and held for nothing.
-    static bool suits(QSize have, QSize size) {
+    // cleared and held for nothing. A layer that may be kept from frame to frame (`snug`) takes less room to spare
+    // than one an animation grows, whose next frames find the image again.
+    static bool suits(QSize have, QSize size, bool snug = false) {
         const QSize want = rounded(size);
-        return have.width() >= size.width() && have.height() >= size.height() && double(have.width()) * have.height() <= 4.0 * want.width() * want.height();
+        return have.width() >= size.width() && have.height() >= size.height()
+            && double(have.width()) * have.height() <= (snug ? 2.0 : 4.0) * want.width() * want.height();
     }
 
-    LayerBuffer take(QSize size) {
+    LayerBuffer take(QSize size, bool snug = false) {
         const QSize want = rounded(size);
         auto best = m_free.end();
         for (auto it = m_free.begin(); it != m_free.end(); ++it) {
             const QSize have = it->image->size();
-            if (!suits(have, size)) continue;
+            if (!suits(have, size, snug)) continue;
             if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
         }
         if (best == m_free.end()) {
@@ -993,11 +1001,13 @@ public:
             fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
             fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
             fresh.blank = fresh.image->rect();
+            lend(fresh);
             return fresh;
         }
         LayerBuffer buffer = std::move(*best);
         m_bytes -= buffer.image->sizeInBytes();
         m_free.erase(best);
+        lend(buffer);
         // What it held is cleared only where the layer draws: what it copies over whole is not.
         buffer.stale = buffer.dirty;
         buffer.dirty = {};
@@ -1007,6 +1017,7 @@ public:
     }
 
     void give(LayerBuffer buffer) {
+        if (buffer.image && buffer.lentIn == m_frame) m_lent -= buffer.image->sizeInBytes();
         if (!buffer.image || !keepsImages()) return;
         // What was never cleared is cleared when the image is taken again.
         if (!buffer.stale.isEmpty()) buffer.dirty |= buffer.stale.boundingRect();
@@ -1024,6 +1035,25 @@ public:
         m_free.clear();
         m_free.shrink_to_fit();
         m_bytes = 0;
+        m_recent.clear();
+    }
+    // A panel's frame was drawn: free images none of the frames of the last `recentSeconds` took, and those past
+    // what any of them held at once, are no part of what a frame draws in now, and go (those given back longest
+    // ago first). What it frees is handed back.
+    qsizetype frameEnded(double now) {
+        m_recent.push_back({ now, m_peak });
+        std::erase_if(m_recent, [&](const Lent& l) { return l.at < now - recentSeconds; });
+        qsizetype bound = 0;
+        for (const Lent& l : m_recent) bound = std::max(bound, l.bytes);
+        const qsizetype had = m_bytes;
+        dropIdle(now - recentSeconds);
+        while (m_bytes > bound && !m_free.empty()) {
+            m_bytes -= m_free.front().image->sizeInBytes();
+            m_free.erase(m_free.begin());
+        }
+        ++m_frame;
+        m_lent = m_peak = 0;
+        return had - m_bytes;
     }
     double oldest() const {
         double t = never;
@@ -1045,8 +1075,25 @@ public:
 private:
     // Enough for the open island's nested layers at 2× on a large display.
     static constexpr qsizetype kept = qsizetype(96) << 20;
+    void lend(LayerBuffer& b) {
+        b.lentIn = m_frame;
+        m_lent += b.image->sizeInBytes();
+        m_peak = std::max(m_peak, m_lent);
+    }
+    // How long a free image waits for a frame to take it while frames are drawn.
+    static constexpr double recentSeconds = 3;
+    struct Lent {
+        double at;
+        qsizetype bytes;
+    };
     std::vector<LayerBuffer> m_free;
     qsizetype m_bytes { 0 };
+    // What this frame lent and was not given back, at most, and that of the frames within `recentSeconds`. An
+    // image a layer keeps counts as lent still.
+    std::uint64_t m_frame { 1 };
+    qsizetype m_lent { 0 };
+    qsizetype m_peak { 0 };
+    std::vector<Lent> m_recent;
 };
 
 LayerPool& layerPool() {
@@ -1157,6 +1204,18 @@ Digest digest(const QImage& image, const QRect& area, std::initializer_list<doub
     return seeded(mix(k0, d.a, k0), mix(b, d.b, k2), seed);
 }
 
+// The frame a panel's canvas draws on this thread, with the canvases drawn within it: its target's pixels in
+// `region` are drawn again.
+struct ScreenFrame {
+    const QImage* target { nullptr };
+    QRect region;
+    std::uint64_t number { 0 };
+};
+ScreenFrame& screenFrame() {
+    thread_local ScreenFrame frame;
+    return frame;
+}
+
 // The same pixels blurred the same way give the same pixels: shadows and glass under content that did not
 // change between frames are blurred once.
 class BlurCache {
@@ -1171,13 +1230,14 @@ public:
                 }
                 e.used = ++m_clock;
                 e.usedAt = cacheNow();
+                e.shown = screenFrame();
                 return e.image;
             }
         return std::nullopt;
     }
     void add(const Digest& key, const QImage& image) {
         if (!keepsImages()) return;
-        m_entries.push_back({ key, image, ++m_clock, cacheNow() });
+        m_entries.push_back({ key, image, ++m_clock, cacheNow(), screenFrame() });
         m_bytes += image.sizeInBytes();
         m_unproven += image.sizeInBytes();
         m_added.front() += image.sizeInBytes();
@@ -1201,6 +1261,21 @@ public:
         m_frameBegan = m_clock + 1;
         std::shift_right(m_added.begin(), m_added.end(), 1);
         m_added.front() = 0;
+    }
+    // A panel's frame was drawn over `frame.region`: what an earlier frame blurred there and none of the last few
+    // used is no longer on screen. Content that drifts by a fraction of a pixel a frame comes back to the same
+    // pixels within those few.
+    void frameShown(const ScreenFrame& frame) {
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            const ScreenFrame& s = it->shown;
+            if (s.target == frame.target && s.number + framesShown <= frame.number && frame.region.contains(s.region)) {
+                m_bytes -= it->image.sizeInBytes();
+                if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
+                it = m_entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     void release() {
         m_entries.clear();
@@ -1231,6 +1306,7 @@ private:
         QImage image;
         std::uint64_t used;
         double usedAt;
+        ScreenFrame shown;  // the last frame that drew it
         bool foundAgain { false };
     };
     void erase(std::vector<Entry>::iterator it) {
@@ -1239,6 +1315,7 @@ private:
         m_entries.erase(it);
     }
     static constexpr qsizetype kept = qsizetype(48) << 20;
+    static constexpr std::uint64_t framesShown = 3;
     // Blurs not found again since they were made: a still island's, and the last few frames' of what moves.
     static constexpr qsizetype unprovenKept = qsizetype(8) << 20;
     std::vector<Entry> m_entries;
@@ -1314,8 +1391,14 @@ struct KeptLayer {
     std::vector<std::pair<int, int>> flatRows;
     std::uint64_t used { 0 };
     double usedAt { 0 };
+    // How many of its drawings in a row were made whole again, none put back or drawn over in part; from
+    // `drawnAnewBare` on its images are not kept (`bare`): content that moves each frame never finds them.
+    int drawnAnew { 0 };
+    bool bare { false };
     qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes() + mask.sizeInBytes() + flat.sizeInBytes(); }
 };
+
+constexpr int drawnAnewBare = 2;
 
 class KeptLayers {
 public:
@@ -1345,6 +1428,21 @@ public:
     void add(std::uint64_t name, KeptLayer layer) {
         forget(name);
         if (!keepsImages() || layer.bytes() > kept) return recycle(std::move(layer));
+        // What it was drawn from stays, to tell when it comes to rest; a shadow cast in motion stays for the
+        // motion's next frames to stretch.
+        if (layer.drawnAnew >= drawnAnewBare) {
+            KeptLayer bare;
+            bare.stamp = layer.stamp;
+            bare.style = layer.style;
+            bare.transform = layer.transform;
+            bare.size = layer.size;
+            bare.shape = layer.shape;
+            bare.shadowInMotion = std::move(layer.shadowInMotion);
+            bare.drawnAnew = layer.drawnAnew;
+            bare.bare = true;
+            recycle(std::move(layer));
+            layer = std::move(bare);
+        }
         layer.used = ++m_clock;
         layer.usedAt = cacheNow();
         m_bytes += layer.bytes();
@@ -1526,6 +1624,7 @@ struct QPainterCanvas::Surface {
     std::optional<ShadowInMotion> shadowInMotion;
     // An end of a fade: kept once it ends, composed nowhere.
     bool keepOnly { false };
+    int drawnAnew { 0 };  // see KeptLayer
     QSizeF size;  // of its bounds, in the target's device pixels
     // The target's image, for the target's surface.
     QImage* target { nullptr };
@@ -1566,6 +1665,7 @@ void QPainterCanvas::beginOn(QPaintDevice& device) {
 }
 
 void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& clear) {
+    ++drawingCanvases();
     // 72 dpi, so a font's point is one unit before the painter's scale.
     m_target->setDotsPerMeterX(dotsPerMeterAt72);
     m_target->setDotsPerMeterY(dotsPerMeterAt72);
@@ -1586,9 +1686,14 @@ void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& 
         m_region = pixels;
     }
     surface->painter->scale(m_scale, m_scale);
+    if (drawingCanvases() == 1) {
+        ScreenFrame& frame = screenFrame();
+        frame = { m_target, m_region, frame.number + 1 };
+    }
 }
 
 QPainterCanvas::~QPainterCanvas() {
+    if (m_target) --drawingCanvases();
     while (m_surfaces.size() > 1) m_surfaces.pop_back();
     if (!m_surfaces.empty() && m_target) settle(m_surfaces.front()->buffer, *m_target);
     m_surfaces.clear();
@@ -1620,6 +1725,8 @@ void QPainterCanvas::releaseIdleLayerBuffers() {
 }
 
 std::size_t QPainterCanvas::pooledLayerBytes() { return std::size_t(layerPool().bytes()) + std::size_t(blurCache().bytes()); }
+
+std::size_t QPainterCanvas::blurBytes() { return std::size_t(blurCache().bytes()); }
 
 void QPainterCanvas::setMemoryTrim(std::function<void()> trim) {
     memoryTrim() = std::move(trim);
@@ -1899,13 +2006,13 @@ QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
 
 void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) { openLayer(style, layerPixels(style, bounds), nullptr, {}); }
 
-void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty) {
+void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty, bool snug) {
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
     ++counts().layersDrawn;
     auto layer = std::make_unique<Surface>();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
-    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
+    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size, snug);
     layer->device = layer->image();
     layer->style = style;
     layer->origin = pixels.topLeft();
@@ -1940,13 +2047,14 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         layer->painter = std::make_unique<QPainter>(m_sink.get());
         layer->style = style;
         layer->offset = parent.offset;
+        kept->drawnAnew = 0;
         layer->reused = *kept;  // its images are shared, not copied
         layer->moved = moved;
         m_surfaces.push_back(std::move(layer));
         ++counts().layersPutBack;
         return true;
     };
-    const bool same = kept && reuse && kept->stamp == stamp && kept->style == style;
+    const bool same = kept && !kept->bare && reuse && kept->stamp == stamp && kept->style == style;
     if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed))
         && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))) && (kept->shadowDrawn.isEmpty() || resampled))
         return putBack(std::nullopt);
@@ -1961,6 +2069,11 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     }
     const QRect pixels = layerPixels(style, bounds);
     const QRect placed(pixels.topLeft() + parent.offset, QSize(std::max(1, pixels.width()), std::max(1, pixels.height())));
+    // Drawn whole again where nothing kept served; a bare layer drawn as it was last time, or as a change of it,
+    // would have been put back or drawn in part: it has come to rest, and is kept again.
+    const bool rests = kept && kept->bare && kept->style == style && sameTransform(kept->transform, transform)
+                    && (kept->stamp == stamp || (change && kept->stamp == change->stamp));
+    const int keptAnew = kept ? kept->drawnAnew : 0;
     // An animation that resizes the layer changes its shadow on every frame: a wide one is made coarser then.
     const QSizeF size = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).size();
     const bool resizing = resampled && kept && (std::abs(kept->size.width() - size.width()) > 0.5 || std::abs(kept->size.height() - size.height()) > 0.5);
@@ -1986,8 +2099,12 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
             alphaOver(kept->source, kept->from, kept->sourceAt, area, shadowBefore->alpha);
         }
     }
+    // A layer kept at rest keeps an image near its size: one an animation grew it into is not drawn into again.
+    const bool snug = !resampled;
+    const QSize layerSize(std::max(1, pixels.width()), std::max(1, pixels.height()));
     if (kept && change && !change->maskChanged && kept->drawnContent && kept->stamp == change->stamp && kept->style == style
-        && sameTransform(kept->transform, transform) && kept->placed == placed && kept->region == m_region) {
+        && sameTransform(kept->transform, transform) && kept->placed == placed && kept->region == m_region
+        && LayerPool::suits(kept->source.size(), layerSize, snug)) {
         const QRect area = changed();
         taken = keptLayers().take(name);
         image = std::make_unique<QImage>(std::move(taken.source));
@@ -1999,15 +2116,17 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     std::optional<QRect> reclaimed;
     if (!image && kept) {
         KeptLayer last = keptLayers().take(name);
-        if (last.pooled && !last.source.isNull() && LayerPool::suits(last.source.size(), QSize(std::max(1, pixels.width()), std::max(1, pixels.height())))) {
+        if (last.pooled && !last.source.isNull() && LayerPool::suits(last.source.size(), layerSize, snug)) {
             image = std::make_unique<QImage>(std::move(last.source));
             reclaimed = last.dirty;
             last.pooled = false;
         }
         KeptLayers::recycle(std::move(last));
     }
-    openLayer(style, pixels, std::move(image), dirty);
+    const int drawnAnew = !kept || limit || shadowBefore || rests ? 0 : keptAnew + 1;
+    openLayer(style, pixels, std::move(image), dirty, snug);
     Surface& layer = *m_surfaces.back();
+    layer.drawnAnew = drawnAnew;
     layer.name = name;
     layer.stamp = stamp;
     layer.transform = transform;
@@ -2082,6 +2201,7 @@ std::optional<int> QPainterCanvas::missingFadeEnd(const LayerStyle& style, const
 void QPainterCanvas::beginFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, int end) {
     beginKeptLayer(style, bounds, fadeEndName(identity, end), stamp, false);
     m_surfaces.back()->keepOnly = true;
+    m_surfaces.back()->drawnAnew = 0;  // each end is drawn once, to be composed
 }
 
 namespace {
@@ -2274,6 +2394,7 @@ void QPainterCanvas::endLayer() {
         kept.valid = layer->valid;
         kept.size = layer->size;
         kept.shape = layer->shape;
+        kept.drawnAnew = layer->drawnAnew;
         // Whole when what it drew, and how far its blur and shadow carry that, lies inside its image.
         double spread = s.blurRadius * 1.5;
         if (s.shadow) spread = std::max(spread, s.shadow->radius * 1.5 + std::max(std::abs(s.shadow->offset.x), std::abs(s.shadow->offset.y)));
@@ -2320,6 +2441,9 @@ void QPainterCanvas::endLayer() {
                                   alphaOnly ? 1.0 : 0.0 });
         return seeded(d.a, d.b, seed);
     };
+    // A named layer drawn anew frame after frame is never drawn the same way again while it moves: what keys its
+    // pixels by what they were drawn from would find nothing.
+    const bool movesEachFrame = layer->name && layer->drawnAnew >= drawnAnewBare;
     // What goes back: `source`'s `from` pixels, which stand at `area` of the layer's image.
     const QImage* source = &image;
     QRect area = drawn;
@@ -2364,7 +2488,7 @@ void QPainterCanvas::endLayer() {
                 op.fillRect(blurred.rect(), Qt::black);
             }
             brighten(blurred, blurred.rect(), s.brightness);
-            blurCache().add(key, blurred);
+            if (!movesEachFrame) blurCache().add(key, blurred);
         }
         source = &blurred;
         from = part;
@@ -2467,7 +2591,7 @@ void QPainterCanvas::endLayer() {
         if (!kept && !earlier && layer->name && source == &image && !before) {
             byAlpha = digest(*source, from, seed, true);
             kept = blurCache().find(*byAlpha);
-            if (kept) blurCache().add(key, *kept);
+            if (kept && !movesEachFrame) blurCache().add(key, *kept);
         }
         if (kept) {
             shadow = *kept;
@@ -2521,7 +2645,7 @@ void QPainterCanvas::endLayer() {
             counts().pixelsBlurred += long(read.width()) * read.height();
             if (read != part) shadow = shadow.copy(part.translated(-read.topLeft()));
             // A part made again around a change goes into the shadow kept alone.
-            if (!before) blurCache().add(key, shadow);
+            if (!before && !movesEachFrame) blurCache().add(key, shadow);
             if (byAlpha) blurCache().add(*byAlpha, shadow);
         }
         shadowAt += QPointF(part.topLeft());
@@ -2682,6 +2806,11 @@ void QPainterCanvas::end() {
 const QImage& QPainterCanvas::finish() {
     end();
     blurCache().frameEnded();
+    // A canvas drawn within another (what lies behind a glass) is part of that one's frame.
+    if (m_target && drawingCanvases() == 1) {
+        blurCache().frameShown(screenFrame());
+        trimState().freed += layerPool().frameEnded(cacheNow());
+    }
     releaseIdleLayerBuffers();
     return *m_target;
 }

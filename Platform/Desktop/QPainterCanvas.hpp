@@ -78,8 +78,9 @@ public:
     static void releaseLayerBuffers();
     // What the layers' results kept on this thread hold.
     static std::size_t keptLayerBytes();
-    // What the free layer images and the blurs kept on this thread hold.
+    // What the free layer images and the blurs kept on this thread hold, and the blurs alone.
     static std::size_t pooledLayerBytes();
+    static std::size_t blurBytes();
     // How many curved shapes (a symbol's) were drawn into images of their own on this thread: each is drawn once in
     // its colour, scale and place within a pixel, and copied in wherever it is drawn again.
     static long stampsDrawn();
@@ -149,8 +150,8 @@ private:
     // The pixels of the open surface a layer of `style` within `bounds` takes.
     QRect layerPixels(const LayerStyle& style, const Rect& bounds);
     // Opens a layer over `pixels` of the open surface, drawing into `image` (which holds pixels in `dirty`) or
-    // a cleared image from the pool.
-    void openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty);
+    // a cleared image from the pool (near its size where `snug`).
+    void openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty, bool snug = false);
     // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface; with `move`, a
     // kept layer's (device pixels of the target) through it, to where they go now, resampled.
     // `shadowDrawn`, where not empty, is the size (device pixels) a shadow made smaller is drawn at.
