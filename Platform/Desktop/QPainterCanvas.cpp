@@ -922,7 +922,6 @@ struct LayerBuffer {
     // Mask pixels of full alpha, which leave the content under them as it is.
     QRect opaque;
     double idleSince { 0 };  // when it went back to the pool
-    std::uint64_t lentIn { 0 };  // the frame the pool lent it in
 };
 
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
@@ -964,20 +963,18 @@ public:
     // Sizes are rounded up so a layer that grows a little through an animation still finds its image.
     static QSize rounded(QSize s) { return QSize((s.width() + 63) / 64 * 64, (s.height() + 31) / 32 * 32); }
     // Whether an image of `have` pixels serves a layer of `size`: an image much larger than asked for would be
-    // cleared and held for nothing. A layer that may be kept from frame to frame (`snug`) takes less room to spare
-    // than one an animation grows, whose next frames find the image again.
-    static bool suits(QSize have, QSize size, bool snug = false) {
+    // cleared and held for nothing.
+    static bool suits(QSize have, QSize size) {
         const QSize want = rounded(size);
-        return have.width() >= size.width() && have.height() >= size.height()
-            && double(have.width()) * have.height() <= (snug ? 2.0 : 4.0) * want.width() * want.height();
+        return have.width() >= size.width() && have.height() >= size.height() && double(have.width()) * have.height() <= 4.0 * want.width() * want.height();
     }
 
-    LayerBuffer take(QSize size, bool snug = false) {
+    LayerBuffer take(QSize size) {
         const QSize want = rounded(size);
         auto best = m_free.end();
         for (auto it = m_free.begin(); it != m_free.end(); ++it) {
             const QSize have = it->image->size();
-            if (!suits(have, size, snug)) continue;
+            if (!suits(have, size)) continue;
             if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
         }
         if (best == m_free.end()) {
@@ -1001,13 +998,11 @@ public:
             fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
             fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
             fresh.blank = fresh.image->rect();
-            lend(fresh);
             return fresh;
         }
         LayerBuffer buffer = std::move(*best);
         m_bytes -= buffer.image->sizeInBytes();
         m_free.erase(best);
-        lend(buffer);
         // What it held is cleared only where the layer draws: what it copies over whole is not.
         buffer.stale = buffer.dirty;
         buffer.dirty = {};
@@ -1017,7 +1012,6 @@ public:
     }
 
     void give(LayerBuffer buffer) {
-        if (buffer.image && buffer.lentIn == m_frame) m_lent -= buffer.image->sizeInBytes();
         if (!buffer.image || !keepsImages()) return;
         // What was never cleared is cleared when the image is taken again.
         if (!buffer.stale.isEmpty()) buffer.dirty |= buffer.stale.boundingRect();
@@ -1035,26 +1029,10 @@ public:
         m_free.clear();
         m_free.shrink_to_fit();
         m_bytes = 0;
-        m_recent.clear();
     }
-    // A panel's frame was drawn: free images none of the frames of the last `recentSeconds` took, and those past
-    // what any of them held at once, are no part of what a frame draws in now, and go (those given back longest
-    // ago first). What it frees is handed back.
-    qsizetype frameEnded(double now) {
-        m_recent.push_back({ now, m_peak });
-        std::erase_if(m_recent, [&](const Lent& l) { return l.at < now - recentSeconds; });
-        qsizetype bound = 0;
-        for (const Lent& l : m_recent) bound = std::max(bound, l.bytes);
-        const qsizetype had = m_bytes;
-        dropIdle(now - recentSeconds);
-        while (m_bytes > bound && !m_free.empty()) {
-            m_bytes -= m_free.front().image->sizeInBytes();
-            m_free.erase(m_free.begin());
-        }
-        ++m_frame;
-        m_lent = m_peak = 0;
-        return had - m_bytes;
-    }
+    // A panel's frame was drawn: free images none of the frames of the last `recentSeconds` took are no part of
+    // what a frame draws in now, and go. What it frees is handed back.
+    qsizetype frameEnded(double now) { return dropIdle(now - recentSeconds); }
     double oldest() const {
         double t = never;
         for (const auto& b : m_free) t = std::min(t, b.idleSince);
@@ -1075,25 +1053,10 @@ public:
 private:
     // Enough for the open island's nested layers at 2× on a large display.
     static constexpr qsizetype kept = qsizetype(96) << 20;
-    void lend(LayerBuffer& b) {
-        b.lentIn = m_frame;
-        m_lent += b.image->sizeInBytes();
-        m_peak = std::max(m_peak, m_lent);
-    }
     // How long a free image waits for a frame to take it while frames are drawn.
     static constexpr double recentSeconds = 3;
-    struct Lent {
-        double at;
-        qsizetype bytes;
-    };
     std::vector<LayerBuffer> m_free;
     qsizetype m_bytes { 0 };
-    // What this frame lent and was not given back, at most, and that of the frames within `recentSeconds`. An
-    // image a layer keeps counts as lent still.
-    std::uint64_t m_frame { 1 };
-    qsizetype m_lent { 0 };
-    qsizetype m_peak { 0 };
-    std::vector<Lent> m_recent;
 };
 
 LayerPool& layerPool() {
@@ -2006,13 +1969,13 @@ QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
 
 void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) { openLayer(style, layerPixels(style, bounds), nullptr, {}); }
 
-void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty, bool snug) {
+void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty) {
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
     ++counts().layersDrawn;
     auto layer = std::make_unique<Surface>();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
-    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size, snug);
+    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
     layer->device = layer->image();
     layer->style = style;
     layer->origin = pixels.topLeft();
@@ -2099,12 +2062,8 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
             alphaOver(kept->source, kept->from, kept->sourceAt, area, shadowBefore->alpha);
         }
     }
-    // A layer kept at rest keeps an image near its size: one an animation grew it into is not drawn into again.
-    const bool snug = !resampled;
-    const QSize layerSize(std::max(1, pixels.width()), std::max(1, pixels.height()));
     if (kept && change && !change->maskChanged && kept->drawnContent && kept->stamp == change->stamp && kept->style == style
-        && sameTransform(kept->transform, transform) && kept->placed == placed && kept->region == m_region
-        && LayerPool::suits(kept->source.size(), layerSize, snug)) {
+        && sameTransform(kept->transform, transform) && kept->placed == placed && kept->region == m_region) {
         const QRect area = changed();
         taken = keptLayers().take(name);
         image = std::make_unique<QImage>(std::move(taken.source));
@@ -2116,7 +2075,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     std::optional<QRect> reclaimed;
     if (!image && kept) {
         KeptLayer last = keptLayers().take(name);
-        if (last.pooled && !last.source.isNull() && LayerPool::suits(last.source.size(), layerSize, snug)) {
+        if (last.pooled && !last.source.isNull() && LayerPool::suits(last.source.size(), QSize(std::max(1, pixels.width()), std::max(1, pixels.height())))) {
             image = std::make_unique<QImage>(std::move(last.source));
             reclaimed = last.dirty;
             last.pooled = false;
@@ -2124,7 +2083,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         KeptLayers::recycle(std::move(last));
     }
     const int drawnAnew = !kept || limit || shadowBefore || rests ? 0 : keptAnew + 1;
-    openLayer(style, pixels, std::move(image), dirty, snug);
+    openLayer(style, pixels, std::move(image), dirty);
     Surface& layer = *m_surfaces.back();
     layer.drawnAnew = drawnAnew;
     layer.name = name;
