@@ -1400,6 +1400,13 @@ public:
             bare.transform = layer.transform;
             bare.size = layer.size;
             bare.shape = layer.shape;
+            bare.valid = layer.valid;
+            bare.shadowInPart = layer.shadowInPart;
+            bare.shadowValid = layer.shadowValid;
+            bare.shadowDrawn = layer.shadowDrawn;
+            bare.drawnContent = layer.drawnContent;
+            bare.placed = layer.placed;
+            bare.region = layer.region;
             bare.shadowInMotion = std::move(layer.shadowInMotion);
             bare.drawnAnew = layer.drawnAnew;
             bare.bare = true;
@@ -2017,10 +2024,13 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         ++counts().layersPutBack;
         return true;
     };
+    // Whether what `k` composed is right for this drawing as it is.
+    const auto servesWhole = [&](const KeptLayer& k) {
+        return reuse && k.stamp == stamp && k.style == style && sameTransform(k.transform, transform) && (needed.isEmpty() || k.valid.contains(needed))
+            && (!k.shadowInPart || (parent.target && k.shadowValid.contains(m_region))) && (k.shadowDrawn.isEmpty() || resampled);
+    };
     const bool same = kept && !kept->bare && reuse && kept->stamp == stamp && kept->style == style;
-    if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed))
-        && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))) && (kept->shadowDrawn.isEmpty() || resampled))
-        return putBack(std::nullopt);
+    if (kept && !kept->bare && servesWhole(*kept)) return putBack(std::nullopt);
     // In motion, what was kept whole goes where the layer is now, unless that enlarges it much.
     if (same && resampled && kept->whole && !kept->shadowInPart) {
         bool invertible = false;
@@ -2032,10 +2042,15 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     }
     const QRect pixels = layerPixels(style, bounds);
     const QRect placed(pixels.topLeft() + parent.offset, QSize(std::max(1, pixels.width()), std::max(1, pixels.height())));
-    // Drawn whole again where nothing kept served; a bare layer drawn as it was last time, or as a change of it,
-    // would have been put back or drawn in part: it has come to rest, and is kept again.
-    const bool rests = kept && kept->bare && kept->style == style && sameTransform(kept->transform, transform)
-                    && (kept->stamp == stamp || (change && kept->stamp == change->stamp));
+    // Whether what `k` drew serves as it stands where this drawing changes it only in part.
+    const auto servesInPart = [&](const KeptLayer& k) {
+        return change && !change->maskChanged && k.drawnContent && k.stamp == change->stamp && k.style == style && sameTransform(k.transform, transform)
+            && k.placed == placed && k.region == m_region;
+    };
+    // Drawn whole again where nothing kept served; a bare layer that what it kept would have served, put back or
+    // drawn in part, has come to rest, and is kept again. One drawn as a change of itself at a place or for a part
+    // of the target that moves each frame stays bare.
+    const bool rests = kept && kept->bare && (servesWhole(*kept) || servesInPart(*kept));
     const int keptAnew = kept ? kept->drawnAnew : 0;
     // An animation that resizes the layer changes its shadow on every frame: a wide one is made coarser then.
     const QSizeF size = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).size();
@@ -2062,8 +2077,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
             alphaOver(kept->source, kept->from, kept->sourceAt, area, shadowBefore->alpha);
         }
     }
-    if (kept && change && !change->maskChanged && kept->drawnContent && kept->stamp == change->stamp && kept->style == style
-        && sameTransform(kept->transform, transform) && kept->placed == placed && kept->region == m_region) {
+    if (kept && !kept->bare && servesInPart(*kept)) {
         const QRect area = changed();
         taken = keptLayers().take(name);
         image = std::make_unique<QImage>(std::move(taken.source));
