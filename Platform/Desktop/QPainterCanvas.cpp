@@ -922,6 +922,7 @@ struct LayerBuffer {
     // Mask pixels of full alpha, which leave the content under them as it is.
     QRect opaque;
     double idleSince { 0 };  // when it went back to the pool
+    std::uint64_t owner { 0 };  // the named layer that drew in it last
 };
 
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
@@ -969,14 +970,18 @@ public:
         return have.width() >= size.width() && have.height() >= size.height() && double(have.width()) * have.height() <= 4.0 * want.width() * want.height();
     }
 
-    LayerBuffer take(QSize size) {
+    // A named layer (`owner`) takes back the image it drew in last where that suits it: a moving layer lets go of
+    // its image at the end of each drawing, and an image the pool handed to it in its place would leave its own
+    // held for nothing until it goes idle.
+    LayerBuffer take(QSize size, std::uint64_t owner = 0) {
         const QSize want = rounded(size);
-        auto best = m_free.end();
-        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
-            const QSize have = it->image->size();
-            if (!suits(have, size)) continue;
-            if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
-        }
+        auto best = std::find_if(m_free.begin(), m_free.end(), [&](const LayerBuffer& b) { return owner && b.owner == owner && suits(b.image->size(), size); });
+        if (best == m_free.end())
+            for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+                const QSize have = it->image->size();
+                if (!suits(have, size)) continue;
+                if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
+            }
         if (best == m_free.end()) {
             ++QPainterCanvas::counts().imagesAllocated;
             const StageTime time(QPainterCanvas::counts().freshMs);
@@ -1001,6 +1006,7 @@ public:
             return fresh;
         }
         LayerBuffer buffer = std::move(*best);
+        buffer.owner = owner;
         m_bytes -= buffer.image->sizeInBytes();
         m_free.erase(best);
         // What it held is cleared only where the layer draws: what it copies over whole is not.
@@ -1385,12 +1391,12 @@ public:
         auto it = m_entries.find(name);
         if (it == m_entries.end()) return;
         m_bytes -= it->second.bytes();
-        recycle(std::move(it->second));
+        recycle(std::move(it->second), name);
         m_entries.erase(it);
     }
     void add(std::uint64_t name, KeptLayer layer) {
         forget(name);
-        if (!keepsImages() || layer.bytes() > kept) return recycle(std::move(layer));
+        if (!keepsImages() || layer.bytes() > kept) return recycle(std::move(layer), name);
         // What it was drawn from stays, to tell when it comes to rest; a shadow cast in motion stays for the
         // motion's next frames to stretch.
         if (layer.drawnAnew >= drawnAnewBare) {
@@ -1410,7 +1416,7 @@ public:
             bare.shadowInMotion = std::move(layer.shadowInMotion);
             bare.drawnAnew = layer.drawnAnew;
             bare.bare = true;
-            recycle(std::move(layer));
+            recycle(std::move(layer), name);
             layer = std::move(bare);
         }
         layer.used = ++m_clock;
@@ -1420,7 +1426,7 @@ public:
         while (m_bytes > kept) {
             auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.second.used < y.second.used; });
             m_bytes -= oldest->second.bytes();
-            recycle(std::move(oldest->second));
+            recycle(std::move(oldest->second), oldest->first);
             m_entries.erase(oldest);
         }
     }
@@ -1448,10 +1454,10 @@ public:
     }
 
     // A layer drawn again under the same name next frame finds the image it had.
-    static void recycle(KeptLayer&& layer) {
+    static void recycle(KeptLayer&& layer, std::uint64_t name) {
         if (!layer.mask.isNull()) layerPool().give({ std::make_unique<QImage>(std::move(layer.mask)), layer.maskDirty, {}, {}, {} });
         if (!layer.pooled || layer.source.isNull()) return;
-        layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty, {}, {}, {} });
+        layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty, {}, {}, {}, 0, name });
     }
 private:
     // The open island's layers at 2x on a large display, twice over.
@@ -2094,9 +2100,16 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
             reclaimed = last.dirty;
             last.pooled = false;
         }
-        KeptLayers::recycle(std::move(last));
+        KeptLayers::recycle(std::move(last), name);
     }
     const int drawnAnew = !kept || limit || shadowBefore || rests ? 0 : keptAnew + 1;
+    // Else from the pool, where the image it let go of last serves it first.
+    std::optional<PixelArea> pooled;
+    if (!image) {
+        LayerBuffer b = layerPool().take(QSize(std::max(1, pixels.width()), std::max(1, pixels.height())), name);
+        image = std::move(b.image);
+        pooled = std::move(b.stale);
+    }
     openLayer(style, pixels, std::move(image), dirty);
     Surface& layer = *m_surfaces.back();
     layer.drawnAnew = drawnAnew;
@@ -2109,9 +2122,11 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     layer.size = size;
     layer.limit = limit;
     layer.shadowBefore = std::move(shadowBefore);
-    if (reclaimed) {
+    layer.buffer.owner = name;
+    if (reclaimed || pooled) {
         // As the pool hands an image over: what it held is cleared only where the layer draws.
-        layer.buffer.stale = *reclaimed;
+        if (reclaimed) layer.buffer.stale = *reclaimed;
+        else layer.buffer.stale = std::move(*pooled);
         layer.buffer.blank = layer.buffer.image->rect();
     }
     if (limit) {
