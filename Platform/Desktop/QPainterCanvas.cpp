@@ -1361,13 +1361,15 @@ struct KeptLayer {
     std::uint64_t used { 0 };
     double usedAt { 0 };
     // How many of its drawings in a row were made whole again, none put back or drawn over in part; from
-    // `drawnAnewBare` on its images are not kept (`bare`): content that moves each frame never finds them.
+    // `drawnAnewBare` on its images are not kept (`bare`): content that moves each frame never finds them. Content
+    // drawn over in part at least every third drawing (the welcome's strips, whose tiles move by whole pixels now
+    // and then) stays kept, and does not go back and forth between the two.
     int drawnAnew { 0 };
     bool bare { false };
     qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes() + mask.sizeInBytes() + flat.sizeInBytes(); }
 };
 
-constexpr int drawnAnewBare = 2;
+constexpr int drawnAnewBare = 3;
 
 class KeptLayers {
 public:
@@ -1406,10 +1408,6 @@ public:
             bare.transform = layer.transform;
             bare.size = layer.size;
             bare.shape = layer.shape;
-            bare.valid = layer.valid;
-            bare.shadowInPart = layer.shadowInPart;
-            bare.shadowValid = layer.shadowValid;
-            bare.shadowDrawn = layer.shadowDrawn;
             bare.drawnContent = layer.drawnContent;
             bare.placed = layer.placed;
             bare.region = layer.region;
@@ -2030,13 +2028,10 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         ++counts().layersPutBack;
         return true;
     };
-    // Whether what `k` composed is right for this drawing as it is.
-    const auto servesWhole = [&](const KeptLayer& k) {
-        return reuse && k.stamp == stamp && k.style == style && sameTransform(k.transform, transform) && (needed.isEmpty() || k.valid.contains(needed))
-            && (!k.shadowInPart || (parent.target && k.shadowValid.contains(m_region))) && (k.shadowDrawn.isEmpty() || resampled);
-    };
     const bool same = kept && !kept->bare && reuse && kept->stamp == stamp && kept->style == style;
-    if (kept && !kept->bare && servesWhole(*kept)) return putBack(std::nullopt);
+    if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed))
+        && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))) && (kept->shadowDrawn.isEmpty() || resampled))
+        return putBack(std::nullopt);
     // In motion, what was kept whole goes where the layer is now, unless that enlarges it much.
     if (same && resampled && kept->whole && !kept->shadowInPart) {
         bool invertible = false;
@@ -2053,10 +2048,11 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         return change && !change->maskChanged && k.drawnContent && k.stamp == change->stamp && k.style == style && sameTransform(k.transform, transform)
             && k.placed == placed && k.region == m_region;
     };
-    // Drawn whole again where nothing kept served; a bare layer that what it kept would have served, put back or
-    // drawn in part, has come to rest, and is kept again. One drawn as a change of itself at a place or for a part
-    // of the target that moves each frame stays bare.
-    const bool rests = kept && kept->bare && (servesWhole(*kept) || servesInPart(*kept));
+    // Drawn whole again where nothing kept served. Drawn as it was last time (shown in more of it, or not to be put
+    // back), or as a change of it that could be drawn over in part, its content stays where it was: it rests, and a
+    // bare layer is kept again. One drawn as a change of itself at a place or for a part of the target that moves
+    // each frame does not rest.
+    const bool rests = kept && kept->style == style && sameTransform(kept->transform, transform) && (kept->stamp == stamp || servesInPart(*kept));
     const int keptAnew = kept ? kept->drawnAnew : 0;
     // An animation that resizes the layer changes its shadow on every frame: a wide one is made coarser then.
     const QSizeF size = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).size();
