@@ -492,11 +492,13 @@ private:
             const QPainterCanvas::Counts& c = QPainterCanvas::counts();
             std::fprintf(stderr,
                          "frame %.3f %dx%d store %.2f record %.2f draw %.2f (text %.2f images %.2f fresh %.2f blur %.2f shadow %.2f mask %.2f "
-                         "compose %.2f; %ld new images) outline %.2f shape %.2f put %.2f (%llu px%s)\n",
+                         "compose %.2f; %ld new images) outline %.2f shape %.2f put %.2f (%llu px%s) held kB: kept %zu pool %zu blurs %zu stamps %zu\n",
                          took.count(), width(), height(), s.store, s.record, s.draw, c.textMs - s.canvas.textMs, c.imageMs - s.canvas.imageMs,
                          c.freshMs - s.canvas.freshMs, c.blurMs - s.canvas.blurMs, c.shadowMs - s.canvas.shadowMs, c.maskMs - s.canvas.maskMs,
                          c.composeMs - s.canvas.composeMs, c.imagesAllocated - s.canvas.imagesAllocated, s.outline, s.shape, s.put,
-                         static_cast<unsigned long long>(s.sent), s.sentShared ? " shared" : "");
+                         static_cast<unsigned long long>(s.sent), s.sentShared ? " shared" : "", QPainterCanvas::keptLayerBytes() >> 10,
+                         (QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes()) >> 10, QPainterCanvas::blurBytes() >> 10,
+                         QPainterCanvas::stampBytes() >> 10);
         }
     }
 

@@ -827,6 +827,11 @@ TrimState& trimState() {
     thread_local TrimState state;
     return state;
 }
+// The canvases drawing into images on this thread.
+int& drawingCanvases() {
+    thread_local int n = 0;
+    return n;
+}
 
 // Part of a layer's pixels as disjoint rectangles within a bounding box. It starts as a rectangle or two and each
 // fill takes one out, which a region does by allocating and sorting bands, at many times a fill's cost.
@@ -917,6 +922,7 @@ struct LayerBuffer {
     // Mask pixels of full alpha, which leave the content under them as it is.
     QRect opaque;
     double idleSince { 0 };  // when it went back to the pool
+    std::uint64_t owner { 0 };  // the named layer that drew in it last
 };
 
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
@@ -964,14 +970,18 @@ public:
         return have.width() >= size.width() && have.height() >= size.height() && double(have.width()) * have.height() <= 4.0 * want.width() * want.height();
     }
 
-    LayerBuffer take(QSize size) {
+    // A named layer (`owner`) takes back the image it drew in last where that suits it: a moving layer lets go of
+    // its image at the end of each drawing, and an image the pool handed to it in its place would leave its own
+    // held for nothing until it goes idle.
+    LayerBuffer take(QSize size, std::uint64_t owner = 0) {
         const QSize want = rounded(size);
-        auto best = m_free.end();
-        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
-            const QSize have = it->image->size();
-            if (!suits(have, size)) continue;
-            if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
-        }
+        auto best = std::find_if(m_free.begin(), m_free.end(), [&](const LayerBuffer& b) { return owner && b.owner == owner && suits(b.image->size(), size); });
+        if (best == m_free.end())
+            for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+                const QSize have = it->image->size();
+                if (!suits(have, size)) continue;
+                if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
+            }
         if (best == m_free.end()) {
             ++QPainterCanvas::counts().imagesAllocated;
             const StageTime time(QPainterCanvas::counts().freshMs);
@@ -996,6 +1006,7 @@ public:
             return fresh;
         }
         LayerBuffer buffer = std::move(*best);
+        buffer.owner = owner;
         m_bytes -= buffer.image->sizeInBytes();
         m_free.erase(best);
         // What it held is cleared only where the layer draws: what it copies over whole is not.
@@ -1025,6 +1036,9 @@ public:
         m_free.shrink_to_fit();
         m_bytes = 0;
     }
+    // A panel's frame was drawn: free images none of the frames of the last `recentSeconds` took are no part of
+    // what a frame draws in now, and go. What it frees is handed back.
+    qsizetype frameEnded(double now) { return dropIdle(now - recentSeconds); }
     double oldest() const {
         double t = never;
         for (const auto& b : m_free) t = std::min(t, b.idleSince);
@@ -1045,6 +1059,8 @@ public:
 private:
     // Enough for the open island's nested layers at 2× on a large display.
     static constexpr qsizetype kept = qsizetype(96) << 20;
+    // How long a free image waits for a frame to take it while frames are drawn.
+    static constexpr double recentSeconds = 3;
     std::vector<LayerBuffer> m_free;
     qsizetype m_bytes { 0 };
 };
@@ -1157,6 +1173,18 @@ Digest digest(const QImage& image, const QRect& area, std::initializer_list<doub
     return seeded(mix(k0, d.a, k0), mix(b, d.b, k2), seed);
 }
 
+// The frame a panel's canvas draws on this thread, with the canvases drawn within it: its target's pixels in
+// `region` are drawn again.
+struct ScreenFrame {
+    const QImage* target { nullptr };
+    QRect region;
+    std::uint64_t number { 0 };
+};
+ScreenFrame& screenFrame() {
+    thread_local ScreenFrame frame;
+    return frame;
+}
+
 // The same pixels blurred the same way give the same pixels: shadows and glass under content that did not
 // change between frames are blurred once.
 class BlurCache {
@@ -1171,13 +1199,14 @@ public:
                 }
                 e.used = ++m_clock;
                 e.usedAt = cacheNow();
+                e.shown = screenFrame();
                 return e.image;
             }
         return std::nullopt;
     }
     void add(const Digest& key, const QImage& image) {
         if (!keepsImages()) return;
-        m_entries.push_back({ key, image, ++m_clock, cacheNow() });
+        m_entries.push_back({ key, image, ++m_clock, cacheNow(), screenFrame() });
         m_bytes += image.sizeInBytes();
         m_unproven += image.sizeInBytes();
         m_added.front() += image.sizeInBytes();
@@ -1201,6 +1230,21 @@ public:
         m_frameBegan = m_clock + 1;
         std::shift_right(m_added.begin(), m_added.end(), 1);
         m_added.front() = 0;
+    }
+    // A panel's frame was drawn over `frame.region`: what an earlier frame blurred there and none of the last few
+    // used is no longer on screen. Content that drifts by a fraction of a pixel a frame comes back to the same
+    // pixels within those few.
+    void frameShown(const ScreenFrame& frame) {
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            const ScreenFrame& s = it->shown;
+            if (s.target == frame.target && s.number + framesShown <= frame.number && frame.region.contains(s.region)) {
+                m_bytes -= it->image.sizeInBytes();
+                if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
+                it = m_entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     void release() {
         m_entries.clear();
@@ -1231,6 +1275,7 @@ private:
         QImage image;
         std::uint64_t used;
         double usedAt;
+        ScreenFrame shown;  // the last frame that drew it
         bool foundAgain { false };
     };
     void erase(std::vector<Entry>::iterator it) {
@@ -1239,6 +1284,7 @@ private:
         m_entries.erase(it);
     }
     static constexpr qsizetype kept = qsizetype(48) << 20;
+    static constexpr std::uint64_t framesShown = 3;
     // Blurs not found again since they were made: a still island's, and the last few frames' of what moves.
     static constexpr qsizetype unprovenKept = qsizetype(8) << 20;
     std::vector<Entry> m_entries;
@@ -1314,8 +1360,16 @@ struct KeptLayer {
     std::vector<std::pair<int, int>> flatRows;
     std::uint64_t used { 0 };
     double usedAt { 0 };
+    // How many of its drawings in a row were made whole again, none put back or drawn over in part; from
+    // `drawnAnewBare` on its images are not kept (`bare`): content that moves each frame never finds them. Content
+    // drawn over in part at least every third drawing (the welcome's strips, whose tiles move by whole pixels now
+    // and then) stays kept, and does not go back and forth between the two.
+    int drawnAnew { 0 };
+    bool bare { false };
     qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes() + mask.sizeInBytes() + flat.sizeInBytes(); }
 };
+
+constexpr int drawnAnewBare = 3;
 
 class KeptLayers {
 public:
@@ -1339,12 +1393,30 @@ public:
         auto it = m_entries.find(name);
         if (it == m_entries.end()) return;
         m_bytes -= it->second.bytes();
-        recycle(std::move(it->second));
+        recycle(std::move(it->second), name);
         m_entries.erase(it);
     }
     void add(std::uint64_t name, KeptLayer layer) {
         forget(name);
-        if (!keepsImages() || layer.bytes() > kept) return recycle(std::move(layer));
+        if (!keepsImages() || layer.bytes() > kept) return recycle(std::move(layer), name);
+        // What it was drawn from stays, to tell when it comes to rest; a shadow cast in motion stays for the
+        // motion's next frames to stretch.
+        if (layer.drawnAnew >= drawnAnewBare) {
+            KeptLayer bare;
+            bare.stamp = layer.stamp;
+            bare.style = layer.style;
+            bare.transform = layer.transform;
+            bare.size = layer.size;
+            bare.shape = layer.shape;
+            bare.drawnContent = layer.drawnContent;
+            bare.placed = layer.placed;
+            bare.region = layer.region;
+            bare.shadowInMotion = std::move(layer.shadowInMotion);
+            bare.drawnAnew = layer.drawnAnew;
+            bare.bare = true;
+            recycle(std::move(layer), name);
+            layer = std::move(bare);
+        }
         layer.used = ++m_clock;
         layer.usedAt = cacheNow();
         m_bytes += layer.bytes();
@@ -1352,7 +1424,7 @@ public:
         while (m_bytes > kept) {
             auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.second.used < y.second.used; });
             m_bytes -= oldest->second.bytes();
-            recycle(std::move(oldest->second));
+            recycle(std::move(oldest->second), oldest->first);
             m_entries.erase(oldest);
         }
     }
@@ -1380,10 +1452,10 @@ public:
     }
 
     // A layer drawn again under the same name next frame finds the image it had.
-    static void recycle(KeptLayer&& layer) {
+    static void recycle(KeptLayer&& layer, std::uint64_t name) {
         if (!layer.mask.isNull()) layerPool().give({ std::make_unique<QImage>(std::move(layer.mask)), layer.maskDirty, {}, {}, {} });
         if (!layer.pooled || layer.source.isNull()) return;
-        layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty, {}, {}, {} });
+        layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty, {}, {}, {}, 0, name });
     }
 private:
     // The open island's layers at 2x on a large display, twice over.
@@ -1526,6 +1598,7 @@ struct QPainterCanvas::Surface {
     std::optional<ShadowInMotion> shadowInMotion;
     // An end of a fade: kept once it ends, composed nowhere.
     bool keepOnly { false };
+    int drawnAnew { 0 };  // see KeptLayer
     QSizeF size;  // of its bounds, in the target's device pixels
     // The target's image, for the target's surface.
     QImage* target { nullptr };
@@ -1566,6 +1639,7 @@ void QPainterCanvas::beginOn(QPaintDevice& device) {
 }
 
 void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& clear) {
+    ++drawingCanvases();
     // 72 dpi, so a font's point is one unit before the painter's scale.
     m_target->setDotsPerMeterX(dotsPerMeterAt72);
     m_target->setDotsPerMeterY(dotsPerMeterAt72);
@@ -1586,9 +1660,14 @@ void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& 
         m_region = pixels;
     }
     surface->painter->scale(m_scale, m_scale);
+    if (drawingCanvases() == 1) {
+        ScreenFrame& frame = screenFrame();
+        frame = { m_target, m_region, frame.number + 1 };
+    }
 }
 
 QPainterCanvas::~QPainterCanvas() {
+    if (m_target) --drawingCanvases();
     while (m_surfaces.size() > 1) m_surfaces.pop_back();
     if (!m_surfaces.empty() && m_target) settle(m_surfaces.front()->buffer, *m_target);
     m_surfaces.clear();
@@ -1620,6 +1699,8 @@ void QPainterCanvas::releaseIdleLayerBuffers() {
 }
 
 std::size_t QPainterCanvas::pooledLayerBytes() { return std::size_t(layerPool().bytes()) + std::size_t(blurCache().bytes()); }
+
+std::size_t QPainterCanvas::blurBytes() { return std::size_t(blurCache().bytes()); }
 
 void QPainterCanvas::setMemoryTrim(std::function<void()> trim) {
     memoryTrim() = std::move(trim);
@@ -1940,13 +2021,14 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         layer->painter = std::make_unique<QPainter>(m_sink.get());
         layer->style = style;
         layer->offset = parent.offset;
+        kept->drawnAnew = 0;
         layer->reused = *kept;  // its images are shared, not copied
         layer->moved = moved;
         m_surfaces.push_back(std::move(layer));
         ++counts().layersPutBack;
         return true;
     };
-    const bool same = kept && reuse && kept->stamp == stamp && kept->style == style;
+    const bool same = kept && !kept->bare && reuse && kept->stamp == stamp && kept->style == style;
     if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed))
         && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))) && (kept->shadowDrawn.isEmpty() || resampled))
         return putBack(std::nullopt);
@@ -1961,6 +2043,17 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     }
     const QRect pixels = layerPixels(style, bounds);
     const QRect placed(pixels.topLeft() + parent.offset, QSize(std::max(1, pixels.width()), std::max(1, pixels.height())));
+    // Whether what `k` drew serves as it stands where this drawing changes it only in part.
+    const auto servesInPart = [&](const KeptLayer& k) {
+        return change && !change->maskChanged && k.drawnContent && k.stamp == change->stamp && k.style == style && sameTransform(k.transform, transform)
+            && k.placed == placed && k.region == m_region;
+    };
+    // Drawn whole again where nothing kept served. Drawn as it was last time (shown in more of it, or not to be put
+    // back), or as a change of it that could be drawn over in part, its content stays where it was: it rests, and a
+    // bare layer is kept again. One drawn as a change of itself at a place or for a part of the target that moves
+    // each frame does not rest.
+    const bool rests = kept && kept->style == style && sameTransform(kept->transform, transform) && (kept->stamp == stamp || servesInPart(*kept));
+    const int keptAnew = kept ? kept->drawnAnew : 0;
     // An animation that resizes the layer changes its shadow on every frame: a wide one is made coarser then.
     const QSizeF size = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).size();
     const bool resizing = resampled && kept && (std::abs(kept->size.width() - size.width()) > 0.5 || std::abs(kept->size.height() - size.height()) > 0.5);
@@ -1986,8 +2079,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
             alphaOver(kept->source, kept->from, kept->sourceAt, area, shadowBefore->alpha);
         }
     }
-    if (kept && change && !change->maskChanged && kept->drawnContent && kept->stamp == change->stamp && kept->style == style
-        && sameTransform(kept->transform, transform) && kept->placed == placed && kept->region == m_region) {
+    if (kept && !kept->bare && servesInPart(*kept)) {
         const QRect area = changed();
         taken = keptLayers().take(name);
         image = std::make_unique<QImage>(std::move(taken.source));
@@ -2004,10 +2096,19 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
             reclaimed = last.dirty;
             last.pooled = false;
         }
-        KeptLayers::recycle(std::move(last));
+        KeptLayers::recycle(std::move(last), name);
+    }
+    const int drawnAnew = !kept || limit || shadowBefore || rests ? 0 : keptAnew + 1;
+    // Else from the pool, where the image it let go of last serves it first.
+    std::optional<PixelArea> pooled;
+    if (!image) {
+        LayerBuffer b = layerPool().take(QSize(std::max(1, pixels.width()), std::max(1, pixels.height())), name);
+        image = std::move(b.image);
+        pooled = std::move(b.stale);
     }
     openLayer(style, pixels, std::move(image), dirty);
     Surface& layer = *m_surfaces.back();
+    layer.drawnAnew = drawnAnew;
     layer.name = name;
     layer.stamp = stamp;
     layer.transform = transform;
@@ -2017,9 +2118,11 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     layer.size = size;
     layer.limit = limit;
     layer.shadowBefore = std::move(shadowBefore);
-    if (reclaimed) {
+    layer.buffer.owner = name;
+    if (reclaimed || pooled) {
         // As the pool hands an image over: what it held is cleared only where the layer draws.
-        layer.buffer.stale = *reclaimed;
+        if (reclaimed) layer.buffer.stale = *reclaimed;
+        else layer.buffer.stale = std::move(*pooled);
         layer.buffer.blank = layer.buffer.image->rect();
     }
     if (limit) {
@@ -2082,6 +2185,7 @@ std::optional<int> QPainterCanvas::missingFadeEnd(const LayerStyle& style, const
 void QPainterCanvas::beginFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, int end) {
     beginKeptLayer(style, bounds, fadeEndName(identity, end), stamp, false);
     m_surfaces.back()->keepOnly = true;
+    m_surfaces.back()->drawnAnew = 0;  // each end is drawn once, to be composed
 }
 
 namespace {
@@ -2274,6 +2378,7 @@ void QPainterCanvas::endLayer() {
         kept.valid = layer->valid;
         kept.size = layer->size;
         kept.shape = layer->shape;
+        kept.drawnAnew = layer->drawnAnew;
         // Whole when what it drew, and how far its blur and shadow carry that, lies inside its image.
         double spread = s.blurRadius * 1.5;
         if (s.shadow) spread = std::max(spread, s.shadow->radius * 1.5 + std::max(std::abs(s.shadow->offset.x), std::abs(s.shadow->offset.y)));
@@ -2320,6 +2425,9 @@ void QPainterCanvas::endLayer() {
                                   alphaOnly ? 1.0 : 0.0 });
         return seeded(d.a, d.b, seed);
     };
+    // A named layer drawn anew frame after frame is never drawn the same way again while it moves: what keys its
+    // pixels by what they were drawn from would find nothing.
+    const bool movesEachFrame = layer->name && layer->drawnAnew >= drawnAnewBare;
     // What goes back: `source`'s `from` pixels, which stand at `area` of the layer's image.
     const QImage* source = &image;
     QRect area = drawn;
@@ -2364,7 +2472,7 @@ void QPainterCanvas::endLayer() {
                 op.fillRect(blurred.rect(), Qt::black);
             }
             brighten(blurred, blurred.rect(), s.brightness);
-            blurCache().add(key, blurred);
+            if (!movesEachFrame) blurCache().add(key, blurred);
         }
         source = &blurred;
         from = part;
@@ -2467,7 +2575,7 @@ void QPainterCanvas::endLayer() {
         if (!kept && !earlier && layer->name && source == &image && !before) {
             byAlpha = digest(*source, from, seed, true);
             kept = blurCache().find(*byAlpha);
-            if (kept) blurCache().add(key, *kept);
+            if (kept && !movesEachFrame) blurCache().add(key, *kept);
         }
         if (kept) {
             shadow = *kept;
@@ -2521,7 +2629,7 @@ void QPainterCanvas::endLayer() {
             counts().pixelsBlurred += long(read.width()) * read.height();
             if (read != part) shadow = shadow.copy(part.translated(-read.topLeft()));
             // A part made again around a change goes into the shadow kept alone.
-            if (!before) blurCache().add(key, shadow);
+            if (!before && !movesEachFrame) blurCache().add(key, shadow);
             if (byAlpha) blurCache().add(*byAlpha, shadow);
         }
         shadowAt += QPointF(part.topLeft());
@@ -2682,6 +2790,11 @@ void QPainterCanvas::end() {
 const QImage& QPainterCanvas::finish() {
     end();
     blurCache().frameEnded();
+    // A canvas drawn within another (what lies behind a glass) is part of that one's frame.
+    if (m_target && drawingCanvases() == 1) {
+        blurCache().frameShown(screenFrame());
+        trimState().freed += layerPool().frameEnded(cacheNow());
+    }
     releaseIdleLayerBuffers();
     return *m_target;
 }

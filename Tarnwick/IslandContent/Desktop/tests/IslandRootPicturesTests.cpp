@@ -401,6 +401,62 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingShapesKeepAFewStampsEach) {
     EXPECT_LE(later, 160) << "no stamp for each place a shape passes";
 }
 
+// While the welcome's strips drift, each tile is drawn again at each frame where it is now: what a tile composed,
+// and its blurs, are not kept for a frame that would draw it at the same place, and the free layer images stay
+// within what a frame lends.
+TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesAreNotKeptWhereTheyWere) {
+    QPainterCanvas::releaseLayerBuffers();
+    showWelcome();
+    const std::size_t atRest = QPainterCanvas::keptLayerBytes();
+    const auto before = QPainterCanvas::counts();
+    int frames = 0;
+    std::size_t kept = 0, blurs = 0, pool = 0;
+    for (int i = 0; i < 4 * 60; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+        if (i < 30) continue;
+        kept = std::max(kept, QPainterCanvas::keptLayerBytes());
+        blurs = std::max(blurs, QPainterCanvas::blurBytes());
+        pool = std::max(pool, QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes());
+    }
+    const long made = QPainterCanvas::counts().blurs - before.blurs;
+    ASSERT_GE(frames, 120) << "the tiles drift";
+    std::printf("while the tiles drift, at most: %zu bytes in kept layers (%zu drawn at rest), %zu in blurs, %zu in free layer images; "
+                "%.1f blurs a frame\n",
+                kept, atRest, blurs, pool, double(made) / frames);
+    // What the pane draws at rest is kept, and the moving tiles add little to it (the tiles start at a random
+    // phase, and more of them are in view near a strip's wrap).
+    EXPECT_LE(kept, atRest + atRest / 2);
+    // The blurs of the last few frames (the tiles come back to the same pixels within three), not of every place.
+    EXPECT_LE(blurs, std::size_t(20) << 20);
+}
+
+// After the welcome's large frames, the compact island's small ones: the free layer images the welcome drew in go
+// within a few seconds, down to what the small frames lend.
+TEST_F(IslandFrameCounts, SmallFramesAfterTheWelcomeHoldOnlyTheImagesTheyDrawIn) {
+    QPainterCanvas::releaseLayerBuffers();
+    showWelcome();
+    const auto run = [&](double seconds) {
+        for (int i = 0; i < int(seconds * 60); ++i) {
+            loop.advance(1.0 / 60);
+            drawFrame();
+        }
+    };
+    const auto pool = [] { return QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes(); };
+    run(2);
+    const std::size_t welcome = pool();
+    presentation->dismissSetup();
+    loop.runUntilIdle();
+    play(false);
+    run(1);
+    const std::size_t soon = pool();
+    run(4);
+    const std::size_t later = pool();
+    std::printf("free layer images: %zu bytes while the welcome drifts, %zu 1 s into small frames, %zu 5 s in\n", welcome, soon, later);
+    ASSERT_GE(welcome, std::size_t(4) << 20) << "the welcome's frames draw in large images";
+    EXPECT_LE(later, std::size_t(1) << 20) << "the welcome's images went; the bars' frames take a few small ones";
+}
+
 // The island closed after it was open, a track playing: 10 s on, the images only the open island drew are freed,
 // and the allocator is asked once to give back what it holds free.
 TEST_F(IslandFrameCounts, ClosingAndLeavingItGivesBackWhatOnlyTheOpenIslandDrew) {
