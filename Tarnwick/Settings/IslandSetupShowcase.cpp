@@ -9,11 +9,13 @@
 
 namespace tarnwick {
 
-namespace {
-double randomShowcasePhase() {
+std::mt19937& SetupWidgetShowcase::phaseGenerator() {
     static std::mt19937 engine { std::random_device {}() };
-    return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
+    return engine;
 }
+
+namespace {
+double randomShowcasePhase() { return std::uniform_real_distribution<double>(0.0, 1.0)(SetupWidgetShowcase::phaseGenerator()); }
 }
 
 double SetupWidgetShowcase::slotWidth(int span) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "Foundation/Date.hpp"
@@ -32,6 +33,8 @@ struct SetupWidgetShowcase {
     static double driftOffset(const Row& row, bool animates, double startingProgress, double elapsed);
     // Whether a slot at `x` (unscaled, in the row's band) of width `width` draws its widget.
     static bool drawsSlot(double x, double width, double visibleWidth, bool nearWrap, double cycleWidth);
+    // The generator each row's starting phase is drawn from as it comes on screen; tests seed it.
+    static std::mt19937& phaseGenerator();
 
     // One drifting row; its origin and phase start afresh each time it comes on screen.
     struct RowView {

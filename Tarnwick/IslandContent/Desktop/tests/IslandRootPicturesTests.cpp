@@ -19,6 +19,7 @@
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Settings/IslandSetupShowcase.hpp"
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tests/Support/BuildFolder.hpp"
 #include "Tests/Support/Desktop/ReferencePictures.hpp"
@@ -155,6 +156,8 @@ protected:
     }
     // The first run's set-up on its welcome, whose strips of tiles drift without end, drawn whole.
     void showWelcome() {
+        // One starting phase every run: a strip near its wrap draws more, which moves the counts by a fifth.
+        SetupWidgetShowcase::phaseGenerator().seed(1);
         presentation->startSetup(IslandSetupStep::welcome);
         loop.runUntilIdle();
         layOut();
