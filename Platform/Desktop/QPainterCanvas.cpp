@@ -1605,6 +1605,14 @@ struct QPainterCanvas::Surface {
     // Whether a path clips each saved state of the painter and of the mask's: what is drawn there is not drawn whole.
     std::vector<bool> clipped { false };
     std::vector<bool> maskClipped { false };
+    // A path clip of each saved state of the painter (not the mask's) that drawing has not yet reached past, so Qt
+    // has not traced it: its bounding rectangle clips in its place until then (see clip()).
+    struct PendingClip {
+        QPainterPath path;
+        QTransform transform;
+        bool antialias;
+    };
+    std::vector<std::optional<PendingClip>> pendingClips { std::nullopt };
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
     LayerBuffer& activeBuffer() { return maskPainter ? mask : buffer; }
     std::vector<bool>& activeClips() { return maskPainter ? maskClipped : clipped; }
@@ -1779,14 +1787,18 @@ QRegion regionOf(const Path& path) {
 QPainter& QPainterCanvas::painter() { return m_surfaces.back()->active(); }
 
 void QPainterCanvas::save() {
-    auto& clips = m_surfaces.back()->activeClips();
+    Surface& s = *m_surfaces.back();
+    auto& clips = s.activeClips();
     clips.push_back(clips.back());
+    if (!s.maskPainter) s.pendingClips.push_back(s.pendingClips.back());
     painter().save();
 }
 
 void QPainterCanvas::restore() {
-    auto& clips = m_surfaces.back()->activeClips();
+    Surface& s = *m_surfaces.back();
+    auto& clips = s.activeClips();
     if (clips.size() > 1) clips.pop_back();
+    if (!s.maskPainter && s.pendingClips.size() > 1) s.pendingClips.pop_back();
     painter().restore();
 }
 
@@ -1801,12 +1813,55 @@ void QPainterCanvas::fold(std::uint64_t call, std::uint64_t word, const Paint* p
 }
 
 void QPainterCanvas::clip(const Path& path, bool antialias) {
-    m_surfaces.back()->activeClips().back() = true;
+    Surface& s = *m_surfaces.back();
+    s.activeClips().back() = true;
     fold(shapeOfClip, antialias);
     auto& p = painter();
+    // A curved clip on a layer is traced only once drawing reaches past what it covers whole: a frame of a small
+    // change inside a rounded shell draws inside it, where it cuts nothing. Until then the whole pixels around it
+    // clip, which cut nothing it keeps. Not on the target: under its region, a path traced after the rectangle came
+    // out a few levels apart at the edge from the path alone.
+    const bool curved = !isRectangle(path);
+    if (!s.maskPainter && !s.target && curved) {
+        unclip({});
+        QPainterPath q = qpath(path);
+        const QTransform t = p.worldTransform();
+        p.resetTransform();
+        p.setClipRect(t.mapRect(q.boundingRect()).toAlignedRect(), Qt::IntersectClip);
+        p.setWorldTransform(t);
+        s.pendingClips.back() = Surface::PendingClip { std::move(q), t, antialias };
+        return;
+    }
+    if (curved) ++counts().clipPathsTraced;
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.setClipPath(qpath(path), Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void QPainterCanvas::unclip(const std::optional<QRect>& reach) {
+    Surface& s = *m_surfaces.back();
+    if (s.maskPainter || !s.pendingClips.back()) return;
+    Surface::PendingClip& pending = *s.pendingClips.back();
+    QPainter& p = *s.painter;
+    if (reach && pending.transform.type() <= QTransform::TxScale) {
+        QRect r = *reach;
+        if (p.hasClipping()) r &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (s.limit) r &= *s.limit;
+        if (r.isEmpty() || pending.path.contains(pending.transform.inverted().mapRect(QRectF(r)))) return;
+    }
+    ++counts().clipPathsTraced;
+    const QTransform now = p.worldTransform();
+    p.setWorldTransform(pending.transform);
+    p.setRenderHint(QPainter::Antialiasing, pending.antialias);
+    p.setClipPath(pending.path, Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setWorldTransform(now);
+    s.pendingClips.back().reset();
+}
+
+void QPainterCanvas::unclip(const QRectF& area, double reach) {
+    if (!m_surfaces.back()->pendingClips.back()) return;
+    unclip(painter().worldTransform().mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 std::optional<Rect> QPainterCanvas::clipBounds() {
@@ -1828,6 +1883,7 @@ void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) 
     const Rect box = path.boundingRect();
     if (outsideClip(p, box)) return;
     const QRectF area(box.minX(), box.minY(), box.width(), box.height());
+    unclip(area, 0);
     // Over pixels nothing was drawn on yet, a rectangle on pixel edges is copied in: the pixels it blends over
     // clear ones, with nothing cleared first.
     const std::optional<QRect> whole = fillsWhole(path, area);
@@ -1916,6 +1972,7 @@ void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeSt
     const double reach = 1 + style.lineWidth * std::max(1.0, style.miterLimit) / 2;
     if (outsideClip(p, box, reach)) return;
     const QRectF area(box.minX(), box.minY(), box.width(), box.height());
+    unclip(area, reach);
     ink(area, reach);
     const int limit = limited(area, reach);
     if (!limit) return;
@@ -1929,6 +1986,8 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
     const QImage source(image.pixels(), image.width(), image.height(), image.width() * 4, QImage::Format_RGBA8888);
     auto& p = painter();
     const QRectF area(d.minX(), d.minY(), d.width(), d.height());
+    // Qt samples an image, and draws glyphs, otherwise under a rectangle's clip than under a path's.
+    unclip({});
     ink(area, 0);
     const int limit = limited(area, 0);
     if (!limit) return;
@@ -1947,6 +2006,7 @@ void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& pai
     const double bytes = double(run.text.size());
     const QRectF reach(origin.x - em, origin.y - 1.5 * em, (bytes * 1.5 + 2) * em + std::abs(run.tracking) * bytes, 2.5 * em);
     if (p.hasClipping() && !p.clipBoundingRect().intersects(reach)) return;
+    unclip({});
     ink(reach, 0);
     const int limit = limited(reach, 0);
     if (!limit) return;
@@ -2248,6 +2308,8 @@ bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, st
     Surface& surface = *m_surfaces.back();
     QImage* image = surface.activeImage();
     if (!image || image->format() != QImage::Format_ARGB32_Premultiplied) return false;
+    // It reads the clip's region, which must hold the path.
+    unclip({});
     QPainter& p = surface.active();
     // Each end as one picture, where it stands in the open surface's pixels.
     struct Part {
@@ -2701,6 +2763,10 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     };
     Surface& surface = *m_surfaces.back();
     if (surface.maskPainter && surface.maskKept) return;
+    // Composed plainly, a layer blends alike under a rectangle's clip and a path's; resampled or weighed, Qt takes
+    // another way under each.
+    if (move || scaledShadow || s.opacity != 1 || s.blendMode != BlendMode::normal || surface.active().opacity() != 1) unclip({});
+    else unclip((shadow ? shadowArea.toAlignedRect().adjusted(-1, -1, 1, 1) : QRect()) | QRect(at, from.size()));
     counts().pixelsComposited += long(from.width()) * from.height();
     const StageTime time(counts().composeMs);
     QPainter& p = surface.active();

@@ -110,6 +110,8 @@ public:
         // Fills traced by Qt's path rasterizer (a stamp's or a piece's first drawing included), and upright capsules
         // put together from pieces kept for their width and place.
         long pathsRasterized { 0 };
+        // Clips Qt traced from a curved path: none where drawing stayed within what the path covers whole.
+        long clipPathsTraced { 0 };
         long capsulesFromPieces { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
@@ -137,6 +139,11 @@ private:
     // Whether drawing within `area` (the painter's coordinates, widened by `reach`) is done, on a layer drawn
     // again only where it changed: 0 not at all, 2 clipped to that (the caller restores the painter after), 1 as it is.
     int limited(const QRectF& area, double reach);
+    // Clips by the open surface's pending path clip (see clip()) unless drawing within `reach` (its device pixels;
+    // none: anywhere) stays inside what the path covers whole.
+    void unclip(const std::optional<QRect>& reach);
+    // The same for drawing within `area` (the painter's coordinates) widened by `reach`.
+    void unclip(const QRectF& area, double reach);
     // Whether nothing was drawn yet in this frame over `area` (device pixels of what the open painter draws into),
     // so pixels drawn whole over it may be copied in: then it is noted drawn, and what it held is not cleared.
     bool claimBlank(const QRect& area);

@@ -218,6 +218,72 @@ TEST_F(QPainterCanvasTest, ShadowBlurOpacityAndClip) {
     expectColor(b, 35, 15, Color::rgb(1, 1, 1));
 }
 
+// A curved clip in a layer is traced only once drawing reaches past what it covers whole, and then clips as it would
+// have from the start: in the state it was made in, at the place it was made at, and for what a layer composes there
+// too. Each case is drawn again with a clear fill across the whole canvas first, which has the clip traced at once.
+TEST_F(QPainterCanvasTest, ACurvedClipIsTracedOnlyWhereDrawingReachesPastIt) {
+    const Color blue = Color::rgb(0.1, 0.3, 0.9);
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+        long traced;
+        std::vector<std::pair<int, int>> clear;  // pixels (at 2 a point) outside the curve that must stay clear
+        std::pair<int, int> painted { 100, 80 };   // and one inside it that the drawing covers
+    };
+    const std::vector<Case> cases {
+        { "a fill inside the curve", [&](Canvas& c) { c.fill(Path::rect({ 40, 30, 20, 20 }), blue); }, 0, {} },
+        { "a fill across a corner", [&](Canvas& c) { c.fill(Path::rect({ 0, 0, 60, 60 }), blue); }, 1, { { 22, 22 } } },
+        { "a shadowed layer across the curve",
+          [&](Canvas& c) {
+              LayerStyle style;
+              style.shadow = Shadow { Color::rgb(0, 0, 0, 0.8), 3, { 0, 4 } };
+              c.beginLayer(style, { 0, 0, 120, 80 });
+              c.fill(Path::rect({ 30, 20, 60, 60 }), blue);
+              c.endLayer();
+          },
+          1, { { 62, 152 }, { 196, 152 } } },
+        { "a fill across after an inner state traced the clip and ended",
+          [&](Canvas& c) {
+              c.save();
+              c.fill(Path::rect({ 0, 0, 60, 60 }), blue);
+              c.restore();
+              c.fill(Path::rect({ 60, 0, 60, 60 }), blue);
+          },
+          2, { { 22, 22 }, { 216, 22 } } },
+        { "a fill across after the transform moved",
+          [&](Canvas& c) {
+              c.translate(50, 0);
+              c.fill(Path::rect({ 10, 0, 60, 60 }), blue);
+          },
+          1, { { 216, 22 } }, { 180, 80 } },
+    };
+    for (const Case& k : cases) {
+        const auto drawn = [&](bool tracedFirst) {
+            QPainterCanvas canvas({ 120, 80 }, 2);
+            canvas.beginLayer({}, { 0, 0, 120, 80 });
+            canvas.save();
+            Path shell;
+            shell.addRoundedRect({ 10, 10, 100, 60 }, 20);
+            canvas.clip(shell);
+            if (tracedFirst) canvas.fill(Path::rect({ 0, 0, 120, 80 }), Color::rgb(0, 0, 0, 0));
+            k.draw(canvas);
+            canvas.restore();
+            canvas.endLayer();
+            return canvas.bitmap();
+        };
+        const long before = QPainterCanvas::counts().clipPathsTraced;
+        const Bitmap got = drawn(false);
+        EXPECT_EQ(QPainterCanvas::counts().clipPathsTraced - before, k.traced) << k.name;
+        const Bitmap expected = drawn(true);
+        int differing = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) differing += !(got.pixel(x, y) == expected.pixel(x, y));
+        EXPECT_EQ(differing, 0) << k.name;
+        for (const auto& [x, y] : k.clear) EXPECT_EQ(got.pixel(x, y).alpha, 0) << k.name << " at " << x << "," << y;
+        EXPECT_GT(got.pixel(k.painted.first, k.painted.second).alpha, 0.9) << k.name;
+    }
+}
+
 // A layer composites only what drawing reached, so each way of drawing must count as reaching its pixels,
 // here in a layer far larger than what it holds, and inside a nested layer.
 TEST_F(QPainterCanvasTest, EveryWayOfDrawingInALargeLayerReachesTheTarget) {
