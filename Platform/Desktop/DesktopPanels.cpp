@@ -1,7 +1,6 @@
 #include "Platform/Desktop/DesktopPanels.hpp"
 
 #include <QAbstractNativeEventFilter>
-#include <QBitmap>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -353,8 +352,7 @@ public:
         // is not made again.
         if (const int side = panelAlphaSide(m_store, drawn); side > 0 ? drawn == r && (QRegion(r) - m_outline).isEmpty() : side < 0 && !m_outline.intersects(r))
             return;
-        const QRegion part = QRegion(QBitmap::fromImage(m_store.copy(drawn).createAlphaMask())).translated(drawn.topLeft());
-        m_outline = m_outline.subtracted(QRegion(r)).united(part);
+        m_outline = m_outline.subtracted(QRegion(r)).united(alphaRegion(m_store, drawn));
     }
 
     void shape() {

@@ -1784,6 +1784,36 @@ QRegion regionOf(const Path& path) {
     return region;
 }
 
+QRegion alphaRegion(const QImage& image, const QRect& area) {
+    const QRect r = area.intersected(image.rect());
+    // Read straight from the pixels, in the banded form a region keeps (rows with the same runs share a band):
+    // no copy of the area, no mask image and no bitmap made on the way, each a fresh allocation every frame.
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> runs, band;
+    int bandTop = r.top();
+    const auto close = [&](int bottom) {
+        for (const auto& [x0, x1] : band) rects.emplace_back(QPoint(x0, bandTop), QPoint(x1, bottom));
+    };
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        runs.clear();
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (row[x] >> 24 < 128) continue;
+            const int start = x;
+            while (x < r.right() && row[x + 1] >> 24 >= 128) ++x;
+            runs.emplace_back(start, x);
+        }
+        if (runs == band) continue;
+        close(y - 1);
+        band.swap(runs);
+        bandTop = y;
+    }
+    close(r.bottom());
+    QRegion region;
+    if (!rects.empty()) region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
+
 QPainter& QPainterCanvas::painter() { return m_surfaces.back()->active(); }
 
 void QPainterCanvas::save() {

@@ -26,6 +26,8 @@ namespace tarnwick::platform::desktop {
 
 // The pixels (at one pixel a point) whose centres a path covers, by the non-zero winding rule.
 QRegion regionOf(const Path& path);
+// The pixels of `area` in an ARGB32 image whose alpha is at least 128: what a mask of the image keeps.
+QRegion alphaRegion(const QImage& image, const QRect& area);
 
 // Draws into an image with QPainter; `scale` is pixels per point. Layers are offscreen images that are
 // masked, blurred, shadowed and blended back when they end; what a named layer composed is kept for later

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QBitmap>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -1004,6 +1006,38 @@ TEST(QPainterCanvasText, MonospacedDigitsDrawAtTheSizeTheyAreMeasuredAt) {
     QtTextShaper shaper;
     const Font font = Font::system(28, FontWeight::semibold).monospacedDigit();
     EXPECT_LE(inkColumns("of 1", true).second, 10 + shaper.advance("of 1", font));
+}
+
+// The outline read from a frame's alpha holds the pixels Qt's own mask of it holds.
+TEST_F(QPainterCanvasTest, TheAlphaRegionIsTheRegionOfTheImagesMask) {
+    QImage image(160, 90, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 20, 20));
+        p.drawRoundedRect(QRectF(10.3, 4.6, 120.5, 70.2), 18, 18);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.drawEllipse(QRectF(40.5, 20.5, 30, 30));  // a hole
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(QRect(140, 0, 4, 90), QColor(0, 0, 0, 127));
+        p.fillRect(QRect(146, 0, 4, 90), QColor(0, 0, 0, 128));
+        p.fillRect(QRect(152, 30, 8, 10), QColor(255, 255, 255));
+        p.fillRect(QRect(159, 50, 1, 40), QColor(255, 255, 255));
+    }
+    const auto mask = [&](const QRect& area) {
+        const QRect r = area.intersected(image.rect());
+        return QRegion(QBitmap::fromImage(image.copy(r).createAlphaMask())).translated(r.topLeft());
+    };
+    QImage opaque(20, 20, QImage::Format_ARGB32_Premultiplied);
+    opaque.fill(Qt::white);
+    EXPECT_EQ(alphaRegion(opaque, opaque.rect()), QRegion(opaque.rect()));
+    EXPECT_TRUE(alphaRegion(image, QRect(0, 80, 100, 10)).isEmpty());
+    EXPECT_TRUE(alphaRegion(image, QRect(140, 0, 4, 90)).isEmpty()) << "alpha 127 is outside";
+    EXPECT_EQ(alphaRegion(image, QRect(146, 0, 4, 90)), QRegion(146, 0, 4, 90)) << "alpha 128 is inside";
+    for (const QRect& area : { image.rect(), QRect(25, 8, 70, 40), QRect(0, 0, 12, 12), QRect(100, 60, 100, 100), QRect(150, 20, 10, 70) })
+        EXPECT_TRUE(alphaRegion(image, area).xored(mask(area)).isEmpty()) << area.x() << "," << area.y() << " " << area.width() << "×" << area.height();
 }
 
 }
