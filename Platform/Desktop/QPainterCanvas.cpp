@@ -923,6 +923,7 @@ struct LayerBuffer {
     QRect opaque;
     double idleSince { 0 };  // when it went back to the pool
     std::uint64_t owner { 0 };  // the named layer that drew in it last
+    QSize asked;                // the size the layer that drew in it last asked for
 };
 
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
@@ -963,11 +964,12 @@ class LayerPool {
 public:
     // Sizes are rounded up so a layer that grows a little through an animation still finds its image.
     static QSize rounded(QSize s) { return QSize((s.width() + 63) / 64 * 64, (s.height() + 31) / 32 * 32); }
-    // Whether an image of `have` pixels serves a layer of `size`: an image much larger than asked for would be
-    // cleared and held for nothing.
+    // Whether an image of `have` pixels serves a layer of `size`: one at most two and a half times its area. The rest
+    // of a larger one would be held for nothing while the layer is drawn in it, frame after frame; within that, the
+    // small canvases behind a glass draw in the images of the island's layers as it opens.
     static bool suits(QSize have, QSize size) {
         const QSize want = rounded(size);
-        return have.width() >= size.width() && have.height() >= size.height() && double(have.width()) * have.height() <= 4.0 * want.width() * want.height();
+        return have.width() >= size.width() && have.height() >= size.height() && double(have.width()) * have.height() <= 2.5 * want.width() * want.height();
     }
 
     // A named layer (`owner`) takes back the image it drew in last where that suits it: a moving layer lets go of
@@ -986,16 +988,23 @@ public:
             ++QPainterCanvas::counts().imagesAllocated;
             const StageTime time(QPainterCanvas::counts().freshMs);
             // A layer that outgrew an image of the pool (an animation growing it, as the island's opening does) is
-            // given room to grow on: the frames after find the image again. The image it outgrew would only be
-            // cleared and held for nothing.
+            // given room to grow on: a named one each way it grew, by what the steps of an opening that grow it so
+            // take, an unnamed one a quarter more each way. The frames after find the image again, and a named one
+            // that grew slowly holds little more than it asked for. The image it outgrew would only be cleared and
+            // held for nothing.
             QSize made = want;
-            const auto outgrown = std::find_if(m_free.begin(), m_free.end(), [&](const LayerBuffer& b) {
+            const auto outgrew = [&](const LayerBuffer& b) {
                 const QSize have = b.image->size();
                 return (have.width() < size.width() || have.height() < size.height()) && 4 * have.width() >= 3 * size.width()
                     && 4 * have.height() >= 3 * size.height();
-            });
+            };
+            // The named layer's own image first: how much it grew is what it asked of that one.
+            auto outgrown = std::find_if(m_free.begin(), m_free.end(), [&](const LayerBuffer& b) { return owner && b.owner == owner && outgrew(b); });
+            if (outgrown == m_free.end()) outgrown = std::find_if(m_free.begin(), m_free.end(), outgrew);
             if (outgrown != m_free.end()) {
-                made = rounded(QSize(size.width() * 5 / 4, size.height() * 5 / 4));
+                // What an unnamed layer outgrew is any image near its size: how much it grew is not known.
+                const QSize was = owner && !outgrown->asked.isEmpty() ? outgrown->asked : QSize();
+                made = rounded(QSize(grown(size.width(), was.width()), grown(size.height(), was.height())));
                 m_bytes -= outgrown->image->sizeInBytes();
                 m_free.erase(outgrown);
             }
@@ -1003,10 +1012,12 @@ public:
             fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
             fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
             fresh.blank = fresh.image->rect();
+            fresh.asked = size;
             return fresh;
         }
         LayerBuffer buffer = std::move(*best);
         buffer.owner = owner;
+        buffer.asked = size;
         m_bytes -= buffer.image->sizeInBytes();
         m_free.erase(best);
         // What it held is cleared only where the layer draws: what it copies over whole is not.
@@ -1057,6 +1068,9 @@ public:
     qsizetype bytes() const { return m_bytes; }
 
 private:
+    // A length `now` that was `before` a drawing ago, with room for sixteen more such steps, and at most a quarter
+    // more: none where it did not grow. Unknown (0), it grew by more than that.
+    static int grown(int now, int before) { return now + std::min(now / 4, 16 * std::max(0, now - before)); }
     // Enough for the open island's nested layers at 2× on a large display.
     static constexpr qsizetype kept = qsizetype(96) << 20;
     // How long a free image waits for a frame to take it while frames are drawn.
@@ -1340,6 +1354,7 @@ struct KeptLayer {
     // of it that may hold pixels: it goes back to the pool once the entry is replaced.
     bool pooled { false };
     QRect dirty;
+    QSize asked;  // what the layer asked of the pool for it
     // `source` holds the layer's content as drawn (nothing brightened or blurred), masked by `mask` where it has
     // one, over `placed` (the target's device pixels) in a canvas drawing `region` of its target: a later frame
     // drawing the layer at that place, with the same mask, may draw again only where its content changed.
@@ -1455,7 +1470,7 @@ public:
     static void recycle(KeptLayer&& layer, std::uint64_t name) {
         if (!layer.mask.isNull()) layerPool().give({ std::make_unique<QImage>(std::move(layer.mask)), layer.maskDirty, {}, {}, {} });
         if (!layer.pooled || layer.source.isNull()) return;
-        layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty, {}, {}, {}, 0, name });
+        layerPool().give({ std::make_unique<QImage>(std::move(layer.source)), layer.dirty, {}, {}, {}, 0, name, layer.asked });
     }
 private:
     // The open island's layers at 2x on a large display, twice over.
@@ -2077,6 +2092,7 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
     auto layer = std::make_unique<Surface>();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
     layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
+    layer->buffer.asked = size;
     layer->device = layer->image();
     layer->style = style;
     layer->origin = pixels.topLeft();
@@ -2766,6 +2782,7 @@ void QPainterCanvas::endLayer() {
             kept.source = std::move(image);
             kept.pooled = true;
             kept.dirty = layer->buffer.dirty;
+            kept.asked = layer->buffer.asked;
             kept.maskOpaque = layer->mask.opaque;
             kept.drawnContent = s.brightness == 0;
             kept.region = m_region;
