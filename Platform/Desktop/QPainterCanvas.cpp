@@ -1074,7 +1074,7 @@ private:
     // Enough for the open island's nested layers at 2× on a large display.
     static constexpr qsizetype kept = qsizetype(96) << 20;
     // How long a free image waits for a frame to take it while frames are drawn.
-    static constexpr double recentSeconds = 3;
+    static constexpr double recentSeconds = 1;
     std::vector<LayerBuffer> m_free;
     qsizetype m_bytes { 0 };
 };
