@@ -33,7 +33,11 @@ std::uint32_t stableDisplayID(const XMonitor& m) {
         h = fnv1a(h, m.edid.data() + edidIdentityOffset, edidIdentityLength);
         h = fnv1a(h, m.output.data(), m.output.size());
     } else {
-        const std::string key = "x" + std::to_string(m.xScreen) + "/" + m.output;
+        // Appended in steps: GCC 12 warns of an overlap that cannot happen in `"x" + std::to_string(...)`.
+        std::string key = "x";
+        key += std::to_string(m.xScreen);
+        key += '/';
+        key += m.output;
         h = fnv1a(h, key.data(), key.size());
     }
     return h == 0 ? 1 : h;
