@@ -291,8 +291,8 @@ protected:
     }
 };
 
-// Compact, the six bars are most of what is drawn; they move at 30 frames a second, not the display's 60. A frame records the bars' own elements (17 of the 74): the views around
-// them do again the calls they made themselves.
+// Compact, the six bars are most of what is drawn; they move at 30 frames a second, not the display's 60. A frame
+// records the bars' own elements (17 of the 74): the views around them do again the calls they made themselves.
 TEST_F(PlayingFrameCounts, CompactRecordsOnlyWhatMoves) { check(false, 0.25, 2, 55, 75); }
 
 // Bars no one sees draw no new heights: in a hidden panel a playing track updates for the elapsed time's whole
