@@ -162,14 +162,16 @@ bool composeFadingLayer(DrawContext& dc, const Element& element, const platform:
     if (it == dc.frame->layers.end() || !it->second.stamp || it->second.fades != 1 || !it->second.fade) return false;
     const DrawnLayer& drawn = it->second;
     const std::optional<Fade> fade = fadeOf(drawn.fade);
+    if (!fade) return false;
     BackdropCache& cache = *dc.backdrops;
-    if (!fade || !backdropsHold(cache, drawn.backdrops)) return false;
     const std::uint64_t kept = keptName(dc, it->first);
     auto& tracker = static_cast<TransformTracker&>(dc.canvas);
     platform::LayerKeeping& keeping = *tracker.keeping();
-    // Each end is drawn whole, once: the images at rest, each alone.
+    // Each end is drawn whole, once: the images at rest, each alone. Where glass inside blurs anew (the arriving
+    // image's, in the change's first frame, or glass whose behind changed) both ends are drawn again with it.
+    const bool hold = backdropsHold(cache, drawn.backdrops);
     for (int tries = 0; tries < 2; ++tries) {
-        const std::optional<int> end = keeping.missingFadeEnd(style, bounds, kept, drawn.stamp);
+        const std::optional<int> end = hold ? keeping.missingFadeEnd(style, bounds, kept, drawn.stamp) : std::optional(tries);
         if (!end) break;
         tracker.beginFadeEnd(style, bounds, kept, drawn.stamp, *end);
         DrawContext inner = dc;

@@ -60,12 +60,19 @@ TEST_F(AdaptiveOpacityFrames, AChangeEvaluatesTheSurfaceAloneAndItsFramesCompose
     loop.runUntilIdle();
     // The surface, and the surface's views at the new opacity: the rest of the island is kept.
     EXPECT_LE(laid->root().bodyEvaluations() - bodies, 8);
-    // The first frame, where the surface at the new opacity is still clear, draws it once; the second draws the
-    // island's layer with either surface alone, once each.
-    for (int i = 0; i < 2; ++i) {
-        loop.advance(1.0 / 60);
-        ASSERT_TRUE(drawFrame());
-    }
+    // The first frame draws the island's layer with either surface alone, once each, each casting its shadow once
+    // (the surface at the new opacity blurs its glass there for the first time); from the second on, frames compose.
+    const auto start = QPainterCanvas::counts();
+    loop.advance(1.0 / 60);
+    ASSERT_TRUE(drawFrame());
+    const auto first = QPainterCanvas::counts();
+    EXPECT_LE(first.shadowsCast - start.shadowsCast, 2);
+    loop.advance(1.0 / 60);
+    ASSERT_TRUE(drawFrame());
+    const auto second = QPainterCanvas::counts();
+    EXPECT_EQ(second.layersDrawn - first.layersDrawn, 0) << "the second frame draws no end again";
+    EXPECT_EQ(second.blurs - first.blurs, 0);
+    EXPECT_EQ(second.layersPutBack - first.layersPutBack, 2);
     const int evaluated = laid->root().bodyEvaluations(), blurs = laid->root().backdropBlurs();
     const auto before = QPainterCanvas::counts();
     int frames = 0;
