@@ -168,8 +168,10 @@ bool composeFadingLayer(DrawContext& dc, const Element& element, const platform:
     auto& tracker = static_cast<TransformTracker&>(dc.canvas);
     platform::LayerKeeping& keeping = *tracker.keeping();
     // Each end is drawn whole, once: the images at rest, each alone. Where glass inside blurs anew (the arriving
-    // image's, in the change's first frame, or glass whose behind changed) both ends are drawn again with it.
+    // image's, in the change's first frame) and an end is still to be drawn, both are drawn with it; where both
+    // are kept, or the canvas cannot compose them here, the layer is drawn as it is.
     const bool hold = backdropsHold(cache, drawn.backdrops);
+    if (!hold && !keeping.missingFadeEnd(style, bounds, kept, drawn.stamp)) return false;
     for (int tries = 0; tries < 2; ++tries) {
         const std::optional<int> end = hold ? keeping.missingFadeEnd(style, bounds, kept, drawn.stamp) : std::optional(tries);
         if (!end) break;
