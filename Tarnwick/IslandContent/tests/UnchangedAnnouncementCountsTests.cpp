@@ -66,5 +66,31 @@ TEST_F(IslandUnchangedAnnouncement, OpenEvaluatesRecordsAndDrawsNothing) {
     checkNothingIsDone();
 }
 
+// Open on Home with the track paused, nothing shown moves but the clock's minute: no timer, poll or tick of the
+// model updates the island between minutes.
+TEST_F(IslandUnchangedAnnouncement, OpenWithATrackPausedUpdatesOnlyForTheMinute) {
+    NowPlayingState track;
+    track.title = "Blue Train";
+    track.artist = "Quintet";
+    track.duration = 643;
+    track.elapsed = 61;
+    track.isPlaying = false;
+    presentation->expandedPage = ContentView::ExpandedPage(2);
+    show(true);
+    model->nowPlaying = track;
+    ui::Root& root = laid->root();
+    const auto seconds = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            loop.advance(1);
+            loop.runUntilIdle();
+        }
+    };
+    seconds(60);  // what the start began settles
+    const int updates = root.updateCount(), ticks = model->clockTickCount();
+    seconds(180);
+    EXPECT_LE(root.updateCount() - updates, 3) << "one update a minute";
+    EXPECT_LE(model->clockTickCount() - ticks, 3) << "the clock ticks once a minute, not every second";
+}
+
 }
 }
