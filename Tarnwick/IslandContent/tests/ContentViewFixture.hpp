@@ -60,6 +60,17 @@ inline void closeEveryPane(IslandPresentation& p) {
     p.featurePractice = std::nullopt;
 }
 
+// A track ten minutes long, a minute in.
+inline NowPlayingState blueTrain(bool playing) {
+    NowPlayingState track;
+    track.title = "Blue Train";
+    track.artist = "Quintet";
+    track.duration = 643;
+    track.elapsed = 61;
+    track.isPlaying = playing;
+    return track;
+}
+
 // The Sim machine, a view model of the test's own and one island on a notched display, with its root view.
 struct ContentViewFixture : ::testing::Test {
     VirtualRunLoop loop;

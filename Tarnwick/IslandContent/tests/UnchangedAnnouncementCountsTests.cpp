@@ -69,15 +69,9 @@ TEST_F(IslandUnchangedAnnouncement, OpenEvaluatesRecordsAndDrawsNothing) {
 // Open on Home with the track paused, nothing shown moves but the clock's minute: no timer, poll or tick of the
 // model updates the island between minutes.
 TEST_F(IslandUnchangedAnnouncement, OpenWithATrackPausedUpdatesOnlyForTheMinute) {
-    NowPlayingState track;
-    track.title = "Blue Train";
-    track.artist = "Quintet";
-    track.duration = 643;
-    track.elapsed = 61;
-    track.isPlaying = false;
     presentation->expandedPage = ContentView::ExpandedPage(2);
     show(true);
-    model->nowPlaying = track;
+    model->nowPlaying = blueTrain(false);
     ui::Root& root = laid->root();
     const auto seconds = [&](int n) {
         for (int i = 0; i < n; ++i) {
