@@ -43,6 +43,24 @@ namespace {
 // 72 dots an inch: a font's point is one unit before the painter's scale.
 constexpr int dotsPerMeterAt72 = 2835;
 
+// The rows of an image to write into. QImage::scanLine looks for a shared copy to detach on every call, which costs
+// more than a short row's work; this looks once, at the first row asked for, so an image no row is written into
+// stays shared.
+class WritableRows {
+public:
+    explicit WritableRows(QImage& image) : m_image(image) {}
+    uchar* operator[](int y) const {
+        if (!m_bits) m_bits = m_image.bits(), m_stride = m_image.bytesPerLine();
+        return m_bits + std::ptrdiff_t(y) * m_stride;
+    }
+    std::uint32_t* pixels(int y) const { return reinterpret_cast<std::uint32_t*>((*this)[y]); }
+
+private:
+    QImage& m_image;
+    mutable uchar* m_bits { nullptr };
+    mutable qsizetype m_stride { 0 };
+};
+
 QColor qcolor(const Color& c) {
     return QColor::fromRgbF(float(std::clamp(c.red, 0.0, 1.0)), float(std::clamp(c.green, 0.0, 1.0)),
                             float(std::clamp(c.blue, 0.0, 1.0)), float(std::clamp(c.alpha, 0.0, 1.0)));
@@ -415,7 +433,8 @@ public:
                 if (m_painter.isActive()) m_painter.end();
                 m_scratch = QImage(std::max(w, 72), std::max(h, m_scratch.height()), QImage::Format_ARGB32_Premultiplied);
             }
-            for (int line = 0; line < h; ++line) std::memset(m_scratch.scanLine(line), 0, std::size_t(w) * 4);
+            const WritableRows scratch(m_scratch);
+            for (int line = 0; line < h; ++line) std::memset(scratch[line], 0, std::size_t(w) * 4);
             if (!m_painter.isActive()) {
                 m_painter.begin(&m_scratch);
                 m_painter.setRenderHint(QPainter::Antialiasing, true);
@@ -424,8 +443,9 @@ public:
             m_painter.fillPath(filledPath(path), qbrush(colour));
             ++QPainterCanvas::counts().pathsRasterized;
             QImage cut(columns, rows, QImage::Format_ARGB32_Premultiplied);
+            const WritableRows cutRows(cut);
             for (int line = 0; line < rows; ++line)
-                std::memcpy(cut.scanLine(line), m_scratch.constScanLine(room + first + line) + room * 4, std::size_t(columns) * 4);
+                std::memcpy(cutRows[line], m_scratch.constScanLine(room + first + line) + room * 4, std::size_t(columns) * 4);
             m_bytes += std::size_t(cut.sizeInBytes()) + sizeof(Key) + 64;
             return &m_pieces.emplace(key, std::move(cut)).first->second;
         };
@@ -434,8 +454,9 @@ public:
         const QImage* foot = piece('b', end - bottomStart, fromBottom, bottomStart - row, fromBottom - box.maxY() * sy);
         const int rows = end - row;
         if (m_whole.width() < columns || m_whole.height() < rows) m_whole = QImage(64, std::max(rows, m_whole.height()), QImage::Format_ARGB32_Premultiplied);
+        const WritableRows whole(m_whole);
         const auto copyRow = [&](const QImage& from, int fromRow, int to) {
-            std::memcpy(m_whole.scanLine(to), from.constScanLine(fromRow), std::size_t(columns) * 4);
+            std::memcpy(whole[to], from.constScanLine(fromRow), std::size_t(columns) * 4);
         };
         int at = 0;
         for (int y = 0; y < head->height(); ++y) copyRow(*head, y, at++);
@@ -524,8 +545,9 @@ QPainter::CompositionMode qmode(BlendMode m) {
 void brighten(QImage& image, const QRect& area, double amount) {
     if (amount == 0) return;
     const QRect r = area.intersected(image.rect());
+    const WritableRows rows(image);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        auto* row = rows.pixels(y);
         for (int x = r.left(); x <= r.right(); ++x) {
             const std::uint32_t p = row[x];
             const int a = int(p >> 24);
@@ -559,8 +581,9 @@ inline std::uint32_t interpolate(std::uint32_t x, std::uint32_t a, std::uint32_t
 // without its cost for each row.
 void applyMask(QImage& image, const QImage& mask, const QRect& area) {
     const QRect r = area & image.rect() & mask.rect();
+    const WritableRows rows(image);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + r.left();
+        auto* d = rows.pixels(y) + r.left();
         const auto* m = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)) + r.left();
         for (int x = 0; x < r.width(); ++x) d[x] = byteMul(d[x], m[x] >> 24);
     }
@@ -570,8 +593,9 @@ void applyMask(QImage& image, const QImage& mask, const QRect& area) {
 // where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
 void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
     const QRect landing = QRect(overAt, from.size()) & area;
+    const WritableRows rows(target);
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+        auto* d = rows.pixels(y);
         const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
         if (y < landing.top() || y > landing.bottom()) {
             std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
@@ -604,8 +628,9 @@ bool opaqueOver(const QImage& source, const QRect& from, const QRect& area, cons
 void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
     const std::uint32_t tint = qPremultiply(color.rgba64()).toArgb32();
     const QRect r = QRect(at, from.size()) & shadow.rect();
+    const WritableRows rows(shadow);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(shadow.scanLine(y));
+        auto* d = rows.pixels(y);
         const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
         for (int x = r.left(); x <= r.right(); ++x) d[x] = byteMul(tint, s[x] >> 24);
     }
@@ -626,8 +651,9 @@ bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, 
     const QPoint shift = from.topLeft() - at;
     // The painter's opacity in 256ths, cut down, then as the weight of a span it covers whole.
     const std::uint32_t weight = (255 * std::uint32_t(std::clamp(painter.opacity(), 0.0, 1.0) * 256)) >> 8;
+    const WritableRows rows(target);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + r.left();
+        auto* d = rows.pixels(y) + r.left();
         const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y + shift.y())) + r.left() + shift.x();
         if (copy) {
             std::memcpy(d, s, std::size_t(r.width()) * 4);
@@ -779,8 +805,8 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
 void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memset(image.scanLine(y) + std::size_t(r.left()) * 4, 0, std::size_t(r.width()) * 4);
+    const WritableRows rows(image);
+    for (int y = r.top(); y <= r.bottom(); ++y) std::memset(rows[y] + std::size_t(r.left()) * 4, 0, std::size_t(r.width()) * 4);
 }
 
 // Adds the time from its making to its end to one stage's milliseconds in the counts.
@@ -935,7 +961,9 @@ void touch(LayerBuffer& b, QImage& image, const QRect& area) {
 // Gives a mask's full-alpha rectangle, which is not drawn while nothing reads it, its pixels: only their alpha counts.
 void fillOpaque(LayerBuffer& mask) {
     const QRect r = mask.image ? mask.opaque & mask.image->rect() : QRect();
-    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(mask.image->scanLine(y)) + r.left(), r.width(), 0xFF000000u);
+    if (r.isEmpty()) return;
+    const WritableRows rows(*mask.image);
+    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(rows.pixels(y) + r.left(), r.width(), 0xFF000000u);
 }
 
 void settle(LayerBuffer& b, QImage& image) {
@@ -1547,8 +1575,9 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
     }
     QImage out(small, QImage::Format_ARGB32_Premultiplied);
     const std::uint32_t block = std::uint32_t(r * r);
+    const WritableRows rows(out);
     for (int y = 0; y < small.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        auto* row = rows.pixels(y);
         const std::uint32_t* from = sums.data() + std::size_t(y) * std::size_t(small.width());
         for (int x = 0; x < small.width(); ++x) row[x] = ((from[x] + block / 2) / block) << 24;
     }
@@ -2320,8 +2349,9 @@ bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
     k.flatAt = area.topLeft() + offset;
     k.flatOffset = offset;
     k.flatRows.assign(std::size_t(k.flat.height()), { 0, 0 });
+    const WritableRows flat(k.flat);
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(k.flat.scanLine(y - area.top())) - area.left();
+        auto* d = flat.pixels(y - area.top()) - area.left();
         const bool hasImage = y >= image.top() && y <= image.bottom(), hasShadow = y >= shadow.top() && y <= shadow.bottom();
         const auto* i = hasImage ? reinterpret_cast<const std::uint32_t*>(k.source.constScanLine(y - image.top() + k.from.top())) - image.left() + k.from.left() : nullptr;
         const auto* h = hasShadow ? reinterpret_cast<const std::uint32_t*>(k.shadow.constScanLine(y - shadow.top())) - shadow.left() : nullptr;
@@ -2749,8 +2779,9 @@ void QPainterCanvas::endLayer() {
                 const QPoint origin = before->shadowAt.toPoint();
                 clear(merged, reached.translated(-origin));
                 const QPoint at = QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset - origin;
+                const WritableRows rows(merged);
                 for (int y = 0; !remade.isEmpty() && y < shadow.height(); ++y)
-                    std::memcpy(merged.scanLine(at.y() + y) + std::size_t(at.x()) * 4, shadow.constScanLine(y), std::size_t(shadow.width()) * 4);
+                    std::memcpy(rows[at.y() + y] + std::size_t(at.x()) * 4, shadow.constScanLine(y), std::size_t(shadow.width()) * 4);
                 shadow = std::move(merged);
             }
             shadowAt = before->shadowAt - QPointF(parent.offset);
