@@ -859,6 +859,25 @@ int& drawingCanvases() {
     return n;
 }
 
+// QRect's set operations are calls into Qt's library, which the bookkeeping below makes hundreds of times a frame;
+// these do the same inline for rectangles of no negative size. An empty rectangle meets nothing and holds nothing.
+inline bool meets(const QRect& a, const QRect& b) {
+    return std::max(a.left(), b.left()) <= std::min(a.right(), b.right()) && std::max(a.top(), b.top()) <= std::min(a.bottom(), b.bottom());
+}
+inline QRect meet(const QRect& a, const QRect& b) {
+    if (!meets(a, b)) return QRect();
+    return QRect(QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())), QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
+}
+inline bool holdsWhole(const QRect& outer, const QRect& inner) {
+    return !inner.isEmpty() && inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top()
+        && inner.bottom() <= outer.bottom();
+}
+inline QRect span(const QRect& a, const QRect& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty()) return a;
+    return QRect(QPoint(std::min(a.left(), b.left()), std::min(a.top(), b.top())), QPoint(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
+}
+
 // Part of a layer's pixels as disjoint rectangles within a bounding box. It starts as a rectangle or two and each
 // fill takes one out, which a region does by allocating and sorting bands, at many times a fill's cost.
 class PixelArea {
@@ -883,16 +902,16 @@ public:
     template <typename F> void take(const QRect& r, F&& f) {
         if (!intersects(r)) return;
         for (const QRect& x : m_rects)
-            if (const QRect i = x & r; !i.isEmpty()) f(i);
+            if (const QRect i = meet(x, r); !i.isEmpty()) f(i);
         subtract(r);
     }
     bool isEmpty() const { return m_rects.empty(); }
     bool intersects(const QRect& r) const {
-        return m_bounds.intersects(r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return x.intersects(r); });
+        return meets(m_bounds, r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return meets(x, r); });
     }
     // Whether one of its rectangles holds all of `r`.
     bool holds(const QRect& r) const {
-        return m_bounds.contains(r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return x.contains(r); });
+        return holdsWhole(m_bounds, r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return holdsWhole(x, r); });
     }
     // Whether all of `r` lies within it.
     bool covers(const QRect& r) const {
@@ -901,7 +920,7 @@ public:
     }
     void subtract(const QRect& r) {
         if (!intersects(r)) return;
-        if (r.contains(m_bounds)) {
+        if (holdsWhole(r, m_bounds)) {
             *this = QRect();
             return;
         }
@@ -909,7 +928,7 @@ public:
         std::vector<QRect> kept = std::move(m_spare);
         kept.clear();
         for (const QRect& x : m_rects) {
-            const QRect i = x & r;
+            const QRect i = meet(x, r);
             if (i.isEmpty()) {
                 kept.push_back(x);
                 continue;
@@ -923,7 +942,7 @@ public:
         m_spare = std::move(m_rects);
         m_rects = std::move(kept);
         m_bounds = {};
-        for (const QRect& x : m_rects) m_bounds |= x;
+        for (const QRect& x : m_rects) m_bounds = span(m_bounds, x);
     }
     QRegion region() const {
         QRegion out;
