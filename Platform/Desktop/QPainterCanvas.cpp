@@ -1931,6 +1931,47 @@ void QPainterCanvas::clip(const Path& path, bool antialias) {
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
+namespace {
+// Whether `path` holds all of `r`. Qt's answer costs more than the rest of a frame's clipping, and frame after frame
+// the same clip (the island's shell) is asked about drawing in the same place (the bars): rectangles it was found to
+// hold are kept for each of the last few paths, exactly as they were, and what lies in one of them is held too. A
+// rectangle found held is tried joined with the one kept, so drawing that moves about within one place soon asks
+// nothing more.
+bool pathHolds(const QPainterPath& path, const QRectF& r) {
+    struct Held {
+        QPainterPath path;
+        QRectF rect;
+    };
+    thread_local std::array<std::optional<Held>, 4> held;
+    thread_local std::size_t next = 0;
+    const auto same = [](const QPainterPath& a, const QPainterPath& b) {
+        if (a.fillRule() != b.fillRule() || a.elementCount() != b.elementCount()) return false;
+        for (int i = 0; i < a.elementCount(); ++i) {
+            const QPainterPath::Element x = a.elementAt(i), y = b.elementAt(i);
+            if (x.type != y.type || x.x != y.x || x.y != y.y) return false;
+        }
+        return true;
+    };
+    const auto within = [](const QRectF& inner, const QRectF& outer) {
+        return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
+    };
+    std::optional<Held>* kept = nullptr;
+    for (auto& h : held)
+        if (h && same(h->path, path)) kept = &h;
+    if (kept && within(r, (*kept)->rect)) return true;
+    if (!path.contains(r)) return false;
+    if (!kept) {
+        kept = &held[next];
+        next = (next + 1) % held.size();
+        *kept = Held { path, r };
+        return true;
+    }
+    const QRectF joined = r.united((*kept)->rect);
+    (*kept)->rect = path.contains(joined) ? joined : r;
+    return true;
+}
+}
+
 void QPainterCanvas::unclip(const std::optional<QRect>& reach) {
     Surface& s = *m_surfaces.back();
     if (s.maskPainter || !s.pendingClips.back()) return;
@@ -1940,7 +1981,7 @@ void QPainterCanvas::unclip(const std::optional<QRect>& reach) {
         QRect r = *reach;
         if (p.hasClipping()) r &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
         if (s.limit) r &= *s.limit;
-        if (r.isEmpty() || pending.path.contains(pending.transform.inverted().mapRect(QRectF(r)))) return;
+        if (r.isEmpty() || pathHolds(pending.path, pending.transform.inverted().mapRect(QRectF(r)))) return;
     }
     ++counts().clipPathsTraced;
     const QTransform now = p.worldTransform();
