@@ -1959,6 +1959,7 @@ bool pathHolds(const QPainterPath& path, const QRectF& r) {
     for (auto& h : held)
         if (h && same(h->path, path)) kept = &h;
     if (kept && within(r, (*kept)->rect)) return true;
+    ++QPainterCanvas::counts().clipHoldsAsked;
     if (!path.contains(r)) return false;
     if (!kept) {
         kept = &held[next];
@@ -1967,6 +1968,7 @@ bool pathHolds(const QPainterPath& path, const QRectF& r) {
         return true;
     }
     const QRectF joined = r.united((*kept)->rect);
+    ++QPainterCanvas::counts().clipHoldsAsked;
     (*kept)->rect = path.contains(joined) ? joined : r;
     return true;
 }
