@@ -183,6 +183,9 @@ Rect Path::boundingRect() const {
                 return Point { w0 * cur.x + w1 * c1.x + w2 * c2.x + w3 * p.x, w0 * cur.y + w1 * c1.y + w2 * c2.y + w3 * p.y };
             };
             for (const auto& [p0, q1, q2, p3] : { std::tuple { cur.x, c1.x, c2.x, p.x }, std::tuple { cur.y, c1.y, c2.y, p.y } }) {
+                // With both controls between the ends on this axis (a rounded corner's), so is the whole curve.
+                const double lo = std::min(p0, p3), hi = std::max(p0, p3);
+                if (q1 >= lo && q1 <= hi && q2 >= lo && q2 <= hi) continue;
                 // The derivative over three: a t^2 + b t + c.
                 const double a = -p0 + 3 * q1 - 3 * q2 + p3, b = 2 * (p0 - 2 * q1 + q2), c = q1 - p0;
                 if (std::abs(a) < 1e-12) {

@@ -610,7 +610,7 @@ bool Animator::movesWhatIsSeen() const {
         for (const Element* p = e.parent; p && !unseen; p = p->parent) {
             if (p->opacityFactor() <= 0 && !animates(p)) unseen = true;
             else if (drawsChildrenElsewhere(*p)) laid = p->fromChildren(laid), transformed = true;
-            else if (const auto* viewport = dynamic_cast<const ScrollViewport*>(p)) {
+            else if (const auto* viewport = p->scrollViewport()) {
                 laid = laid.intersection(viewport->viewport());
                 if (!transformed) drawn = drawn.intersection(viewport->viewport());
             }

@@ -25,6 +25,7 @@ namespace tarnwick::ui::detail {
 
 class Tree;
 struct StateBoxBase;
+class ScrollViewport;
 class Animator;
 
 inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
@@ -151,6 +152,9 @@ public:
     virtual Point toChildren(Point p) const { return p; }
     // Where a rectangle of the children's coordinates lands through that transform: what bounds it.
     virtual Rect fromChildren(const Rect& r) const { return r; }
+    // The scroll view's viewport this element is, if it is one: asked of each ancestor of a running animation on
+    // every frame, where a cast to it costs more than the rest of the walk.
+    virtual const ScrollViewport* scrollViewport() const { return nullptr; }
     // A preference modifier answers for its key and hides the values below it.
     virtual bool preferenceValue(const PreferenceKeyInfo& key, std::shared_ptr<const void>& out) const { return false; }
     // The colour and font a query reports for this element.

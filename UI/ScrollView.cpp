@@ -88,6 +88,7 @@ struct ScrollConfig {
 class ScrollElement final : public InteractionElement, public ScrollViewport {
 public:
     Rect viewport() const override { return frame; }
+    const ScrollViewport* scrollViewport() const override { return this; }
     explicit ScrollElement(ScrollView v) : InteractionElement(nullptr), m_view(std::move(v)) {
         auto i = std::make_shared<Interaction>();
         i->scroll = [this](const ScrollWheelEvent& w) { return scrolled(w); };

@@ -50,7 +50,7 @@ void walkSeen(Element& e, std::optional<Rect> visible, bool transparent, std::ve
         }
     }
     if (drawsChildrenElsewhere(e)) visible.reset();
-    else if (const auto* viewport = dynamic_cast<const ScrollViewport*>(&e); viewport && visible) visible = visible->intersection(viewport->viewport());
+    else if (const auto* viewport = e.scrollViewport(); viewport && visible) visible = visible->intersection(viewport->viewport());
     e.forEachChild([&](Element& child) { walkSeen(child, visible, transparent, out); });
 }
 
@@ -62,7 +62,7 @@ void walk(Element& e, std::optional<Rect> visible, std::vector<std::function<voi
             if (reader->action) out.push_back([action = reader->action, now] { action(now); });
         }
     }
-    if (const auto* viewport = dynamic_cast<const ScrollViewport*>(&e)) {
+    if (const auto* viewport = e.scrollViewport()) {
         const Rect area = viewport->viewport();
         visible = visible ? visible->intersection(area) : area;
     }

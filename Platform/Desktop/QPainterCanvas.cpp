@@ -43,6 +43,24 @@ namespace {
 // 72 dots an inch: a font's point is one unit before the painter's scale.
 constexpr int dotsPerMeterAt72 = 2835;
 
+// The rows of an image to write into. QImage::scanLine looks for a shared copy to detach on every call, which costs
+// more than a short row's work; this looks once, at the first row asked for, so an image no row is written into
+// stays shared.
+class WritableRows {
+public:
+    explicit WritableRows(QImage& image) : m_image(image) {}
+    uchar* operator[](int y) const {
+        if (!m_bits) m_bits = m_image.bits(), m_stride = m_image.bytesPerLine();
+        return m_bits + std::ptrdiff_t(y) * m_stride;
+    }
+    std::uint32_t* pixels(int y) const { return reinterpret_cast<std::uint32_t*>((*this)[y]); }
+
+private:
+    QImage& m_image;
+    mutable uchar* m_bits { nullptr };
+    mutable qsizetype m_stride { 0 };
+};
+
 QColor qcolor(const Color& c) {
     return QColor::fromRgbF(float(std::clamp(c.red, 0.0, 1.0)), float(std::clamp(c.green, 0.0, 1.0)),
                             float(std::clamp(c.blue, 0.0, 1.0)), float(std::clamp(c.alpha, 0.0, 1.0)));
@@ -415,7 +433,8 @@ public:
                 if (m_painter.isActive()) m_painter.end();
                 m_scratch = QImage(std::max(w, 72), std::max(h, m_scratch.height()), QImage::Format_ARGB32_Premultiplied);
             }
-            for (int line = 0; line < h; ++line) std::memset(m_scratch.scanLine(line), 0, std::size_t(w) * 4);
+            const WritableRows scratch(m_scratch);
+            for (int line = 0; line < h; ++line) std::memset(scratch[line], 0, std::size_t(w) * 4);
             if (!m_painter.isActive()) {
                 m_painter.begin(&m_scratch);
                 m_painter.setRenderHint(QPainter::Antialiasing, true);
@@ -424,8 +443,9 @@ public:
             m_painter.fillPath(filledPath(path), qbrush(colour));
             ++QPainterCanvas::counts().pathsRasterized;
             QImage cut(columns, rows, QImage::Format_ARGB32_Premultiplied);
+            const WritableRows cutRows(cut);
             for (int line = 0; line < rows; ++line)
-                std::memcpy(cut.scanLine(line), m_scratch.constScanLine(room + first + line) + room * 4, std::size_t(columns) * 4);
+                std::memcpy(cutRows[line], m_scratch.constScanLine(room + first + line) + room * 4, std::size_t(columns) * 4);
             m_bytes += std::size_t(cut.sizeInBytes()) + sizeof(Key) + 64;
             return &m_pieces.emplace(key, std::move(cut)).first->second;
         };
@@ -434,8 +454,9 @@ public:
         const QImage* foot = piece('b', end - bottomStart, fromBottom, bottomStart - row, fromBottom - box.maxY() * sy);
         const int rows = end - row;
         if (m_whole.width() < columns || m_whole.height() < rows) m_whole = QImage(64, std::max(rows, m_whole.height()), QImage::Format_ARGB32_Premultiplied);
+        const WritableRows whole(m_whole);
         const auto copyRow = [&](const QImage& from, int fromRow, int to) {
-            std::memcpy(m_whole.scanLine(to), from.constScanLine(fromRow), std::size_t(columns) * 4);
+            std::memcpy(whole[to], from.constScanLine(fromRow), std::size_t(columns) * 4);
         };
         int at = 0;
         for (int y = 0; y < head->height(); ++y) copyRow(*head, y, at++);
@@ -524,8 +545,9 @@ QPainter::CompositionMode qmode(BlendMode m) {
 void brighten(QImage& image, const QRect& area, double amount) {
     if (amount == 0) return;
     const QRect r = area.intersected(image.rect());
+    const WritableRows rows(image);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        auto* row = rows.pixels(y);
         for (int x = r.left(); x <= r.right(); ++x) {
             const std::uint32_t p = row[x];
             const int a = int(p >> 24);
@@ -559,8 +581,9 @@ inline std::uint32_t interpolate(std::uint32_t x, std::uint32_t a, std::uint32_t
 // without its cost for each row.
 void applyMask(QImage& image, const QImage& mask, const QRect& area) {
     const QRect r = area & image.rect() & mask.rect();
+    const WritableRows rows(image);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + r.left();
+        auto* d = rows.pixels(y) + r.left();
         const auto* m = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y)) + r.left();
         for (int x = 0; x < r.width(); ++x) d[x] = byteMul(d[x], m[x] >> 24);
     }
@@ -570,8 +593,9 @@ void applyMask(QImage& image, const QImage& mask, const QRect& area) {
 // where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
 void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
     const QRect landing = QRect(overAt, from.size()) & area;
+    const WritableRows rows(target);
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+        auto* d = rows.pixels(y);
         const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
         if (y < landing.top() || y > landing.bottom()) {
             std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
@@ -604,8 +628,9 @@ bool opaqueOver(const QImage& source, const QRect& from, const QRect& area, cons
 void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
     const std::uint32_t tint = qPremultiply(color.rgba64()).toArgb32();
     const QRect r = QRect(at, from.size()) & shadow.rect();
+    const WritableRows rows(shadow);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(shadow.scanLine(y));
+        auto* d = rows.pixels(y);
         const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
         for (int x = r.left(); x <= r.right(); ++x) d[x] = byteMul(tint, s[x] >> 24);
     }
@@ -626,8 +651,9 @@ bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, 
     const QPoint shift = from.topLeft() - at;
     // The painter's opacity in 256ths, cut down, then as the weight of a span it covers whole.
     const std::uint32_t weight = (255 * std::uint32_t(std::clamp(painter.opacity(), 0.0, 1.0) * 256)) >> 8;
+    const WritableRows rows(target);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + r.left();
+        auto* d = rows.pixels(y) + r.left();
         const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y + shift.y())) + r.left() + shift.x();
         if (copy) {
             std::memcpy(d, s, std::size_t(r.width()) * 4);
@@ -779,8 +805,8 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
 void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memset(image.scanLine(y) + std::size_t(r.left()) * 4, 0, std::size_t(r.width()) * 4);
+    const WritableRows rows(image);
+    for (int y = r.top(); y <= r.bottom(); ++y) std::memset(rows[y] + std::size_t(r.left()) * 4, 0, std::size_t(r.width()) * 4);
 }
 
 // Adds the time from its making to its end to one stage's milliseconds in the counts.
@@ -833,6 +859,25 @@ int& drawingCanvases() {
     return n;
 }
 
+// QRect's set operations are calls into Qt's library, which the bookkeeping below makes hundreds of times a frame;
+// these do the same inline for rectangles of no negative size. An empty rectangle meets nothing and holds nothing.
+inline bool meets(const QRect& a, const QRect& b) {
+    return std::max(a.left(), b.left()) <= std::min(a.right(), b.right()) && std::max(a.top(), b.top()) <= std::min(a.bottom(), b.bottom());
+}
+inline QRect meet(const QRect& a, const QRect& b) {
+    if (!meets(a, b)) return QRect();
+    return QRect(QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())), QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
+}
+inline bool holdsWhole(const QRect& outer, const QRect& inner) {
+    return !inner.isEmpty() && inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top()
+        && inner.bottom() <= outer.bottom();
+}
+inline QRect span(const QRect& a, const QRect& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty()) return a;
+    return QRect(QPoint(std::min(a.left(), b.left()), std::min(a.top(), b.top())), QPoint(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
+}
+
 // Part of a layer's pixels as disjoint rectangles within a bounding box. It starts as a rectangle or two and each
 // fill takes one out, which a region does by allocating and sorting bands, at many times a fill's cost.
 class PixelArea {
@@ -857,16 +902,16 @@ public:
     template <typename F> void take(const QRect& r, F&& f) {
         if (!intersects(r)) return;
         for (const QRect& x : m_rects)
-            if (const QRect i = x & r; !i.isEmpty()) f(i);
+            if (const QRect i = meet(x, r); !i.isEmpty()) f(i);
         subtract(r);
     }
     bool isEmpty() const { return m_rects.empty(); }
     bool intersects(const QRect& r) const {
-        return m_bounds.intersects(r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return x.intersects(r); });
+        return meets(m_bounds, r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return meets(x, r); });
     }
     // Whether one of its rectangles holds all of `r`.
     bool holds(const QRect& r) const {
-        return m_bounds.contains(r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return x.contains(r); });
+        return holdsWhole(m_bounds, r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return holdsWhole(x, r); });
     }
     // Whether all of `r` lies within it.
     bool covers(const QRect& r) const {
@@ -875,7 +920,7 @@ public:
     }
     void subtract(const QRect& r) {
         if (!intersects(r)) return;
-        if (r.contains(m_bounds)) {
+        if (holdsWhole(r, m_bounds)) {
             *this = QRect();
             return;
         }
@@ -883,7 +928,7 @@ public:
         std::vector<QRect> kept = std::move(m_spare);
         kept.clear();
         for (const QRect& x : m_rects) {
-            const QRect i = x & r;
+            const QRect i = meet(x, r);
             if (i.isEmpty()) {
                 kept.push_back(x);
                 continue;
@@ -897,7 +942,7 @@ public:
         m_spare = std::move(m_rects);
         m_rects = std::move(kept);
         m_bounds = {};
-        for (const QRect& x : m_rects) m_bounds |= x;
+        for (const QRect& x : m_rects) m_bounds = span(m_bounds, x);
     }
     QRegion region() const {
         QRegion out;
@@ -935,7 +980,9 @@ void touch(LayerBuffer& b, QImage& image, const QRect& area) {
 // Gives a mask's full-alpha rectangle, which is not drawn while nothing reads it, its pixels: only their alpha counts.
 void fillOpaque(LayerBuffer& mask) {
     const QRect r = mask.image ? mask.opaque & mask.image->rect() : QRect();
-    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(mask.image->scanLine(y)) + r.left(), r.width(), 0xFF000000u);
+    if (r.isEmpty()) return;
+    const WritableRows rows(*mask.image);
+    for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(rows.pixels(y) + r.left(), r.width(), 0xFF000000u);
 }
 
 void settle(LayerBuffer& b, QImage& image) {
@@ -1547,8 +1594,9 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
     }
     QImage out(small, QImage::Format_ARGB32_Premultiplied);
     const std::uint32_t block = std::uint32_t(r * r);
+    const WritableRows rows(out);
     for (int y = 0; y < small.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        auto* row = rows.pixels(y);
         const std::uint32_t* from = sums.data() + std::size_t(y) * std::size_t(small.width());
         for (int x = 0; x < small.width(); ++x) row[x] = ((from[x] + block / 2) / block) << 24;
     }
@@ -1883,6 +1931,49 @@ void QPainterCanvas::clip(const Path& path, bool antialias) {
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
+namespace {
+// Whether `path` holds all of `r`. Qt's answer costs more than the rest of a frame's clipping, and frame after frame
+// the same clip (the island's shell) is asked about drawing in the same place (the bars): rectangles it was found to
+// hold are kept for each of the last few paths, exactly as they were, and what lies in one of them is held too. A
+// rectangle found held is tried joined with the one kept, so drawing that moves about within one place soon asks
+// nothing more.
+bool pathHolds(const QPainterPath& path, const QRectF& r) {
+    struct Held {
+        QPainterPath path;
+        QRectF rect;
+    };
+    thread_local std::array<std::optional<Held>, 4> held;
+    thread_local std::size_t next = 0;
+    const auto same = [](const QPainterPath& a, const QPainterPath& b) {
+        if (a.fillRule() != b.fillRule() || a.elementCount() != b.elementCount()) return false;
+        for (int i = 0; i < a.elementCount(); ++i) {
+            const QPainterPath::Element x = a.elementAt(i), y = b.elementAt(i);
+            if (x.type != y.type || x.x != y.x || x.y != y.y) return false;
+        }
+        return true;
+    };
+    const auto within = [](const QRectF& inner, const QRectF& outer) {
+        return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
+    };
+    std::optional<Held>* kept = nullptr;
+    for (auto& h : held)
+        if (h && same(h->path, path)) kept = &h;
+    if (kept && within(r, (*kept)->rect)) return true;
+    ++QPainterCanvas::counts().clipHoldsAsked;
+    if (!path.contains(r)) return false;
+    if (!kept) {
+        kept = &held[next];
+        next = (next + 1) % held.size();
+        *kept = Held { path, r };
+        return true;
+    }
+    const QRectF joined = r.united((*kept)->rect);
+    ++QPainterCanvas::counts().clipHoldsAsked;
+    (*kept)->rect = path.contains(joined) ? joined : r;
+    return true;
+}
+}
+
 void QPainterCanvas::unclip(const std::optional<QRect>& reach) {
     Surface& s = *m_surfaces.back();
     if (s.maskPainter || !s.pendingClips.back()) return;
@@ -1892,7 +1983,7 @@ void QPainterCanvas::unclip(const std::optional<QRect>& reach) {
         QRect r = *reach;
         if (p.hasClipping()) r &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
         if (s.limit) r &= *s.limit;
-        if (r.isEmpty() || pending.path.contains(pending.transform.inverted().mapRect(QRectF(r)))) return;
+        if (r.isEmpty() || pathHolds(pending.path, pending.transform.inverted().mapRect(QRectF(r)))) return;
     }
     ++counts().clipPathsTraced;
     const QTransform now = p.worldTransform();
@@ -2320,8 +2411,9 @@ bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
     k.flatAt = area.topLeft() + offset;
     k.flatOffset = offset;
     k.flatRows.assign(std::size_t(k.flat.height()), { 0, 0 });
+    const WritableRows flat(k.flat);
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(k.flat.scanLine(y - area.top())) - area.left();
+        auto* d = flat.pixels(y - area.top()) - area.left();
         const bool hasImage = y >= image.top() && y <= image.bottom(), hasShadow = y >= shadow.top() && y <= shadow.bottom();
         const auto* i = hasImage ? reinterpret_cast<const std::uint32_t*>(k.source.constScanLine(y - image.top() + k.from.top())) - image.left() + k.from.left() : nullptr;
         const auto* h = hasShadow ? reinterpret_cast<const std::uint32_t*>(k.shadow.constScanLine(y - shadow.top())) - shadow.left() : nullptr;
@@ -2749,8 +2841,9 @@ void QPainterCanvas::endLayer() {
                 const QPoint origin = before->shadowAt.toPoint();
                 clear(merged, reached.translated(-origin));
                 const QPoint at = QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset - origin;
+                const WritableRows rows(merged);
                 for (int y = 0; !remade.isEmpty() && y < shadow.height(); ++y)
-                    std::memcpy(merged.scanLine(at.y() + y) + std::size_t(at.x()) * 4, shadow.constScanLine(y), std::size_t(shadow.width()) * 4);
+                    std::memcpy(rows[at.y() + y] + std::size_t(at.x()) * 4, shadow.constScanLine(y), std::size_t(shadow.width()) * 4);
                 shadow = std::move(merged);
             }
             shadowAt = before->shadowAt - QPointF(parent.offset);

@@ -114,6 +114,8 @@ public:
         long pathsRasterized { 0 };
         // Clips Qt traced from a curved path: none where drawing stayed within what the path covers whole.
         long clipPathsTraced { 0 };
+        // Times Qt was asked whether such a path covers a rectangle whole, where the rectangles it held did not tell.
+        long clipHoldsAsked { 0 };
         long capsulesFromPieces { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.

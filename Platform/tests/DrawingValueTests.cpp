@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 
 #include "Platform/Bitmap.hpp"
@@ -52,6 +53,34 @@ TEST(Path, RoundedCornersClampToHalfTheShorterSide) {
     square.addRoundedRect({ 0, 0, 10, 10 }, 0, 0, 4, 4);  // top corners square
     EXPECT_TRUE(square.contains({ 0.2, 0.2 }));
     EXPECT_FALSE(square.contains({ 0.2, 9.8 }));
+}
+
+// A curve's bounds are its own, not its controls': where they stand between its ends on an axis (a rounded
+// corner), the ends bound it there; where they reach past them, its extremes do.
+TEST(Path, CurveBoundsAreWhatTheCurveReaches) {
+    struct Case {
+        Point start, c1, c2, end;
+    };
+    for (const Case& c : { Case { { 10, 0 }, { 15.52, 0 }, { 20, 4.48 }, { 20, 10 } },  // a corner: controls between the ends
+                           Case { { 0, 0 }, { 10, 10 }, { 20, 10 }, { 30, 0 } },        // an arch: up past both ends
+                           Case { { 0, 0 }, { -10, 5 }, { 40, 5 }, { 30, 10 } },        // past both ends across, between them down
+                           Case { { 0, 10 }, { 0, 0 }, { 30, 10 }, { 30, 0 } } }) {     // an S across, between its ends down
+        Path path;
+        path.moveTo(c.start);
+        path.cubicTo(c.c1, c.c2, c.end);
+        double x0 = c.start.x, x1 = x0, y0 = c.start.y, y1 = y0;
+        for (int i = 1; i <= 100000; ++i) {
+            const double t = i / 100000.0, u = 1 - t;
+            const double x = u * u * u * c.start.x + 3 * u * u * t * c.c1.x + 3 * u * t * t * c.c2.x + t * t * t * c.end.x;
+            const double y = u * u * u * c.start.y + 3 * u * u * t * c.c1.y + 3 * u * t * t * c.c2.y + t * t * t * c.end.y;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        const Rect b = path.boundingRect();
+        EXPECT_NEAR(b.minX(), x0, 1e-6);
+        EXPECT_NEAR(b.maxX(), x1, 1e-6);
+        EXPECT_NEAR(b.minY(), y0, 1e-6);
+        EXPECT_NEAR(b.maxY(), y1, 1e-6);
+    }
 }
 
 TEST(AffineTransform, RotationAndInverseRoundTrip) {

@@ -147,8 +147,10 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     // at a place within a pixel that the first second did not meet (a few in all, where each bar has 64).
     EXPECT_GE(after.capsulesFromPieces - before.capsulesFromPieces, long(EqualizerBars::barCount) * frames);
     EXPECT_LE(after.pathsRasterized - before.pathsRasterized, frames / 4);
-    // The bars lie inside the shell: its curved clip cuts nothing they draw, and is not traced.
+    // The bars lie inside the shell: its curved clip cuts nothing they draw, and is not traced. Where they draw lies
+    // within what the first second found the shell to hold, so Qt is not asked again.
     EXPECT_EQ(after.clipPathsTraced - before.clipPathsTraced, 0);
+    EXPECT_LE(after.clipHoldsAsked - before.clipHoldsAsked, frames / 10) << "over " << frames << " frames";
 
 }
 
