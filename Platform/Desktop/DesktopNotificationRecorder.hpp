@@ -51,7 +51,7 @@ public:
     std::string watchedOwner() const;
     // How many monitor connections were made since construction.
     int monitorConnections() const;
-    bool isRecording() const { return static_cast<bool>(m_run); }
+    bool isRecording() const override { return static_cast<bool>(m_run); }
 
     struct Shared;
     struct Run;

@@ -201,9 +201,9 @@ void NotificationCenterService::requestDatabasePoll() {
     auto cursor = m_baseline;
     if (cursor && usesWriteNotices()) cursor->stamp.reset();
     auto read = m_config.readDatabase;
-    if (!cursor && usesWriteNotices())
-        // A database that announces its writes makes its file with the first one: until then it is empty, and
-        // reading it needs no database engine.
+    if (!cursor && usesWriteNotices() && m_database->isRecording())
+        // A recording database makes its file with its first write: until then it is empty, and reading it
+        // needs no database engine.
         read = [read](const std::optional<NotificationDatabaseCursor>& from, const std::optional<std::filesystem::path>& path) {
             std::error_code ec;
             if (path && !std::filesystem::exists(*path, ec) && !ec) return NotificationDatabasePoll::baseline({}, {});
