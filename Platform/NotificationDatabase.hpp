@@ -25,6 +25,8 @@ public:
     // Where the platform records notifications itself, these switch the recording; elsewhere nothing.
     virtual void start() {}
     virtual void stop() {}
+    // True while started recording; such a database makes its file with its first write.
+    virtual bool isRecording() const { return false; }
     // On the main thread, after each committed write.
     Signal<> didWrite;
 

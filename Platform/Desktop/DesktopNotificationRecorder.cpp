@@ -92,8 +92,14 @@ public:
         return exec("COMMIT");
     }
 
+    // A database left by an earlier run; none means nothing to prune or read before the first write.
+    bool exists() const {
+        std::error_code ec;
+        return std::filesystem::exists(m_folder / "db", ec);
+    }
+
     bool write(const AnsweredNotify& answered, double now) {
-        if (!m_db) return false;
+        if (!open(now)) return false;
         const auto payload = payloadOf(answered);
         if (!payload) return false;
         if (!exec("BEGIN IMMEDIATE")) return false;
@@ -416,8 +422,9 @@ void DesktopNotificationRecorder::start() {
         });
     };
     const auto now = m_config.now;
+    // The database engine stays untouched until there is a database to prune or a notification to write.
     run->queue->async([store = run->store, now, announce] {
-        if (store->open(now().timeIntervalSinceReferenceDate())) announce();
+        if (store->exists() && store->open(now().timeIntervalSinceReferenceDate())) announce();
     });
 
     std::thread([run, address = m_config.busAddress, shared = m_shared, now, announce] {

@@ -17,7 +17,8 @@ namespace tarnwick::platform::desktop {
 // private database in the layout the capture service reads. While started, a bus connection of its own
 // watches as a monitor (it sends nothing once it is one): each Notify call the server answered with an
 // identifier becomes a row, a replacement rewrites its row, an error records nothing. Writes go through a
-// serial queue of their own; each committed write is announced on the main thread. No content is logged.
+// serial queue of their own; each committed write is announced on the main thread. The database is made
+// with the first row; one left by an earlier run is opened and pruned at start. No content is logged.
 class DesktopNotificationRecorder final : public NotificationDatabase {
 public:
     static constexpr std::size_t textLimit = 4096;
@@ -50,7 +51,7 @@ public:
     std::string watchedOwner() const;
     // How many monitor connections were made since construction.
     int monitorConnections() const;
-    bool isRecording() const { return static_cast<bool>(m_run); }
+    bool isRecording() const override { return static_cast<bool>(m_run); }
 
     struct Shared;
     struct Run;

@@ -200,7 +200,16 @@ void NotificationCenterService::requestDatabasePoll() {
     // An announced write is read whatever the file's stamp says: the stamp is for the timer's idle ticks.
     auto cursor = m_baseline;
     if (cursor && usesWriteNotices()) cursor->stamp.reset();
-    runNotificationDatabaseRead(m_alive, m_config.readDatabase, cursor, m_config.databasePath,
+    auto read = m_config.readDatabase;
+    if (!cursor && usesWriteNotices() && m_database->isRecording())
+        // A recording database makes its file with its first write: until then it is empty, and reading it
+        // needs no database engine.
+        read = [read](const std::optional<NotificationDatabaseCursor>& from, const std::optional<std::filesystem::path>& path) {
+            std::error_code ec;
+            if (path && !std::filesystem::exists(*path, ec) && !ec) return NotificationDatabasePoll::baseline({}, {});
+            return read(from, path);
+        };
+    runNotificationDatabaseRead(m_alive, std::move(read), cursor, m_config.databasePath,
                                 [this, generation](NotificationDatabasePoll result) { applyDatabasePoll(result, generation); });
 }
 

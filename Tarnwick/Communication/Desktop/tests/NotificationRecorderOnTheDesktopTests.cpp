@@ -70,8 +70,7 @@ protected:
     }
     bool startRecording() {
         recorder->start();
-        // The tables exist and the monitor is in place.
-        return test::waitForEvents([&] { return !recorder->monitorName().empty() && countRows(recorder->databasePath()) == 0; }, 20);
+        return test::waitForEvents([&] { return !recorder->monitorName().empty(); }, 20);
     }
 
     test::PrivateBus bus;
@@ -84,12 +83,10 @@ protected:
 TEST_F(NotificationRecorderOnTheDesktop, EachAnsweredNotifyIsOneRowAndAReplacementRewritesIt) {
     ASSERT_TRUE(server);
     ASSERT_TRUE(startRecording());
-    const auto folder = recorder->databasePath().parent_path();
-    EXPECT_EQ(test::modeOf(folder), 0700u);
-    EXPECT_EQ(test::modeOf(recorder->databasePath()), 0600u);
-
     ASSERT_TRUE(notify("Mail", "Invoice", "Due Friday", 0, { { "desktop-entry", "org.example.Mail" } }));
     ASSERT_TRUE(rows(1));
+    EXPECT_EQ(test::modeOf(recorder->databasePath().parent_path()), 0700u);
+    EXPECT_EQ(test::modeOf(recorder->databasePath()), 0600u);
     ASSERT_TRUE(notify("Chat", "Anna", "Lunch?"));
     ASSERT_TRUE(notify("Chat", "Bo", "Hi", 0, { { "x-tarnwick-request-identifier", "tarnwick.notification-test.X" },
                                                 { "image-data", QByteArray(64, 'x') } }));
@@ -126,6 +123,26 @@ TEST_F(NotificationRecorderOnTheDesktop, EachAnsweredNotifyIsOneRowAndAReplaceme
     EXPECT_TRUE(test::waitForEvents([&] { return !client.interface()->isServiceRegistered(name).value(); }, 20));
     ASSERT_TRUE(notify("Chat", "Unseen", "x"));
     EXPECT_EQ(countRows(recorder->databasePath()), 4);
+}
+
+TEST_F(NotificationRecorderOnTheDesktop, ADatabaseLeftByAnEarlierRunIsPrunedAtStart) {
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(startRecording());
+    ASSERT_TRUE(notify("Chat", "Old", "x"));
+    ASSERT_TRUE(notify("Chat", "Recent", "x"));
+    ASSERT_TRUE(rows(2));
+    recorder->stop();
+    // The first one was delivered long before the kept window.
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(recorder->databasePath().c_str(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(h, 5000);
+    EXPECT_EQ(sqlite3_exec(h, "UPDATE record SET delivered_date = 0 WHERE rec_id = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+
+    recorder = std::make_shared<Recorder>(Recorder::Configuration { .busAddress = bus.address() });
+    ASSERT_TRUE(startRecording());
+    ASSERT_TRUE(rows(1));
+    EXPECT_EQ(countRows(recorder->databasePath(), "SELECT MIN(rec_id) FROM record"), 2);
 }
 
 TEST_F(NotificationRecorderOnTheDesktop, TheMonitorFollowsANewServer) {
@@ -187,6 +204,8 @@ TEST_F(NotificationRecorderOnTheDesktop, TheServiceReadsEachWriteAndRaisesACard)
     EXPECT_FALSE(service.hasLiveObserver());
     ASSERT_TRUE(test::waitForEvents([&] { return status == NotificationIntegrationStatus(NotificationIntegrationStatus::ready); }, 20));
     ASSERT_TRUE(test::waitForEvents([&] { return !recorder->monitorName().empty(); }, 20));
+    // Ready on an empty record that no database holds yet: the first notification makes it.
+    EXPECT_FALSE(std::filesystem::exists(recorder->databasePath()));
     ASSERT_TRUE(notify("Mail", "Invoice", "Due Friday", 0, { { "desktop-entry", "org.example.Mail" } }));
     ASSERT_TRUE(test::waitForEvents([&] { return cards.size() == 1; }, 20));
     EXPECT_EQ(cards[0].title, "Invoice");
