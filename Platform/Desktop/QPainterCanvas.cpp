@@ -279,7 +279,8 @@ private:
     }
     std::unordered_map<std::string, Stamp> m_entries;
     std::unordered_map<std::size_t, int> m_places;  // stamps kept for each shape
-    std::array<std::size_t, 4096> m_seen {};
+    // On the heap: a thread_local holds its whole size in every thread's static TLS, drawing or not.
+    std::vector<std::size_t> m_seen = std::vector<std::size_t>(4096);
     Stamp m_once;  // the last one made to be copied in once, reading the scratch image
     QImage m_scratch;
     QPainter m_painter;
