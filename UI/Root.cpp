@@ -43,11 +43,15 @@ struct Root::Frames {
         damage.reset();
         tracked = false;
     }
-    // At rest, the glass that frames in motion blurred coarser is drawn again, and blurred whole.
+    // At rest, the glass that frames in motion blurred coarser is drawn again, and blurred whole: only where the
+    // frame draws, since a layer's area noted in motion holds its whole bounds, often far past what it draws.
     void settle(bool animating) {
         if (animating || backdrops.reduced.empty() || !damage) return;
+        Rect drawsIn;
+        if (current)
+            for (const auto& item : current->items) drawsIn = drawsIn.united(item.bounds);
         for (const auto& [identity, area] : backdrops.reduced) {
-            damage->rect = damage->rect.united(area);
+            damage->rect = damage->rect.united(area.intersection(drawsIn));
             damage->staleBackdrops.push_back(identity);
         }
     }

@@ -448,10 +448,11 @@ protected:
             return QWindow::event(e);
         }
     }
-    void exposeEvent(QExposeEvent*) override {
+    void exposeEvent(QExposeEvent* e) override {
         if (!isExposed()) return;
-        // X kept nothing of what it showed before (mapped anew, or uncovered without a compositor).
-        m_unsent = QRegion(m_store.rect());
+        // X kept nothing of what it shows anew (mapped, uncovered without a compositor, or let in by a wider
+        // outline as the island grows): that, not the whole window, is sent again.
+        m_unsent += lostPixels(*e);
         present();
     }
     void mousePressEvent(QMouseEvent* e) override {
@@ -472,6 +473,21 @@ private:
     static QEvent::Type frameEvent() {
         static const auto type = QEvent::Type(QEvent::registerEventType());
         return type;
+    }
+
+    // The pixels of the kept image that an expose says X lost; all of them where it names none.
+    QRegion lostPixels(const QExposeEvent& e) const {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QRegion& points = e.region();  // the only place Qt 6 hands an expose's region on
+        QT_WARNING_POP
+        if (points.isEmpty()) return QRegion(m_store.rect());
+        const double scale = devicePixelRatio();
+        if (scale == 1) return points.intersected(m_store.rect());
+        QRegion pixels;
+        for (const QRect& r : points)
+            pixels += QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale).toAlignedRect().adjusted(-1, -1, 1, 1);
+        return pixels.intersected(m_store.rect());
     }
 
     void presentAsked() {

@@ -553,5 +553,44 @@ TEST(KeptLayers, ALayerPutBackResampledInMotionIsDrawnExactlyAtRest) {
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// A turning card inside a layer whose frame reaches far past the panel: the frame at rest draws again only around
+// what the panel shows, not all the layer's bounds that motion noted, and shows it as a fresh root draws it.
+TEST(KeptLayers, TheFrameAtRestDrawsAgainOnlyWhereThePanelDraws) {
+    QtTextShaper::ensureApplication();
+    VirtualRunLoop loop;
+    auto motion = std::make_shared<Motion>();
+    struct Scene {
+        std::shared_ptr<Motion> motion;
+        View body(const Environment&) const {
+            return ZStack({ RoundedRectangle(6)
+                                .fill(Color::red)
+                                .frame(size(40, 24))
+                                .shadow(Color::black.opacity(0.5), 4, 0, 2)
+                                .rotationEffect(Angle::degrees(motion->moved.get() ? 7 : 0)) })
+                .frame(size(600, 600))
+                .shadow(Color::black.opacity(0.3), 3)
+                .observe(*motion);
+        }
+    };
+    Panel panel(View(Scene { motion }), panelSize, &loop.main());
+    panel.draw(true);
+    withAnimation(Animation::linear(0.2), [&] { motion->moved = true; });
+    const auto before = QPainterCanvas::counts();
+    Rect last;
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(1.0 / 60);
+        if (const Rect d = panel.root.damage({ {}, panelSize }); !d.isEmpty()) last = d;
+        panel.draw(false);
+    }
+    ASSERT_GT(QPainterCanvas::counts().layersPutBack, before.layersPutBack) << "the card went back resampled in motion";
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_FALSE(last.contains(Point { 2, 2 })) << last.minX() << " " << last.minY() << " " << last.width() << " " << last.height();
+    EXPECT_LT(last.width() * last.height(), panelSize.width * panelSize.height / 2);
+    auto settled = std::make_shared<Motion>();
+    settled->moved = true;
+    EXPECT_EQ(differing(panel.store, fresh(View(Scene { settled }))), 0);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 }
 }

@@ -528,18 +528,22 @@ TEST_F(DesktopPanelsTest, AChangeWhileHiddenShowsWhenThePanelIsShownAgain) {
 
 namespace {
 
-// Content that fills its left part, up to `width` points, and says so in its outline.
+// Content that fills its left part, up to `width` points, and says so in its outline; growing, it says only the
+// strip it grew by changed.
 class GrowingContent final : public PanelContent {
 public:
     void layout(Size size) override { m_size = size; }
     void draw(Canvas& canvas) override {
         canvas.fill(Path::rect({ 0, 0, width, m_size.height }), Color { 0, 0, 0, 1 });
+        m_changed = {};
         ++draws;
     }
     std::optional<Path> outline() override { return Path::rect({ 0, 0, width, m_size.height }); }
+    Rect damage(const Rect& bounds) override { return m_changed.intersection(bounds); }
     bool hitTest(Point) const override { return true; }
     bool handle(const Event&) override { return false; }
     void grow(double to) {
+        m_changed = { width, 0, to - width, m_size.height };
         width = to;
         if (needsDisplay) needsDisplay();
     }
@@ -548,6 +552,7 @@ public:
 
 private:
     Size m_size;
+    Rect m_changed;
 };
 
 }
@@ -584,4 +589,25 @@ TEST_F(DesktopPanelsTest, APressRightAfterTheContentAndItsInputShapeGrowReachesT
         EXPECT_EQ(reached, 1) << "the press reached the panel";
         EXPECT_FALSE(below.pollPress());
     }
+}
+
+// Without a compositor a wider outline lets in pixels X never held, and X says so with an expose: the strip drawn
+// and then what the expose names reach X, not the whole window again for every step of an opening.
+TEST_F(DesktopPanelsTest, AnOutlineThatGrowsSendsXTheNewStripNotTheWholeWindow) {
+    auto panel = islandPanel();
+    auto content = std::make_shared<GrowingContent>();
+    panel->setContent(content);
+    const auto at = [&](int x, int y) { return test::pixelAt(panel->xWindow(), x, y).value_or(1); };
+    ASSERT_TRUE(waitFor([&] {
+        const auto outline = test::boundingShape(panel->xWindow());
+        return at(50, 16) == 0u && test::covers(outline, 50, 16) && !test::covers(outline, 150, 16);
+    }));
+    const auto sent = panel->pixelsSent();
+
+    content->grow(160);
+    const std::uint64_t strip = 60 * 32;
+    // The strip once as drawn and once as exposed; the expose is the last to come.
+    ASSERT_TRUE(waitFor([&] { return panel->pixelsSent() - sent >= 2 * strip; })) << panel->pixelsSent() - sent;
+    EXPECT_EQ(panel->pixelsSent() - sent, 2 * strip) << "not the window's " << 200 * 32;
+    EXPECT_EQ(at(150, 16), 0u);
 }
