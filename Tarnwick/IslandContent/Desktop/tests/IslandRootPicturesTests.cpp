@@ -145,13 +145,7 @@ protected:
         model->notificationIntegrationEnabled = false;
         model->start();
         loop.runUntilIdle();
-        NowPlayingState track;
-        track.title = "Blue Train";
-        track.artist = "Quintet";
-        track.duration = 643;
-        track.elapsed = 61;
-        track.isPlaying = true;
-        if (playing) model->nowPlaying = track;
+        if (playing) model->nowPlaying = test::blueTrain(true);
         settleAndDrawWhole();
     }
     // The first run's set-up on its welcome, whose strips of tiles drift without end, drawn whole.

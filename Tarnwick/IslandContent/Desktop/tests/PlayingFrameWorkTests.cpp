@@ -76,13 +76,7 @@ protected:
         model->notificationIntegrationEnabled = false;
         model->start();
         loop.runUntilIdle();
-        NowPlayingState track;
-        track.title = "Blue Train";
-        track.artist = "Quintet";
-        track.duration = 643;
-        track.elapsed = 61;
-        track.isPlaying = true;
-        model->nowPlaying = track;
+        model->nowPlaying = test::blueTrain(true);
         loop.runUntilIdle();
         loop.advance(2);
         loop.runUntilIdle();
