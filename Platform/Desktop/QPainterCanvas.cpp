@@ -2014,11 +2014,42 @@ void QPainterCanvas::multiplyOpacity(double opacity) {
     p.setOpacity(p.opacity() * std::clamp(opacity, 0.0, 1.0));
 }
 
-void QPainterCanvas::fill(const Path& path, const Paint& paint, bool antialias) {
+namespace {
+// A rectangle along the axes cut to the clip's whole pixels and one more around them: the pixels the clip lets
+// through are the ones the whole rectangle leaves there, and Qt's raster engine traces an antialiased rectangle,
+// and walks its spans, as far as it reaches before it clips them. None where the cut leaves it whole or empty.
+std::optional<Path> cutToClip(const QPainter& p, const Path& path, const Rect& box) {
+    if (!p.hasClipping() || !isRectangle(path)) return std::nullopt;
+    const QTransform& t = p.worldTransform();
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return std::nullopt;
+    const QRectF shape = t.mapRect(QRectF(box.minX(), box.minY(), box.width(), box.height()));
+    const QRectF clip = QRectF(t.mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1));
+    const QRectF cut = shape & clip;
+    if (cut.isEmpty() || cut == shape) return std::nullopt;
+    // A side not cut keeps its own coordinate, not one mapped there and back.
+    const double sx = t.m11(), sy = t.m22(), dx = t.dx(), dy = t.dy();
+    const double x0 = cut.left() > shape.left() ? (cut.left() - dx) / sx : box.minX();
+    const double x1 = cut.right() < shape.right() ? (cut.right() - dx) / sx : box.maxX();
+    const double y0 = cut.top() > shape.top() ? (cut.top() - dy) / sy : box.minY();
+    const double y1 = cut.bottom() < shape.bottom() ? (cut.bottom() - dy) / sy : box.maxY();
+    Path out;
+    out.moveTo({ x0, y0 });
+    out.lineTo({ x1, y0 });
+    out.lineTo({ x1, y1 });
+    out.lineTo({ x0, y1 });
+    out.close();
+    return out;
+}
+}
+
+void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias) {
     fold(shapeOfFill, antialias, &paint);
     auto& p = painter();
+    if (outsideClip(p, given.boundingRect())) return;
+    const std::optional<Path> cut = cutToClip(p, given, given.boundingRect());
+    const Path& path = cut ? *cut : given;
     const Rect box = path.boundingRect();
-    if (outsideClip(p, box)) return;
+    counts().pixelsFilled += std::lround(box.width() * box.height() * std::abs(p.worldTransform().m11() * p.worldTransform().m22()));
     const QRectF area(box.minX(), box.minY(), box.width(), box.height());
     unclip(area, 0);
     // Over pixels nothing was drawn on yet, a rectangle on pixel edges is copied in: the pixels it blends over

@@ -117,6 +117,8 @@ public:
         // Times Qt was asked whether such a path covers a rectangle whole, where the rectangles it held did not tell.
         long clipHoldsAsked { 0 };
         long capsulesFromPieces { 0 };
+        // Device pixels of the shapes handed to fill, as far as their bounds reach (a rectangle cut to the clip).
+        long pixelsFilled { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -963,6 +964,65 @@ TEST_F(QPainterCanvasTest, WhatNoFillReachedIsReportedClearAndNoStalePixelStays)
             }
         }
     EXPECT_GT(reported, 1000);
+}
+
+// A frame drawn again in a small region where a wide translucent rectangle lies under what changed (the island's
+// shield under its bars): the rectangle is filled only as far as the region shows, a pixel past it, and the frame
+// leaves every pixel a whole drawing of it leaves: at scales whose points fall between pixels, with edges inside the
+// region and outside it, antialiased or not, on the target and in a clipped layer.
+TEST_F(QPainterCanvasTest, ARectangleUnderASmallRegionIsFilledOnlyWhereItShows) {
+    struct Case {
+        double scale;
+        Rect rect;    // the wide rectangle
+        Rect region;  // the frame drawn again
+        bool antialias;
+        bool inLayer;
+    };
+    const Case cases[] = {
+        { 1, { 109.8625, 0, 354, 36 }, { 399, 5, 37, 30 }, true, false },
+        { 1, { 109.8625, 0, 354, 36 }, { 100, 5, 37, 30 }, true, false },  // its left edge in the region
+        { 2, { 109.8625, 0.3, 354, 35.5 }, { 399.5, 5.25, 37, 40 }, true, false },
+        { 1.5, { 109.8625, 0, 354, 36 }, { 455.1, 2.2, 20, 12.3 }, true, false },
+        { 1.25, { 109.8625, 0.4, 354, 36 }, { 120, 1, 60, 10 }, false, false },
+        { 1, { 109.8625, 0, 354, 36 }, { 399, 5, 37, 30 }, true, true },
+        { 1.5, { 109.8625, 0.6, 354, 36 }, { 459.3, 20.7, 9, 30 }, true, true },
+    };
+    const Color shield { 0, 0, 0, 2.0 / 255 }, body { 0.1, 0.1, 0.12, 0.55 }, bar { 1, 1, 1, 0.9 };
+    for (const Case& c : cases) {
+        const auto draw = [&](Canvas& canvas) {
+            if (c.inLayer) {
+                canvas.beginLayer({}, { 0, 0, 500, 60 });
+                canvas.clip(Path::rect({ 50, 0, 450, 50 }));
+            }
+            canvas.fill(Path::rect(c.rect), shield, c.antialias);
+            canvas.fill(Path::rect({ c.rect.minX() + 20.5, 0, 300, 30.25 }), body);
+            canvas.fill(Path::rect({ c.region.minX() + 3.3, c.region.minY() + 2, 2.5, 9.7 }), bar);
+            if (c.inLayer) canvas.endLayer();
+        };
+        const QSize pixels(int(std::ceil(500 * c.scale)), int(std::ceil(60 * c.scale)));
+        QImage whole(pixels, QImage::Format_ARGB32_Premultiplied), inPart(pixels, QImage::Format_ARGB32_Premultiplied);
+        for (QImage* image : { &whole, &inPart }) {
+            QPainterCanvas canvas(*image, c.scale, Rect { 0, 0, 500, 60 });
+            draw(canvas);
+            canvas.end();
+        }
+        const auto before = QPainterCanvas::counts();
+        {
+            QPainterCanvas canvas(inPart, c.scale, c.region);
+            draw(canvas);
+            canvas.end();
+        }
+        const long filled = QPainterCanvas::counts().pixelsFilled - before.pixelsFilled;
+        int differing = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) differing += whole.pixel(x, y) != inPart.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "at " << c.scale << " px/pt, region at " << c.region.minX() << "," << c.region.minY();
+        // On the target, which the region clips: its whole pixels and two more around them, for each of the three
+        // fills. A layer is drawn again in part through its own limit, which is no clip of its painter.
+        const double reach = (c.region.width() * c.scale + 6) * (c.region.height() * c.scale + 6);
+        if (!c.inLayer) EXPECT_LE(filled, 3 * reach) << "at " << c.scale << " px/pt, region at " << c.region.minX() << "," << c.region.minY();
+    }
+    QPainterCanvas::releaseLayerBuffers();
 }
 
 TEST_F(QPainterCanvasTest, MonospacedDigitsShareOneAdvance) {
