@@ -1,12 +1,13 @@
 #include "Platform/Desktop/DesktopSounds.hpp"
 
-#include <canberra.h>
-
 #include <algorithm>
 #include <atomic>
 #include <functional>
 
+#include "Foundation/Logger.hpp"
+#include "Foundation/ModuleBesideExecutable.hpp"
 #include "Foundation/SerialQueue.hpp"
+#include "Platform/Desktop/SoundServer.hpp"
 #include "Platform/Desktop/X11.hpp"
 #include "Platform/Desktop/XSettings.hpp"
 
@@ -46,37 +47,32 @@ struct DesktopSounds::Player {
 
     // On the queue only; `id` 0 plays a sound no one stops.
     void play(const std::string& sound, const fs::path& file, std::uint32_t id = 0) {
-        if (!context && !open()) return;
-        if (id) ca_context_cancel(context, id);
-        if (ca_context_play(context, id, CA_PROP_EVENT_ID, sound.c_str(), CA_PROP_MEDIA_FILENAME, file.c_str(),
-                            CA_PROP_MEDIA_ROLE, "event", nullptr)
-            != CA_SUCCESS)
-            close();  // a server that went away: the next sound reaches for it afresh
+        if (!server && !open()) return;
+        if (!server->play(sound, file, id)) server.reset();  // a server that went away: the next sound reaches for it afresh
     }
     bool open() {
-        if (ca_context_create(&context) != CA_SUCCESS) {
-            context = nullptr;
-            return false;
+        if (!openServer && !moduleFailed) {
+            auto entry = moduleEntry("tarnwick-sounds.so", "tarnwickOpenSoundServer");
+            if (!entry) {
+                static const Logger log("Tarnwick", "Sounds");
+                log.error("{}", entry.error().message);
+                moduleFailed = true;
+                return false;
+            }
+            openServer = reinterpret_cast<void (*)(std::unique_ptr<SoundServer>*)>(*entry);
         }
-        // The sound server only, never the sound card behind its back.
-        if (ca_context_set_driver(context, "pulse") != CA_SUCCESS
-            || ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tarnwick", nullptr) != CA_SUCCESS
-            || ca_context_open(context) != CA_SUCCESS) {
-            close();
-            return false;
-        }
-        return true;
+        if (openServer) openServer(&server);
+        return server != nullptr;
     }
     void stop(std::uint32_t id) {
-        if (context) ca_context_cancel(context, id);
+        if (server) server->stop(id);
     }
-    void close() {
-        if (context) ca_context_destroy(context);
-        context = nullptr;
-    }
+    void close() { server.reset(); }
 
     const std::vector<fs::path> dataFolders;
-    ca_context* context { nullptr };
+    void (*openServer)(std::unique_ptr<SoundServer>*) { nullptr };
+    bool moduleFailed { false };
+    std::unique_ptr<SoundServer> server;
     std::atomic<int> waiting { 0 };
     std::uint32_t nextID { 1 };
     // Last, so that it stops before what its work uses goes away.

@@ -21,7 +21,7 @@ std::string themeSoundName(std::string_view systemSound);
 std::optional<std::filesystem::path> themeSoundFile(std::string_view themeName,
                                                     const std::vector<std::filesystem::path>& dataFolders);
 
-// Plays through libcanberra to the sound server, on a thread of its own: finding the file, reaching the
+// Plays to the sound server (SoundServer.hpp), on a thread of its own: finding the file, reaching the
 // server and starting the sound never hold the caller. Without the file or a server nothing plays. While
 // the thread is held up, sounds beyond the few already waiting are dropped.
 class DesktopSounds final : public Sounds {
