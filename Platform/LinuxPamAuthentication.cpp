@@ -25,14 +25,18 @@ std::string LinuxPamAuthentication::currentUserName() {
 int LinuxPamAuthentication::authenticate(const std::string& service, const std::string& user,
                                          const std::string& password) {
     if (user.empty()) return PAM_USER_UNKNOWN;
-    auto entry = moduleEntry("tarnwick-pam.so", "tarnwickPamAuthenticate");
-    if (!entry) {
-        static const Logger log("Tarnwick", "Authentication");
-        log.error("{}", entry.error().message);
-        return PAM_SYSTEM_ERR;
-    }
-    return reinterpret_cast<int (*)(const char*, const char*, const std::string*)>(*entry)(service.c_str(), user.c_str(),
-                                                                                         &password);
+    using Authenticate = int (*)(const char*, const char*, const std::string*);
+    // Looked up once: a module that is not there stays missing for the run, and says so once.
+    static const Authenticate entry = [] {
+        auto found = moduleEntry("tarnwick-pam.so", "tarnwickPamAuthenticate");
+        if (!found) {
+            static const Logger log("Tarnwick", "Authentication");
+            log.error("{}", found.error().message);
+            return Authenticate(nullptr);
+        }
+        return reinterpret_cast<Authenticate>(*found);
+    }();
+    return entry ? entry(service.c_str(), user.c_str(), &password) : PAM_SYSTEM_ERR;
 }
 
 void LinuxPamAuthentication::check(std::string password, std::function<void(Answer)> done) {

@@ -2045,10 +2045,11 @@ std::optional<Path> cutToClip(const QPainter& p, const Path& path, const Rect& b
 void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias) {
     fold(shapeOfFill, antialias, &paint);
     auto& p = painter();
-    if (outsideClip(p, given.boundingRect())) return;
-    const std::optional<Path> cut = cutToClip(p, given, given.boundingRect());
+    const Rect givenBox = given.boundingRect();
+    if (outsideClip(p, givenBox)) return;
+    const std::optional<Path> cut = cutToClip(p, given, givenBox);
     const Path& path = cut ? *cut : given;
-    const Rect box = path.boundingRect();
+    const Rect box = cut ? cut->boundingRect() : givenBox;
     counts().pixelsFilled += std::lround(box.width() * box.height() * std::abs(p.worldTransform().m11() * p.worldTransform().m22()));
     const QRectF area(box.minX(), box.minY(), box.width(), box.height());
     unclip(area, 0);
