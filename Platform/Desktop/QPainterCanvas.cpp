@@ -1733,7 +1733,9 @@ void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& 
         const QRect pixels = QRectF(region->minX() * m_scale, region->minY() * m_scale, region->width() * m_scale, region->height() * m_scale)
                                  .toAlignedRect()
                                  .intersected(m_target->rect());
-        surface->buffer.stale = clear.isEmpty() ? QRegion(pixels) : QRegion(pixels).subtracted(clear);
+        // Most frames draw where the last one drew, away from what is known clear: no region's arithmetic then.
+        if (clear.intersects(pixels)) surface->buffer.stale = QRegion(pixels).subtracted(clear);
+        else surface->buffer.stale = pixels;
         surface->buffer.blank = pixels;
         surface->painter->setClipRect(pixels);
         m_region = pixels;
