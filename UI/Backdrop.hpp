@@ -123,10 +123,18 @@ struct BackdropCache {
     // Glass last drawn over nothing (the island's own surface in a clear panel), which blurs nothing.
     std::unordered_set<std::uint64_t> overNothing;
     int replays { 0 };  // surfaces what lies behind glass was drawn on, for tests
+    // Names the layers its root's frames keep: a root made where one that is gone lived never finds that one's.
+    std::uint64_t keeper { nextKeeper() };
 
     // Forgets those no frame drew for long, and the oldest beyond a few (a few more than the open island shows).
     void trim();
     static constexpr std::size_t most = 48;
+
+private:
+    static std::uint64_t nextKeeper() {
+        static std::uint64_t keepers = 0;  // roots are made on the main thread
+        return ++keepers;
+    }
 };
 
 // Begins `element`'s layer. Where the canvas keeps layers and the frame's recording shows the layer unchanged

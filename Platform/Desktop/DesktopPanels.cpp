@@ -315,7 +315,8 @@ public:
             m_unsent += pixels;
             // What stays clear is not cleared again. Kept only while it is a few rectangles: it saves touching
             // pages, and costs as it grows.
-            m_knownClear = m_knownClear.subtracted(QRegion(pixels)).united(leftClear);
+            if (m_knownClear.intersects(pixels)) m_knownClear -= QRegion(pixels);
+            if (!leftClear.isEmpty()) m_knownClear += leftClear;
             if (m_knownClear.rectCount() > 32) m_knownClear = QRegion();
             timed(g_stages.outline, [&] { outlineChanged(pixels, leftClear); });
         }

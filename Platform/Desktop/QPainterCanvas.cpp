@@ -1132,6 +1132,13 @@ LayerPool& layerPool() {
     return pool;
 }
 
+// Sinks no canvas holds: a sink's paint engine, which Qt makes for an image the first time it is painted, serves
+// every frame after.
+std::vector<std::unique_ptr<QImage>>& spareSinks() {
+    thread_local std::vector<std::unique_ptr<QImage>> sinks;
+    return sinks;
+}
+
 // A 128-bit digest of an image's pixels in `area`, mixed with `seed`.
 struct Digest {
     std::uint64_t a { 0 }, b { 0 };
@@ -1726,7 +1733,9 @@ void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& 
         const QRect pixels = QRectF(region->minX() * m_scale, region->minY() * m_scale, region->width() * m_scale, region->height() * m_scale)
                                  .toAlignedRect()
                                  .intersected(m_target->rect());
-        surface->buffer.stale = clear.isEmpty() ? QRegion(pixels) : QRegion(pixels).subtracted(clear);
+        // Most frames draw where the last one drew, away from what is known clear: no region's arithmetic then.
+        if (clear.intersects(pixels)) surface->buffer.stale = QRegion(pixels).subtracted(clear);
+        else surface->buffer.stale = pixels;
         surface->buffer.blank = pixels;
         surface->painter->setClipRect(pixels);
         m_region = pixels;
@@ -1743,6 +1752,19 @@ QPainterCanvas::~QPainterCanvas() {
     while (m_surfaces.size() > 1) m_surfaces.pop_back();
     if (!m_surfaces.empty() && m_target) settle(m_surfaces.front()->buffer, *m_target);
     m_surfaces.clear();
+    if (m_sink) spareSinks().push_back(std::move(m_sink));
+}
+
+QImage& QPainterCanvas::sink() {
+    if (m_sink) return *m_sink;
+    auto& spare = spareSinks();
+    if (spare.empty()) {
+        m_sink = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
+    } else {
+        m_sink = std::move(spare.back());
+        spare.pop_back();
+    }
+    return *m_sink;
 }
 
 void QPainterCanvas::releaseLayerBuffers() {
@@ -2246,9 +2268,8 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     KeptLayer* kept = keptLayers().find(name);
     const auto putBack = [&](std::optional<QTransform> moved) {
         auto layer = std::make_unique<Surface>();
-        if (!m_sink) m_sink = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
-        layer->device = m_sink.get();
-        layer->painter = std::make_unique<QPainter>(m_sink.get());
+        layer->device = &sink();
+        layer->painter = std::make_unique<QPainter>(&sink());
         layer->style = style;
         layer->offset = parent.offset;
         kept->drawnAnew = 0;
@@ -2570,8 +2591,7 @@ void QPainterCanvas::beginMask() {
     if (!layer.image() || layer.maskPainter) return;
     if (layer.maskKept) {
         // The mask it kept stands: what is drawn for it goes nowhere.
-        if (!m_sink) m_sink = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
-        layer.maskPainter = std::make_unique<QPainter>(m_sink.get());
+        layer.maskPainter = std::make_unique<QPainter>(&sink());
         layer.maskPainter->setWorldTransform(layer.painter->worldTransform());
         return;
     }

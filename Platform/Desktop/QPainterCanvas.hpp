@@ -171,7 +171,9 @@ private:
     void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
                    const QTransform* move = nullptr, QSize shadowDrawn = {});
     std::unique_ptr<QImage> m_ownTarget;
-    std::unique_ptr<QImage> m_sink;  // what a layer put back from what was kept is drawn into: nothing
+    // What a layer put back from what was kept is drawn into: nothing. Taken from the thread's spare ones.
+    QImage& sink();
+    std::unique_ptr<QImage> m_sink;
     QImage* m_target;
     std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers
     double m_scale;
