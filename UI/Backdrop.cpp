@@ -235,6 +235,7 @@ void BackdropCache::trim() {
     std::erase_if(entries, [&](const auto& e) { return e.second.frame + unusedFrames < frame; });
     while (entries.size() > most)
         entries.erase(std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.frame < b.second.frame; }));
+    std::erase_if(atRest, [&](const auto& e) { return !entries.count(e.first); });
 }
 
 namespace {
@@ -758,6 +759,19 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
             put(it->second.image, it->second.reduced);
             return true;
         }
+        // Blurred coarser or stretched by an animation, it takes back an exact blur it had at rest.
+        const auto last = cache.entries.find(element.identity);
+        const bool moved = last != cache.entries.end() && (last->second.reduced || last->second.served != last->second.size);
+        if (auto rest = cache.atRest.find(element.identity); moved && rest != cache.atRest.end()) {
+            const auto it = std::find_if(rest->second.begin(), rest->second.end(), same);
+            if (it != rest->second.end()) {
+                BackdropCache::Entry& e = cache.entries[element.identity] = *it;
+                e.frame = cache.frame;
+                e.served = area.size;
+                put(e.image, false);
+                return true;
+            }
+        }
         // Another glass blurred the same behind at the same size (the same surface built again at another place in
         // the tree, as a cross-fade's new image): its blur serves this one too.
         if (auto it = std::find_if(cache.entries.begin(), cache.entries.end(), [&](const auto& e) { return same(e.second); }); it != cache.entries.end()) {
@@ -802,7 +816,13 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     if (dc.backdrops) {
         auto& cache = *dc.backdrops;
         const std::uint64_t drawing = behind.drawing();  // before its images are taken
-        cache.entries[element.identity] = { area.size, radius, fingerprint, drawing, area.size, behind.takeImages(), pixels, cache.frame, coarse };
+        const BackdropCache::Entry& made = cache.entries[element.identity] = { area.size, radius, fingerprint, drawing, area.size, behind.takeImages(), pixels, cache.frame, coarse };
+        if (!inMotion) {
+            std::vector<BackdropCache::Entry>& sizes = cache.atRest[element.identity];
+            std::erase_if(sizes, [&](const BackdropCache::Entry& e) { return e.size == area.size; });
+            sizes.insert(sizes.begin(), made);
+            if (sizes.size() > BackdropCache::sizesAtRest) sizes.pop_back();
+        }
         ++cache.blurs;
         cache.pixelsBlurred += copied;
     }

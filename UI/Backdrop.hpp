@@ -97,6 +97,11 @@ struct BackdropCache {
         bool reduced { false };     // blurred from a coarser copy, as a frame of an animation is
     };
     std::unordered_map<std::uint64_t, Entry> entries;
+    // The exact blurs each glass was last given at rest, at its latest sizes (the two ends of an opening), kept while
+    // animations blur it coarser: the frame at rest puts one back where what lies behind is drawn as it was then,
+    // rather than drawing that again and blurring it.
+    std::unordered_map<std::uint64_t, std::vector<Entry>> atRest;
+    static constexpr std::size_t sizesAtRest = 2;
     // Backdrops whose behind changed since the last frame drawn; every one when that is not known.
     std::unordered_set<std::uint64_t> stale;
     bool allStale { true };

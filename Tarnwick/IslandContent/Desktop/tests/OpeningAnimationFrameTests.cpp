@@ -154,6 +154,40 @@ TEST_F(OpeningAnimationFrames, TheTilesSwoopingInOffThePanelDrawNoFrames) {
     EXPECT_LE(frames, 23);
 }
 
+// The glass blurred exactly at rest is kept while an animation blurs it coarser: the frame at rest after the next
+// opening over the same drawing puts it back, blurring nothing and drawing nothing behind it, and frames then stop.
+TEST_F(OpeningAnimationFrames, TheFrameAtRestAfterAnotherOpeningBlursNoGlass) {
+    show(true);
+    // Closed, then opened again: the frame at rest is the last one each animation draws.
+    for (bool opening : { false, true }) {
+        presentation->togglePin();
+        loop.runUntilIdle();
+        int blurs = 0, replays = 0;
+        long pixels = 0;
+        for (int i = 0; i < 60; ++i) {
+            loop.advance(1.0 / 60);
+            const int b = laid->root().backdropBlurs(), r = laid->root().backdropReplays();
+            const long p = laid->root().backdropPixelsBlurred();
+            if (!drawFrame()) continue;
+            blurs = laid->root().backdropBlurs() - b;
+            replays = laid->root().backdropReplays() - r;
+            pixels = laid->root().backdropPixelsBlurred() - p;
+        }
+        if (!opening) {
+            ASSERT_GT(blurs, 0) << "the compact island, never drawn at rest before, blurs the glass drawn coarser";
+            continue;
+        }
+        EXPECT_EQ(blurs, 0);
+        EXPECT_EQ(pixels, 0);
+        EXPECT_EQ(replays, 0) << "nothing behind the glass is drawn again";
+        loop.advance(1.0 / 60);
+        EXPECT_FALSE(drawFrame()) << "nothing is drawn once all is exact";
+    }
+    const QImage opened = store.copy();
+    show(true);
+    EXPECT_EQ(opened, store) << "the glass put back is the glass blurred anew";
+}
+
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
 TEST_F(OpeningAnimationFrames, TheOpeningEndsOnTheIslandDrawnOpen) {
     show(false);
