@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "UI/EnvironmentValues.hpp"
@@ -503,6 +504,16 @@ SymbolStyle SymbolStyle::from(const Environment& env) {
 }
 
 SymbolTable::SymbolTable() {
+    // Only the glyphs the names map to are kept: the font's path data for all its glyphs stayed resident, over a
+    // megabyte, for the few hundred the table draws.
+    std::set<std::string, std::less<>> mapped;
+    for (const auto& [name, e] : entries()) {
+        if (!e.glyph.empty()) mapped.insert(e.glyph);
+        if (e.layered.empty()) continue;
+        const auto space = e.layered.find(' ');
+        mapped.insert(e.layered.substr(0, space));
+        mapped.insert(e.layered.substr(space + 1));
+    }
     for (const char* file : fontFiles) {
         const std::string bytes = contents(file);
         const std::string_view svg = bytes;
@@ -511,10 +522,13 @@ SymbolTable::SymbolTable() {
             if (end == std::string_view::npos) break;
             const std::string_view tag = svg.substr(at, end - at);
             const std::string name = attribute(tag, "glyph-name");
-            if (!name.empty()) m_glyphs.emplace_back(name, attribute(tag, "d"));
+            if (name.empty()) continue;
+            m_fontInstalled = true;
+            if (mapped.count(name)) m_glyphs.emplace_back(name, attribute(tag, "d"));
         }
         std::sort(m_glyphs.begin(), m_glyphs.end());
-        if (!m_glyphs.empty()) break;
+        m_glyphs.shrink_to_fit();
+        if (m_fontInstalled) break;
     }
 }
 

@@ -60,7 +60,9 @@ public:
     // The neutral glyph for names without one: a rounded square outline.
     static void drawFallback(platform::Canvas& canvas, const Rect& frame, const platform::Paint& paint);
 
-    bool fontInstalled() const { return !m_glyphs.empty(); }
+    bool fontInstalled() const { return m_fontInstalled; }
+    // How many of the font's glyphs it keeps the path data of: those the names map to.
+    std::size_t glyphsKept() const { return m_glyphs.size(); }
 
     struct Entry {
         std::string glyph;    // the font's glyph, or empty for a drawn one
@@ -75,6 +77,7 @@ private:
     SymbolTable();
     std::optional<platform::Path> fontGlyph(const std::string& glyph) const;
 
+    bool m_fontInstalled { false };
     std::vector<std::pair<std::string, std::string>> m_glyphs;  // glyph name -> SVG path data, sorted
     // Outlines parsed from the path data as glyphs are first drawn, by glyph name; drawn every frame, parsed once.
     mutable std::mutex m_parsedLock;

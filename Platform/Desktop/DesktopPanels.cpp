@@ -24,6 +24,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <malloc.h>
+
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
@@ -1129,6 +1131,9 @@ std::vector<WindowInfo> topLevelWindows(Display* d, const DesktopScreens& screen
     }
     return list;
 }
+
+// glibc keeps what is freed for later allocations: free pages amid the heap and the threads' arenas stay resident.
+void DesktopPanels::giveBackFreedMemory() { ::malloc_trim(0); }
 
 std::vector<WindowInfo> DesktopPanels::windowList() const {
     std::vector<unsigned long> topLevels;

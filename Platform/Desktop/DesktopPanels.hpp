@@ -125,6 +125,7 @@ public:
     std::vector<std::shared_ptr<Panel>> windows() const override;
     std::shared_ptr<Panel> keyWindow() const override;
     std::vector<WindowInfo> windowList() const override;
+    void giveBackFreedMemory() override;
 
     // This application's visible panel that takes a click at a global point, front-most first.
     std::shared_ptr<DesktopPanel> panelAt(Point screenPoint) const;

@@ -108,6 +108,9 @@ public:
     std::vector<std::shared_ptr<Panel>> windows() const override;
     std::shared_ptr<Panel> keyWindow() const override { return m_key.lock(); }
     std::vector<WindowInfo> windowList() const override;
+    void giveBackFreedMemory() override { ++m_memoryGivenBack; }
+    // How many times freed memory was given back.
+    int memoryGivenBack() const { return m_memoryGivenBack; }
 
     // The window that takes a mouse event at a global point: this application's panel, or none when the
     // point falls through to another application's window or the desktop.
@@ -140,6 +143,7 @@ private:
     const SimWorkspace& m_workspace;
     std::vector<std::weak_ptr<SimPanel>> m_panels;
     std::weak_ptr<Panel> m_key;
+    int m_memoryGivenBack { 0 };
 };
 
 }

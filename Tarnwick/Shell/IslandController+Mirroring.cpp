@@ -105,6 +105,14 @@ void IslandController::bindLayoutTriggers() {
                               if (auto self = weak.lock()) self->m_model->refreshSamplingDemand();
                           });
                       });
+        // Once the last open island closed, what it alone needed goes back after a pause; an opening keeps it.
+        tokens += p.presentationStyle.publisher().dropFirst().sink([weak](IslandPresentation::PresentationStyle) {
+            MainQueue::shared().async([weak] {
+                auto self = weak.lock();
+                if (!self || !self->m_hasStarted) return;
+                if (self->anyIslandExpanded() != self->m_anyIslandOpen) self->scheduleMemoryGiveBack();
+            });
+        });
         // A reminder being composed ends once no island is open any more.
         tokens += p.presentationStyle.publisher().dropFirst().sink([weak](IslandPresentation::PresentationStyle) {
             MainQueue::shared().async([weak] {

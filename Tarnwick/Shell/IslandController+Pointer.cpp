@@ -206,8 +206,7 @@ void IslandController::runPointerTick(Point screenPoint, unsigned buttons) {
     // 7. Hover, per display or for all together.
     const bool expandsOnHover = m_model->compactIslandExpandsOnHover.get();
     if (m_displaySettings.expansionMode.get() == DisplaySettings::ExpansionMode::mirror) {
-        const bool anyExpanded = std::any_of(m_screenPanels.begin(), m_screenPanels.end(),
-                                             [](const ScreenPanel& sp) { return sp.presentation->isExpanded(); });
+        const bool anyExpanded = anyIslandExpanded();
         const bool anyInside = std::any_of(pointerInside.begin(), pointerInside.end(), [](const auto& e) { return e.second; });
         const bool hover = (expandsOnHover || anyExpanded) && anyInside;
         for (const auto& sp : m_screenPanels) sp.presentation->updatePointerHover(hover);
@@ -234,8 +233,7 @@ void IslandController::runPointerTick(Point screenPoint, unsigned buttons) {
 
 void IslandController::recentRowHold() {
     // The recent apps never reorder under an open island.
-    const bool anyExpanded = std::any_of(m_screenPanels.begin(), m_screenPanels.end(),
-                                         [](const ScreenPanel& sp) { return sp.presentation->isExpanded(); });
+    const bool anyExpanded = anyIslandExpanded();
     IslandViewModel& model = *m_model;
     if (anyExpanded) {
         model.recentRowHeld = true;

@@ -144,8 +144,22 @@ void IslandController::start() {
 
     const auto elapsedMs = static_cast<long>(std::trunc((RunLoop::main().uptime() - startedAt) * 1000));
     m_launchLog.notice("Island start took {} ms", publicValue(elapsedMs));
+    scheduleMemoryGiveBack();
 
     if (setup.due) openSetupAfterLaunch(setup.step.value_or(IslandSetupStep::welcome), startedAt);
+}
+
+bool IslandController::anyIslandExpanded() const {
+    return std::any_of(m_screenPanels.begin(), m_screenPanels.end(), [](const ScreenPanel& sp) { return sp.presentation->isExpanded(); });
+}
+
+void IslandController::scheduleMemoryGiveBack() {
+    m_anyIslandOpen = anyIslandExpanded();
+    if (m_anyIslandOpen) return m_memoryGiveBack.cancel();
+    std::weak_ptr<IslandController> weak = weak_from_this();
+    m_memoryGiveBack = MainQueue::shared().after(memoryGiveBackDelay, [weak] {
+        if (weak.lock()) services().panels->giveBackFreedMemory();
+    });
 }
 
 void IslandController::installScreenObservers() {

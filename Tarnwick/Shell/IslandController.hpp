@@ -54,6 +54,10 @@ public:
         std::function<void()> startEdgeDocks;
     };
 
+    // How long after the start, and after the last open island closed, what the allocator holds free goes back to
+    // the system: past the release of the layers a closed island drew, which follows its last frame by 2 s.
+    static constexpr double memoryGiveBackDelay = 8;
+
     static constexpr const char* launchLogSubsystem = "com.tarnwick.launch";
     static constexpr const char* launchLogCategory = "setup";
 
@@ -309,6 +313,11 @@ private:
     std::map<std::uint32_t, Rect> m_panelTargetEnvelopes;
     bool m_hasStarted { false };
     WorkItem m_setupWork;
+    bool anyIslandExpanded() const;
+    // Once after the start and after each closing; cancelled while an island is open.
+    void scheduleMemoryGiveBack();
+    WorkItem m_memoryGiveBack;
+    bool m_anyIslandOpen { false };
     // The store's shortcuts applied to the hot-key centre for this controller's life.
     Cancellable m_shortcutCombos;
     Logger m_launchLog { launchLogSubsystem, launchLogCategory };

@@ -71,6 +71,14 @@ TEST(SymbolTable, EveryNameOfTheTableDrawsAGlyphOrAnOutlineOfItsOwn) {
     for (const auto& n : symbolNames()) EXPECT_TRUE(std::binary_search(names.begin(), names.end(), n) || isKnownSymbol(n)) << n;
 }
 
+TEST(SymbolTable, KeepsThePathDataOfTheGlyphsItsNamesMapToAlone) {
+    const auto& t = SymbolTable::shared();
+    ASSERT_TRUE(t.fontInstalled()) << "the icon font package is not installed";
+    // A name maps to a glyph, and a layered one to an enclosure and a mark besides; the font holds over 1,600.
+    EXPECT_GT(t.glyphsKept(), 100u);
+    EXPECT_LE(t.glyphsKept(), 3 * t.names().size());
+}
+
 // Symbols shown side by side, or standing for different things, must not look alike.
 TEST(SymbolTable, SymbolsThatMeanDifferentThingsDrawDifferentGlyphs) {
     const std::pair<const char*, const char*> pairs[] {

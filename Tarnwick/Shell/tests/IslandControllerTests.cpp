@@ -193,6 +193,40 @@ TEST_F(IslandControllerTest, AFreshInstallationOpensSetupAtWelcomeAfterOnePointT
     EXPECT_TRUE(log.contains("Setup opened 1200 ms after island start"));
 }
 
+TEST_F(IslandControllerTest, FreedMemoryGoesBackOncePausesAfterTheStartAndAfterTheLastClosing) {
+    defaults.set(setupKeys::completed, true);
+    controller->start();
+    const auto p = controller->screenPanels()[0].presentation;
+    const double delay = IslandController::memoryGiveBackDelay;
+    const auto givenBack = [&] { return sim.panels.memoryGivenBack(); };
+    loop.advance(delay - 0.1);
+    EXPECT_EQ(givenBack(), 0);
+    loop.advance(0.2);
+    EXPECT_EQ(givenBack(), 1) << "once after the start";
+    loop.advance(3 * delay);
+    EXPECT_EQ(givenBack(), 1) << "a single shot, not a poll";
+
+    controller->togglePin();
+    loop.runUntilIdle();
+    ASSERT_TRUE(p->isExpanded());
+    loop.advance(2 * delay);
+    EXPECT_EQ(givenBack(), 1) << "never while the island is open";
+
+    controller->togglePin();
+    loop.advance(delay - 0.5);
+    ASSERT_FALSE(p->isExpanded());
+    controller->togglePin();
+    loop.runUntilIdle();
+    loop.advance(delay);
+    EXPECT_EQ(givenBack(), 1) << "an opening within the pause cancels it";
+
+    controller->togglePin();
+    loop.advance(delay + 0.1);
+    EXPECT_EQ(givenBack(), 2) << "once after the closing";
+    loop.advance(3 * delay);
+    EXPECT_EQ(givenBack(), 2);
+}
+
 TEST_F(IslandControllerTest, TheSetupDecisionReadsTheStore) {
     const struct {
         const char* name;
