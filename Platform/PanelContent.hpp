@@ -32,6 +32,8 @@ public:
     virtual std::optional<Path> outline() { return std::nullopt; }
     // Told by the panel whether it is on screen: content no one can see need not draw its animations' frames.
     virtual void setShown(bool shown) {}
+    // Told after a pause at rest: lets go of what earlier drawings kept and the frame last drawn did not use.
+    virtual void releaseUnused() {}
     // Where the panel hands drags over it; none when the content takes no drags.
     virtual DragDestination* dragDestination() { return nullptr; }
 

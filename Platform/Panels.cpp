@@ -22,6 +22,12 @@ bool isDrag(EventType t) {
 
 }
 
+void Panels::giveBackFreedMemory() {
+    for (const auto& panel : windows())
+        if (const auto content = panel->content()) content->releaseUnused();
+    trimAllocator();
+}
+
 bool Panel::takesMouseAt(Point p) const {
     if (ignoresMouseEvents() || !frame().contains(p)) return false;
     const auto& regions = inputRegions();

@@ -168,13 +168,17 @@ public:
     // Every application's on-screen windows, front to back.
     virtual std::vector<WindowInfo> windowList() const = 0;
 
-    // Hands the memory that drawing and the rest of the process freed, and the allocator still holds, back to
-    // the system: for a pause after what only a panel's larger content needed went away.
-    virtual void giveBackFreedMemory() = 0;
+    // Lets every panel's content go of what its last frame did not use, then hands the memory that drawing and the
+    // rest of the process freed, and the allocator still holds, back to the system: for a pause after what only a
+    // panel's larger content needed went away.
+    void giveBackFreedMemory();
 
     // The key window changed (the keyboard can take key status away without the pointer moving), or a
     // panel gained, lost, showed or hid a child window.
     Signal<> keyOrChildWindowsDidChange;
+
+protected:
+    virtual void trimAllocator() = 0;
 };
 
 }

@@ -238,6 +238,17 @@ void BackdropCache::trim() {
     std::erase_if(atRest, [&](const auto& e) { return !entries.count(e.first); });
 }
 
+void BackdropCache::releaseUnused() {
+    std::erase_if(entries, [&](const auto& e) { return e.second.frame != frame; });
+    atRest.clear();
+}
+
+int BackdropCache::kept() const {
+    std::size_t n = entries.size();
+    for (const auto& [identity, sizes] : atRest) n += sizes.size();
+    return int(n);
+}
+
 namespace {
 
 enum Tag : std::uint64_t { tagFill = 1, tagStroke, tagImage, tagText, tagLayer, tagMask, tagCover, tagClip, tagWhole };

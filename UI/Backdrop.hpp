@@ -102,6 +102,9 @@ struct BackdropCache {
     // rather than drawing that again and blurring it.
     std::unordered_map<std::uint64_t, std::vector<Entry>> atRest;
     static constexpr std::size_t sizesAtRest = 2;
+    // Lets go of every blur the frame last drawn did not show, and of the exact blurs kept for the next frame at rest.
+    void releaseUnused();
+    int kept() const;
     // Backdrops whose behind changed since the last frame drawn; every one when that is not known.
     std::unordered_set<std::uint64_t> stale;
     bool allStale { true };

@@ -664,6 +664,10 @@ long Root::backdropPixelsBlurred() const { return m_frames->backdrops.pixelsBlur
 
 int Root::backdropReplays() const { return m_frames->backdrops.replays; }
 
+int Root::backdropsKept() const { return m_frames->backdrops.kept(); }
+
+void Root::releaseUnused() { m_frames->backdrops.releaseUnused(); }
+
 bool Root::isEditingText() const { return m_tree && m_tree->root && m_router->editsText(*m_tree); }
 
 bool Root::hitTest(Point point) const { return m_tree && m_tree->root->hitTest(point); }

@@ -46,6 +46,7 @@ public:
     bool handle(const platform::Event& event) override;
     // Hidden, its animations run on without frames: they end, and views leave, when they would have.
     void setShown(bool shown) override;
+    void releaseUnused() override;
     // Where an event lies in content coordinates (its window location is bottom left, y up).
     Point contentPoint(const platform::Event& event) const;
     // Cancels running gestures; their gesture states reset.
@@ -88,6 +89,8 @@ public:
     long backdropPixelsBlurred() const;
     // How many surfaces what lies behind glass was drawn on, for tests: glass of one frame over the same drawing shares one.
     int backdropReplays() const;
+    // How many blurred backdrops are kept for later frames, for tests of what a pause at rest lets go.
+    int backdropsKept() const;
     // How many times the whole tree was recorded to find what changed, over every update and animation frame.
     int recordings() const { return m_recordings; }
     // How many elements were recorded by drawing them, and how many were recorded from what an earlier recording

@@ -1133,7 +1133,7 @@ std::vector<WindowInfo> topLevelWindows(Display* d, const DesktopScreens& screen
 }
 
 // glibc keeps what is freed for later allocations: free pages amid the heap and the threads' arenas stay resident.
-void DesktopPanels::giveBackFreedMemory() { ::malloc_trim(0); }
+void DesktopPanels::trimAllocator() { ::malloc_trim(0); }
 
 std::vector<WindowInfo> DesktopPanels::windowList() const {
     std::vector<unsigned long> topLevels;

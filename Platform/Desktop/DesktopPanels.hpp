@@ -125,7 +125,6 @@ public:
     std::vector<std::shared_ptr<Panel>> windows() const override;
     std::shared_ptr<Panel> keyWindow() const override;
     std::vector<WindowInfo> windowList() const override;
-    void giveBackFreedMemory() override;
 
     // This application's visible panel that takes a click at a global point, front-most first.
     std::shared_ptr<DesktopPanel> panelAt(Point screenPoint) const;
@@ -145,6 +144,7 @@ public:
     DesktopEvents& events() const { return m_events; }
 
 private:
+    void trimAllocator() override;
     friend class DesktopPanel;
     std::vector<std::shared_ptr<DesktopPanel>> live() const;
 

@@ -108,7 +108,6 @@ public:
     std::vector<std::shared_ptr<Panel>> windows() const override;
     std::shared_ptr<Panel> keyWindow() const override { return m_key.lock(); }
     std::vector<WindowInfo> windowList() const override;
-    void giveBackFreedMemory() override { ++m_memoryGivenBack; }
     // How many times freed memory was given back.
     int memoryGivenBack() const { return m_memoryGivenBack; }
 
@@ -123,6 +122,7 @@ public:
     void resignKeyWindow() { setKey(nullptr); }
 
 private:
+    void trimAllocator() override { ++m_memoryGivenBack; }
     friend class SimPanel;
     struct Stacked {
         WindowInfo info;

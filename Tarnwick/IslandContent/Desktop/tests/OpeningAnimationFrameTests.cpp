@@ -188,6 +188,29 @@ TEST_F(OpeningAnimationFrames, TheFrameAtRestAfterAnotherOpeningBlursNoGlass) {
     EXPECT_EQ(opened, store) << "the glass put back is the glass blurred anew";
 }
 
+// A pause at rest lets go of the blurs the compact island does not show, the open island's exact ones with them,
+// drawing nothing; the next opening blurs its glass again and ends as it would have.
+TEST_F(OpeningAnimationFrames, APauseAtRestLetsGoOfTheOpenIslandsBlurs) {
+    show(true);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    runOut();
+    const int kept = laid->root().backdropsKept();
+    laid->root().releaseUnused();
+    const int left = laid->root().backdropsKept();
+    EXPECT_LT(left, kept);
+    loop.advance(1.0 / 60);
+    EXPECT_FALSE(drawFrame()) << "letting go draws nothing";
+    presentation->togglePin();
+    loop.runUntilIdle();
+    const int blurs = laid->root().backdropBlurs();
+    runOut();
+    EXPECT_GT(laid->root().backdropBlurs(), blurs) << "the glass is blurred again";
+    const QImage opened = store.copy();
+    show(true);
+    EXPECT_EQ(opened, store);
+}
+
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
 TEST_F(OpeningAnimationFrames, TheOpeningEndsOnTheIslandDrawnOpen) {
     show(false);
