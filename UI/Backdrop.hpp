@@ -1,6 +1,7 @@
 #pragma once
 // What lies behind a view, drawn again offscreen and blurred: the backdrop of materials and glass. Internal to
 // the view layer.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -140,7 +141,7 @@ struct BackdropCache {
 
 private:
     static std::uint64_t nextKeeper() {
-        static std::uint64_t keepers = 0;  // roots are made on the main thread
+        static std::atomic<std::uint64_t> keepers { 0 };  // a root may be made to draw off the main thread
         return ++keepers;
     }
 };
