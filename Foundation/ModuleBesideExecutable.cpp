@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "Foundation/Logger.hpp"
+
 namespace tarnwick {
 
 Result<void*> moduleEntry(const std::string& fileName, const char* symbol, std::filesystem::path path) {
@@ -24,6 +26,13 @@ Result<void*> moduleEntry(const std::string& fileName, const char* symbol, std::
         return Error("tarnwick.module", 1, "The module " + fileName + " did not load: " + (reason ? reason : path.string()));
     }
     return entry;
+}
+
+void* moduleEntryOrLogged(const std::string& fileName, const char* symbol, const char* category) {
+    auto found = moduleEntry(fileName, symbol);
+    if (found) return *found;
+    Logger("Tarnwick", category).error("{}", found.error().message);
+    return nullptr;
 }
 
 }

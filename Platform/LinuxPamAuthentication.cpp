@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "Foundation/Logger.hpp"
 #include "Foundation/ModuleBesideExecutable.hpp"
 
 namespace tarnwick::platform {
@@ -27,15 +26,7 @@ int LinuxPamAuthentication::authenticate(const std::string& service, const std::
     if (user.empty()) return PAM_USER_UNKNOWN;
     using Authenticate = int (*)(const char*, const char*, const std::string*);
     // Looked up once: a module that is not there stays missing for the run, and says so once.
-    static const Authenticate entry = [] {
-        auto found = moduleEntry("tarnwick-pam.so", "tarnwickPamAuthenticate");
-        if (!found) {
-            static const Logger log("Tarnwick", "Authentication");
-            log.error("{}", found.error().message);
-            return Authenticate(nullptr);
-        }
-        return reinterpret_cast<Authenticate>(*found);
-    }();
+    static const auto entry = reinterpret_cast<Authenticate>(moduleEntryOrLogged("tarnwick-pam.so", "tarnwickPamAuthenticate", "Authentication"));
     return entry ? entry(service.c_str(), user.c_str(), &password) : PAM_SYSTEM_ERR;
 }
 

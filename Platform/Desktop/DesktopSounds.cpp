@@ -4,7 +4,6 @@
 #include <atomic>
 #include <functional>
 
-#include "Foundation/Logger.hpp"
 #include "Foundation/ModuleBesideExecutable.hpp"
 #include "Foundation/SerialQueue.hpp"
 #include "Platform/Desktop/SoundServer.hpp"
@@ -52,14 +51,8 @@ struct DesktopSounds::Player {
     }
     bool open() {
         if (!openServer && !moduleFailed) {
-            auto entry = moduleEntry("tarnwick-sounds.so", "tarnwickOpenSoundServer");
-            if (!entry) {
-                static const Logger log("Tarnwick", "Sounds");
-                log.error("{}", entry.error().message);
-                moduleFailed = true;
-                return false;
-            }
-            openServer = reinterpret_cast<void (*)(std::unique_ptr<SoundServer>*)>(*entry);
+            openServer = reinterpret_cast<void (*)(std::unique_ptr<SoundServer>*)>(moduleEntryOrLogged("tarnwick-sounds.so", "tarnwickOpenSoundServer", "Sounds"));
+            moduleFailed = !openServer;
         }
         if (openServer) openServer(&server);
         return server != nullptr;
