@@ -1,24 +1,24 @@
 #include "Platform/Desktop/DesktopAudioOutputs.hpp"
 
-#include <pulse/pulseaudio.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <list>
+#include <fstream>
 #include <sstream>
 
+#include "Foundation/ModuleBesideExecutable.hpp"
 #include "Foundation/RunLoop.hpp"
+#include "Foundation/Task.hpp"
+#include "Platform/Desktop/PulseSinks.hpp"
 
 namespace tarnwick::platform::desktop {
 
 namespace {
-// How long a volume or mute write may wait for the server before the device's real level is read back.
-constexpr pa_usec_t writeAnswerLimit = 50 * PA_USEC_PER_MSEC;
-
 // Where the server's socket will be, as libpulse looks for it: the first local socket PULSE_SERVER names,
 // else the runtime folder's. None for a server reached only over the network.
 std::optional<std::filesystem::path> pulseSocketPath() {
@@ -38,6 +38,71 @@ std::optional<std::filesystem::path> pulseSocketPath() {
         return std::filesystem::path(runtime) / "pulse" / "native";
     return std::nullopt;
 }
+
+// Whether a client configuration file that libpulse reads names a server or lets it look beyond the sockets.
+bool clientConfigurationNamesAServer() {
+    std::vector<std::filesystem::path> files;
+    if (const char* named = std::getenv("PULSE_CLIENTCONFIG"); named && *named) {
+        files.emplace_back(named);
+    } else {
+        const char* home = std::getenv("HOME");
+        if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+            files.push_back(std::filesystem::path(config) / "pulse" / "client.conf");
+        else if (home && *home == '/')
+            files.push_back(std::filesystem::path(home) / ".config" / "pulse" / "client.conf");
+        if (home && *home == '/') files.push_back(std::filesystem::path(home) / ".pulse" / "client.conf");
+        files.emplace_back("/etc/pulse/client.conf");
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/etc/pulse/client.conf.d", ec))
+            if (entry.path().extension() == ".conf") files.push_back(entry.path());
+    }
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            const auto key = line.substr(0, line.find('='));
+            const auto first = key.find_first_not_of(" \t");
+            if (first == std::string::npos || key.size() == line.size()) continue;
+            const auto name = key.substr(first, key.find_last_not_of(" \t") + 1 - first);
+            if (name == "default-server" || name == "auto-connect-localhost" || name == "auto-connect-display") return true;
+        }
+    }
+    return false;
+}
+
+// Whether the display's root window names a server, as a server started for it publishes itself.
+bool displayNamesAServer() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(display, &screen);
+    // A display that cannot be asked may still name one.
+    bool named = true;
+    if (!xcb_connection_has_error(c)) {
+        static constexpr char property[] = "PULSE_SERVER";
+        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof property - 1, property), nullptr);
+        named = false;
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            auto roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+            for (int i = 0; i < screen && roots.rem > 1; ++i) xcb_screen_next(&roots);
+            auto* value = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, roots.data->root, atom->atom, XCB_ATOM_STRING, 0, 1024), nullptr);
+            named = value && xcb_get_property_value_length(value) > 0;
+            free(value);
+        }
+        free(atom);
+    }
+    xcb_disconnect(c);
+    return named;
+}
+
+}
+
+bool soundServerMayAnswer() {
+    const auto socket = pulseSocketPath();
+    std::error_code ec;
+    if (!socket || std::filesystem::exists(*socket, ec) || std::filesystem::exists("/var/run/pulse/native", ec)) return true;
+    if (const char* servers = std::getenv("PULSE_SERVER"); servers && *servers) return true;
+    return clientConfigurationNamesAServer() || displayNamesAServer();
 }
 
 double DesktopAudioOutputs::Backoff::next() {
@@ -46,246 +111,18 @@ double DesktopAudioOutputs::Backoff::next() {
     return std::min(longest, first * std::pow(2.0, std::min(n - 1, 16)));
 }
 
-// Everything here but the constructor and destructor runs on libpulse's thread, under its lock.
-struct DesktopAudioOutputs::Pulse {
-    DesktopAudioOutputs* owner { nullptr };
-    std::weak_ptr<bool> alive;
-    RunLoop* loop { nullptr };
-    pa_threaded_mainloop* mainloop { nullptr };
-    pa_context* context { nullptr };
-    // The main thread's number for this context, carried by what it reports.
-    std::uint64_t generation { 0 };
-    // One reading: the sinks, then the server's default.
-    std::vector<AudioOutputDevice> sinks;
-    std::vector<std::string> names;
-    std::map<std::uint32_t, Levels> levels;
-    bool reading { false }, readAgain { false };
-    // Each sink's channel volumes, kept so a write scales them together.
-    std::map<std::uint32_t, pa_cvolume> channels;
-
-    // A write in flight: done once the server answered and the time limit passed, whichever is later.
-    struct Write {
-        Pulse* pulse;
-        std::uint32_t device;
-        bool isVolume;
-        pa_operation* operation { nullptr };
-        bool answered { false }, limitPassed { false };
-    };
-    std::list<Write> writes;
-
-    // Makes a new context for `generation`, leaving the old one and what it was reading. Under the lock.
-    void connect(std::uint64_t newGeneration) {
-        dropContext();
-        generation = newGeneration;
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
-        pa_proplist* props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tarnwick");
-        context = pa_context_new_with_proplist(api, "Tarnwick", props);
-        pa_proplist_free(props);
-        if (!context) {
-            reportLost();
-            return;
-        }
-        pa_context_set_state_callback(context, &Pulse::onState, this);
-        pa_context_set_subscribe_callback(context, &Pulse::onEvent, this);
-        // Never start a server, nor wait inside libpulse for one: a failure is retried from the main thread.
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 &&
-            pa_context_get_state(context) != PA_CONTEXT_FAILED)
-            reportLost();
-    }
-
-    void dropContext() {
-        reading = readAgain = false;
-        channels.clear();
-        if (!context) return;
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        context = nullptr;
-    }
-
-    void reportLost() {
-        auto* o = owner;
-        auto a = alive;
-        RunLoop::postIfAlive(loop, [o, a, g = generation] {
-            if (a.lock()) o->connectionLost(g);
-        });
-    }
-
-    void reportReady() {
-        auto* o = owner;
-        auto a = alive;
-        RunLoop::postIfAlive(loop, [o, a, g = generation] {
-            if (a.lock()) o->connectionReady(g);
-        });
-    }
-
-    bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
-
-    static void onState(pa_context* c, void* userdata) {
-        auto* self = static_cast<Pulse*>(userdata);
-        switch (pa_context_get_state(c)) {
-        case PA_CONTEXT_READY: {
-            auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
-            if (pa_operation* o = pa_context_subscribe(c, mask, nullptr, nullptr)) pa_operation_unref(o);
-            self->reportReady();
-            self->read();
-            break;
-        }
-        case PA_CONTEXT_FAILED:
-        case PA_CONTEXT_TERMINATED:
-            // The server went away: no devices until one answers again.
-            self->channels.clear();
-            self->reading = self->readAgain = false;
-            self->publish({}, {}, {}, std::nullopt);
-            self->reportLost();
-            break;
-        default: break;
-        }
-    }
-
-    static void onEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* userdata) {
-        static_cast<Pulse*>(userdata)->read();
-    }
-
-    void read() {
-        if (reading) {
-            readAgain = true;
-            return;
-        }
-        reading = true;
-        sinks.clear();
-        names.clear();
-        levels.clear();
-        if (pa_operation* o = pa_context_get_sink_info_list(context, &Pulse::onSink, this)) pa_operation_unref(o);
-        else reading = false;
-    }
-
-    static void onSink(pa_context* c, const pa_sink_info* info, int eol, void* userdata) {
-        auto* self = static_cast<Pulse*>(userdata);
-        if (eol < 0) {
-            // A change announced meanwhile still needs its read.
-            self->finishRead();
-            return;
-        }
-        if (!eol && info) {
-            const std::string description = info->description && *info->description ? info->description : info->name ? info->name : "";
-            const std::uint32_t id = info->index + 1;
-            self->sinks.push_back({ id, description, true });
-            self->names.push_back(info->name ? info->name : "");
-            // The loudest channel over the normal volume, as desktop sliders show it.
-            const double scalar = double(pa_cvolume_max(&info->volume)) / PA_VOLUME_NORM;
-            self->levels[id] = { float(std::clamp(scalar, 0.0, 1.0)), info->mute != 0 };
-            self->channels[info->index] = info->volume;
-            return;
-        }
-        if (pa_operation* o = pa_context_get_server_info(c, &Pulse::onServer, self)) pa_operation_unref(o);
-        else self->finishRead();
-    }
-
-    void finishRead() {
-        reading = false;
-        if (std::exchange(readAgain, false) && ready()) read();
-    }
-
-    static void onServer(pa_context*, const pa_server_info* info, void* userdata) {
-        auto* self = static_cast<Pulse*>(userdata);
-        std::optional<std::uint32_t> fallback;
-        if (info && info->default_sink_name)
-            for (std::size_t i = 0; i < self->names.size(); ++i)
-                if (self->names[i] == info->default_sink_name) fallback = self->sinks[i].identifier;
-        std::erase_if(self->channels, [&](const auto& entry) { return !self->levels.count(entry.first + 1); });
-        self->publish(self->sinks, self->names, self->levels, fallback);
-        self->finishRead();
-    }
-
-    void publish(std::vector<AudioOutputDevice> devices, std::vector<std::string> sinkNames,
-                 std::map<std::uint32_t, Levels> sinkLevels, std::optional<std::uint32_t> fallback) {
-        auto* o = owner;
-        auto a = alive;
-        RunLoop::postIfAlive(loop, [o, a, devices = std::move(devices), sinkNames = std::move(sinkNames),
-                                    sinkLevels = std::move(sinkLevels), fallback]() mutable {
-            if (a.lock()) o->apply(std::move(devices), std::move(sinkNames), std::move(sinkLevels), fallback);
-        });
-    }
-
-    // The device keeps the level it has: tell the main thread to read it again.
-    void levelUnchanged(std::uint32_t device, bool isVolume) {
-        auto* o = owner;
-        auto a = alive;
-        RunLoop::postIfAlive(loop, [o, a, device, isVolume] {
-            if (!a.lock()) return;
-            if (isVolume) o->volumeDidChange.emit(device);
-            else o->muteDidChange.emit(device);
-        });
-    }
-
-    // Starts a write and its time limit; 0 once sent. Under the lock.
-    template <class Start> std::int32_t send(std::uint32_t device, bool isVolume, Start start) {
-        auto& write = writes.emplace_back(Write { this, device, isVolume });
-        write.operation = start(context, &write);
-        if (!write.operation) {
-            writes.pop_back();
-            return AudioOutputs::noSuchDevice;
-        }
-        pa_context_rttime_new(context, pa_rtclock_now() + writeAnswerLimit, &Pulse::onWriteLimit, &write);
-        return 0;
-    }
-
-    static void onWritten(pa_context*, int success, void* userdata) {
-        auto* write = static_cast<Write*>(userdata);
-        write->answered = true;
-        // A refusal after the limit was already reported once.
-        if (!success && !write->limitPassed) write->pulse->levelUnchanged(write->device, write->isVolume);
-        write->pulse->finish(write);
-    }
-
-    static void onWriteLimit(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata) {
-        api->time_free(event);
-        auto* write = static_cast<Write*>(userdata);
-        write->limitPassed = true;
-        // A context that failed meanwhile never answers.
-        if (pa_operation_get_state(write->operation) != PA_OPERATION_RUNNING) write->answered = true;
-        if (!write->answered) write->pulse->levelUnchanged(write->device, write->isVolume);
-        write->pulse->finish(write);
-    }
-
-    void finish(Write* write) {
-        if (!write->answered || !write->limitPassed) return;
-        pa_operation_unref(write->operation);
-        writes.remove_if([&](const Write& w) { return &w == write; });
-    }
-};
-
-DesktopAudioOutputs::DesktopAudioOutputs(RunLoop& loop) : m_loop(loop), m_pulse(std::make_unique<Pulse>()) {
-    m_pulse->owner = this;
-    m_pulse->alive = m_alive;
-    m_pulse->loop = &loop;
-    m_pulse->mainloop = pa_threaded_mainloop_new();
-    if (!m_pulse->mainloop) return;
+DesktopAudioOutputs::DesktopAudioOutputs(RunLoop& loop) : m_loop(loop) {
     watchServerSocket();
     connectNow();
-    pa_threaded_mainloop_start(m_pulse->mainloop);
 }
 
 DesktopAudioOutputs::~DesktopAudioOutputs() {
     m_alive.reset();
     m_retry.cancel();
+    // libpulse's thread ends here, before the rest of this goes.
+    m_pulse.reset();
     if (m_inotifyWatch) m_loop.unwatchFd(*m_inotifyWatch);
     if (m_inotify >= 0) ::close(m_inotify);
-    if (!m_pulse->mainloop) return;
-    pa_threaded_mainloop_lock(m_pulse->mainloop);
-    if (m_pulse->context) {
-        pa_context_set_state_callback(m_pulse->context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(m_pulse->context, nullptr, nullptr);
-        pa_context_disconnect(m_pulse->context);
-    }
-    pa_threaded_mainloop_unlock(m_pulse->mainloop);
-    pa_threaded_mainloop_stop(m_pulse->mainloop);
-    for (auto& write : m_pulse->writes) pa_operation_unref(write.operation);
-    if (m_pulse->context) pa_context_unref(m_pulse->context);
-    pa_threaded_mainloop_free(m_pulse->mainloop);
 }
 
 void DesktopAudioOutputs::connectNow() {
@@ -293,9 +130,38 @@ void DesktopAudioOutputs::connectNow() {
     m_retryAt.reset();
     ++m_attempts;
     m_connecting = true;
-    pa_threaded_mainloop_lock(m_pulse->mainloop);
-    m_pulse->connect(++m_generation);
-    pa_threaded_mainloop_unlock(m_pulse->mainloop);
+    ++m_generation;
+    if (m_pulse) {
+        m_pulse->connect(m_generation);
+        return;
+    }
+    if (m_loadingPulse || m_pulseMissing) return;
+    // The module's libraries load off the main thread, and only once some server may answer.
+    m_loadingPulse = true;
+    detail::runDetached([this, alive = std::weak_ptr<bool>(m_alive), loop = &m_loop] {
+        const bool mayAnswer = soundServerMayAnswer();
+        void* entry = mayAnswer ? moduleEntryOrLogged("tarnwick-audio.so", "tarnwickOpenPulseSinks", "Audio") : nullptr;
+        RunLoop::postIfAlive(loop, [this, alive, mayAnswer, entry] {
+            if (alive.lock()) pulseLoaded(mayAnswer, entry);
+        });
+    });
+}
+
+void DesktopAudioOutputs::pulseLoaded(bool mayAnswer, void* entry) {
+    m_loadingPulse = false;
+    if (entry) {
+        std::weak_ptr<bool> alive = m_alive;
+        reinterpret_cast<void (*)(DesktopAudioOutputs*, std::weak_ptr<bool>*, RunLoop*, std::unique_ptr<PulseSinks>*)>(entry)(
+            this, &alive, &m_loop, &m_pulse);
+    }
+    if (m_pulse) {
+        m_pulse->connect(m_generation);
+        return;
+    }
+    // Without the module (logged) there are no devices for the run; without a server, as a failed try.
+    m_pulseMissing = mayAnswer;
+    if (m_pulseMissing) m_connecting = false;
+    else connectionLost(m_generation);
 }
 
 void DesktopAudioOutputs::connectionLost(std::uint64_t generation) {
@@ -381,12 +247,8 @@ void DesktopAudioOutputs::apply(std::vector<AudioOutputDevice> devices, std::vec
 
 void DesktopAudioOutputs::setDefaultDevice(std::uint32_t identifier) {
     const auto it = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& d) { return d.identifier == identifier; });
-    if (it == m_devices.end() || !m_pulse->mainloop) return;
-    const std::string name = m_names[std::size_t(it - m_devices.begin())];
-    pa_threaded_mainloop_lock(m_pulse->mainloop);
-    if (m_pulse->ready())
-        if (pa_operation* o = pa_context_set_default_sink(m_pulse->context, name.c_str(), nullptr, nullptr)) pa_operation_unref(o);
-    pa_threaded_mainloop_unlock(m_pulse->mainloop);
+    if (it == m_devices.end() || !m_pulse) return;
+    m_pulse->setDefaultSink(m_names[std::size_t(it - m_devices.begin())]);
 }
 
 AudioReading<std::string> DesktopAudioOutputs::name(std::uint32_t device) const {
@@ -408,34 +270,13 @@ AudioReading<bool> DesktopAudioOutputs::isMuted(std::uint32_t device) const {
 }
 
 std::int32_t DesktopAudioOutputs::setVolume(std::uint32_t device, float level) {
-    if (!m_pulse->mainloop || !m_levels.count(device) || !std::isfinite(level)) return noSuchDevice;
-    std::int32_t status = noSuchDevice;
-    pa_threaded_mainloop_lock(m_pulse->mainloop);
-    const auto channels = m_pulse->channels.find(device - 1);
-    if (m_pulse->ready() && channels != m_pulse->channels.end()) {
-        pa_cvolume scaled = channels->second;
-        const auto target = pa_volume_t(std::lround(std::clamp(double(level), 0.0, 1.0) * PA_VOLUME_NORM));
-        pa_cvolume_scale(&scaled, target);
-        // Later writes before the server's answer scale from this one.
-        channels->second = scaled;
-        status = m_pulse->send(device, true, [&](pa_context* c, void* write) {
-            return pa_context_set_sink_volume_by_index(c, device - 1, &scaled, &Pulse::onWritten, write);
-        });
-    }
-    pa_threaded_mainloop_unlock(m_pulse->mainloop);
-    return status;
+    if (!m_pulse || !m_levels.count(device) || !std::isfinite(level)) return noSuchDevice;
+    return m_pulse->setVolume(device, level);
 }
 
 std::int32_t DesktopAudioOutputs::setMuted(std::uint32_t device, bool muted) {
-    if (!m_pulse->mainloop || !m_levels.count(device)) return noSuchDevice;
-    std::int32_t status = noSuchDevice;
-    pa_threaded_mainloop_lock(m_pulse->mainloop);
-    if (m_pulse->ready())
-        status = m_pulse->send(device, false, [&](pa_context* c, void* write) {
-            return pa_context_set_sink_mute_by_index(c, device - 1, muted, &Pulse::onWritten, write);
-        });
-    pa_threaded_mainloop_unlock(m_pulse->mainloop);
-    return status;
+    if (!m_pulse || !m_levels.count(device)) return noSuchDevice;
+    return m_pulse->setMuted(device, muted);
 }
 
 }

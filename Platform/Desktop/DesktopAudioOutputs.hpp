@@ -11,11 +11,19 @@
 
 namespace tarnwick::platform::desktop {
 
+class PulseSinks;
+
 // The sound server's sinks through libpulse, which PipeWire's pulse server answers too; a device's
 // identifier is its sink index plus one. The client never starts a server of its own: without one there are
 // no devices. A server that goes away (restarted on an update, say) is tried again at once and then after a
 // doubling delay, and at once when its socket appears in its folder. libpulse runs on a thread of its own;
-// what it says reaches the main thread whole, one sink list with its default and levels at a time.
+// what it says reaches the main thread whole, one sink list with its default and levels at a time. libpulse is
+// in a module (PulseSinks.hpp), loaded by the first try that finds a server that may answer.
+// Whether libpulse could reach a server now: one named to it (PULSE_SERVER, a client configuration file, the
+// display's root window), or a socket where a session's or the computer's server listens. Where none could,
+// DesktopAudioOutputs leaves libpulse unloaded until the session's socket appears. Blocking: off the main thread.
+bool soundServerMayAnswer();
+
 class DesktopAudioOutputs final : public AudioOutputs {
 public:
     explicit DesktopAudioOutputs(RunLoop& loop);
@@ -55,6 +63,8 @@ public:
 private:
     friend struct Pulse;
     void connectNow();
+    // Once the module's entry was looked up where a server may answer (null when it did not load).
+    void pulseLoaded(bool mayAnswer, void* entry);
     void connectionLost(std::uint64_t generation);
     void connectionReady(std::uint64_t generation);
     void watchServerSocket();
@@ -67,7 +77,8 @@ private:
     std::vector<std::string> m_names;
     std::map<std::uint32_t, Levels> m_levels;
     std::optional<std::uint32_t> m_default;
-    std::unique_ptr<Pulse> m_pulse;
+    std::unique_ptr<PulseSinks> m_pulse;
+    bool m_loadingPulse { false }, m_pulseMissing { false };
     Backoff m_backoff;
     std::size_t m_attempts { 0 };
     // The generation of the context being tried or connected; lost and ready reports of older ones are stale.

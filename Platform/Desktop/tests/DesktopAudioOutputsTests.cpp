@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +22,7 @@
 #include "Tests/Support/Desktop/DisplayFixture.hpp"
 #include "Tests/Support/Desktop/PrivatePulseServer.hpp"
 #include "Tests/Support/Platform/AudioOutputsContract.hpp"
+#include "Tests/Support/TemporaryHome.hpp"
 
 using namespace tarnwick;
 using namespace tarnwick::platform;
@@ -124,6 +128,54 @@ TEST_F(DesktopAudioOutputsTest, WithoutAServerThereAreNoOutputsAndNoneIsStarted)
     EXPECT_TRUE(outputs.devices().empty());
     EXPECT_EQ(outputs.defaultDevice(), std::nullopt);
     unsetenv("PULSE_SERVER");
+}
+
+// libpulse stays unloaded only where it could find no server: each way it has of finding one counts.
+TEST_F(DesktopAudioOutputsTest, ASoundServerMayAnswerOnlyWhereOneIsNamedOrListens) {
+    std::error_code ec;
+    if (std::filesystem::exists("/var/run/pulse/native", ec)) GTEST_SKIP() << "this computer runs a system-wide server";
+    test::TemporaryHome home;
+    for (const char* name : { "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_CLIENTCONFIG" }) unsetenv(name);
+    setenv("DISPLAY", test::privateDisplayName().c_str(), 1);
+    const auto config = home.path() / "home/.config/pulse/client.conf";
+    std::filesystem::create_directories(config.parent_path());
+    const auto write = [](const std::filesystem::path& file, const char* text) { std::ofstream(file) << text; };
+    write(config, "; default-server = tcp:elsewhere\nautospawn = no\n");
+    ASSERT_FALSE(desktop::soundServerMayAnswer()) << "no socket, nothing named: the comment names no server";
+
+    const auto socket = home.path() / "run/pulse/native";
+    std::filesystem::create_directories(socket.parent_path());
+    write(socket, "");
+    EXPECT_TRUE(desktop::soundServerMayAnswer()) << "the session's socket";
+    std::filesystem::remove(socket);
+
+    setenv("PULSE_SERVER", "tcp:elsewhere", 1);
+    EXPECT_TRUE(desktop::soundServerMayAnswer()) << "a server over the network";
+    unsetenv("PULSE_SERVER");
+
+    for (const char* line : { "default-server = tcp:elsewhere\n", "  auto-connect-localhost=yes\n", "auto-connect-display = yes\n" }) {
+        SCOPED_TRACE(line);
+        write(config, line);
+        EXPECT_TRUE(desktop::soundServerMayAnswer());
+    }
+    const auto named = home.path() / "named.conf";
+    write(named, "default-server = tcp:elsewhere\n");
+    setenv("PULSE_CLIENTCONFIG", named.c_str(), 1);
+    write(config, "");
+    EXPECT_TRUE(desktop::soundServerMayAnswer()) << "the file PULSE_CLIENTCONFIG names";
+    unsetenv("PULSE_CLIENTCONFIG");
+    EXPECT_FALSE(desktop::soundServerMayAnswer());
+
+    Display* display = XOpenDisplay(test::privateDisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    const Atom property = XInternAtom(display, "PULSE_SERVER", False);
+    const char value[] = "tcp:elsewhere";
+    XChangeProperty(display, DefaultRootWindow(display), property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value), int(sizeof value - 1));
+    XSync(display, False);
+    EXPECT_TRUE(desktop::soundServerMayAnswer()) << "a server the display names";
+    XDeleteProperty(display, DefaultRootWindow(display), property);
+    XCloseDisplay(display);
 }
 
 // Forks made by any thread of this process once counting starts (posix_spawn runs no fork handlers).

@@ -231,9 +231,9 @@ TEST_F(IslandOnTheDesktopTest, TheHttpCameraAndKeyringModulesLoadOnFirstUseNotAt
     EXPECT_FALSE(loaded("libsecret-1.so.0"));
 }
 
-// OpenSSL is the crypto module's, libimobiledevice the mobile-device module's, libcanberra the sounds' and PAM
-// the password check's, each loaded on first use: the built app, with everything it loads at start, maps none
-// of them (the loader lists them without running it).
+// OpenSSL is the crypto module's, libimobiledevice the mobile-device module's, libcanberra the sounds', PAM
+// the password check's and libpulse the audio outputs', each loaded on first use: the built app, with
+// everything it loads at start, maps none of them (the loader lists them without running it).
 TEST(TheBuiltApp, LoadsNoLibraryOfTheModulesAtStart) {
     const auto app = test::buildFolder() / "Tarnwick" / "tarnwick";
     ASSERT_TRUE(std::filesystem::exists(app)) << app;
@@ -244,9 +244,11 @@ TEST(TheBuiltApp, LoadsNoLibraryOfTheModulesAtStart) {
     const std::string& libraries = listed->standardOutput;
     ASSERT_NE(libraries.find("libQt6Gui.so"), std::string::npos) << libraries;
     for (const char* library : { "libcrypto.so", "libssl.so", "libimobiledevice", "libcanberra.so", "libpam.so",
-                                 "tarnwick-crypto.so", "tarnwick-mobiledevice.so", "tarnwick-sounds.so", "tarnwick-pam.so" })
+                                 "libpulse.so", "libsndfile.so", "tarnwick-crypto.so", "tarnwick-mobiledevice.so",
+                                 "tarnwick-sounds.so", "tarnwick-pam.so", "tarnwick-audio.so" })
         EXPECT_EQ(libraries.find(library), std::string::npos) << library << " in\n" << libraries;
-    for (const char* module : { "tarnwick-crypto.so", "tarnwick-mobiledevice.so", "tarnwick-sounds.so", "tarnwick-pam.so" })
+    for (const char* module : { "tarnwick-crypto.so", "tarnwick-mobiledevice.so", "tarnwick-sounds.so", "tarnwick-pam.so",
+                                "tarnwick-audio.so" })
         EXPECT_TRUE(std::filesystem::exists(app.parent_path() / module)) << module << " is built beside it";
 }
 
