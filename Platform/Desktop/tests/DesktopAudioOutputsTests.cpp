@@ -193,6 +193,8 @@ TEST_F(DesktopAudioOutputsTest, WithoutASessionBusNoneIsStartedToWaitForAServer)
     const int before = forks;
     {
         desktop::DesktopAudioOutputs outputs(loop);
+        // Through the first try, which libpulse makes wherever a server may answer.
+        EXPECT_TRUE(waitFor([&] { return outputs.nextAttemptAt().has_value(); }));
         EXPECT_TRUE(outputs.devices().empty());
     }
     // libdbus would start the bus through dbus-launch, forking this many-threaded process.
