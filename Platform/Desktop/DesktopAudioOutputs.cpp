@@ -98,10 +98,10 @@ bool displayNamesAServer() {
 }
 
 bool soundServerMayAnswer() {
+    if (const char* servers = std::getenv("PULSE_SERVER"); servers && *servers) return true;
     const auto socket = pulseSocketPath();
     std::error_code ec;
     if (!socket || std::filesystem::exists(*socket, ec) || std::filesystem::exists("/var/run/pulse/native", ec)) return true;
-    if (const char* servers = std::getenv("PULSE_SERVER"); servers && *servers) return true;
     return clientConfigurationNamesAServer() || displayNamesAServer();
 }
 
