@@ -26,12 +26,19 @@ void TransformTracker::restore() {
 }
 
 void TransformTracker::concatenate(const platform::AffineTransform& t) {
-    m_states.back() = t.concatenated(m_states.back());
+    m_states.back().transform = t.concatenated(m_states.back().transform);
     m_target.concatenate(t);
 }
 
+void TransformTracker::clip(const platform::Path& path, bool antialias) {
+    State& s = m_states.back();
+    const Rect r = s.transform.apply(path.boundingRect());
+    s.clip = s.clip ? s.clip->intersection(r) : r;
+    m_target.clip(path, antialias);
+}
+
 void TransformTracker::openLayer(const platform::LayerStyle& style) {
-    m_spreads.push_back(layerSpread() + detail::layerSpread(style, m_states.back()));
+    m_spreads.push_back(layerSpread() + detail::layerSpread(style, m_states.back().transform));
     m_states.push_back(m_states.back());
     m_coarser.emplace_back();
     ++m_layers;
@@ -702,6 +709,7 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
         all.replay(*surface);
         ++cache.replays;
         shared = { cache.frame, &element, united, finest, surface->snapshot() };
+        cache.pixelsReplayed += long(shared.pixels.width()) * shared.pixels.height();
     }
     // Whole points land on whole pixels where the surface's pixels a point are whole; elsewhere the glass draws its own.
     const double perPoint = shared.pixels.width() / shared.area.width();
@@ -719,8 +727,11 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
 bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path& shape, double radius, double opacity) {
     if (!dc.tracker || !dc.root || dc.stopAt) return false;
     const platform::AffineTransform toRoot = dc.tracker->transform();
-    // Whole points, with room for the blur to reach in from beyond the shape.
-    const Rect region = toRoot.apply(shape.boundingRect()).insetBy(-std::ceil(radius * 1.5), -std::ceil(radius * 1.5));
+    // What the clips leave of the shape (a tile half scrolled out of its strip), in whole points, with room for the
+    // blur to reach in from beyond it: what lies behind the rest never shows.
+    const Rect bounds = toRoot.apply(shape.boundingRect());
+    const Rect seen = dc.tracker->clipped() ? bounds.intersection(*dc.tracker->clipped()) : bounds;
+    const Rect region = (seen.isEmpty() ? bounds : seen).insetBy(-std::ceil(radius * 1.5), -std::ceil(radius * 1.5));
     const double x0 = std::floor(region.minX()), y0 = std::floor(region.minY());
     const Rect area { x0, y0, std::ceil(region.maxX()) - x0, std::ceil(region.maxY()) - y0 };
     if (area.width() <= 0 || area.height() <= 0) return false;
@@ -728,7 +739,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     const double resolution = resolutionFor(radius);
     const bool inMotion = dc.backdrops && dc.backdrops->inMotion;
     if (dc.recording) {
-        dc.recording->noteBackdrop(element.identity, area, toRoot.apply(shape.boundingRect()), radius);
+        dc.recording->noteBackdrop(element.identity, area, bounds, radius);
         return true;
     }
     // Unseen (under a view drawn transparent, as a page beside the shown one, or clipped away): nothing of it
@@ -820,7 +831,10 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         if (!surface) return false;
         behind.replay(*surface);
         pixels = surface->snapshot();
-        if (dc.backdrops) ++dc.backdrops->replays;
+        if (dc.backdrops) {
+            ++dc.backdrops->replays;
+            dc.backdrops->pixelsReplayed += long(pixels.width()) * pixels.height();
+        }
     }
     const long copied = long(pixels.width()) * pixels.height();
     pixels = blurred(pixels, sigma * pixels.width() / area.width());

@@ -23,7 +23,9 @@ class TransformTracker final : public platform::Canvas {
 public:
     explicit TransformTracker(platform::Canvas& target) : m_target(target), m_keeping(dynamic_cast<platform::LayerKeeping*>(&target)) {}
 
-    const platform::AffineTransform& transform() const { return m_states.back(); }
+    const platform::AffineTransform& transform() const { return m_states.back().transform; }
+    // Where the clips drawn through it leave drawing visible (root coordinates); none where nothing clips.
+    const std::optional<Rect>& clipped() const { return m_states.back().clip; }
     // How many layers are open: what is drawn into one can spread (blur, shadow) beyond where it is drawn.
     int openLayers() const { return m_layers; }
     // How far the open layers together carry what is drawn now (root coordinates).
@@ -32,7 +34,7 @@ public:
     void save() override;
     void restore() override;
     void concatenate(const platform::AffineTransform& t) override;
-    void clip(const platform::Path& path, bool antialias) override { m_target.clip(path, antialias); }
+    void clip(const platform::Path& path, bool antialias) override;
     void multiplyOpacity(double opacity) override { m_target.multiplyOpacity(opacity); }
     void fill(const platform::Path& path, const platform::Paint& paint, bool antialias) override { m_target.fill(path, paint, antialias); }
     void stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) override {
@@ -63,7 +65,11 @@ public:
 private:
     platform::Canvas& m_target;
     platform::LayerKeeping* m_keeping;
-    std::vector<platform::AffineTransform> m_states { platform::AffineTransform {} };
+    struct State {
+        platform::AffineTransform transform {};
+        std::optional<Rect> clip {};
+    };
+    std::vector<State> m_states { State {} };
     int m_layers { 0 };
     std::vector<double> m_spreads;  // of the open layers, each with those around it
     // Of the open layers, where each is noted once it ends if drawn coarser.
@@ -132,6 +138,7 @@ struct BackdropCache {
     // Glass last drawn over nothing (the island's own surface in a clear panel), which blurs nothing.
     std::unordered_set<std::uint64_t> overNothing;
     int replays { 0 };  // surfaces what lies behind glass was drawn on, for tests
+    long pixelsReplayed { 0 };  // of those surfaces, for tests
     // Names the layers its root's frames keep: a root made where one that is gone lived never finds that one's.
     std::uint64_t keeper { nextKeeper() };
 

@@ -664,6 +664,8 @@ long Root::backdropPixelsBlurred() const { return m_frames->backdrops.pixelsBlur
 
 int Root::backdropReplays() const { return m_frames->backdrops.replays; }
 
+long Root::backdropPixelsReplayed() const { return m_frames->backdrops.pixelsReplayed; }
+
 int Root::backdropsKept() const { return m_frames->backdrops.kept(); }
 
 void Root::releaseUnused() { m_frames->backdrops.releaseUnused(); }

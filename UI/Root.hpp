@@ -89,6 +89,8 @@ public:
     long backdropPixelsBlurred() const;
     // How many surfaces what lies behind glass was drawn on, for tests: glass of one frame over the same drawing shares one.
     int backdropReplays() const;
+    // How many pixels those surfaces were, for tests of what drawing behind glass holds.
+    long backdropPixelsReplayed() const;
     // How many blurred backdrops are kept for later frames, for tests of what a pause at rest lets go.
     int backdropsKept() const;
     // How many times the whole tree was recorded to find what changed, over every update and animation frame.

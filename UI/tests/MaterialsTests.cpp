@@ -253,6 +253,49 @@ TEST(Materials, ATileWithMoreBehindItThanTheOthersHasItDrawnOnItsOwn) {
     EXPECT_TRUE(samePixelsWithin(all.pixels, drawTiles(tiles).pixels, { 110, 15, 60, 50 }));
 }
 
+// Two glass tiles in a strip over stripes that reach past it, as the welcome's drifting rows: `shownWidth` of the
+// strip shows, and the second tile runs on past it.
+struct TilesInAStrip {
+    double shownWidth { 300 };
+    View body(const Environment&) const {
+        Views stripes;
+        for (int i = 0; i < 10; ++i) stripes.push_back(View(i % 2 ? Color::red : Color::blue).frame(ui::size(30, 90)));
+        const GlassRequest glass { GlassRequest::Kind::glass, Material::regular, GlassStyle::clear, std::nullopt, 10 };
+        const View strip = ZStack(Alignment::topLeading, { GlassEffectView(glass).frame(ui::size(60, 50)).position(50, 45),
+                                                           GlassEffectView(glass).frame(ui::size(180, 50)).position(190, 45) })
+                               .frame(ui::size(shownWidth, 90), Alignment::topLeading)
+                               .clipped();
+        return ZStack(Alignment::topLeading, { HStack(0, stripes), strip }).frame(ui::size(300, 90), Alignment::topLeading);
+    }
+};
+
+// Glass that the strip's clip cuts draws again and blurs only what shows of it and the blur's reach (9 points at
+// this radius), not the whole of its shape: the same pixels where it shows, from a smaller surface.
+TEST(Materials, GlassCutByAClipDrawsBehindWhatShowsOfItAlone) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    struct Drawn {
+        platform::Bitmap pixels;
+        long replayed, blurred;
+        int replays;
+    };
+    const auto draw = [&](double shownWidth) {
+        testing::LaidOutView view(TilesInAStrip { shownWidth }, {}, {}, &shaper);
+        platform::desktop::QPainterCanvas canvas(view.size(), 2);
+        view.draw(canvas);
+        return Drawn { canvas.bitmap(), view.root().backdropPixelsReplayed(), view.root().backdropPixelsBlurred(), view.root().backdropReplays() };
+    };
+    const Drawn whole = draw(300), cut = draw(200);
+    ASSERT_EQ(whole.replays, 1);
+    ASSERT_EQ(cut.replays, 1) << "both tiles still share one surface";
+    // From the first tile's reach to the clip's, 68 points high, at two pixels a point.
+    const long shown = (200 + 9 - (20 - 9)) * 68 * 4;
+    EXPECT_LE(cut.replayed, shown) << whole.replayed;
+    EXPECT_LE(cut.blurred, (60 + 18) * 68 * 4 + (200 - 100 + 18) * 68 * 4) << whole.blurred;
+    EXPECT_GT(whole.replayed, shown) << "the whole strip's surface is wider, as a check";
+    EXPECT_TRUE(samePixelsWithin(whole.pixels, cut.pixels, { 0, 0, 200, 90 }));
+}
+
 // A glass on an opaque shell that casts two shadows, as the island's tiles: what lies behind it, drawn again, is the
 // shell's pixels, opaque over all of that drawing though not over all that the outer shadow's layer reaches, so
 // neither shadow is cast there.
