@@ -28,6 +28,7 @@
 
 #include "Platform/Desktop/DesktopEvents.hpp"
 #include "Platform/Desktop/DesktopScreens.hpp"
+#include "Platform/Desktop/FrameLog.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/SharedMemoryImage.hpp"
 #include "Platform/Desktop/QtRunLoop.hpp"
@@ -507,15 +508,26 @@ private:
             const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
             const FrameStages& s = g_stages;
             const QPainterCanvas::Counts& c = QPainterCanvas::counts();
-            std::fprintf(stderr,
-                         "frame %.3f %dx%d store %.2f record %.2f draw %.2f (text %.2f images %.2f fresh %.2f blur %.2f shadow %.2f mask %.2f "
-                         "compose %.2f; %ld new images) outline %.2f shape %.2f put %.2f (%llu px%s) held kB: kept %zu pool %zu blurs %zu stamps %zu\n",
-                         took.count(), width(), height(), s.store, s.record, s.draw, c.textMs - s.canvas.textMs, c.imageMs - s.canvas.imageMs,
-                         c.freshMs - s.canvas.freshMs, c.blurMs - s.canvas.blurMs, c.shadowMs - s.canvas.shadowMs, c.maskMs - s.canvas.maskMs,
-                         c.composeMs - s.canvas.composeMs, c.imagesAllocated - s.canvas.imagesAllocated, s.outline, s.shape, s.put,
-                         static_cast<unsigned long long>(s.sent), s.sentShared ? " shared" : "", QPainterCanvas::keptLayerBytes() >> 10,
-                         (QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes()) >> 10, QPainterCanvas::blurBytes() >> 10,
-                         QPainterCanvas::stampBytes() >> 10);
+            FrameLogLine line;
+            line << "frame ";
+            line.fixed(took.count(), 3) << " " << width() << "x" << height() << " store ";
+            line.fixed(s.store, 2) << " record ";
+            line.fixed(s.record, 2) << " draw ";
+            line.fixed(s.draw, 2) << " (text ";
+            line.fixed(c.textMs - s.canvas.textMs, 2) << " images ";
+            line.fixed(c.imageMs - s.canvas.imageMs, 2) << " fresh ";
+            line.fixed(c.freshMs - s.canvas.freshMs, 2) << " blur ";
+            line.fixed(c.blurMs - s.canvas.blurMs, 2) << " shadow ";
+            line.fixed(c.shadowMs - s.canvas.shadowMs, 2) << " mask ";
+            line.fixed(c.maskMs - s.canvas.maskMs, 2) << " compose ";
+            line.fixed(c.composeMs - s.canvas.composeMs, 2) << "; " << (c.imagesAllocated - s.canvas.imagesAllocated) << " new images) outline ";
+            line.fixed(s.outline, 2) << " shape ";
+            line.fixed(s.shape, 2) << " put ";
+            line.fixed(s.put, 2) << " (" << s.sent << " px" << (s.sentShared ? " shared" : "") << ") held kB: kept "
+                                 << (QPainterCanvas::keptLayerBytes() >> 10) << " pool "
+                                 << ((QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes()) >> 10) << " blurs "
+                                 << (QPainterCanvas::blurBytes() >> 10) << " stamps " << (QPainterCanvas::stampBytes() >> 10);
+            line.write();
         }
     }
 

@@ -1,4 +1,5 @@
 #include "Platform/Desktop/QtRunLoop.hpp"
+#include "Platform/Desktop/FrameLog.hpp"
 
 #include <QCoreApplication>
 #include <QAbstractEventDispatcher>
@@ -7,10 +8,7 @@
 #include <QTimer>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,20 +51,12 @@ double QtRunLoop::uptime() const { return readClock(CLOCK_MONOTONIC); }
 double QtRunLoop::continuousTime() const { return readClock(CLOCK_BOOTTIME); }
 Date QtRunLoop::wallDate() const { return Date { readClock(CLOCK_REALTIME) }; }
 
-bool logsFrames() {
-    static const bool on = [] {
-        const char* value = std::getenv("TARNWICK_FRAME_LOG");
-        return value && std::string_view(value) == "1";
-    }();
-    return on;
-}
-
 namespace {
 void timedTurn(const char* kind, const std::function<void()>& fn) {
     const double begin = readClock(CLOCK_MONOTONIC);
     fn();
     const double ms = (readClock(CLOCK_MONOTONIC) - begin) * 1000;
-    if (ms >= 1) std::fprintf(stderr, "turn %s %.3f\n", kind, ms);
+    if (ms >= 1) (FrameLogLine() << "turn " << kind << " ").fixed(ms, 3).write();
 }
 }
 

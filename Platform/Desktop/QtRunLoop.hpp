@@ -12,11 +12,6 @@ class QSocketNotifier;
 
 namespace tarnwick::platform::desktop {
 
-// With TARNWICK_FRAME_LOG=1, for the benchmarks, each frame a panel draws prints a line on standard error, "frame
-// <milliseconds> <width>x<height>" and the stages it spent them in, and so does each posted call or run of due
-// timers of a millisecond or more: "turn post|due <milliseconds>". Unset, it costs one look at a flag.
-bool logsFrames();
-
 // The Qt event loop as the app's main run loop. Needs a QCoreApplication (or QGuiApplication) to exist.
 // Scheduled work is kept by us, one precise QTimer armed for the earliest item that may run now, so
 // default-mode timers pause during a menu's nested run and nothing fires before its deadline.

@@ -108,6 +108,7 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
         drawFrame();
     }
     const auto before = QPainterCanvas::counts();
+    const int recordings = laid->root().recordings(), recorded = laid->root().elementsRecorded();
     int frames = 0;
     double damaged = 0;
     long allocations = 0;
@@ -147,7 +148,9 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     // within what the first second found the shell to hold, so Qt is not asked again.
     EXPECT_EQ(after.clipPathsTraced - before.clipPathsTraced, 0);
     EXPECT_LE(after.clipHoldsAsked - before.clipHoldsAsked, frames / 10) << "over " << frames << " frames";
-
+    // A frame records the tree once, drawing the bars alone again: the rest is done again from what was noted of it.
+    EXPECT_EQ(laid->root().recordings() - recordings, frames);
+    EXPECT_LE(laid->root().elementsRecorded() - recorded, long(EqualizerBars::barCount) * frames);
 }
 
 // The bars' frames only move what is shown: a tick of the clock shows the moment's values allocating nothing beyond
