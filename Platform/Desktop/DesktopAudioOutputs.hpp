@@ -13,17 +13,18 @@ namespace tarnwick::platform::desktop {
 
 class PulseSinks;
 
+// Whether libpulse could reach a server now: one named to it (PULSE_SERVER, a client configuration file, the
+// display's root window), or a socket where a session's or the computer's server listens. Where none could,
+// DesktopAudioOutputs leaves libpulse unloaded until a later try finds one (when its socket appears, or after
+// the back-off). Blocking: off the main thread.
+bool soundServerMayAnswer();
+
 // The sound server's sinks through libpulse, which PipeWire's pulse server answers too; a device's
 // identifier is its sink index plus one. The client never starts a server of its own: without one there are
 // no devices. A server that goes away (restarted on an update, say) is tried again at once and then after a
 // doubling delay, and at once when its socket appears in its folder. libpulse runs on a thread of its own;
 // what it says reaches the main thread whole, one sink list with its default and levels at a time. libpulse is
 // in a module (PulseSinks.hpp), loaded by the first try that finds a server that may answer.
-// Whether libpulse could reach a server now: one named to it (PULSE_SERVER, a client configuration file, the
-// display's root window), or a socket where a session's or the computer's server listens. Where none could,
-// DesktopAudioOutputs leaves libpulse unloaded until the session's socket appears. Blocking: off the main thread.
-bool soundServerMayAnswer();
-
 class DesktopAudioOutputs final : public AudioOutputs {
 public:
     explicit DesktopAudioOutputs(RunLoop& loop);
