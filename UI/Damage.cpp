@@ -338,6 +338,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
     behind.word(tagBackdrop);
     behind.rect(area);
     behind.number(radius);
+    m_retraced += long(m_frame.items.size());
     for (const DrawnItem& item : m_frame.items)
         if (item.seen != DrawnItem::drawnOnly && item.bounds.intersects(area)) behind.word(item.hash);
     Hasher h;
@@ -376,6 +377,7 @@ void DamageCanvas::foldBackdrop(std::size_t i, std::uint64_t hash, std::uint64_t
 
 std::uint64_t DamageCanvas::behindHash(const Rect& area, std::size_t items) const {
     Hasher h;
+    m_retraced += long(std::min(items, m_frame.items.size()));
     for (std::size_t i = 0; i < std::min(items, m_frame.items.size()); ++i) {
         const DrawnItem& item = m_frame.items[i];
         if (item.seen != DrawnItem::drawnOnly && item.bounds.intersects(area)) h.word(item.hash);
@@ -520,6 +522,7 @@ std::uint64_t DamageCanvas::entryState() const {
     h.word(m_nextName);
     h.word(std::uint64_t(m_veils));
     h.word(m_layers.size());
+    m_retraced += 1 + long(m_layers.size());
     for (const Layer& l : m_layers) {
         h.rect(l.bounds);
         h.number(l.spread);

@@ -302,6 +302,9 @@ public:
     int calledElements() const { return m_calledElements; }
     int drawnElements() const { return m_drawnElements; }
     int tapesReplayed() const { return m_replayed; }
+    // Open layers and earlier items gone over again to know the state an element begins in and what lies behind
+    // glass, so far: a cost that grows with what is open and drawn around each element rather than with the element.
+    long stepsRetraced() const { return m_retraced; }
     // Where drawing landed since the last exchange (root coordinates, layers' spread included).
     Rect exchangeReach(const Rect& r) { return std::exchange(m_reach, r); }
 
@@ -394,6 +397,7 @@ private:
     std::uint64_t m_pass;
     int m_drawnElements { 0 };
     int m_replayed { 0 };
+    mutable long m_retraced { 0 };
     int m_calledElements { 0 };
     int m_veils { 0 };
 };

@@ -597,6 +597,7 @@ const Root::Frames& Root::recorded() {
         m_elementsRecorded += recording.drawnElements();
         m_elementsReplayed += recording.tapesReplayed();
         m_elementsCalled += recording.calledElements();
+        m_stepsRetraced += recording.stepsRetraced();
         f.current = std::make_shared<const DrawnFrame>(recording.take());
     }
     if (!f.damage) {

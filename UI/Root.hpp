@@ -101,6 +101,9 @@ public:
     int elementsReplayed() const { return m_elementsReplayed; }
     // How many elements did again only the calls they made themselves, recording the children that changed.
     int elementsCalledAgain() const { return m_elementsCalled; }
+    // How many open layers and drawn items recording went over again to know where each element begins and what
+    // lies behind glass, over every recording so far.
+    long recordingStepsRetraced() const { return m_stepsRetraced; }
     const detail::Element* rootElement() const;
 
 private:
@@ -140,6 +143,7 @@ private:
     int m_elementsRecorded { 0 };
     int m_elementsReplayed { 0 };
     int m_elementsCalled { 0 };
+    long m_stepsRetraced { 0 };
     // Counts updates: recordings of subtrees made from one update's tree hold in it, or in a later one that kept
     // the subtree where it stood.
     std::uint64_t m_epoch { 0 };

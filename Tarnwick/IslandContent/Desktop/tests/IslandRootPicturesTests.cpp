@@ -331,6 +331,7 @@ TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
     presentation->togglePin();
     loop.runUntilIdle();
     const int bodies = root.bodyEvaluations(), updates = root.updateCount(), recorded = root.elementsRecorded(), replayed = root.elementsReplayed();
+    const long retraced = root.recordingStepsRetraced();
     const auto before = QPainterCanvas::counts();
     int frames = 0;
     for (int i = 0; i < 40; ++i) {
@@ -341,10 +342,12 @@ TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
     ASSERT_GE(frames, 15) << "it animates";
     const double n = frames;
     const double steps = root.elementsRecorded() - recorded, kept = root.elementsReplayed() - replayed;
-    std::printf("a step: %.1f updates, %.1f bodies, %.0f elements recorded, %.0f from their last recording, %.1f layers drawn, %.0f k pixels "
-                "composited, %.1f images made\n",
-                (root.updateCount() - updates) / n, (root.bodyEvaluations() - bodies) / n, steps / n, kept / n, (after.layersDrawn - before.layersDrawn) / n,
-                (after.pixelsComposited - before.pixelsComposited) / n / 1000, (after.imagesAllocated - before.imagesAllocated) / n);
+    const double again = root.recordingStepsRetraced() - retraced;
+    std::printf("a step: %.1f updates, %.1f bodies, %.0f elements recorded, %.0f from their last recording, %.0f layers and items gone over again, "
+                "%.1f layers drawn, %.0f k pixels composited, %.1f images made\n",
+                (root.updateCount() - updates) / n, (root.bodyEvaluations() - bodies) / n, steps / n, kept / n, again / n,
+                (after.layersDrawn - before.layersDrawn) / n, (after.pixelsComposited - before.pixelsComposited) / n / 1000,
+                (after.imagesAllocated - before.imagesAllocated) / n);
     EXPECT_EQ(root.updateCount(), updates);
     EXPECT_EQ(root.bodyEvaluations(), bodies) << "no body runs for a frame";
     // Today's figures, as bounds against their growing: the opening's layers are drawn again at each step.
