@@ -124,6 +124,9 @@ void DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth)
 }
 
 namespace {
+// Whether a backdrop blurring `area` sees the item.
+bool seesBehind(const DrawnItem& item, const Rect& area) { return item.seen != DrawnItem::drawnOnly && item.bounds.intersects(area); }
+
 // Whether a paint leaves any pixel at `opacity`.
 bool visible(const platform::Paint& paint, double opacity) {
     double alpha = 0;
@@ -256,6 +259,7 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
         l.invariant = h.h;
         l.fades = 1;
     }
+    l.entry = entryOf(l, m_layers.empty() ? 0 : m_layers.back().entry);
     m_layers.push_back(std::move(l));
     m_states.push_back(m_states.back());
     m_states.back().opacity = 1;
@@ -288,6 +292,7 @@ void DamageCanvas::beginMask() {
     h.word(tagMask);
     l.hash = h.h;
     l.masked = true;
+    l.entry = entryOf(l, m_layers.size() > 1 ? m_layers[m_layers.size() - 2].entry : 0);
     // That there is a mask at all, even one that draws nothing.
     if (l.name) l.inner.push_back({ tagMask, {}, true });
 }
@@ -340,7 +345,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
     behind.number(radius);
     m_retraced += long(m_frame.items.size());
     for (const DrawnItem& item : m_frame.items)
-        if (item.seen != DrawnItem::drawnOnly && item.bounds.intersects(area)) behind.word(item.hash);
+        if (seesBehind(item, area)) behind.word(item.hash);
     Hasher h;
     h.word(tagBackdrop);
     h.word(identity);
@@ -378,16 +383,22 @@ void DamageCanvas::foldBackdrop(std::size_t i, std::uint64_t hash, std::uint64_t
 std::uint64_t DamageCanvas::behindHash(const Rect& area, std::size_t items) const {
     Hasher h;
     m_retraced += long(std::min(items, m_frame.items.size()));
-    for (std::size_t i = 0; i < std::min(items, m_frame.items.size()); ++i) {
-        const DrawnItem& item = m_frame.items[i];
-        if (item.seen != DrawnItem::drawnOnly && item.bounds.intersects(area)) h.word(item.hash);
-    }
+    for (std::size_t i = 0; i < std::min(items, m_frame.items.size()); ++i)
+        if (seesBehind(m_frame.items[i], area)) h.word(m_frame.items[i].hash);
     return h.h;
 }
 
 void DamageCanvas::noteBehind(const Rect& area) {
-    for (RecordedSubtree* t : m_tapes)
-        if (t->valid) t->behind.emplace_back(area, behindHash(area, t->itemsAtStart));
+    // Tapes nest, so each began at or after the one around it: one walk of the items hashes what lay behind the
+    // area as each began.
+    Hasher h;
+    std::size_t i = 0;
+    for (RecordedSubtree* t : m_tapes) {
+        for (const std::size_t start = std::min(t->itemsAtStart, m_frame.items.size()); i < start; ++i)
+            if (seesBehind(m_frame.items[i], area)) h.word(m_frame.items[i].hash);
+        if (t->valid) t->behind.emplace_back(area, h.h);
+    }
+    m_retraced += long(i);
 }
 
 bool DamageCanvas::behindHolds(const RecordedSubtree& tape) const {
@@ -509,6 +520,20 @@ void DamageCanvas::addUncovered(const Rect& r) {
     if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::uncovered, .rect = r });
 }
 
+std::uint64_t DamageCanvas::entryOf(const Layer& l, std::uint64_t outer) const {
+    ++m_retraced;
+    Hasher h;
+    h.word(outer);
+    h.rect(l.bounds);
+    h.number(l.spread);
+    h.word(l.name);
+    h.word(l.style);
+    h.word(l.clip.has_value());
+    if (l.clip) h.rect(*l.clip);
+    h.word(std::uint64_t(l.masked) | std::uint64_t(l.hidden) << 1);
+    return h.h;
+}
+
 std::uint64_t DamageCanvas::entryState() const {
     if (m_entryKnown) return m_entry;
     Hasher h;
@@ -522,16 +547,8 @@ std::uint64_t DamageCanvas::entryState() const {
     h.word(m_nextName);
     h.word(std::uint64_t(m_veils));
     h.word(m_layers.size());
-    m_retraced += 1 + long(m_layers.size());
-    for (const Layer& l : m_layers) {
-        h.rect(l.bounds);
-        h.number(l.spread);
-        h.word(l.name);
-        h.word(l.style);
-        h.word(l.clip.has_value());
-        if (l.clip) h.rect(*l.clip);
-        h.word(std::uint64_t(l.masked) | std::uint64_t(l.hidden) << 1);
-    }
+    ++m_retraced;
+    h.word(m_layers.empty() ? 0 : m_layers.back().entry);
     m_entryKnown = true;
     m_entry = h.h;
     return h.h;
@@ -627,7 +644,10 @@ void DamageCanvas::endCalls(std::uint64_t exit) {
     if (calls && calls->valid && exit != calls->entry) calls->valid = false;
 }
 
-void DamageCanvas::markChild(const void* element) { call(RecordedCalls::Child { element }); }
+void DamageCanvas::markChild(const void* element) {
+    // A mark changes no state: the entry state asked for as the child begins is the one known now.
+    if (!m_calls.empty() && m_calls.back()) m_calls.back()->calls.emplace_back(RecordedCalls::Child { element });
+}
 
 namespace {
 using HashOrder = std::vector<std::pair<std::uint64_t, std::size_t>>;

@@ -342,7 +342,12 @@ private:
         // content without the weights.
         bool fadeScope { false };
         std::uint64_t invariant { 0 };
+        // What entryState() holds of this layer and those around it, made when it begins or is masked: a state
+        // asked for at every element's start and end hashes no open layer again.
+        std::uint64_t entry { 0 };
     };
+    // A layer's `entry`, inside the layers whose last entry is `outer`.
+    std::uint64_t entryOf(const Layer& l, std::uint64_t outer) const;
     void add(std::uint64_t hash, Rect bounds);
     // Every change recording makes besides the open state, noted in the innermost open tape.
     void note(const RecordedSubtree::Op& op);

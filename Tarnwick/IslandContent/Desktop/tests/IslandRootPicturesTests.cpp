@@ -324,7 +324,7 @@ TEST_F(PlayingFrameCounts, BarsInAHiddenPanelDoNotTick) {
 TEST_F(PlayingFrameCounts, OpenRecordsOnlyWhatMoves) { check(true, 0.04, 300, 100, 121); }
 
 // The opening animation, a step of 1/60 s at a time, drawn where it changed: what each step costs. Its frames
-// run no body and record again only what moves.
+// run no body and record again only what moves, going over what is open and drawn around each element once.
 TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
     play(false, false);
     Root& root = laid->root();
@@ -354,6 +354,9 @@ TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 24 * frames);
     EXPECT_LE(after.imagesAllocated - before.imagesAllocated, 2 * frames);
     EXPECT_GT(kept, 0) << "what the animation does not move is recorded from what was noted";
+    // Each element's state is known from the layers open around it as they began, and what lies behind glass is
+    // walked once for all the subtrees it lies in: not each open layer and each earlier item again per element.
+    EXPECT_LE(again, steps) << again / n << " layers and items gone over again a step";
 }
 
 // The first run's welcome, whose strips of glass tiles drift without end: the blurs and free images kept for them
