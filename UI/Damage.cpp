@@ -646,7 +646,7 @@ void DamageCanvas::endCalls(std::uint64_t exit) {
 
 void DamageCanvas::markChild(const void* element) {
     // A mark changes no state: the entry state asked for as the child begins is the one known now.
-    if (!m_calls.empty() && m_calls.back()) m_calls.back()->calls.emplace_back(RecordedCalls::Child { element });
+    noteCall(RecordedCalls::Child { element });
 }
 
 namespace {

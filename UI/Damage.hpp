@@ -393,6 +393,11 @@ private:
     template <class C>
     void call(C&& c) {
         m_entryKnown = false;
+        noteCall(std::forward<C>(c));
+    }
+    // Notes a call in the calls of the element drawn now, where they are noted.
+    template <class C>
+    void noteCall(C&& c) {
         if (!m_calls.empty() && m_calls.back()) m_calls.back()->calls.emplace_back(std::forward<C>(c));
     }
     // entryState() since the last call: asked for at the start and end of every element recorded, which most often
