@@ -4,10 +4,10 @@
 // actions shown, each drawn whole again; twelve tiles alone, with their quick actions and on the full home
 // page; frames after one small change (the pointer moving onto another view, the clock's minute, a scroll
 // step), drawn where they changed as a panel draws them and drawn whole; adaptive opacity's changes and the
-// island's opening and closing, frame by frame; then what the root asks for over 120 s of the virtual clock at
-// rest. Given a word, only the rows whose name holds it. With TARNWICK_BENCH_FRAMES
-// naming a folder, each row's frames are written there as PNGs, to compare two builds pixel for pixel. Built on
-// request (scripts/bench-island), not part of CI.
+// island's opening and closing, frame by frame (on the empty page a first run opens on, and on the Home page as
+// the app opens it); then what the root asks for over 120 s of the virtual clock at rest. Given a word, only the
+// rows whose name holds it. With TARNWICK_BENCH_FRAMES naming a folder, each row's frames are written there as
+// PNGs, to compare two builds pixel for pixel. Built on request (scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -365,7 +365,8 @@ void saveFrame(const Island& island, const char* what, const char* page, double 
 
 // The island opening on a pin and closing on the next, from rest: 40 frames of 1/60 s of the virtual clock after
 // each, drawn where they changed, with merged glass or the app's default dock-style glass. Per animation: frames
-// drawn, bodies evaluated, recordings, layers drawn, and the frames' median, worst and total time.
+// drawn, bodies evaluated, recordings, layers drawn, and the frames' median, worst and total time. `setUp`, for a
+// `page` named in the row, readies the island before it is shown.
 void openingAndClosing(double scale, bool dockGlass, const char* page = nullptr, const std::function<void(Island&)>& setUp = {}) {
     char name[96];
     std::snprintf(name, sizeof name, "opening and closing%s%s, expanded at %.2f%s", page ? " on " : "", page ? page : "", scale,
