@@ -522,7 +522,10 @@ private:
             line.fixed(c.blurMs - s.canvas.blurMs, 2) << " shadow ";
             line.fixed(c.shadowMs - s.canvas.shadowMs, 2) << " mask ";
             line.fixed(c.maskMs - s.canvas.maskMs, 2) << " compose ";
-            line.fixed(c.composeMs - s.canvas.composeMs, 2) << "; " << (c.imagesAllocated - s.canvas.imagesAllocated) << " new images in ";
+            line.fixed(c.composeMs - s.canvas.composeMs, 2) << " fill ";
+            line.fixed(c.fillMs - s.canvas.fillMs, 2) << " stroke ";
+            line.fixed(c.strokeMs - s.canvas.strokeMs, 2) << " clip ";
+            line.fixed(c.clipMs - s.canvas.clipMs, 2) << "; " << (c.imagesAllocated - s.canvas.imagesAllocated) << " new images in ";
             line.fixed(s.drawn.minX(), 0) << "," ;
             line.fixed(s.drawn.minY(), 0) << " ";
             line.fixed(s.drawn.width(), 0) << "x";

@@ -33,6 +33,7 @@
 #endif
 
 #include "Foundation/RunLoop.hpp"
+#include "Platform/Desktop/FrameLog.hpp"
 #include "Platform/Desktop/ImageBlur.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
@@ -813,13 +814,17 @@ void clear(QImage& image, const QRect& area) {
 // Adds the time from its making to its end to one stage's milliseconds in the counts.
 class StageTime {
 public:
-    explicit StageTime(double& into) : m_into(into), m_begin(std::chrono::steady_clock::now()) {}
-    ~StageTime() { m_into += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_begin).count(); }
+    explicit StageTime(double& into, bool on = true) : m_into(on ? &into : nullptr) {
+        if (on) m_begin = std::chrono::steady_clock::now();
+    }
+    ~StageTime() {
+        if (m_into) *m_into += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_begin).count();
+    }
     StageTime(const StageTime&) = delete;
     StageTime& operator=(const StageTime&) = delete;
 
 private:
-    double& m_into;
+    double* m_into;
     std::chrono::steady_clock::time_point m_begin;
 };
 
@@ -1929,6 +1934,7 @@ void QPainterCanvas::fold(std::uint64_t call, std::uint64_t word, const Paint* p
 }
 
 void QPainterCanvas::clip(const Path& path, bool antialias) {
+    const StageTime time(counts().clipMs, logsFrames());
     Surface& s = *m_surfaces.back();
     s.activeClips().back() = true;
     fold(shapeOfClip, antialias);
@@ -2065,6 +2071,7 @@ std::optional<Path> cutToClip(const QPainter& p, const Path& path, const Rect& b
 }
 
 void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias) {
+    const StageTime time(counts().fillMs, logsFrames());
     fold(shapeOfFill, antialias, &paint);
     auto& p = painter();
     const Rect givenBox = given.boundingRect();
@@ -2141,6 +2148,7 @@ std::optional<QRect> QPainterCanvas::fillsWhole(const Path& path, const QRectF& 
 }
 
 void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style) {
+    const StageTime time(counts().strokeMs, logsFrames());
     if (style.lineWidth <= 0) return;
     fold(shapeOfStroke, std::bit_cast<std::uint64_t>(style.lineWidth), &paint);
     QPen pen(qbrush(paint), style.lineWidth);

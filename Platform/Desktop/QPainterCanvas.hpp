@@ -129,6 +129,11 @@ public:
         // Milliseconds spent drawing text (shaping it, and its glyphs on first use) and images, for the frame log.
         double textMs { 0 };
         double imageMs { 0 };
+        // And filling shapes, stroking them and clipping to them, counted only while frames are logged (a frame
+        // makes these calls by the thousand).
+        double fillMs { 0 };
+        double strokeMs { 0 };
+        double clipMs { 0 };
     };
     static Counts& counts();
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Desktop/FrameLog.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Event.hpp"
@@ -417,6 +419,10 @@ void openingAndClosing(double scale, bool dockGlass, const char* page = nullptr,
                     "the rest of drawing %.2f\n",
                     "", recording / n, (now.freshMs - counts.freshMs) / n, (now.blurMs - counts.blurMs) / n, (now.shadowMs - counts.shadowMs) / n,
                     (now.maskMs - counts.maskMs) / n, (now.composeMs - counts.composeMs) / n, (f.total - stages) / n);
+        // Timed only under the frame log's variable, as the app times them.
+        if (platform::desktop::logsFrames())
+            std::printf("%-44s of the rest, ms: fills %.2f, strokes %.2f, clips %.2f\n", "", (now.fillMs - counts.fillMs) / n,
+                        (now.strokeMs - counts.strokeMs) / n, (now.clipMs - counts.clipMs) / n);
         loop.advance(2);
         loop.runUntilIdle();
         island.draw(false);
@@ -545,6 +551,16 @@ void rest() {
 
 int main(int argc, char** argv) {
     if (argc > 1) only = argv[1];
+    // Settings of its own, from their defaults: rows store tiles and pages, which would change the next run's rows
+    // and the user's own island.
+    char home[] = "/tmp/tarnwick-island-bench-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    setenv("HOME", home, 1);
+    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" }) unsetenv(variable);
+    struct Removed {
+        std::string path;
+        ~Removed() { std::filesystem::remove_all(path); }
+    } removed { home };
     platform::desktop::QtTextShaper::ensureApplication();
     UserDefaults::standard();
     frame("compact: time and battery", 1, false, [](Island&) {});
