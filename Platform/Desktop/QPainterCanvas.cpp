@@ -207,7 +207,15 @@ public:
         // As translating by the anchor's place and then scaling does.
         m_painter.setWorldTransform(QTransform(sx, 0, 0, sy, at.dx - reach.left(), at.dy - reach.top()));
         draw(m_painter);
-        // Only the inked pixels are kept, and copied in.
+        // One copied in once goes whole: its clear pixels blend over what is there as nothing, so they are not looked
+        // for (an animation's shapes are met once each, frame after frame). It is read where it was drawn.
+        if (!keep) {
+            m_once = { .image = QImage(bits, m_scratch.width(), h, stride, QImage::Format_ARGB32_Premultiplied), .topLeft = reach.topLeft(),
+                       .used = m_uses, .source = QRect(0, 0, w, h) };
+            return &m_once;
+        }
+        // Only the inked pixels of one kept are kept, as a copy of its own.
+        QPainterCanvas::counts().stampPixelsSearched += qint64(w) * h;
         int left = w, right = -1, top = h, bottom = -1;
         for (int y = 0; y < h; ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(bits + y * stride);
@@ -217,17 +225,11 @@ public:
         Stamp stamp;
         if (right >= left) {
             const QRect inked(left, top, right - left + 1, bottom - top + 1);
-            // What is copied in once is read where it was drawn; a kept stamp is a copy of its own.
             // (Not a copy of the image itself: one whose painter is active is copied deep.)
-            if (keep) stamp.image = m_scratch.copy(inked);
-            else stamp.image = QImage(bits, m_scratch.width(), h, stride, QImage::Format_ARGB32_Premultiplied), stamp.source = inked;
+            stamp.image = m_scratch.copy(inked);
             stamp.topLeft = reach.topLeft() + QPoint(left, top);
         }
         stamp.used = m_uses;
-        if (!keep) {
-            m_once = std::move(stamp);
-            return &m_once;
-        }
         stamp.shape = shape;
         ++m_places[shape];
         m_bytes += std::size_t(stamp.image.sizeInBytes()) + key.size();
