@@ -65,6 +65,7 @@ struct FrameStages {
     // What the put sent, and whether from the shared segment.
     std::uint64_t sent { 0 };
     bool sentShared { false };
+    Rect drawn;  // the points drawn again
     QPainterCanvas::Counts canvas;
 };
 FrameStages g_stages;
@@ -301,6 +302,7 @@ public:
         m_dirty = m_dirty.united(timed(g_stages.record, [&] { return m_panel.m_content->damage(all); })).intersection(all);
         if (!m_dirty.isEmpty()) {
             const Rect region = std::exchange(m_dirty, Rect {});
+            if (logsFrames()) g_stages.drawn = region;
             if (m_shared) m_shared->awaitServer();
             QRegion leftClear;
             timed(g_stages.draw, [&] {
@@ -520,7 +522,14 @@ private:
             line.fixed(c.blurMs - s.canvas.blurMs, 2) << " shadow ";
             line.fixed(c.shadowMs - s.canvas.shadowMs, 2) << " mask ";
             line.fixed(c.maskMs - s.canvas.maskMs, 2) << " compose ";
-            line.fixed(c.composeMs - s.canvas.composeMs, 2) << "; " << (c.imagesAllocated - s.canvas.imagesAllocated) << " new images) outline ";
+            line.fixed(c.composeMs - s.canvas.composeMs, 2) << " fill ";
+            line.fixed(c.fillMs - s.canvas.fillMs, 2) << " stroke ";
+            line.fixed(c.strokeMs - s.canvas.strokeMs, 2) << " clip ";
+            line.fixed(c.clipMs - s.canvas.clipMs, 2) << "; " << (c.imagesAllocated - s.canvas.imagesAllocated) << " new images in ";
+            line.fixed(s.drawn.minX(), 0) << "," ;
+            line.fixed(s.drawn.minY(), 0) << " ";
+            line.fixed(s.drawn.width(), 0) << "x";
+            line.fixed(s.drawn.height(), 0) << ") outline ";
             line.fixed(s.outline, 2) << " shape ";
             line.fixed(s.shape, 2) << " put ";
             line.fixed(s.put, 2) << " (" << s.sent << " px" << (s.sentShared ? " shared" : "") << ") held kB: kept "

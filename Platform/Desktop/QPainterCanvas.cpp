@@ -33,6 +33,7 @@
 #endif
 
 #include "Foundation/RunLoop.hpp"
+#include "Platform/Desktop/FrameLog.hpp"
 #include "Platform/Desktop/ImageBlur.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
@@ -206,7 +207,15 @@ public:
         // As translating by the anchor's place and then scaling does.
         m_painter.setWorldTransform(QTransform(sx, 0, 0, sy, at.dx - reach.left(), at.dy - reach.top()));
         draw(m_painter);
-        // Only the inked pixels are kept, and copied in.
+        // One copied in once goes whole: its clear pixels blend over what is there as nothing, so they are not looked
+        // for (an animation's shapes are met once each, frame after frame). It is read where it was drawn.
+        if (!keep) {
+            m_once = { .image = QImage(bits, m_scratch.width(), h, stride, QImage::Format_ARGB32_Premultiplied), .topLeft = reach.topLeft(),
+                       .used = m_uses, .source = QRect(0, 0, w, h) };
+            return &m_once;
+        }
+        // Only the inked pixels of one kept are kept, as a copy of its own.
+        QPainterCanvas::counts().stampPixelsSearched += qint64(w) * h;
         int left = w, right = -1, top = h, bottom = -1;
         for (int y = 0; y < h; ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(bits + y * stride);
@@ -216,17 +225,11 @@ public:
         Stamp stamp;
         if (right >= left) {
             const QRect inked(left, top, right - left + 1, bottom - top + 1);
-            // What is copied in once is read where it was drawn; a kept stamp is a copy of its own.
             // (Not a copy of the image itself: one whose painter is active is copied deep.)
-            if (keep) stamp.image = m_scratch.copy(inked);
-            else stamp.image = QImage(bits, m_scratch.width(), h, stride, QImage::Format_ARGB32_Premultiplied), stamp.source = inked;
+            stamp.image = m_scratch.copy(inked);
             stamp.topLeft = reach.topLeft() + QPoint(left, top);
         }
         stamp.used = m_uses;
-        if (!keep) {
-            m_once = std::move(stamp);
-            return &m_once;
-        }
         stamp.shape = shape;
         ++m_places[shape];
         m_bytes += std::size_t(stamp.image.sizeInBytes()) + key.size();
@@ -813,13 +816,17 @@ void clear(QImage& image, const QRect& area) {
 // Adds the time from its making to its end to one stage's milliseconds in the counts.
 class StageTime {
 public:
-    explicit StageTime(double& into) : m_into(into), m_begin(std::chrono::steady_clock::now()) {}
-    ~StageTime() { m_into += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_begin).count(); }
+    explicit StageTime(double& into, bool on = true) : m_into(on ? &into : nullptr) {
+        if (on) m_begin = std::chrono::steady_clock::now();
+    }
+    ~StageTime() {
+        if (m_into) *m_into += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_begin).count();
+    }
     StageTime(const StageTime&) = delete;
     StageTime& operator=(const StageTime&) = delete;
 
 private:
-    double& m_into;
+    double* m_into;
     std::chrono::steady_clock::time_point m_begin;
 };
 
@@ -1929,6 +1936,7 @@ void QPainterCanvas::fold(std::uint64_t call, std::uint64_t word, const Paint* p
 }
 
 void QPainterCanvas::clip(const Path& path, bool antialias) {
+    const StageTime time(counts().clipMs, logsFrames());
     Surface& s = *m_surfaces.back();
     s.activeClips().back() = true;
     fold(shapeOfClip, antialias);
@@ -2065,6 +2073,7 @@ std::optional<Path> cutToClip(const QPainter& p, const Path& path, const Rect& b
 }
 
 void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias) {
+    const StageTime time(counts().fillMs, logsFrames());
     fold(shapeOfFill, antialias, &paint);
     auto& p = painter();
     const Rect givenBox = given.boundingRect();
@@ -2141,6 +2150,7 @@ std::optional<QRect> QPainterCanvas::fillsWhole(const Path& path, const QRectF& 
 }
 
 void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style) {
+    const StageTime time(counts().strokeMs, logsFrames());
     if (style.lineWidth <= 0) return;
     fold(shapeOfStroke, std::bit_cast<std::uint64_t>(style.lineWidth), &paint);
     QPen pen(qbrush(paint), style.lineWidth);

@@ -119,6 +119,8 @@ public:
         long capsulesFromPieces { 0 };
         // Device pixels of the shapes handed to fill, as far as their bounds reach (a rectangle cut to the clip).
         long pixelsFilled { 0 };
+        // Pixels of new stamps searched for the bounds of their ink.
+        long stampPixelsSearched { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };
@@ -129,6 +131,11 @@ public:
         // Milliseconds spent drawing text (shaping it, and its glyphs on first use) and images, for the frame log.
         double textMs { 0 };
         double imageMs { 0 };
+        // And filling shapes, stroking them and clipping to them, counted only while frames are logged (a frame
+        // makes these calls by the thousand).
+        double fillMs { 0 };
+        double strokeMs { 0 };
+        double clipMs { 0 };
     };
     static Counts& counts();
 

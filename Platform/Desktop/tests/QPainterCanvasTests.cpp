@@ -919,6 +919,32 @@ TEST_F(QPainterCanvasTest, AnUprightCapsuleIsPutTogetherFromPiecesAsItsPathFills
     }
 }
 
+// A rounded rectangle an animation grows, met once at each size, is copied in whole from where it was drawn, and
+// none of its pixels are searched for its ink; met again, it is kept, and leaves the pixels it left once.
+TEST_F(QPainterCanvasTest, AShapeMetOnceIsCopiedInWithoutSearchingItsInk) {
+    const Color background { 20 / 255.0, 40 / 255.0, 90 / 255.0, 200 / 255.0 };
+    const auto drawn = [&](double width, double height) {
+        QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainterCanvas canvas(image, 1);
+        canvas.fill(Path::rect({ 0, 0, 64, 48 }), background);
+        Path card;
+        card.addRoundedRect({ 3.3, 2.6, width, height }, 9, CornerStyle::continuous);
+        canvas.fill(card, Color { 0.9, 0.5, 0.2, 0.85 });
+        canvas.finish();
+        return image;
+    };
+    const auto before = QPainterCanvas::counts();
+    QImage once;
+    for (double grown : { 0.0, 1.37, 2.91, 4.53 }) once = drawn(40.17 + grown, 30.29 + grown / 2);
+    const auto moved = QPainterCanvas::counts();
+    EXPECT_EQ(moved.stampPixelsSearched, before.stampPixelsSearched);
+    EXPECT_EQ(moved.pathsRasterized - before.pathsRasterized, 4);
+    const QImage kept = drawn(40.17 + 4.53, 30.29 + 4.53 / 2);
+    EXPECT_GT(QPainterCanvas::counts().stampPixelsSearched, moved.stampPixelsSearched);
+    EXPECT_EQ(kept, once);
+}
+
 // Shapes that are not upright capsules are filled as their paths are: one lying down, one shorter than it is
 // wide, a rounded rectangle whose corners take less than half its width.
 TEST_F(QPainterCanvasTest, OnlyAnUprightCapsuleIsPutTogetherFromPieces) {

@@ -4,16 +4,17 @@
 // actions shown, each drawn whole again; twelve tiles alone, with their quick actions and on the full home
 // page; frames after one small change (the pointer moving onto another view, the clock's minute, a scroll
 // step), drawn where they changed as a panel draws them and drawn whole; adaptive opacity's changes and the
-// island's opening and closing, frame by frame; then what the root asks for over 120 s of the virtual clock at
-// rest. Given a word, only the rows whose name holds it. With TARNWICK_BENCH_FRAMES
-// naming a folder, each row's frames are written there as PNGs, to compare two builds pixel for pixel. Built on
-// request (scripts/bench-island), not part of CI.
+// island's opening and closing, frame by frame (on the empty page a first run opens on, and on the Home page as
+// the app opens it); then what the root asks for over 120 s of the virtual clock at rest. Given a word, only the
+// rows whose name holds it. With TARNWICK_BENCH_FRAMES naming a folder, each row's frames are written there as
+// PNGs, to compare two builds pixel for pixel. Built on request (scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Desktop/FrameLog.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/Event.hpp"
@@ -34,6 +36,7 @@
 #include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Model/NotchGeometry.hpp"
+#include "Tarnwick/Shell/PanelLayout.hpp"
 #include "UI/Root.hpp"
 
 using namespace tarnwick;
@@ -74,6 +77,18 @@ NowPlayingState playingTrack() {
     return track;
 }
 
+// A cover of 600 by 600 pixels, as a player's artwork cache holds one: red across, green down.
+platform::Bitmap cover() {
+    constexpr int side = 600;
+    std::vector<std::uint8_t> rgba(std::size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t* p = &rgba[(std::size_t(y) * side + x) * 4];
+            p[0] = std::uint8_t(x * 255 / side), p[1] = std::uint8_t(y * 255 / side), p[2] = 128, p[3] = 255;
+        }
+    return platform::Bitmap(side, side, std::move(rgba));
+}
+
 NotchGeometry notched(double scale) {
     const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::builtInWithNotch({ 1512, 982 }, { 200, 38 }), 1, { 0, 0 });
     NotchGeometry g(&screen);
@@ -91,6 +106,7 @@ struct Island {
     QImage store;
     Size panel;
     double pixels { pixelsPerPoint };  // a display's pixels a point
+    bool fixedPanel { false };          // the panel keeps the size it was given, as the app's does
 
     Island(VirtualRunLoop& l, double scale, bool dockGlass) : loop(l) {
         presentation = std::make_shared<IslandPresentation>(*model, notched(scale));
@@ -105,7 +121,7 @@ struct Island {
     }
     void show() {
         const Size island = presentation->geometry->expandedSize;
-        panel = { island.width * presentation->geometry->expandedScale + 120, island.height * presentation->geometry->expandedScale + 60 };
+        if (!fixedPanel) panel = { island.width * presentation->geometry->expandedScale + 120, island.height * presentation->geometry->expandedScale + 60 };
         root = std::make_unique<ui::Root>(ui::View(ContentView(model, presentation)), shaper, &loop.main());
         root->layout(panel);
         store = QImage(int(panel.width * pixels), int(panel.height * pixels), QImage::Format_ARGB32_Premultiplied);
@@ -341,24 +357,27 @@ void adaptiveOpacity(double scale) {
 }
 
 // With TARNWICK_BENCH_FRAMES naming a folder, the frame drawn last, to compare two builds.
-void saveFrame(const Island& island, const char* what, double scale, const char* when) {
+void saveFrame(const Island& island, const char* what, const char* page, double scale, const char* when) {
     const char* dir = std::getenv("TARNWICK_BENCH_FRAMES");
     if (!dir) return;
     char file[512];
-    std::snprintf(file, sizeof file, "%s/%s-%.2f-%s.png", dir, what, scale, when);
+    std::snprintf(file, sizeof file, "%s/%s%s%s-%.2f-%s.png", dir, what, page ? "-" : "", page ? page : "", scale, when);
     island.store.save(file);
 }
 
 // The island opening on a pin and closing on the next, from rest: 40 frames of 1/60 s of the virtual clock after
 // each, drawn where they changed, with merged glass or the app's default dock-style glass. Per animation: frames
-// drawn, bodies evaluated, recordings, layers drawn, and the frames' median, worst and total time.
-void openingAndClosing(double scale, bool dockGlass) {
-    char name[80];
-    std::snprintf(name, sizeof name, "opening and closing, expanded at %.2f%s", scale, dockGlass ? ", dock-style glass" : "");
+// drawn, bodies evaluated, recordings, layers drawn, and the frames' median, worst and total time. `setUp`, for a
+// `page` named in the row, readies the island before it is shown.
+void openingAndClosing(double scale, bool dockGlass, const char* page = nullptr, const std::function<void(Island&)>& setUp = {}) {
+    char name[96];
+    std::snprintf(name, sizeof name, "opening and closing%s%s, expanded at %.2f%s", page ? " on " : "", page ? page : "", scale,
+                  dockGlass ? ", dock-style glass" : "");
     if (!chosen(name)) return;
     VirtualRunLoop loop;
     platform::sim::SimMachine sim { loop };
     Island island(loop, scale, dockGlass);
+    if (setUp) setUp(island);
     loop.runUntilIdle();
     island.show();
     loop.runUntilIdle();
@@ -378,9 +397,9 @@ void openingAndClosing(double scale, bool dockGlass) {
             recording += milliseconds([&] { changed = !island.root->damage({ {}, island.panel }).isEmpty(); });
             if (!changed) continue;
             times.push_back(milliseconds([&] { drawChanged(island, false); }));
-            if (step == 10) saveFrame(island, opening ? "opening" : "closing", scale, "half");
+            if (step == 10) saveFrame(island, opening ? "opening" : "closing", page, scale, "half");
         }
-        saveFrame(island, opening ? "opening" : "closing", scale, "end");
+        saveFrame(island, opening ? "opening" : "closing", page, scale, "end");
         const Spread f = spread(times);
         const auto now = platform::desktop::QPainterCanvas::counts();
         std::printf("%-44s %s: %zu frames, %d bodies, %d recordings, %ld layers drawn; median %6.2f ms, worst %6.2f ms, total %6.1f ms\n", name,
@@ -400,6 +419,10 @@ void openingAndClosing(double scale, bool dockGlass) {
                     "the rest of drawing %.2f\n",
                     "", recording / n, (now.freshMs - counts.freshMs) / n, (now.blurMs - counts.blurMs) / n, (now.shadowMs - counts.shadowMs) / n,
                     (now.maskMs - counts.maskMs) / n, (now.composeMs - counts.composeMs) / n, (f.total - stages) / n);
+        // Timed only under the frame log's variable, as the app times them.
+        if (platform::desktop::logsFrames())
+            std::printf("%-44s of the rest, ms: fills %.2f, strokes %.2f, clips %.2f\n", "", (now.fillMs - counts.fillMs) / n,
+                        (now.strokeMs - counts.strokeMs) / n, (now.clipMs - counts.clipMs) / n);
         loop.advance(2);
         loop.runUntilIdle();
         island.draw(false);
@@ -528,6 +551,16 @@ void rest() {
 
 int main(int argc, char** argv) {
     if (argc > 1) only = argv[1];
+    // Settings of its own, from their defaults: rows store tiles and pages, which would change the next run's rows
+    // and the user's own island.
+    char home[] = "/tmp/tarnwick-island-bench-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    setenv("HOME", home, 1);
+    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" }) unsetenv(variable);
+    struct Removed {
+        std::string path;
+        ~Removed() { std::filesystem::remove_all(path); }
+    } removed { home };
     platform::desktop::QtTextShaper::ensureApplication();
     UserDefaults::standard();
     frame("compact: time and battery", 1, false, [](Island&) {});
@@ -593,6 +626,23 @@ int main(int argc, char** argv) {
     for (double scale : { 1.0, 1.25 }) adaptiveOpacity(scale);
     for (bool dock : { false, true })
         for (double scale : { 1.0, 1.25 }) openingAndClosing(scale, dock);
+    // As the app opens on its Home page on a display without a notch or scaling: the widgets' cards dropping in, and
+    // a paused track with its cover.
+    openingAndClosing(1.0, true, "Home", [](Island& i) {
+        const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::external({ 1512, 982 }), 1, { 0, 0 });
+        i.presentation = std::make_shared<IslandPresentation>(*i.model, NotchGeometry(&screen));
+        i.pixels = 1;
+        i.panel = { 1174, 734 };
+        i.fixedPanel = true;
+        i.model->start();
+        i.presentation->expandedPage = IslandExpandedPage(2);
+        NowPlayingState track = playingTrack();
+        track.isPlaying = false;
+        track.artwork = cover();
+        i.model->nowPlaying = track;
+        // Sized for the page, as the app's shell lays it out.
+        i.presentation->geometry = layoutGeometry(*i.presentation, &screen, { screen });
+    });
     playing();
     unchangedAnnouncements();
     rest();
