@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick::platform::desktop {
 
 namespace {
@@ -74,12 +78,116 @@ __attribute__((target_clones("avx2", "default"))) void averageDownRow(std::uint8
         for (int x = x0; x <= x1; ++x) sums[x] -= leaving[x];
 }
 
+#if defined(__SSE2__)
+// A box's rounded average as sixteen-bit lanes make it: the sum plus `add`, its high half of the product by `mul`,
+// shifted `shift` further down. Used only where it gives averageOf's byte for every sum the box can hold.
+struct LaneAverage {
+    std::uint16_t add { 0 }, mul { 0 };
+    int shift { 0 };
+    std::uint8_t of(std::uint32_t sum) const { return std::uint8_t(((sum + add) * mul) >> (16 + shift)); }
+};
+
+// The narrowest boxes are summed tap by tap, sixteen pixels at a time; a wider one's taps cost more than the
+// running sums of the passes below.
+constexpr int widestLaneBox = 3;
+
+// The lane average for half width `box`, found once a thread by trying each sum against averageOf; none where no
+// such product gives them all.
+const std::optional<LaneAverage>& laneAverage(int box) {
+    thread_local std::array<std::optional<std::optional<LaneAverage>>, widestLaneBox + 1> found;
+    auto& f = found[std::size_t(box)];
+    if (f) return *f;
+    f.emplace();
+    const std::uint32_t span = std::uint32_t(2 * box + 1), inverse = averageInverse(span);
+    for (int shift = 0; shift < 16 && !*f; ++shift) {
+        const std::uint32_t mul = ((std::uint32_t(1) << (16 + shift)) + span - 1) / span;
+        if (mul > 0xFFFF) break;
+        const LaneAverage a { std::uint16_t(span / 2), std::uint16_t(mul), shift };
+        bool all = true;
+        for (std::uint32_t sum = 0; all && sum <= 255 * span; ++sum) all = a.of(sum) == averageOf(sum, inverse);
+        if (all) *f = a;
+    }
+    return *f;
+}
+
+// Sixteen box averages of `taps` rows of bytes (each read from `x` on) into `to + x`.
+inline void laneAverages(std::uint8_t* to, const std::uint8_t* const* taps, int count, int x, const LaneAverage& a) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = zero, hi = zero;
+    for (int i = 0; i < count; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps[i] + x));
+        lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+        hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    const __m128i add = _mm_set1_epi16(short(a.add)), mul = _mm_set1_epi16(short(a.mul)), shift = _mm_cvtsi32_si128(a.shift);
+    lo = _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(lo, add), mul), shift);
+    hi = _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(hi, add), mul), shift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(lo, hi));
+}
+
+// Columns `x0` to `x1` of `to` as box averages of the `taps` rows: sixteen at a time, the last sixteen overlapping
+// those before (each is made from the taps alone, which `to` is none of), one by one where fewer are wanted.
+inline void laneSpan(std::uint8_t* to, const std::uint8_t* const* taps, int count, int x0, int x1, const LaneAverage& a) {
+    if (x1 - x0 + 1 < 16) {
+        for (int x = x0; x <= x1; ++x) {
+            std::uint32_t sum = 0;
+            for (int i = 0; i < count; ++i) sum += taps[i][x];
+            to[x] = a.of(sum);
+        }
+        return;
+    }
+    for (int x = x0;; x += 16) {
+        laneAverages(to, taps, count, std::min(x, x1 - 15), a);
+        if (x + 16 > x1) break;
+    }
+}
+
+// imageBlurPlane's passes for a narrow box: each average is the sum of its window's taps, made sixteen at once.
+// Pixels beyond the edges count as clear. False, with nothing done, for a box wider than that.
+bool imageBlurPlaneByLanes(std::uint8_t* in, std::uint8_t* out, int w, int h, int box, const PlaneRect& along, const PlaneRect& down) {
+    if (box > widestLaneBox) return false;
+    const std::optional<LaneAverage>& a = laneAverage(box);
+    if (!a) return false;
+    const std::uint32_t inverse = averageInverse(std::uint32_t(2 * box + 1));
+    const std::uint8_t* taps[2 * widestLaneBox + 1];
+    // Along the rows: where the window lies inside the row the taps are the row shifted; at its ends, clamped.
+    const int inside = std::max(along.x0, box), insideEnd = std::min(along.x1, w - 1 - box);
+    for (int y = along.y0; y <= along.y1; ++y) {
+        const std::uint8_t* row = in + std::size_t(y) * w;
+        std::uint8_t* to = out + std::size_t(y) * w;
+        const auto clamped = [&](int x) {
+            std::uint32_t sum = 0;
+            for (int u = std::max(0, x - box); u <= std::min(w - 1, x + box); ++u) sum += row[u];
+            return averageOf(sum, inverse);
+        };
+        int x = along.x0;
+        for (; x <= along.x1 && x < inside; ++x) to[x] = clamped(x);
+        if (x <= insideEnd) {
+            for (int d = -box; d <= box; ++d) taps[d + box] = row + d;
+            laneSpan(to, taps, 2 * box + 1, x, insideEnd, *a);
+            x = insideEnd + 1;
+        }
+        for (; x <= along.x1; ++x) to[x] = clamped(x);
+    }
+    // Down the columns: the rows of the window that lie inside the plane.
+    for (int y = down.y0; y <= down.y1; ++y) {
+        int count = 0;
+        for (int v = std::max(0, y - box); v <= std::min(h - 1, y + box); ++v) taps[count++] = out + std::size_t(v) * w;
+        laneSpan(in + std::size_t(y) * w, taps, count, down.x0, down.x1, *a);
+    }
+    return true;
+}
+#endif
+
 // One channel's box pass of half width `box` along each row of `in` into `out`, then down each column of `out`
 // back into `in` (`w` × `h` bytes, rows `w` apart). Pixels beyond the edges count as clear; a sum over the box
 // becomes its average rounded. The columns are walked a row at a time, their sums side by side, so both passes
 // read memory in order. Only `along` is made by the pass along the rows and `down` by the pass down the columns,
 // each from the whole plane as it stands, so what they make is what a pass over the whole plane would.
 void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const PlaneRect& along, const PlaneRect& down) {
+#if defined(__SSE2__)
+    if (imageBlurPlaneByLanes(in, out, w, h, box, along, down)) return;
+#endif
     const std::uint32_t inverse = averageInverse(std::uint32_t(2 * box + 1));
     for (int y = along.y0; y <= along.y1; ++y) averageAlongRow(out + std::size_t(y) * w, in + std::size_t(y) * w, sums, w, box, along.x0, along.x1, inverse);
     const int x0 = down.x0, x1 = down.x1;
