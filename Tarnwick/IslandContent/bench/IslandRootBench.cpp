@@ -77,18 +77,6 @@ NowPlayingState playingTrack() {
     return track;
 }
 
-// A cover of 600 by 600 pixels, as a player's artwork cache holds one: red across, green down.
-platform::Bitmap cover() {
-    constexpr int side = 600;
-    std::vector<std::uint8_t> rgba(std::size_t(side) * side * 4);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            std::uint8_t* p = &rgba[(std::size_t(y) * side + x) * 4];
-            p[0] = std::uint8_t(x * 255 / side), p[1] = std::uint8_t(y * 255 / side), p[2] = 128, p[3] = 255;
-        }
-    return platform::Bitmap(side, side, std::move(rgba));
-}
-
 NotchGeometry notched(double scale) {
     const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::builtInWithNotch({ 1512, 982 }, { 200, 38 }), 1, { 0, 0 });
     NotchGeometry g(&screen);
@@ -626,8 +614,8 @@ int main(int argc, char** argv) {
     for (double scale : { 1.0, 1.25 }) adaptiveOpacity(scale);
     for (bool dock : { false, true })
         for (double scale : { 1.0, 1.25 }) openingAndClosing(scale, dock);
-    // As the app opens on its Home page on a display without a notch or scaling: the widgets' cards dropping in, and
-    // a paused track with its cover.
+    // As the app opens on its Home page on a display without a notch or scaling: the widgets' cards dropping in (a
+    // track shown there would take their place).
     openingAndClosing(1.0, true, "Home", [](Island& i) {
         const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::external({ 1512, 982 }), 1, { 0, 0 });
         i.presentation = std::make_shared<IslandPresentation>(*i.model, NotchGeometry(&screen));
@@ -636,10 +624,6 @@ int main(int argc, char** argv) {
         i.fixedPanel = true;
         i.model->start();
         i.presentation->expandedPage = IslandExpandedPage(2);
-        NowPlayingState track = playingTrack();
-        track.isPlaying = false;
-        track.artwork = cover();
-        i.model->nowPlaying = track;
         // Sized for the page, as the app's shell lays it out.
         i.presentation->geometry = layoutGeometry(*i.presentation, &screen, { screen });
     });
