@@ -542,7 +542,10 @@ int main(int argc, char** argv) {
     // Settings of its own, from their defaults: rows store tiles and pages, which would change the next run's rows
     // and the user's own island.
     char home[] = "/tmp/tarnwick-island-bench-XXXXXX";
-    if (!mkdtemp(home)) return 1;
+    if (!mkdtemp(home)) {
+        std::perror("tarnwick-island-bench: a settings folder of its own");
+        return 1;
+    }
     setenv("HOME", home, 1);
     for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" }) unsetenv(variable);
     struct Removed {
