@@ -618,7 +618,11 @@ int main(int argc, char** argv) {
     for (bool dock : { false, true })
         for (double scale : { 1.0, 1.25 }) openingAndClosing(scale, dock);
     // As the app opens on its Home page on a display without a notch or scaling: the widgets' cards dropping in (a
-    // track shown there would take their place).
+    // track shown there would take their place). On the pages a new user has, in a home of its own: the rows
+    // before stored pages of their own, which the rows after still read.
+    const std::string ownHome = std::string(home) + "/home-page";
+    std::filesystem::create_directory(ownHome);
+    setenv("HOME", ownHome.c_str(), 1);
     openingAndClosing(1.0, true, "Home", [](Island& i) {
         const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::external({ 1512, 982 }), 1, { 0, 0 });
         i.presentation = std::make_shared<IslandPresentation>(*i.model, NotchGeometry(&screen));
@@ -630,6 +634,7 @@ int main(int argc, char** argv) {
         // Sized for the page, as the app's shell lays it out.
         i.presentation->geometry = layoutGeometry(*i.presentation, &screen, { screen });
     });
+    setenv("HOME", home, 1);
     playing();
     unchangedAnnouncements();
     rest();
