@@ -526,7 +526,7 @@ private:
             line.fixed(c.fillMs - s.canvas.fillMs, 2) << " stroke ";
             line.fixed(c.strokeMs - s.canvas.strokeMs, 2) << " clip ";
             line.fixed(c.clipMs - s.canvas.clipMs, 2) << "; " << (c.imagesAllocated - s.canvas.imagesAllocated) << " new images in ";
-            line.fixed(s.drawn.minX(), 0) << "," ;
+            line.fixed(s.drawn.minX(), 0) << ",";
             line.fixed(s.drawn.minY(), 0) << " ";
             line.fixed(s.drawn.width(), 0) << "x";
             line.fixed(s.drawn.height(), 0) << ") outline ";
