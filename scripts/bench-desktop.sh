@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by scripts/bench-rest and scripts/bench-use: the release app on a private desktop. Gives
 #   bench_home [PLIST ENTRIES]   a home of its own past the first-run setup, with these plist entries added
+#   bench_first_home             a home of its own where nothing was set up: the app opens its set-up
 #   bench_desktop                Xvfb, a private session bus, openbox and polybar when installed, all ended on exit
 #   bench_start_app [VAR=VALUE]… the app beside them, its standard error in $work/tarnwick.log; sets app_pid
 #   bench_cpu, bench_neighbour_cpu, bench_read_threads  readings of the app (and polybar beside it)
@@ -29,11 +30,14 @@ trap bench_cleanup EXIT
 trap 'exit 130' INT TERM
 
 # A home of its own: nothing of the user's is read or written.
-bench_home() {
+bench_first_home() {
     export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
            XDG_CACHE_HOME=$work/home/.cache XDG_STATE_HOME=$work/home/.local/state XDG_RUNTIME_DIR=$work/runtime
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
+}
+bench_home() {
+    bench_first_home
     # Past the first-run setup, whose pane holds the island open wherever the pointer rests.
     mkdir -m 700 -p "$XDG_CONFIG_HOME" "$XDG_CONFIG_HOME/tarnwick"
     cat >"$XDG_CONFIG_HOME/tarnwick/com.tarnwick.Tarnwick.plist" <<PLIST
