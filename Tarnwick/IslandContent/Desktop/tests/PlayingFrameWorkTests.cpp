@@ -248,12 +248,12 @@ protected:
     }
 };
 
-// Frames of the bars drawn where they changed leave the panel as one frame drawn whole draws it, though what they
-// blend back of their layers crosses the shell's curve, under which Qt blends through a clip it traces (most frames
-// trace one: a clip left out where the layers' inked pixels lie inside the curve came out a level or two apart).
-TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsLeaveThePanelAsAWholeFrameDrawsIt) {
-    play();
+// Frames of the bars drawn where they changed trace no clip, though what they blend back of their layers crosses
+// the shell's curve: the layers' inked pixels lie inside it, and a clear pixel blends to nothing under any clip.
+// They leave the panel as one frame drawn whole draws it.
+TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsTraceNoClipAndLeaveThePanelAsAWholeFrameDrawsIt) {
     EqualizerBars::generator().seed(7);
+    play();
     const auto before = QPainterCanvas::counts();
     int frames = 0;
     for (int i = 0; i < 120; ++i) {
@@ -264,6 +264,7 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsLeaveThePanelAsAWholeFrameDr
     ASSERT_GE(frames, 55);
     std::printf("%d frames, %.2f clips traced, %.2f layers drawn a frame\n", frames, double(after.clipPathsTraced - before.clipPathsTraced) / frames,
                 double(after.layersDrawn - before.layersDrawn) / frames);
+    EXPECT_EQ(after.clipPathsTraced - before.clipPathsTraced, 0);
     const QImage inParts = store.copy();
     QPainterCanvas::releaseLayerBuffers();
     store.fill(Qt::transparent);
