@@ -593,6 +593,27 @@ void applyMask(QImage& image, const QImage& mask, const QRect& area) {
     }
 }
 
+// The smallest rectangle of `from` that holds every pixel of `image` there that is not clear (all of `from` for an
+// image too large to read through in a frame or of another format); empty when all are clear.
+QRect inkedWithin(const QImage& image, QRect from) {
+    from &= image.rect();
+    if (image.depth() != 32 || qint64(from.width()) * from.height() > (qint64(1) << 14)) return from;
+    int left = from.right() + 1, right = from.left() - 1, top = from.bottom() + 1, bottom = from.top() - 1;
+    for (int y = from.top(); y <= from.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        int x = from.left();
+        while (x <= from.right() && !row[x]) ++x;
+        if (x > from.right()) continue;
+        int last = from.right();
+        while (!row[last]) --last;
+        left = std::min(left, x);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    return top > bottom ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
 // where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
 void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
@@ -2005,17 +2026,23 @@ bool pathHolds(const QPainterPath& path, const QRectF& r) {
 }
 }
 
+bool QPainterCanvas::clipHolds(QRect reach) {
+    Surface& s = *m_surfaces.back();
+    if (s.maskPainter || !s.pendingClips.back()) return true;
+    const Surface::PendingClip& pending = *s.pendingClips.back();
+    if (pending.transform.type() > QTransform::TxScale) return false;
+    const QPainter& p = *s.painter;
+    if (p.hasClipping()) reach &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (s.limit) reach &= *s.limit;
+    return reach.isEmpty() || pathHolds(pending.path, pending.transform.inverted().mapRect(QRectF(reach)));
+}
+
 void QPainterCanvas::unclip(const std::optional<QRect>& reach) {
     Surface& s = *m_surfaces.back();
     if (s.maskPainter || !s.pendingClips.back()) return;
+    if (reach && clipHolds(*reach)) return;
     Surface::PendingClip& pending = *s.pendingClips.back();
     QPainter& p = *s.painter;
-    if (reach && pending.transform.type() <= QTransform::TxScale) {
-        QRect r = *reach;
-        if (p.hasClipping()) r &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
-        if (s.limit) r &= *s.limit;
-        if (r.isEmpty() || pathHolds(pending.path, pending.transform.inverted().mapRect(QRectF(r)))) return;
-    }
     ++counts().clipPathsTraced;
     const QTransform now = p.worldTransform();
     p.setWorldTransform(pending.transform);
@@ -2969,7 +2996,14 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     // Composed plainly, a layer blends alike under a rectangle's clip and a path's; resampled or weighed, Qt takes
     // another way under each.
     if (move || scaledShadow || s.opacity != 1 || s.blendMode != BlendMode::normal || surface.active().opacity() != 1) unclip({});
-    else unclip((shadow ? shadowArea.toAlignedRect().adjusted(-1, -1, 1, 1) : QRect()) | QRect(at, from.size()));
+    else if (!clipHolds((shadow ? shadowArea.toAlignedRect().adjusted(-1, -1, 1, 1) : QRect()) | QRect(at, from.size()))) {
+        // A clear pixel blends to nothing under any clip: where only the images' inked pixels lie within the
+        // clip, it cuts nothing (the bars' layers in the shell's rounded end, whose rectangles cross its curve).
+        const QPoint shadowPixel(int(std::floor(shadowAt.x())), int(std::floor(shadowAt.y())));
+        QRect inked = source.isNull() ? QRect() : inkedWithin(source, from).translated(at - from.topLeft()).adjusted(-1, -1, 1, 1);
+        if (shadow) inked |= inkedWithin(*shadow, shadow->rect()).translated(shadowPixel).adjusted(-1, -1, 2, 2);
+        unclip(inked);
+    }
     counts().pixelsComposited += long(from.width()) * from.height();
     const StageTime time(counts().composeMs);
     QPainter& p = surface.active();

@@ -152,8 +152,11 @@ private:
     // Whether drawing within `area` (the painter's coordinates, widened by `reach`) is done, on a layer drawn
     // again only where it changed: 0 not at all, 2 clipped to that (the caller restores the painter after), 1 as it is.
     int limited(const QRectF& area, double reach);
-    // Clips by the open surface's pending path clip (see clip()) unless drawing within `reach` (its device pixels;
-    // none: anywhere) stays inside what the path covers whole.
+    // Whether the open surface's pending path clip (see clip()), if any, cuts nothing within `reach` (its device
+    // pixels): all of it lies inside what the path covers whole.
+    bool clipHolds(QRect reach);
+    // Clips by the open surface's pending path clip unless drawing within `reach` (none: anywhere) stays inside
+    // what the path covers whole.
     void unclip(const std::optional<QRect>& reach);
     // The same for drawing within `area` (the painter's coordinates) widened by `reach`.
     void unclip(const QRectF& area, double reach);

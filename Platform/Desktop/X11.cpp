@@ -2,8 +2,9 @@
 
 #include <QGuiApplication>
 
-#include <mutex>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <set>
 
 #include <X11/Xlib.h>
@@ -46,11 +47,20 @@ void keepInFront(WindowId window, bool keep) {
 
 const std::vector<WindowId>& windowsKeptInFront() { return g_keptInFront; }
 
+namespace {
+// Asked for in every frame, and Qt's lookup of its native interface costs more than most calls that use it: kept
+// for the application's life, forgotten as it goes.
+std::atomic<Display*> g_display { nullptr };
+}
+
 Display* display() {
+    if (Display* kept = g_display.load(std::memory_order_acquire)) return kept;
     auto* app = qGuiApp;
     if (!app) return nullptr;
     auto* native = app->nativeInterface<QNativeInterface::QX11Application>();
-    return native ? native->display() : nullptr;
+    Display* d = native ? native->display() : nullptr;
+    if (d && !g_display.exchange(d, std::memory_order_acq_rel)) qAddPostRoutine([] { g_display.store(nullptr, std::memory_order_release); });
+    return d;
 }
 
 void flush() {

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Shell/PanelLayout.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
 // Qt last: its keyword macros clash with our Signal.
@@ -49,6 +52,20 @@ namespace {
 using platform::desktop::QPainterCanvas;
 using platform::desktop::QtTextShaper;
 
+// How many pixels of two images differ and by how much at most; empty when none does.
+std::string differingPixels(const QImage& a, const QImage& b) {
+    long differing = 0;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (p == q) continue;
+            ++differing;
+            for (int shift : { 0, 8, 16, 24 }) most = std::max(most, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+        }
+    return differing ? std::to_string(differing) + " pixels, by at most " + std::to_string(most) : "";
+}
+
 class PlayingFrameWork : public test::ContentViewFixture, public ::testing::WithParamInterface<double> {
 protected:
     PlayingFrameWork() { QtTextShaper::ensureApplication(); }
@@ -56,21 +73,25 @@ protected:
     std::unique_ptr<ui::testing::LaidOutView> laid;
     QImage store;
     Size panel;
+    // The app's panel, sized for the open island, rather than one around the compact island.
+    std::optional<Size> appPanel;
     double scale() const { return GetParam(); }
 
     // The compact island with a track playing, its panel drawn whole once every animation landed.
     void play() {
-        auto prefs = model->surfacePreferences.get();
-        for (bool dark : { false, true }) {
-            auto s = prefs.settingsForMode(dark);
-            s.usesNativeGlass = false;
-            s.backgroundOpacity = 0.55;
-            prefs.updateSettings(s, dark);
+        if (!appPanel) {
+            auto prefs = model->surfacePreferences.get();
+            for (bool dark : { false, true }) {
+                auto s = prefs.settingsForMode(dark);
+                s.usesNativeGlass = false;
+                s.backgroundOpacity = 0.55;
+                prefs.updateSettings(s, dark);
+            }
+            model->surfacePreferences = prefs;
         }
-        model->surfacePreferences = prefs;
         loop.runUntilIdle();
         const Size island = presentation->islandSize();
-        panel = { island.width + 120, island.height + 60 };
+        panel = appPanel.value_or(Size { island.width + 120, island.height + 60 });
         laid = std::make_unique<ui::testing::LaidOutView>(ui::View(ContentView(model, presentation)), ui::ProposedSize { panel.width, panel.height },
                                                           ui::Environment {}, &shaper, &loop.main());
         model->notificationIntegrationEnabled = false;
@@ -211,17 +232,47 @@ TEST_P(PlayingFrameWork, FramesOfTheBarsLeaveThePanelAsAWholeFrameDrawsIt) {
     QPainterCanvas::releaseLayerBuffers();
     store.fill(Qt::transparent);
     drawFrame(true);
-    long differing = 0;
-    int most = 0;
-    for (int y = 0; y < store.height(); ++y)
-        for (int x = 0; x < store.width(); ++x) {
-            const QRgb a = inParts.pixel(x, y), b = store.pixel(x, y);
-            if (a == b) continue;
-            ++differing;
-            for (int shift : { 0, 8, 16, 24 }) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-        }
-    EXPECT_EQ(differing, 0) << "pixels, by at most " << most;
+    EXPECT_EQ(differingPixels(inParts, store), "");
 }
+
+// As the app draws it for a new user on a display without a notch or scaling: the default surface, the island laid
+// out by the shell, in a panel sized for the open island. The bars lie in the shell's rounded end, where what a
+// frame blends back of their layers crosses the shell's curve.
+class PlayingFrameOnTheAppsDisplay : public PlayingFrameWork {
+protected:
+    PlayingFrameOnTheAppsDisplay() {
+        const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::external({ 1512, 982 }), 1, { 0, 0 });
+        presentation = std::make_shared<IslandPresentation>(*model, NotchGeometry(&screen));
+        presentation->geometry = layoutGeometry(*presentation, &screen, { screen });
+        appPanel = Size { 1174, 734 };
+    }
+};
+
+// Frames of the bars drawn where they changed trace no clip, though what they blend back of their layers crosses
+// the shell's curve: the layers' inked pixels lie inside it, and a clear pixel blends to nothing under any clip.
+// They leave the panel as one frame drawn whole draws it.
+TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsTraceNoClipAndLeaveThePanelAsAWholeFrameDrawsIt) {
+    EqualizerBars::generator().seed(7);
+    play();
+    const auto before = QPainterCanvas::counts();
+    int frames = 0;
+    for (int i = 0; i < 120; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    const auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 55);
+    std::printf("%d frames, %.2f clips traced, %.2f layers drawn a frame\n", frames, double(after.clipPathsTraced - before.clipPathsTraced) / frames,
+                double(after.layersDrawn - before.layersDrawn) / frames);
+    EXPECT_EQ(after.clipPathsTraced - before.clipPathsTraced, 0);
+    const QImage inParts = store.copy();
+    QPainterCanvas::releaseLayerBuffers();
+    store.fill(Qt::transparent);
+    drawFrame(true);
+    EXPECT_EQ(differingPixels(inParts, store), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, PlayingFrameOnTheAppsDisplay, ::testing::Values(1.0), [](const auto&) { return "OnePixelAPoint"; });
 
 INSTANTIATE_TEST_SUITE_P(Scales, PlayingFrameWork, ::testing::Values(1.0, 2.0), [](const auto& info) { return info.param == 1 ? "OnePixelAPoint" : "TwoPixelsAPoint"; });
 
