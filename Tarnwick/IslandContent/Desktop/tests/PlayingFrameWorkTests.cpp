@@ -262,9 +262,7 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsTraceNoClipAndLeaveThePanelA
     }
     const auto after = QPainterCanvas::counts();
     ASSERT_GE(frames, 55);
-    std::printf("%d frames, %.2f clips traced, %.2f layers drawn a frame\n", frames, double(after.clipPathsTraced - before.clipPathsTraced) / frames,
-                double(after.layersDrawn - before.layersDrawn) / frames);
-    EXPECT_EQ(after.clipPathsTraced - before.clipPathsTraced, 0);
+    EXPECT_EQ(after.clipPathsTraced - before.clipPathsTraced, 0) << "over " << frames << " frames";
     const QImage inParts = store.copy();
     QPainterCanvas::releaseLayerBuffers();
     store.fill(Qt::transparent);
