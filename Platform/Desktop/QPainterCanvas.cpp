@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -144,6 +145,26 @@ std::optional<QRect> onPixels(const QPainter& p, const Path& path, const QRectF&
     return pixels;
 }
 
+// The smallest rectangle of `from` (within a 32-bit image) that holds every pixel there that is not clear; empty
+// when all are clear.
+QRect inkBounds(const QImage& image, QRect from) {
+    from &= image.rect();
+    int left = from.right() + 1, right = from.left() - 1, top = from.bottom() + 1, bottom = from.top() - 1;
+    for (int y = from.top(); y <= from.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        int x = from.left();
+        while (x <= from.right() && !row[x]) ++x;
+        if (x > from.right()) continue;
+        int last = from.right();
+        while (!row[last]) --last;
+        left = std::min(left, x);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    return top > bottom ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // Small curved shapes that the same content makes alike (a symbol's) in one colour, at one scale and at one offset
 // within a pixel: drawn once into an image of their own and copied in after, so the raster engine traces and fills
 // each only once. What a frame draws is drawn again frame after frame, and by every panel that shows the same. Text
@@ -216,18 +237,12 @@ public:
         }
         // Only the inked pixels of one kept are kept, as a copy of its own.
         QPainterCanvas::counts().stampPixelsSearched += qint64(w) * h;
-        int left = w, right = -1, top = h, bottom = -1;
-        for (int y = 0; y < h; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(bits + y * stride);
-            for (int x = 0; x < w; ++x)
-                if (qAlpha(line[x])) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-        }
+        const QRect inked = inkBounds(std::as_const(m_scratch), QRect(0, 0, w, h));
         Stamp stamp;
-        if (right >= left) {
-            const QRect inked(left, top, right - left + 1, bottom - top + 1);
+        if (!inked.isEmpty()) {
             // (Not a copy of the image itself: one whose painter is active is copied deep.)
             stamp.image = m_scratch.copy(inked);
-            stamp.topLeft = reach.topLeft() + QPoint(left, top);
+            stamp.topLeft = reach.topLeft() + inked.topLeft();
         }
         stamp.used = m_uses;
         stamp.shape = shape;
@@ -593,25 +608,11 @@ void applyMask(QImage& image, const QImage& mask, const QRect& area) {
     }
 }
 
-// The smallest rectangle of `from` that holds every pixel of `image` there that is not clear (all of `from` for an
-// image too large to read through in a frame or of another format); empty when all are clear.
+// inkBounds, or all of `from` for an image too large to read through in a frame or of another format.
 QRect inkedWithin(const QImage& image, QRect from) {
     from &= image.rect();
     if (image.depth() != 32 || qint64(from.width()) * from.height() > (qint64(1) << 14)) return from;
-    int left = from.right() + 1, right = from.left() - 1, top = from.bottom() + 1, bottom = from.top() - 1;
-    for (int y = from.top(); y <= from.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        int x = from.left();
-        while (x <= from.right() && !row[x]) ++x;
-        if (x > from.right()) continue;
-        int last = from.right();
-        while (!row[last]) --last;
-        left = std::min(left, x);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y;
-    }
-    return top > bottom ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return inkBounds(image, from);
 }
 
 // `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
