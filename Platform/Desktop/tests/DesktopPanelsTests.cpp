@@ -534,7 +534,8 @@ class GrowingContent final : public PanelContent {
 public:
     void layout(Size size) override { m_size = size; }
     void draw(Canvas& canvas) override {
-        canvas.fill(Path::rect({ 0, 0, width, m_size.height }), Color { 0, 0, 0, 1 });
+        // Green, not black: a window X has not been sent anything reads black.
+        canvas.fill(Path::rect({ 0, 0, width, m_size.height }), Color { 0, 1, 0, 1 });
         m_changed = {};
         ++draws;
     }
@@ -600,14 +601,22 @@ TEST_F(DesktopPanelsTest, AnOutlineThatGrowsSendsXTheNewStripNotTheWholeWindow) 
     const auto at = [&](int x, int y) { return test::pixelAt(panel->xWindow(), x, y).value_or(1); };
     ASSERT_TRUE(waitFor([&] {
         const auto outline = test::boundingShape(panel->xWindow());
-        return at(50, 16) == 0u && test::covers(outline, 50, 16) && !test::covers(outline, 150, 16);
+        return at(50, 16) == 0x00FF00u && test::covers(outline, 50, 16) && !test::covers(outline, 150, 16);
     }));
-    const auto sent = panel->pixelsSent();
+    // Mapping brings more than one expose of the whole window, and the first may be drawn before the next is
+    // read: the count settles over a few round trips with the server before the outline grows.
+    std::uint64_t sent = panel->pixelsSent();
+    int unchanged = 0;
+    ASSERT_TRUE(waitFor([&] {
+        unchanged = panel->pixelsSent() == sent ? unchanged + 1 : 0;
+        sent = panel->pixelsSent();
+        return unchanged == 3;
+    }));
 
     content->grow(160);
     const std::uint64_t strip = 60 * 32;
     // The strip once as drawn and once as exposed; the expose is the last to come.
     ASSERT_TRUE(waitFor([&] { return panel->pixelsSent() - sent >= 2 * strip; })) << panel->pixelsSent() - sent;
     EXPECT_EQ(panel->pixelsSent() - sent, 2 * strip) << "not the window's " << 200 * 32;
-    EXPECT_EQ(at(150, 16), 0u);
+    EXPECT_EQ(at(150, 16), 0x00FF00u);
 }
