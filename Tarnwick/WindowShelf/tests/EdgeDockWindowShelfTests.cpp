@@ -653,8 +653,9 @@ TEST(EdgeShelfHandOver, TheDockTilesCarryTheShelfServicesWindowCounts) {
     f.tiled->tiles = { appTile(shelfEditor), appTile(shelfMail) };
     // The dock asks the shelf's service, which reads three editor windows (at least, once the read is
     // partial) and one mail window.
-    bool partial = false;
-    int reads = 0;
+    // The reads run on the service's own thread.
+    std::atomic<bool> partial = false;
+    std::atomic<int> reads = 0;
     f.service->operations.isTrusted = [] { return true; };
     f.service->operations.inventory = [&](const std::string& app, const WindowShelfReadContext&, const CancellationToken&) {
         ++reads;
@@ -663,7 +664,9 @@ TEST(EdgeShelfHandOver, TheDockTilesCarryTheShelfServicesWindowCounts) {
         return WindowShelfInventoryResult::windows(std::move(windows), partial && app == shelfEditor);
     };
     ShelfDockView input(ui::View(EdgeAppDockHost { &f.left() }), f.left().panel()->frame().size, &f.loop.main());
+    // The reads queued so far are answered before the loop turns, however late their thread runs.
     const auto settle = [&](double seconds) {
+        WindowShelfService::utilityQueue().drain();
         f.loop.advance(seconds);
         input.root().update();
     };
@@ -680,6 +683,7 @@ TEST(EdgeShelfHandOver, TheDockTilesCarryTheShelfServicesWindowCounts) {
     f.moveTo({ 1, 400 });
     ASSERT_TRUE(f.left().isRevealed.get());
     settle(1);
+    WindowShelfService::utilityQueue().drain();
     EXPECT_GE(reads, 2);
     EXPECT_TRUE(shows("3")) << "three windows show on the editor's tile";
     EXPECT_FALSE(input.find(ui::testing::text("1"))) << "a single window shows no badge";
