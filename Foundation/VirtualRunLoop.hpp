@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -25,6 +26,10 @@ public:
     bool runUntilIdle();
     // Runs work and polls real descriptors until `condition` holds or `realLimit` real seconds pass.
     bool runUntil(const std::function<bool()>& condition, double realLimit = 5.0);
+
+    // The work running now took `seconds` (a frame that is slow to draw): the clock moves on and nothing runs
+    // meanwhile; what came due runs after it, late.
+    void spend(double seconds) { m_uptime += std::max(seconds, 0.0); }
 
     void setWallDate(Date d) { m_wallBase = d.secondsSince1970 - m_uptime; }
     // The machine slept: the wall and continuous clocks move, uptime does not. Work waiting on the

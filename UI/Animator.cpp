@@ -15,6 +15,8 @@ namespace tarnwick::ui::detail {
 
 namespace {
 
+// How late a frame may come, as a share of the display's interval, and still be drawn at once.
+constexpr double kLateTickSlack = 0.12;
 
 std::vector<double> valuesOf(const Element& e) {
     std::vector<double> v { e.frame.minX(), e.frame.minY(), e.frame.width(), e.frame.height() };
@@ -644,13 +646,25 @@ void Animator::scheduleTick() {
         if (!std::isfinite(end)) return;
         delay = std::max(end - now(), frameInterval);
     }
-    m_tick = m_main->after(delay, [this] {
-        m_tick.detach();
-        const std::size_t removals = m_removals.size();
-        show(now());
-        if (m_removals.size() < removals && removalsEnded) removalsEnded();
-        if (m_redraw) m_redraw();
-    });
+    m_tick = m_main->after(delay, [this, due = now() + delay] { tick(due, true); });
+}
+
+void Animator::tick(double due, bool mayWait) {
+    m_tick.detach();
+    // A frame that comes after its moment (the last one took longer than the display's interval) waits for
+    // the display's next one, as a display's own clock would, rather than drawing again at once; once, so a
+    // loop that is always late still draws.
+    const double frameInterval = platform::displayFrameInterval();
+    const double late = now() - due;
+    if (mayWait && m_tickDraws && frameInterval > 0 && late > kLateTickSlack * frameInterval) {
+        const double beat = due + std::ceil(late / frameInterval) * frameInterval;
+        m_tick = m_main->after(beat - now(), [this, beat] { tick(beat, false); });
+        return;
+    }
+    const std::size_t removals = m_removals.size();
+    show(now());
+    if (m_removals.size() < removals && removalsEnded) removalsEnded();
+    if (m_redraw) m_redraw();
 }
 
 }

@@ -155,6 +155,7 @@ private:
     // Whether any animation under way may change what the panel shows.
     bool movesWhatIsSeen() const;
     void scheduleTick();
+    void tick(double due, bool mayWait);
     // The track of a leaving view that comes back under `key`; marks its removal as ended.
     const Track* reclaim(std::uint64_t key, std::vector<bool>& reclaimed) const;
     void beginRemovals(std::vector<Removal>& out, double now);

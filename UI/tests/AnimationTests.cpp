@@ -351,6 +351,36 @@ TEST_F(AnimationTest, FramesFollowTheDisplaysRate) {
     EXPECT_DOUBLE_EQ(platform::displayFrameInterval(), 1.0 / 60);
 }
 
+// A frame that takes longer than the display's interval makes the next wait for the display's next moment, as a
+// display's own clock does, rather than drawing again at once: frames stay on the display's beat.
+TEST_F(AnimationTest, AFrameLongerThanTheDisplaysIntervalMakesTheNextWaitForTheDisplay) {
+    platform::setDisplayRate(60);
+    struct Case {
+        double drawing;
+        int frames;  // in a second
+    };
+    for (const auto [drawing, frames] : { Case { 0.010, 60 }, Case { 0.020, 30 }, Case { 0.040, 20 } }) {
+        SCOPED_TRACE(drawing);
+        model.on = false;
+        auto view = show(Bar { model });
+        std::vector<double> drawn;
+        view->root().needsDisplay = [&] {
+            drawn.push_back(loop.uptime());
+            loop.spend(drawing);
+        };
+        withAnimation(Animation::linear(1), [&] { model.on = true; });
+        loop.runUntilIdle();
+        drawn.clear();
+        for (int i = 0; i < 240; ++i) loop.advance(1.0 / 240);
+        EXPECT_NEAR(int(drawn.size()), frames, 1);
+        double off = 0;
+        for (std::size_t i = 1; i < drawn.size(); ++i) off = std::max(off, std::abs(drawn[i] - drawn[i - 1] - 1.0 / frames));
+        EXPECT_LT(off, 1e-9) << "each frame a whole number of the display's intervals after the last";
+        loop.advance(1);
+        EXPECT_DOUBLE_EQ(bar(*view).frame().width(), 200) << "it landed";
+    }
+}
+
 // An animation that asks for fewer frames gets them while it runs alone; beside one at the display's rate the
 // display's rate holds, and the slow one still lands where it should.
 TEST_F(AnimationTest, AnAnimationAskingForFewerFramesGetsThemUnlessAnotherNeedsMore) {
