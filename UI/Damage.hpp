@@ -420,6 +420,8 @@ struct Damage {
     // Named layers in both frames whose content changed: the stamp they had and where inside them (root
     // coordinates) the items differ.
     std::unordered_map<std::uint64_t, platform::LayerChange> layers;
+    // Items of the two frames and of their changed layers ordered by hash to match them: what comparing cost.
+    long itemsOrdered { 0 };
     bool isEmpty() const { return rect.isEmpty(); }
 };
 Damage compare(const DrawnFrame& before, const DrawnFrame& after);
