@@ -84,15 +84,6 @@ void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     addItem(h.h, bounds, m_layers.size());
 }
 
-Rect DamageCanvas::throughLayers(Rect bounds, std::size_t depth) const {
-    for (std::size_t i = depth; i-- > 0 && !bounds.isEmpty();) {
-        const Layer& l = m_layers[i];
-        bounds = bounds.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
-        if (l.clip) bounds = bounds.intersection(*l.clip);
-    }
-    return bounds;
-}
-
 void DamageCanvas::addItem(std::uint64_t hash, const Rect& bounds, std::size_t depth) {
     if (depth == 0) {
         pushItem({ hash, bounds });
@@ -106,14 +97,13 @@ void DamageCanvas::addItem(std::uint64_t hash, const Rect& bounds, std::size_t d
     h.word(hash);
     h.word(l.style);
     h.word(l.masked ? tagMask : tagLayer);
-    noteInner(h.h, bounds, depth);
-    const Rect reach = throughLayers(bounds, depth);
+    const Rect reach = noteInner(h.h, bounds, depth);
     if (reach.isEmpty()) return;
     pushItem({ h.h, reach });
 }
 
-void DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth) {
-    // As throughLayers, noting the bounds on the way out of each named layer, before its own spread.
+Rect DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth) {
+    // Out through each layer, noting the bounds in each named one before its own spread.
     for (std::size_t i = depth; i-- > 0 && !bounds.isEmpty();) {
         Layer& l = m_layers[i];
         bounds = bounds.intersection(l.bounds.insetBy(-1, -1));
@@ -121,6 +111,7 @@ void DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth)
         bounds = bounds.insetBy(-l.spread, -l.spread);
         if (l.clip) bounds = bounds.intersection(*l.clip);
     }
+    return bounds;
 }
 
 namespace {
@@ -320,8 +311,7 @@ void DamageCanvas::endLayer() {
         Hasher h;
         h.word(l.style);
         h.word(l.masked ? tagMask : tagLayer);
-        noteInner(h.h, shown, m_layers.size());
-        const Rect bounds = throughLayers(shown, m_layers.size());
+        const Rect bounds = noteInner(h.h, shown, m_layers.size());
         if (!bounds.isEmpty()) pushItem({ h.h, bounds });
     }
     cover(shown);
@@ -358,8 +348,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
         in.word(hash);
         in.word(m_layers.back().style);
         hash = in.h;
-        noteInner(hash, bounds, m_layers.size());
-        bounds = throughLayers(bounds, m_layers.size());
+        bounds = noteInner(hash, bounds, m_layers.size());
     }
     // Glass drawn unseen (at no opacity, or clipped away) blurs nothing: it notes no blur.
     const bool shows = m_states.back().opacity > 0 && (m_layers.empty() || !m_layers.back().hidden) && !clipped(shapeBounds).isEmpty();

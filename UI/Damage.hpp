@@ -364,12 +364,11 @@ private:
     void noteBehind(const Rect& area);
     std::uint64_t behindHash(const Rect& area, std::size_t items) const;
     void apply(const RecordedSubtree& tape, std::size_t limit);
-    // Where pixels drawn within `bounds` inside the open layers can land once those are composed.
-    Rect throughLayers(Rect bounds, std::size_t depth) const;
     // An item drawn inside the open layers (or outside them when there are none).
     void addItem(std::uint64_t hash, const Rect& bounds, std::size_t depth);
-    // Notes an item drawn within `bounds` inside the open layers in each named one it lands in.
-    void noteInner(std::uint64_t hash, Rect bounds, std::size_t depth);
+    // Notes an item drawn within `bounds` inside the open layers in each named one it lands in; where its pixels
+    // can land once those are composed.
+    Rect noteInner(std::uint64_t hash, Rect bounds, std::size_t depth);
     // What the outline must cover besides the filled shapes.
     void cover(const Rect& bounds);
     Rect clipped(const Rect& bounds) const;
