@@ -84,15 +84,6 @@ void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
     addItem(h.h, bounds, m_layers.size());
 }
 
-Rect DamageCanvas::throughLayers(Rect bounds, std::size_t depth) const {
-    for (std::size_t i = depth; i-- > 0 && !bounds.isEmpty();) {
-        const Layer& l = m_layers[i];
-        bounds = bounds.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
-        if (l.clip) bounds = bounds.intersection(*l.clip);
-    }
-    return bounds;
-}
-
 void DamageCanvas::addItem(std::uint64_t hash, const Rect& bounds, std::size_t depth) {
     if (depth == 0) {
         pushItem({ hash, bounds });
@@ -106,14 +97,13 @@ void DamageCanvas::addItem(std::uint64_t hash, const Rect& bounds, std::size_t d
     h.word(hash);
     h.word(l.style);
     h.word(l.masked ? tagMask : tagLayer);
-    noteInner(h.h, bounds, depth);
-    const Rect reach = throughLayers(bounds, depth);
+    const Rect reach = noteInner(h.h, bounds, depth);
     if (reach.isEmpty()) return;
     pushItem({ h.h, reach });
 }
 
-void DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth) {
-    // As throughLayers, noting the bounds on the way out of each named layer, before its own spread.
+Rect DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth) {
+    // Out through each layer, noting the bounds in each named one before its own spread.
     for (std::size_t i = depth; i-- > 0 && !bounds.isEmpty();) {
         Layer& l = m_layers[i];
         bounds = bounds.intersection(l.bounds.insetBy(-1, -1));
@@ -121,6 +111,7 @@ void DamageCanvas::noteInner(std::uint64_t hash, Rect bounds, std::size_t depth)
         bounds = bounds.insetBy(-l.spread, -l.spread);
         if (l.clip) bounds = bounds.intersection(*l.clip);
     }
+    return bounds;
 }
 
 namespace {
@@ -320,8 +311,7 @@ void DamageCanvas::endLayer() {
         Hasher h;
         h.word(l.style);
         h.word(l.masked ? tagMask : tagLayer);
-        noteInner(h.h, shown, m_layers.size());
-        const Rect bounds = throughLayers(shown, m_layers.size());
+        const Rect bounds = noteInner(h.h, shown, m_layers.size());
         if (!bounds.isEmpty()) pushItem({ h.h, bounds });
     }
     cover(shown);
@@ -358,8 +348,7 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
         in.word(hash);
         in.word(m_layers.back().style);
         hash = in.h;
-        noteInner(hash, bounds, m_layers.size());
-        bounds = throughLayers(bounds, m_layers.size());
+        bounds = noteInner(hash, bounds, m_layers.size());
     }
     // Glass drawn unseen (at no opacity, or clipped away) blurs nothing: it notes no blur.
     const bool shows = m_states.back().opacity > 0 && (m_layers.empty() || !m_layers.back().hidden) && !clipped(shapeBounds).isEmpty();
@@ -652,11 +641,12 @@ void DamageCanvas::markChild(const void* element) {
 namespace {
 using HashOrder = std::vector<std::pair<std::uint64_t, std::size_t>>;
 
+// Items `from` to `to` of a list, ordered by hash.
 template <class Item>
-void orderByHash(const std::vector<Item>& items, HashOrder& v) {
+void orderByHash(const std::vector<Item>& items, std::size_t from, std::size_t to, HashOrder& v) {
     v.clear();
-    v.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) v.emplace_back(items[i].hash, i);
+    v.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) v.emplace_back(items[i].hash, i);
     std::sort(v.begin(), v.end());
 }
 
@@ -672,8 +662,38 @@ void unmatched(const HashOrder& a, const HashOrder& b, const Unmatched& each) {
     }
 }
 
-const HashOrder& itemsByHash(const DrawnFrame& frame) {
-    if (frame.itemsByHash.size() != frame.items.size()) orderByHash(frame.items, frame.itemsByHash);
+// How many items two lists hold alike at their start, and after those at their end: those match each other,
+// so only what lies between is ordered and matched (a frame that changes a few items orders those alone).
+template <class Item>
+std::pair<std::size_t, std::size_t> alikeAtEnds(const std::vector<Item>& a, const std::vector<Item>& b) {
+    const std::size_t most = std::min(a.size(), b.size());
+    std::size_t front = 0, back = 0;
+    while (front < most && a[front].hash == b[front].hash) ++front;
+    while (back < most - front && a[a.size() - 1 - back].hash == b[b.size() - 1 - back].hash) ++back;
+    return { front, back };
+}
+
+// Calls `each` for the items of `a` and `b` that the other lacks, as `unmatched` does. `whole` orders a whole
+// list, where nothing at its ends is alike; `aside` holds what is ordered otherwise. Adds the items it orders to
+// `ordered`.
+template <class Item, class Whole, class Unmatched>
+void unmatchedItems(const std::vector<Item>& a, const std::vector<Item>& b, const Whole& whole, HashOrder (&aside)[2], long& ordered,
+                    const Unmatched& each) {
+    const auto [front, back] = alikeAtEnds(a, b);
+    const auto order = [&](const std::vector<Item>& items, HashOrder& v) -> const HashOrder& {
+        if (front == 0 && back == 0) return whole(items, v, ordered);
+        orderByHash(items, front, items.size() - back, v);
+        ordered += long(v.size());
+        return v;
+    };
+    unmatched(order(a, aside[0]), order(b, aside[1]), each);
+}
+
+const HashOrder& itemsByHash(const DrawnFrame& frame, long& ordered) {
+    if (frame.itemsByHash.size() != frame.items.size()) {
+        orderByHash(frame.items, 0, frame.items.size(), frame.itemsByHash);
+        ordered += long(frame.items.size());
+    }
     return frame.itemsByHash;
 }
 }
@@ -681,24 +701,30 @@ const HashOrder& itemsByHash(const DrawnFrame& frame) {
 Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
     // Kept from frame to frame on the thread: comparing allocates nothing for what it walks.
     thread_local std::vector<std::size_t> gone, came;
-    thread_local HashOrder innerBefore, innerAfter;
+    thread_local HashOrder aside[2];
     gone.clear();
     came.clear();
-    unmatched(itemsByHash(before), itemsByHash(after), [&](std::size_t k, bool wasBefore) { (wasBefore ? gone : came).push_back(k); });
     Damage d;
+    const auto wholeFrame = [&](const std::vector<DrawnItem>& items, HashOrder&, long& ordered) -> const HashOrder& {
+        return itemsByHash(&items == &before.items ? before : after, ordered);
+    };
+    unmatchedItems(before.items, after.items, wholeFrame, aside, d.itemsOrdered, [&](std::size_t k, bool wasBefore) { (wasBefore ? gone : came).push_back(k); });
     // What glass alone sees draws no pixel of its own: the glass's own items change where it does.
     for (std::size_t k : gone)
         if (before.items[k].seen != DrawnItem::behindGlassOnly) d.rect = d.rect.united(before.items[k].bounds);
     for (std::size_t k : came)
         if (after.items[k].seen != DrawnItem::behindGlassOnly) d.rect = d.rect.united(after.items[k].bounds);
 
+    const auto wholeLayer = [](const std::vector<InnerItem>& items, HashOrder& v, long& ordered) -> const HashOrder& {
+        orderByHash(items, 0, items.size(), v);
+        ordered += long(v.size());
+        return v;
+    };
     for (const auto& [name, now] : after.layers) {
         const auto was = before.layers.find(name);
         if (!now.stamp || was == before.layers.end() || !was->second.stamp || was->second.stamp == now.stamp) continue;
         platform::LayerChange change { was->second.stamp };
-        orderByHash(was->second.inner, innerBefore);
-        orderByHash(now.inner, innerAfter);
-        unmatched(innerBefore, innerAfter, [&](std::size_t k, bool wasBefore) {
+        unmatchedItems(was->second.inner, now.inner, wholeLayer, aside, d.itemsOrdered, [&](std::size_t k, bool wasBefore) {
             const InnerItem& item = (wasBefore ? was->second.inner : now.inner)[k];
             if (item.mask) change.maskChanged = true;
             else change.area = change.area.united(item.bounds);

@@ -364,12 +364,11 @@ private:
     void noteBehind(const Rect& area);
     std::uint64_t behindHash(const Rect& area, std::size_t items) const;
     void apply(const RecordedSubtree& tape, std::size_t limit);
-    // Where pixels drawn within `bounds` inside the open layers can land once those are composed.
-    Rect throughLayers(Rect bounds, std::size_t depth) const;
     // An item drawn inside the open layers (or outside them when there are none).
     void addItem(std::uint64_t hash, const Rect& bounds, std::size_t depth);
-    // Notes an item drawn within `bounds` inside the open layers in each named one it lands in.
-    void noteInner(std::uint64_t hash, Rect bounds, std::size_t depth);
+    // Notes an item drawn within `bounds` inside the open layers in each named one it lands in; where its pixels
+    // can land once those are composed.
+    Rect noteInner(std::uint64_t hash, Rect bounds, std::size_t depth);
     // What the outline must cover besides the filled shapes.
     void cover(const Rect& bounds);
     Rect clipped(const Rect& bounds) const;
@@ -420,6 +419,8 @@ struct Damage {
     // Named layers in both frames whose content changed: the stamp they had and where inside them (root
     // coordinates) the items differ.
     std::unordered_map<std::uint64_t, platform::LayerChange> layers;
+    // Items of the two frames and of their changed layers ordered by hash to match them: what comparing cost.
+    long itemsOrdered { 0 };
     bool isEmpty() const { return rect.isEmpty(); }
 };
 Damage compare(const DrawnFrame& before, const DrawnFrame& after);

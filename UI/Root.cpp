@@ -603,6 +603,7 @@ const Root::Frames& Root::recorded() {
     if (!f.damage) {
         if (f.drawn) {
             f.damage = compare(*f.drawn, *f.current);
+            m_itemsCompared += f.damage->itemsOrdered;
         } else {
             f.damage = Damage {};
             for (const auto& item : f.current->items) f.damage->rect = f.damage->rect.united(item.bounds);

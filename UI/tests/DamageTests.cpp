@@ -4,11 +4,13 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Sim/SimMachine.hpp"
 #include "UI/Materials.hpp"
+#include "UI/Damage.hpp"
 #include "UI/PlatformViewHost.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/UI.hpp"
@@ -169,6 +171,47 @@ struct Knobbed {
 };
 
 // Whatever one value changes, the body built again around the elements it keeps draws what a new root draws.
+// Two frames' items, each a letter for its hash standing at its place in the alphabet: what changed between them is
+// where the items one holds and the other lacks stand, however many lie alike at either end, counted as many times
+// as each list holds them, in a layer as in the frame.
+TEST(FramesCompared, DamageIsTheItemsOneFrameLacksWhateverIsAlikeAtTheEnds) {
+    const auto frame = [](std::string_view items) {
+        detail::DrawnFrame f;
+        detail::DrawnLayer layer { 1 };
+        for (char c : items) {
+            const Rect at { double(c - 'a') * 10, 0, 10, 10 };
+            f.items.push_back({ std::uint64_t(c), at });
+            layer.inner.push_back({ std::uint64_t(c), at });
+        }
+        layer.stamp = std::hash<std::string_view> {}(items) | 1;
+        f.layers[7] = layer;
+        return f;
+    };
+    const auto spans = [](char first, char last) { return Rect { double(first - 'a') * 10, 0, double(last - first + 1) * 10, 10 }; };
+    const struct {
+        std::string_view before, after;
+        Rect damage;
+    } cases[] = {
+        { "abcde", "abxde", spans('c', 'x') },  // one changed between alike ends
+        { "abcb", "acb", spans('b', 'b') },     // the one left out has a twin at an end that is alike
+        { "aa", "a", spans('a', 'a') },         // one list is all the other's start
+        { "ab", "ba", {} },                     // the same items in another order
+        { "abc", "abc", {} },
+        { "", "ab", spans('a', 'b') },
+    };
+    for (const auto& c : cases) {
+        const detail::Damage d = detail::compare(frame(c.before), frame(c.after));
+        EXPECT_EQ(d.rect, c.damage) << c.before << " to " << c.after;
+        const auto layer = d.layers.find(7);
+        if (c.before == c.after) {
+            EXPECT_EQ(layer, d.layers.end());
+            continue;
+        }
+        ASSERT_NE(layer, d.layers.end()) << c.before << " to " << c.after;
+        EXPECT_EQ(layer->second.area, c.damage) << "in the layer, " << c.before << " to " << c.after;
+    }
+}
+
 TEST(AlikeElements, ABodyBuiltAgainDrawsWhatItDrawsBuiltAfresh) {
     const std::vector<std::pair<std::string, std::function<void(Knobs&)>>> changes {
         { "text", [](Knobs& k) { k.text = "a longer text"; } },

@@ -130,6 +130,7 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     }
     const auto before = QPainterCanvas::counts();
     const int recordings = laid->root().recordings(), recorded = laid->root().elementsRecorded();
+    const long compared = laid->root().itemsCompared();
     int frames = 0;
     double damaged = 0;
     long allocations = 0;
@@ -172,6 +173,11 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     // A frame records the tree once, drawing the bars alone again: the rest is done again from what was noted of it.
     EXPECT_EQ(laid->root().recordings() - recordings, frames);
     EXPECT_LE(laid->root().elementsRecorded() - recorded, long(EqualizerBars::barCount) * frames);
+    // Comparing a frame with the last orders what lies between the first and last item the bars changed, of both
+    // frames, in the frame and in each named layer around the bars: their bars and the few items between them, not
+    // every item of the frame (about a hundred).
+    const long ordered = laid->root().itemsCompared() - compared;
+    EXPECT_LE(ordered, 9 * long(EqualizerBars::barCount) * frames) << double(ordered) / frames << " a frame";
 }
 
 // The bars' frames only move what is shown: a tick of the clock shows the moment's values allocating nothing beyond
