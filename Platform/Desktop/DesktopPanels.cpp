@@ -255,6 +255,7 @@ public:
         display();
     }
     ~PanelWindow() override {
+        m_painter.end();
         m_store = QImage();
         m_shared.reset();
         forgetTarget();
@@ -278,6 +279,7 @@ public:
     const QImage& refresh() {
         const Rect all = bounds();
         if (!m_panel.m_content || all.isEmpty()) {
+            m_painter.end();
             m_store = QImage();
             m_shared.reset();
             m_unsent = QRegion();
@@ -306,7 +308,7 @@ public:
             if (m_shared) m_shared->awaitServer();
             QRegion leftClear;
             timed(g_stages.draw, [&] {
-                QPainterCanvas canvas(m_store, scale, region, m_knownClear);
+                QPainterCanvas canvas(m_store, scale, region, m_knownClear, &m_painter);
                 m_panel.m_content->draw(canvas);
                 ++m_panel.m_contentDraws;
                 canvas.finish();
@@ -567,6 +569,7 @@ private:
 
     // The kept image anew, in a shared segment where the server attaches one.
     void makeStore(QSize pixels) {
+        m_painter.end();
         m_store = QImage();
         m_shared.reset();
         Display* d = x11::display();
@@ -685,6 +688,7 @@ private:
     bool m_shapedAway { false };
     std::unique_ptr<SharedStore> m_shared;  // the segment m_store lives in, if any
     QImage m_store;    // what the content drew, kept between frames
+    KeptPainter m_painter;  // begun on m_store across frames; ended before m_store is replaced
     Rect m_dirty;      // points of it to draw again
     QRegion m_unsent;  // pixels of it X does not show yet
     QRegion m_knownClear;  // pixels of it known to be clear, which a frame need not clear

@@ -883,6 +883,12 @@ TrimState& trimState() {
     thread_local TrimState state;
     return state;
 }
+// A painter begun on `device`, counted.
+std::unique_ptr<QPainter> paintOn(QPaintDevice* device) {
+    ++QPainterCanvas::counts().paintersBegun;
+    return std::make_unique<QPainter>(device);
+}
+
 // The canvases drawing into images on this thread.
 int& drawingCanvases() {
     thread_local int n = 0;
@@ -1732,7 +1738,8 @@ QPainterCanvas::QPainterCanvas(Size points, double scale, Color background)
 
 QPainterCanvas::QPainterCanvas(QImage& target, double scale, Color background) : m_target(&target), m_scale(scale) { begin(background); }
 
-QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region, const QRegion& clear) : m_target(&target), m_scale(scale) {
+QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region, const QRegion& clear, KeptPainter* kept)
+    : m_target(&target), m_kept(kept), m_scale(scale) {
     begin({ 0, 0, 0, 0 }, &region, clear);
 }
 
@@ -1741,10 +1748,32 @@ QPainterCanvas::QPainterCanvas(QPaintDevice& device) : m_target(nullptr), m_scal
 void QPainterCanvas::beginOn(QPaintDevice& device) {
     auto surface = std::make_unique<Surface>();
     surface->device = &device;
-    surface->painter = std::make_unique<QPainter>(&device);
-    surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    if (m_kept && m_kept->m_painter && m_kept->m_painter->device() != &device) m_kept->end();
+    if (m_kept && m_kept->m_painter) {
+        surface->painter = std::move(m_kept->m_painter);
+    } else {
+        surface->painter = paintOn(&device);
+        surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    }
+    // Restored as the frame ends, so the next one starts from the state of a painter just begun.
+    if (m_kept) surface->painter->save();
     m_surfaces.push_back(std::move(surface));
 }
+
+void QPainterCanvas::endTarget() {
+    if (m_surfaces.empty() || !m_surfaces.front()->painter) return;
+    Surface& s = *m_surfaces.front();
+    // A frame that left a saved state open (one given up midway) leaves nothing to keep.
+    if (m_kept && s.clipped.size() == 1) {
+        s.painter->restore();
+        m_kept->m_painter = std::move(s.painter);
+    }
+    s.painter.reset();
+}
+
+KeptPainter::KeptPainter() = default;
+KeptPainter::~KeptPainter() = default;
+void KeptPainter::end() { m_painter.reset(); }
 
 void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& clear) {
     ++drawingCanvases();
@@ -1780,6 +1809,7 @@ QPainterCanvas::~QPainterCanvas() {
     if (m_target) --drawingCanvases();
     while (m_surfaces.size() > 1) m_surfaces.pop_back();
     if (!m_surfaces.empty() && m_target) settle(m_surfaces.front()->buffer, *m_target);
+    endTarget();
     m_surfaces.clear();
     if (m_sink) spareSinks().push_back(std::move(m_sink));
 }
@@ -2282,7 +2312,7 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
     layer->origin = pixels.topLeft();
     layer->offset = parent.offset + pixels.topLeft();
     layer->extent = QRect(QPoint(0, 0), size);
-    layer->painter = std::make_unique<QPainter>(layer->image());
+    layer->painter = paintOn(layer->image());
     layer->painter->setRenderHints(pp.renderHints());
     QTransform t = pp.worldTransform();
     t *= QTransform::fromTranslate(-pixels.left(), -pixels.top());
@@ -2307,7 +2337,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     const auto putBack = [&](std::optional<QTransform> moved) {
         auto layer = std::make_unique<Surface>();
         layer->device = &sink();
-        layer->painter = std::make_unique<QPainter>(&sink());
+        layer->painter = paintOn(&sink());
         layer->style = style;
         layer->offset = parent.offset;
         kept->drawnAnew = 0;
@@ -2629,12 +2659,12 @@ void QPainterCanvas::beginMask() {
     if (!layer.image() || layer.maskPainter) return;
     if (layer.maskKept) {
         // The mask it kept stands: what is drawn for it goes nowhere.
-        layer.maskPainter = std::make_unique<QPainter>(&sink());
+        layer.maskPainter = paintOn(&sink());
         layer.maskPainter->setWorldTransform(layer.painter->worldTransform());
         return;
     }
     layer.mask = layerPool().take(layer.extent.size());
-    layer.maskPainter = std::make_unique<QPainter>(layer.mask.image.get());
+    layer.maskPainter = paintOn(layer.mask.image.get());
     layer.maskPainter->setRenderHints(layer.painter->renderHints());
     layer.maskPainter->setWorldTransform(layer.painter->worldTransform());
 }
@@ -3088,7 +3118,7 @@ void QPainterCanvas::end() {
         m_leftClear = m_surfaces.front()->buffer.blank.region();
         settle(m_surfaces.front()->buffer, *m_target);
     }
-    m_surfaces.front()->painter.reset();
+    endTarget();
 }
 
 const QImage& QPainterCanvas::finish() {

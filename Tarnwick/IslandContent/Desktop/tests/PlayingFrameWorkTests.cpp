@@ -72,6 +72,8 @@ protected:
     QtTextShaper shaper;
     std::unique_ptr<ui::testing::LaidOutView> laid;
     QImage store;
+    // Kept begun on the store from frame to frame, as a panel keeps it.
+    platform::desktop::KeptPainter painter;
     Size panel;
     // The app's panel, sized for the open island, rather than one around the compact island.
     std::optional<Size> appPanel;
@@ -110,7 +112,7 @@ protected:
         const Rect damage = laid->root().damage(bounds);
         const Rect region = all ? bounds : damage;
         if (region.isEmpty()) return false;
-        QPainterCanvas canvas(store, scale(), region);
+        QPainterCanvas canvas(store, scale(), region, {}, &painter);
         laid->root().draw(canvas);
         canvas.finish();
         return true;
@@ -148,10 +150,14 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     const auto after = QPainterCanvas::counts();
     ASSERT_GE(frames, 55) << "the bars move at 30 frames a second";
     const double blurred = double(after.pixelsBlurred - before.pixelsBlurred) / frames;
-    std::printf("at %.0f px/pt: %d frames, %.0f px damaged, %.1f layers drawn, %.1f blurs, %.0f px blurred, %.0f px composited, %.1f allocations a frame\n",
+    std::printf("at %.0f px/pt: %d frames, %.0f px damaged, %.1f layers drawn, %.1f blurs, %.0f px blurred, %.0f px composited, %.1f painters begun, "
+                "%.1f allocations a frame\n",
                 scale(), frames, damaged / frames, double(after.layersDrawn - before.layersDrawn) / frames, double(after.blurs - before.blurs) / frames,
-                blurred, double(after.pixelsComposited - before.pixelsComposited) / frames, double(allocations) / frames);
+                blurred, double(after.pixelsComposited - before.pixelsComposited) / frames, double(after.paintersBegun - before.paintersBegun) / frames,
+                double(allocations) / frames);
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 3 * frames) << "the layers around the bars and the bars' own";
+    // A painter for each layer, drawn or put back; the panel's own is kept from frame to frame.
+    EXPECT_EQ(after.paintersBegun - before.paintersBegun, after.layersDrawn - before.layersDrawn + after.layersPutBack - before.layersPutBack);
     EXPECT_EQ(after.imagesAllocated, before.imagesAllocated) << "the layer images of the first frames serve the rest";
     EXPECT_LE(after.blurs - before.blurs, 2 * frames);
     // At one pixel a point a shadow is made where the frame lands and as far around it as the blur reads (16 px at
