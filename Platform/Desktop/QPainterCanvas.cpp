@@ -1709,8 +1709,8 @@ struct QPainterCanvas::Surface {
     // The target's image, for the target's surface.
     QImage* target { nullptr };
     // Whether a path clips each saved state of the painter and of the mask's: what is drawn there is not drawn whole.
-    std::vector<bool> clipped { false };
-    std::vector<bool> maskClipped { false };
+    std::vector<bool> clipped;
+    std::vector<bool> maskClipped;
     // A path clip of each saved state of the painter (not the mask's) that drawing has not yet reached past, so Qt
     // has not traced it: its bounding rectangle clips in its place until then (see clip()).
     struct PendingClip {
@@ -1718,7 +1718,24 @@ struct QPainterCanvas::Surface {
         QTransform transform;
         bool antialias;
     };
-    std::vector<std::optional<PendingClip>> pendingClips { std::nullopt };
+    std::vector<std::optional<PendingClip>> pendingClips;
+    // What a surface recycled hands the next, for their memory.
+    struct Lists {
+        std::vector<bool> clipped, maskClipped;
+        std::vector<std::optional<PendingClip>> pendingClips;
+        PixelArea stale, blank;
+    };
+    Surface() : Surface(Lists {}) {}
+    explicit Surface(Lists&& lists)
+        : clipped(std::move(lists.clipped)), maskClipped(std::move(lists.maskClipped)), pendingClips(std::move(lists.pendingClips)) {
+        clipped.assign(1, false);
+        maskClipped.assign(1, false);
+        pendingClips.assign(1, std::nullopt);
+        buffer.stale = std::move(lists.stale);
+        buffer.stale = QRect();
+        buffer.blank = std::move(lists.blank);
+        buffer.blank = QRect();
+    }
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
     LayerBuffer& activeBuffer() { return maskPainter ? mask : buffer; }
     std::vector<bool>& activeClips() { return maskPainter ? maskClipped : clipped; }
@@ -1728,6 +1745,29 @@ struct QPainterCanvas::Surface {
     // Where the surface's pixels lie in the target's.
     QRect bounds() const { return buffer.image ? extent.translated(offset) : QRect(QPoint(0, 0), QSize(device->width(), device->height())); }
 };
+
+std::vector<std::unique_ptr<QPainterCanvas::Surface>>& QPainterCanvas::spareSurfaces() {
+    thread_local std::vector<std::unique_ptr<Surface>> spare;
+    return spare;
+}
+
+void QPainterCanvas::Recycle::operator()(Surface* s) const {
+    // Its painters end before the images they paint go.
+    s->maskPainter.reset();
+    s->painter.reset();
+    Surface::Lists lists { std::move(s->clipped), std::move(s->maskClipped), std::move(s->pendingClips), std::move(s->buffer.stale),
+                           std::move(s->buffer.blank) };
+    *s = Surface(std::move(lists));
+    spareSurfaces().emplace_back(s);
+}
+
+QPainterCanvas::SurfacePtr QPainterCanvas::newSurface() {
+    auto& spare = spareSurfaces();
+    if (spare.empty()) return SurfacePtr(new Surface);
+    SurfacePtr s(spare.back().release());
+    spare.pop_back();
+    return s;
+}
 
 QPainterCanvas::QPainterCanvas(Size points, double scale, Color background)
     : m_ownTarget(std::make_unique<QImage>(std::max(1, int(std::ceil(points.width * scale))), std::max(1, int(std::ceil(points.height * scale))),
@@ -1746,7 +1786,8 @@ QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region,
 QPainterCanvas::QPainterCanvas(QPaintDevice& device) : m_target(nullptr), m_scale(1) { beginOn(device); }
 
 void QPainterCanvas::beginOn(QPaintDevice& device) {
-    auto surface = std::make_unique<Surface>();
+    m_surfaces.reserve(4);
+    auto surface = newSurface();
     surface->device = &device;
     if (m_kept && m_kept->m_painter && m_kept->m_painter->device() != &device) m_kept->end();
     if (m_kept && m_kept->m_painter) {
@@ -2303,7 +2344,7 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
     ++counts().layersDrawn;
-    auto layer = std::make_unique<Surface>();
+    auto layer = newSurface();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
     layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
     layer->buffer.asked = size;
@@ -2335,7 +2376,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     if (pp.hasClipping()) needed &= transform.mapRect(pp.clipBoundingRect()).toAlignedRect();
     KeptLayer* kept = keptLayers().find(name);
     const auto putBack = [&](std::optional<QTransform> moved) {
-        auto layer = std::make_unique<Surface>();
+        auto layer = newSurface();
         layer->device = &sink();
         layer->painter = paintOn(&sink());
         layer->style = style;
@@ -2671,7 +2712,7 @@ void QPainterCanvas::beginMask() {
 
 void QPainterCanvas::endLayer() {
     if (m_surfaces.size() < 2) return;
-    std::unique_ptr<Surface> layer = std::move(m_surfaces.back());
+    SurfacePtr layer = std::move(m_surfaces.back());
     m_surfaces.pop_back();
     layer->maskPainter.reset();
     layer->painter.reset();

@@ -159,6 +159,14 @@ public:
 
 private:
     struct Surface;
+    // Surfaces go to the thread's spare ones as they end, their painters ended and their lists kept for the next:
+    // a frame opens several.
+    struct Recycle {
+        void operator()(Surface* s) const;
+    };
+    using SurfacePtr = std::unique_ptr<Surface, Recycle>;
+    static SurfacePtr newSurface();
+    static std::vector<std::unique_ptr<Surface>>& spareSurfaces();
     QPainter& painter();
     // Adds a drawing call to the shape of the open layer's alpha (see shapeWord).
     void fold(std::uint64_t call, std::uint64_t word, const Paint* paint = nullptr);
@@ -206,7 +214,7 @@ private:
     std::unique_ptr<QImage> m_sink;
     QImage* m_target;
     KeptPainter* m_kept { nullptr };
-    std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers
+    std::vector<SurfacePtr> m_surfaces;  // the target first, then open layers
     double m_scale;
     QRect m_region;  // the target's device pixels this canvas draws
     QRegion m_leftClear;  // once ended: what of the region no drawing reached

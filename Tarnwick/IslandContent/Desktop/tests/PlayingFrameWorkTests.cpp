@@ -165,8 +165,9 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     // before is made again only as far around the pixels whose alpha the bars changed, not around all the damage.
     if (scale() == 1) EXPECT_LE(blurred, 2.0 * damaged / frames) << "of " << damaged / frames << " px damaged";
     // Nor for a painter's engine of its own where a kept layer is put back: the canvas of each frame paints what it
-    // puts back into a sink an earlier frame's canvas made (about 210 at one pixel a point, 222 at two).
-    if (playingFrameCountsAllocations) EXPECT_LE(allocations, (scale() == 1 ? 216 : 228) * frames) << double(allocations) / frames << " a frame";
+    // puts back into a sink an earlier frame's canvas made. Nor for the canvas's surfaces and their lists, which
+    // earlier frames' serve (about 182 at one pixel a point, 194 at two).
+    if (playingFrameCountsAllocations) EXPECT_LE(allocations, (scale() == 1 ? 188 : 200) * frames) << double(allocations) / frames << " a frame";
     // Every bar of every frame is put together from pieces of its caps and middle; Qt traces a path only for a piece
     // at a place within a pixel that the first second did not meet (a few in all, where each bar has 64).
     EXPECT_GE(after.capsulesFromPieces - before.capsulesFromPieces, long(EqualizerBars::barCount) * frames);
