@@ -278,6 +278,8 @@ public:
     // again, and the outline follows. A null image without content.
     const QImage& refresh() {
         const Rect all = bounds();
+        // Read once a frame: Qt asks the platform window and the screen each time.
+        const double scale = devicePixelRatio();
         if (!m_panel.m_content || all.isEmpty()) {
             m_painter.end();
             m_store = QImage();
@@ -285,10 +287,9 @@ public:
             m_unsent = QRegion();
             m_outline = QRegion();
             m_shapes.reset();
-            shape();
+            shape(scale);
             return m_store;
         }
-        const double scale = devicePixelRatio();
         const QSize pixels(std::max(1, int(std::ceil(all.width() * scale))), std::max(1, int(std::ceil(all.height() * scale))));
         if (m_store.size() != pixels) {
             timed(g_stages.store, [&] { makeStore(pixels); });
@@ -325,9 +326,9 @@ public:
             if (m_knownClear.intersects(pixels)) m_knownClear -= QRegion(pixels);
             if (!leftClear.isEmpty()) m_knownClear += leftClear;
             if (m_knownClear.rectCount() > 32) m_knownClear = QRegion();
-            timed(g_stages.outline, [&] { outlineChanged(pixels, leftClear); });
+            timed(g_stages.outline, [&] { outlineChanged(pixels, leftClear, scale); });
         }
-        timed(g_stages.shape, [&] { shape(); });
+        timed(g_stages.shape, [&] { shape(scale); });
         return m_store;
     }
 
@@ -335,8 +336,8 @@ public:
     // 0 would still show: cut it to what is drawn, or to nothing. Content that knows the shapes it fills gives
     // the outline, made again only when they change; otherwise only pixels drawn again can move it.
     // `clear` holds pixels known to be clear, which are not read.
-    void outlineChanged(const QRect& pixels, const QRegion& clear) {
-        if (!cutsToOutline()) return;
+    void outlineChanged(const QRect& pixels, const QRegion& clear, double scale) {
+        if (!cutsAt(scale)) return;
         if (auto shapes = m_panel.m_content->outline()) {
             if (m_shapes != shapes) {
                 m_outline = regionOf(*shapes).intersected(m_store.rect());
@@ -363,14 +364,15 @@ public:
         m_outline = m_outline.subtracted(QRegion(r)).united(alphaRegion(m_store, drawn));
     }
 
-    void shape() {
-        const auto before = shownRegion();
-        cut();
+    void shape(double scale) {
+        const bool cuts = cutsAt(scale);
+        const auto before = shownRegion(cuts);
+        cut(cuts);
         // The input shape stays within what is shown: it follows each cut.
-        if (shownRegion() != before && !m_panel.m_ignoresMouseEvents) m_panel.applyInputShape();
+        if (shownRegion(cuts) != before && !m_panel.m_ignoresMouseEvents) m_panel.applyInputShape();
     }
-    void cut() {
-        if (!cutsToOutline()) {
+    void cut(bool cuts) {
+        if (!cuts) {
             if (!mask().isEmpty()) setMask(QRegion());
             return;
         }
@@ -392,8 +394,9 @@ public:
     }
 
     // What of the window X shows, in its pixels, when it is cut to an outline; none while it shows whole.
-    std::optional<QRegion> shownRegion() const {
-        if (!cutsToOutline()) return std::nullopt;
+    std::optional<QRegion> shownRegion() const { return shownRegion(cutsToOutline()); }
+    std::optional<QRegion> shownRegion(bool cuts) const {
+        if (!cuts) return std::nullopt;
         if (m_shapedAway) return QRegion();
         if (mask().isEmpty()) return std::nullopt;
         return mask();
@@ -681,7 +684,8 @@ private:
     }
 
     Rect bounds() const { return { {}, m_panel.m_frame.size }; }
-    bool cutsToOutline() const { return !m_translucent && devicePixelRatio() == 1; }
+    bool cutsToOutline() const { return cutsAt(devicePixelRatio()); }
+    bool cutsAt(double scale) const { return !m_translucent && scale == 1; }
 
     DesktopPanel& m_panel;
     bool m_translucent;
