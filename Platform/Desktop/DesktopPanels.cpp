@@ -255,6 +255,7 @@ public:
         display();
     }
     ~PanelWindow() override {
+        m_painter.end();
         m_store = QImage();
         m_shared.reset();
         forgetTarget();
@@ -277,16 +278,18 @@ public:
     // again, and the outline follows. A null image without content.
     const QImage& refresh() {
         const Rect all = bounds();
+        // Read once a frame: Qt asks the platform window and the screen each time.
+        const double scale = devicePixelRatio();
         if (!m_panel.m_content || all.isEmpty()) {
+            m_painter.end();
             m_store = QImage();
             m_shared.reset();
             m_unsent = QRegion();
             m_outline = QRegion();
             m_shapes.reset();
-            shape();
+            shape(scale);
             return m_store;
         }
-        const double scale = devicePixelRatio();
         const QSize pixels(std::max(1, int(std::ceil(all.width() * scale))), std::max(1, int(std::ceil(all.height() * scale))));
         if (m_store.size() != pixels) {
             timed(g_stages.store, [&] { makeStore(pixels); });
@@ -306,7 +309,7 @@ public:
             if (m_shared) m_shared->awaitServer();
             QRegion leftClear;
             timed(g_stages.draw, [&] {
-                QPainterCanvas canvas(m_store, scale, region, m_knownClear);
+                QPainterCanvas canvas(m_store, scale, region, m_knownClear, &m_painter);
                 m_panel.m_content->draw(canvas);
                 ++m_panel.m_contentDraws;
                 canvas.finish();
@@ -323,9 +326,9 @@ public:
             if (m_knownClear.intersects(pixels)) m_knownClear -= QRegion(pixels);
             if (!leftClear.isEmpty()) m_knownClear += leftClear;
             if (m_knownClear.rectCount() > 32) m_knownClear = QRegion();
-            timed(g_stages.outline, [&] { outlineChanged(pixels, leftClear); });
+            timed(g_stages.outline, [&] { outlineChanged(pixels, leftClear, scale); });
         }
-        timed(g_stages.shape, [&] { shape(); });
+        timed(g_stages.shape, [&] { shape(scale); });
         return m_store;
     }
 
@@ -333,8 +336,8 @@ public:
     // 0 would still show: cut it to what is drawn, or to nothing. Content that knows the shapes it fills gives
     // the outline, made again only when they change; otherwise only pixels drawn again can move it.
     // `clear` holds pixels known to be clear, which are not read.
-    void outlineChanged(const QRect& pixels, const QRegion& clear) {
-        if (!cutsToOutline()) return;
+    void outlineChanged(const QRect& pixels, const QRegion& clear, double scale) {
+        if (!cutsAt(scale)) return;
         if (auto shapes = m_panel.m_content->outline()) {
             if (m_shapes != shapes) {
                 m_outline = regionOf(*shapes).intersected(m_store.rect());
@@ -361,14 +364,15 @@ public:
         m_outline = m_outline.subtracted(QRegion(r)).united(alphaRegion(m_store, drawn));
     }
 
-    void shape() {
-        const auto before = shownRegion();
-        cut();
+    void shape(double scale) {
+        const bool cuts = cutsAt(scale);
+        const auto before = shownRegion(cuts);
+        cut(cuts);
         // The input shape stays within what is shown: it follows each cut.
-        if (shownRegion() != before && !m_panel.m_ignoresMouseEvents) m_panel.applyInputShape();
+        if (shownRegion(cuts) != before && !m_panel.m_ignoresMouseEvents) m_panel.applyInputShape();
     }
-    void cut() {
-        if (!cutsToOutline()) {
+    void cut(bool cuts) {
+        if (!cuts) {
             if (!mask().isEmpty()) setMask(QRegion());
             return;
         }
@@ -390,8 +394,9 @@ public:
     }
 
     // What of the window X shows, in its pixels, when it is cut to an outline; none while it shows whole.
-    std::optional<QRegion> shownRegion() const {
-        if (!cutsToOutline()) return std::nullopt;
+    std::optional<QRegion> shownRegion() const { return shownRegion(cutsToOutline()); }
+    std::optional<QRegion> shownRegion(bool cuts) const {
+        if (!cuts) return std::nullopt;
         if (m_shapedAway) return QRegion();
         if (mask().isEmpty()) return std::nullopt;
         return mask();
@@ -567,6 +572,7 @@ private:
 
     // The kept image anew, in a shared segment where the server attaches one.
     void makeStore(QSize pixels) {
+        m_painter.end();
         m_store = QImage();
         m_shared.reset();
         Display* d = x11::display();
@@ -678,13 +684,15 @@ private:
     }
 
     Rect bounds() const { return { {}, m_panel.m_frame.size }; }
-    bool cutsToOutline() const { return !m_translucent && devicePixelRatio() == 1; }
+    bool cutsToOutline() const { return cutsAt(devicePixelRatio()); }
+    bool cutsAt(double scale) const { return !m_translucent && scale == 1; }
 
     DesktopPanel& m_panel;
     bool m_translucent;
     bool m_shapedAway { false };
     std::unique_ptr<SharedStore> m_shared;  // the segment m_store lives in, if any
     QImage m_store;    // what the content drew, kept between frames
+    KeptPainter m_painter;  // begun on m_store across frames; ended before m_store is replaced
     Rect m_dirty;      // points of it to draw again
     QRegion m_unsent;  // pixels of it X does not show yet
     QRegion m_knownClear;  // pixels of it known to be clear, which a frame need not clear

@@ -883,6 +883,12 @@ TrimState& trimState() {
     thread_local TrimState state;
     return state;
 }
+// A painter begun on `device`, counted.
+std::unique_ptr<QPainter> paintOn(QPaintDevice* device) {
+    ++QPainterCanvas::counts().paintersBegun;
+    return std::make_unique<QPainter>(device);
+}
+
 // The canvases drawing into images on this thread.
 int& drawingCanvases() {
     thread_local int n = 0;
@@ -1703,8 +1709,8 @@ struct QPainterCanvas::Surface {
     // The target's image, for the target's surface.
     QImage* target { nullptr };
     // Whether a path clips each saved state of the painter and of the mask's: what is drawn there is not drawn whole.
-    std::vector<bool> clipped { false };
-    std::vector<bool> maskClipped { false };
+    std::vector<bool> clipped;
+    std::vector<bool> maskClipped;
     // A path clip of each saved state of the painter (not the mask's) that drawing has not yet reached past, so Qt
     // has not traced it: its bounding rectangle clips in its place until then (see clip()).
     struct PendingClip {
@@ -1712,7 +1718,24 @@ struct QPainterCanvas::Surface {
         QTransform transform;
         bool antialias;
     };
-    std::vector<std::optional<PendingClip>> pendingClips { std::nullopt };
+    std::vector<std::optional<PendingClip>> pendingClips;
+    // What a surface recycled hands the next, for their memory.
+    struct Lists {
+        std::vector<bool> clipped, maskClipped;
+        std::vector<std::optional<PendingClip>> pendingClips;
+        PixelArea stale, blank;
+    };
+    Surface() : Surface(Lists {}) {}
+    explicit Surface(Lists&& lists)
+        : clipped(std::move(lists.clipped)), maskClipped(std::move(lists.maskClipped)), pendingClips(std::move(lists.pendingClips)) {
+        clipped.assign(1, false);
+        maskClipped.assign(1, false);
+        pendingClips.assign(1, std::nullopt);
+        buffer.stale = std::move(lists.stale);
+        buffer.stale = QRect();
+        buffer.blank = std::move(lists.blank);
+        buffer.blank = QRect();
+    }
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
     LayerBuffer& activeBuffer() { return maskPainter ? mask : buffer; }
     std::vector<bool>& activeClips() { return maskPainter ? maskClipped : clipped; }
@@ -1723,6 +1746,29 @@ struct QPainterCanvas::Surface {
     QRect bounds() const { return buffer.image ? extent.translated(offset) : QRect(QPoint(0, 0), QSize(device->width(), device->height())); }
 };
 
+std::vector<std::unique_ptr<QPainterCanvas::Surface>>& QPainterCanvas::spareSurfaces() {
+    thread_local std::vector<std::unique_ptr<Surface>> spare;
+    return spare;
+}
+
+void QPainterCanvas::Recycle::operator()(Surface* s) const {
+    // Its painters end before the images they paint go.
+    s->maskPainter.reset();
+    s->painter.reset();
+    Surface::Lists lists { std::move(s->clipped), std::move(s->maskClipped), std::move(s->pendingClips), std::move(s->buffer.stale),
+                           std::move(s->buffer.blank) };
+    *s = Surface(std::move(lists));
+    spareSurfaces().emplace_back(s);
+}
+
+QPainterCanvas::SurfacePtr QPainterCanvas::newSurface() {
+    auto& spare = spareSurfaces();
+    if (spare.empty()) return SurfacePtr(new Surface);
+    SurfacePtr s(spare.back().release());
+    spare.pop_back();
+    return s;
+}
+
 QPainterCanvas::QPainterCanvas(Size points, double scale, Color background)
     : m_ownTarget(std::make_unique<QImage>(std::max(1, int(std::ceil(points.width * scale))), std::max(1, int(std::ceil(points.height * scale))),
                                            QImage::Format_ARGB32_Premultiplied)),
@@ -1732,19 +1778,43 @@ QPainterCanvas::QPainterCanvas(Size points, double scale, Color background)
 
 QPainterCanvas::QPainterCanvas(QImage& target, double scale, Color background) : m_target(&target), m_scale(scale) { begin(background); }
 
-QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region, const QRegion& clear) : m_target(&target), m_scale(scale) {
+QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region, const QRegion& clear, KeptPainter* kept)
+    : m_target(&target), m_kept(kept), m_scale(scale) {
     begin({ 0, 0, 0, 0 }, &region, clear);
 }
 
 QPainterCanvas::QPainterCanvas(QPaintDevice& device) : m_target(nullptr), m_scale(1) { beginOn(device); }
 
 void QPainterCanvas::beginOn(QPaintDevice& device) {
-    auto surface = std::make_unique<Surface>();
+    m_surfaces.reserve(4);
+    auto surface = newSurface();
     surface->device = &device;
-    surface->painter = std::make_unique<QPainter>(&device);
-    surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    if (m_kept && m_kept->m_painter && m_kept->m_painter->device() != &device) m_kept->end();
+    if (m_kept && m_kept->m_painter) {
+        surface->painter = std::move(m_kept->m_painter);
+    } else {
+        surface->painter = paintOn(&device);
+        surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    }
+    // Restored as the frame ends, so the next one starts from the state of a painter just begun.
+    if (m_kept) surface->painter->save();
     m_surfaces.push_back(std::move(surface));
 }
+
+void QPainterCanvas::endTarget() {
+    if (m_surfaces.empty() || !m_surfaces.front()->painter) return;
+    Surface& s = *m_surfaces.front();
+    // A frame that left a saved state open (one given up midway) leaves nothing to keep.
+    if (m_kept && s.clipped.size() == 1) {
+        s.painter->restore();
+        m_kept->m_painter = std::move(s.painter);
+    }
+    s.painter.reset();
+}
+
+KeptPainter::KeptPainter() = default;
+KeptPainter::~KeptPainter() = default;
+void KeptPainter::end() { m_painter.reset(); }
 
 void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& clear) {
     ++drawingCanvases();
@@ -1780,6 +1850,7 @@ QPainterCanvas::~QPainterCanvas() {
     if (m_target) --drawingCanvases();
     while (m_surfaces.size() > 1) m_surfaces.pop_back();
     if (!m_surfaces.empty() && m_target) settle(m_surfaces.front()->buffer, *m_target);
+    endTarget();
     m_surfaces.clear();
     if (m_sink) spareSinks().push_back(std::move(m_sink));
 }
@@ -2273,7 +2344,7 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
     ++counts().layersDrawn;
-    auto layer = std::make_unique<Surface>();
+    auto layer = newSurface();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
     layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
     layer->buffer.asked = size;
@@ -2282,7 +2353,7 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
     layer->origin = pixels.topLeft();
     layer->offset = parent.offset + pixels.topLeft();
     layer->extent = QRect(QPoint(0, 0), size);
-    layer->painter = std::make_unique<QPainter>(layer->image());
+    layer->painter = paintOn(layer->image());
     layer->painter->setRenderHints(pp.renderHints());
     QTransform t = pp.worldTransform();
     t *= QTransform::fromTranslate(-pixels.left(), -pixels.top());
@@ -2305,9 +2376,9 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     if (pp.hasClipping()) needed &= transform.mapRect(pp.clipBoundingRect()).toAlignedRect();
     KeptLayer* kept = keptLayers().find(name);
     const auto putBack = [&](std::optional<QTransform> moved) {
-        auto layer = std::make_unique<Surface>();
+        auto layer = newSurface();
         layer->device = &sink();
-        layer->painter = std::make_unique<QPainter>(&sink());
+        layer->painter = paintOn(&sink());
         layer->style = style;
         layer->offset = parent.offset;
         kept->drawnAnew = 0;
@@ -2629,19 +2700,19 @@ void QPainterCanvas::beginMask() {
     if (!layer.image() || layer.maskPainter) return;
     if (layer.maskKept) {
         // The mask it kept stands: what is drawn for it goes nowhere.
-        layer.maskPainter = std::make_unique<QPainter>(&sink());
+        layer.maskPainter = paintOn(&sink());
         layer.maskPainter->setWorldTransform(layer.painter->worldTransform());
         return;
     }
     layer.mask = layerPool().take(layer.extent.size());
-    layer.maskPainter = std::make_unique<QPainter>(layer.mask.image.get());
+    layer.maskPainter = paintOn(layer.mask.image.get());
     layer.maskPainter->setRenderHints(layer.painter->renderHints());
     layer.maskPainter->setWorldTransform(layer.painter->worldTransform());
 }
 
 void QPainterCanvas::endLayer() {
     if (m_surfaces.size() < 2) return;
-    std::unique_ptr<Surface> layer = std::move(m_surfaces.back());
+    SurfacePtr layer = std::move(m_surfaces.back());
     m_surfaces.pop_back();
     layer->maskPainter.reset();
     layer->painter.reset();
@@ -3088,7 +3159,7 @@ void QPainterCanvas::end() {
         m_leftClear = m_surfaces.front()->buffer.blank.region();
         settle(m_surfaces.front()->buffer, *m_target);
     }
-    m_surfaces.front()->painter.reset();
+    endTarget();
 }
 
 const QImage& QPainterCanvas::finish() {

@@ -29,6 +29,22 @@ QRegion regionOf(const Path& path);
 // The pixels of `area` in an ARGB32 image whose alpha is at least 128: what a mask of the image keeps.
 QRegion alphaRegion(const QImage& image, const QRect& area);
 
+// A painter kept begun on a panel's image from one frame to the next, where beginning one each frame costs more
+// than a small frame's drawing. Each frame draws from the state a fresh painter has. It is ended before the
+// image is replaced or destroyed; meanwhile Qt makes a copy of the image a deep one.
+class KeptPainter {
+public:
+    KeptPainter();
+    ~KeptPainter();
+    KeptPainter(const KeptPainter&) = delete;
+    KeptPainter& operator=(const KeptPainter&) = delete;
+    void end();
+
+private:
+    friend class QPainterCanvas;
+    std::unique_ptr<QPainter> m_painter;
+};
+
 // Draws into an image with QPainter; `scale` is pixels per point. Layers are offscreen images that are
 // masked, blurred, shadowed and blended back when they end; what a named layer composed is kept for later
 // frames. Needs a QGuiApplication for text.
@@ -39,8 +55,8 @@ public:
     QPainterCanvas(QImage& target, double scale, Color background = { 0, 0, 0, 0 });
     // Draws again only `region` (points) of a kept backing image: it alone is cleared, and drawing is clipped to it.
     // Its pixels in `clear` are known to be clear, and are not cleared again: a fresh image's pages are touched
-    // only where drawing reaches.
-    QPainterCanvas(QImage& target, double scale, const Rect& region, const QRegion& clear = {});
+    // only where drawing reaches. With `kept`, the painter it holds for `target` draws, and is kept for the next frame.
+    QPainterCanvas(QImage& target, double scale, const Rect& region, const QRegion& clear = {}, KeptPainter* kept = nullptr);
     // Draws on a device without pixels to hand back (a PDF page) whose unit is one point (72 dpi); its
     // snapshot is empty. Drawing ends with end() or the canvas's end.
     explicit QPainterCanvas(QPaintDevice& device);
@@ -103,6 +119,8 @@ public:
         long layersPutBack { 0 };
         long pixelsComposited { 0 };
         long imagesAllocated { 0 };
+        // Painters begun: on a target, a layer's image or mask, or what a layer put back draws into.
+        long paintersBegun { 0 };
         long blurs { 0 };
         long pixelsBlurred { 0 };  // of the shadows made
         long layerPixelsBlurred { 0 };  // of the layers' own blurs made
@@ -141,11 +159,21 @@ public:
 
 private:
     struct Surface;
+    // Surfaces go to the thread's spare ones as they end, their painters ended and their lists kept for the next:
+    // a frame opens several.
+    struct Recycle {
+        void operator()(Surface* s) const;
+    };
+    using SurfacePtr = std::unique_ptr<Surface, Recycle>;
+    static SurfacePtr newSurface();
+    static std::vector<std::unique_ptr<Surface>>& spareSurfaces();
     QPainter& painter();
     // Adds a drawing call to the shape of the open layer's alpha (see shapeWord).
     void fold(std::uint64_t call, std::uint64_t word, const Paint* paint = nullptr);
     void begin(Color background, const Rect* region = nullptr, const QRegion& clear = {});
     void beginOn(QPaintDevice& device);
+    // Ends the target's painting, or hands its painter back to what keeps it.
+    void endTarget();
     // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`); with
     // `askBlank`, whether nothing was drawn there yet in this frame (its pixels are clear once noted).
     bool ink(const QRectF& area, double reach, bool askBlank = false);
@@ -185,7 +213,8 @@ private:
     QImage& sink();
     std::unique_ptr<QImage> m_sink;
     QImage* m_target;
-    std::vector<std::unique_ptr<Surface>> m_surfaces;  // the target first, then open layers
+    KeptPainter* m_kept { nullptr };
+    std::vector<SurfacePtr> m_surfaces;  // the target first, then open layers
     double m_scale;
     QRect m_region;  // the target's device pixels this canvas draws
     QRegion m_leftClear;  // once ended: what of the region no drawing reached

@@ -490,6 +490,65 @@ TEST_F(QPainterCanvasTest, ALaterFrameShowsNothingOfAnEarlierOnesLayers) {
     }
 }
 
+// Frames drawn with a painter kept from one to the next leave what painters begun for each frame leave: nothing
+// of a frame's transform, clip or opacity reaches the next, nor its region; a frame given up with a state still
+// saved has the next frame begin a painter anew; a copy of the image held meanwhile keeps its pixels.
+TEST_F(QPainterCanvasTest, AKeptPainterDrawsEachFrameAsAPainterBegunForItWould) {
+    struct Step {
+        const char* what;
+        Rect region;
+        std::function<void(Canvas&)> content;
+        bool finished { true };
+        bool copyHeld { false };
+        long painters { 0 };  // begun on the kept image
+    };
+    const auto box = [](Rect r, Color c) { return [=](Canvas& canvas) { canvas.fill(Path::rect(r), c); }; };
+    const std::vector<Step> steps {
+        { "first", { 0, 0, 40, 40 }, box({ 4, 4, 30, 30 }, Color::rgb(1, 0, 0)), true, false, 1 },
+        { "leaves state behind", { 0, 0, 40, 40 },
+          [](Canvas& canvas) {
+              canvas.translate(10, 10);
+              canvas.clip(Path::rect({ 0, 0, 8, 8 }));
+              canvas.multiplyOpacity(0.5);
+              canvas.fill(Path::rect({ 0, 0, 20, 20 }), Color::rgb(0, 1, 0));
+          } },
+        { "after it", { 0, 0, 40, 40 }, box({ 2, 2, 12, 12 }, Color::rgb(0, 0, 1)) },
+        { "in a smaller region", { 20, 20, 10, 10 }, box({ 0, 0, 40, 40 }, Color::rgb(1, 1, 0)) },
+        { "given up", { 0, 0, 40, 40 },
+          [](Canvas& canvas) {
+              canvas.save();
+              canvas.fill(Path::rect({ 0, 0, 40, 40 }), Color { 0, 0, 1, 0.5 });
+          },
+          false },
+        { "after one given up", { 0, 0, 40, 40 }, box({ 6, 0, 4, 40 }, Color::rgb(0, 1, 1)), true, false, 1 },
+        { "with a copy held", { 0, 0, 40, 40 }, box({ 0, 6, 40, 4 }, Color::rgb(1, 0, 1)), true, true },
+        { "after the copy", { 0, 0, 40, 40 }, box({ 30, 30, 6, 6 }, Color::rgb(1, 1, 1)) },
+    };
+    QImage kept(40, 40, QImage::Format_ARGB32_Premultiplied), begun(40, 40, QImage::Format_ARGB32_Premultiplied);
+    kept.fill(Qt::transparent);
+    begun.fill(Qt::transparent);
+    KeptPainter painter;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const QImage held = step.copyHeld ? kept : QImage();
+        const QImage heldPixels = held.copy();
+        const long before = QPainterCanvas::counts().paintersBegun;
+        {
+            QPainterCanvas canvas(kept, 1, step.region, {}, &painter);
+            step.content(canvas);
+            if (step.finished) canvas.finish();
+        }
+        EXPECT_EQ(QPainterCanvas::counts().paintersBegun - before, step.painters);
+        {
+            QPainterCanvas canvas(begun, 1, step.region);
+            step.content(canvas);
+            if (step.finished) canvas.finish();
+        }
+        EXPECT_TRUE(kept == begun);
+        if (step.copyHeld) EXPECT_TRUE(held == heldPixels) << "the copy is not drawn into";
+    }
+}
+
 // A kept layer drawn again where its content changed keeps the shadow it cast: not blurred at all where the change
 // lies inside an opaque shape, made again only around the change where it reaches past the shape's edge. Each
 // frame, drawn only where it changed, leaves the pixels a whole frame without anything kept gives.

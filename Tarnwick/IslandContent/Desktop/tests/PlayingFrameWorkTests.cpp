@@ -72,6 +72,8 @@ protected:
     QtTextShaper shaper;
     std::unique_ptr<ui::testing::LaidOutView> laid;
     QImage store;
+    // Kept begun on the store from frame to frame, as a panel keeps it.
+    platform::desktop::KeptPainter painter;
     Size panel;
     // The app's panel, sized for the open island, rather than one around the compact island.
     std::optional<Size> appPanel;
@@ -110,7 +112,7 @@ protected:
         const Rect damage = laid->root().damage(bounds);
         const Rect region = all ? bounds : damage;
         if (region.isEmpty()) return false;
-        QPainterCanvas canvas(store, scale(), region);
+        QPainterCanvas canvas(store, scale(), region, {}, &painter);
         laid->root().draw(canvas);
         canvas.finish();
         return true;
@@ -149,10 +151,14 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     const auto after = QPainterCanvas::counts();
     ASSERT_GE(frames, 55) << "the bars move at 30 frames a second";
     const double blurred = double(after.pixelsBlurred - before.pixelsBlurred) / frames;
-    std::printf("at %.0f px/pt: %d frames, %.0f px damaged, %.1f layers drawn, %.1f blurs, %.0f px blurred, %.0f px composited, %.1f allocations a frame\n",
+    std::printf("at %.0f px/pt: %d frames, %.0f px damaged, %.1f layers drawn, %.1f blurs, %.0f px blurred, %.0f px composited, %.1f painters begun, "
+                "%.1f allocations a frame\n",
                 scale(), frames, damaged / frames, double(after.layersDrawn - before.layersDrawn) / frames, double(after.blurs - before.blurs) / frames,
-                blurred, double(after.pixelsComposited - before.pixelsComposited) / frames, double(allocations) / frames);
+                blurred, double(after.pixelsComposited - before.pixelsComposited) / frames, double(after.paintersBegun - before.paintersBegun) / frames,
+                double(allocations) / frames);
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 3 * frames) << "the layers around the bars and the bars' own";
+    // A painter for each layer, drawn or put back; the panel's own is kept from frame to frame.
+    EXPECT_EQ(after.paintersBegun - before.paintersBegun, after.layersDrawn - before.layersDrawn + after.layersPutBack - before.layersPutBack);
     EXPECT_EQ(after.imagesAllocated, before.imagesAllocated) << "the layer images of the first frames serve the rest";
     EXPECT_LE(after.blurs - before.blurs, 2 * frames);
     // At one pixel a point a shadow is made where the frame lands and as far around it as the blur reads (16 px at
@@ -160,8 +166,9 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     // before is made again only as far around the pixels whose alpha the bars changed, not around all the damage.
     if (scale() == 1) EXPECT_LE(blurred, 2.0 * damaged / frames) << "of " << damaged / frames << " px damaged";
     // Nor for a painter's engine of its own where a kept layer is put back: the canvas of each frame paints what it
-    // puts back into a sink an earlier frame's canvas made (about 210 at one pixel a point, 222 at two).
-    if (playingFrameCountsAllocations) EXPECT_LE(allocations, (scale() == 1 ? 216 : 228) * frames) << double(allocations) / frames << " a frame";
+    // puts back into a sink an earlier frame's canvas made. Nor for the canvas's surfaces and their lists, which
+    // earlier frames' serve (about 182 at one pixel a point, 194 at two).
+    if (playingFrameCountsAllocations) EXPECT_LE(allocations, (scale() == 1 ? 188 : 200) * frames) << double(allocations) / frames << " a frame";
     // Every bar of every frame is put together from pieces of its caps and middle; Qt traces a path only for a piece
     // at a place within a pixel that the first second did not meet (a few in all, where each bar has 64).
     EXPECT_GE(after.capsulesFromPieces - before.capsulesFromPieces, long(EqualizerBars::barCount) * frames);
