@@ -1030,7 +1030,9 @@ TEST_F(BindingsOnTheDesktopTest, TheIslandIsKeyOnlyWhileAPaneTakesTyping) {
     p.activeCrownSlot = EarSlot::wifi;
     ASSERT_TRUE(waitFor([&] { return islandPanel(island).allowsKey(); }, 20));
     // A pane that takes typing takes the keyboard as it opens; a click in it keeps it there.
-    ASSERT_TRUE(waitFor([&] { return panel.isKeyWindow(); }, 20)) << "key without a click";
+    ASSERT_TRUE(waitFor([&] { return panel.isKeyWindow(); }, 20))
+        << "key without a click; the other window still has X's focus: " << other.hasFocus() << "; panel visible "
+        << panel.isVisible() << ", may be key " << panel.canBecomeKeyWindow();
     clickIsland(true);
     ASSERT_TRUE(waitFor([&] { return panel.isKeyWindow(); }, 20));
     ASSERT_EQ(p.activeCrownSlot.get(), EarSlot::wifi);
