@@ -673,20 +673,12 @@ std::pair<std::size_t, std::size_t> alikeAtEnds(const std::vector<Item>& a, cons
     return { front, back };
 }
 
-// Calls `each` for the items of `a` and `b` that the other lacks, as `unmatched` does. `whole` orders a whole
-// list, where nothing at its ends is alike; `aside` holds what is ordered otherwise. Adds the items it orders to
-// `ordered`.
-template <class Item, class Whole, class Unmatched>
-void unmatchedItems(const std::vector<Item>& a, const std::vector<Item>& b, const Whole& whole, HashOrder (&aside)[2], long& ordered,
-                    const Unmatched& each) {
-    const auto [front, back] = alikeAtEnds(a, b);
-    const auto order = [&](const std::vector<Item>& items, HashOrder& v) -> const HashOrder& {
-        if (front == 0 && back == 0) return whole(items, v, ordered);
-        orderByHash(items, front, items.size() - back, v);
-        ordered += long(v.size());
-        return v;
-    };
-    unmatched(order(a, aside[0]), order(b, aside[1]), each);
+// The items of a list between `front` and the last `back`, ordered by hash into `v`; adds them to `ordered`.
+template <class Item>
+const HashOrder& orderedBetween(const std::vector<Item>& items, std::size_t front, std::size_t back, HashOrder& v, long& ordered) {
+    orderByHash(items, front, items.size() - back, v);
+    ordered += long(v.size());
+    return v;
 }
 
 const HashOrder& itemsByHash(const DrawnFrame& frame, long& ordered) {
@@ -705,26 +697,26 @@ Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
     gone.clear();
     came.clear();
     Damage d;
-    const auto wholeFrame = [&](const std::vector<DrawnItem>& items, HashOrder&, long& ordered) -> const HashOrder& {
-        return itemsByHash(&items == &before.items ? before : after, ordered);
-    };
-    unmatchedItems(before.items, after.items, wholeFrame, aside, d.itemsOrdered, [&](std::size_t k, bool wasBefore) { (wasBefore ? gone : came).push_back(k); });
+    // With nothing alike at their ends the frames' own orders serve, kept from when each was compared last.
+    long& ordered = d.itemsOrdered;
+    const auto [front, back] = alikeAtEnds(before.items, after.items);
+    const bool whole = front == 0 && back == 0;
+    unmatched(whole ? itemsByHash(before, ordered) : orderedBetween(before.items, front, back, aside[0], ordered),
+              whole ? itemsByHash(after, ordered) : orderedBetween(after.items, front, back, aside[1], ordered),
+              [&](std::size_t k, bool wasBefore) { (wasBefore ? gone : came).push_back(k); });
     // What glass alone sees draws no pixel of its own: the glass's own items change where it does.
     for (std::size_t k : gone)
         if (before.items[k].seen != DrawnItem::behindGlassOnly) d.rect = d.rect.united(before.items[k].bounds);
     for (std::size_t k : came)
         if (after.items[k].seen != DrawnItem::behindGlassOnly) d.rect = d.rect.united(after.items[k].bounds);
 
-    const auto wholeLayer = [](const std::vector<InnerItem>& items, HashOrder& v, long& ordered) -> const HashOrder& {
-        orderByHash(items, 0, items.size(), v);
-        ordered += long(v.size());
-        return v;
-    };
     for (const auto& [name, now] : after.layers) {
         const auto was = before.layers.find(name);
         if (!now.stamp || was == before.layers.end() || !was->second.stamp || was->second.stamp == now.stamp) continue;
         platform::LayerChange change { was->second.stamp };
-        unmatchedItems(was->second.inner, now.inner, wholeLayer, aside, d.itemsOrdered, [&](std::size_t k, bool wasBefore) {
+        const auto [first, last] = alikeAtEnds(was->second.inner, now.inner);
+        unmatched(orderedBetween(was->second.inner, first, last, aside[0], ordered), orderedBetween(now.inner, first, last, aside[1], ordered),
+                  [&](std::size_t k, bool wasBefore) {
             const InnerItem& item = (wasBefore ? was->second.inner : now.inner)[k];
             if (item.mask) change.maskChanged = true;
             else change.area = change.area.united(item.bounds);
