@@ -5,9 +5,10 @@
 // page; frames after one small change (the pointer moving onto another view, the clock's minute, a scroll
 // step), drawn where they changed as a panel draws them and drawn whole; adaptive opacity's changes and the
 // island's opening and closing, frame by frame (on the empty page a first run opens on, and on the Home page as
-// the app opens it); then what the root asks for over 120 s of the virtual clock at rest. Given a word, only the
-// rows whose name holds it. With TARNWICK_BENCH_FRAMES naming a folder, each row's frames are written there as
-// PNGs, to compare two builds pixel for pixel. Built on request (scripts/bench-island), not part of CI.
+// the app opens it, then again with its tiles landed at once); then what the root asks for over 120 s of the
+// virtual clock at rest. Given a word, only the rows whose name holds it. With TARNWICK_BENCH_FRAMES naming a
+// folder, each row's frames are written there as PNGs, to compare two builds pixel for pixel. Built on request
+// (scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -32,6 +33,7 @@
 #include "Platform/Sim/SimScreens.hpp"
 #include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/ContentView.hpp"
+#include "Tarnwick/IslandContent/TileSwoopIn.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
 #include "Tarnwick/PagesCore/IslandPageLibrary.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
@@ -95,6 +97,7 @@ struct Island {
     Size panel;
     double pixels { pixelsPerPoint };  // a display's pixels a point
     bool fixedPanel { false };          // the panel keeps the size it was given, as the app's does
+    bool landsTiles { false };          // every tile's entrance lands at once: what the island costs without them
 
     Island(VirtualRunLoop& l, double scale, bool dockGlass) : loop(l) {
         presentation = std::make_shared<IslandPresentation>(*model, notched(scale));
@@ -110,7 +113,8 @@ struct Island {
     void show() {
         const Size island = presentation->geometry->expandedSize;
         if (!fixedPanel) panel = { island.width * presentation->geometry->expandedScale + 120, island.height * presentation->geometry->expandedScale + 60 };
-        root = std::make_unique<ui::Root>(ui::View(ContentView(model, presentation)), shaper, &loop.main());
+        const ui::View content = ContentView(model, presentation);
+        root = std::make_unique<ui::Root>(landsTiles ? skipsTileEntrance(content) : content, shaper, &loop.main());
         root->layout(panel);
         store = QImage(int(panel.width * pixels), int(panel.height * pixels), QImage::Format_ARGB32_Premultiplied);
         store.fill(Qt::transparent);
@@ -623,7 +627,7 @@ int main(int argc, char** argv) {
     const std::string ownHome = std::string(home) + "/home-page";
     std::filesystem::create_directory(ownHome);
     setenv("HOME", ownHome.c_str(), 1);
-    openingAndClosing(1.0, true, "Home", [](Island& i) {
+    const auto homePage = [](Island& i) {
         const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::external({ 1512, 982 }), 1, { 0, 0 });
         i.presentation = std::make_shared<IslandPresentation>(*i.model, NotchGeometry(&screen));
         i.pixels = 1;
@@ -633,6 +637,12 @@ int main(int argc, char** argv) {
         i.presentation->expandedPage = IslandExpandedPage(2);
         // Sized for the page, as the app's shell lays it out.
         i.presentation->geometry = layoutGeometry(*i.presentation, &screen, { screen });
+    };
+    openingAndClosing(1.0, true, "Home", homePage);
+    // The same with the cards landed from the first frame: what the opening costs besides their entrance.
+    openingAndClosing(1.0, true, "the home page with its tiles landed", [&](Island& i) {
+        homePage(i);
+        i.landsTiles = true;
     });
     setenv("HOME", home, 1);
     playing();
