@@ -1174,6 +1174,19 @@ std::vector<std::unique_ptr<QImage>>& spareSinks() {
     return sinks;
 }
 
+// A painter kept begun on a sink of its own on this thread, which a layer put back draws into: beginning one for each
+// such layer costs more than putting it back. Lent to one layer at a time, from the state a painter just begun has.
+struct SinkPainter {
+    QImage sink { 1, 1, QImage::Format_ARGB32_Premultiplied };
+    std::unique_ptr<QPainter> painter;
+    bool lent { false };
+};
+
+SinkPainter& sinkPainter() {
+    thread_local SinkPainter kept;
+    return kept;
+}
+
 // A 128-bit digest of an image's pixels in `area`, mixed with `seed`.
 struct Digest {
     std::uint64_t a { 0 }, b { 0 };
@@ -1704,6 +1717,8 @@ struct QPainterCanvas::Surface {
     std::optional<ShadowInMotion> shadowInMotion;
     // An end of a fade: kept once it ends, composed nowhere.
     bool keepOnly { false };
+    // Its painter is the thread's sink painter, lent (see SinkPainter).
+    bool lentSink { false };
     int drawnAnew { 0 };  // see KeptLayer
     QSizeF size;  // of its bounds, in the target's device pixels
     // The target's image, for the target's surface.
@@ -1737,6 +1752,18 @@ struct QPainterCanvas::Surface {
         buffer.blank = QRect();
     }
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
+    // Ends its painter, or gives the sink painter back as it was lent, unless a saved state was left open.
+    void endPainter() {
+        if (!lentSink) return painter.reset();
+        SinkPainter& kept = sinkPainter();
+        if (painter && clipped.size() == 1) {
+            painter->restore();
+            kept.painter = std::move(painter);
+        }
+        painter.reset();
+        kept.lent = false;
+        lentSink = false;
+    }
     LayerBuffer& activeBuffer() { return maskPainter ? mask : buffer; }
     std::vector<bool>& activeClips() { return maskPainter ? maskClipped : clipped; }
     QImage* image() const { return buffer.image.get(); }
@@ -1754,7 +1781,7 @@ std::vector<std::unique_ptr<QPainterCanvas::Surface>>& QPainterCanvas::spareSurf
 void QPainterCanvas::Recycle::operator()(Surface* s) const {
     // Its painters end before the images they paint go.
     s->maskPainter.reset();
-    s->painter.reset();
+    s->endPainter();
     Surface::Lists lists { std::move(s->clipped), std::move(s->maskClipped), std::move(s->pendingClips), std::move(s->buffer.stale),
                            std::move(s->buffer.blank) };
     *s = Surface(std::move(lists));
@@ -2013,7 +2040,9 @@ void QPainterCanvas::save() {
 void QPainterCanvas::restore() {
     Surface& s = *m_surfaces.back();
     auto& clips = s.activeClips();
-    if (clips.size() > 1) clips.pop_back();
+    // A restore without a save here would take a kept painter's own saved state (see beginOn, SinkPainter).
+    if (clips.size() < 2) return;
+    clips.pop_back();
     if (!s.maskPainter && s.pendingClips.size() > 1) s.pendingClips.pop_back();
     painter().restore();
 }
@@ -2377,8 +2406,17 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     KeptLayer* kept = keptLayers().find(name);
     const auto putBack = [&](std::optional<QTransform> moved) {
         auto layer = newSurface();
-        layer->device = &sink();
-        layer->painter = paintOn(&sink());
+        if (SinkPainter& sp = sinkPainter(); !sp.lent) {
+            if (!sp.painter) sp.painter = paintOn(&sp.sink);
+            sp.painter->save();
+            sp.lent = true;
+            layer->lentSink = true;
+            layer->device = &sp.sink;
+            layer->painter = std::move(sp.painter);
+        } else {
+            layer->device = &sink();
+            layer->painter = paintOn(&sink());
+        }
         layer->style = style;
         layer->offset = parent.offset;
         kept->drawnAnew = 0;
@@ -2715,7 +2753,7 @@ void QPainterCanvas::endLayer() {
     SurfacePtr layer = std::move(m_surfaces.back());
     m_surfaces.pop_back();
     layer->maskPainter.reset();
-    layer->painter.reset();
+    layer->endPainter();
     Surface& parent = *m_surfaces.back();
     m_endedCoarser = false;
     parent.shape = shapeWord(styleShape(shapeWord(parent.shape, shapeOfLayer), layer->style), layer->reused ? layer->reused->shape : layer->shape);

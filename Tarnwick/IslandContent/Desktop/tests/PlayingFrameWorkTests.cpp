@@ -157,8 +157,10 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
                 blurred, double(after.pixelsComposited - before.pixelsComposited) / frames, double(after.paintersBegun - before.paintersBegun) / frames,
                 double(allocations) / frames);
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 3 * frames) << "the layers around the bars and the bars' own";
-    // A painter for each layer, drawn or put back; the panel's own is kept from frame to frame.
-    EXPECT_EQ(after.paintersBegun - before.paintersBegun, after.layersDrawn - before.layersDrawn + after.layersPutBack - before.layersPutBack);
+    // A painter for each layer drawn. The panel's own is kept from frame to frame, and so is the one the layers put
+    // back draw into (nothing: their pixels are what was kept).
+    EXPECT_GE(after.layersPutBack - before.layersPutBack, frames) << "the island's layer around the bars' is put back";
+    EXPECT_EQ(after.paintersBegun - before.paintersBegun, after.layersDrawn - before.layersDrawn);
     EXPECT_EQ(after.imagesAllocated, before.imagesAllocated) << "the layer images of the first frames serve the rest";
     EXPECT_LE(after.blurs - before.blurs, 2 * frames);
     // At one pixel a point a shadow is made where the frame lands and as far around it as the blur reads (16 px at
