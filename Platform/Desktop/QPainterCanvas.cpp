@@ -941,6 +941,29 @@ public:
             if (const QRect i = meet(x, r); !i.isEmpty()) f(i);
         subtract(r);
     }
+    // The same, handing whole each of its rectangles within `r` of at most `whole` pixels, which go with it.
+    template <typename F> void takeSmallWhole(const QRect& r, long whole, F&& f) {
+        if (!intersects(r)) return;
+        QRect reach = r;
+        for (const QRect& x : m_rects) {
+            const QRect i = meet(x, r);
+            if (i.isEmpty()) continue;
+            const bool small = long(x.width()) * x.height() <= whole;
+            f(small ? x : i);
+            if (small) reach = span(reach, x);
+        }
+        if (reach == r) return subtract(r);
+        // Each rectangle taken whole lies within the span; any other it meets is cut around `r` alone.
+        std::vector<QRect> kept = std::move(m_spare);
+        kept.clear();
+        for (const QRect& x : m_rects)
+            if (!meets(x, r) || long(x.width()) * x.height() > whole) kept.push_back(x);
+        m_spare = std::move(m_rects);
+        m_rects = std::move(kept);
+        m_bounds = {};
+        for (const QRect& x : m_rects) m_bounds = span(m_bounds, x);
+        subtract(r);
+    }
     bool isEmpty() const { return m_rects.empty(); }
     bool intersects(const QRect& r) const {
         return meets(m_bounds, r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return meets(x, r); });
@@ -1007,10 +1030,18 @@ struct LayerBuffer {
     QSize asked;                // the size the layer that drew in it last asked for
 };
 
-// Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
+// A stale rectangle at most this large that drawing reaches is cleared whole.
+constexpr long smallStale = 64 * 64;
+
+// Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there. A small stale
+// rectangle it reaches is cleared whole: every stale pixel is cleared by the frame's end, and one cut around each of
+// many small shapes (the bars' pieces) leaves a list that each later shape walks.
 void touch(LayerBuffer& b, QImage& image, const QRect& area) {
     b.blank.subtract(area);
-    b.stale.take(area, [&](const QRect& r) { clear(image, r); });
+    b.stale.takeSmallWhole(area, smallStale, [&](const QRect& r) {
+        clear(image, r);
+        ++QPainterCanvas::counts().staleRectsCleared;
+    });
 }
 
 // Gives a mask's full-alpha rectangle, which is not drawn while nothing reads it, its pixels: only their alpha counts.
