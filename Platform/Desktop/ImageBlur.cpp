@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tarnwick::platform::desktop {
 
@@ -178,9 +181,40 @@ template <int Count> inline void laneAverages(std::uint8_t* to, const std::uint8
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(lo, hi));
 }
 
+#if defined(__x86_64__)
+// laneSpan's averages thirty-two at a time, where the processor has the wider registers: each half of a register
+// unpacks and packs on its own, so the bytes keep their order. At least thirty-two columns.
+template <int Count>
+__attribute__((target("avx2"))) void wideLaneSpan(std::uint8_t* to, const std::uint8_t* const* taps, int x0, int x1, const LaneAverage& a) {
+    const __m256i zero = _mm256_setzero_si256(), add = _mm256_set1_epi16(short(a.add)), mul = _mm256_set1_epi16(short(a.mul));
+    const __m128i shift = _mm_cvtsi32_si128(a.shift);
+    for (int x = x0;; x += 32) {
+        const int at = std::min(x, x1 - 31);
+        __m256i lo = zero, hi = zero;
+        for (int i = 0; i < Count; ++i) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[i] + at));
+            lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(v, zero));
+            hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(v, zero));
+        }
+        lo = _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(lo, add), mul), shift);
+        hi = _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(hi, add), mul), shift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at), _mm256_packus_epi16(lo, hi));
+        if (x + 32 > x1) break;
+    }
+}
+
+bool hasWideLanes() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Columns `x0` to `x1` of `to` as box averages of the `Count` taps: sixteen at a time, the last sixteen overlapping
 // those before (each is made from the taps alone, which `to` is none of), one by one where fewer are wanted.
 template <int Count> void laneSpan(std::uint8_t* to, const std::uint8_t* const* taps, int x0, int x1, const LaneAverage& a) {
+#if defined(__x86_64__)
+    if (x1 - x0 + 1 >= 32 && hasWideLanes()) return wideLaneSpan<Count>(to, taps, x0, x1, a);
+#endif
     if (x1 - x0 + 1 < 16) {
         for (int x = x0; x <= x1; ++x) {
             std::uint32_t sum = 0;
