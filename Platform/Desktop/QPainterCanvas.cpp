@@ -941,7 +941,8 @@ public:
             if (const QRect i = meet(x, r); !i.isEmpty()) f(i);
         subtract(r);
     }
-    // The same, handing whole each of its rectangles within `r` of at most `whole` pixels, which go with it.
+    // The same, but each of its rectangles that `r` meets and that holds at most `whole` pixels is handed over whole,
+    // and goes whole.
     template <typename F> void takeSmallWhole(const QRect& r, long whole, F&& f) {
         if (!intersects(r)) return;
         QRect reach = r;
