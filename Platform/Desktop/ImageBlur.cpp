@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace tarnwick::platform::desktop {
@@ -78,116 +83,12 @@ __attribute__((target_clones("avx2", "default"))) void averageDownRow(std::uint8
         for (int x = x0; x <= x1; ++x) sums[x] -= leaving[x];
 }
 
-#if defined(__SSE2__)
-// A box's rounded average as sixteen-bit lanes make it: the sum plus `add`, its high half of the product by `mul`,
-// shifted `shift` further down. Used only where it gives averageOf's byte for every sum the box can hold.
-struct LaneAverage {
-    std::uint16_t add { 0 }, mul { 0 };
-    int shift { 0 };
-    std::uint8_t of(std::uint32_t sum) const { return std::uint8_t(((sum + add) * mul) >> (16 + shift)); }
-};
-
-// The narrowest boxes are summed tap by tap, sixteen pixels at a time; a wider one's taps cost more than the
-// running sums of the passes below.
-constexpr int widestLaneBox = 3;
-
-// The lane average for half width `box`, found once a thread by trying each sum against averageOf; none where no
-// such product gives them all.
-const std::optional<LaneAverage>& laneAverage(int box) {
-    thread_local std::array<std::optional<std::optional<LaneAverage>>, widestLaneBox + 1> found;
-    auto& f = found[std::size_t(box)];
-    if (f) return *f;
-    f.emplace();
-    const std::uint32_t span = std::uint32_t(2 * box + 1), inverse = averageInverse(span);
-    for (int shift = 0; shift < 16 && !*f; ++shift) {
-        const std::uint32_t mul = ((std::uint32_t(1) << (16 + shift)) + span - 1) / span;
-        if (mul > 0xFFFF) break;
-        const LaneAverage a { std::uint16_t(span / 2), std::uint16_t(mul), shift };
-        bool all = true;
-        for (std::uint32_t sum = 0; all && sum <= 255 * span; ++sum) all = a.of(sum) == averageOf(sum, inverse);
-        if (all) *f = a;
-    }
-    return *f;
-}
-
-// Sixteen box averages of `taps` rows of bytes (each read from `x` on) into `to + x`.
-inline void laneAverages(std::uint8_t* to, const std::uint8_t* const* taps, int count, int x, const LaneAverage& a) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i lo = zero, hi = zero;
-    for (int i = 0; i < count; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps[i] + x));
-        lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
-        hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
-    }
-    const __m128i add = _mm_set1_epi16(short(a.add)), mul = _mm_set1_epi16(short(a.mul)), shift = _mm_cvtsi32_si128(a.shift);
-    lo = _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(lo, add), mul), shift);
-    hi = _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(hi, add), mul), shift);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(lo, hi));
-}
-
-// Columns `x0` to `x1` of `to` as box averages of the `taps` rows: sixteen at a time, the last sixteen overlapping
-// those before (each is made from the taps alone, which `to` is none of), one by one where fewer are wanted.
-inline void laneSpan(std::uint8_t* to, const std::uint8_t* const* taps, int count, int x0, int x1, const LaneAverage& a) {
-    if (x1 - x0 + 1 < 16) {
-        for (int x = x0; x <= x1; ++x) {
-            std::uint32_t sum = 0;
-            for (int i = 0; i < count; ++i) sum += taps[i][x];
-            to[x] = a.of(sum);
-        }
-        return;
-    }
-    for (int x = x0;; x += 16) {
-        laneAverages(to, taps, count, std::min(x, x1 - 15), a);
-        if (x + 16 > x1) break;
-    }
-}
-
-// imageBlurPlane's passes for a narrow box: each average is the sum of its window's taps, made sixteen at once.
-// Pixels beyond the edges count as clear. False, with nothing done, for a box wider than that.
-bool imageBlurPlaneByLanes(std::uint8_t* in, std::uint8_t* out, int w, int h, int box, const PlaneRect& along, const PlaneRect& down) {
-    if (box > widestLaneBox) return false;
-    const std::optional<LaneAverage>& a = laneAverage(box);
-    if (!a) return false;
-    const std::uint32_t inverse = averageInverse(std::uint32_t(2 * box + 1));
-    const std::uint8_t* taps[2 * widestLaneBox + 1];
-    // Along the rows: where the window lies inside the row the taps are the row shifted; at its ends, clamped.
-    const int inside = std::max(along.x0, box), insideEnd = std::min(along.x1, w - 1 - box);
-    for (int y = along.y0; y <= along.y1; ++y) {
-        const std::uint8_t* row = in + std::size_t(y) * w;
-        std::uint8_t* to = out + std::size_t(y) * w;
-        const auto clamped = [&](int x) {
-            std::uint32_t sum = 0;
-            for (int u = std::max(0, x - box); u <= std::min(w - 1, x + box); ++u) sum += row[u];
-            return averageOf(sum, inverse);
-        };
-        int x = along.x0;
-        for (; x <= along.x1 && x < inside; ++x) to[x] = clamped(x);
-        if (x <= insideEnd) {
-            for (int d = -box; d <= box; ++d) taps[d + box] = row + d;
-            laneSpan(to, taps, 2 * box + 1, x, insideEnd, *a);
-            x = insideEnd + 1;
-        }
-        for (; x <= along.x1; ++x) to[x] = clamped(x);
-    }
-    // Down the columns: the rows of the window that lie inside the plane.
-    for (int y = down.y0; y <= down.y1; ++y) {
-        int count = 0;
-        for (int v = std::max(0, y - box); v <= std::min(h - 1, y + box); ++v) taps[count++] = out + std::size_t(v) * w;
-        laneSpan(in + std::size_t(y) * w, taps, count, down.x0, down.x1, *a);
-    }
-    return true;
-}
-#endif
-
 // One channel's box pass of half width `box` along each row of `in` into `out`, then down each column of `out`
 // back into `in` (`w` × `h` bytes, rows `w` apart). Pixels beyond the edges count as clear; a sum over the box
 // becomes its average rounded. The columns are walked a row at a time, their sums side by side, so both passes
 // read memory in order. Only `along` is made by the pass along the rows and `down` by the pass down the columns,
 // each from the whole plane as it stands, so what they make is what a pass over the whole plane would.
 void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const PlaneRect& along, const PlaneRect& down) {
-#if defined(__SSE2__)
-    if (imageBlurPlaneByLanes(in, out, w, h, box, along, down)) return;
-#endif
     const std::uint32_t inverse = averageInverse(std::uint32_t(2 * box + 1));
     for (int y = along.y0; y <= along.y1; ++y) averageAlongRow(out + std::size_t(y) * w, in + std::size_t(y) * w, sums, w, box, along.x0, along.x1, inverse);
     const int x0 = down.x0, x1 = down.x1;
@@ -233,6 +134,205 @@ BlurScratch& blurScratch() {
     return scratch;
 }
 
+#if defined(__SSE2__)
+// A box's rounded average as sixteen-bit lanes make it: the sum plus `add`, its high half of the product by `mul`,
+// shifted `shift` further down. Used only where it gives averageOf's byte for every sum the box can hold.
+struct LaneAverage {
+    std::uint16_t add { 0 }, mul { 0 };
+    int shift { 0 };
+    std::uint8_t of(std::uint32_t sum) const { return std::uint8_t(((sum + add) * mul) >> (16 + shift)); }
+};
+
+// The narrowest boxes are summed tap by tap, sixteen pixels at a time; a wider one's taps cost more than the
+// running sums of the passes below.
+constexpr int widestLaneBox = 3;
+
+// The lane average for half width `box`, found once a thread by trying each sum against averageOf; none where no
+// such product gives them all.
+const std::optional<LaneAverage>& laneAverage(int box) {
+    thread_local std::array<std::optional<std::optional<LaneAverage>>, widestLaneBox + 1> found;
+    auto& f = found[std::size_t(box)];
+    if (f) return *f;
+    f.emplace();
+    const std::uint32_t span = std::uint32_t(2 * box + 1), inverse = averageInverse(span);
+    for (int shift = 0; shift < 16 && !*f; ++shift) {
+        const std::uint32_t mul = ((std::uint32_t(1) << (16 + shift)) + span - 1) / span;
+        if (mul > 0xFFFF) break;
+        const LaneAverage a { std::uint16_t(span / 2), std::uint16_t(mul), shift };
+        bool all = true;
+        for (std::uint32_t sum = 0; all && sum <= 255 * span; ++sum) all = a.of(sum) == averageOf(sum, inverse);
+        if (all) *f = a;
+    }
+    return *f;
+}
+
+// Sixteen box averages of `Count` rows of bytes (each read from `x` on) into `to + x`.
+template <int Count> inline void laneAverages(std::uint8_t* to, const std::uint8_t* const* taps, int x, const LaneAverage& a) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = zero, hi = zero;
+    for (int i = 0; i < Count; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps[i] + x));
+        lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+        hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    const __m128i add = _mm_set1_epi16(short(a.add)), mul = _mm_set1_epi16(short(a.mul)), shift = _mm_cvtsi32_si128(a.shift);
+    lo = _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(lo, add), mul), shift);
+    hi = _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(hi, add), mul), shift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(lo, hi));
+}
+
+#if defined(__x86_64__)
+// laneSpan's averages thirty-two at a time, where the processor has the wider registers: each half of a register
+// unpacks and packs on its own, so the bytes keep their order. At least thirty-two columns.
+template <int Count>
+__attribute__((target("avx2"))) void wideLaneSpan(std::uint8_t* to, const std::uint8_t* const* taps, int x0, int x1, const LaneAverage& a) {
+    const __m256i zero = _mm256_setzero_si256(), add = _mm256_set1_epi16(short(a.add)), mul = _mm256_set1_epi16(short(a.mul));
+    const __m128i shift = _mm_cvtsi32_si128(a.shift);
+    for (int x = x0;; x += 32) {
+        const int at = std::min(x, x1 - 31);
+        __m256i lo = zero, hi = zero;
+        for (int i = 0; i < Count; ++i) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps[i] + at));
+            lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(v, zero));
+            hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(v, zero));
+        }
+        lo = _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(lo, add), mul), shift);
+        hi = _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(hi, add), mul), shift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at), _mm256_packus_epi16(lo, hi));
+        if (x + 32 > x1) break;
+    }
+}
+
+bool hasWideLanes() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// Columns `x0` to `x1` of `to` as box averages of the `Count` taps: sixteen at a time, the last sixteen overlapping
+// those before (each is made from the taps alone, which `to` is none of), one by one where fewer are wanted.
+template <int Count> void laneSpan(std::uint8_t* to, const std::uint8_t* const* taps, int x0, int x1, const LaneAverage& a) {
+#if defined(__x86_64__)
+    if (x1 - x0 + 1 >= 32 && hasWideLanes()) return wideLaneSpan<Count>(to, taps, x0, x1, a);
+#endif
+    if (x1 - x0 + 1 < 16) {
+        for (int x = x0; x <= x1; ++x) {
+            std::uint32_t sum = 0;
+            for (int i = 0; i < Count; ++i) sum += taps[i][x];
+            to[x] = a.of(sum);
+        }
+        return;
+    }
+    for (int x = x0;; x += 16) {
+        laneAverages<Count>(to, taps, std::min(x, x1 - 15), a);
+        if (x + 16 > x1) break;
+    }
+}
+
+void laneSpan(std::uint8_t* to, const std::uint8_t* const* taps, int box, int x0, int x1, const LaneAverage& a) {
+    static_assert(widestLaneBox == 3);
+    switch (box) {
+    case 1: return laneSpan<3>(to, taps, x0, x1, a);
+    case 2: return laneSpan<5>(to, taps, x0, x1, a);
+    default: return laneSpan<7>(to, taps, x0, x1, a);
+    }
+}
+
+// One pass of boxBlur's where every box is narrow, from the taps around each byte of `from` into `to` (planes
+// `stride` apart, in room with clear bytes around them; see boxBlurByLanes), over columns x0 to x1 of rows y0 to
+// y1: `step` apart, the taps lie along the row (1) or down the column (`stride`). Where the columns are most of a
+// row, the rows go as one run through the room beside them, which a window reaching past a row's edge reads clear:
+// it also writes there, and what it writes there the pass along the rows clears again.
+void lanePass(std::uint8_t* to, const std::uint8_t* from, int stride, int width, int box, std::ptrdiff_t step, const PlaneRect& r,
+              const LaneAverage& a) {
+    const std::uint8_t* taps[2 * widestLaneBox + 1];
+    const auto run = [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+        for (int d = -box; d <= box; ++d) taps[d + box] = from + d * step;
+        laneSpan(to, taps, box, int(begin), int(end), a);
+    };
+    if (2 * (r.x1 - r.x0 + 1) >= width) {
+        run(std::ptrdiff_t(r.y0) * stride + r.x0, std::ptrdiff_t(r.y1) * stride + r.x1);
+        if (step == 1) {
+            constexpr std::uint8_t clear[2 * widestLaneBox] {};
+            for (int y = r.y0 - 1; y <= r.y1; ++y) std::memcpy(to + std::ptrdiff_t(y) * stride + width, clear, sizeof clear);
+        }
+        return;
+    }
+    for (int y = r.y0; y <= r.y1; ++y) run(std::ptrdiff_t(y) * stride + r.x0, std::ptrdiff_t(y) * stride + r.x1);
+}
+
+// boxBlur's passes where every box is narrow: each average is the sum of its window's taps, made sixteen at once.
+// The planes stand in room with `widestLaneBox` clear bytes beside every row and clear rows above and below, which
+// are the clear pixels beyond the edges: every window is whole, with no edge handled apart. False, with nothing
+// done, where a box is wider.
+bool boxBlurByLanes(QImage& image, const std::array<int, 3>& boxes, const QRect& target, std::uint32_t used) {
+    const LaneAverage* lanes[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (boxes[k] > widestLaneBox) return false;
+        const std::optional<LaneAverage>& a = laneAverage(boxes[k]);
+        if (!a) return false;
+        lanes[k] = &*a;
+    }
+    constexpr int pad = widestLaneBox;
+    const int w = image.width(), h = image.height(), stride = w + 2 * pad;
+    const std::size_t n = std::size_t(stride) * std::size_t(h + 2 * pad);
+    std::uint8_t* planes = blurScratch().planes(2 * n);
+    // Pixel (0, 0) of each plane.
+    std::uint8_t* in = planes + std::size_t(pad) * stride + pad;
+    std::uint8_t* out = in + n;
+    // The room the passes read: beside the rows of the first plane, above and below the second's.
+    constexpr std::uint8_t clear[2 * pad] {};
+    for (int y = -1; y < h; ++y) std::memcpy(in + std::ptrdiff_t(y) * stride + w, clear, sizeof clear);
+    std::memset(planes + n, 0, std::size_t(pad) * stride);
+    std::memset(out + std::ptrdiff_t(h) * stride - pad, 0, std::size_t(pad) * stride);
+    auto* bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (!((used >> shift) & 0xFF)) continue;
+        const __m128i low = _mm_set1_epi32(0xFF), by = _mm_cvtsi32_si128(shift);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(bits + y * bytesPerLine);
+            std::uint8_t* plane = in + std::size_t(y) * stride;
+            int x = 0;
+            for (; x + 16 <= w; x += 16) {
+                __m128i q[4];
+                for (int i = 0; i < 4; ++i)
+                    q[i] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4 * i)), by), low);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(plane + x), _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3])));
+            }
+            for (; x < w; ++x) plane[x] = std::uint8_t(row[x] >> shift);
+        }
+        // Each pass makes what the passes after it read of it, down to the wanted pixels.
+        for (std::size_t k = 0; k < 3; ++k) {
+            int after = 0;
+            for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
+            const PlaneRect down = last.grown(after, after, w, h);
+            lanePass(out, in, stride, w, boxes[k], 1, down.grown(0, boxes[k], w, h), *lanes[k]);
+            lanePass(in, out, stride, w, boxes[k], stride, down, *lanes[k]);
+        }
+        const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
+        const __m128i kept = _mm_set1_epi32(int(keep)), zero = _mm_setzero_si128();
+        for (int y = last.y0; y <= last.y1; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
+            const std::uint8_t* plane = in + std::size_t(y) * stride;
+            int x = last.x0;
+            for (; x + 16 <= last.x1 + 1; x += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + x));
+                const __m128i words[2] = { _mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero) };
+                for (int i = 0; i < 4; ++i) {
+                    const __m128i channel = _mm_sll_epi32(i % 2 ? _mm_unpackhi_epi16(words[i / 2], zero) : _mm_unpacklo_epi16(words[i / 2], zero), by);
+                    auto* at = reinterpret_cast<__m128i*>(row + x + 4 * i);
+                    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), kept), channel));
+                }
+            }
+            for (; x <= last.x1; ++x) row[x] = (row[x] & keep) | std::uint32_t(plane[x]) << shift;
+        }
+    }
+    return true;
+}
+#endif
+
 // Three box passes each way, channel by channel; a channel clear in every pixel (the colour of a black
 // shadow) stays clear and is not blurred.
 void boxBlur(QImage& image, double sigma, const QRect& wanted) {
@@ -248,6 +348,9 @@ void boxBlur(QImage& image, double sigma, const QRect& wanted) {
         for (int x = 0; x < w; ++x) used |= row[x];
     }
     if (!used) return;
+#if defined(__SSE2__)
+    if (boxBlurByLanes(image, boxes, target, used)) return;
+#endif
     BlurScratch& scratch = blurScratch();
     std::uint8_t* planes = scratch.planes(2 * n);
     // The columns' sums, and a row's running totals before them.

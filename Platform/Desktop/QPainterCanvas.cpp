@@ -941,6 +941,30 @@ public:
             if (const QRect i = meet(x, r); !i.isEmpty()) f(i);
         subtract(r);
     }
+    // The same, but each of its rectangles that `r` meets and that holds at most `whole` pixels is handed over whole,
+    // and goes whole.
+    template <typename F> void takeSmallWhole(const QRect& r, long whole, F&& f) {
+        if (!intersects(r)) return;
+        QRect reach = r;
+        for (const QRect& x : m_rects) {
+            const QRect i = meet(x, r);
+            if (i.isEmpty()) continue;
+            const bool small = long(x.width()) * x.height() <= whole;
+            f(small ? x : i);
+            if (small) reach = span(reach, x);
+        }
+        if (reach == r) return subtract(r);
+        // Each rectangle taken whole lies within the span; any other it meets is cut around `r` alone.
+        std::vector<QRect> kept = std::move(m_spare);
+        kept.clear();
+        for (const QRect& x : m_rects)
+            if (!meets(x, r) || long(x.width()) * x.height() > whole) kept.push_back(x);
+        m_spare = std::move(m_rects);
+        m_rects = std::move(kept);
+        m_bounds = {};
+        for (const QRect& x : m_rects) m_bounds = span(m_bounds, x);
+        subtract(r);
+    }
     bool isEmpty() const { return m_rects.empty(); }
     bool intersects(const QRect& r) const {
         return meets(m_bounds, r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return meets(x, r); });
@@ -1007,10 +1031,18 @@ struct LayerBuffer {
     QSize asked;                // the size the layer that drew in it last asked for
 };
 
-// Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there.
+// A stale rectangle at most this large that drawing reaches is cleared whole.
+constexpr long smallStale = 64 * 64;
+
+// Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there. A small stale
+// rectangle it reaches is cleared whole: every stale pixel is cleared by the frame's end, and one cut around each of
+// many small shapes (the bars' pieces) leaves a list that each later shape walks.
 void touch(LayerBuffer& b, QImage& image, const QRect& area) {
     b.blank.subtract(area);
-    b.stale.take(area, [&](const QRect& r) { clear(image, r); });
+    b.stale.takeSmallWhole(area, smallStale, [&](const QRect& r) {
+        clear(image, r);
+        ++QPainterCanvas::counts().staleRectsCleared;
+    });
 }
 
 // Gives a mask's full-alpha rectangle, which is not drawn while nothing reads it, its pixels: only their alpha counts.
@@ -1172,6 +1204,19 @@ LayerPool& layerPool() {
 std::vector<std::unique_ptr<QImage>>& spareSinks() {
     thread_local std::vector<std::unique_ptr<QImage>> sinks;
     return sinks;
+}
+
+// A painter kept begun on a sink of its own on this thread, which a layer put back draws into: beginning one for each
+// such layer costs more than putting it back. Lent to one layer at a time, from the state a painter just begun has.
+struct SinkPainter {
+    QImage sink { 1, 1, QImage::Format_ARGB32_Premultiplied };
+    std::unique_ptr<QPainter> painter;
+    bool lent { false };
+};
+
+SinkPainter& sinkPainter() {
+    thread_local SinkPainter kept;
+    return kept;
 }
 
 // A 128-bit digest of an image's pixels in `area`, mixed with `seed`.
@@ -1704,6 +1749,8 @@ struct QPainterCanvas::Surface {
     std::optional<ShadowInMotion> shadowInMotion;
     // An end of a fade: kept once it ends, composed nowhere.
     bool keepOnly { false };
+    // Its painter is the thread's sink painter, lent (see SinkPainter).
+    bool lentSink { false };
     int drawnAnew { 0 };  // see KeptLayer
     QSizeF size;  // of its bounds, in the target's device pixels
     // The target's image, for the target's surface.
@@ -1737,6 +1784,18 @@ struct QPainterCanvas::Surface {
         buffer.blank = QRect();
     }
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
+    // Ends its painter, or gives the sink painter back as it was lent, unless a saved state was left open.
+    void endPainter() {
+        if (!lentSink) return painter.reset();
+        SinkPainter& kept = sinkPainter();
+        if (painter && clipped.size() == 1) {
+            painter->restore();
+            kept.painter = std::move(painter);
+        }
+        painter.reset();
+        kept.lent = false;
+        lentSink = false;
+    }
     LayerBuffer& activeBuffer() { return maskPainter ? mask : buffer; }
     std::vector<bool>& activeClips() { return maskPainter ? maskClipped : clipped; }
     QImage* image() const { return buffer.image.get(); }
@@ -1754,7 +1813,7 @@ std::vector<std::unique_ptr<QPainterCanvas::Surface>>& QPainterCanvas::spareSurf
 void QPainterCanvas::Recycle::operator()(Surface* s) const {
     // Its painters end before the images they paint go.
     s->maskPainter.reset();
-    s->painter.reset();
+    s->endPainter();
     Surface::Lists lists { std::move(s->clipped), std::move(s->maskClipped), std::move(s->pendingClips), std::move(s->buffer.stale),
                            std::move(s->buffer.blank) };
     *s = Surface(std::move(lists));
@@ -2013,7 +2072,9 @@ void QPainterCanvas::save() {
 void QPainterCanvas::restore() {
     Surface& s = *m_surfaces.back();
     auto& clips = s.activeClips();
-    if (clips.size() > 1) clips.pop_back();
+    // A restore without a save here would take a kept painter's own saved state (see beginOn, SinkPainter).
+    if (clips.size() < 2) return;
+    clips.pop_back();
     if (!s.maskPainter && s.pendingClips.size() > 1) s.pendingClips.pop_back();
     painter().restore();
 }
@@ -2377,8 +2438,17 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     KeptLayer* kept = keptLayers().find(name);
     const auto putBack = [&](std::optional<QTransform> moved) {
         auto layer = newSurface();
-        layer->device = &sink();
-        layer->painter = paintOn(&sink());
+        if (SinkPainter& sp = sinkPainter(); !sp.lent) {
+            if (!sp.painter) sp.painter = paintOn(&sp.sink);
+            sp.painter->save();
+            sp.lent = true;
+            layer->lentSink = true;
+            layer->device = &sp.sink;
+            layer->painter = std::move(sp.painter);
+        } else {
+            layer->device = &sink();
+            layer->painter = paintOn(&sink());
+        }
         layer->style = style;
         layer->offset = parent.offset;
         kept->drawnAnew = 0;
@@ -2715,7 +2785,7 @@ void QPainterCanvas::endLayer() {
     SurfacePtr layer = std::move(m_surfaces.back());
     m_surfaces.pop_back();
     layer->maskPainter.reset();
-    layer->painter.reset();
+    layer->endPainter();
     Surface& parent = *m_surfaces.back();
     m_endedCoarser = false;
     parent.shape = shapeWord(styleShape(shapeWord(parent.shape, shapeOfLayer), layer->style), layer->reused ? layer->reused->shape : layer->shape);

@@ -139,6 +139,8 @@ public:
         long pixelsFilled { 0 };
         // Pixels of new stamps searched for the bounds of their ink.
         long stampPixelsSearched { 0 };
+        // Rectangles of stale pixels (what a frame must clear before it draws there) cleared as drawing reached them.
+        long staleRectsCleared { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };

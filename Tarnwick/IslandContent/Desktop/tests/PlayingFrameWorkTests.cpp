@@ -152,14 +152,20 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     ASSERT_GE(frames, 55) << "the bars move at 30 frames a second";
     const double blurred = double(after.pixelsBlurred - before.pixelsBlurred) / frames;
     std::printf("at %.0f px/pt: %d frames, %.0f px damaged, %.1f layers drawn, %.1f blurs, %.0f px blurred, %.0f px composited, %.1f painters begun, "
-                "%.1f allocations a frame\n",
+                "%.1f allocations, %.1f stale rectangles cleared a frame\n",
                 scale(), frames, damaged / frames, double(after.layersDrawn - before.layersDrawn) / frames, double(after.blurs - before.blurs) / frames,
                 blurred, double(after.pixelsComposited - before.pixelsComposited) / frames, double(after.paintersBegun - before.paintersBegun) / frames,
-                double(allocations) / frames);
+                double(allocations) / frames, double(after.staleRectsCleared - before.staleRectsCleared) / frames);
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 3 * frames) << "the layers around the bars and the bars' own";
-    // A painter for each layer, drawn or put back; the panel's own is kept from frame to frame.
-    EXPECT_EQ(after.paintersBegun - before.paintersBegun, after.layersDrawn - before.layersDrawn + after.layersPutBack - before.layersPutBack);
+    // A painter for each layer drawn. The panel's own is kept from frame to frame, and so is the one the layers put
+    // back draw into (nothing: their pixels are what was kept).
+    EXPECT_GE(after.layersPutBack - before.layersPutBack, frames) << "the island's layer around the bars' is put back";
+    EXPECT_EQ(after.paintersBegun - before.paintersBegun, after.layersDrawn - before.layersDrawn);
     EXPECT_EQ(after.imagesAllocated, before.imagesAllocated) << "the layer images of the first frames serve the rest";
+    // What a frame must clear of each layer it draws and of the panel's image is small: each rectangle of it is cleared
+    // whole where the first shape reaches it (a few a frame), not cut around each of the bars' many pieces (over 20).
+    const double staleCleared = double(after.staleRectsCleared - before.staleRectsCleared) / frames;
+    EXPECT_LE(staleCleared, 8) << "rectangles a frame";
     EXPECT_LE(after.blurs - before.blurs, 2 * frames);
     // At one pixel a point a shadow is made where the frame lands and as far around it as the blur reads (16 px at
     // the island's radius), not as far as the layer drawn for it reaches; the island's shadow kept from the frame
