@@ -68,6 +68,13 @@
 #include "Platform/Desktop/DesktopPreviewPanel.hpp"
 #include "Platform/Desktop/UpdateArchiveOnFirstUse.hpp"
 
+// Qt's raster engine hands the pieces of a large blend (and Qt the pieces of a large image's scaling or conversion)
+// to its shared pool and waits for them, unless the thread asking is one of the pool's. With the pool held to one
+// thread (below) the pieces ran one after another anyway, each costing two threads a hand-off and a wake-up: here
+// every thread counts as the pool's, so the pieces run on the thread that asks for them, in turn, at no hand-off.
+// Qt calls this only to choose between the two.
+bool QThreadPool::contains(const QThread*) const { return true; }
+
 namespace tarnwick::platform::desktop {
 
 Services makeServices(QtRunLoop& loop) {
@@ -215,10 +222,8 @@ DesktopApplication::DesktopApplication(int& argc, char** argv) {
     setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
     // No widgets: the file dialog that stands in when no chooser portal answers is a program of its own.
     m_app = std::make_unique<QGuiApplication>(argc, argv);
-    // Qt's shared pool scales and converts large images, and takes the pieces of the raster engine's large blends
-    // while the drawing thread waits for them, on a thread per core, each kept for 30 s after. Each piece a thread
-    // of its own costs a wake-up and a hand-off of pixels between cores, more than the piece: one thread takes them
-    // in turn, gone soon after the drawing that used it.
+    // Qt's shared pool would take work on a thread per core, each kept for 30 s after: one thread, gone soon after
+    // the work that used it, where anything still hands it work.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QThreadPool::globalInstance()->setExpiryTimeout(5000);
     openQtPasses();

@@ -107,6 +107,8 @@ TEST_F(QPainterCanvasTest, APlainColourWhereNothingWasDrawnYetIsWrittenOnTheDraw
     const Bitmap written = drawn(false);
     EXPECT_EQ(started, 0);
     const Bitmap blended = drawn(true);
+    // The blend itself runs on the drawing thread too, in turn, rather than in pieces handed to the pool.
+    EXPECT_EQ(started, 0);
     int differing = 0;
     for (int y = 0; y < written.height(); ++y)
         for (int x = 0; x < written.width(); ++x) differing += !(written.pixel(x, y) == blended.pixel(x, y));
