@@ -654,11 +654,15 @@ bool opaqueOver(const QImage& source, const QRect& from, const QRect& area, cons
 void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
     const std::uint32_t tint = qPremultiply(color.rgba64()).toArgb32();
     const QRect r = QRect(at, from.size()) & shadow.rect();
+    if (r.isEmpty()) return;
+    // The tint at each alpha, made once: a pixel is then one look-up where it was two products.
+    std::array<std::uint32_t, 256> tinted;
+    for (std::uint32_t a = 0; a < 256; ++a) tinted[a] = byteMul(tint, a);
     const WritableRows rows(shadow);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         auto* d = rows.pixels(y);
         const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
-        for (int x = r.left(); x <= r.right(); ++x) d[x] = byteMul(tint, s[x] >> 24);
+        for (int x = r.left(); x <= r.right(); ++x) d[x] = tinted[s[x] >> 24];
     }
 }
 
