@@ -893,6 +893,28 @@ std::unique_ptr<QPainter> paintOn(QPaintDevice* device) {
     return std::make_unique<QPainter>(device);
 }
 
+// A painter kept begun from one frame to the next is lent at the state a painter just begun on `device` has (one
+// begun for it when `kept` holds none, or one on another device, with `hints`): its state is saved as it is lent.
+std::unique_ptr<QPainter> lendKeptPainter(std::unique_ptr<QPainter>& kept, QPaintDevice* device, QPainter::RenderHints hints = {}) {
+    if (kept && kept->device() != device) kept.reset();
+    if (!kept) {
+        kept = paintOn(device);
+        if (hints) kept->setRenderHints(hints);
+    }
+    kept->save();
+    return std::move(kept);
+}
+
+// Gives a lent painter back to `kept`, restored to the state it was lent at, where the borrower left none of its
+// own saved states open (`clips`, its own saved one first, holds one entry); otherwise it is ended.
+void takeBackKeptPainter(std::unique_ptr<QPainter>& kept, std::unique_ptr<QPainter>& painter, std::size_t clips) {
+    if (painter && clips == 1) {
+        painter->restore();
+        kept = std::move(painter);
+    }
+    painter.reset();
+}
+
 // The canvases drawing into images on this thread.
 int& drawingCanvases() {
     thread_local int n = 0;
@@ -1792,11 +1814,7 @@ struct QPainterCanvas::Surface {
     void endPainter() {
         if (!lentSink) return painter.reset();
         SinkPainter& kept = sinkPainter();
-        if (painter && clipped.size() == 1) {
-            painter->restore();
-            kept.painter = std::move(painter);
-        }
-        painter.reset();
+        takeBackKeptPainter(kept.painter, painter, clipped.size());
         kept.lent = false;
         lentSink = false;
     }
@@ -1852,15 +1870,14 @@ void QPainterCanvas::beginOn(QPaintDevice& device) {
     m_surfaces.reserve(4);
     auto surface = newSurface();
     surface->device = &device;
-    if (m_kept && m_kept->m_painter && m_kept->m_painter->device() != &device) m_kept->end();
-    if (m_kept && m_kept->m_painter) {
-        surface->painter = std::move(m_kept->m_painter);
+    const QPainter::RenderHints hints = QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing;
+    if (m_kept) {
+        // Taken back as the frame ends, so the next one starts from the state of a painter just begun.
+        surface->painter = lendKeptPainter(m_kept->m_painter, &device, hints);
     } else {
         surface->painter = paintOn(&device);
-        surface->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        surface->painter->setRenderHints(hints);
     }
-    // Restored as the frame ends, so the next one starts from the state of a painter just begun.
-    if (m_kept) surface->painter->save();
     m_surfaces.push_back(std::move(surface));
 }
 
@@ -1868,10 +1885,7 @@ void QPainterCanvas::endTarget() {
     if (m_surfaces.empty() || !m_surfaces.front()->painter) return;
     Surface& s = *m_surfaces.front();
     // A frame that left a saved state open (one given up midway) leaves nothing to keep.
-    if (m_kept && s.clipped.size() == 1) {
-        s.painter->restore();
-        m_kept->m_painter = std::move(s.painter);
-    }
+    if (m_kept) takeBackKeptPainter(m_kept->m_painter, s.painter, s.clipped.size());
     s.painter.reset();
 }
 
@@ -2443,12 +2457,10 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     const auto putBack = [&](std::optional<QTransform> moved) {
         auto layer = newSurface();
         if (SinkPainter& sp = sinkPainter(); !sp.lent) {
-            if (!sp.painter) sp.painter = paintOn(&sp.sink);
-            sp.painter->save();
             sp.lent = true;
             layer->lentSink = true;
             layer->device = &sp.sink;
-            layer->painter = std::move(sp.painter);
+            layer->painter = lendKeptPainter(sp.painter, &sp.sink);
         } else {
             layer->device = &sink();
             layer->painter = paintOn(&sink());
