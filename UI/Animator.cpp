@@ -535,6 +535,7 @@ bool Animator::isRemoving(std::uint64_t removal) const {
 }
 
 void Animator::show(double t) {
+    const SpoilingMany spoiling;
     for (Entry* entry : m_running) {
         Track& track = entry->track;
         if (t >= track.end) track.animation.reset();

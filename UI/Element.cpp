@@ -278,9 +278,26 @@ void recordElement(const Element& e, DrawContext& dc) {
     rec.exchangeReach(outer.united(e.drawn));
 }
 
+namespace {
+thread_local std::uint64_t spoilingPass = 0;
+thread_local std::uint64_t spoilingPasses = 0;
+}
+
+SpoilingMany::SpoilingMany() : m_outer(spoilingPass) {
+    if (!spoilingPass) spoilingPass = ++spoilingPasses;
+}
+
+SpoilingMany::~SpoilingMany() { spoilingPass = m_outer; }
+
 void spoilRecorded(const Element* e) {
-    for (const Element* a = e; a; a = a->parent)
+    const std::uint64_t pass = spoilingPass;
+    for (const Element* a = e; a; a = a->parent) {
+        if (pass) {
+            if (a->recordedSpoiledIn == pass) break;
+            a->recordedSpoiledIn = pass;
+        }
         if (a->recorded) a->recorded->valid = false;
+    }
     // What draws it as a child does again what it called itself; what draws it inside its own drawing (a mask)
     // draws it again.
     for (const Element* a = e; a; a = a->parent) {
@@ -290,6 +307,10 @@ void spoilRecorded(const Element* e) {
                    return child && child->element == e;
                }))
             return;
+        if (pass) {
+            if (a->callsSpoiledIn == pass) return;
+            a->callsSpoiledIn = pass;
+        }
         if (a->calls) a->calls->valid = false;
         e = a;
     }

@@ -115,6 +115,9 @@ public:
     mutable std::shared_ptr<RecordedSubtree> recorded;
     // The calls it made itself then, and where it drew each child, while nothing of its own changed.
     mutable std::shared_ptr<RecordedCalls> calls;
+    // The pass of `SpoilingMany` that last spoiled its recording, and its calls.
+    mutable std::uint64_t recordedSpoiledIn { 0 };
+    mutable std::uint64_t callsSpoiledIn { 0 };
 
     Size sizeThatFits(const ProposedSize& proposal);
     void place(const Rect& rect);
@@ -404,6 +407,18 @@ struct BuildContext {
 // What moved or changed in `e` since the frame was recorded: its recording, and that of each element around it,
 // is made again; of its calls, and those of what draws it other than as a child, too.
 void spoilRecorded(const Element* e);
+// While one lives, nothing is recorded and many elements are spoiled: an ancestor reached again was spoiled with
+// everything above it, so the walk up ends there.
+class SpoilingMany {
+public:
+    SpoilingMany();
+    ~SpoilingMany();
+    SpoilingMany(const SpoilingMany&) = delete;
+    SpoilingMany& operator=(const SpoilingMany&) = delete;
+
+private:
+    std::uint64_t m_outer;
+};
 // Records `e` (a child, or the root) into the recording of `dc`: from its tape, from its own calls, or drawing it.
 void recordElement(const Element& e, DrawContext& dc);
 // The subtree under `e` stands where it stood and holds what it held in the last update's tree: its recordings

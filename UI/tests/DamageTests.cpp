@@ -552,6 +552,39 @@ TEST_F(MovingMeterTest, TheUpdateOfANewLevelRecordsOnlyThePathToTheMeter) {
     }
 }
 
+// Two meters easing at once at different depths under one stack: every frame while both move draws both again,
+// though the walk up from the second ends where the first's began.
+struct TwoMeters {
+    MeterLevel* left;
+    MeterLevel* right;
+    bool operator==(const TwoMeters&) const = default;
+    View body(const Environment&) const {
+        return HStack(VerticalAlignment::top, 40, { View(MovingMeter { left }), VStack(HorizontalAlignment::center, 0, { Text(verbatim, "Right"), View(MovingMeter { right }).padding(2) }) })
+            .padding(4);
+    }
+};
+TEST_F(MovingMeterTest, MetersEasingAtOnceAreEachDrawnAgainEveryFrame) {
+    MeterLevel left, right;
+    auto root = std::make_shared<Root>(TwoMeters { &left, &right }, shaper, &loop.main());
+    show(root, { 200, 120 });
+    // The left meter ends the stack's spacing before the right column begins.
+    const double rightStart = testing::findAll(*root, testing::text("Right")).at(0).frame().minX(), leftEnd = rightStart - 40;
+    for (int round = 0; round < 2; ++round) {
+        left.level = round ? 0.3 : 0.9;
+        right.level = round ? 0.8 : 0.1;
+        int frames = 0;
+        for (int i = 0; i < 12; ++i) {
+            loop.advance(1.0 / 60);
+            const Rect damage = root->damage({ 0, 0, 200, 120 });
+            if (!displayed().first) continue;
+            ++frames;
+            EXPECT_LT(damage.minX(), leftEnd) << "round " << round << ", frame " << frames;
+            EXPECT_GT(damage.maxX(), rightStart) << "round " << round << ", frame " << frames;
+        }
+        EXPECT_GE(frames, 10);
+    }
+}
+
 // What an update builds again from the very views in another environment is drawn again: a change of scheme while
 // the meter moves redraws the rows it colours (the rows are the root's own views, no body around them).
 TEST_F(MovingMeterTest, RowsBuiltAgainInAnotherSchemeAreDrawnAgain) {
