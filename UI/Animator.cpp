@@ -160,8 +160,11 @@ void Animator::Track::presented(double now, std::vector<double>& v) const {
             v = from;
             return;
         }
-        for (std::size_t i = 0; i < v.size(); ++i)
-            v[i] = target[i] + springMotion(a.stiffness(), a.damping(), from[i] - target[i], velocity[i] / a.speedFactor(), t).offset;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const double x0 = from[i] - target[i], v0 = velocity[i] / a.speedFactor();
+            // A value at rest where it ends stays there: most of a view's values do not move.
+            v[i] = target[i] + (x0 == 0 && v0 == 0 ? 0.0 : springMotion(a.stiffness(), a.damping(), x0, v0, t).offset);
+        }
         return;
     }
     const double p = a.progress(now - start);
