@@ -69,7 +69,8 @@ const ui::Animation& TileJiggleModifier::swing() {
 
 void TileJiggleModifier::restart() const {
     if (!isJiggling) {
-        angle.set(0);
+        // Set only where it moved: a state set to what it holds still has the whole island built again.
+        if (angle.get() != 0) angle.set(0);
         return;
     }
     const double start = startAngle(seed, amplitude);

@@ -154,5 +154,16 @@ TEST_F(TileDragViews, TheJiggleStartsOnItsSeedsSideAndSwingsAcross) {
     EXPECT_EQ(TileJiggleModifier::swing().duration(), 0.3);
 }
 
+// Tiles at rest appear without asking for another update: their jiggle's angle is already where it rests, and setting a
+// state to what it holds still has everything around it built again.
+TEST_F(TileDragViews, TilesAtRestAppearWithoutAnotherUpdate) {
+    ui::Views tiles;
+    for (int i = 0; i < 3; ++i) tiles.push_back(tileJiggle(ui::View(ui::Color::red).frame(ui::size(50, 50)), false, i, 0, 1.7));
+    ui::testing::LaidOutView grid(ui::HStack(10, tiles), {}, {}, nullptr, &loop.main());
+    loop.runUntilIdle();
+    loop.advance(1);
+    EXPECT_EQ(grid.root().updateCount(), 1) << "the first alone";
+}
+
 }
 }
