@@ -1408,11 +1408,13 @@ public:
     }
     // A panel's frame was drawn over `frame.region`: what an earlier frame blurred there and none of the last few
     // used is no longer on screen. Content that drifts by a fraction of a pixel a frame comes back to the same
-    // pixels within those few.
+    // pixels within those few. A blur no later frame found goes once the next frame drew over it without it:
+    // what moves is blurred anew each frame, and holding a few frames of it costs more than its rare returns save.
     void frameShown(const ScreenFrame& frame) {
         for (auto it = m_entries.begin(); it != m_entries.end();) {
             const ScreenFrame& s = it->shown;
-            if (s.target == frame.target && s.number + framesShown <= frame.number && frame.region.contains(s.region)) {
+            const std::uint64_t unused = it->foundAgain ? framesShown : 1;
+            if (s.target == frame.target && s.number + unused <= frame.number && frame.region.contains(s.region)) {
                 m_bytes -= it->image.sizeInBytes();
                 if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
                 it = m_entries.erase(it);

@@ -430,8 +430,8 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesAreNotKeptWhereTheyWere) {
     // What the pane draws at rest is kept, and the moving tiles add little to it (the tiles start at a random
     // phase, and more of them are in view near a strip's wrap).
     EXPECT_LE(kept, atRest + atRest / 2);
-    // The blurs of the last few frames (the tiles come back to the same pixels within three), not of every place.
-    EXPECT_LE(blurs, std::size_t(20) << 20);
+    // The blurs of the last frame or two: what the next frame drew over without finding it went.
+    EXPECT_LE(blurs, std::size_t(8) << 20);
 }
 
 // After the welcome's large frames, the compact island's small ones: the free layer images the welcome drew in go
