@@ -251,7 +251,7 @@ public:
 
     // The next layer begun is named `name`: its stamp is recorded in the frame's layers.
     void nameNextLayer(std::uint64_t name) {
-        call(RecordedCalls::NameLayer { name });
+        call<RecordedCalls::NameLayer>(name);
         m_nextName = name;
     }
     // A material at `identity` blurs what lies behind `area` (root coordinates) by `radius` into its shape.
@@ -263,11 +263,11 @@ public:
     // Items recorded until endVeil are drawn but not seen behind glass: `seenBehindGlass` notes what glass
     // sees in their place.
     void beginVeil() {
-        call(RecordedCalls::Veil { true });
+        call<RecordedCalls::Veil>(true);
         ++m_veils;
     }
     void endVeil() {
-        call(RecordedCalls::Veil { false });
+        call<RecordedCalls::Veil>(false);
         --m_veils;
     }
     void seenBehindGlass(const DrawnFrame& standIn);
@@ -302,6 +302,8 @@ public:
     int calledElements() const { return m_calledElements; }
     int drawnElements() const { return m_drawnElements; }
     int tapesReplayed() const { return m_replayed; }
+    // Canvas states hashed for the items drawn in them, so far.
+    int statesHashed() const { return m_statesHashed; }
     // Open layers and earlier items gone over again to know the state an element begins in and what lies behind
     // glass, so far: a cost that grows with what is open and drawn around each element rather than with the element.
     long stepsRetraced() const { return m_retraced; }
@@ -318,7 +320,16 @@ private:
         // that only moves keeps its stamp.
         platform::AffineTransform local {};
         std::uint64_t localClipHash { 0 };
+        // What an item drawn in this state folds of it, made for the first item drawn in it: the items drawn
+        // one after another in one state (a row of bars) hash the state once.
+        std::uint64_t placed { 0 }, placedLocally { 0 };
+        bool placedKnown { false };
     };
+    // The state changed: the next item hashes it again.
+    State& changedState() {
+        m_states.back().placedKnown = false;
+        return m_states.back();
+    }
     struct Layer {
         std::uint64_t hash;
         Rect bounds;      // the layer's surface, in root coordinates
@@ -388,11 +399,12 @@ private:
     std::vector<std::size_t> m_fades;  // the layers open where each open fade began
     std::vector<RecordedSubtree*> m_tapes;
     std::vector<RecordedCalls*> m_calls;  // one for each element being drawn; none where its calls are not noted
-    // Every call that changes the state drawing begins in comes through here.
-    template <class C>
-    void call(C&& c) {
+    // Every call that changes the state drawing begins in comes through here. The call is made of `args` only
+    // where it is noted: a leaf's fill copies no path.
+    template <class C, class... Args>
+    void call(const Args&... args) {
         m_entryKnown = false;
-        noteCall(std::forward<C>(c));
+        if (!m_calls.empty() && m_calls.back()) m_calls.back()->calls.emplace_back(C { args... });
     }
     // Notes a call in the calls of the element drawn now, where they are noted.
     template <class C>
@@ -408,6 +420,7 @@ private:
     int m_replayed { 0 };
     mutable long m_retraced { 0 };
     int m_calledElements { 0 };
+    int m_statesHashed { 0 };
     int m_veils { 0 };
 };
 
