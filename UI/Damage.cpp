@@ -538,14 +538,21 @@ std::uint64_t DamageCanvas::entryOf(const Layer& l, std::uint64_t outer) const {
 
 std::uint64_t DamageCanvas::entryState() const {
     if (m_entryKnown) return m_entry;
-    Hasher h;
     const State& s = m_states.back();
+    if (!s.entryKnown) {
+        ++m_statesHashed;
+        Hasher state;
+        state.transform(s.transform);
+        state.word(s.clip.has_value());
+        if (s.clip) state.rect(*s.clip);
+        state.word(s.clipHash);
+        state.number(s.opacity);
+        s.entry = state.h;
+        s.entryKnown = true;
+    }
+    Hasher h;
     h.word(m_states.size());
-    h.transform(s.transform);
-    h.word(s.clip.has_value());
-    if (s.clip) h.rect(*s.clip);
-    h.word(s.clipHash);
-    h.number(s.opacity);
+    h.word(s.entry);
     h.word(m_nextName);
     h.word(std::uint64_t(m_veils));
     h.word(m_layers.size());

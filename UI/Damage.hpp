@@ -47,6 +47,19 @@ struct Hasher {
         word(rest ^ (std::uint64_t(size) << 56));
     }
     void text(std::string_view s) { bytes(s.data(), s.size()); }
+    // A number's bits, -0 as 0 (adding 0 makes -0 into 0 and leaves every other number as it is).
+    static std::uint64_t bits(double v) {
+        v += 0.0;
+        std::uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    }
+    // Two words into one: the halves of their product, each word first offset so that no word one is likely to
+    // hash (0, a small count) is zero, which would forget the other.
+    static std::uint64_t mixed(std::uint64_t a, std::uint64_t b) {
+        const unsigned __int128 m = (unsigned __int128)(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+        return std::uint64_t(m) ^ std::uint64_t(m >> 64);
+    }
     void point(Point p) {
         number(p.x);
         number(p.y);
@@ -62,13 +75,18 @@ struct Hasher {
     void color(const platform::Color& c) {
         for (double v : { c.red, c.green, c.blue, c.alpha }) number(v);
     }
+    // A path's points a point to a step, each one wide multiplication: a bar's capsule is some fifty numbers, and
+    // paths are most of what a frame of moving bars hashes.
     void path(const platform::Path& p) {
         word(p.elements().size());
+        std::uint64_t acc = h;
         for (const auto& e : p.elements()) {
-            word(std::uint64_t(e.verb));
+            const std::uint64_t verb = 0x9FB21C651E98DF25ull * (std::uint64_t(e.verb) + 1);
             const int n = e.verb == platform::Path::Verb::cubic ? 3 : e.verb == platform::Path::Verb::quad ? 2 : e.verb == platform::Path::Verb::close ? 0 : 1;
-            for (int i = 0; i < n; ++i) point(e.points[i]);
+            if (n == 0) acc = mixed(acc ^ verb, 0xC2B2AE3D27D4EB4Full);
+            for (int i = 0; i < n; ++i) acc = mixed(acc ^ bits(e.points[i].x), bits(e.points[i].y) ^ (i ? 0x8EBC6AF09C88C6E3ull : verb));
         }
+        word(acc);
     }
     void stops(const std::vector<platform::GradientStop>& stops) {
         word(stops.size());
@@ -302,7 +320,8 @@ public:
     int calledElements() const { return m_calledElements; }
     int drawnElements() const { return m_drawnElements; }
     int tapesReplayed() const { return m_replayed; }
-    // Canvas states hashed for the items drawn in them, so far.
+    // Canvas states (transform, clips, opacity) hashed for the items drawn in them and for where elements begin,
+    // so far.
     int statesHashed() const { return m_statesHashed; }
     // Open layers and earlier items gone over again to know the state an element begins in and what lies behind
     // glass, so far: a cost that grows with what is open and drawn around each element rather than with the element.
@@ -324,10 +343,14 @@ private:
         // one after another in one state (a row of bars) hash the state once.
         std::uint64_t placed { 0 }, placedLocally { 0 };
         bool placedKnown { false };
+        // What entryState() holds of it, made when first asked: a state saved and restored around a child is
+        // not hashed again.
+        mutable std::uint64_t entry { 0 };
+        mutable bool entryKnown { false };
     };
-    // The state changed: the next item hashes it again.
+    // The state changed: the next item and entryState() hash it again.
     State& changedState() {
-        m_states.back().placedKnown = false;
+        m_states.back().placedKnown = m_states.back().entryKnown = false;
         return m_states.back();
     }
     struct Layer {
@@ -420,7 +443,7 @@ private:
     int m_replayed { 0 };
     mutable long m_retraced { 0 };
     int m_calledElements { 0 };
-    int m_statesHashed { 0 };
+    mutable int m_statesHashed { 0 };
     int m_veils { 0 };
 };
 
