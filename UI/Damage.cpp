@@ -437,9 +437,13 @@ void DamageCanvas::pushItem(const DrawnItem& drawn) {
     DrawnItem item = drawn;
     if (m_veils && item.seen == DrawnItem::seenByAll) item.seen = DrawnItem::drawnOnly;
     m_frame.items.push_back(item);
-    if (!m_tapes.empty())
-        note({ .kind = RecordedSubtree::Kind::item, .words = { item.hash, item.backdrop }, .rect = item.bounds, .area = item.area, .seen = item.seen,
-               .behind = item.behind, .radius = item.radius });
+    if (m_tapes.empty()) return;
+    std::size_t blur = 0;
+    if (RecordedSubtree& t = *m_tapes.back(); t.valid && (item.backdrop || item.area != Rect {} || item.behind || item.radius)) {
+        t.blurs.push_back({ item.area, item.behind, item.radius });
+        blur = t.blurs.size();
+    }
+    note({ .kind = RecordedSubtree::Kind::item, .seen = item.seen, .words = { item.hash, item.backdrop }, .rect = item.bounds, .index = blur });
 }
 
 void DamageCanvas::seenBehindGlass(const DrawnFrame& standIn) {
@@ -565,6 +569,7 @@ std::uint64_t DamageCanvas::entryState() const {
 
 void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry) {
     tape.ops.clear();
+    tape.blurs.clear();
     tape.named.clear();
     tape.paths.clear();
     tape.behind.clear();
@@ -607,7 +612,16 @@ void DamageCanvas::apply(const RecordedSubtree& tape, std::size_t limit) {
     using K = RecordedSubtree::Kind;
     for (const auto& op : tape.ops) {
         switch (op.kind) {
-        case K::item: pushItem({ op.words[0], op.rect, op.words[1], op.area, op.seen, op.behind, op.radius }); break;
+        case K::item: {
+            DrawnItem item { op.words[0], op.rect, op.words[1] };
+            item.seen = op.seen;
+            if (op.index) {
+                const RecordedSubtree::Blur& b = tape.blurs[op.index - 1];
+                item.area = b.area, item.behind = b.behind, item.radius = b.radius;
+            }
+            pushItem(item);
+            break;
+        }
         case K::fold:
             if (op.layer < limit) foldLayer(op.layer, op.count, op.words[0], op.words[1]);
             break;

@@ -196,16 +196,22 @@ struct RecordedSubtree {
         std::uint32_t layer { 0 };   // fold, drawn, inner, backdrop: the open layer it changes
         std::uint32_t count { 0 };   // fold: how many words come before the layer's hash
         bool mask { false };
+        std::uint8_t seen { 0 };     // item's DrawnItem::seen
         std::uint64_t words[2] {};   // fold's words; item's and inner's hash, item's backdrop; backdrop's hash and identity
         Rect rect {};                // item's, inner's, drawn's, reach's, uncovered's bounds
-        Rect area {};                // item's area
-        std::size_t index { 0 };     // named, outline: into the lists below
+        // named, outline: into the lists below; item: one past its place in `blurs`, or none where it blurs nothing
+        std::size_t index { 0 };
         const RecordedSubtree* child { nullptr };
-        std::uint8_t seen { 0 };     // item's DrawnItem::seen
-        std::uint64_t behind { 0 };  // item's DrawnItem::behind
-        double radius { 0 };         // item's DrawnItem::radius
+    };
+    // What a backdrop's item holds besides what every item does (see DrawnItem): kept aside, so the ops a replay
+    // walks are half the size.
+    struct Blur {
+        Rect area;
+        std::uint64_t behind;
+        double radius;
     };
     std::vector<Op> ops;
+    std::vector<Blur> blurs;
     std::vector<std::pair<std::uint64_t, DrawnLayer>> named;
     std::vector<std::pair<platform::Path, platform::AffineTransform>> paths;
     // For each backdrop inside: its area, and a hash of what was drawn there before the subtree began. What the
