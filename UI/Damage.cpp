@@ -22,33 +22,35 @@ DamageCanvas::DamageCanvas(const platform::TextShaper& shaper) : m_shaper(shaper
 }
 
 void DamageCanvas::save() {
-    call(RecordedCalls::Save {});
+    call<RecordedCalls::Save>();
     m_states.push_back(m_states.back());
 }
 
 void DamageCanvas::restore() {
-    call(RecordedCalls::Restore {});
+    call<RecordedCalls::Restore>();
     if (m_states.size() > 1) m_states.pop_back();
 }
 
 void DamageCanvas::concatenate(const platform::AffineTransform& t) {
-    call(RecordedCalls::Concatenate { t });
-    auto& s = m_states.back();
+    call<RecordedCalls::Concatenate>(t);
+    auto& s = changedState();
     s.transform = t.concatenated(s.transform);
     s.local = t.concatenated(s.local);
 }
 
 void DamageCanvas::clip(const platform::Path& path, bool antialias) {
-    call(RecordedCalls::Clip { path, antialias });
-    auto& s = m_states.back();
+    call<RecordedCalls::Clip>(path, antialias);
+    auto& s = changedState();
     const Rect r = s.transform.apply(path.boundingRect());
     s.clip = s.clip ? s.clip->intersection(r) : r;
+    Hasher shape;
+    shape.path(path);
+    shape.word(antialias);
     const auto folded = [&](std::uint64_t into, const platform::AffineTransform& t) {
         Hasher h;
         h.word(into);
         h.transform(t);
-        h.path(path);
-        h.word(antialias);
+        h.word(shape.h);
         return h.h;
     };
     s.clipHash = folded(s.clipHash, s.transform);
@@ -56,29 +58,39 @@ void DamageCanvas::clip(const platform::Path& path, bool antialias) {
 }
 
 void DamageCanvas::multiplyOpacity(double opacity) {
-    call(RecordedCalls::Opacity { opacity });
-    m_states.back().opacity *= opacity;
+    call<RecordedCalls::Opacity>(opacity);
+    changedState().opacity *= opacity;
 }
 
 void DamageCanvas::add(std::uint64_t hash, Rect bounds) {
-    const State& s = m_states.back();
+    State& s = m_states.back();
     if (s.clip) bounds = bounds.intersection(*s.clip);
     if (bounds.isEmpty() || s.opacity <= 0) return;
     uniteReach(bounds);
-    Hasher h;
-    h.word(hash);
-    h.transform(s.transform);
-    h.word(s.clipHash);
-    if (s.clip) h.rect(*s.clip);
-    h.number(s.opacity);
-    if (!m_layers.empty()) {
-        uniteDrawn(m_layers.size() - 1, bounds);
-        // The layer's stamp: all it holds, where it stands in the layer.
+    if (!s.placedKnown) {
+        ++m_statesHashed;
+        Hasher placed;
+        placed.transform(s.transform);
+        placed.word(s.clipHash);
+        if (s.clip) placed.rect(*s.clip);
+        placed.number(s.opacity);
+        // Where it stands in the layer: what the layer's stamp holds of it.
         Hasher local;
-        local.word(hash);
         local.transform(s.local);
         local.word(s.localClipHash);
         local.number(s.opacity);
+        s.placed = placed.h;
+        s.placedLocally = local.h;
+        s.placedKnown = true;
+    }
+    Hasher h;
+    h.word(hash);
+    h.word(s.placed);
+    if (!m_layers.empty()) {
+        uniteDrawn(m_layers.size() - 1, bounds);
+        Hasher local;
+        local.word(hash);
+        local.word(s.placedLocally);
         foldLayer(m_layers.size() - 1, 1, local.h, 0);
     }
     addItem(h.h, bounds, m_layers.size());
@@ -142,7 +154,7 @@ bool isAxisAlignedRect(const platform::Path& path, const platform::AffineTransfo
 }
 
 void DamageCanvas::fill(const platform::Path& path, const platform::Paint& paint, bool antialias) {
-    call(RecordedCalls::Fill { path, paint, antialias });
+    call<RecordedCalls::Fill>(path, paint, antialias);
     Hasher h;
     h.word(tagFill);
     h.path(path);
@@ -166,7 +178,7 @@ void DamageCanvas::cover(const Rect& bounds) {
 }
 
 void DamageCanvas::stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) {
-    call(RecordedCalls::Stroke { path, paint, style });
+    call<RecordedCalls::Stroke>(path, paint, style);
     Hasher h;
     h.word(tagStroke);
     h.path(path);
@@ -180,7 +192,7 @@ void DamageCanvas::stroke(const platform::Path& path, const platform::Paint& pai
 }
 
 void DamageCanvas::drawImage(const platform::Bitmap& image, const Rect& destination, platform::Interpolation interpolation) {
-    call(RecordedCalls::Image { image, destination, interpolation });
+    call<RecordedCalls::Image>(image, destination, interpolation);
     Hasher h;
     h.word(tagImage);
     h.word(std::uint64_t(image.width()) << 32 | std::uint32_t(image.height()));
@@ -193,7 +205,7 @@ void DamageCanvas::drawImage(const platform::Bitmap& image, const Rect& destinat
 }
 
 void DamageCanvas::drawText(const platform::TextRun& run, Point origin, const platform::Paint& paint) {
-    call(RecordedCalls::Text { run, origin, paint });
+    call<RecordedCalls::Text>(run, origin, paint);
     Hasher h;
     h.word(tagText);
     h.text(run.text);
@@ -218,7 +230,7 @@ double layerSpread(const platform::LayerStyle& style, const platform::AffineTran
 }
 
 void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bounds) {
-    call(RecordedCalls::BeginLayer { style, bounds });
+    call<RecordedCalls::BeginLayer>(style, bounds);
     const State s = m_states.back();
     Hasher h;
     h.word(tagLayer);
@@ -253,9 +265,10 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     l.entry = entryOf(l, m_layers.empty() ? 0 : m_layers.back().entry);
     m_layers.push_back(std::move(l));
     m_states.push_back(m_states.back());
-    m_states.back().opacity = 1;
-    m_states.back().local = {};
-    m_states.back().localClipHash = 0;
+    State& inside = changedState();
+    inside.opacity = 1;
+    inside.local = {};
+    inside.localClipHash = 0;
 }
 
 void DamageCanvas::beginFade(const void* group) {
@@ -272,7 +285,7 @@ void DamageCanvas::endFade() {
 }
 
 void DamageCanvas::beginMask() {
-    call(RecordedCalls::BeginMask {});
+    call<RecordedCalls::BeginMask>();
     if (m_layers.empty()) return;
     // A mask on a layer opened outside a subtree being noted changes that layer in a way no tape holds.
     for (RecordedSubtree* t : m_tapes)
@@ -289,7 +302,7 @@ void DamageCanvas::beginMask() {
 }
 
 void DamageCanvas::endLayer() {
-    call(RecordedCalls::EndLayer {});
+    call<RecordedCalls::EndLayer>();
     if (m_states.size() > 1) m_states.pop_back();
     if (m_layers.empty()) return;
     Layer l = std::move(m_layers.back());
@@ -323,7 +336,7 @@ Rect DamageCanvas::clipped(const Rect& bounds) const {
 }
 
 void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius) {
-    call(RecordedCalls::Backdrop { identity, area, shapeBounds, radius });
+    call<RecordedCalls::Backdrop>(identity, area, shapeBounds, radius);
     // What lies behind it from outside a subtree being noted decides whether its tape can be done again.
     noteBehind(area);
     // What it blurs: everything drawn before it that reaches its area, where it is, so the backdrop's item, and
@@ -424,9 +437,13 @@ void DamageCanvas::pushItem(const DrawnItem& drawn) {
     DrawnItem item = drawn;
     if (m_veils && item.seen == DrawnItem::seenByAll) item.seen = DrawnItem::drawnOnly;
     m_frame.items.push_back(item);
-    if (!m_tapes.empty())
-        note({ .kind = RecordedSubtree::Kind::item, .words = { item.hash, item.backdrop }, .rect = item.bounds, .area = item.area, .seen = item.seen,
-               .behind = item.behind, .radius = item.radius });
+    if (m_tapes.empty()) return;
+    std::size_t blur = 0;
+    if (RecordedSubtree& t = *m_tapes.back(); t.valid && (item.backdrop || item.area != Rect {} || item.behind || item.radius)) {
+        t.blurs.push_back({ item.area, item.behind, item.radius });
+        blur = t.blurs.size();
+    }
+    note({ .kind = RecordedSubtree::Kind::item, .seen = item.seen, .words = { item.hash, item.backdrop }, .rect = item.bounds, .index = blur });
 }
 
 void DamageCanvas::seenBehindGlass(const DrawnFrame& standIn) {
@@ -525,14 +542,21 @@ std::uint64_t DamageCanvas::entryOf(const Layer& l, std::uint64_t outer) const {
 
 std::uint64_t DamageCanvas::entryState() const {
     if (m_entryKnown) return m_entry;
-    Hasher h;
     const State& s = m_states.back();
+    if (!s.entryKnown) {
+        ++m_statesHashed;
+        Hasher state;
+        state.transform(s.transform);
+        state.word(s.clip.has_value());
+        if (s.clip) state.rect(*s.clip);
+        state.word(s.clipHash);
+        state.number(s.opacity);
+        s.entry = state.h;
+        s.entryKnown = true;
+    }
+    Hasher h;
     h.word(m_states.size());
-    h.transform(s.transform);
-    h.word(s.clip.has_value());
-    if (s.clip) h.rect(*s.clip);
-    h.word(s.clipHash);
-    h.number(s.opacity);
+    h.word(s.entry);
     h.word(m_nextName);
     h.word(std::uint64_t(m_veils));
     h.word(m_layers.size());
@@ -545,6 +569,7 @@ std::uint64_t DamageCanvas::entryState() const {
 
 void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry) {
     tape.ops.clear();
+    tape.blurs.clear();
     tape.named.clear();
     tape.paths.clear();
     tape.behind.clear();
@@ -587,7 +612,16 @@ void DamageCanvas::apply(const RecordedSubtree& tape, std::size_t limit) {
     using K = RecordedSubtree::Kind;
     for (const auto& op : tape.ops) {
         switch (op.kind) {
-        case K::item: pushItem({ op.words[0], op.rect, op.words[1], op.area, op.seen, op.behind, op.radius }); break;
+        case K::item: {
+            DrawnItem item { op.words[0], op.rect, op.words[1] };
+            item.seen = op.seen;
+            if (op.index) {
+                const RecordedSubtree::Blur& b = tape.blurs[op.index - 1];
+                item.area = b.area, item.behind = b.behind, item.radius = b.radius;
+            }
+            pushItem(item);
+            break;
+        }
         case K::fold:
             if (op.layer < limit) foldLayer(op.layer, op.count, op.words[0], op.words[1]);
             break;

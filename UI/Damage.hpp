@@ -47,6 +47,19 @@ struct Hasher {
         word(rest ^ (std::uint64_t(size) << 56));
     }
     void text(std::string_view s) { bytes(s.data(), s.size()); }
+    // A number's bits, -0 as 0 (adding 0 makes -0 into 0 and leaves every other number as it is).
+    static std::uint64_t bits(double v) {
+        v += 0.0;
+        std::uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    }
+    // Two words into one: the halves of their product, each word first offset so that no word one is likely to
+    // hash (0, a small count) is zero, which would forget the other.
+    static std::uint64_t mixed(std::uint64_t a, std::uint64_t b) {
+        const unsigned __int128 m = (unsigned __int128)(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+        return std::uint64_t(m) ^ std::uint64_t(m >> 64);
+    }
     void point(Point p) {
         number(p.x);
         number(p.y);
@@ -62,13 +75,18 @@ struct Hasher {
     void color(const platform::Color& c) {
         for (double v : { c.red, c.green, c.blue, c.alpha }) number(v);
     }
+    // A path's points a point to a step, each one wide multiplication: a bar's capsule is some fifty numbers, and
+    // paths are most of what a frame of moving bars hashes.
     void path(const platform::Path& p) {
         word(p.elements().size());
+        std::uint64_t acc = h;
         for (const auto& e : p.elements()) {
-            word(std::uint64_t(e.verb));
+            const std::uint64_t verb = 0x9FB21C651E98DF25ull * (std::uint64_t(e.verb) + 1);
             const int n = e.verb == platform::Path::Verb::cubic ? 3 : e.verb == platform::Path::Verb::quad ? 2 : e.verb == platform::Path::Verb::close ? 0 : 1;
-            for (int i = 0; i < n; ++i) point(e.points[i]);
+            if (n == 0) acc = mixed(acc ^ verb, 0xC2B2AE3D27D4EB4Full);
+            for (int i = 0; i < n; ++i) acc = mixed(acc ^ bits(e.points[i].x), bits(e.points[i].y) ^ (i ? 0x8EBC6AF09C88C6E3ull : verb));
         }
+        word(acc);
     }
     void stops(const std::vector<platform::GradientStop>& stops) {
         word(stops.size());
@@ -178,16 +196,22 @@ struct RecordedSubtree {
         std::uint32_t layer { 0 };   // fold, drawn, inner, backdrop: the open layer it changes
         std::uint32_t count { 0 };   // fold: how many words come before the layer's hash
         bool mask { false };
+        std::uint8_t seen { 0 };     // item's DrawnItem::seen
         std::uint64_t words[2] {};   // fold's words; item's and inner's hash, item's backdrop; backdrop's hash and identity
         Rect rect {};                // item's, inner's, drawn's, reach's, uncovered's bounds
-        Rect area {};                // item's area
-        std::size_t index { 0 };     // named, outline: into the lists below
+        // named, outline: into the lists below; item: one past its place in `blurs`, or none where it blurs nothing
+        std::size_t index { 0 };
         const RecordedSubtree* child { nullptr };
-        std::uint8_t seen { 0 };     // item's DrawnItem::seen
-        std::uint64_t behind { 0 };  // item's DrawnItem::behind
-        double radius { 0 };         // item's DrawnItem::radius
+    };
+    // What a backdrop's item holds besides what every item does (see DrawnItem): kept aside, so the ops a replay
+    // walks are half the size.
+    struct Blur {
+        Rect area;
+        std::uint64_t behind;
+        double radius;
     };
     std::vector<Op> ops;
+    std::vector<Blur> blurs;
     std::vector<std::pair<std::uint64_t, DrawnLayer>> named;
     std::vector<std::pair<platform::Path, platform::AffineTransform>> paths;
     // For each backdrop inside: its area, and a hash of what was drawn there before the subtree began. What the
@@ -251,7 +275,7 @@ public:
 
     // The next layer begun is named `name`: its stamp is recorded in the frame's layers.
     void nameNextLayer(std::uint64_t name) {
-        call(RecordedCalls::NameLayer { name });
+        call<RecordedCalls::NameLayer>(name);
         m_nextName = name;
     }
     // A material at `identity` blurs what lies behind `area` (root coordinates) by `radius` into its shape.
@@ -263,11 +287,11 @@ public:
     // Items recorded until endVeil are drawn but not seen behind glass: `seenBehindGlass` notes what glass
     // sees in their place.
     void beginVeil() {
-        call(RecordedCalls::Veil { true });
+        call<RecordedCalls::Veil>(true);
         ++m_veils;
     }
     void endVeil() {
-        call(RecordedCalls::Veil { false });
+        call<RecordedCalls::Veil>(false);
         --m_veils;
     }
     void seenBehindGlass(const DrawnFrame& standIn);
@@ -302,6 +326,9 @@ public:
     int calledElements() const { return m_calledElements; }
     int drawnElements() const { return m_drawnElements; }
     int tapesReplayed() const { return m_replayed; }
+    // Canvas states (transform, clips, opacity) hashed for the items drawn in them and for where elements begin,
+    // so far.
+    int statesHashed() const { return m_statesHashed; }
     // Open layers and earlier items gone over again to know the state an element begins in and what lies behind
     // glass, so far: a cost that grows with what is open and drawn around each element rather than with the element.
     long stepsRetraced() const { return m_retraced; }
@@ -318,7 +345,20 @@ private:
         // that only moves keeps its stamp.
         platform::AffineTransform local {};
         std::uint64_t localClipHash { 0 };
+        // What an item drawn in this state folds of it, made for the first item drawn in it: the items drawn
+        // one after another in one state (a row of bars) hash the state once.
+        std::uint64_t placed { 0 }, placedLocally { 0 };
+        bool placedKnown { false };
+        // What entryState() holds of it, made when first asked: a state saved and restored around a child is
+        // not hashed again.
+        mutable std::uint64_t entry { 0 };
+        mutable bool entryKnown { false };
     };
+    // The state changed: the next item and entryState() hash it again.
+    State& changedState() {
+        m_states.back().placedKnown = m_states.back().entryKnown = false;
+        return m_states.back();
+    }
     struct Layer {
         std::uint64_t hash;
         Rect bounds;      // the layer's surface, in root coordinates
@@ -388,11 +428,12 @@ private:
     std::vector<std::size_t> m_fades;  // the layers open where each open fade began
     std::vector<RecordedSubtree*> m_tapes;
     std::vector<RecordedCalls*> m_calls;  // one for each element being drawn; none where its calls are not noted
-    // Every call that changes the state drawing begins in comes through here.
-    template <class C>
-    void call(C&& c) {
+    // Every call that changes the state drawing begins in comes through here. The call is made of `args` only
+    // where it is noted: a leaf's fill copies no path.
+    template <class C, class... Args>
+    void call(const Args&... args) {
         m_entryKnown = false;
-        noteCall(std::forward<C>(c));
+        if (!m_calls.empty() && m_calls.back()) m_calls.back()->calls.emplace_back(C { args... });
     }
     // Notes a call in the calls of the element drawn now, where they are noted.
     template <class C>
@@ -408,6 +449,7 @@ private:
     int m_replayed { 0 };
     mutable long m_retraced { 0 };
     int m_calledElements { 0 };
+    mutable int m_statesHashed { 0 };
     int m_veils { 0 };
 };
 

@@ -598,6 +598,7 @@ const Root::Frames& Root::recorded() {
         m_elementsReplayed += recording.tapesReplayed();
         m_elementsCalled += recording.calledElements();
         m_stepsRetraced += recording.stepsRetraced();
+        m_statesHashed += recording.statesHashed();
         f.current = std::make_shared<const DrawnFrame>(recording.take());
     }
     if (!f.damage) {

@@ -104,6 +104,9 @@ public:
     // How many open layers and drawn items recording went over again to know where each element begins and what
     // lies behind glass, over every recording so far.
     long recordingStepsRetraced() const { return m_stepsRetraced; }
+    // How many times recording hashed a canvas state (for an item drawn in it, or where an element begins), over
+    // every recording so far.
+    long recordingStatesHashed() const { return m_statesHashed; }
     // How many items of the frames recorded were ordered to match them against the last drawn, over every comparison.
     long itemsCompared() const { return m_itemsCompared; }
     const detail::Element* rootElement() const;
@@ -146,6 +149,7 @@ private:
     int m_elementsReplayed { 0 };
     int m_elementsCalled { 0 };
     long m_stepsRetraced { 0 };
+    long m_statesHashed { 0 };
     long m_itemsCompared { 0 };
     // Counts updates: recordings of subtrees made from one update's tree hold in it, or in a later one that kept
     // the subtree where it stood.

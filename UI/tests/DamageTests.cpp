@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
@@ -210,6 +211,53 @@ TEST(FramesCompared, DamageIsTheItemsOneFrameLacksWhateverIsAlikeAtTheEnds) {
         ASSERT_NE(layer, d.layers.end()) << c.before << " to " << c.after;
         EXPECT_EQ(layer->second.area, c.damage) << "in the layer, " << c.before << " to " << c.after;
     }
+}
+
+// Every number of a path decides its hash, whatever the numbers after it (zeros among them), and so does each
+// element's kind; -0 hashes as 0, as it draws.
+TEST(PathsHashed, EveryPointAndVerbDecidesTheHashAndMinusZeroIsZero) {
+    using V = platform::Path::Verb;
+    const std::vector<platform::Path::Element> shape = {
+        { V::move, { { 1, 2 } } },
+        { V::cubic, { { 4, 0 }, { 0, 0 }, { 5, 6 } } },
+        { V::quad, { { 0, 7 }, { 8, 0 } } },
+        { V::line, { { 0, 0 } } },
+        { V::close, {} },
+    };
+    const auto hashed = [](const std::vector<platform::Path::Element>& elements) {
+        platform::Path p;
+        for (const auto& e : elements) {
+            if (e.verb == V::move) p.moveTo(e.points[0]);
+            else if (e.verb == V::line) p.lineTo(e.points[0]);
+            else if (e.verb == V::quad) p.quadTo(e.points[0], e.points[1]);
+            else if (e.verb == V::cubic) p.cubicTo(e.points[0], e.points[1], e.points[2]);
+            else p.close();
+        }
+        detail::Hasher h;
+        h.path(p);
+        return h.h;
+    };
+    const std::uint64_t original = hashed(shape);
+    const auto points = [](V verb) { return verb == V::cubic ? 3 : verb == V::quad ? 2 : verb == V::close ? 0 : 1; };
+    for (std::size_t e = 0; e < shape.size(); ++e)
+        for (int i = 0; i < points(shape[e].verb); ++i)
+            for (bool y : { false, true }) {
+                auto moved = shape;
+                (y ? moved[e].points[i].y : moved[e].points[i].x) += 0.5;
+                EXPECT_NE(hashed(moved), original) << "element " << e << ", point " << i << (y ? " y" : " x");
+                auto negated = shape;
+                double& v = y ? negated[e].points[i].y : negated[e].points[i].x;
+                if (v == 0) {
+                    v = -0.0;
+                    EXPECT_EQ(hashed(negated), original) << "-0 at element " << e << ", point " << i;
+                }
+            }
+    auto other = shape;
+    other[3].verb = V::move;  // the same point, begun rather than reached
+    EXPECT_NE(hashed(other), original);
+    other = shape;
+    other.pop_back();
+    EXPECT_NE(hashed(other), original) << "left open";
 }
 
 TEST(AlikeElements, ABodyBuiltAgainDrawsWhatItDrawsBuiltAfresh) {

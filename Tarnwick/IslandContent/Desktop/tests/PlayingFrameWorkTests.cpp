@@ -132,7 +132,7 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     }
     const auto before = QPainterCanvas::counts();
     const int recordings = laid->root().recordings(), recorded = laid->root().elementsRecorded();
-    const long compared = laid->root().itemsCompared();
+    const long compared = laid->root().itemsCompared(), statesHashed = laid->root().recordingStatesHashed();
     int frames = 0;
     double damaged = 0;
     long allocations = 0;
@@ -173,8 +173,9 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     if (scale() == 1) EXPECT_LE(blurred, 2.0 * damaged / frames) << "of " << damaged / frames << " px damaged";
     // Nor for a painter's engine of its own where a kept layer is put back: the canvas of each frame paints what it
     // puts back into a sink an earlier frame's canvas made. Nor for the canvas's surfaces and their lists, which
-    // earlier frames' serve (about 182 at one pixel a point, 194 at two).
-    if (playingFrameCountsAllocations) EXPECT_LE(allocations, (scale() == 1 ? 188 : 200) * frames) << double(allocations) / frames << " a frame";
+    // earlier frames' serve (about 170 at one pixel a point, 182 at two). Nor for a copy of each bar's path, which
+    // recording keeps only of an element that draws children.
+    if (playingFrameCountsAllocations) EXPECT_LE(allocations, (scale() == 1 ? 176 : 188) * frames) << double(allocations) / frames << " a frame";
     // Every bar of every frame is put together from pieces of its caps and middle; Qt traces a path only for a piece
     // at a place within a pixel that the first second did not meet (a few in all, where each bar has 64).
     EXPECT_GE(after.capsulesFromPieces - before.capsulesFromPieces, long(EqualizerBars::barCount) * frames);
@@ -191,6 +192,11 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     // every item of the frame (about a hundred).
     const long ordered = laid->root().itemsCompared() - compared;
     EXPECT_LE(ordered, 9 * long(EqualizerBars::barCount) * frames) << double(ordered) / frames << " a frame";
+    // Recording hashes a canvas state (transform, clips, opacity) once where it changes: the bars drawn one after
+    // another in one state, and the elements around them that begin where a sibling left the state, hash it once
+    // (about 6 a frame), not once for each bar and each element (18).
+    const long hashed = laid->root().recordingStatesHashed() - statesHashed;
+    EXPECT_LE(hashed, 8 * frames) << double(hashed) / frames << " a frame";
 }
 
 // The bars' frames only move what is shown: a tick of the clock shows the moment's values allocating nothing beyond
