@@ -2512,9 +2512,10 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     const QRectF over = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
     const QSizeF size = over.size();
     const bool resized = resampled && kept && (std::abs(kept->size.width() - size.width()) > 0.5 || std::abs(kept->size.height() - size.height()) > 0.5);
-    const bool rescaled = resampled && kept
-                          && (kept->transform.m11() != transform.m11() || kept->transform.m12() != transform.m12() || kept->transform.m21() != transform.m21()
-                              || kept->transform.m22() != transform.m22());
+    // Scaled alone, neither turned nor mirrored: its bounds then tell how far its content moved.
+    const auto upright = [](const QTransform& t) { return t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0; };
+    const bool rescaled = resampled && kept && upright(kept->transform) && upright(transform)
+                          && (kept->transform.m11() != transform.m11() || kept->transform.m22() != transform.m22());
     const bool resizing = resized || rescaled;
     std::optional<ShadowInMotion> shadowInMotion = resizing ? kept->shadowInMotion : std::nullopt;
     // What it drew last, at the same place, stands where its content did not change: only the rest is cleared
