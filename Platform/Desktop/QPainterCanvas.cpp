@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <cmath>
 #include <cstdint>
@@ -1484,6 +1485,9 @@ struct ShadowInMotion {
     QSize size;
     double sigma { 0 };
     std::uint64_t shape { 0 };
+    // Where it was cast, in the target's device pixels, and over which bounds of the layer's.
+    QPointF at;
+    QRectF over;
     // The last tint of it, for the colour it was drawn in.
     QImage tinted;
     QRgba64 color {};
@@ -1772,6 +1776,10 @@ struct QPainterCanvas::Surface {
     bool maskKept { false };
     // Begun in motion at another size than it had: a wide shadow may be made smaller, and drawn larger.
     bool resizing { false };
+    // Rescaled in motion by less than half a pixel of its size (a spring settling): its shadow is cast exactly, and one
+    // cast so earlier in the motion serves as it is while it lies at the same pixels and the layer's edges moved by
+    // less than shifts the shadow two levels in a hundred.
+    bool settling { false };
     // What its drawing shapes (see shapeWord), and the shadow it cast earlier in the motion.
     std::uint64_t shape { 0 };
     std::optional<ShadowInMotion> shadowInMotion;
@@ -1780,7 +1788,7 @@ struct QPainterCanvas::Surface {
     // Its painter is the thread's sink painter, lent (see SinkPainter).
     bool lentSink { false };
     int drawnAnew { 0 };  // see KeptLayer
-    QSizeF size;  // of its bounds, in the target's device pixels
+    QRectF over;  // its bounds, in the target's device pixels
     // The target's image, for the target's surface.
     QImage* target { nullptr };
     // Whether a path clips each saved state of the painter and of the mask's: what is drawn there is not drawn whole.
@@ -2503,8 +2511,14 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     const bool rests = kept && kept->style == style && sameTransform(kept->transform, transform) && (kept->stamp == stamp || servesInPart(*kept));
     const int keptAnew = kept ? kept->drawnAnew : 0;
     // An animation that resizes the layer changes its shadow on every frame: a wide one is made coarser then.
-    const QSizeF size = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).size();
-    const bool resizing = resampled && kept && (std::abs(kept->size.width() - size.width()) > 0.5 || std::abs(kept->size.height() - size.height()) > 0.5);
+    const QRectF over = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
+    const QSizeF size = over.size();
+    const bool resized = resampled && kept && (std::abs(kept->size.width() - size.width()) > 0.5 || std::abs(kept->size.height() - size.height()) > 0.5);
+    // Scaled alone, neither turned nor mirrored: its bounds then tell how far its content moved.
+    const auto upright = [](const QTransform& t) { return t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0; };
+    const bool rescaled = resampled && kept && upright(kept->transform) && upright(transform)
+                          && (kept->transform.m11() != transform.m11() || kept->transform.m22() != transform.m22());
+    const bool resizing = resized || rescaled;
     std::optional<ShadowInMotion> shadowInMotion = resizing ? kept->shadowInMotion : std::nullopt;
     // What it drew last, at the same place, stands where its content did not change: only the rest is cleared
     // (as drawing reaches it) and drawn again. The pixels drawn again are whole, and a pixel beyond the change on
@@ -2562,8 +2576,9 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     layer.transform = transform;
     layer.valid = needed;
     layer.resizing = resizing;
+    layer.settling = resizing && !resized;
     layer.shadowInMotion = std::move(shadowInMotion);
-    layer.size = size;
+    layer.over = over;
     layer.limit = limit;
     layer.shadowBefore = std::move(shadowBefore);
     layer.buffer.owner = name;
@@ -2826,7 +2841,7 @@ void QPainterCanvas::endLayer() {
         kept.style = s;
         kept.transform = layer->transform;
         kept.valid = layer->valid;
-        kept.size = layer->size;
+        kept.size = layer->over.size();
         kept.shape = layer->shape;
         kept.drawnAnew = layer->drawnAnew;
         // Whole when what it drew, and how far its blur and shadow carry that, lies inside its image.
@@ -3016,11 +3031,19 @@ void QPainterCanvas::endLayer() {
         std::optional<QImage> kept = before && remade.isEmpty() ? std::optional<QImage>(before->shadow) : blurCache().find(key);
         // While an animation resizes a layer over the same drawing, the shadow it cast earlier in the motion is
         // stretched to its new size and tinted, while that stays within a quarter of the size cast at; past that
-        // it is cast again. The first frame at rest casts it exactly.
+        // it is cast again. While its scale settles, one cast exactly serves as it is (see Surface::settling). The
+        // first frame at rest casts it exactly.
         ShadowInMotion* earlier = castInMotion && layer->shadowInMotion ? &*layer->shadowInMotion : nullptr;
-        if (earlier && !(earlier->shape == layer->shape && withinStretch(sigma, earlier->sigma) && withinStretch(read.width(), earlier->size.width())
-                         && withinStretch(read.height(), earlier->size.height())))
-            earlier = nullptr;
+        const QPointF castAt = shadowAt + QPointF(part.topLeft()) + QPointF(parent.offset);
+        const auto serves = [&](const ShadowInMotion& e) {
+            if (e.shape != layer->shape || !withinStretch(sigma, e.sigma)) return false;
+            if (!layer->settling) return withinStretch(read.width(), e.size.width()) && withinStretch(read.height(), e.size.height());
+            // A shadow's edge rises at most its alpha over sigma × √(2π) a pixel.
+            const double shift = std::max({ std::abs(layer->over.left() - e.over.left()), std::abs(layer->over.right() - e.over.right()),
+                                            std::abs(layer->over.top() - e.over.top()), std::abs(layer->over.bottom() - e.over.bottom()) });
+            return e.alpha.size() == read.size() && e.at == castAt && shift * c.alpha * 255 <= 4 * sigma * std::sqrt(2 * std::numbers::pi);
+        };
+        if (earlier && !serves(*earlier)) earlier = nullptr;
         if (!earlier) layer->shadowInMotion.reset();
         if (!kept && !earlier && layer->name && source == &image && !before) {
             byAlpha = digest(*source, from, seed, true);
@@ -3044,7 +3067,7 @@ void QPainterCanvas::endLayer() {
         } else if (castInMotion) {
             // Cast in black, kept for the next frames of the motion, and tinted; made smaller where the blur is wide.
             QImage alpha;
-            if (const int r = reductionInMotion(sigma); r > 1) {
+            if (const int r = layer->settling ? 1 : reductionInMotion(sigma); r > 1) {
                 alpha = coarseShadow(*source, from, inset, read.size(), sigma, r);
             } else {
                 alpha = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
@@ -3053,13 +3076,13 @@ void QPainterCanvas::endLayer() {
                 blurImage(alpha, sigma);
             }
             shadow = tintedShadow(alpha, qcolor(c));
-            layer->shadowInMotion = ShadowInMotion { alpha, read.size(), sigma, layer->shape, shadow, qcolor(c).rgba64() };
+            layer->shadowInMotion = ShadowInMotion { alpha, read.size(), sigma, layer->shape, castAt, layer->over, shadow, qcolor(c).rgba64() };
             shadowDrawn = read.size();
             shadowExact = QRect();
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(alpha.width()) * alpha.height();
-        } else if (layer->resizing && !before && read == part && reductionInMotion(sigma) > 1) {
+        } else if (layer->resizing && !layer->settling && !before && read == part && reductionInMotion(sigma) > 1) {
             // While an animation resizes the layer its shadow is made smaller (and not kept: the next frame's
             // differs), then drawn larger; the first frame at rest makes it whole. Only a shadow cast whole: a part
             // cast where it lands is made at full size.

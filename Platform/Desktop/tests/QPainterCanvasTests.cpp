@@ -819,25 +819,37 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationGrowsCastsItsShadowFromASmallerCopyA
 
 // A named layer an animation resizes over the same drawing casts its shadow once and stretches it, tinted, on the
 // next frames while its size stays within a quarter of the size it was cast at; a frame past that, or one drawing
-// another shape, casts it again. Narrow shadows (cast at full size) and wide ones (cast coarser) alike; the first
-// frame at rest casts it exactly.
+// another shape, casts it again. A scale settling by less than half a pixel a frame (a spring's last frames) casts
+// it exactly, and that serves as it is while the layer's edges stay near enough that it lies within a few levels of
+// the exact shadow. Narrow shadows (cast at full size) and wide ones (cast coarser) alike; the first frame at rest
+// casts it exactly.
 TEST_F(QPainterCanvasTest, ALayerAnAnimationResizesStretchesTheShadowItCastWhileItsSizeStaysNear) {
     struct Step {
         double width, height;
         bool dotted;  // another shape: a translucent dot beside the rounded rectangle
         double shadowAlpha;
         bool casts;
+        double scale { 1 };        // about the layer's top left corner
+        double castsUnder { 0 };   // cast again where the shadow's radius is under this
     };
     const Step steps[] = {
-        { 300, 150, false, 0.5, true },    // the first frame in motion
-        { 315, 160, false, 0.5, false },   // within a quarter
-        { 360, 180, false, 0.4, false },   // 1.2 times as large, another tint
-        { 390, 195, false, 0.4, true },    // 1.3 times: cast again
-        { 400, 200, true, 0.4, true },     // the same size nearly, another drawing
+        { 300, 150, false, 0.5, true },           // the first frame in motion
+        { 315, 160, false, 0.5, false },          // within a quarter
+        { 360, 180, false, 0.4, false },          // 1.2 times as large, another tint
+        { 390, 195, false, 0.4, true },           // 1.3 times: cast again
+        { 400, 200, true, 0.4, true },            // the same size nearly, another drawing
         { 410, 205, true, 0.4, false },
+        { 410, 205, true, 0.4, true, 1.0004 },        // settling: cast exactly, not stretched from the coarser cast
+        { 410, 205, true, 0.4, false, 1.0007 },       // its right edge a quarter pixel on
+        { 410, 205, true, 0.4, false, 1.0010, 10 },   // half a pixel: too far for the narrow shadow's steeper edge
     };
     const Size panel { 560, 340 };
     const auto frameAt = [](const Step& s) { return Rect { 40, 20, s.width, s.height }; };
+    const auto scaled = [&](Canvas& canvas, const Step& s) {
+        const Rect r = frameAt(s);
+        canvas.concatenate(AffineTransform::translation(-r.minX(), -r.minY()).concatenated(AffineTransform::scale(s.scale, s.scale)).concatenated(
+            AffineTransform::translation(r.minX(), r.minY())));
+    };
     const auto content = [](Canvas& canvas, const Rect& r, bool dotted) {
         Path p;
         p.addRoundedRect(r, 24, CornerStyle::continuous);
@@ -849,17 +861,30 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationResizesStretchesTheShadowItCastWhile
     };
     for (double radius : { 4.0, 22.0 }) {
         SCOPED_TRACE(radius);
-        QPainterCanvas::releaseLayerBuffers();
         const auto styled = [&](double alpha) {
             LayerStyle style;
             style.shadow = Shadow { Color { 0, 0, 0, alpha }, radius, { 0, radius / 2 } };
             return style;
         };
+        // Drawn whole, as a fresh panel draws it.
+        const auto exact = [&](const Step& s) {
+            QPainterCanvas whole(panel, 2);
+            scaled(whole, s);
+            whole.beginLayer(styled(s.shadowAlpha), frameAt(s));
+            content(whole, frameAt(s), s.dotted);
+            whole.endLayer();
+            return whole.finish().copy();
+        };
+        // Made before the motion, whose shadows they would otherwise find kept.
+        std::vector<QImage> settled;
+        for (const Step& s : steps) settled.push_back(s.scale == 1 ? QImage() : exact(s));
+        QPainterCanvas::releaseLayerBuffers();
         QImage store(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
         store.fill(Qt::transparent);
         std::uint64_t stamp = 0;
         const auto draw = [&](const Step& s, bool inMotion) {
             QPainterCanvas canvas(store, 2, Rect { {}, panel });
+            scaled(canvas, s);
             bool resampled = false;
             EXPECT_FALSE(canvas.beginKeptLayer(styled(s.shadowAlpha), frameAt(s), 31, ++stamp, true, nullptr, inMotion ? &resampled : nullptr));
             content(canvas, frameAt(s), s.dotted);
@@ -869,24 +894,27 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationResizesStretchesTheShadowItCastWhile
             return coarser;
         };
         draw({ 290, 145, false, 0.5, true }, false);
-        for (const Step& s : steps) {
-            SCOPED_TRACE(s.width);
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            const Step& s = steps[i];
+            SCOPED_TRACE(::testing::Message() << s.width << " at " << s.scale);
             const auto before = QPainterCanvas::counts();
             EXPECT_TRUE(draw(s, true)) << "drawn otherwise than at rest";
             const auto after = QPainterCanvas::counts();
-            EXPECT_EQ(after.shadowsCast - before.shadowsCast, s.casts ? 1 : 0);
-            EXPECT_EQ(after.shadowsStretched - before.shadowsStretched, s.casts ? 0 : 1);
+            const bool casts = s.casts || radius < s.castsUnder;
+            EXPECT_EQ(after.shadowsCast - before.shadowsCast, casts ? 1 : 0);
+            EXPECT_EQ(after.shadowsStretched - before.shadowsStretched, casts ? 0 : 1);
+            if (settled[i].isNull()) continue;
+            int most = 0;
+            for (int y = 0; y < store.height(); ++y)
+                for (int x = 0; x < store.width() * 4; ++x) most = std::max(most, std::abs(int(store.constScanLine(y)[x]) - int(settled[i].constScanLine(y)[x])));
+            EXPECT_LE(most, 5) << "within two levels in a hundred of the exact pixels";
         }
         // At rest, the last frame again: cast exactly, as a fresh panel draws it.
         const Step& last = steps[std::size(steps) - 1];
         const auto before = QPainterCanvas::counts();
         EXPECT_FALSE(draw(last, false));
         EXPECT_EQ(QPainterCanvas::counts().shadowsCast - before.shadowsCast, 1);
-        QPainterCanvas whole(panel, 2);
-        whole.beginLayer(styled(last.shadowAlpha), frameAt(last));
-        content(whole, frameAt(last), last.dotted);
-        whole.endLayer();
-        EXPECT_EQ(store, whole.finish());
+        EXPECT_EQ(store, exact(last));
     }
     QPainterCanvas::releaseLayerBuffers();
 }
