@@ -28,12 +28,7 @@ struct Hasher {
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 29;
     }
-    void number(double v) {
-        if (v == 0) v = 0;  // -0 draws as 0
-        std::uint64_t w;
-        std::memcpy(&w, &v, sizeof w);
-        word(w);
-    }
+    void number(double v) { word(bits(v)); }
     void bytes(const void* data, std::size_t size) {
         const auto* p = static_cast<const unsigned char*>(data);
         std::size_t i = 0;
