@@ -33,11 +33,6 @@ void present(Element& e, const std::vector<double>& v, std::vector<double>& tail
     e.setAnimatableData(tail);
 }
 
-void present(Element& e, const std::vector<double>& v) {
-    std::vector<double> tail;
-    present(e, v, tail);
-}
-
 std::optional<Animation> animationFor(const Element& e, const std::optional<Transaction>& pending) {
     Transaction t = pending.value_or(Transaction {});
     for (const auto& change : e.env.get<TransactionChangesKey>()) (*change)(t);
@@ -553,8 +548,13 @@ void Animator::show(double t) {
             detach(r);
             continue;
         }
-        for (auto& [key, track] : r.tracks)
-            if (track.animation) present(*r.elements.at(key), track.presented(t)), spoilRecorded(r.elements.at(key));
+        for (auto& [key, track] : r.tracks) {
+            if (!track.animation) continue;
+            Element* e = r.elements.at(key);
+            track.presented(t, m_values);
+            present(*e, m_values, m_tail);
+            spoilRecorded(e);
+        }
         spoilRecorded(r.anchor);
     }
     // What a leaving container drew of its own earlier removals goes with it.

@@ -15,7 +15,17 @@
 
 namespace tarnwick::ui::detail {
 
+namespace {
+// A tracker lives for one drawing (a frame, a backdrop): room for the states and layers a drawing nests, once,
+// rather than growing through them.
+constexpr std::size_t nestedStates = 32;
+template <class T> void roomForStates(std::vector<T>& v) {
+    if (v.capacity() < nestedStates) v.reserve(nestedStates);
+}
+}
+
 void TransformTracker::save() {
+    roomForStates(m_states);
     m_states.push_back(m_states.back());
     m_target.save();
 }
@@ -38,6 +48,11 @@ void TransformTracker::clip(const platform::Path& path, bool antialias) {
 }
 
 void TransformTracker::openLayer(const platform::LayerStyle& style) {
+    if (m_spreads.capacity() == 0) {
+        m_spreads.reserve(nestedStates);
+        m_coarser.reserve(nestedStates);
+    }
+    roomForStates(m_states);
     m_spreads.push_back(layerSpread() + detail::layerSpread(style, m_states.back().transform));
     m_states.push_back(m_states.back());
     m_coarser.emplace_back();

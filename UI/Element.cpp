@@ -182,6 +182,16 @@ public:
 }
 
 namespace {
+// What std::stable_sort orders, without the buffer it takes from the heap each time: the lists drawn are short.
+template <class T, class Less> void sortStably(std::vector<T>& v, Less less) {
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        T moved = std::move(v[i]);
+        std::size_t j = i;
+        for (; j > 0 && less(moved, v[j - 1]); --j) v[j] = std::move(v[j - 1]);
+        v[j] = std::move(moved);
+    }
+}
+
 // Whether `e` is `inner` or holds it among its descendants.
 bool holdsElement(const Element& e, const Element& inner) {
     for (const Element* a = &inner; a; a = a->parent)
@@ -200,15 +210,16 @@ void Element::drawChildren(DrawContext& dc) const {
         layered |= e.zIndex != 0;
     });
     if (!removing.empty()) {
-        auto leaving = removing;
-        std::stable_sort(leaving.begin(), leaving.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        PooledList<std::pair<std::size_t, const Element*>> held;
+        auto& leaving = *held;
+        leaving.assign(removing.begin(), removing.end());
+        sortStably(leaving, [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [index, e] : leaving) {
             list.insert(list.begin() + std::min(index, list.size()), e);
             layered |= e->zIndex != 0;
         }
     }
-    if (layered)
-        std::stable_sort(list.begin(), list.end(), [](const Element* a, const Element* b) { return a->zIndex < b->zIndex; });
+    if (layered) sortStably(list, [](const Element* a, const Element* b) { return a->zIndex < b->zIndex; });
     for (const Element* e : list) {
         if (dc.stopAt && (dc.stopped || e == dc.stopAt)) {
             dc.stopped = true;

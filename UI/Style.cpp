@@ -23,6 +23,7 @@ namespace {
 
 std::vector<platform::GradientStop> stopsOf(const Gradient& g) {
     std::vector<platform::GradientStop> out;
+    out.reserve(g.stops.size());  // made for every gradient drawn, each frame
     for (const auto& s : g.stops) out.push_back({ s.color, s.location });
     return out;
 }
