@@ -567,19 +567,37 @@ std::uint64_t DamageCanvas::entryState() const {
     return h.h;
 }
 
-void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry) {
+namespace {
+// A tape begun again: emptied, holding from now on, and whether this recording used it already.
+bool begun(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t pass) {
     tape.ops.clear();
     tape.blurs.clear();
     tape.named.clear();
     tape.paths.clear();
     tape.behind.clear();
+    tape.epoch = epoch;
+    tape.valid = true;
+    return std::exchange(tape.pass, pass) == pass;
+}
+}
+
+void DamageCanvas::beginUnnoted(RecordedSubtree& tape, std::uint64_t epoch) {
+    const bool twice = begun(tape, epoch, m_pass);
+    tape.unnoted = true;
+    if (twice) spoilTapes();
+}
+
+void DamageCanvas::endUnnoted(std::uint64_t entry, std::uint64_t exit) {
+    // As a tape that leaves the state other than it found it spoils the one around it.
+    if (exit != entry && !m_tapes.empty()) m_tapes.back()->valid = false;
+}
+
+void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry) {
+    const bool twice = begun(tape, epoch, m_pass);
+    tape.unnoted = false;
     tape.itemsAtStart = m_frame.items.size();
     tape.entry = entry;
-    tape.epoch = epoch;
     tape.depth = std::uint32_t(m_layers.size());
-    tape.valid = true;
-    const bool twice = tape.pass == m_pass;
-    tape.pass = m_pass;
     m_tapes.push_back(&tape);
     if (twice) spoilTapes();
 }

@@ -219,6 +219,11 @@ struct RecordedSubtree {
     bool valid { false };
     // The recording that last used it: one subtree recorded twice in a frame in two states keeps neither.
     mutable std::uint64_t pass { 0 };
+    // A subtree moving from frame to frame (spoiled since each of the last recordings) is recorded without noting
+    // its tape, into the tape around it: `valid` then says only that nothing spoiled it since, and it is noted
+    // again once a recording finds it so.
+    bool unnoted { false };
+    std::uint8_t spoiledRecordings { 0 };
 };
 
 // What one element drew itself, call by call, with a mark where each of its children was drawn: done again in
@@ -302,6 +307,10 @@ public:
     // `exit` entryState() as the subtree ends.
     void beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry);
     void endTape(std::uint64_t exit);
+    // As beginTape and endTape for a subtree recorded without its tape: what it does is noted in the tape around
+    // it, as what that subtree draws itself.
+    void beginUnnoted(RecordedSubtree& tape, std::uint64_t epoch);
+    void endUnnoted(std::uint64_t entry, std::uint64_t exit);
     // Does again what a valid tape noted, as recording its subtree would.
     void replay(const RecordedSubtree& tape);
     // What lies behind each backdrop of the tape's subtree is what lay there when it was noted.

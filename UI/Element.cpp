@@ -256,11 +256,17 @@ void recordElement(const Element& e, DrawContext& dc) {
     const Rect outer = rec.exchangeReach({});
     const RecordedSubtree* tape = dc.epoch ? e.recorded.get() : nullptr;
     const std::uint64_t entry = dc.epoch ? rec.entryState() : 0;
-    if (tape && tape->valid && tape->epoch == dc.epoch && tape->entry == entry && rec.behindHolds(*tape)) {
+    if (tape && tape->valid && !tape->unnoted && tape->epoch == dc.epoch && tape->entry == entry && rec.behindHolds(*tape)) {
         rec.replay(*tape);
     } else if (dc.epoch) {
         if (!e.recorded) e.recorded = std::make_shared<RecordedSubtree>();
-        rec.beginTape(*e.recorded, dc.epoch, entry);
+        RecordedSubtree& own = *e.recorded;
+        // Spoiled since each of the last two recordings, it moves from frame to frame: a tape noted now would be
+        // spoiled before a frame could do it again.
+        own.spoiledRecordings = own.valid ? 0 : std::uint8_t(std::min(own.spoiledRecordings + 1, 2));
+        const bool noted = own.spoiledRecordings < 2;
+        if (noted) rec.beginTape(own, dc.epoch, entry);
+        else rec.beginUnnoted(own, dc.epoch);
         const RecordedCalls* calls = e.calls.get();
         std::uint64_t exit = 0;
         if (calls && !dc.stopAt && calls->valid && calls->epoch == dc.epoch && calls->entry == entry && calls->frame == e.frame) {
@@ -280,7 +286,8 @@ void recordElement(const Element& e, DrawContext& dc) {
             exit = rec.entryState();
             rec.endCalls(exit);
         }
-        rec.endTape(exit);
+        if (noted) rec.endTape(exit);
+        else rec.endUnnoted(entry, exit);
     } else {
         rec.countDrawnElement();
         e.draw(dc);

@@ -633,6 +633,51 @@ TEST_F(MovingMeterTest, MetersEasingAtOnceAreEachDrawnAgainEveryFrame) {
     }
 }
 
+// Two meters side by side, each found by its name.
+struct NamedMeters {
+    MeterLevel* left;
+    MeterLevel* right;
+    bool operator==(const NamedMeters&) const = default;
+    View body(const Environment&) const {
+        return HStack(VerticalAlignment::top, 40, { View(MovingMeter { left }).accessibilityIdentifier("left"), View(MovingMeter { right }).accessibilityIdentifier("right") })
+            .padding(4);
+    }
+};
+// What the tapes of `e` and of every element around it noted.
+std::size_t notedAround(const detail::Element& e) {
+    std::size_t n = 0;
+    for (const detail::Element* a = &e; a; a = a->parent)
+        if (a->recorded) n += a->recorded->ops.size();
+    return n;
+}
+// While a meter eases, nothing that moves with it from frame to frame has its recording noted as a tape, which the
+// next frame would spoil before using; once it rests, the frames that the other meter moves note it again and
+// then do it again from its tape.
+TEST_F(MovingMeterTest, WhatMovesEveryFrameIsRecordedWithoutNotingItsTape) {
+    MeterLevel left, right;
+    auto root = std::make_shared<Root>(NamedMeters { &left, &right }, shaper, &loop.main());
+    show(root, { 200, 120 });
+    const auto element = [&](const char* name) -> const detail::Element& { return testing::findAll(*root, testing::identifier(name)).at(0).element(); };
+    left.level = 0.9;
+    std::size_t most = 0;
+    for (int i = 0; i < 12; ++i) {
+        loop.advance(1.0 / 60);
+        ASSERT_TRUE(displayed().first) << "the left meter eases";
+        if (i >= 2) most = std::max(most, notedAround(element("left")));
+    }
+    EXPECT_EQ(most, 0u) << "noted from the third frame of its motion on";
+    loop.advance(2);
+    displayed();
+    right.level = 0.2;
+    const int replayed = root->elementsReplayed();
+    for (int i = 0; i < 4; ++i) {
+        loop.advance(1.0 / 60);
+        ASSERT_TRUE(displayed().first) << "the right meter eases";
+    }
+    EXPECT_GT(notedAround(element("left")), 0u) << "at rest, it is noted again";
+    EXPECT_GT(root->elementsReplayed(), replayed) << "and done again from its tape";
+}
+
 // What an update builds again from the very views in another environment is drawn again: a change of scheme while
 // the meter moves redraws the rows it colours (the rows are the root's own views, no body around them).
 TEST_F(MovingMeterTest, RowsBuiltAgainInAnotherSchemeAreDrawnAgain) {

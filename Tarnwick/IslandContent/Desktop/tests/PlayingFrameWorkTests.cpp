@@ -173,9 +173,10 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     if (scale() == 1) EXPECT_LE(blurred, 2.0 * damaged / frames) << "of " << damaged / frames << " px damaged";
     // Nor for a painter's engine of its own where a kept layer is put back: the canvas of each frame paints what it
     // puts back into a sink an earlier frame's canvas made. Nor for the canvas's surfaces and their lists, which
-    // earlier frames' serve (about 170 at one pixel a point, 182 at two). Nor for a copy of each bar's path, which
-    // recording keeps only of an element that draws children.
-    if (playingFrameCountsAllocations) EXPECT_LE(allocations, (scale() == 1 ? 176 : 188) * frames) << double(allocations) / frames << " a frame";
+    // earlier frames' serve. Nor for a copy of each bar's path, which recording keeps only of an element that draws
+    // children; nor for the states a drawing nests, given room once for each tracker of them; nor for tapes of what
+    // moves each frame, which are not noted (about 148 at one pixel a point, 160 at two).
+    if (playingFrameCountsAllocations) EXPECT_LE(allocations, (scale() == 1 ? 154 : 166) * frames) << double(allocations) / frames << " a frame";
     // Every bar of every frame is put together from pieces of its caps and middle; Qt traces a path only for a piece
     // at a place within a pixel that the first second did not meet (a few in all, where each bar has 64).
     EXPECT_GE(after.capsulesFromPieces - before.capsulesFromPieces, long(EqualizerBars::barCount) * frames);
