@@ -103,9 +103,20 @@ Quad load(const float* p) {
 void store(float* p, Quad q) { std::memcpy(p, &q, sizeof q); }
 }
 
-platform::Bitmap blurred(const platform::Bitmap& image, double sigma) {
+platform::Bitmap blurred(const platform::Bitmap& image, double sigma, bool* oneColour) {
+    if (oneColour) *oneColour = false;
     if (image.isNull() || sigma < 0.3) return image;
     const int w = image.width(), h = image.height();
+    // Glass over a plain ground: the passes would only add and scale equal values, and give them back (a clear
+    // pixel's colour as black).
+    const std::uint8_t* first = image.pixels();
+    const std::size_t bytes = std::size_t(w) * h * 4;
+    bool same = true;
+    for (std::size_t i = 4; i < bytes && same; i += 4) same = std::memcmp(first + i, first, 4) == 0;
+    if (same) {
+        if (oneColour) *oneColour = true;
+        return first[3] ? image : platform::Bitmap(w, h, std::vector<std::uint8_t>(bytes, 0));
+    }
     std::vector<float> px(std::size_t(w) * h * 4);
     const std::uint8_t* in = image.pixels();
     // A byte's share of 255, the very quotient dividing would give, looked up rather than divided each time.
@@ -852,7 +863,8 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
         }
     }
     const long copied = long(pixels.width()) * pixels.height();
-    pixels = blurred(pixels, sigma * pixels.width() / area.width());
+    bool oneColour = false;
+    pixels = blurred(pixels, sigma * pixels.width() / area.width(), &oneColour);
     if (dc.backdrops) {
         auto& cache = *dc.backdrops;
         const std::uint64_t drawing = behind.drawing();  // before its images are taken
@@ -864,7 +876,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
             if (sizes.size() > BackdropCache::sizesAtRest) sizes.pop_back();
         }
         ++cache.blurs;
-        cache.pixelsBlurred += copied;
+        if (!oneColour) cache.pixelsBlurred += copied;
     }
     put(pixels, coarse);
     return true;

@@ -83,8 +83,8 @@ private:
 };
 
 // A gaussian blur of deviation `sigma` pixels (three box passes on premultiplied colour); pixels beyond the
-// edges repeat the edge.
-platform::Bitmap blurred(const platform::Bitmap& image, double sigma);
+// edges repeat the edge. With `oneColour`, whether the image was all of one colour, which blurs to itself.
+platform::Bitmap blurred(const platform::Bitmap& image, double sigma, bool* oneColour = nullptr);
 
 // Blurred backdrops by their element's identity, each with the fingerprint of what was drawn behind it, relative
 // to its area: one is put back while that fingerprint stays, also after frames that did not draw it (a hover's
@@ -119,7 +119,7 @@ struct BackdropCache {
     const Damage* damage { nullptr };
     std::uint64_t frame { 0 };
     int blurs { 0 };  // how many were made, for tests
-    long pixelsBlurred { 0 };  // of the copies those blurred, for tests
+    long pixelsBlurred { 0 };  // of the copies those blurred (none of one colour), for tests
     // An animation moves what is drawn: backdrops are blurred from a coarser copy, which no frame at rest shows.
     bool inMotion { false };
     // Where backdrops drawn coarser in motion, and layers put back resampled, lie (root coordinates), by

@@ -1,5 +1,6 @@
 #include "Tarnwick/Settings/IslandSetupShowcase.hpp"
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -70,22 +71,36 @@ ui::View SetupWidgetShowcase::RowView::body(const ui::Environment& env) const {
     const Row* r = row;
     const Date origin = epoch.get();
     const double progress = fixedPhase.value_or(startingProgress.get());
-    const auto content = [r, f, animates, origin, progress](const ui::GeometryProxy& proxy) {
+    // The strip moves a whole device pixel at a time from where it starts, each when it is due: a frame is drawn
+    // only when it moved, and each tile stands at its first place's fraction of a pixel throughout.
+    const double pixelsPerSecond = r->speed * f * env.get<ui::DisplayScaleKey>();
+    const bool steps = animates && pixelsPerSecond > 0;
+    const ui::TimelineSchedule schedule = steps ? ui::TimelineSchedule::periodic(origin, 1 / pixelsPerSecond)
+                                                : ui::TimelineSchedule::animation(1.0 / 60, !animates);
+    const auto content = [r, f, animates, origin, progress, pixelsPerSecond, steps, schedule](const ui::GeometryProxy& proxy) {
         const double visible = proxy.size().width / f;
-        return ui::View(ui::TimelineView(ui::TimelineSchedule::animation(1.0 / 60, !animates), [=](const ui::TimelineContext& context) {
-            const double b = driftOffset(*r, animates, progress, context.date.timeIntervalSince(origin));
+        // Each slot's two faces, made once: a step that moves the strip builds the very views it built before, so
+        // the tiles' bodies are not evaluated again.
+        std::vector<std::array<ui::View, 2>> cells;
+        for (const auto& slot : r->slots) {
+            const double width = slotWidth(slot.entry.span);
+            const ui::FrameSpec size = ui::size(scaled(width, f), scaled(rowHeight, f));
+            cells.push_back({ ui::View(ui::Rectangle().fill(ui::Color::clear)).frame(size),
+                              glanceSurface(ui::View(GlanceWidgetDemoView { .module = slot.entry.module, .span = slot.entry.span, .face = slot.entry.face })
+                                                .frame(size),
+                                            slot.entry.span <= 1 ? 14 : 16, false, 0.82)
+                                  .frame(size) });
+        }
+        return ui::View(ui::TimelineView(schedule, [=](const ui::TimelineContext& context) {
+            const double elapsed = context.date.timeIntervalSince(origin);
+            const double b = driftOffset(*r, animates, progress, steps ? std::round(elapsed * pixelsPerSecond) / pixelsPerSecond : elapsed);
             const bool nearWrap = std::min(r->cycleWidth + b, -b) < cullMargin;
             ui::Views copies;
             for (const double copyStart : { b, r->cycleWidth + b }) {
                 ui::Views slots;
-                for (const auto& slot : r->slots) {
-                    const double width = slotWidth(slot.entry.span);
-                    ui::View cell = ui::Rectangle().fill(ui::Color::clear);
-                    if (drawsSlot(copyStart + slot.start, width, visible, nearWrap, r->cycleWidth))
-                        cell = glanceSurface(ui::View(GlanceWidgetDemoView { .module = slot.entry.module, .span = slot.entry.span, .face = slot.entry.face })
-                                                 .frame(ui::size(scaled(width, f), scaled(rowHeight, f))),
-                                             slot.entry.span <= 1 ? 14 : 16, false, 0.82);
-                    slots.push_back(cell.frame(ui::size(scaled(width, f), scaled(rowHeight, f))));
+                for (std::size_t i = 0; i < r->slots.size(); ++i) {
+                    const auto& slot = r->slots[i];
+                    slots.push_back(cells[i][drawsSlot(copyStart + slot.start, slotWidth(slot.entry.span), visible, nearWrap, r->cycleWidth) ? 1 : 0]);
                 }
                 copies.push_back(ui::HStack(ui::VerticalAlignment::center, scaled(gap, f), std::move(slots)).padding(ui::Edge::trailing, scaled(gap, f)));
             }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
@@ -132,6 +134,33 @@ TEST(Materials, ABlurSpreadsColourAndKeepsItAtTheEdges) {
     EXPECT_GT(b.pixel(39, 5).alpha, 0.95);
     EXPECT_NEAR(b.pixel(39, 5).blue, 1, 0.01);
     EXPECT_DOUBLE_EQ(b.pixel(20, 0).alpha, b.pixel(20, 5).alpha);
+}
+
+// Glass over a flat colour (the welcome's tiles over the set-up's plain ground) blurs a copy of one colour: the
+// blur gives that colour back, transparent pixels as clear black, whatever the size, the deviation or the alpha.
+TEST(Materials, ACopyOfOneColourBlursToItself) {
+    struct Case {
+        int w, h;
+        double sigma;
+        std::vector<int> alphas;
+    };
+    std::vector<int> every(256);
+    for (int a = 0; a < 256; ++a) every[std::size_t(a)] = a;
+    const Case cases[] = { { 1, 1, 2, every }, { 7, 3, 0.5, every }, { 40, 10, 6.3, every }, { 105, 140, 4, { 0, 1, 61, 128, 254, 255 } } };
+    const std::array<std::uint8_t, 3> colours[] = { { 0, 0, 0 }, { 255, 255, 255 }, { 37, 200, 129 }, { 1, 254, 128 } };
+    for (const Case& c : cases)
+        for (const int a : c.alphas)
+            for (const auto& colour : colours) {
+                std::vector<std::uint8_t> px(std::size_t(c.w) * c.h * 4);
+                for (std::size_t i = 0; i < px.size(); i += 4) px[i] = colour[0], px[i + 1] = colour[1], px[i + 2] = colour[2], px[i + 3] = std::uint8_t(a);
+                const platform::Bitmap b = detail::blurred(platform::Bitmap(c.w, c.h, px), c.sigma);
+                std::vector<std::uint8_t> expected = px;
+                if (a == 0) std::fill(expected.begin(), expected.end(), 0);
+                ASSERT_EQ(b.width(), c.w);
+                ASSERT_EQ(b.height(), c.h);
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), b.pixels()))
+                    << c.w << "x" << c.h << " sigma " << c.sigma << " alpha " << a << " colour " << int(colour[0]) << "," << int(colour[1]) << "," << int(colour[2]);
+            }
 }
 
 TEST(Materials, DrawnThroughTheDesktopCanvasTheStripesBlurUnderThePanelOnly) {
@@ -348,6 +377,35 @@ struct ScrolledPanels {
             .observe(scroll);
     }
 };
+
+// A glass panel over one colour, as the set-up's tiles over its plain ground, moved by `scroll.panels`.
+struct PanelOnOneColour {
+    Scroll& scroll;
+    View body(const Environment&) const {
+        return ZStack(Alignment::topLeading, { View(Color::blue).frame(ui::size(300, 120)),
+                                               GlassEffectView::material(Material::regular, 8).frame(ui::size(120, 30)).offset(40 + scroll.panels.get(), 40) })
+            .observe(scroll);
+    }
+};
+
+// Wherever the panel moves, what lies behind it is a copy of one colour, which blurs to itself: no pixel of it is
+// blurred.
+TEST(Materials, GlassOverOneColourBlursNoPixelWhereverItMoves) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    VirtualRunLoop loop;
+    platform::desktop::QtTextShaper shaper;
+    Scroll scroll;
+    testing::LaidOutView view(PanelOnOneColour { scroll }, ProposedSize {}, Environment {}, &shaper, &loop.main());
+    for (double x : { 0.0, 7.0, 13.5, 60.0 }) {
+        scroll.panels = x;
+        loop.runUntilIdle();
+        view.root().damage({ {}, view.size() });
+        platform::desktop::QPainterCanvas canvas(view.size(), 2);
+        view.draw(canvas);
+    }
+    EXPECT_GE(view.root().backdropBlurs(), 2) << "the panel is given what lies behind it where that changed around it";
+    EXPECT_EQ(view.root().backdropPixelsBlurred(), 0);
+}
 
 class ScrolledGlass : public ::testing::Test {
 protected:

@@ -360,11 +360,13 @@ TEST_F(IslandFrameCounts, AStepOfTheOpeningAnimation) {
 }
 
 // The first run's welcome, whose strips of glass tiles drift without end: the blurs and free images kept for them
-// stay within what a few frames draw, rather than an image for each place the tiles pass through.
+// stay within what a few frames draw, rather than an image for each place the tiles pass through, and a step of
+// the drift draws and evaluates only what moved.
 TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPass) {
     QPainterCanvas::releaseLayerBuffers();
     showWelcome();
     const auto before = QPainterCanvas::counts();
+    const int bodiesBefore = laid->root().bodyEvaluations();
     int frames = 0;
     std::size_t most = 0, afterOne = 0;
     for (int i = 0; i < 4 * 60; ++i) {
@@ -374,13 +376,18 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPas
         if (i == 59) afterOne = QPainterCanvas::pooledLayerBytes();
     }
     const auto after = QPainterCanvas::counts();
+    const int bodies = laid->root().bodyEvaluations() - bodiesBefore;
     ASSERT_GE(frames, 120) << "the tiles drift";
     ASSERT_GE(after.blurs - before.blurs, frames) << "each frame blurs what it moved";
     // The tiles start at a random phase, and the frames near a strip's wrap draw more of them: the bound has room.
     EXPECT_LE(most, std::size_t(40) << 20) << "a few frames' blurs at 2 pixels a point, not the blur cache's whole bound";
+    // A strip steps a whole pixel when it is due (40 and 36 a second here), not at every display frame, and its
+    // step builds the tiles it built before: no tile's body is evaluated again (over a hundred a frame otherwise).
+    EXPECT_LT(frames, 4 * 60 - 40) << "a frame only where a strip moved";
+    EXPECT_LE(bodies, frames) << bodies << " bodies in " << frames << " frames";
     std::printf("blurs and free images kept while the tiles drift: %zu bytes after 1 s, %zu at most over 4 s; %zu in kept layers; "
-                "%ld blurs in %d frames\n",
-                afterOne, most, QPainterCanvas::keptLayerBytes(), after.blurs - before.blurs, frames);
+                "%ld blurs in %d frames; %d bodies evaluated\n",
+                afterOne, most, QPainterCanvas::keptLayerBytes(), after.blurs - before.blurs, frames, bodies);
 }
 
 // The welcome's tiles drift past every place within a pixel: their rounded shapes and symbols are each kept as
