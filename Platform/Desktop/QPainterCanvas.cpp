@@ -3139,9 +3139,13 @@ void QPainterCanvas::endLayer() {
         if (source == &blurred) {
             kept.source = blurred;
         } else if (image.sizeInBytes() < keptImageBytes) {
-            // A small layer's pixels are copied out, and its image serves the next layer drawn.
-            kept.source = image.copy(from);
-            kept.from = kept.source.rect();
+            // A small layer's pixels are copied out, and its image serves the next layer drawn. One drawn anew
+            // frame after frame is kept bare, without pixels: nothing is copied for it.
+            if (!movesEachFrame) {
+                kept.source = image.copy(from);
+                kept.from = kept.source.rect();
+                ++counts().smallLayersCopied;
+            }
         } else {
             // The layer's image itself is kept, not a copy of it: it goes back to the pool when a later frame
             // draws this layer again.

@@ -141,6 +141,8 @@ public:
         long stampPixelsSearched { 0 };
         // Rectangles of stale pixels (what a frame must clear before it draws there) cleared as drawing reached them.
         long staleRectsCleared { 0 };
+        // Named layers small enough that their pixels are kept in a copy, their image going back to the pool.
+        long smallLayersCopied { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };

@@ -94,6 +94,8 @@ struct Island {
     platform::desktop::QtTextShaper shaper;
     std::unique_ptr<ui::Root> root;
     QImage store;
+    // Kept begun on the store from frame to frame, as a panel keeps it.
+    platform::desktop::KeptPainter painter;
     Size panel;
     double pixels { pixelsPerPoint };  // a display's pixels a point
     bool fixedPanel { false };          // the panel keeps the size it was given, as the app's does
@@ -116,6 +118,7 @@ struct Island {
         const ui::View content = ContentView(model, presentation);
         root = std::make_unique<ui::Root>(landsTiles ? skipsTileEntrance(content) : content, shaper, &loop.main());
         root->layout(panel);
+        painter.end();
         store = QImage(int(panel.width * pixels), int(panel.height * pixels), QImage::Format_ARGB32_Premultiplied);
         store.fill(Qt::transparent);
     }
@@ -125,7 +128,7 @@ struct Island {
         const Rect damage = root->damage(bounds);
         const Rect region = all ? bounds : damage;
         if (region.isEmpty()) return false;
-        platform::desktop::QPainterCanvas canvas(store, pixels, region);
+        platform::desktop::QPainterCanvas canvas(store, pixels, region, {}, &painter);
         root->draw(canvas);
         canvas.finish();
         return true;

@@ -152,16 +152,22 @@ TEST_P(PlayingFrameWork, AFrameOfTheBarsCostsWhatTheyCover) {
     ASSERT_GE(frames, 55) << "the bars move at 30 frames a second";
     const double blurred = double(after.pixelsBlurred - before.pixelsBlurred) / frames;
     std::printf("at %.0f px/pt: %d frames, %.0f px damaged, %.1f layers drawn, %.1f blurs, %.0f px blurred, %.0f px composited, %.1f painters begun, "
-                "%.1f allocations, %.1f stale rectangles cleared a frame\n",
+                "%.1f allocations, %.1f stale rectangles cleared, %.1f small layers copied a frame\n",
                 scale(), frames, damaged / frames, double(after.layersDrawn - before.layersDrawn) / frames, double(after.blurs - before.blurs) / frames,
                 blurred, double(after.pixelsComposited - before.pixelsComposited) / frames, double(after.paintersBegun - before.paintersBegun) / frames,
-                double(allocations) / frames, double(after.staleRectsCleared - before.staleRectsCleared) / frames);
+                double(allocations) / frames, double(after.staleRectsCleared - before.staleRectsCleared) / frames,
+                double(after.smallLayersCopied - before.smallLayersCopied) / frames);
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 3 * frames) << "the layers around the bars and the bars' own";
     // A painter for each layer drawn. The panel's own is kept from frame to frame, and so is the one the layers put
     // back draw into (nothing: their pixels are what was kept).
     EXPECT_GE(after.layersPutBack - before.layersPutBack, frames) << "the island's layer around the bars' is put back";
     EXPECT_EQ(after.paintersBegun - before.paintersBegun, after.layersDrawn - before.layersDrawn);
     EXPECT_EQ(after.imagesAllocated, before.imagesAllocated) << "the layer images of the first frames serve the rest";
+    // Layers drawn anew on every frame (the bars', and at two pixels a point the island's) are kept without pixels:
+    // none are copied out of their images to be kept, only to be let go of as the frame ends. What is copied is the
+    // pixels of a layer that rests (at one pixel a point, one a frame).
+    const long copied = after.smallLayersCopied - before.smallLayersCopied;
+    EXPECT_LE(copied, frames) << double(copied) / frames << " a frame";
     // What a frame must clear of each layer it draws and of the panel's image is small: each rectangle of it is cleared
     // whole where the first shape reaches it (a few a frame), not cut around each of the bars' many pieces (over 20).
     const double staleCleared = double(after.staleRectsCleared - before.staleRectsCleared) / frames;
