@@ -215,9 +215,14 @@ bool Animator::collect(Element& root, bool keeps) {
         entry.seenIn = m_pass;
         entry.next = &e;
         if (keeps && entry.element == &e && entry.order < m_order.size() && m_order[entry.order].entry == &entry && !aboveLate.count(&e)) {
+            // The last tree's very element with nothing built anew under it, taken over itself or with what holds
+            // it: where it stands as it stood, nothing under it moved or changed.
             const auto standing = tree->takenOver.find(&e);
-            if (standing != tree->takenOver.end() && standing->second.frame == e.frame && standing->second.placed == e.placed) {
-                // Taken over where it stood: nothing under it moved or changed.
+            const std::vector<double>& was = entry.track.target;
+            const bool stands = standing != tree->takenOver.end()
+                                  ? standing->second.frame == e.frame && standing->second.placed == e.placed
+                                  : was.size() >= 4 && was[0] == e.frame.minX() && was[1] == e.frame.minY() && was[2] == e.frame.width() && was[3] == e.frame.height();
+            if (stands) {
                 entry.keptIn = m_pass;
                 const std::uint32_t size = m_order[entry.order].size;
                 m_visits.push_back({ &entry, &e, parent, index, size, true });

@@ -1031,6 +1031,23 @@ struct List {
     }
 };
 
+// The rows beside a mark that a timeline, built while a geometry reader is placed, moves a point at each entry.
+struct DriftBesideList {
+    Listed* model;
+    int rows;
+    bool operator==(const DriftBesideList&) const = default;
+    View body(const Environment&) const {
+        Views list;
+        list.push_back(GeometryReader([](const GeometryProxy&) {
+                           return View(TimelineView(TimelineSchedule::periodic(Date {}, 0.1), [](const TimelineContext& c) {
+                               return Color::red.frame(ui::size(10, 10)).offset(std::fmod(std::round(c.date.secondsSince1970 * 10), 50), 0);
+                           }));
+                       }).frame(ui::size(100, 20)));
+        for (int r = 0; r < rows; ++r) list.push_back(ListRow { r, model });
+        return VStack(HorizontalAlignment::leading, 0, list).frame(ui::size(200, 2000), Alignment::topLeading);
+    }
+};
+
 class KeptRowsTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
@@ -1063,6 +1080,24 @@ TEST_F(KeptRowsTest, AnUpdateThatChangesOneTextComparesWhatWasBuiltAnewWhateverT
         EXPECT_EQ(compared[0], compared[1]) << "a reader in row " << measured;
         EXPECT_LT(compared[1], 40u) << "a reader in row " << measured;
     }
+}
+
+// A timeline's entry moves one mark beside kept rows: the update the clock starts compares what the reader built
+// again and the views that hold it, not each row again (every row of the list, though none moved).
+TEST_F(KeptRowsTest, AnUpdateTheClockStartsComparesWhatItBuiltWhateverTheListsLength) {
+    std::vector<std::size_t> compared;
+    for (int rows : { 10, 80 }) {
+        auto view = std::make_unique<testing::LaidOutView>(DriftBesideList { &model, rows }, ProposedSize(200.0, 2000.0), Environment {}, nullptr, &loop.main());
+        loop.runUntilIdle();
+        const int updates = view->root().updateCount();
+        const std::size_t before = visited(*view);
+        loop.advance(0.5);
+        const int steps = view->root().updateCount() - updates;
+        ASSERT_GE(steps, 4) << "the timeline steps";
+        compared.push_back((visited(*view) - before) / std::size_t(steps));
+    }
+    EXPECT_EQ(compared[0], compared[1]);
+    EXPECT_LT(compared[1], 40u);
 }
 
 TEST_F(KeptRowsTest, KeptRowsThatMoveAnimateAndStayWhereTheyEnd) {
