@@ -18,6 +18,11 @@ namespace {
 // How late a frame may come, as a share of the display's interval, and still be drawn at once.
 constexpr double kLateTickSlack = 0.12;
 
+// Whether the frame a track's target holds (its first four values) is `frame`.
+bool targetsFrame(const std::vector<double>& target, const Rect& frame) {
+    return target.size() >= 4 && target[0] == frame.minX() && target[1] == frame.minY() && target[2] == frame.width() && target[3] == frame.height();
+}
+
 std::vector<double> valuesOf(const Element& e) {
     std::vector<double> v { e.frame.minX(), e.frame.minY(), e.frame.width(), e.frame.height() };
     const auto more = e.animatableData();
@@ -218,10 +223,8 @@ bool Animator::collect(Element& root, bool keeps) {
             // The last tree's very element with nothing built anew under it, taken over itself or with what holds
             // it: where it stands as it stood, nothing under it moved or changed.
             const auto standing = tree->takenOver.find(&e);
-            const std::vector<double>& was = entry.track.target;
-            const bool stands = standing != tree->takenOver.end()
-                                  ? standing->second.frame == e.frame && standing->second.placed == e.placed
-                                  : was.size() >= 4 && was[0] == e.frame.minX() && was[1] == e.frame.minY() && was[2] == e.frame.width() && was[3] == e.frame.height();
+            const bool stands = standing != tree->takenOver.end() ? standing->second.frame == e.frame && standing->second.placed == e.placed
+                                                                    : targetsFrame(entry.track.target, e.frame);
             if (stands) {
                 entry.keptIn = m_pass;
                 const std::uint32_t size = m_order[entry.order].size;
@@ -309,8 +312,7 @@ void Animator::update(Element& root) {
                 track.begin(*animation, t, std::move(from));
             }
             old = std::move(track);
-        } else if (changed || old.target[0] != e.frame.minX() || old.target[1] != e.frame.minY() || old.target[2] != e.frame.width()
-                   || old.target[3] != e.frame.height() || !std::equal(more.begin(), more.end(), old.target.begin() + 4)) {
+        } else if (changed || !targetsFrame(old.target, e.frame) || !std::equal(more.begin(), more.end(), old.target.begin() + 4)) {
             Track track;
             track.target = valuesOf(e);
             if (auto animation = m_main ? animationFor(e, m_pending) : std::nullopt) {

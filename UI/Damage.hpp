@@ -437,13 +437,15 @@ private:
     template <class C, class... Args>
     void call(const Args&... args) {
         m_entryKnown = false;
-        if (!m_calls.empty() && m_calls.back()) m_calls.back()->calls.emplace_back(C { args... });
+        if (RecordedCalls* calls = notedCalls()) calls->calls.emplace_back(C { args... });
     }
     // Notes a call in the calls of the element drawn now, where they are noted.
     template <class C>
     void noteCall(C&& c) {
-        if (!m_calls.empty() && m_calls.back()) m_calls.back()->calls.emplace_back(std::forward<C>(c));
+        if (RecordedCalls* calls = notedCalls()) calls->calls.emplace_back(std::forward<C>(c));
     }
+    // The calls of the element drawn now, where they are noted.
+    RecordedCalls* notedCalls() const { return m_calls.empty() ? nullptr : m_calls.back(); }
     // entryState() since the last call: asked for at the start and end of every element recorded, which most often
     // meet with no call between (siblings, a tape replayed).
     mutable std::uint64_t m_entry { 0 };
