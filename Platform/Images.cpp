@@ -54,12 +54,13 @@ Bitmap Bitmap::oneColour(int width, int height, std::array<std::uint8_t, 4> rgba
     auto it = std::find_if(shared.begin(), shared.end(), [&](const auto& s) { return s.first == rgba; });
     std::shared_ptr<const Data> of = it == shared.end() ? nullptr : it->second.lock();
     if (!of || of->rgba.size() < bytes) {
-        std::vector<std::uint8_t> px(bytes);
-        for (std::size_t i = 0; i < bytes; i += 4) std::copy(rgba.begin(), rgba.end(), px.begin() + std::ptrdiff_t(i));
+        // At least twice what it outgrew: glass that widens a pixel a step (a tile sliding in) makes a few, not one
+        // a step, each held by the blurs made from it.
+        std::vector<std::uint8_t> px(std::max(bytes, of ? 2 * of->rgba.size() : 0));
+        for (std::size_t i = 0; i < px.size(); i += 4) std::copy(rgba.begin(), rgba.end(), px.begin() + std::ptrdiff_t(i));
         of = std::make_shared<const Data>(width, height, std::move(px));
         if (it == shared.end()) shared.emplace_back(rgba, of);
         else it->second = of;
-        return Bitmap(of);
     }
     return Bitmap(std::make_shared<const Data>(width, height, std::move(of)));
 }
