@@ -416,7 +416,7 @@ TEST(Materials, BlursOfOneColourKeptHoldOneImageBetweenThem) {
     const auto bytesKept = [&](std::vector<double> widths) {
         Views tiles;
         for (double w : widths) tiles.push_back(GlassEffectView::material(Material::regular, 8).frame(ui::size(w, 30)));
-        testing::LaidOutView view(ZStack(Alignment::topLeading, { View(Color::blue).frame(ui::size(700, 200)), HStack(80, tiles).offset(80, 80) }),
+        testing::LaidOutView view(ZStack(Alignment::topLeading, { View(Color::blue).frame(ui::size(900, 200)), HStack(80, tiles).offset(80, 80) }),
                                   ProposedSize {}, Environment {}, &shaper, &loop.main());
         platform::desktop::QPainterCanvas canvas(view.size(), 2);
         view.draw(canvas);
@@ -428,6 +428,9 @@ TEST(Materials, BlursOfOneColourKeptHoldOneImageBetweenThem) {
     EXPECT_GT(widest, 0);
     // Each its own, they would hold more than twice the widest's.
     EXPECT_LT(bytesKept({ 120, 60, 90 }), widest * 3 / 2);
+    // Widening a point at a time, as a tile slides in from a strip's edge, they make a few images, not one each.
+    const long last = bytesKept({ 65 });
+    EXPECT_LT(bytesKept({ 60, 61, 62, 63, 64, 65 }), 3 * last);
 }
 
 class ScrolledGlass : public ::testing::Test {
