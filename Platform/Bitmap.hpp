@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,11 +16,14 @@ public:
     Bitmap(int width, int height, std::vector<std::uint8_t> rgba)
         : m_data(std::make_shared<const Data>(width, height, std::move(rgba))) {}
     static Bitmap filled(int width, int height, Color c);
+    // An image of one colour (bytes as stored). Those of the same colour share the pixels of the largest one alive
+    // on this thread: a cache of many (glass over a plain ground, one a tile) holds one image's worth.
+    static Bitmap oneColour(int width, int height, std::array<std::uint8_t, 4> rgba);
 
     int width() const { return m_data ? m_data->width : 0; }
     int height() const { return m_data ? m_data->height : 0; }
     bool isNull() const { return !m_data || m_data->width <= 0 || m_data->height <= 0; }
-    const std::uint8_t* pixels() const { return m_data ? m_data->rgba.data() : nullptr; }
+    const std::uint8_t* pixels() const { return m_data ? (m_data->shared ? m_data->shared->rgba.data() : m_data->rgba.data()) : nullptr; }
     Color pixel(int x, int y) const;
     // Images compare by identity: two loads of the same file are different images.
     bool operator==(const Bitmap& o) const { return m_data == o.m_data; }
@@ -32,12 +36,16 @@ public:
 private:
     struct Data {
         Data(int w, int h, std::vector<std::uint8_t> px) : width(w), height(h), rgba(std::move(px)) {}
+        Data(int w, int h, std::shared_ptr<const Data> of) : width(w), height(h), shared(std::move(of)) {}
         int width;
         int height;
         std::vector<std::uint8_t> rgba;
+        // Another image's pixels, read in place of `rgba`: its first width × height are this image's.
+        std::shared_ptr<const Data> shared;
         // 0 until worked out; a thread that finds it so works out the same value.
         mutable std::atomic<std::uint64_t> hash { 0 };
     };
+    explicit Bitmap(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
     std::shared_ptr<const Data> m_data;
 };
 

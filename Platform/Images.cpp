@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace tarnwick::platform {
 
@@ -11,7 +12,7 @@ namespace {
 std::atomic<std::uint64_t> bitmapHashesComputed { 0 };
 
 // Eight bytes at a time, each word mixed in with a multiply; a 600 × 600 cover takes well under a millisecond.
-std::uint64_t bitmapHash(int width, int height, const std::vector<std::uint8_t>& rgba) {
+std::uint64_t bitmapHash(int width, int height, std::span<const std::uint8_t> rgba) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (std::uint64_t(std::uint32_t(width)) << 32 | std::uint32_t(height));
     const auto mix = [&h](std::uint64_t w) {
         h ^= w;
@@ -36,13 +37,33 @@ std::uint64_t Bitmap::contentHash() const {
     if (!m_data) return 0;
     std::uint64_t h = m_data->hash.load(std::memory_order_relaxed);
     if (h) return h;
-    h = bitmapHash(m_data->width, m_data->height, m_data->rgba);
+    h = m_data->shared ? bitmapHash(m_data->width, m_data->height, { pixels(), std::size_t(width()) * std::size_t(height()) * 4 })
+                       : bitmapHash(m_data->width, m_data->height, m_data->rgba);
     ++bitmapHashesComputed;
     m_data->hash.store(h, std::memory_order_relaxed);
     return h;
 }
 
 std::uint64_t Bitmap::contentHashesComputed() { return bitmapHashesComputed.load(); }
+
+Bitmap Bitmap::oneColour(int width, int height, std::array<std::uint8_t, 4> rgba) {
+    const std::size_t bytes = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) * 4;
+    // By colour, held by the images that share them alone: they go with the last of those.
+    thread_local std::vector<std::pair<std::array<std::uint8_t, 4>, std::weak_ptr<const Data>>> shared;
+    std::erase_if(shared, [](const auto& s) { return s.second.expired(); });
+    auto it = std::find_if(shared.begin(), shared.end(), [&](const auto& s) { return s.first == rgba; });
+    std::shared_ptr<const Data> of = it == shared.end() ? nullptr : it->second.lock();
+    if (!of || of->rgba.size() < bytes) {
+        // At least twice what it outgrew: glass that widens a pixel a step (a tile sliding in) makes a few, not one
+        // a step, each held by the blurs made from it.
+        std::vector<std::uint8_t> px(std::max(bytes, of ? 2 * of->rgba.size() : 0));
+        for (std::size_t i = 0; i < px.size(); i += 4) std::copy(rgba.begin(), rgba.end(), px.begin() + std::ptrdiff_t(i));
+        of = std::make_shared<const Data>(width, height, std::move(px));
+        if (it == shared.end()) shared.emplace_back(rgba, of);
+        else it->second = of;
+    }
+    return Bitmap(std::make_shared<const Data>(width, height, std::move(of)));
+}
 
 std::vector<std::uint8_t> areaAveragedPremultiplied(const Bitmap& image, int width, int height) {
     if (image.isNull() || width <= 0 || height <= 0) return {};

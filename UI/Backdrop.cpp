@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <variant>
 
@@ -115,7 +116,8 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma, bool* oneC
     for (std::size_t i = 4; i < bytes && same; i += 4) same = std::memcmp(first + i, first, 4) == 0;
     if (same) {
         if (oneColour) *oneColour = true;
-        return first[3] ? image : platform::Bitmap(w, h, std::vector<std::uint8_t>(bytes, 0));
+        // Shared with every other blur of that colour kept: a tile's glass over the set-up's ground holds no image.
+        return platform::Bitmap::oneColour(w, h, first[3] ? std::array { first[0], first[1], first[2], first[3] } : std::array<std::uint8_t, 4> {});
     }
     std::vector<float> px(std::size_t(w) * h * 4);
     const std::uint8_t* in = image.pixels();
@@ -274,6 +276,20 @@ void BackdropCache::trim() {
 void BackdropCache::releaseUnused() {
     std::erase_if(entries, [&](const auto& e) { return e.second.frame != frame; });
     atRest.clear();
+}
+
+long BackdropCache::bytes() const {
+    // Images that share pixels (blurs of one colour) count once, as large as the largest of them.
+    std::unordered_map<const std::uint8_t*, long> held;
+    const auto count = [&](const platform::Bitmap& b) {
+        long& n = held[b.pixels()];
+        n = std::max(n, long(b.width()) * b.height() * 4);
+    };
+    for (const auto& [identity, e] : entries) count(e.image);
+    for (const auto& [identity, sizes] : atRest)
+        for (const Entry& e : sizes) count(e.image);
+    held.erase(nullptr);
+    return std::accumulate(held.begin(), held.end(), 0L, [](long n, const auto& h) { return n + h.second; });
 }
 
 int BackdropCache::kept() const {

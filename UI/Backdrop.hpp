@@ -112,6 +112,7 @@ struct BackdropCache {
     // Lets go of every blur the frame last drawn did not show, and of the exact blurs kept for the next frame at rest.
     void releaseUnused();
     int kept() const;
+    long bytes() const;
     // Backdrops whose behind changed since the last frame drawn; every one when that is not known.
     std::unordered_set<std::uint64_t> stale;
     bool allStale { true };

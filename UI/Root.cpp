@@ -671,6 +671,8 @@ long Root::backdropPixelsReplayed() const { return m_frames->backdrops.pixelsRep
 
 int Root::backdropsKept() const { return m_frames->backdrops.kept(); }
 
+long Root::backdropBytesKept() const { return m_frames->backdrops.bytes(); }
+
 void Root::releaseUnused() { m_frames->backdrops.releaseUnused(); }
 
 bool Root::isEditingText() const { return m_tree && m_tree->root && m_router->editsText(*m_tree); }

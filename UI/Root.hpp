@@ -93,6 +93,8 @@ public:
     long backdropPixelsReplayed() const;
     // How many blurred backdrops are kept for later frames, for tests of what a pause at rest lets go.
     int backdropsKept() const;
+    // How many bytes of pixels those hold, each image's counted once, for tests of what they cost.
+    long backdropBytesKept() const;
     // How many times the whole tree was recorded to find what changed, over every update and animation frame.
     int recordings() const { return m_recordings; }
     // How many elements were recorded by drawing them, and how many were recorded from what an earlier recording

@@ -407,6 +407,32 @@ TEST(Materials, GlassOverOneColourBlursNoPixelWhereverItMoves) {
     EXPECT_EQ(view.root().backdropPixelsBlurred(), 0);
 }
 
+// Glass of three widths over one colour, as a strip's tiles over the set-up's ground: their blurs are all of that
+// colour, and those made after the widest share its pixels (one made before a wider one keeps its own).
+TEST(Materials, BlursOfOneColourKeptHoldOneImageBetweenThem) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    VirtualRunLoop loop;
+    platform::desktop::QtTextShaper shaper;
+    const auto bytesKept = [&](std::vector<double> widths) {
+        Views tiles;
+        for (double w : widths) tiles.push_back(GlassEffectView::material(Material::regular, 8).frame(ui::size(w, 30)));
+        testing::LaidOutView view(ZStack(Alignment::topLeading, { View(Color::blue).frame(ui::size(900, 200)), HStack(80, tiles).offset(80, 80) }),
+                                  ProposedSize {}, Environment {}, &shaper, &loop.main());
+        platform::desktop::QPainterCanvas canvas(view.size(), 2);
+        view.draw(canvas);
+        EXPECT_GE(view.root().backdropsKept(), int(widths.size()));
+        EXPECT_EQ(view.root().backdropPixelsBlurred(), 0);
+        return view.root().backdropBytesKept();
+    };
+    const long widest = bytesKept({ 120 });
+    EXPECT_GT(widest, 0);
+    // Each its own, they would hold more than twice the widest's.
+    EXPECT_LT(bytesKept({ 120, 60, 90 }), widest * 3 / 2);
+    // Widening a point at a time, as a tile slides in from a strip's edge, they make a few images, not one each.
+    const long last = bytesKept({ 65 });
+    EXPECT_LT(bytesKept({ 60, 61, 62, 63, 64, 65 }), 3 * last);
+}
+
 class ScrolledGlass : public ::testing::Test {
 protected:
     ScrolledGlass() { platform::desktop::QtTextShaper::ensureApplication(); }
