@@ -51,10 +51,11 @@ protected:
             last->rect = r;
             built = tree->buildLate(last->content, *this, mix(identity, 0x47656f), false, &last->elements);
         } else {
-            bool readsPlace = false;
-            View content = readContent(*m_content, *this, r.size, readsPlace);
-            if (core) core->lateContents[identity] = { m_content, r, content, core->generation, readsPlace };
-            built = tree->buildLate(content, *this, mix(identity, 0x47656f), true, core ? &core->lateContents[identity].elements : nullptr);
+            const PlaceWatch watch(*this);
+            View content = (*m_content)(GeometryProxy(this, r.size));
+            RootCore::LateContent* made = core ? &(core->lateContents[identity] = { m_content, r, content, core->generation }) : nullptr;
+            built = tree->buildLate(content, *this, mix(identity, 0x47656f), true, made ? &made->elements : nullptr);
+            if (made) made->readsPlace = watch.read();
         }
         // What was taken over left its place empty.
         if (child) m_replaced.push_back({ now, std::move(child) });

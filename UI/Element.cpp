@@ -727,21 +727,14 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
 static thread_local const Element* placeWatched = nullptr;
 static thread_local bool placeRead = false;
 
-View readContent(const std::function<View(const GeometryProxy&)>& content, const Element& reader, Size size, bool& readsPlace) {
-    const Element* outer = std::exchange(placeWatched, &reader);
-    const bool outerRead = std::exchange(placeRead, false);
-    struct Restore {
-        const Element* outer;
-        bool outerRead;
-        bool& readsPlace;
-        ~Restore() {
-            readsPlace = placeRead;
-            placeWatched = outer;
-            placeRead = outerRead;
-        }
-    } restore { outer, outerRead, readsPlace };
-    return content(GeometryProxy(&reader, size));
+PlaceWatch::PlaceWatch(const Element& reader) : m_outer(std::exchange(placeWatched, &reader)), m_outerRead(std::exchange(placeRead, false)) {}
+
+PlaceWatch::~PlaceWatch() {
+    placeWatched = m_outer;
+    placeRead = m_outerRead;
 }
+
+bool PlaceWatch::read() const { return placeRead; }
 
 std::unique_ptr<Element> Tree::buildLate(const View& view, Element& parent, std::uint64_t position, bool fresh, std::shared_ptr<KeptElements>* kept) {
     BuildContext ctx { *this, parent.env, position };

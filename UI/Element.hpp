@@ -444,8 +444,20 @@ void renewRecorded(const Element& e, std::uint64_t epoch);
 // it spoils no recording around it, and draws only on screen.
 View canvasSeenOnlyOnScreen(std::function<void(DrawingContext&)> draw);
 
-// A geometry reader's content for `reader` at `size`, and whether it asked where the reader stands beyond its size.
-View readContent(const std::function<View(const GeometryProxy&)>& content, const Element& reader, Size size, bool& readsPlace);
+// While one lives, learns whether a proxy of `reader` is asked where the reader stands beyond its size: by its
+// content as it is made, or by the bodies inside as they are built.
+class PlaceWatch {
+public:
+    explicit PlaceWatch(const Element& reader);
+    ~PlaceWatch();
+    PlaceWatch(const PlaceWatch&) = delete;
+    PlaceWatch& operator=(const PlaceWatch&) = delete;
+    bool read() const;
+
+private:
+    const Element* m_outer;
+    bool m_outerRead;
+};
 
 // Builds a list of child views, one position component per index (ForEach uses its ids instead).
 ElementList buildChildren(BuildContext& ctx, const Views& views);
