@@ -46,12 +46,14 @@ protected:
                 last = &entry;
         }
         std::unique_ptr<Element> built;
+        const PlaceWatch watch(*this);
         if (last) {
             last->generation = core->generation;
             last->rect = r;
             built = tree->buildLate(last->content, *this, mix(identity, 0x47656f), false, &last->elements);
+            // A body inside evaluated again may have asked.
+            last->readsPlace = last->readsPlace || watch.read();
         } else {
-            const PlaceWatch watch(*this);
             View content = (*m_content)(GeometryProxy(this, r.size));
             RootCore::LateContent* made = core ? &(core->lateContents[identity] = { m_content, r, content, core->generation }) : nullptr;
             built = tree->buildLate(content, *this, mix(identity, 0x47656f), true, made ? &made->elements : nullptr);
