@@ -32,27 +32,36 @@ protected:
     void placeChildren(const Rect& r) override {
         // Placed again between updates (a scroll step), the content is built afresh. The animator holds the
         // elements of its last update until its next one, so what this replaces stays until then.
-        if (child) {
-            const std::uint64_t now = tree->core ? tree->core->generation : 0;
-            std::erase_if(m_replaced, [&](const Replaced& r) { return r.generation + 1 < now; });
-            m_replaced.push_back({ now, std::move(child) });
-        }
-        // Built from the very reader at the very place in an update that only the clock or tasks started, the
-        // content is the one it made last time: what is inside it is kept as a body's is.
+        const std::uint64_t now = tree->core ? tree->core->generation : 0;
+        std::erase_if(m_replaced, [&](const Replaced& r) { return r.generation + 1 < now; });
+        // Built from the very reader in an update that only the clock or tasks started, at the very place or one of
+        // the same size where the content read only its size, the content is the one it made last time: its
+        // elements are taken over where nothing in them changed, and what is inside them is kept as a body's is.
         RootCore* core = tree->core.get();
         RootCore::LateContent* last = nullptr;
         if (core) {
             auto& entry = core->lateContents[identity];
-            if (core->keepsIdentical && entry.source == m_content && entry.rect == r && entry.generation + 1 >= core->generation) last = &entry;
+            if (core->keepsIdentical && entry.source == m_content && (entry.rect == r || (!entry.readsPlace && entry.rect.size == r.size))
+                && entry.generation + 1 >= core->generation)
+                last = &entry;
         }
+        std::unique_ptr<Element> built;
+        const PlaceWatch watch(*this);
         if (last) {
             last->generation = core->generation;
-            child = tree->buildLate(last->content, *this, mix(identity, 0x47656f), false);
+            last->rect = r;
+            built = tree->buildLate(last->content, *this, mix(identity, 0x47656f), false, &last->elements);
+            // A body inside evaluated again may have asked.
+            last->readsPlace = last->readsPlace || watch.read();
         } else {
             View content = (*m_content)(GeometryProxy(this, r.size));
-            if (core) core->lateContents[identity] = { m_content, r, content, core->generation };
-            child = tree->buildLate(content, *this, mix(identity, 0x47656f));
+            RootCore::LateContent* made = core ? &(core->lateContents[identity] = { m_content, r, content, core->generation }) : nullptr;
+            built = tree->buildLate(content, *this, mix(identity, 0x47656f), true, made ? &made->elements : nullptr);
+            if (made) made->readsPlace = watch.read();
         }
+        // What was taken over left its place empty.
+        if (child) m_replaced.push_back({ now, std::move(child) });
+        child = std::move(built);
         const Size s = child->sizeThatFits(r.size);
         child->place({ r.origin, s });
     }

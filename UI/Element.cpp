@@ -72,7 +72,14 @@ ElementRoom& elementRoom() {
 }
 }
 
-void* Element::operator new(std::size_t size) { return elementRoom().take(size); }
+static thread_local ElementCounts counted;
+
+ElementCounts elementCounts() { return counted; }
+
+void* Element::operator new(std::size_t size) {
+    ++counted.made;
+    return elementRoom().take(size);
+}
 
 void* takeRoom(std::size_t size) { return elementRoom().take(size); }
 void giveRoom(void* p, std::size_t size) noexcept {
@@ -80,6 +87,7 @@ void giveRoom(void* p, std::size_t size) noexcept {
 }
 
 void Element::operator delete(void* p, std::size_t size) noexcept {
+    if (p) ++counted.dropped;
     if (p) elementRoom().give(p, size);
 }
 
@@ -98,6 +106,7 @@ void Element::place(const Rect& rect) {
     frame = rect;
     placed = true;
     if (again) return;
+    ++counted.laidOut;
     m_placedAt = rect;
     placeChildren(rect);
 }
@@ -409,15 +418,6 @@ std::unique_ptr<Element> buildOne(BuildContext& ctx, const View& view) {
     return stack;
 }
 
-std::unique_ptr<Element> Tree::buildLate(const View& view, Element& parent, std::uint64_t position, bool fresh) {
-    BuildContext ctx { *this, parent.env, position };
-    auto e = buildOne(ctx, view);
-    parent.adopt(*e);
-    builtLate.insert(e.get());
-    if (fresh) evaluated.insert(e.get());  // built from what the placement reads, as a body is
-    return e;
-}
-
 Element* Tree::findCoordinateSpace(const std::string& name) const {
     Element* found = nullptr;
     std::function<void(Element&)> walk = [&](Element& e) {
@@ -513,6 +513,37 @@ void moveToTree(Element& e, Tree& tree) {
 
 template <class T> void append(std::vector<T>& to, const std::vector<T>& from) { to.insert(to.end(), from.begin(), from.end()); }
 template <class T> std::vector<T> since(const std::vector<T>& v, std::size_t from) { return { v.begin() + from, v.end() }; }
+
+// Where one subtree's additions to its tree begin, and what they were once it is built.
+struct TreeMarks {
+    std::size_t views, keepAlive, observed, appearances, changes, tasks, preferences, animationKeys, lateBuilders;
+    int rebuilt, withoutEquality;
+
+    explicit TreeMarks(const Tree& t)
+        : views(t.customViews.size()), keepAlive(t.keepAlive.size()), observed(t.observed.size()), appearances(t.appearances.size()),
+          changes(t.changes.size()), tasks(t.tasks.size()), preferences(t.preferenceActions.size()), animationKeys(t.animationKeys.size()),
+          lateBuilders(t.lateBuilders.size()), rebuilt(t.rebuiltEachUpdate), withoutEquality(t.withoutEquality) {}
+
+    // None where the subtree holds what is built again in every update.
+    std::shared_ptr<KeptElements> kept(const Tree& t, std::vector<Element*> roots, std::optional<Axis> axis) const {
+        if (t.rebuiltEachUpdate != rebuilt) return nullptr;
+        auto k = std::make_shared<KeptElements>();
+        k->roots = std::move(roots);
+        k->stackAxis = axis;
+        k->holdsViewsWithoutEquality = t.withoutEquality != withoutEquality;
+        k->generation = t.core->generation;
+        k->customViews = since(t.customViews, views);
+        k->keepAlive = since(t.keepAlive, keepAlive);
+        k->observed = since(t.observed, observed);
+        k->appearances = since(t.appearances, appearances);
+        k->changes = since(t.changes, changes);
+        k->tasks = since(t.tasks, tasks);
+        k->preferenceActions = since(t.preferenceActions, preferences);
+        k->animationKeys = since(t.animationKeys, animationKeys);
+        k->lateBuilders = since(t.lateBuilders, lateBuilders);
+        return k;
+    }
+};
 
 // Takes over the elements a view built last update when nothing in them changed since: they keep their
 // layout, and what building them added to the tree is added again.
@@ -649,11 +680,8 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
         kept.generation = core.generation;
         return;
     }
-    // Where this subtree's additions to the tree begin.
-    const std::size_t views = tree.customViews.size(), keepAlive = tree.keepAlive.size(), observedFrom = tree.observed.size(),
-                      appearances = tree.appearances.size(), changes = tree.changes.size(), tasks = tree.tasks.size(),
-                      preferences = tree.preferenceActions.size(), animationKeys = tree.animationKeys.size(), lateBuilders = tree.lateBuilders.size(), roots = out.size();
-    const int rebuilt = tree.rebuiltEachUpdate, withoutEquality = tree.withoutEquality;
+    const TreeMarks marks(tree);
+    const std::size_t roots = out.size();
     // A view without equality has its body evaluated in every update but those of states alone, so what is
     // around it is kept only in those.
     if (!equal && !tree.selfContained) ++tree.withoutEquality;
@@ -685,30 +713,47 @@ void buildCustom(BuildContext& ctx, ElementList& out, const void* tag, const std
     // What the body built again as it stood is kept from the last update, with its layout and recordings.
     if (const KeptElements* before = kept.elements.get();
         before && core.keepsElements && before->generation + 1 == core.generation && before->roots.size() == out.size() - roots) {
-        KeepAlike keep { tree, appearances };
+        KeepAlike keep { tree, marks.appearances };
         for (std::size_t i = roots; i < out.size(); ++i) keep.root(*before->roots[i - roots], out[i]);
     }
     RootCore::Body& built = core.bodies[key];
     built.observed = std::move(observed);
-    if (tree.rebuiltEachUpdate != rebuilt) {
-        built.elements.reset();
-        return;
+    std::vector<Element*> builtRoots;
+    for (std::size_t i = roots; i < out.size(); ++i) builtRoots.push_back(out[i].get());
+    built.elements = marks.kept(tree, std::move(builtRoots), ctx.stackAxis);
+}
+
+// The reader whose content is being made, and whether that content asked where the reader stands.
+static thread_local const Element* placeWatched = nullptr;
+static thread_local bool placeRead = false;
+
+PlaceWatch::PlaceWatch(const Element& reader) : m_outer(std::exchange(placeWatched, &reader)), m_outerRead(std::exchange(placeRead, false)) {}
+
+PlaceWatch::~PlaceWatch() {
+    placeWatched = m_outer;
+    placeRead = m_outerRead;
+}
+
+bool PlaceWatch::read() const { return placeRead; }
+
+std::unique_ptr<Element> Tree::buildLate(const View& view, Element& parent, std::uint64_t position, bool fresh, std::shared_ptr<KeptElements>* kept) {
+    BuildContext ctx { *this, parent.env, position };
+    // The content made last time, whose elements nothing changed since: taken over as they stand.
+    if (!fresh && kept && *kept) {
+        ElementList out;
+        if (takeOver(ctx, out, **kept)) {
+            std::unique_ptr<Element> e = std::move(out.front());
+            parent.adopt(*e);
+            return e;
+        }
     }
-    auto k = std::make_shared<KeptElements>();
-    for (std::size_t i = roots; i < out.size(); ++i) k->roots.push_back(out[i].get());
-    k->stackAxis = ctx.stackAxis;
-    k->holdsViewsWithoutEquality = tree.withoutEquality != withoutEquality;
-    k->generation = core.generation;
-    k->customViews = since(tree.customViews, views);
-    k->keepAlive = since(tree.keepAlive, keepAlive);
-    k->observed = since(tree.observed, observedFrom);
-    k->appearances = since(tree.appearances, appearances);
-    k->changes = since(tree.changes, changes);
-    k->tasks = since(tree.tasks, tasks);
-    k->preferenceActions = since(tree.preferenceActions, preferences);
-    k->animationKeys = since(tree.animationKeys, animationKeys);
-    k->lateBuilders = since(tree.lateBuilders, lateBuilders);
-    built.elements = std::move(k);
+    const TreeMarks marks(*this);
+    auto e = buildOne(ctx, view);
+    if (kept) *kept = marks.kept(*this, { e.get() }, std::nullopt);
+    parent.adopt(*e);
+    builtLate.insert(e.get());
+    if (fresh) evaluated.insert(e.get());  // built from what the placement reads, as a body is
+    return e;
 }
 
 std::shared_ptr<StateBoxBase> adoptState(const std::shared_ptr<StateBoxBase>& unbound,
@@ -739,11 +784,13 @@ namespace tarnwick::ui {
 
 Rect GeometryProxy::frame(const CoordinateSpace& space) const {
     if (!m_element) return { {}, m_size };
+    if (m_element == detail::placeWatched && space.kind != CoordinateSpace::Kind::local) detail::placeRead = true;
     return detail::frameIn(*m_element, space);
 }
 
 Rect GeometryProxy::operator[](const Anchor& anchor) const {
     if (!m_element) return anchor.global;
+    if (m_element == detail::placeWatched) detail::placeRead = true;
     return anchor.global.offsetBy(-m_element->frame.minX(), -m_element->frame.minY());
 }
 

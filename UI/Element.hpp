@@ -19,6 +19,7 @@
 
 namespace tarnwick::ui {
 struct DrawingContext;
+class GeometryProxy;
 }
 
 namespace tarnwick::ui::detail {
@@ -49,6 +50,15 @@ template <class T> struct RoomAllocator {
 template <class T, class... A> std::shared_ptr<T> makeNode(A&&... args) {
     return std::allocate_shared<T>(RoomAllocator<std::remove_const_t<T>> {}, std::forward<A>(args)...);
 }
+
+// Elements made and dropped, and placements that laid children out, on this thread so far: for tests that count
+// what an update does.
+struct ElementCounts {
+    long made { 0 };
+    long dropped { 0 };
+    long laidOut { 0 };
+};
+ElementCounts elementCounts();
 
 class TransformTracker;
 class DamageCanvas;
@@ -295,6 +305,9 @@ public:
         Rect rect;
         View content;
         std::uint64_t generation { 0 };
+        // The content read where the reader stands, not only its size.
+        bool readsPlace { false };
+        std::shared_ptr<KeptElements> elements;
     };
     std::unordered_map<std::uint64_t, LateContent> lateContents;
     // Texts laid out by the last updates, so a text element built again asks the shaper for nothing new.
@@ -366,8 +379,10 @@ public:
     std::unordered_set<const Element*> builtLate;
 
     // Builds `view` as the child of `parent` at `position` (content made during layout); `fresh` where the view
-    // was made anew rather than kept from the last placement.
-    std::unique_ptr<Element> buildLate(const View& view, Element& parent, std::uint64_t position, bool fresh = true);
+    // was made anew rather than kept from the last placement. With `kept`, what building it added is noted there,
+    // and a view kept from the last placement takes over the elements noted, where nothing in them changed.
+    std::unique_ptr<Element> buildLate(const View& view, Element& parent, std::uint64_t position, bool fresh = true,
+                                       std::shared_ptr<KeptElements>* kept = nullptr);
     Element* findCoordinateSpace(const std::string& name) const;
 };
 
@@ -428,6 +443,21 @@ void renewRecorded(const Element& e, std::uint64_t epoch);
 // A canvas whose drawing leaves no mark on the recorded frame (what it draws changes nothing a frame compares):
 // it spoils no recording around it, and draws only on screen.
 View canvasSeenOnlyOnScreen(std::function<void(DrawingContext&)> draw);
+
+// While one lives, learns whether a proxy of `reader` is asked where the reader stands beyond its size: by its
+// content as it is made, or by the bodies inside as they are built.
+class PlaceWatch {
+public:
+    explicit PlaceWatch(const Element& reader);
+    ~PlaceWatch();
+    PlaceWatch(const PlaceWatch&) = delete;
+    PlaceWatch& operator=(const PlaceWatch&) = delete;
+    bool read() const;
+
+private:
+    const Element* m_outer;
+    bool m_outerRead;
+};
 
 // Builds a list of child views, one position component per index (ForEach uses its ids instead).
 ElementList buildChildren(BuildContext& ctx, const Views& views);

@@ -661,6 +661,10 @@ int Root::bodyEvaluations() const { return m_core->bodyEvaluations; }
 
 int Root::elementsKept() const { return m_core->elementsKept; }
 
+long Root::elementsMade() { return elementCounts().made; }
+long Root::elementsDropped() { return elementCounts().dropped; }
+long Root::layoutsDone() { return elementCounts().laidOut; }
+
 int Root::backdropBlurs() const { return m_frames->backdrops.blurs; }
 
 long Root::backdropPixelsBlurred() const { return m_frames->backdrops.pixelsBlurred; }

@@ -111,6 +111,10 @@ public:
     long recordingStatesHashed() const { return m_statesHashed; }
     // How many items of the frames recorded were ordered to match them against the last drawn, over every comparison.
     long itemsCompared() const { return m_itemsCompared; }
+    // How many elements this thread made and dropped, and how many placements laid their children out, so far.
+    static long elementsMade();
+    static long elementsDropped();
+    static long layoutsDone();
     const detail::Element* rootElement() const;
 
 private:

@@ -17,6 +17,30 @@ std::mt19937& SetupWidgetShowcase::phaseGenerator() {
 
 namespace {
 double randomShowcasePhase() { return std::uniform_real_distribution<double>(0.0, 1.0)(SetupWidgetShowcase::phaseGenerator()); }
+
+// Each slot's two faces: a clear stand-in and the widget.
+using StripCells = std::vector<std::array<ui::View, 2>>;
+
+// The two copies of one strip's slots, each showing the face `faces` names: a step that only moves the strip builds
+// this again alike, so its elements are taken over as they stand rather than made and dropped.
+struct StripTiles {
+    std::shared_ptr<const StripCells> cells;
+    double spacing { 0 };
+    std::vector<bool> faces {};  // the first copy's slots, then the second's
+
+    bool operator==(const StripTiles&) const = default;
+    ui::View body(const ui::Environment&) const {
+        const std::size_t n = cells->size();
+        ui::Views copies;
+        for (std::size_t copy = 0; copy < 2; ++copy) {
+            ui::Views slots;
+            for (std::size_t i = 0; i < n; ++i) slots.push_back((*cells)[i][faces[copy * n + i] ? 1 : 0]);
+            copies.push_back(ui::HStack(ui::VerticalAlignment::center, spacing, std::move(slots)).padding(ui::Edge::trailing, spacing));
+        }
+        return ui::HStack(ui::VerticalAlignment::center, 0, std::move(copies)).fixedSize();
+    }
+    TARNWICK_VIEW_MODIFIERS
+};
 }
 
 double SetupWidgetShowcase::slotWidth(int span) {
@@ -81,30 +105,25 @@ ui::View SetupWidgetShowcase::RowView::body(const ui::Environment& env) const {
         const double visible = proxy.size().width / f;
         // Each slot's two faces, made once: a step that moves the strip builds the very views it built before, so
         // the tiles' bodies are not evaluated again.
-        std::vector<std::array<ui::View, 2>> cells;
+        auto cells = std::make_shared<StripCells>();
         for (const auto& slot : r->slots) {
             const double width = slotWidth(slot.entry.span);
             const ui::FrameSpec size = ui::size(scaled(width, f), scaled(rowHeight, f));
-            cells.push_back({ ui::View(ui::Rectangle().fill(ui::Color::clear)).frame(size),
-                              glanceSurface(ui::View(GlanceWidgetDemoView { .module = slot.entry.module, .span = slot.entry.span, .face = slot.entry.face })
-                                                .frame(size),
-                                            slot.entry.span <= 1 ? 14 : 16, false, 0.82)
-                                  .frame(size) });
+            cells->push_back({ ui::View(ui::Rectangle().fill(ui::Color::clear)).frame(size),
+                               glanceSurface(ui::View(GlanceWidgetDemoView { .module = slot.entry.module, .span = slot.entry.span, .face = slot.entry.face })
+                                                 .frame(size),
+                                             slot.entry.span <= 1 ? 14 : 16, false, 0.82)
+                                   .frame(size) });
         }
-        return ui::View(ui::TimelineView(schedule, [=](const ui::TimelineContext& context) {
+        return ui::View(ui::TimelineView(schedule, [=, cells = std::shared_ptr<const StripCells>(std::move(cells))](const ui::TimelineContext& context) {
             const double elapsed = context.date.timeIntervalSince(origin);
             const double b = driftOffset(*r, animates, progress, steps ? std::round(elapsed * pixelsPerSecond) / pixelsPerSecond : elapsed);
             const bool nearWrap = std::min(r->cycleWidth + b, -b) < cullMargin;
-            ui::Views copies;
-            for (const double copyStart : { b, r->cycleWidth + b }) {
-                ui::Views slots;
-                for (std::size_t i = 0; i < r->slots.size(); ++i) {
-                    const auto& slot = r->slots[i];
-                    slots.push_back(cells[i][drawsSlot(copyStart + slot.start, slotWidth(slot.entry.span), visible, nearWrap, r->cycleWidth) ? 1 : 0]);
-                }
-                copies.push_back(ui::HStack(ui::VerticalAlignment::center, scaled(gap, f), std::move(slots)).padding(ui::Edge::trailing, scaled(gap, f)));
-            }
-            return ui::HStack(ui::VerticalAlignment::center, 0, std::move(copies)).fixedSize().offset(b * f, 0);
+            StripTiles tiles { cells, scaled(gap, f) };
+            for (const double copyStart : { b, r->cycleWidth + b })
+                for (const auto& slot : r->slots)
+                    tiles.faces.push_back(drawsSlot(copyStart + slot.start, slotWidth(slot.entry.span), visible, nearWrap, r->cycleWidth));
+            return ui::View(std::move(tiles)).offset(b * f, 0);
         }));
     };
     const auto resetEpoch = heldState(epoch);

@@ -53,6 +53,45 @@ TEST_F(TimelineTest, AnEntryStartingLaterShowsTheFirstDateUntilThen) {
     EXPECT_TRUE(view->find(text("next")));
 }
 
+// A timeline that only moves what it holds: a geometry reader inside keeps the content it made, elements and all,
+// where that content read only its size; one whose content asked where it stands makes it again there.
+TEST_F(TimelineTest, AReaderThatMovesMakesItsContentAgainOnlyWhereItAskedWhereItStands) {
+    auto sized = std::make_shared<int>(0), placed = std::make_shared<int>(0);
+    auto placedAt = std::make_shared<double>(-1);
+    const auto reader = [=](bool readsPlace, std::string label) {
+        return View(GeometryReader([=](const GeometryProxy& proxy) {
+                   if (readsPlace) *placedAt = proxy.frame(CoordinateSpace::global()).minX();
+                   ++*(readsPlace ? placed : sized);
+                   return View(VStack({ Text(verbatim, label), Text(verbatim, label + " too").padding(2) }));
+               }))
+            .frame(ui::size(60, 40));
+    };
+    // Made once: each entry builds the very views it built before, one point further on.
+    const View still = HStack({ reader(false, "size"), reader(true, "place") });
+    auto view = show(TimelineView(TimelineSchedule::periodic(start, 1), [still, this](const TimelineContext& c) {
+        return still.offset(c.date.timeIntervalSince(start), 0);
+    }));
+    const double x = view->find(text("place"))->frame().minX(), readerAt = *placedAt;
+    const detail::Element* kept = &view->find(text("size too"))->element();
+    const double keptAt = view->find(text("size too"))->frame().minX();
+    const int sizedBefore = *sized, placedBefore = *placed;
+    const long made = Root::elementsMade(), dropped = Root::elementsDropped();
+    const int updates = view->root().updateCount();
+    loop.advance(3.5);
+    ASSERT_EQ(view->root().updateCount(), updates + 3);
+    EXPECT_EQ(*sized, sizedBefore);
+    EXPECT_EQ(*placed, placedBefore + 3);
+    EXPECT_DOUBLE_EQ(*placedAt, readerAt + 3) << "the content that asked sees where the reader stands now";
+    EXPECT_DOUBLE_EQ(view->find(text("place"))->frame().minX(), x + 3);
+    const auto moved = view->find(text("size too"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(&moved->element(), kept) << "the content that read only its size keeps its elements";
+    EXPECT_DOUBLE_EQ(moved->frame().minX(), keptAt + 3);
+    // Each entry makes the offset, the stack, the readers and their frames, and the content that asked (four).
+    EXPECT_LE(Root::elementsMade() - made, 3 * 10);
+    EXPECT_EQ(Root::elementsMade() - made, Root::elementsDropped() - dropped);
+}
+
 TEST_F(TimelineTest, AnAnimationKeepsItsMinimumIntervalAndAPausedOneAsksForNoFrame) {
     int builds = 0;
     auto view = show(TimelineView(TimelineSchedule::animation(1.0 / 30, false), [&](const TimelineContext&) {

@@ -367,6 +367,8 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPas
     showWelcome();
     const auto before = QPainterCanvas::counts();
     const int bodiesBefore = laid->root().bodyEvaluations();
+    const int updatesBefore = laid->root().updateCount();
+    const long madeBefore = Root::elementsMade(), droppedBefore = Root::elementsDropped(), laidBefore = Root::layoutsDone();
     int frames = 0;
     std::size_t most = 0, afterOne = 0;
     for (int i = 0; i < 4 * 60; ++i) {
@@ -377,6 +379,8 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPas
     }
     const auto after = QPainterCanvas::counts();
     const int bodies = laid->root().bodyEvaluations() - bodiesBefore;
+    const int updates = laid->root().updateCount() - updatesBefore;
+    const long made = Root::elementsMade() - madeBefore, dropped = Root::elementsDropped() - droppedBefore, layouts = Root::layoutsDone() - laidBefore;
     ASSERT_GE(frames, 120) << "the tiles drift";
     ASSERT_GE(after.blurs - before.blurs, frames) << "each frame blurs what it moved";
     // The tiles start at a random phase, and the frames near a strip's wrap draw more of them: the bound has room.
@@ -385,9 +389,14 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPas
     // step builds the tiles it built before: no tile's body is evaluated again (over a hundred a frame otherwise).
     EXPECT_LT(frames, 4 * 60 - 40) << "a frame only where a strip moved";
     EXPECT_LE(bodies, frames) << bodies << " bodies in " << frames << " frames";
+    // A step that only moves a strip takes its tiles over as they stand, what their readers made inside them too: it
+    // makes the strip's offset and the few faces that ask where they stand (over five hundred elements otherwise).
+    EXPECT_LE(made, 80 * updates) << double(made) / updates << " elements made a step";
+    EXPECT_LE(dropped, 80 * updates) << double(dropped) / updates << " elements dropped a step";
     std::printf("blurs and free images kept while the tiles drift: %zu bytes after 1 s, %zu at most over 4 s; %zu in kept layers; "
-                "%ld blurs in %d frames; %d bodies evaluated\n",
-                afterOne, most, QPainterCanvas::keptLayerBytes(), after.blurs - before.blurs, frames, bodies);
+                "%ld blurs in %d frames; %d bodies evaluated; in %d updates, %.1f elements made, %.1f dropped and %.1f laid out each\n",
+                afterOne, most, QPainterCanvas::keptLayerBytes(), after.blurs - before.blurs, frames, bodies, updates, double(made) / updates,
+                double(dropped) / updates, double(layouts) / updates);
 }
 
 // The welcome's tiles drift past every place within a pixel: their rounded shapes and symbols are each kept as
