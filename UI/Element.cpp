@@ -87,8 +87,9 @@ void giveRoom(void* p, std::size_t size) noexcept {
 }
 
 void Element::operator delete(void* p, std::size_t size) noexcept {
-    if (p) ++counted.dropped;
-    if (p) elementRoom().give(p, size);
+    if (!p) return;
+    ++counted.dropped;
+    elementRoom().give(p, size);
 }
 
 Size Element::sizeThatFits(const ProposedSize& p) {
