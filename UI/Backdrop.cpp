@@ -271,11 +271,15 @@ void BackdropCache::trim() {
     while (entries.size() > most)
         entries.erase(std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.frame < b.second.frame; }));
     std::erase_if(atRest, [&](const auto& e) { return !entries.count(e.first); });
+    // A few seconds of the steps of glass drifting over what a surface held holds.
+    constexpr std::uint64_t heldFrames = 120;
+    std::erase_if(held, [&](const Held& h) { return h.used + heldFrames < frame; });
 }
 
 void BackdropCache::releaseUnused() {
     std::erase_if(entries, [&](const auto& e) { return e.second.frame != frame; });
     atRest.clear();
+    std::erase_if(held, [&](const Held& h) { return h.used != frame; });
 }
 
 long BackdropCache::bytes() const {
@@ -719,6 +723,18 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
         BackdropRecorder check(area.size, resolution);
         recordBehind(check, dc, *shared.stopAt, area);
         if (check.fingerprint() != behind.fingerprint()) return {};
+    } else if (const auto held = std::find_if(cache.held.begin(), cache.held.end(),
+                                              [&](const BackdropCache::Held& h) { return h.failed != cache.frame && h.resolution == resolution && h.area.contains(area); });
+               held != cache.held.end() && [&] {
+                   // What lies behind it now, up to this glass: the same fingerprint draws the same pixels on it.
+                   BackdropRecorder now(held->area.size, resolution);
+                   recordBehind(now, dc, element, held->area);
+                   if (now.fingerprint() == held->behind) return true;
+                   held->failed = cache.frame;
+                   return false;
+               }()) {
+        held->used = cache.frame;
+        shared = { cache.frame, &element, held->area, resolution, held->pixels };
     } else {
         // The other glass the frame blurs anew that lies in view, while one surface over them covers little more than
         // their areas do (the tiles of a page, side by side): all of them, or else those that keep it so in turn.
@@ -752,6 +768,11 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
         ++cache.replays;
         shared = { cache.frame, &element, united, finest, surface->snapshot() };
         cache.pixelsReplayed += long(shared.pixels.width()) * shared.pixels.height();
+        // Held for later frames in place of those it covers and those whose drawing changed, the oldest beyond a few.
+        std::erase_if(cache.held, [&](const BackdropCache::Held& h) { return h.failed == cache.frame || united.contains(h.area); });
+        const std::uint64_t fingerprint = all.fingerprint();
+        cache.held.insert(cache.held.begin(), { united, finest, fingerprint, all.takeImages(), shared.pixels, cache.frame, 0 });
+        if (cache.held.size() > BackdropCache::mostHeld) cache.held.pop_back();
     }
     // Whole points land on whole pixels where the surface's pixels a point are whole; elsewhere the glass draws its own.
     const double perPoint = shared.pixels.width() / shared.area.width();
