@@ -139,15 +139,15 @@ struct BackdropCache {
     Shared shared;
     // Surfaces drawn behind glass that drifts over a drawing that stays (the welcome's strips of tiles), kept across
     // frames with the fingerprint of what was drawn on them in their own coordinates: a later frame whose glass lies
-    // within one, where that fingerprint holds, takes what lies behind from it rather than drawing it again.
+    // within one, where that fingerprint holds, takes what lies behind from it rather than drawing it again; one whose
+    // fingerprint changed is let go.
     struct Held {
         Rect area;
         double resolution { 0 };
         std::uint64_t behind { 0 };
         std::vector<platform::Bitmap> images;  // those its fingerprint names by identity
         platform::Bitmap pixels;
-        std::uint64_t used { 0 };    // the last frame it served
-        std::uint64_t failed { 0 };  // the last frame that found what lies behind it changed
+        std::uint64_t used { 0 };  // the last frame it served
     };
     std::vector<Held> held;
     static constexpr std::size_t mostHeld = 3;

@@ -285,17 +285,26 @@ TEST(Materials, ATileWithMoreBehindItThanTheOthersHasItDrawnOnItsOwn) {
 
 // Two glass tiles in a strip over stripes that reach past it, as the welcome's drifting rows: `shownWidth` of the
 // strip shows, and the second tile runs on past it.
+// Ten stripes 30 points wide, every `blueEvery`th blue and the others red, and two clear glass tiles 50 high, the
+// first `firstWidth` wide, centred at `first` and `second`.
+View stripesBehindStrip(int blueEvery) {
+    Views stripes;
+    for (int i = 0; i < 10; ++i) stripes.push_back(View(i % blueEvery ? Color::red : Color::blue).frame(ui::size(30, 90)));
+    return HStack(0, stripes);
+}
+View twoGlassTiles(double firstWidth, double first, double second) {
+    const GlassRequest glass { GlassRequest::Kind::glass, Material::regular, GlassStyle::clear, std::nullopt, 10 };
+    return ZStack(Alignment::topLeading, { GlassEffectView(glass).frame(ui::size(firstWidth, 50)).position(first, 45),
+                                           GlassEffectView(glass).frame(ui::size(180, 50)).position(second, 45) });
+}
+
 struct TilesInAStrip {
     double shownWidth { 300 };
     View body(const Environment&) const {
-        Views stripes;
-        for (int i = 0; i < 10; ++i) stripes.push_back(View(i % 2 ? Color::red : Color::blue).frame(ui::size(30, 90)));
-        const GlassRequest glass { GlassRequest::Kind::glass, Material::regular, GlassStyle::clear, std::nullopt, 10 };
-        const View strip = ZStack(Alignment::topLeading, { GlassEffectView(glass).frame(ui::size(60, 50)).position(50, 45),
-                                                           GlassEffectView(glass).frame(ui::size(180, 50)).position(190, 45) })
+        const View strip = twoGlassTiles(60, 50, 190)
                                .frame(ui::size(shownWidth, 90), Alignment::topLeading)
                                .clipped();
-        return ZStack(Alignment::topLeading, { HStack(0, stripes), strip }).frame(ui::size(300, 90), Alignment::topLeading);
+        return ZStack(Alignment::topLeading, { stripesBehindStrip(2), strip }).frame(ui::size(300, 90), Alignment::topLeading);
     }
 };
 
@@ -394,16 +403,12 @@ struct PanelOnOneColour {
 struct DriftingTiles {
     Scroll& scroll;
     View body(const Environment&) const {
-        Views stripes;
-        for (int i = 0; i < 10; ++i) stripes.push_back(View(i % 3 ? Color::red : Color::blue).frame(ui::size(30, 90)));
-        const GlassRequest glass { GlassRequest::Kind::glass, Material::regular, GlassStyle::clear, std::nullopt, 10 };
         // Each runs on past an end of the strip, as the tiles at a row's ends.
-        const View strip = ZStack(Alignment::topLeading, { GlassEffectView(glass).frame(ui::size(180, 50)).position(40, 45),
-                                                           GlassEffectView(glass).frame(ui::size(180, 50)).position(250, 45) })
+        const View strip = twoGlassTiles(180, 40, 250)
                                .offset(scroll.panels.get(), 0)
                                .frame(ui::size(240, 90), Alignment::topLeading)
                                .clipped();
-        return ZStack(Alignment::topLeading, { HStack(0, stripes).offset(scroll.offset.get(), 0), strip.offset(30, 0) })
+        return ZStack(Alignment::topLeading, { stripesBehindStrip(3).offset(scroll.offset.get(), 0), strip.offset(30, 0) })
             .frame(ui::size(300, 90), Alignment::topLeading)
             .observe(scroll);
     }
