@@ -271,11 +271,15 @@ void BackdropCache::trim() {
     while (entries.size() > most)
         entries.erase(std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.frame < b.second.frame; }));
     std::erase_if(atRest, [&](const auto& e) { return !entries.count(e.first); });
+    // A few seconds of the steps of glass drifting over what a surface held holds.
+    constexpr std::uint64_t heldFrames = 120;
+    std::erase_if(held, [&](const Held& h) { return h.used + heldFrames < frame; });
 }
 
 void BackdropCache::releaseUnused() {
     std::erase_if(entries, [&](const auto& e) { return e.second.frame != frame; });
     atRest.clear();
+    std::erase_if(held, [&](const Held& h) { return h.used != frame; });
 }
 
 long BackdropCache::bytes() const {
@@ -715,10 +719,25 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
     if (!dc.backdrops || !dc.frame) return {};
     BackdropCache& cache = *dc.backdrops;
     BackdropCache::Shared& shared = cache.shared;
+    // Held only by canvases that keep what they draw from frame to frame (a panel's), whose surfaces hold real
+    // pixels: a recording canvas's hold none.
+    const bool holds = dc.tracker && dc.tracker->keeping();
     if (shared.frame == cache.frame && shared.stopAt && shared.area.contains(area) && shared.resolution >= resolution) {
         BackdropRecorder check(area.size, resolution);
         recordBehind(check, dc, *shared.stopAt, area);
         if (check.fingerprint() != behind.fingerprint()) return {};
+    } else if (const auto held = std::find_if(cache.held.begin(), cache.held.end(),
+                                              [&](const BackdropCache::Held& h) { return h.resolution == resolution && h.area.contains(area); });
+               holds && held != cache.held.end() && [&] {
+                   // What lies behind it now, up to this glass: the same fingerprint draws the same pixels on it.
+                   BackdropRecorder now(held->area.size, resolution);
+                   recordBehind(now, dc, element, held->area);
+                   if (now.fingerprint() == held->behind) return true;
+                   cache.held.erase(held);
+                   return false;
+               }()) {
+        held->used = cache.frame;
+        shared = { cache.frame, &element, held->area, resolution, held->pixels };
     } else {
         // The other glass the frame blurs anew that lies in view, while one surface over them covers little more than
         // their areas do (the tiles of a page, side by side): all of them, or else those that keep it so in turn.
@@ -752,6 +771,13 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
         ++cache.replays;
         shared = { cache.frame, &element, united, finest, surface->snapshot() };
         cache.pixelsReplayed += long(shared.pixels.width()) * shared.pixels.height();
+        // Held for later frames in place of those it covers, the oldest beyond a few.
+        if (holds) {
+            std::erase_if(cache.held, [&](const BackdropCache::Held& h) { return united.contains(h.area); });
+            const std::uint64_t fingerprint = all.fingerprint();
+            cache.held.insert(cache.held.begin(), { united, finest, fingerprint, all.takeImages(), shared.pixels, cache.frame });
+            if (cache.held.size() > BackdropCache::mostHeld) cache.held.pop_back();
+        }
     }
     // Whole points land on whole pixels where the surface's pixels a point are whole; elsewhere the glass draws its own.
     const double perPoint = shared.pixels.width() / shared.area.width();

@@ -109,7 +109,8 @@ struct BackdropCache {
     // rather than drawing that again and blurring it.
     std::unordered_map<std::uint64_t, std::vector<Entry>> atRest;
     static constexpr std::size_t sizesAtRest = 2;
-    // Lets go of every blur the frame last drawn did not show, and of the exact blurs kept for the next frame at rest.
+    // Lets go of every blur and held surface the frame last drawn did not use, and of the exact blurs kept for the
+    // next frame at rest.
     void releaseUnused();
     int kept() const;
     long bytes() const;
@@ -136,6 +137,20 @@ struct BackdropCache {
         platform::Bitmap pixels;
     };
     Shared shared;
+    // Surfaces drawn behind glass that drifts over a drawing that stays (the welcome's strips of tiles), kept across
+    // frames with the fingerprint of what was drawn on them in their own coordinates: a later frame whose glass lies
+    // within one, where that fingerprint holds, takes what lies behind from it rather than drawing it again; one whose
+    // fingerprint changed is let go.
+    struct Held {
+        Rect area;
+        double resolution { 0 };
+        std::uint64_t behind { 0 };
+        std::vector<platform::Bitmap> images;  // those its fingerprint names by identity
+        platform::Bitmap pixels;
+        std::uint64_t used { 0 };  // the last frame it served
+    };
+    std::vector<Held> held;
+    static constexpr std::size_t mostHeld = 3;
     // Glass last drawn over nothing (the island's own surface in a clear panel), which blurs nothing.
     std::unordered_set<std::uint64_t> overNothing;
     int replays { 0 };  // surfaces what lies behind glass was drawn on, for tests

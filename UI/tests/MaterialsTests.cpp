@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -284,17 +285,26 @@ TEST(Materials, ATileWithMoreBehindItThanTheOthersHasItDrawnOnItsOwn) {
 
 // Two glass tiles in a strip over stripes that reach past it, as the welcome's drifting rows: `shownWidth` of the
 // strip shows, and the second tile runs on past it.
+// Ten stripes 30 points wide, every `blueEvery`th blue and the others red, and two clear glass tiles 50 high, the
+// first `firstWidth` wide, centred at `first` and `second`.
+View stripesBehindStrip(int blueEvery) {
+    Views stripes;
+    for (int i = 0; i < 10; ++i) stripes.push_back(View(i % blueEvery ? Color::red : Color::blue).frame(ui::size(30, 90)));
+    return HStack(0, stripes);
+}
+View twoGlassTiles(double firstWidth, double first, double second) {
+    const GlassRequest glass { GlassRequest::Kind::glass, Material::regular, GlassStyle::clear, std::nullopt, 10 };
+    return ZStack(Alignment::topLeading, { GlassEffectView(glass).frame(ui::size(firstWidth, 50)).position(first, 45),
+                                           GlassEffectView(glass).frame(ui::size(180, 50)).position(second, 45) });
+}
+
 struct TilesInAStrip {
     double shownWidth { 300 };
     View body(const Environment&) const {
-        Views stripes;
-        for (int i = 0; i < 10; ++i) stripes.push_back(View(i % 2 ? Color::red : Color::blue).frame(ui::size(30, 90)));
-        const GlassRequest glass { GlassRequest::Kind::glass, Material::regular, GlassStyle::clear, std::nullopt, 10 };
-        const View strip = ZStack(Alignment::topLeading, { GlassEffectView(glass).frame(ui::size(60, 50)).position(50, 45),
-                                                           GlassEffectView(glass).frame(ui::size(180, 50)).position(190, 45) })
+        const View strip = twoGlassTiles(60, 50, 190)
                                .frame(ui::size(shownWidth, 90), Alignment::topLeading)
                                .clipped();
-        return ZStack(Alignment::topLeading, { HStack(0, stripes), strip }).frame(ui::size(300, 90), Alignment::topLeading);
+        return ZStack(Alignment::topLeading, { stripesBehindStrip(2), strip }).frame(ui::size(300, 90), Alignment::topLeading);
     }
 };
 
@@ -387,6 +397,59 @@ struct PanelOnOneColour {
             .observe(scroll);
     }
 };
+
+// Two glass tiles drifting in a clipped strip over stripes, as the welcome's rows: `scroll.panels` moves the tiles,
+// `scroll.offset` the stripes behind them.
+struct DriftingTiles {
+    Scroll& scroll;
+    View body(const Environment&) const {
+        // Each runs on past an end of the strip, as the tiles at a row's ends.
+        const View strip = twoGlassTiles(180, 40, 250)
+                               .offset(scroll.panels.get(), 0)
+                               .frame(ui::size(240, 90), Alignment::topLeading)
+                               .clipped();
+        return ZStack(Alignment::topLeading, { stripesBehindStrip(3).offset(scroll.offset.get(), 0), strip.offset(30, 0) })
+            .frame(ui::size(300, 90), Alignment::topLeading)
+            .observe(scroll);
+    }
+};
+
+// Tiles drifting over a drawing that stays take what lies behind them from the surface drawn for them at the first
+// step, each step the very pixels a root drawing that step afresh gives; once the drawing behind moves, the
+// surface is drawn again.
+TEST(Materials, TilesDriftingOverADrawingThatStaysHaveItDrawnOnce) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    VirtualRunLoop loop;
+    platform::desktop::QtTextShaper shaper;
+    Scroll scroll;
+    testing::LaidOutView view(DriftingTiles { scroll }, ProposedSize {}, Environment {}, &shaper, &loop.main());
+    const auto step = [&](double panels, double offset) {
+        scroll.panels = panels;
+        scroll.offset = offset;
+        loop.runUntilIdle();
+        view.root().damage({ {}, view.size() });
+        platform::desktop::QPainterCanvas canvas(view.size(), 2);
+        view.draw(canvas);
+        Scroll alone;
+        alone.panels = panels;
+        alone.offset = offset;
+        testing::LaidOutView fresh(DriftingTiles { alone }, ProposedSize {}, Environment {}, &shaper);
+        platform::desktop::QPainterCanvas afresh(view.size(), 2);
+        fresh.draw(afresh);
+        const platform::Bitmap a = canvas.bitmap(), b = afresh.bitmap();
+        return a.width() == b.width() && a.height() == b.height() && std::memcmp(a.pixels(), b.pixels(), std::size_t(a.width()) * a.height() * 4) == 0;
+    };
+    EXPECT_TRUE(step(0, 0));
+    ASSERT_EQ(view.root().backdropReplays(), 1);
+    const int blurs = view.root().backdropBlurs();
+    for (double x : { -1.0, -2.0, -3.0, -7.0, -20.0 }) EXPECT_TRUE(step(x, 0)) << x;
+    EXPECT_EQ(view.root().backdropBlurs(), blurs + 10) << "each tile that moved blurs again";
+    EXPECT_EQ(view.root().backdropReplays(), 1) << "what lies behind them was drawn once";
+    EXPECT_TRUE(step(-21, 5));
+    EXPECT_EQ(view.root().backdropReplays(), 2) << "the stripes moved";
+    EXPECT_TRUE(step(-22, 5));
+    EXPECT_EQ(view.root().backdropReplays(), 2);
+}
 
 // Wherever the panel moves, what lies behind it is a copy of one colour, which blurs to itself: no pixel of it is
 // blurred.

@@ -399,6 +399,26 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesKeepNoImageForEachPlaceTheyPas
                 double(dropped) / updates, double(layouts) / updates);
 }
 
+// While the welcome's strips drift over a pane that stays, what lies behind their glass is drawn at the first step
+// alone: each later step blurs the tiles that moved from the surface kept for them.
+TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesHaveWhatLiesBehindThemDrawnOnce) {
+    showWelcome();
+    Root& root = laid->root();
+    const int replays = root.backdropReplays(), blurs = root.backdropBlurs();
+    const long pixels = root.backdropPixelsReplayed();
+    int frames = 0;
+    for (int i = 0; i < 4 * 60; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    ASSERT_GE(frames, 120) << "the tiles drift";
+    ASSERT_GE(root.backdropBlurs() - blurs, frames) << "each step blurs the tiles that moved";
+    const double n = frames;
+    std::printf("a step of the drift: %.2f surfaces drawn behind glass, %.0f pixels on them\n", (root.backdropReplays() - replays) / n,
+                (root.backdropPixelsReplayed() - pixels) / n);
+    EXPECT_LE(root.backdropReplays() - replays, 2) << "of " << frames << " steps";
+}
+
 // The welcome's tiles drift past every place within a pixel: their rounded shapes and symbols are each kept as
 // stamps at a few places, not one for each place they pass.
 TEST_F(IslandFrameCounts, TheWelcomesDriftingShapesKeepAFewStampsEach) {
@@ -472,7 +492,7 @@ TEST_F(IslandFrameCounts, SmallFramesAfterTheWelcomeHoldOnlyTheImagesTheyDrawIn)
     run(4);
     const std::size_t later = pool();
     std::printf("free layer images: %zu bytes while the welcome drifts, %zu 1 s into small frames, %zu 5 s in\n", welcome, soon, later);
-    ASSERT_GE(welcome, std::size_t(4) << 20) << "the welcome's frames draw in large images";
+    ASSERT_GE(welcome, std::size_t(2) << 20) << "the welcome's frames draw in large images";
     EXPECT_LE(later, std::size_t(1) << 20) << "the welcome's images went; the bars' frames take a few small ones";
 }
 
