@@ -710,6 +710,19 @@ platform::Bitmap cropped(const platform::Bitmap& image, int x, int y, int w, int
     return platform::Bitmap(w, h, std::move(out));
 }
 
+// The surface held from an earlier frame that holds `area` at `resolution`, where what lies behind it now, up to
+// `element`, is what was drawn on it (the same fingerprint draws the same pixels); one whose drawing changed is let go.
+BackdropCache::Held* stillHeld(DrawContext& dc, const Element& element, const Rect& area, double resolution) {
+    std::vector<BackdropCache::Held>& held = dc.backdrops->held;
+    const auto it = std::find_if(held.begin(), held.end(), [&](const BackdropCache::Held& h) { return h.resolution == resolution && h.area.contains(area); });
+    if (it == held.end()) return nullptr;
+    BackdropRecorder now(it->area.size, resolution);
+    recordBehind(now, dc, element, it->area);
+    if (now.fingerprint() == it->behind) return &*it;
+    held.erase(it);
+    return nullptr;
+}
+
 // What lies behind `element` within `area`, taken from the surface the frame drew behind the glass it blurs anew
 // (drawn by the first of them, over all their areas, at the finest resolution any needs), where nothing drawn
 // since that surface's glass reaches `area`: `behind` (the recording behind this glass) holds what the same walk
@@ -726,16 +739,7 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
         BackdropRecorder check(area.size, resolution);
         recordBehind(check, dc, *shared.stopAt, area);
         if (check.fingerprint() != behind.fingerprint()) return {};
-    } else if (const auto held = std::find_if(cache.held.begin(), cache.held.end(),
-                                              [&](const BackdropCache::Held& h) { return h.resolution == resolution && h.area.contains(area); });
-               holds && held != cache.held.end() && [&] {
-                   // What lies behind it now, up to this glass: the same fingerprint draws the same pixels on it.
-                   BackdropRecorder now(held->area.size, resolution);
-                   recordBehind(now, dc, element, held->area);
-                   if (now.fingerprint() == held->behind) return true;
-                   cache.held.erase(held);
-                   return false;
-               }()) {
+    } else if (BackdropCache::Held* held = holds ? stillHeld(dc, element, area, resolution) : nullptr) {
         held->used = cache.frame;
         shared = { cache.frame, &element, held->area, resolution, held->pixels };
     } else {

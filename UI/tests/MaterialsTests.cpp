@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -437,7 +436,7 @@ TEST(Materials, TilesDriftingOverADrawingThatStaysHaveItDrawnOnce) {
         platform::desktop::QPainterCanvas afresh(view.size(), 2);
         fresh.draw(afresh);
         const platform::Bitmap a = canvas.bitmap(), b = afresh.bitmap();
-        return a.width() == b.width() && a.height() == b.height() && std::memcmp(a.pixels(), b.pixels(), std::size_t(a.width()) * a.height() * 4) == 0;
+        return a.width() == b.width() && a.height() == b.height() && samePixelsWithin(a, b, { {}, view.size() });
     };
     EXPECT_TRUE(step(0, 0));
     ASSERT_EQ(view.root().backdropReplays(), 1);
