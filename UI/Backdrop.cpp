@@ -819,6 +819,10 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     for (const Element* a = element.parent; a; a = a->parent)
         if (a->opacityFactor() <= 0) return true;
     if (const auto clip = dc.canvas.clipBounds(); clip && !clip->intersects(shape.boundingRect())) return true;
+    // Past the clips even as far as the layers around it carry what it draws (a tile beyond its strip's end): none
+    // of it reaches a pixel.
+    if (const double reach = dc.tracker->layerSpread(); dc.tracker->clipped() && !dc.tracker->clipped()->intersects(bounds.insetBy(-reach, -reach)))
+        return true;
     auto put = [&](const platform::Bitmap& pixels, bool reduced) {
         if (reduced && dc.backdrops) dc.backdrops->reduced[element.identity] = area;
         auto& c = dc.canvas;

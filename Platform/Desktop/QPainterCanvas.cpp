@@ -1390,13 +1390,7 @@ public:
         // the three drawn after it (a panel's frame, and within one each glass's canvas for what lies behind it),
         // and past that within a few megabytes, for later frames that may draw the same pixels.
         const qsizetype recent = std::accumulate(m_added.begin(), m_added.end(), qsizetype(0));
-        while (m_unproven > std::max(unprovenKept, recent)) {
-            auto oldest = m_entries.end();
-            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-                if (!it->foundAgain && it->used < m_frameBegan && (oldest == m_entries.end() || it->used < oldest->used)) oldest = it;
-            if (oldest == m_entries.end()) break;
-            erase(oldest);
-        }
+        dropUnprovenBeyond(std::max(unprovenKept, recent), m_frameBegan);
         while (m_bytes > kept && m_entries.size() > 1)
             erase(std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.used < y.used; }));
     }
@@ -1411,11 +1405,15 @@ public:
     // used is no longer on screen. Content that drifts by a fraction of a pixel a frame comes back to the same
     // pixels within those few. A blur no later frame found goes once the next frame drew over it without it:
     // what moves is blurred anew each frame, and holding a few frames of it costs more than its rare returns save.
+    // Nor is one held once the last few frames of its panel passed it by, wherever they drew (moving content drawn
+    // whole at first, then only where it moved, leaves nothing that finds it), nor past a few megabytes of them
+    // at a frame's end, the oldest first.
     void frameShown(const ScreenFrame& frame) {
         for (auto it = m_entries.begin(); it != m_entries.end();) {
             const ScreenFrame& s = it->shown;
             const std::uint64_t unused = it->foundAgain ? framesShown : 1;
-            if (s.target == frame.target && s.number + unused <= frame.number && frame.region.contains(s.region)) {
+            const bool drawnOver = s.number + unused <= frame.number && frame.region.contains(s.region);
+            if (s.target == frame.target && (drawnOver || (!it->foundAgain && s.number + framesShown <= frame.number))) {
                 m_bytes -= it->image.sizeInBytes();
                 if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
                 it = m_entries.erase(it);
@@ -1423,6 +1421,8 @@ public:
                 ++it;
             }
         }
+        dropUnprovenBeyond(unprovenKept, m_shownBegan);
+        m_shownBegan = m_clock + 1;
     }
     void release() {
         m_entries.clear();
@@ -1456,6 +1456,17 @@ private:
         ScreenFrame shown;  // the last frame that drew it
         bool foundAgain { false };
     };
+    // Blurs not found again and not used since `usedBefore`, the oldest first, while those not found again hold more
+    // than `bound`.
+    void dropUnprovenBeyond(qsizetype bound, std::uint64_t usedBefore) {
+        while (m_unproven > bound) {
+            auto oldest = m_entries.end();
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                if (!it->foundAgain && it->used < usedBefore && (oldest == m_entries.end() || it->used < oldest->used)) oldest = it;
+            if (oldest == m_entries.end()) break;
+            erase(oldest);
+        }
+    }
     void erase(std::vector<Entry>::iterator it) {
         m_bytes -= it->image.sizeInBytes();
         if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
@@ -1468,6 +1479,7 @@ private:
     std::vector<Entry> m_entries;
     std::uint64_t m_clock { 0 };
     std::uint64_t m_frameBegan { 0 };
+    std::uint64_t m_shownBegan { 0 };  // when the panel's frame being drawn began
     qsizetype m_bytes { 0 };
     qsizetype m_unproven { 0 };
     std::array<qsizetype, 4> m_added {};  // by this canvas and the three before

@@ -334,6 +334,48 @@ TEST(Materials, GlassCutByAClipDrawsBehindWhatShowsOfItAlone) {
     EXPECT_TRUE(samePixelsWithin(whole.pixels, cut.pixels, { 0, 0, 200, 90 }));
 }
 
+// Two shadowed glass tiles in a strip clipped 150 points wide, the second from `second` on (none where it is
+// absent), as the tiles at the ends of the welcome's strips.
+struct ShadowedTilesInAStrip {
+    std::optional<double> second;
+    View body(const Environment&) const {
+        const GlassRequest glass { GlassRequest::Kind::glass, Material::regular, GlassStyle::clear, std::nullopt, 10 };
+        const auto tile = [&](double left) {
+            return GlassEffectView(glass).frame(ui::size(60, 50)).shadow(Color::black.opacity(0.4), 6, 0, 3).position(left + 30, 45);
+        };
+        Views tiles { tile(20) };
+        if (second) tiles.push_back(tile(*second));
+        const View strip = ZStack(Alignment::topLeading, tiles).frame(ui::size(150, 90), Alignment::topLeading).clipped();
+        return ZStack(Alignment::topLeading, { stripesBehindStrip(2), strip }).frame(ui::size(300, 90), Alignment::topLeading);
+    }
+};
+
+// A tile past the strip's clip by more than its shadow carries draws nothing behind it and blurs nothing: the
+// strip's pixels are those without it. One within its shadow's reach of the clip still blurs what lies behind it.
+TEST(Materials, GlassPastTheClipsByMoreThanItsLayersCarryDrawsNothingBehindIt) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    const auto draw = [&](std::optional<double> second, int* blurs = nullptr) {
+        testing::LaidOutView view(ShadowedTilesInAStrip { second }, {}, {}, &shaper);
+        platform::desktop::QPainterCanvas canvas(view.size(), 2);
+        view.draw(canvas);
+        if (blurs) *blurs = view.root().backdropBlurs();
+        return canvas.bitmap();
+    };
+    const platform::Bitmap alone = draw(std::nullopt);
+    struct Case {
+        double second;
+        int blurs;
+    };
+    // The shadow carries 6 × 1.5 + 3 + 1 = 13 points beyond the tile.
+    for (const Case c : { Case { 160, 2 }, Case { 175, 1 }, Case { 230, 1 } }) {
+        int blurs = 0;
+        const platform::Bitmap pixels = draw(c.second, &blurs);
+        EXPECT_EQ(blurs, c.blurs) << "second tile from " << c.second;
+        if (c.blurs == 1) EXPECT_TRUE(samePixelsWithin(alone, pixels, { 0, 0, 300, 90 })) << c.second;
+    }
+}
+
 // A glass on an opaque shell that casts two shadows, as the island's tiles: what lies behind it, drawn again, is the
 // shell's pixels, opaque over all of that drawing though not over all that the outer shadow's layer reaches, so
 // neither shadow is cast there.

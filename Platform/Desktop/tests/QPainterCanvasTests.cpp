@@ -492,6 +492,44 @@ TEST_F(QPainterCanvasTest, ALaterFrameShowsNothingOfAnEarlierOnesLayers) {
     }
 }
 
+// A panel's frames drawn whole, then only where a shadowed box grows (as the welcome's strips, drawn where they
+// moved): the box's blur from the whole frame, which no later frame finds, goes once a few frames passed it by, and
+// what is held is the last frame's. A still box's blur that a second frame found stays through those frames, for
+// the next whole one.
+TEST_F(QPainterCanvasTest, ABlurOnlyTheFrameThatMadeItUsedGoesAfterAFewFramesOfItsPanel) {
+    QPainterCanvas::releaseLayerBuffers();
+    QImage store(300, 100, QImage::Format_ARGB32_Premultiplied);
+    store.fill(Qt::transparent);
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color { 0, 0, 0, 0.5 }, 6, { 0, 2 } };
+    const auto box = [&](Canvas& canvas, const Rect& r) {
+        canvas.beginLayer(shadowed, { 0, 0, 300, 100 });
+        canvas.fill(Path::rect(r), Color::rgb(1, 0, 0));
+        canvas.endLayer();
+    };
+    const Rect whole { 0, 0, 300, 100 }, growing { 150, 10, 140, 80 };
+    const auto frame = [&](const Rect& region, double width) {
+        const long before = QPainterCanvas::counts().blurs;
+        QPainterCanvas canvas(store, 1, region);
+        if (region == whole) box(canvas, { 20, 30, 30, 30 });
+        box(canvas, { 170, 30, width, 40 });
+        canvas.finish();
+        return QPainterCanvas::counts().blurs - before;
+    };
+    ASSERT_EQ(frame(whole, 40), 2);
+    ASSERT_EQ(frame(whole, 41), 1) << "the still box's found again";
+    const std::size_t afterWhole = QPainterCanvas::blurBytes();
+    std::size_t afterOneGrown = 0;
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(frame(growing, 41 + i), 1);
+        if (i == 1) afterOneGrown = QPainterCanvas::blurBytes();
+    }
+    // What the first of them held, less the whole frame's blur of the growing box.
+    EXPECT_LT(QPainterCanvas::blurBytes(), afterOneGrown) << afterWhole << " bytes held after the whole frames";
+    EXPECT_EQ(frame(whole, 48), 1) << "the still box's blur was kept";
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // Frames drawn with a painter kept from one to the next leave what painters begun for each frame leave: nothing
 // of a frame's transform, clip or opacity reaches the next, nor its region; a frame given up with a state still
 // saved has the next frame begin a painter anew; a copy of the image held meanwhile keeps its pixels.
