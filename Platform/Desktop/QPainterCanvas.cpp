@@ -1490,6 +1490,78 @@ BlurCache& blurCache() {
     return cache;
 }
 
+// Shadows named layers cast at rest, by the alpha that cast them: the island opened again at the same size over
+// the same content casts the shadows it cast the time before, which the blur cache lets go once frames that put
+// the layer back draw over them. One is kept the second time it is cast, so a shadow cast once (content that
+// changes while it plays) takes no room, and only while there is room: past it, it takes that of those no frame
+// found again, so what comes back at each opening stays where the room holds less than an opening casts.
+class RestShadows {
+public:
+    std::optional<QImage> find(const Digest& key) {
+        for (Entry& e : m_entries)
+            if (e.key == key) {
+                e.usedAt = cacheNow();
+                e.foundAgain = true;
+                return e.image;
+            }
+        return std::nullopt;
+    }
+    // `moving`: cast by a layer drawn anew frame after frame, whose shadows seldom come again: noted, not kept.
+    void add(const Digest& key, const QImage& image, bool moving) {
+        if (!keepsImages() || !seenBefore(key) || moving) return;
+        const qsizetype size = image.sizeInBytes();
+        if (bytes() + size > kept) {
+            if (bytes(true) + size > kept) return;
+            // Those kept first go first.
+            for (auto it = m_entries.begin(); bytes() + size > kept;)
+                it = it->foundAgain ? it + 1 : m_entries.erase(it);
+        }
+        m_entries.push_back({ key, image, cacheNow() });
+    }
+    void release() {
+        m_entries = {};
+        m_seen.fill(0);
+    }
+    double oldest() const {
+        return std::accumulate(m_entries.begin(), m_entries.end(), never, [](double t, const Entry& e) { return std::min(t, e.usedAt); });
+    }
+    qsizetype dropIdle(double before) {
+        const qsizetype had = bytes();
+        std::erase_if(m_entries, [&](const Entry& e) { return e.usedAt < before; });
+        return had - bytes();
+    }
+    // With `foundAgain`, only those a frame found again.
+    qsizetype bytes(bool foundAgain = false) const {
+        qsizetype n = 0;
+        for (const Entry& e : m_entries) n += !foundAgain || e.foundAgain ? e.image.sizeInBytes() : 0;
+        return n;
+    }
+
+private:
+    struct Entry {
+        Digest key;
+        QImage image;
+        double usedAt;
+        bool foundAgain { false };
+    };
+    // Alphas cast before, in slots of fixed room: one whose slot another took since is met anew.
+    bool seenBefore(const Digest& key) {
+        std::uint64_t& slot = m_seen[key.a % m_seen.size()];
+        if (slot == key.a) return true;
+        slot = key.a;
+        return false;
+    }
+    // The open island's shadows at one pixel a point, and the parts of them its cards' landing draws again.
+    static constexpr qsizetype kept = qsizetype(16) << 20;
+    std::vector<Entry> m_entries;
+    std::array<std::uint64_t, 64> m_seen {};
+};
+
+RestShadows& restShadows() {
+    thread_local RestShadows shadows;
+    return shadows;
+}
+
 // A shadow cast in motion: its blurred alpha (tinted black), the size it was cast at and its deviation, and the
 // shape of the alpha that cast it. A later frame of the motion stretches it to the layer's new size.
 struct ShadowInMotion {
@@ -1967,16 +2039,19 @@ QImage& QPainterCanvas::sink() {
 }
 
 void QPainterCanvas::releaseLayerBuffers() {
-    const bool held = layerPool().bytes() || blurCache().bytes() || keptLayers().bytes();
+    const bool held = layerPool().bytes() || blurCache().bytes() || keptLayers().bytes() || restShadows().bytes();
     layerPool().release();
     blurCache().release();
     keptLayers().release();
+    restShadows().release();
     if (held) trimMemory();
 }
 
 void QPainterCanvas::releaseIdleLayerBuffers() {
     if (!keepsImages()) return;
     const double now = cacheNow();
+    // Shadows kept at rest that no frame found for as long go on their own, and bring nothing else forward.
+    if (restShadows().oldest() <= now - idleLifetime) trimState().freed += restShadows().dropIdle(now - idleLifetime + 2);
     const double oldest = std::min({ layerPool().oldest(), blurCache().oldest(), keptLayers().oldest() });
     if (oldest > now - idleLifetime) return;
     // What went idle in the same few seconds (a closing's frames) goes at once, so one trim follows a closing.
@@ -1991,9 +2066,9 @@ void QPainterCanvas::releaseIdleLayerBuffers() {
     trimMemory();
 }
 
-std::size_t QPainterCanvas::pooledLayerBytes() { return std::size_t(layerPool().bytes()) + std::size_t(blurCache().bytes()); }
+std::size_t QPainterCanvas::pooledLayerBytes() { return std::size_t(layerPool().bytes()) + blurBytes(); }
 
-std::size_t QPainterCanvas::blurBytes() { return std::size_t(blurCache().bytes()); }
+std::size_t QPainterCanvas::blurBytes() { return std::size_t(blurCache().bytes()) + std::size_t(restShadows().bytes()); }
 
 void QPainterCanvas::setMemoryTrim(std::function<void()> trim) {
     memoryTrim() = std::move(trim);
@@ -3060,6 +3135,7 @@ void QPainterCanvas::endLayer() {
         if (!kept && !earlier && layer->name && source == &image && !before) {
             byAlpha = digest(*source, from, seed, true);
             kept = blurCache().find(*byAlpha);
+            if (!kept) kept = restShadows().find(*byAlpha);
             if (kept && !movesEachFrame) blurCache().add(key, *kept);
         }
         if (kept) {
@@ -3115,7 +3191,10 @@ void QPainterCanvas::endLayer() {
             if (read != part) shadow = shadow.copy(part.translated(-read.topLeft()));
             // A part made again around a change goes into the shadow kept alone.
             if (!before && !movesEachFrame) blurCache().add(key, shadow);
-            if (byAlpha) blurCache().add(*byAlpha, shadow);
+            if (byAlpha) {
+                blurCache().add(*byAlpha, shadow);
+                restShadows().add(*byAlpha, shadow, movesEachFrame);
+            }
         }
         shadowAt += QPointF(part.topLeft());
         if (before) {

@@ -649,6 +649,82 @@ TEST_F(QPainterCanvasTest, AChangeInsideAShadowedLayerBlursOnlyWhereItsAlphaChan
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// A named layer that comes back to content it showed twice before (the island opened again) casts no shadow
+// again, though frames in between drew over the shadow without it; what is drawn is what a fresh canvas draws.
+// Released with the other blurs, the shadow is cast again.
+TEST_F(QPainterCanvasTest, ALayerBackAtContentItShowedBeforeCastsNoShadowAgain) {
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color { 0, 0, 0, 0.5 }, 8, { 0, 3 } };
+    const Rect plates[2] { { 20, 16, 70, 40 }, { 30, 20, 40, 50 } };
+    const auto content = [](Canvas& canvas, const Rect& plate) { canvas.fill(Path::rect(plate), Color::rgb(0.2, 0.2, 0.2)); };
+    // What a fresh canvas draws, made first: its shadows would be found by the frames' own.
+    std::vector<QImage> expected;
+    for (const Rect& plate : plates) {
+        QPainterCanvas fresh({ 120, 100 }, 1);
+        fresh.beginLayer(shadowed, { 0, 0, 120, 100 });
+        content(fresh, plate);
+        fresh.endLayer();
+        expected.push_back(fresh.finish());
+    }
+    QPainterCanvas::releaseLayerBuffers();
+    QImage store(120, 100, QImage::Format_ARGB32_Premultiplied);
+    std::uint64_t stamp = 0;
+    // Each drawing under a stamp of its own, as a view's changed content has, then a frame at rest that puts the
+    // layer back: how many shadows they cast.
+    const auto drawn = [&](int plate) {
+        SCOPED_TRACE(stamp);
+        const long before = QPainterCanvas::counts().shadowsCast;
+        ++stamp;
+        for (bool rest : { false, true }) {
+            QPainterCanvas canvas(store, 1, Rect { 0, 0, 120, 100 });
+            EXPECT_EQ(canvas.beginKeptLayer(shadowed, { 0, 0, 120, 100 }, 21, stamp, true), rest);
+            if (!rest) content(canvas, plates[plate]);
+            canvas.endLayer();
+            canvas.finish();
+        }
+        int differing = 0;
+        for (int y = 0; y < store.height(); ++y)
+            for (int x = 0; x < store.width(); ++x) differing += store.pixel(x, y) != expected[std::size_t(plate)].pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        return QPainterCanvas::counts().shadowsCast - before;
+    };
+    for (int round = 0; round < 4; ++round)
+        for (int plate : { 0, 1 }) EXPECT_EQ(drawn(plate), round < 2 ? 1 : 0) << "round " << round;
+    QPainterCanvas::releaseLayerBuffers();
+    EXPECT_EQ(drawn(0), 1);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// Shadows too large to keep both (a large island at two pixels a point): one cast a second time takes the room of
+// one no frame found again, and then stays where the other comes back.
+TEST_F(QPainterCanvasTest, ShadowsKeptAtRestPastTheirRoomKeepTheOneThatCameBack) {
+    QPainterCanvas::releaseLayerBuffers();
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color { 0, 0, 0, 0.5 }, 8, { 0, 3 } };
+    // Each shadow about 13 MB.
+    const Rect once { 30, 30, 1200, 620 }, back { 40, 30, 1180, 630 };
+    QImage store(2600, 1400, QImage::Format_ARGB32_Premultiplied);
+    std::uint64_t stamp = 0;
+    const auto casts = [&](const Rect& plate) {
+        const long before = QPainterCanvas::counts().shadowsCast;
+        ++stamp;
+        for (bool rest : { false, true }) {
+            QPainterCanvas canvas(store, 2, Rect { 0, 0, 1300, 700 });
+            EXPECT_EQ(canvas.beginKeptLayer(shadowed, { 0, 0, 1300, 700 }, 22, stamp, true), rest);
+            if (!rest) canvas.fill(Path::rect(plate), Color::rgb(0.2, 0.2, 0.2));
+            canvas.endLayer();
+            canvas.finish();
+        }
+        return QPainterCanvas::counts().shadowsCast - before;
+    };
+    const struct {
+        const Rect* plate;
+        long casts;
+    } steps[] { { &once, 1 }, { &once, 1 }, { &back, 1 }, { &back, 1 }, { &back, 0 }, { &once, 1 }, { &once, 1 }, { &back, 0 } };
+    for (std::size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ(casts(*steps[i].plate), steps[i].casts) << "step " << i;
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // A named layer's result comes back only for the same stamp, style and place, and from a draw whose clip
 // covered what is shown now; the pixels put back are the ones a fresh draw gives.
 TEST_F(QPainterCanvasTest, AKeptLayerComesBackOnlyWhileItsStampStyleAndPlaceStay) {
