@@ -2,13 +2,13 @@
 // the QPainter canvas at 2× into one reused backing image. Best and median of 41 rounds, in milliseconds;
 // the expanded island with its header at rest, with the readout editor lanes, the Files pane and the quick
 // actions shown, each drawn whole again; twelve tiles alone, with their quick actions and on the full home
-// page; frames after one small change (the pointer moving onto another view, the clock's minute, a scroll
-// step), drawn where they changed as a panel draws them and drawn whole; adaptive opacity's changes and the
-// island's opening and closing, frame by frame (on the empty page a first run opens on, and on the Home page as
-// the app opens it, then again with its tiles landed at once); then what the root asks for over 120 s of the
-// virtual clock at rest. Given a word, only the rows whose name holds it. With TARNWICK_BENCH_FRAMES naming a
-// folder, each row's frames are written there as PNGs, to compare two builds pixel for pixel. Built on request
-// (scripts/bench-island), not part of CI.
+// page; frames after one small change (the pointer moving onto another view, the clock's minute on the Home
+// page as the app opens it, a scroll step), drawn where they changed as a panel draws them and drawn whole;
+// adaptive opacity's changes and the island's opening and closing, frame by frame (on the empty page a first run
+// opens on, and on the Home page as the app opens it, then again with its tiles landed at once); then what the
+// root asks for over 120 s of the virtual clock at rest. Given a word, only the rows whose name holds it. With
+// TARNWICK_BENCH_FRAMES naming a folder, each row's frames are written there as PNGs, to compare two builds pixel
+// for pixel. Built on request (scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -172,8 +172,10 @@ platform::Event pointer(const Island& island, Point p, double scroll = 0) {
 [[gnu::noinline]] void drawChanged(Island& island, bool whole) { island.draw(whole); }
 
 // Frames after one small change each, drawn as a panel draws them (only where they changed) and drawn whole.
-// `change` makes the i-th change and says whether there was one to make.
-void changes(const char* name, double scale, const std::function<void(Island&)>& setUp, const std::function<bool(Island&, int)>& change) {
+// `change` makes the i-th change and says whether there was one to make. With `settles`, what the set-up started
+// (the opening, the cards' entrance) runs out and is drawn first, so the first frame measured is the change alone.
+void changes(const char* name, double scale, const std::function<void(Island&)>& setUp, const std::function<bool(Island&, int)>& change,
+             bool settles = false) {
     const auto label = [name](bool whole) { return std::string(name) + (whole ? ", drawn whole" : ", where it changed"); };
     if (!chosen(label(false).c_str()) && !chosen(label(true).c_str())) return;
     VirtualRunLoop loop;
@@ -184,6 +186,11 @@ void changes(const char* name, double scale, const std::function<void(Island&)>&
     island.show();
     loop.runUntilIdle();
     island.draw(true);
+    if (settles) {
+        loop.advance(2);
+        loop.runUntilIdle();
+        island.draw(false);
+    }
     for (bool whole : { false, true }) {
         if (!chosen(label(whole).c_str())) continue;
         std::vector<double> times;
@@ -209,6 +216,19 @@ void changes(const char* name, double scale, const std::function<void(Island&)>&
         std::printf("%-44s best %6.2f ms, median %6.2f ms a frame, %s (%zu frames)\n", name, f.best, f.median, whole ? "drawn whole" : "where it changed",
                     times.size());
     }
+}
+
+// As the app opens on its Home page on a display without a notch or scaling (a panel of the app's size, one pixel
+// a point, the island sized for the page as the app's shell lays it out).
+void onHome(Island& i) {
+    const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::external({ 1512, 982 }), 1, { 0, 0 });
+    i.presentation = std::make_shared<IslandPresentation>(*i.model, NotchGeometry(&screen));
+    i.pixels = 1;
+    i.panel = { 1174, 734 };
+    i.fixedPanel = true;
+    i.model->start();
+    i.presentation->expandedPage = IslandExpandedPage(2);
+    i.presentation->geometry = layoutGeometry(*i.presentation, &screen, { screen });
 }
 
 // Two places in the open island where the pointer changes what is drawn (a tile's hover), found by moving it
@@ -601,15 +621,21 @@ int main(int argc, char** argv) {
         i.root->handle(pointer(i, spots[std::size_t(n % 2)]));
         return true;
     });
-    changes("after the clock's minute, expanded at 1.25", 1.25,
+    // Pinned open on Home with the surface a new user has, where the header shows the time: each minute changes its
+    // readout. The panel lets its layers go once drawing has paused for 2 s, so the minute's frame is drawn without
+    // them, as the app draws it.
+    changes("after the clock's minute, on Home", 1,
             [](Island& i) {
+                i.model->surfacePreferences = IslandSurfacePreferences {};
+                onHome(i);
                 i.presentation->togglePin();
-                i.model->start();
             },
             [](Island& i, int) {
                 i.loop.advance(60);
+                platform::desktop::QPainterCanvas::releaseLayerBuffers();
                 return true;
-            });
+            },
+            true);
     changes("after a scroll step, the Files pane at 1.25", 1.25,
             [](Island& i) {
                 i.presentation->togglePin();
@@ -630,21 +656,10 @@ int main(int argc, char** argv) {
     const std::string ownHome = std::string(home) + "/home-page";
     std::filesystem::create_directory(ownHome);
     setenv("HOME", ownHome.c_str(), 1);
-    const auto homePage = [](Island& i) {
-        const auto screen = platform::sim::SimScreens::makeScreen(platform::sim::DisplaySpec::external({ 1512, 982 }), 1, { 0, 0 });
-        i.presentation = std::make_shared<IslandPresentation>(*i.model, NotchGeometry(&screen));
-        i.pixels = 1;
-        i.panel = { 1174, 734 };
-        i.fixedPanel = true;
-        i.model->start();
-        i.presentation->expandedPage = IslandExpandedPage(2);
-        // Sized for the page, as the app's shell lays it out.
-        i.presentation->geometry = layoutGeometry(*i.presentation, &screen, { screen });
-    };
-    openingAndClosing(1.0, true, "Home", homePage);
+    openingAndClosing(1.0, true, "Home", onHome);
     // The same with the cards landed from the first frame: what the opening costs besides their entrance.
     openingAndClosing(1.0, true, "the home page with its tiles landed", [&](Island& i) {
-        homePage(i);
+        onHome(i);
         i.landsTiles = true;
     });
     setenv("HOME", home, 1);
