@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,18 @@ void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, in
         const std::uint8_t* entering = y + box < h ? out + std::size_t(y + box) * w : nullptr;
         const std::uint8_t* leaving = y >= box ? out + std::size_t(y - box) * w : nullptr;
         averageDownRow(in + std::size_t(y) * w, sums, entering, leaving, x0, x1, inverse);
+    }
+}
+
+// The three passes each way over `plane` (`w` × `h`, rows `w` apart, with `spare` as large beside it), which then
+// holds the blur at `last`.
+void planeBlur(std::uint8_t* plane, std::uint8_t* spare, std::uint32_t* sums, int w, int h, const std::array<int, 3>& boxes, const PlaneRect& last) {
+    // Each pass makes what the passes after it read of it, down to the wanted pixels.
+    for (std::size_t k = 0; k < 3; ++k) {
+        int after = 0;
+        for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
+        const PlaneRect down = last.grown(after, after, w, h);
+        imageBlurPlane(plane, spare, sums, w, h, boxes[k], down.grown(0, boxes[k], w, h), down);
     }
 }
 
@@ -261,30 +274,59 @@ void lanePass(std::uint8_t* to, const std::uint8_t* from, int stride, int width,
     for (int y = r.y0; y <= r.y1; ++y) run(std::ptrdiff_t(y) * stride + r.x0, std::ptrdiff_t(y) * stride + r.x1);
 }
 
-// boxBlur's passes where every box is narrow: each average is the sum of its window's taps, made sixteen at once.
-// The planes stand in room with `widestLaneBox` clear bytes beside every row and clear rows above and below, which
-// are the clear pixels beyond the edges: every window is whole, with no edge handled apart. False, with nothing
-// done, where a box is wider.
-bool boxBlurByLanes(QImage& image, const std::array<int, 3>& boxes, const QRect& target, std::uint32_t used) {
-    const LaneAverage* lanes[3];
+// The lane averages of the three boxes, or false where a box is wider than lanes sum or none gives its averages.
+bool laneAveragesOf(const std::array<int, 3>& boxes, const LaneAverage* (&lanes)[3]) {
     for (std::size_t k = 0; k < 3; ++k) {
         if (boxes[k] > widestLaneBox) return false;
         const std::optional<LaneAverage>& a = laneAverage(boxes[k]);
         if (!a) return false;
         lanes[k] = &*a;
     }
-    constexpr int pad = widestLaneBox;
-    const int w = image.width(), h = image.height(), stride = w + 2 * pad;
-    const std::size_t n = std::size_t(stride) * std::size_t(h + 2 * pad);
-    std::uint8_t* planes = blurScratch().planes(2 * n);
-    // Pixel (0, 0) of each plane.
-    std::uint8_t* in = planes + std::size_t(pad) * stride + pad;
-    std::uint8_t* out = in + n;
-    // The room the passes read: beside the rows of the first plane, above and below the second's.
-    constexpr std::uint8_t clear[2 * pad] {};
-    for (int y = -1; y < h; ++y) std::memcpy(in + std::ptrdiff_t(y) * stride + w, clear, sizeof clear);
-    std::memset(planes + n, 0, std::size_t(pad) * stride);
-    std::memset(out + std::ptrdiff_t(h) * stride - pad, 0, std::size_t(pad) * stride);
+    return true;
+}
+
+// The two planes of boxBlurByLanes, in the blur's scratch, their room beside and around the rows cleared.
+struct LanePlanes {
+    static constexpr int pad = widestLaneBox;
+    int stride;
+    std::uint8_t* in;  // pixel (0, 0) of each plane
+    std::uint8_t* out;
+    LanePlanes(int w, int h) : stride(w + 2 * pad) {
+        const std::size_t n = std::size_t(stride) * std::size_t(h + 2 * pad);
+        std::uint8_t* planes = blurScratch().planes(2 * n);
+        in = planes + std::size_t(pad) * stride + pad;
+        out = in + n;
+        // The room the passes read: beside the rows of the first plane, above and below the second's.
+        constexpr std::uint8_t clear[2 * pad] {};
+        for (int y = -1; y < h; ++y) std::memcpy(in + std::ptrdiff_t(y) * stride + w, clear, sizeof clear);
+        std::memset(planes + n, 0, std::size_t(pad) * stride);
+        std::memset(out + std::ptrdiff_t(h) * stride - pad, 0, std::size_t(pad) * stride);
+    }
+};
+
+// The three passes each way of boxBlurByLanes over the plane in `p.in`, which then holds the blur at `last`.
+void lanePlaneBlur(const LanePlanes& p, int w, int h, const std::array<int, 3>& boxes, const PlaneRect& last, const LaneAverage* const (&lanes)[3]) {
+    // Each pass makes what the passes after it read of it, down to the wanted pixels.
+    for (std::size_t k = 0; k < 3; ++k) {
+        int after = 0;
+        for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
+        const PlaneRect down = last.grown(after, after, w, h);
+        lanePass(p.out, p.in, p.stride, w, boxes[k], 1, down.grown(0, boxes[k], w, h), *lanes[k]);
+        lanePass(p.in, p.out, p.stride, w, boxes[k], p.stride, down, *lanes[k]);
+    }
+}
+
+// boxBlur's passes where every box is narrow: each average is the sum of its window's taps, made sixteen at once.
+// The planes stand in room with `widestLaneBox` clear bytes beside every row and clear rows above and below, which
+// are the clear pixels beyond the edges: every window is whole, with no edge handled apart. False, with nothing
+// done, where a box is wider.
+bool boxBlurByLanes(QImage& image, const std::array<int, 3>& boxes, const QRect& target, std::uint32_t used) {
+    const LaneAverage* lanes[3];
+    if (!laneAveragesOf(boxes, lanes)) return false;
+    const int w = image.width(), h = image.height();
+    const LanePlanes p(w, h);
+    std::uint8_t* const in = p.in;
+    const int stride = p.stride;
     auto* bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
@@ -303,14 +345,7 @@ bool boxBlurByLanes(QImage& image, const std::array<int, 3>& boxes, const QRect&
             }
             for (; x < w; ++x) plane[x] = std::uint8_t(row[x] >> shift);
         }
-        // Each pass makes what the passes after it read of it, down to the wanted pixels.
-        for (std::size_t k = 0; k < 3; ++k) {
-            int after = 0;
-            for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
-            const PlaneRect down = last.grown(after, after, w, h);
-            lanePass(out, in, stride, w, boxes[k], 1, down.grown(0, boxes[k], w, h), *lanes[k]);
-            lanePass(in, out, stride, w, boxes[k], stride, down, *lanes[k]);
-        }
+        lanePlaneBlur(p, w, h, boxes, last, lanes);
         const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
         const __m128i kept = _mm_set1_epi32(int(keep)), zero = _mm_setzero_si128();
         for (int y = last.y0; y <= last.y1; ++y) {
@@ -364,14 +399,8 @@ void boxBlur(QImage& image, double sigma, const QRect& wanted) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(bits + y * stride);
             for (int x = 0; x < w; ++x) plane[std::size_t(y) * w + x] = std::uint8_t(row[x] >> shift);
         }
-        // Each pass makes what the passes after it read of it, down to the wanted pixels.
         const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
-        for (std::size_t k = 0; k < 3; ++k) {
-            int after = 0;
-            for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
-            const PlaneRect down = last.grown(after, after, w, h);
-            imageBlurPlane(plane, plane + n, sums, w, h, boxes[k], down.grown(0, boxes[k], w, h), down);
-        }
+        planeBlur(plane, plane + n, sums, w, h, boxes, last);
         const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
         for (int y = last.y0; y <= last.y1; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
@@ -410,6 +439,63 @@ void blurImagePart(QImage& image, double sigma, const QRect& part) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     boxBlur(image, sigma, part);
+}
+
+QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const std::function<void(int, std::uint8_t*)>& alphaRow) {
+    if (sigma >= 0.3 && reductionFor(sigma) != 1) return QImage();
+    QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+    const int w = size.width(), h = size.height();
+    const QRect target = part & QRect(QPoint(0, 0), size);
+    if (target != part) out.fill(Qt::transparent);
+    if (target.isEmpty()) return out;
+    const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
+    // The plane the alpha is written into and read back from, `stride` apart: blurred there unless the deviation
+    // leaves it as it is.
+    std::uint8_t* plane = nullptr;
+    std::ptrdiff_t stride = w;
+    const auto writePlane = [&](std::uint8_t* at, std::ptrdiff_t apart) {
+        bool any = false;
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = at + y * apart;
+            alphaRow(y, row);
+            for (int x = 0; x < w && !any; ++x) any = row[x] != 0;
+        }
+        return any;
+    };
+    bool any = false;
+    if (sigma < 0.3) {
+        plane = blurScratch().planes(std::size_t(w) * std::size_t(h));
+        writePlane(plane, stride);
+    } else {
+        const auto boxes = imageBlurBoxes(sigma);
+#if defined(__SSE2__)
+        const LaneAverage* lanes[3];
+        if (laneAveragesOf(boxes, lanes)) {
+            const LanePlanes p(w, h);
+            plane = p.in;
+            stride = p.stride;
+            if ((any = writePlane(plane, stride))) lanePlaneBlur(p, w, h, boxes, last, lanes);
+        }
+#endif
+        if (!plane) {
+            const std::size_t n = std::size_t(w) * std::size_t(h);
+            BlurScratch& scratch = blurScratch();
+            plane = scratch.planes(2 * n);
+            if ((any = writePlane(plane, stride))) planeBlur(plane, plane + n, scratch.sums(std::size_t(w) + 1), w, h, boxes, last);
+        }
+        // A clear image blurs to clear.
+        if (!any) {
+            for (int y = target.top(); y <= target.bottom(); ++y)
+                std::memset(out.scanLine(y - part.top()) + std::size_t(target.left() - part.left()) * 4, 0, std::size_t(target.width()) * 4);
+            return out;
+        }
+    }
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y - part.top())) - part.left();
+        const std::uint8_t* alpha = plane + y * stride;
+        for (int x = target.left(); x <= target.right(); ++x) row[x] = std::uint32_t(alpha[x]) << 24;
+    }
+    return out;
 }
 
 int blurReduction(double sigma) { return sigma < 0.3 ? 1 : reductionFor(sigma); }

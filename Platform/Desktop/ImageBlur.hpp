@@ -1,9 +1,11 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <optional>
 
-class QRect;
-
 class QImage;
+class QRect;
+class QSize;
 
 namespace tarnwick::platform::desktop {
 
@@ -15,6 +17,11 @@ void blurImage(QImage& image, double sigma);
 // The pixels of `part` as `blurImage` gives them, made from the whole image; the rest are left as they come. Where
 // the blur runs on a smaller copy, the whole image is blurred.
 void blurImagePart(QImage& image, double sigma, const QRect& part);
+
+// What `blurImagePart` gives in `part` of an image of `size` whose colour channels are clear and whose alpha
+// `alphaRow(y, row)` writes (each of row y's `size.width()` bytes), as an image of `part`'s size: from one plane of
+// alpha, with no image of the whole size made. Null, with no row asked for, where the blur runs on a smaller copy.
+QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const std::function<void(int, std::uint8_t*)>& alphaRow);
 
 // How far, in pixels each way, a pixel that `blurImage` gives at `sigma` reads the image: a part blurred with this
 // much of the image around it gives the pixels the whole would. None where the blur runs on a smaller copy, whose

@@ -1813,6 +1813,31 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
 // deviation keep one a pixel of the copy) that drawing it larger shows no steps.
 int reductionInMotion(double sigma) { return std::max(blurReduction(sigma), sigma >= 2 ? 2 : 1); }
 
+// The `wanted` pixels, as an image of their own, of the shadow that `source`'s `from` pixels, placed at `at` of a
+// clear image of `size`, cast in `color` blurred at `sigma`: what castShadow and blurImagePart give there. A shadow
+// whose colour is black at any alpha holds nothing but alpha, which is blurred alone, with no image of its whole size.
+QImage blurredShadow(QSize size, QPoint at, const QImage& source, const QRect& from, const QColor& color, double sigma, const QRect& wanted) {
+    const std::uint32_t tint = qPremultiply(color.rgba64()).toArgb32();
+    if ((tint & 0xFFFFFF) == 0 && blurReduction(sigma) == 1) {
+        std::array<std::uint8_t, 256> tinted;
+        for (std::uint32_t a = 0; a < 256; ++a) tinted[a] = std::uint8_t(byteMul(tint, a) >> 24);
+        const QRect r = QRect(at, from.size()) & QRect(QPoint(0, 0), size);
+        QImage out = blurAlphaPart(size, sigma, wanted, [&](int y, std::uint8_t* row) {
+            if (y < r.top() || y > r.bottom()) return (void)std::memset(row, 0, std::size_t(size.width()));
+            const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
+            std::memset(row, 0, std::size_t(r.left()));
+            for (int x = r.left(); x <= r.right(); ++x) row[x] = tinted[s[x] >> 24];
+            std::memset(row + r.right() + 1, 0, std::size_t(size.width() - r.right() - 1));
+        });
+        if (!out.isNull()) return out;
+    }
+    QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    castShadow(shadow, at, source, from, color);
+    blurImagePart(shadow, sigma, wanted);
+    return wanted == shadow.rect() ? shadow : shadow.copy(wanted);
+}
+
 // A black shadow tinted `color`, as a shadow cast in that colour is.
 QImage tintedShadow(const QImage& alpha, const QColor& color) {
     QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
@@ -3180,15 +3205,11 @@ void QPainterCanvas::endLayer() {
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(shadow.width()) * shadow.height();
         } else {
-            shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
-            shadow.fill(Qt::transparent);
-            castShadow(shadow, inset, *source, from, qcolor(c));
             // Only the part is kept: the blur around it is made as far as the part reads it.
-            blurImagePart(shadow, sigma, part.translated(-read.topLeft()));
+            shadow = blurredShadow(read.size(), inset, *source, from, qcolor(c), sigma, part.translated(-read.topLeft()));
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(read.width()) * read.height();
-            if (read != part) shadow = shadow.copy(part.translated(-read.topLeft()));
             // A part made again around a change goes into the shadow kept alone.
             if (!before && !movesEachFrame) blurCache().add(key, shadow);
             if (byAlpha) {

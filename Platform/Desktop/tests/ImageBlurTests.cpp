@@ -169,6 +169,37 @@ TEST(ImageBlur, APartBlursAsTheWholeImageDoesThere) {
     }
 }
 
+// An alpha blurred alone, from its rows, gives what blurring an image that holds nothing else gives in the part:
+// on the narrow boxes' lanes and the wider boxes' sums, unblurred, clear, in part and beyond the edges. Where the
+// blur runs on a smaller copy it gives nothing and asks for no row.
+TEST(ImageBlur, AnAlphaBlurredAloneGivesWhatTheImageOfItGives) {
+    struct Case {
+        int w, h;
+        double sigma;
+        QRect part;
+        bool clear;
+    };
+    for (const Case c : { Case { 90, 70, 2.5, QRect(0, 0, 90, 70), false }, Case { 90, 70, 2.5, QRect(13, 0, 60, 41), false },
+                          Case { 61, 37, 3.9, QRect(0, 0, 61, 37), false }, Case { 61, 37, 3.9, QRect(50, 30, 20, 20), false },
+                          Case { 40, 30, 0.2, QRect(5, 6, 20, 10), false }, Case { 33, 3, 1, QRect(-4, -2, 40, 9), false },
+                          Case { 50, 40, 2, QRect(10, 10, 20, 20), true }, Case { 17, 19, 1.5, QRect(0, 0, 17, 19), false } }) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " part " << c.part.x() << "," << c.part.y() << " "
+                                        << c.part.width() << "x" << c.part.height());
+        QImage alpha = imageBlurNoise(c.w, c.h, unsigned(c.w * 3 + c.h));
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) alpha.setPixel(x, y, qRgba(0, 0, 0, c.clear ? 0 : qAlpha(alpha.pixel(x, y))));
+        QImage whole = alpha;
+        blurImagePart(whole, c.sigma, c.part);
+        const QImage alone = blurAlphaPart(alpha.size(), c.sigma, c.part, [&](int y, std::uint8_t* row) {
+            for (int x = 0; x < c.w; ++x) row[x] = std::uint8_t(qAlpha(alpha.pixel(x, y)));
+        });
+        EXPECT_EQ(alone, whole.copy(c.part));
+    }
+    int rows = 0;
+    EXPECT_TRUE(blurAlphaPart(QSize(64, 64), 9, QRect(0, 0, 64, 64), [&](int, std::uint8_t*) { ++rows; }).isNull());
+    EXPECT_EQ(rows, 0);
+}
+
 TEST(ImageBlur, ASmallDeviationOrAnEmptyImageChangesNothing) {
     QImage image = square(20, 6);
     const QImage before = image;
