@@ -493,7 +493,19 @@ QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const std::fun
     for (int y = target.top(); y <= target.bottom(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y - part.top())) - part.left();
         const std::uint8_t* alpha = plane + y * stride;
-        for (int x = target.left(); x <= target.right(); ++x) row[x] = std::uint32_t(alpha[x]) << 24;
+        int x = target.left();
+#if defined(__SSE2__)
+        // Sixteen at a time: each byte unpacked under three clear ones.
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 16 <= target.right() + 1; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + x));
+            const __m128i words[2] = { _mm_unpacklo_epi8(zero, v), _mm_unpackhi_epi8(zero, v) };
+            for (int i = 0; i < 4; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4 * i),
+                                 i % 2 ? _mm_unpackhi_epi16(zero, words[i / 2]) : _mm_unpacklo_epi16(zero, words[i / 2]));
+        }
+#endif
+        for (; x <= target.right(); ++x) row[x] = std::uint32_t(alpha[x]) << 24;
     }
     return out;
 }
