@@ -18,10 +18,12 @@ void blurImage(QImage& image, double sigma);
 // the blur runs on a smaller copy, the whole image is blurred.
 void blurImagePart(QImage& image, double sigma, const QRect& part);
 
+// What writes row y of an image's alpha into `row`: each of its bytes.
+using AlphaRows = std::function<void(int y, std::uint8_t* row)>;
+
 // What `blurImagePart` gives in `part` of an image of `size` whose colour channels are clear and whose alpha
-// `alphaRow(y, row)` writes (each of row y's `size.width()` bytes), as an image of `part`'s size: from one plane of
-// alpha, with no image of the whole size made. Null, with no row asked for, where the blur runs on a smaller copy.
-QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const std::function<void(int, std::uint8_t*)>& alphaRow);
+// `alphaRow` writes, as an image of `part`'s size: made from the alpha alone, with no image of the whole size.
+QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRows& alphaRow);
 
 // How far, in pixels each way, a pixel that `blurImage` gives at `sigma` reads the image: a part blurred with this
 // much of the image around it gives the pixels the whole would. None where the blur runs on a smaller copy, whose

@@ -1860,16 +1860,11 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
         std::uint32_t* to = sums.data() + std::size_t(row) * std::size_t(small.width());
         for (int x = 0; x < read.width(); ++x) to[column[std::size_t(x)]] += pixels[x] >> 24;
     }
-    QImage out(small, QImage::Format_ARGB32_Premultiplied);
     const std::uint32_t block = std::uint32_t(r * r);
-    const WritableRows rows(out);
-    for (int y = 0; y < small.height(); ++y) {
-        auto* row = rows.pixels(y);
+    return blurAlphaPart(small, sigma / r, QRect(QPoint(0, 0), small), [&](int y, std::uint8_t* row) {
         const std::uint32_t* from = sums.data() + std::size_t(y) * std::size_t(small.width());
-        for (int x = 0; x < small.width(); ++x) row[x] = ((from[x] + block / 2) / block) << 24;
-    }
-    blurImage(out, sigma / r);
-    return out;
+        for (int x = 0; x < small.width(); ++x) row[x] = std::uint8_t((from[x] + block / 2) / block);
+    });
 }
 
 // How many times smaller a shadow of deviation `sigma` is made in a frame of an animation that resizes its layer:
@@ -1881,16 +1876,15 @@ int reductionInMotion(double sigma) { return std::max(blurReduction(sigma), sigm
 // clear image of `size`, cast in `color` blurred at `sigma`: what castShadow and blurImagePart give there. A shadow
 // whose colour is black at any alpha holds nothing but alpha, which is blurred alone, with no image of its whole size.
 QImage blurredShadow(QSize size, QPoint at, const QImage& source, const QRect& from, const QColor& color, double sigma, const QRect& wanted) {
-    if (const ShadowTint tint(color); tint.black() && blurReduction(sigma) == 1) {
+    if (const ShadowTint tint(color); tint.black()) {
         const QRect r = QRect(at, from.size()) & QRect(QPoint(0, 0), size);
-        QImage out = blurAlphaPart(size, sigma, wanted, [&](int y, std::uint8_t* row) {
+        return blurAlphaPart(size, sigma, wanted, [&](int y, std::uint8_t* row) {
             if (y < r.top() || y > r.bottom()) return (void)std::memset(row, 0, std::size_t(size.width()));
             const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
             std::memset(row, 0, std::size_t(r.left()));
             tint.castAlpha(row + r.left(), s + r.left(), r.width());
             std::memset(row + r.right() + 1, 0, std::size_t(size.width() - r.right() - 1));
         });
-        if (!out.isNull()) return out;
     }
     QImage shadow = castShadowImage(size, at, source, from, color);
     blurImagePart(shadow, sigma, wanted);

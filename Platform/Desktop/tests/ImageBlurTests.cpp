@@ -170,8 +170,8 @@ TEST(ImageBlur, APartBlursAsTheWholeImageDoesThere) {
 }
 
 // An alpha blurred alone, from its rows, gives what blurring an image that holds nothing else gives in the part:
-// on the narrow boxes' lanes and the wider boxes' sums, unblurred, clear, in part and beyond the edges. Where the
-// blur runs on a smaller copy it gives nothing and asks for no row.
+// on the narrow boxes' lanes and the wider boxes' sums, unblurred, clear, in part and beyond the edges, and on the
+// smaller copy a wide blur runs on (Qt's smooth scaling both ways), where the image is large enough for one.
 TEST(ImageBlur, AnAlphaBlurredAloneGivesWhatTheImageOfItGives) {
     struct Case {
         int w, h;
@@ -182,7 +182,10 @@ TEST(ImageBlur, AnAlphaBlurredAloneGivesWhatTheImageOfItGives) {
     for (const Case c : { Case { 90, 70, 2.5, QRect(0, 0, 90, 70), false }, Case { 90, 70, 2.5, QRect(13, 0, 60, 41), false },
                           Case { 61, 37, 3.9, QRect(0, 0, 61, 37), false }, Case { 61, 37, 3.9, QRect(50, 30, 20, 20), false },
                           Case { 40, 30, 0.2, QRect(5, 6, 20, 10), false }, Case { 33, 3, 1, QRect(-4, -2, 40, 9), false },
-                          Case { 50, 40, 2, QRect(10, 10, 20, 20), true }, Case { 17, 19, 1.5, QRect(0, 0, 17, 19), false } }) {
+                          Case { 50, 40, 2, QRect(10, 10, 20, 20), true }, Case { 17, 19, 1.5, QRect(0, 0, 17, 19), false },
+                          Case { 97, 61, 9, QRect(0, 0, 97, 61), false }, Case { 301, 127, 15, QRect(0, 0, 301, 127), false },
+                          Case { 301, 127, 15, QRect(40, 3, 200, 100), false }, Case { 203, 98, 40, QRect(0, 0, 203, 98), false },
+                          Case { 7, 40, 9, QRect(0, 0, 7, 40), false }, Case { 120, 80, 12, QRect(0, 0, 120, 80), true } }) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " part " << c.part.x() << "," << c.part.y() << " "
                                         << c.part.width() << "x" << c.part.height());
         QImage alpha = imageBlurNoise(c.w, c.h, unsigned(c.w * 3 + c.h));
@@ -195,9 +198,6 @@ TEST(ImageBlur, AnAlphaBlurredAloneGivesWhatTheImageOfItGives) {
         });
         EXPECT_EQ(alone, whole.copy(c.part));
     }
-    int rows = 0;
-    EXPECT_TRUE(blurAlphaPart(QSize(64, 64), 9, QRect(0, 0, 64, 64), [&](int, std::uint8_t*) { ++rows; }).isNull());
-    EXPECT_EQ(rows, 0);
 }
 
 TEST(ImageBlur, ASmallDeviationOrAnEmptyImageChangesNothing) {
