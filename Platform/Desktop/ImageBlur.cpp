@@ -679,8 +679,8 @@ QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRow
     // As blurImage makes a wide blur: scaled down as Qt scales smoothly, blurred there and scaled back, here the
     // alpha alone.
     const QSize full = size, reduced((full.width() + reduction - 1) / reduction, (full.height() + reduction - 1) / reduction);
-    thread_local std::vector<std::uint8_t> small;
-    small.resize(std::size_t(reduced.width()) * std::size_t(reduced.height()));
+    // Made for this blur alone: a wide shadow's copy is too large to hold at rest.
+    std::vector<std::uint8_t> small(std::size_t(reduced.width()) * std::size_t(reduced.height()));
     scaleDownAsQtDoes(full, alphaRow, small.data(), reduced);
     const std::array<int, 3> boxes = imageBlurBoxes(sigma * reduced.width() / full.width());
     const std::optional<Plane> plane = blurAlphaPlane(reduced.width(), reduced.height(), &boxes, QRect(QPoint(0, 0), reduced),
