@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,18 @@ void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, in
         const std::uint8_t* entering = y + box < h ? out + std::size_t(y + box) * w : nullptr;
         const std::uint8_t* leaving = y >= box ? out + std::size_t(y - box) * w : nullptr;
         averageDownRow(in + std::size_t(y) * w, sums, entering, leaving, x0, x1, inverse);
+    }
+}
+
+// The three passes each way over `plane` (`w` × `h`, rows `w` apart, with `spare` as large beside it), which then
+// holds the blur at `last`.
+void planeBlur(std::uint8_t* plane, std::uint8_t* spare, std::uint32_t* sums, int w, int h, const std::array<int, 3>& boxes, const PlaneRect& last) {
+    // Each pass makes what the passes after it read of it, down to the wanted pixels.
+    for (std::size_t k = 0; k < 3; ++k) {
+        int after = 0;
+        for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
+        const PlaneRect down = last.grown(after, after, w, h);
+        imageBlurPlane(plane, spare, sums, w, h, boxes[k], down.grown(0, boxes[k], w, h), down);
     }
 }
 
@@ -261,30 +274,59 @@ void lanePass(std::uint8_t* to, const std::uint8_t* from, int stride, int width,
     for (int y = r.y0; y <= r.y1; ++y) run(std::ptrdiff_t(y) * stride + r.x0, std::ptrdiff_t(y) * stride + r.x1);
 }
 
-// boxBlur's passes where every box is narrow: each average is the sum of its window's taps, made sixteen at once.
-// The planes stand in room with `widestLaneBox` clear bytes beside every row and clear rows above and below, which
-// are the clear pixels beyond the edges: every window is whole, with no edge handled apart. False, with nothing
-// done, where a box is wider.
-bool boxBlurByLanes(QImage& image, const std::array<int, 3>& boxes, const QRect& target, std::uint32_t used) {
-    const LaneAverage* lanes[3];
+// The lane averages of the three boxes, or false where a box is wider than lanes sum or none gives its averages.
+bool laneAveragesOf(const std::array<int, 3>& boxes, const LaneAverage* (&lanes)[3]) {
     for (std::size_t k = 0; k < 3; ++k) {
         if (boxes[k] > widestLaneBox) return false;
         const std::optional<LaneAverage>& a = laneAverage(boxes[k]);
         if (!a) return false;
         lanes[k] = &*a;
     }
-    constexpr int pad = widestLaneBox;
-    const int w = image.width(), h = image.height(), stride = w + 2 * pad;
-    const std::size_t n = std::size_t(stride) * std::size_t(h + 2 * pad);
-    std::uint8_t* planes = blurScratch().planes(2 * n);
-    // Pixel (0, 0) of each plane.
-    std::uint8_t* in = planes + std::size_t(pad) * stride + pad;
-    std::uint8_t* out = in + n;
-    // The room the passes read: beside the rows of the first plane, above and below the second's.
-    constexpr std::uint8_t clear[2 * pad] {};
-    for (int y = -1; y < h; ++y) std::memcpy(in + std::ptrdiff_t(y) * stride + w, clear, sizeof clear);
-    std::memset(planes + n, 0, std::size_t(pad) * stride);
-    std::memset(out + std::ptrdiff_t(h) * stride - pad, 0, std::size_t(pad) * stride);
+    return true;
+}
+
+// The two planes of boxBlurByLanes, in the blur's scratch, their room beside and around the rows cleared.
+struct LanePlanes {
+    static constexpr int pad = widestLaneBox;
+    int stride;
+    std::uint8_t* in;  // pixel (0, 0) of each plane
+    std::uint8_t* out;
+    LanePlanes(int w, int h) : stride(w + 2 * pad) {
+        const std::size_t n = std::size_t(stride) * std::size_t(h + 2 * pad);
+        std::uint8_t* planes = blurScratch().planes(2 * n);
+        in = planes + std::size_t(pad) * stride + pad;
+        out = in + n;
+        // The room the passes read: beside the rows of the first plane, above and below the second's.
+        constexpr std::uint8_t clear[2 * pad] {};
+        for (int y = -1; y < h; ++y) std::memcpy(in + std::ptrdiff_t(y) * stride + w, clear, sizeof clear);
+        std::memset(planes + n, 0, std::size_t(pad) * stride);
+        std::memset(out + std::ptrdiff_t(h) * stride - pad, 0, std::size_t(pad) * stride);
+    }
+};
+
+// The three passes each way of boxBlurByLanes over the plane in `p.in`, which then holds the blur at `last`.
+void lanePlaneBlur(const LanePlanes& p, int w, int h, const std::array<int, 3>& boxes, const PlaneRect& last, const LaneAverage* const (&lanes)[3]) {
+    // Each pass makes what the passes after it read of it, down to the wanted pixels.
+    for (std::size_t k = 0; k < 3; ++k) {
+        int after = 0;
+        for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
+        const PlaneRect down = last.grown(after, after, w, h);
+        lanePass(p.out, p.in, p.stride, w, boxes[k], 1, down.grown(0, boxes[k], w, h), *lanes[k]);
+        lanePass(p.in, p.out, p.stride, w, boxes[k], p.stride, down, *lanes[k]);
+    }
+}
+
+// boxBlur's passes where every box is narrow: each average is the sum of its window's taps, made sixteen at once.
+// The planes stand in room with `widestLaneBox` clear bytes beside every row and clear rows above and below, which
+// are the clear pixels beyond the edges: every window is whole, with no edge handled apart. False, with nothing
+// done, where a box is wider.
+bool boxBlurByLanes(QImage& image, const std::array<int, 3>& boxes, const QRect& target, std::uint32_t used) {
+    const LaneAverage* lanes[3];
+    if (!laneAveragesOf(boxes, lanes)) return false;
+    const int w = image.width(), h = image.height();
+    const LanePlanes p(w, h);
+    std::uint8_t* const in = p.in;
+    const int stride = p.stride;
     auto* bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
@@ -303,14 +345,7 @@ bool boxBlurByLanes(QImage& image, const std::array<int, 3>& boxes, const QRect&
             }
             for (; x < w; ++x) plane[x] = std::uint8_t(row[x] >> shift);
         }
-        // Each pass makes what the passes after it read of it, down to the wanted pixels.
-        for (std::size_t k = 0; k < 3; ++k) {
-            int after = 0;
-            for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
-            const PlaneRect down = last.grown(after, after, w, h);
-            lanePass(out, in, stride, w, boxes[k], 1, down.grown(0, boxes[k], w, h), *lanes[k]);
-            lanePass(in, out, stride, w, boxes[k], stride, down, *lanes[k]);
-        }
+        lanePlaneBlur(p, w, h, boxes, last, lanes);
         const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
         const __m128i kept = _mm_set1_epi32(int(keep)), zero = _mm_setzero_si128();
         for (int y = last.y0; y <= last.y1; ++y) {
@@ -364,20 +399,235 @@ void boxBlur(QImage& image, double sigma, const QRect& wanted) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(bits + y * stride);
             for (int x = 0; x < w; ++x) plane[std::size_t(y) * w + x] = std::uint8_t(row[x] >> shift);
         }
-        // Each pass makes what the passes after it read of it, down to the wanted pixels.
         const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
-        for (std::size_t k = 0; k < 3; ++k) {
-            int after = 0;
-            for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
-            const PlaneRect down = last.grown(after, after, w, h);
-            imageBlurPlane(plane, plane + n, sums, w, h, boxes[k], down.grown(0, boxes[k], w, h), down);
-        }
+        planeBlur(plane, plane + n, sums, w, h, boxes, last);
         const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
         for (int y = last.y0; y <= last.y1; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
             for (int x = last.x0; x <= last.x1; ++x) row[x] = (row[x] & keep) | std::uint32_t(plane[std::size_t(y) * w + x]) << shift;
         }
     }
+}
+
+// A plane of bytes in the blur's scratch and how far apart its rows are.
+struct Plane {
+    const std::uint8_t* bytes;
+    std::ptrdiff_t stride;
+};
+
+// The alpha that `alphaRow` writes (`w` × `h`) blurred by `boxes` (none: left as it is) as boxBlur blurs a channel,
+// made as far as the pixels of `target`; none where every byte is clear, which blurs to clear.
+std::optional<Plane> blurAlphaPlane(int w, int h, const std::array<int, 3>* boxes, const QRect& target, const AlphaRows& alphaRow) {
+    const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
+    const auto written = [&](std::uint8_t* at, std::ptrdiff_t apart) {
+        bool any = false;
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = at + y * apart;
+            alphaRow(y, row);
+            for (int x = 0; x < w && !any; ++x) any = row[x] != 0;
+        }
+        return any;
+    };
+    if (!boxes) {
+        std::uint8_t* plane = blurScratch().planes(std::size_t(w) * std::size_t(h));
+        written(plane, w);
+        return Plane { plane, w };
+    }
+#if defined(__SSE2__)
+    const LaneAverage* lanes[3];
+    if (laneAveragesOf(*boxes, lanes)) {
+        const LanePlanes p(w, h);
+        if (!written(p.in, p.stride)) return std::nullopt;
+        lanePlaneBlur(p, w, h, *boxes, last, lanes);
+        return Plane { p.in, p.stride };
+    }
+#endif
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    BlurScratch& scratch = blurScratch();
+    std::uint8_t* plane = scratch.planes(2 * n);
+    if (!written(plane, w)) return std::nullopt;
+    planeBlur(plane, plane + n, scratch.sums(std::size_t(w) + 1), w, h, *boxes, last);
+    return Plane { plane, w };
+}
+
+// `count` pixels of alpha `from` and clear colour.
+void expandAlpha(std::uint32_t* to, const std::uint8_t* from, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: each byte unpacked under three clear ones.
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        const __m128i words[2] = { _mm_unpacklo_epi8(zero, v), _mm_unpackhi_epi8(zero, v) };
+        for (int i = 0; i < 4; ++i)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4 * i), i % 2 ? _mm_unpackhi_epi16(zero, words[i / 2]) : _mm_unpacklo_epi16(zero, words[i / 2]));
+    }
+#endif
+    for (; x < count; ++x) to[x] = std::uint32_t(from[x]) << 24;
+}
+
+// The `target` pixels of an image of `part`'s size standing at `at`: `row(y, pixels)` writes row y's (`pixels` indexed
+// by the whole image's x), or clear where there is none.
+void writeAlpha(QImage& out, QPoint at, const QRect& target, const std::function<void(int, std::uint32_t*)>& row) {
+    const qsizetype bytesPerLine = out.bytesPerLine();
+    uchar* bits = out.bits();
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        auto* pixels = reinterpret_cast<std::uint32_t*>(bits + (y - at.y()) * bytesPerLine) - at.x();
+        if (row) row(y, pixels);
+        else std::memset(pixels + target.left(), 0, std::size_t(target.width()) * 4);
+    }
+}
+
+// Where Qt's smooth scaling reads along one axis, `s` pixels made `d` (its area sampling, ported from an older
+// library's): for each pixel made, the first it reads and its weights, as Qt works them out.
+struct ScaleAxis {
+    std::vector<int> points;
+    // Down: the first pixel's weight in 16384ths, and the others' above 16 bits. Up: the next pixel's weight in 256ths.
+    std::vector<int> weights;
+    bool up;
+    ScaleAxis(int s, int d) : points(std::size_t(d)), weights(std::size_t(d)), up(d >= s) {
+        const std::int64_t inc = (std::int64_t(s) << 16) / d;
+        std::int64_t val = up ? 0x8000 * std::int64_t(s) / d - 0x8000 : 0;
+        const std::int64_t cp = ((std::int64_t(d) << 14) + s - 1) / s;
+        for (std::size_t i = 0; i < std::size_t(d); ++i, val += inc) {
+            points[i] = int(std::max<std::int64_t>(0, val >> 16));
+            if (!up) {
+                weights[i] = int((((0x10000 - (val & 0xffff)) * cp) >> 16) | (cp << 16));
+            } else {
+                const std::int64_t pos = val >> 16;
+                weights[i] = pos < 0 || pos >= s - 1 ? 0 : int((val >> 8) & 0xff);
+            }
+        }
+    }
+};
+
+// The weighted sums along a row of `sw` bytes (clear bytes after it) that Qt's scaling down makes: `taps` weights to
+// each of `dw` sums, from `first` on; where they reach past the row's end (`past`), its last byte is read there.
+template <int Taps>
+void rowSumsOf(std::uint32_t* to, const std::uint8_t* row, int sw, const int* first, const int* weight, const std::uint8_t* past, int dw, int taps) {
+    const int n = Taps ? Taps : taps;
+    for (int x = 0; x < dw; ++x, weight += n) {
+        const std::uint8_t* p = row + first[x];
+        std::uint32_t v = 0;
+        if (!past[x]) {
+            for (int i = 0; i < n; ++i) v += std::uint32_t(p[i]) * std::uint32_t(weight[i]);
+        } else {
+            for (int i = 0; i < n; ++i) v += std::uint32_t(p[std::min(i, sw - 1 - first[x])]) * std::uint32_t(weight[i]);
+        }
+        to[x] = v;
+    }
+}
+
+void rowSumsAsQtMakesThem(std::uint32_t* to, const std::uint8_t* row, int sw, const int* first, const int* weight, const std::uint8_t* past, int dw,
+                          int taps) {
+    // The common counts of taps, unrolled.
+    switch (taps) {
+    case 2: return rowSumsOf<2>(to, row, sw, first, weight, past, dw, taps);
+    case 3: return rowSumsOf<3>(to, row, sw, first, weight, past, dw, taps);
+    case 4: return rowSumsOf<4>(to, row, sw, first, weight, past, dw, taps);
+    case 5: return rowSumsOf<5>(to, row, sw, first, weight, past, dw, taps);
+    case 6: return rowSumsOf<6>(to, row, sw, first, weight, past, dw, taps);
+    default: return rowSumsOf<0>(to, row, sw, first, weight, past, dw, taps);
+    }
+}
+
+// Qt's smooth scaling down both ways, of the alpha `alphaRow` writes for an image of `full`, into `to` (`reduced`,
+// rows its width apart): each pixel the weighted sum of a block of pixels along the row, those sums weighted down the
+// column, in Qt's fixed point. The sums along a row are made once for each row read.
+void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, QSize reduced) {
+    const int sw = full.width(), sh = full.height(), dw = reduced.width(), dh = reduced.height();
+    const ScaleAxis across(sw, dw), down(sh, dh);
+    // Each pixel's taps along a row: where they begin and their weights, `taps` to each (the last ones clear where it
+    // has fewer), and whether they reach past the row's end.
+    thread_local std::vector<int> first, weight;
+    thread_local std::vector<std::uint8_t> past;
+    first.assign(std::size_t(dw), 0);
+    past.assign(std::size_t(dw), 0);
+    // A pixel's weights along a row, into `to` (null: only counted): its first's, whole ones, and what is left.
+    const auto weightsOf = [&](int x, int* to) {
+        const int c = across.weights[std::size_t(x)] >> 16, a = across.weights[std::size_t(x)] & 0xffff;
+        int n = 0;
+        if (to) to[n] = a;
+        ++n;
+        int j = (1 << 14) - a;
+        for (; j > c; j -= c, ++n)
+            if (to) to[n] = c;
+        if (to) to[n] = j;
+        return n + 1;
+    };
+    int taps = 1;
+    for (int x = 0; x < dw; ++x) taps = std::max(taps, weightsOf(x, nullptr));
+    weight.assign(std::size_t(dw) * std::size_t(taps), 0);
+    for (int x = 0; x < dw; ++x) {
+        first[std::size_t(x)] = across.points[std::size_t(x)];
+        past[std::size_t(x)] = first[std::size_t(x)] + weightsOf(x, weight.data() + std::size_t(x) * std::size_t(taps)) > sw;
+    }
+    // The rows' sums, by row, for the rows an output row reads (two rows read by neighbours are made once). A row
+    // has clear bytes after it for the clear taps to read.
+    thread_local std::vector<std::uint8_t> row;
+    thread_local std::vector<std::uint32_t> sums, total;
+    row.assign(std::size_t(sw + taps), 0);
+    total.resize(std::size_t(dw));
+    // Enough rows held for every row one output row reads, and one more.
+    int ring = 2;
+    for (int y = 0; y < dh; ++y) {
+        const int c = down.weights[std::size_t(y)] >> 16;
+        int rows = 2;
+        for (int j = (1 << 14) - (down.weights[std::size_t(y)] & 0xffff); j > c; j -= c) ++rows;
+        ring = std::max(ring, rows + 1);
+    }
+    sums.resize(std::size_t(ring) * std::size_t(dw));
+    thread_local std::vector<int> held;
+    held.assign(std::size_t(ring), -1);
+    const auto sumsOf = [&](int r) -> const std::uint32_t* {
+        r = std::min(r, sh - 1);
+        std::uint32_t* s = sums.data() + std::size_t(r % ring) * std::size_t(dw);
+        if (held[std::size_t(r % ring)] == r) return s;
+        held[std::size_t(r % ring)] = r;
+        alphaRow(r, row.data());
+        rowSumsAsQtMakesThem(s, row.data(), sw, first.data(), weight.data(), past.data(), dw, taps);
+        return s;
+    };
+    for (int y = 0; y < dh; ++y) {
+        const int c = down.weights[std::size_t(y)] >> 16, a = down.weights[std::size_t(y)] & 0xffff;
+        int r = down.points[std::size_t(y)];
+        std::uint32_t* t = total.data();
+        const std::uint32_t* s = sumsOf(r);
+        for (int x = 0; x < dw; ++x) t[x] = (s[x] >> 4) * std::uint32_t(a);
+        const auto add = [&](int rowAt, std::uint32_t by) {
+            const std::uint32_t* more = sumsOf(rowAt);
+            for (int x = 0; x < dw; ++x) t[x] += (more[x] >> 4) * by;
+        };
+        int j = (1 << 14) - a;
+        for (; j > c; j -= c) add(++r, std::uint32_t(c));
+        add(++r, std::uint32_t(j));
+        std::uint8_t* out = to + std::size_t(y) * std::size_t(dw);
+        for (int x = 0; x < dw; ++x) out[x] = std::uint8_t(total[std::size_t(x)] >> 24);
+    }
+}
+
+// Qt's smooth scaling up both ways of the alpha `from` (`reduced`) to `full`, into the `target` pixels of `out` (which
+// stands at `at`), as alpha alone: between two rows, then between two columns of that, in 256ths, rounded down.
+void scaleUpAsQtDoes(const Plane& from, QSize reduced, QSize full, QImage& out, QPoint at, const QRect& target) {
+    const int sw = reduced.width();
+    const ScaleAxis across(sw, full.width()), down(reduced.height(), full.height());
+    thread_local std::vector<std::uint32_t> between;
+    between.assign(std::size_t(sw) + 1, 0);
+    writeAlpha(out, at, target, [&](int y, std::uint32_t* pixels) {
+        const std::uint8_t* t = from.bytes + std::ptrdiff_t(down.points[std::size_t(y)]) * from.stride;
+        const std::uint32_t dy = std::uint32_t(down.weights[std::size_t(y)]);
+        if (dy) {
+            const std::uint8_t* b = t + from.stride;
+            for (int i = 0; i < sw; ++i) between[std::size_t(i)] = (t[i] * (256 - dy) + b[i] * dy) >> 8;
+        } else {
+            for (int i = 0; i < sw; ++i) between[std::size_t(i)] = t[i];
+        }
+        for (int x = target.left(); x <= target.right(); ++x) {
+            const std::uint32_t dx = std::uint32_t(across.weights[std::size_t(x)]);
+            const std::uint32_t* v = between.data() + across.points[std::size_t(x)];
+            pixels[x] = ((v[0] * (256 - dx) + v[1] * dx) >> 8) << 24;
+        }
+    });
 }
 
 int reductionFor(double sigma) { return std::clamp(int(sigma / fullResolutionSigma), 1, largestReduction); }
@@ -410,6 +660,37 @@ void blurImagePart(QImage& image, double sigma, const QRect& part) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     boxBlur(image, sigma, part);
+}
+
+QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRows& alphaRow) {
+    QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRect target = part & QRect(QPoint(0, 0), size);
+    if (target != part) out.fill(Qt::transparent);
+    if (target.isEmpty()) return out;
+    const int reduction = reductionFor(sigma);
+    if (sigma < 0.3 || reduction == 1 || size.width() < 4 * reduction || size.height() < 4 * reduction) {
+        const std::array<int, 3> boxes = imageBlurBoxes(sigma);
+        const std::optional<Plane> plane = blurAlphaPlane(size.width(), size.height(), sigma < 0.3 ? nullptr : &boxes, target, alphaRow);
+        writeAlpha(out, part.topLeft(), target, plane ? [&](int y, std::uint32_t* row) {
+            expandAlpha(row + target.left(), plane->bytes + y * plane->stride + target.left(), target.width());
+        } : std::function<void(int, std::uint32_t*)>());
+        return out;
+    }
+    // As blurImage makes a wide blur: scaled down as Qt scales smoothly, blurred there and scaled back, here the
+    // alpha alone.
+    const QSize full = size, reduced((full.width() + reduction - 1) / reduction, (full.height() + reduction - 1) / reduction);
+    // Made for this blur alone: a wide shadow's copy is too large to hold at rest.
+    std::vector<std::uint8_t> small(std::size_t(reduced.width()) * std::size_t(reduced.height()));
+    scaleDownAsQtDoes(full, alphaRow, small.data(), reduced);
+    const std::array<int, 3> boxes = imageBlurBoxes(sigma * reduced.width() / full.width());
+    const std::optional<Plane> plane = blurAlphaPlane(reduced.width(), reduced.height(), &boxes, QRect(QPoint(0, 0), reduced),
+                                                      [&](int y, std::uint8_t* row) { std::memcpy(row, small.data() + std::size_t(y) * reduced.width(), std::size_t(reduced.width())); });
+    if (!plane) {
+        writeAlpha(out, part.topLeft(), target, {});
+        return out;
+    }
+    scaleUpAsQtDoes(*plane, reduced, full, out, part.topLeft(), target);
+    return out;
 }
 
 int blurReduction(double sigma) { return sigma < 0.3 ? 1 : reductionFor(sigma); }

@@ -1,9 +1,11 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <optional>
 
-class QRect;
-
 class QImage;
+class QRect;
+class QSize;
 
 namespace tarnwick::platform::desktop {
 
@@ -15,6 +17,13 @@ void blurImage(QImage& image, double sigma);
 // The pixels of `part` as `blurImage` gives them, made from the whole image; the rest are left as they come. Where
 // the blur runs on a smaller copy, the whole image is blurred.
 void blurImagePart(QImage& image, double sigma, const QRect& part);
+
+// What writes row y of an image's alpha into `row`: each of its bytes.
+using AlphaRows = std::function<void(int y, std::uint8_t* row)>;
+
+// What `blurImagePart` gives in `part` of an image of `size` whose colour channels are clear and whose alpha
+// `alphaRow` writes, as an image of `part`'s size: made from the alpha alone, with no image of the whole size.
+QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRows& alphaRow);
 
 // How far, in pixels each way, a pixel that `blurImage` gives at `sigma` reads the image: a part blurred with this
 // much of the image around it gives the pixels the whole would. None where the blur runs on a smaller copy, whose

@@ -650,21 +650,85 @@ bool opaqueOver(const QImage& source, const QRect& from, const QRect& area, cons
     return true;
 }
 
+// What casts a shadow in one colour: its premultiplied tint at each alpha, a look-up where a pixel was two products.
+class ShadowTint {
+public:
+    explicit ShadowTint(const QColor& color) : m_tint(qPremultiply(color.rgba64()).toArgb32()) {
+        for (std::uint32_t a = 0; a < 256; ++a) m_tinted[a] = byteMul(m_tint, a);
+    }
+    // Whether the tint is black at some alpha, whose pixels hold nothing but alpha.
+    bool black() const { return (m_tint & 0xFFFFFF) == 0; }
+    // `count` pixels of `d` tinted by the alpha of those of `s`.
+    void cast(std::uint32_t* d, const std::uint32_t* s, int count) const {
+        int x = 0;
+#if defined(__SSE2__)
+        if (black()) {
+            const __m128i zero = _mm_setzero_si128();
+            for (; x + 8 <= count; x += 8) {
+                const __m128i t = _mm_slli_epi16(shaded(s + x), 8);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi16(zero, t));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi16(zero, t));
+            }
+        }
+#endif
+        for (; x < count; ++x) d[x] = m_tinted[s[x] >> 24];
+    }
+    // The alpha bytes of what `cast` gives.
+    void castAlpha(std::uint8_t* d, const std::uint32_t* s, int count) const {
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 16 <= count; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(shaded(s + x), shaded(s + x + 8)));
+#endif
+        for (; x < count; ++x) d[x] = std::uint8_t(m_tinted[s[x] >> 24] >> 24);
+    }
+
+private:
+#if defined(__SSE2__)
+    // The tint's alpha times eight pixels' alpha, rounded as byteMul rounds it, in sixteen-bit lanes, which hold each
+    // product with room to round.
+    __m128i shaded(const std::uint32_t* s) const {
+        __m128i t = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 24),
+                                    _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4)), 24));
+        t = _mm_mullo_epi16(t, _mm_set1_epi16(short(m_tint >> 24)));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+    }
+#endif
+    std::uint32_t m_tint;
+    std::array<std::uint32_t, 256> m_tinted;
+};
+
 // `color` where `source`'s `from` pixels, placed at `at` of `shadow`, have alpha, scaled by it: the painter's
 // copy of them followed by a source-in fill of the color, byte for byte, in one pass of the calling thread.
 void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
-    const std::uint32_t tint = qPremultiply(color.rgba64()).toArgb32();
     const QRect r = QRect(at, from.size()) & shadow.rect();
     if (r.isEmpty()) return;
-    // The tint at each alpha, made once: a pixel is then one look-up where it was two products.
-    std::array<std::uint32_t, 256> tinted;
-    for (std::uint32_t a = 0; a < 256; ++a) tinted[a] = byteMul(tint, a);
+    const ShadowTint tint(color);
     const WritableRows rows(shadow);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* d = rows.pixels(y);
         const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
-        for (int x = r.left(); x <= r.right(); ++x) d[x] = tinted[s[x] >> 24];
+        tint.cast(rows.pixels(y) + r.left(), s + r.left(), r.width());
     }
+}
+
+// A clear image of `size` with the shadow castShadow casts in it: each pixel written once.
+QImage castShadowImage(QSize size, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
+    QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
+    const QRect r = QRect(at, from.size()) & shadow.rect();
+    const ShadowTint tint(color);
+    const WritableRows rows(shadow);
+    const std::size_t w = std::size_t(size.width());
+    for (int y = 0; y < size.height(); ++y) {
+        std::uint32_t* d = rows.pixels(y);
+        if (r.isEmpty() || y < r.top() || y > r.bottom()) {
+            std::memset(d, 0, w * 4);
+            continue;
+        }
+        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
+        std::memset(d, 0, std::size_t(r.left()) * 4);
+        tint.cast(d + r.left(), s + r.left(), r.width());
+        std::memset(d + r.right() + 1, 0, (w - std::size_t(r.right()) - 1) * 4);
+    }
+    return shadow;
 }
 
 // `source`'s `from` pixels drawn at `at` of `target` within `painter`'s clip, copied (source mode at full
@@ -1796,22 +1860,36 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
         std::uint32_t* to = sums.data() + std::size_t(row) * std::size_t(small.width());
         for (int x = 0; x < read.width(); ++x) to[column[std::size_t(x)]] += pixels[x] >> 24;
     }
-    QImage out(small, QImage::Format_ARGB32_Premultiplied);
     const std::uint32_t block = std::uint32_t(r * r);
-    const WritableRows rows(out);
-    for (int y = 0; y < small.height(); ++y) {
-        auto* row = rows.pixels(y);
+    return blurAlphaPart(small, sigma / r, QRect(QPoint(0, 0), small), [&](int y, std::uint8_t* row) {
         const std::uint32_t* from = sums.data() + std::size_t(y) * std::size_t(small.width());
-        for (int x = 0; x < small.width(); ++x) row[x] = ((from[x] + block / 2) / block) << 24;
-    }
-    blurImage(out, sigma / r);
-    return out;
+        for (int x = 0; x < small.width(); ++x) row[x] = std::uint8_t((from[x] + block / 2) / block);
+    });
 }
 
 // How many times smaller a shadow of deviation `sigma` is made in a frame of an animation that resizes its layer:
 // as a blur that wide is made on, and at least half size where the blur spans pixels enough (two device pixels of
 // deviation keep one a pixel of the copy) that drawing it larger shows no steps.
 int reductionInMotion(double sigma) { return std::max(blurReduction(sigma), sigma >= 2 ? 2 : 1); }
+
+// The `wanted` pixels, as an image of their own, of the shadow that `source`'s `from` pixels, placed at `at` of a
+// clear image of `size`, cast in `color` blurred at `sigma`: what castShadow and blurImagePart give there. A shadow
+// whose colour is black at any alpha holds nothing but alpha, which is blurred alone, with no image of its whole size.
+QImage blurredShadow(QSize size, QPoint at, const QImage& source, const QRect& from, const QColor& color, double sigma, const QRect& wanted) {
+    if (const ShadowTint tint(color); tint.black()) {
+        const QRect r = QRect(at, from.size()) & QRect(QPoint(0, 0), size);
+        return blurAlphaPart(size, sigma, wanted, [&](int y, std::uint8_t* row) {
+            if (y < r.top() || y > r.bottom()) return (void)std::memset(row, 0, std::size_t(size.width()));
+            const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
+            std::memset(row, 0, std::size_t(r.left()));
+            tint.castAlpha(row + r.left(), s + r.left(), r.width());
+            std::memset(row + r.right() + 1, 0, std::size_t(size.width() - r.right() - 1));
+        });
+    }
+    QImage shadow = castShadowImage(size, at, source, from, color);
+    blurImagePart(shadow, sigma, wanted);
+    return wanted == shadow.rect() ? shadow : shadow.copy(wanted);
+}
 
 // A black shadow tinted `color`, as a shadow cast in that colour is.
 QImage tintedShadow(const QImage& alpha, const QColor& color) {
@@ -3158,9 +3236,7 @@ void QPainterCanvas::endLayer() {
             if (const int r = layer->settling ? 1 : reductionInMotion(sigma); r > 1) {
                 alpha = coarseShadow(*source, from, inset, read.size(), sigma, r);
             } else {
-                alpha = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
-                alpha.fill(Qt::transparent);
-                castShadow(alpha, inset, *source, from, Qt::black);
+                alpha = castShadowImage(read.size(), inset, *source, from, Qt::black);
                 blurImage(alpha, sigma);
             }
             shadow = tintedShadow(alpha, qcolor(c));
@@ -3180,15 +3256,11 @@ void QPainterCanvas::endLayer() {
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(shadow.width()) * shadow.height();
         } else {
-            shadow = QImage(read.size(), QImage::Format_ARGB32_Premultiplied);
-            shadow.fill(Qt::transparent);
-            castShadow(shadow, inset, *source, from, qcolor(c));
             // Only the part is kept: the blur around it is made as far as the part reads it.
-            blurImagePart(shadow, sigma, part.translated(-read.topLeft()));
+            shadow = blurredShadow(read.size(), inset, *source, from, qcolor(c), sigma, part.translated(-read.topLeft()));
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(read.width()) * read.height();
-            if (read != part) shadow = shadow.copy(part.translated(-read.topLeft()));
             // A part made again around a change goes into the shadow kept alone.
             if (!before && !movesEachFrame) blurCache().add(key, shadow);
             if (byAlpha) {

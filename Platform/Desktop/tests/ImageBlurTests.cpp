@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "Platform/Desktop/ImageBlur.hpp"
 
@@ -67,6 +68,27 @@ QImage imageBlurNoise(int w, int h, unsigned seed) {
         }
     return image;
 }
+
+// `image` with its colour cleared: a black shadow's alpha alone.
+QImage alphaAlone(QImage image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(0, 0, 0, qAlpha(image.pixel(x, y))));
+    return image;
+}
+
+// An image of noise `w` × `h` blurred at `sigma`, of which `part` is looked at; with its alpha alone, or every channel.
+struct PartCase {
+    int w, h;
+    double sigma;
+    QRect part;
+    bool alphaOnly { true };
+    // For a failure's trace.
+    std::string described() const {
+        return (testing::Message() << w << "x" << h << " sigma " << sigma << " part " << part.x() << "," << part.y() << " " << part.width() << "x"
+                                   << part.height())
+            .GetString();
+    }
+};
 
 // The box passes' windows are centred and the pixels beyond the edges count alike on both sides, so a
 // mirrored image blurs to the mirrored blur, pixel for pixel: a window one pixel off, or an edge read wrongly,
@@ -132,9 +154,7 @@ TEST(ImageBlur, GivesEachWindowsRoundedAverage) {
     for (const Case c : { Case { 61, 37, 2.5, false }, Case { 5, 3, 3.9, false }, Case { 40, 70, 7, true }, Case { 1, 9, 1.5, true }, Case { 35, 28, 1, true } }) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
         QImage noise = imageBlurNoise(c.w, c.h, unsigned(c.w * 7 + c.h));
-        if (c.alphaOnly)
-            for (int y = 0; y < c.h; ++y)
-                for (int x = 0; x < c.w; ++x) noise.setPixel(x, y, qRgba(0, 0, 0, qAlpha(noise.pixel(x, y))));
+        if (c.alphaOnly) noise = alphaAlone(noise);
         QImage blurred = noise;
         blurImage(blurred, c.sigma);
         EXPECT_EQ(blurred, imageBlurReference(noise, c.sigma));
@@ -144,21 +164,13 @@ TEST(ImageBlur, GivesEachWindowsRoundedAverage) {
 // A part blurred alone holds, pixel for pixel, what blurring the whole image gives there: parts inside, at each
 // edge, one pixel wide, the whole image, and beyond it; noise in every channel and an alpha alone.
 TEST(ImageBlur, APartBlursAsTheWholeImageDoesThere) {
-    struct Case {
-        int w, h;
-        double sigma;
-        QRect part;
-        bool alphaOnly;
-    };
+    using Case = PartCase;
     for (const Case c : { Case { 80, 60, 3.5, QRect(30, 20, 12, 9), true }, Case { 80, 60, 2, QRect(0, 0, 9, 60), false },
                           Case { 80, 60, 3.9, QRect(70, 51, 30, 30), true }, Case { 40, 30, 1.2, QRect(17, 0, 1, 1), false },
                           Case { 7, 5, 3, QRect(0, 0, 7, 5), false }, Case { 50, 40, 4, QRect(-5, 12, 20, 3), true } }) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " part " << c.part.x() << "," << c.part.y() << " "
-                                        << c.part.width() << "x" << c.part.height());
+        SCOPED_TRACE(c.described());
         QImage noise = imageBlurNoise(c.w, c.h, unsigned(c.w * 5 + c.h));
-        if (c.alphaOnly)
-            for (int y = 0; y < c.h; ++y)
-                for (int x = 0; x < c.w; ++x) noise.setPixel(x, y, qRgba(0, 0, 0, qAlpha(noise.pixel(x, y))));
+        if (c.alphaOnly) noise = alphaAlone(noise);
         QImage whole = noise, part = noise;
         blurImage(whole, c.sigma);
         blurImagePart(part, c.sigma, c.part);
@@ -166,6 +178,34 @@ TEST(ImageBlur, APartBlursAsTheWholeImageDoesThere) {
         EXPECT_EQ(part.copy(r), whole.copy(r));
         const int beside = r.right() + 1 < c.w ? r.right() + 1 : r.left() - 1;
         if (beside >= 0) EXPECT_EQ(part.pixel(beside, r.top()), noise.pixel(beside, r.top())) << "what lies outside the part is left";
+    }
+}
+
+// An alpha blurred alone, from its rows, gives what blurring an image that holds nothing else gives in the part:
+// on the narrow boxes' lanes and the wider boxes' sums, unblurred, clear, in part and beyond the edges, and on the
+// smaller copy a wide blur runs on (Qt's smooth scaling both ways), where the image is large enough for one.
+TEST(ImageBlur, AnAlphaBlurredAloneGivesWhatTheImageOfItGives) {
+    const auto alone = [](const QImage& alpha, double sigma, const QRect& part) {
+        return blurAlphaPart(alpha.size(), sigma, part, [&](int y, std::uint8_t* row) {
+            for (int x = 0; x < alpha.width(); ++x) row[x] = std::uint8_t(qAlpha(alpha.pixel(x, y)));
+        });
+    };
+    using Case = PartCase;
+    for (const Case c : { Case { 90, 70, 2.5, QRect(0, 0, 90, 70) }, Case { 90, 70, 2.5, QRect(13, 0, 60, 41) }, Case { 61, 37, 3.9, QRect(0, 0, 61, 37) },
+                          Case { 61, 37, 3.9, QRect(50, 30, 20, 20) }, Case { 40, 30, 0.2, QRect(5, 6, 20, 10) }, Case { 33, 3, 1, QRect(-4, -2, 40, 9) },
+                          Case { 17, 19, 1.5, QRect(0, 0, 17, 19) }, Case { 97, 61, 9, QRect(0, 0, 97, 61) }, Case { 301, 127, 15, QRect(0, 0, 301, 127) },
+                          Case { 301, 127, 15, QRect(40, 3, 200, 100) }, Case { 203, 98, 40, QRect(0, 0, 203, 98) }, Case { 7, 40, 9, QRect(0, 0, 7, 40) } }) {
+        SCOPED_TRACE(c.described());
+        const QImage alpha = alphaAlone(imageBlurNoise(c.w, c.h, unsigned(c.w * 3 + c.h)));
+        QImage whole = alpha;
+        blurImagePart(whole, c.sigma, c.part);
+        EXPECT_EQ(alone(alpha, c.sigma, c.part), whole.copy(c.part));
+    }
+    // A clear alpha, on the lanes and on the smaller copy, blurs to clear.
+    for (const double sigma : { 2.0, 12.0 }) {
+        QImage clear(120, 80, QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        EXPECT_EQ(alone(clear, sigma, QRect(10, 10, 100, 60)), clear.copy(10, 10, 100, 60)) << sigma;
     }
 }
 
