@@ -1820,6 +1820,18 @@ QImage tintedShadow(const QImage& alpha, const QColor& color) {
     return out;
 }
 
+// Whether what `k` kept is right over `needed`, which reaches a device pixel past what it was drawn for (a region
+// grown by a pixel as a card settles at a fraction of one): the views skip only content farther from the clip than
+// two points and the layers' spread, and its image reaches as far as its blur and shadow carry and two pixels more,
+// so each pixel there, and each its blur or shadow reads, is as a drawing for `needed` makes it. Not where a blur or
+// shadow reads more than the pixels around it (one made smaller), nor where its shadow was made only for the region
+// it was drawn for.
+bool heldAround(const KeptLayer& k, const QRect& needed, double scale) {
+    if (k.valid.isEmpty() || !k.valid.adjusted(-1, -1, 1, 1).contains(needed) || !k.placed.contains(needed) || k.shadowInPart) return false;
+    const auto local = [&](double radius) { return radius <= 0 || blurSupport(radius * scale / 2).has_value(); };
+    return local(k.style.blurRadius) && (!k.style.shadow || local(k.style.shadow->radius));
+}
+
 }
 
 struct QPainterCanvas::Surface {
@@ -2572,7 +2584,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         return true;
     };
     const bool same = kept && !kept->bare && reuse && kept->stamp == stamp && kept->style == style;
-    if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed))
+    if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed) || heldAround(*kept, needed, m_scale))
         && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))) && (kept->shadowDrawn.isEmpty() || resampled))
         return putBack(std::nullopt);
     // In motion, what was kept whole goes where the layer is now, unless that enlarges it much.
