@@ -245,7 +245,8 @@ void Element::drawChildren(DrawContext& dc) const {
             continue;
         }
         // The frame is recorded before it is drawn, so `drawn` is where this element's drawing lands now; inside
-        // layers it can still reach the clip through their blur and shadow.
+        // layers it can still reach the clip through their blur and shadow. A kept layer drawn so serves a clip a
+        // device pixel larger.
         if (dc.visible && dc.tracker) {
             const double reach = 2 + dc.tracker->layerSpread();
             if (!e->drawn.insetBy(-reach, -reach).intersects(*dc.visible)) {

@@ -1898,6 +1898,33 @@ QImage tintedShadow(const QImage& alpha, const QColor& color) {
     return out;
 }
 
+// Whether what `k` kept is right over `needed`, which reaches a device pixel past what it was drawn for (a region
+// grown by a pixel as a card settles at a fraction of one). The views skip only content farther from the clip than
+// two points and the layers' spread: what `k` holds, and every pixel its blur and shadow read there, is then as a
+// drawing for `needed` makes it, where its image holds those pixels (or the layer's bounds end first) and its blur
+// and shadow read only the pixels around them. Not where its shadow was made only for the region it was drawn for.
+// `t` is the layer's parent's transform, `bounds` the layer's bounds, both in the target's device pixels.
+bool heldAround(const KeptLayer& k, const QRect& needed, const QTransform& t, const QRect& bounds, double scale) {
+    if (k.valid.isEmpty() || !k.valid.adjusted(-1, -1, 1, 1).contains(needed) || k.shadowInPart) return false;
+    const LayerStyle& s = k.style;
+    int read = 0;
+    double spread = s.blurRadius * 1.5;
+    if (s.blurRadius > 0) {
+        const std::optional<int> support = blurSupport(s.blurRadius * scale / 2);
+        if (!support) return false;
+        read += *support;
+    }
+    if (s.shadow) {
+        const double offset = std::max(std::abs(s.shadow->offset.x), std::abs(s.shadow->offset.y));
+        const std::optional<int> support = blurSupport(s.shadow->radius * scale / 2);
+        if (!support) return false;
+        read += *support + int(std::ceil(offset * scale));
+        spread = std::max(spread, s.shadow->radius * 1.5 + offset);
+    }
+    const double drawnAround = spread * std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())) + 2 * std::min(scale, 1.0);
+    return 1 + read <= drawnAround && k.placed.contains(needed.adjusted(-read, -read, read, read) & bounds);
+}
+
 }
 
 struct QPainterCanvas::Surface {
@@ -2650,7 +2677,11 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         return true;
     };
     const bool same = kept && !kept->bare && reuse && kept->stamp == stamp && kept->style == style;
-    if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed))
+    const auto held = [&] {
+        const QRect pixels = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).toAlignedRect();
+        return heldAround(*kept, needed, transform, pixels, m_scale);
+    };
+    if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed) || held())
         && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))) && (kept->shadowDrawn.isEmpty() || resampled))
         return putBack(std::nullopt);
     // In motion, what was kept whole goes where the layer is now, unless that enlarges it much.

@@ -592,5 +592,54 @@ TEST(KeptLayers, TheFrameAtRestDrawsAgainOnlyWhereThePanelDraws) {
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// A plate whose shadow falls at a fraction of a pixel (so it is cast whole, not only where the region lands) with a
+// small square over it, the square's colour changing in place and then the square moving by a fraction of a point.
+View plateUnder(Point square, Color colour) {
+    return ZStack(Alignment::topLeading, {
+        Color::clear.frame(size(panelSize.width, panelSize.height)),
+        RoundedRectangle(8).fill(Color::red).frame(size(90, 60)).shadow(Color::black.opacity(0.5), 6, 0, 2.75).offset(10, 10),
+        Rectangle().fill(colour).frame(size(8, 8)).offset(square.x, square.y),
+    });
+}
+
+// A region that reaches a device pixel past the one a kept layer was drawn for (the square settling at a fraction of
+// a pixel) puts the layer back: its content was drawn around the clip as far as its shadow reads, and further. The
+// frame is, byte for byte, the one a canvas that kept nothing draws; two pixels past, the layer is drawn again.
+TEST(KeptLayers, ARegionGrownByAPixelPutsTheLayerBack) {
+    QtTextShaper::ensureApplication();
+    const Point at { 20.1, 20.1 };
+    const struct {
+        const char* name;
+        Point to;
+        bool putBack;
+    } cases[] = {
+        { "at the left and the top", { 19.9, 19.9 }, true },
+        { "at the right", { 20.6, 20.1 }, true },
+        { "two pixels at the left", { 19.4, 20.1 }, false },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Panel kept(plateUnder(at, Color::blue)), anew(plateUnder(at, Color::blue));
+        for (Panel* p : { &anew, &kept }) {
+            p->draw(true);
+            // Drawn again for the square's region alone.
+            QPainterCanvas::releaseLayerBuffers();
+            p->show(plateUnder(at, Color::green));
+            p->draw(false);
+            p->show(plateUnder(k.to, Color::green));
+        }
+        const auto before = QPainterCanvas::counts();
+        kept.draw(false);
+        const auto after = QPainterCanvas::counts();
+        EXPECT_EQ(after.layersPutBack - before.layersPutBack, k.putBack ? 1 : 0);
+        EXPECT_EQ(after.layersDrawn - before.layersDrawn, k.putBack ? 0 : 1);
+        QPainterCanvas::releaseLayerBuffers();
+        anew.draw(false);
+        EXPECT_TRUE(kept.store == anew.store);
+        EXPECT_EQ(differing(kept.store, fresh(plateUnder(k.to, Color::green))), 0);
+        QPainterCanvas::releaseLayerBuffers();
+    }
+}
+
 }
 }
