@@ -160,7 +160,7 @@ ui::View PasswordsActionsMenu::refreshPage(const ui::Environment& env) const {
                         ui::VStack(ui::HorizontalAlignment::leading, scaled(6, f),
                                    { wrapping(ui::Text("In Passwords, choose:").foregroundStyle(ui::secondary)),
                                      wrapping(ui::Text("File › Export All Items to App…").font(ui::Font::system(scaled(12, f), ui::Weight::medium))),
-                                     wrapping(ui::Text("Choose tarnwick, then confirm with Touch ID or your login password.").foregroundStyle(ui::secondary)),
+                                     wrapping(ui::Text("Choose tarnwick, then confirm with your login password.").foregroundStyle(ui::secondary)),
                                      wrapping(ui::Text("Matching accounts will be updated. You can remove older copies in Clean Up Passwords.")
                                                   .foregroundStyle(ui::secondary)) })
                             .font(ui::Font::system(scaled(12, f)))

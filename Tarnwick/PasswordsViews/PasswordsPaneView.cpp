@@ -186,7 +186,7 @@ ui::View PasswordsPaneView::emptyState(const ui::Environment& env) const {
     ui::Views rows {
         ui::Image::system("key.horizontal.fill").font(ui::Font::system(scaled(26, f), ui::Weight::medium)).foregroundStyle(ui::secondary),
         ui::Text("Bring your passwords into the island").font(ui::Font::system(scaled(14, f))),
-        ui::Text("In Passwords, choose File › Export All Items to App…, pick tarnwick, and confirm with Touch ID.")
+        ui::Text("In Passwords, choose File › Export All Items to App…, pick tarnwick, and confirm with your login password.")
             .font(ui::Font::system(scaled(12, f)))
             .foregroundStyle(ui::secondary)
             .fixedSize(false, true),
