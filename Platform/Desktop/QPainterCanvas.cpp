@@ -3267,8 +3267,7 @@ void QPainterCanvas::endLayer() {
             if (const int r = layer->settling ? 1 : reductionInMotion(sigma); r > 1) {
                 alpha = coarseShadow(*source, from, inset, read.size(), sigma, r);
             } else {
-                alpha = castShadowImage(read.size(), inset, *source, from, Qt::black);
-                blurImage(alpha, sigma);
+                alpha = blurredShadow(read.size(), inset, *source, from, Qt::black, sigma, QRect(QPoint(0, 0), read.size()));
             }
             shadow = tintedShadow(alpha, qcolor(c));
             layer->shadowInMotion = ShadowInMotion { alpha, read.size(), sigma, layer->shape, castAt, layer->over, shadow, qcolor(c).rgba64() };
