@@ -102,6 +102,99 @@ Quad load(const float* p) {
     return q;
 }
 void store(float* p, Quad q) { std::memcpy(p, &q, sizeof q); }
+
+// A box 2r + 1 pixels wide along each of `Count` rows of `w` pixels (4 floats each), from `in` to `out`; beyond the
+// ends the end repeats. The rows' sums are independent, so they run side by side; each channel adds and scales
+// the very values in the very order a row taken alone would.
+template <int Count> void boxAlongRowsOf(const float* const* in, float* const* out, int w, int r) {
+    const float scale = 1.0f / float(2 * r + 1);
+    const Quad toScale { scale, scale, scale, scale };
+    Quad s[Count] {};
+    for (int q = 0; q < Count; ++q)
+        for (int k = -r; k <= r; ++k) s[q] = s[q] + load(in[q] + std::size_t(std::clamp(k, 0, w - 1)) * 4);
+    // The window enters at j + r + 1 and leaves at j - r, each held to the ends.
+    const auto step = [&](int j, int enters, int leaves) {
+        for (int q = 0; q < Count; ++q) {
+            store(out[q] + std::size_t(j) * 4, s[q] * toScale);
+            s[q] = s[q] + (load(in[q] + std::size_t(enters) * 4) - load(in[q] + std::size_t(leaves) * 4));
+        }
+    };
+    const int head = std::min(w, r + 1), tail = std::max(head, w - r - 1);
+    int j = 0;
+    for (; j < head; ++j) step(j, std::min(j + r + 1, w - 1), 0);
+    for (; j < tail; ++j) step(j, j + r + 1, j - r);
+    for (; j < w; ++j) step(j, w - 1, std::max(j - r, 0));
+}
+
+// Rows gathered four at a time, boxed along together and handed on in order, each written where `into` says.
+class RowBox {
+public:
+    RowBox(int w, int r) : m_n(std::size_t(w) * 4), m_w(w), m_r(r), m_in(m_n * 4) {}
+    float* nextRow() { return m_in.data() + m_count * m_n; }
+    // The row `nextRow` gave was filled; with `last`, no more follow. `into(q)` is where the q-th row of those
+    // boxed now goes, and `then()` is told of each in turn.
+    template <class Into, class Then> void filled(bool last, Into&& into, Then&& then) {
+        if (++m_count < 4 && !last) return;
+        const float* in[4];
+        float* out[4];
+        for (int q = 0; q < m_count; ++q) in[q] = m_in.data() + q * m_n, out[q] = into(q);
+        if (m_count == 4) boxAlongRowsOf<4>(in, out, m_w, m_r);
+        else
+            for (int q = 0; q < m_count; ++q) boxAlongRowsOf<1>(in + q, out + q, m_w, m_r);
+        for (int q = 0; q < m_count; ++q) then();
+        m_count = 0;
+    }
+
+private:
+    std::size_t m_n;
+    int m_w, m_r;
+    std::vector<float> m_in;
+    int m_count { 0 };
+};
+
+// A box 2r + 1 pixels high down every column of rows handed in top to bottom, all columns at once: each column adds
+// and scales the very values in the very order it would taken alone. A row out is handed on as soon as the rows
+// its window reaches are in. A ring holds those it still reaches, with room for the four rows a row box writes
+// into it at once.
+class ColumnBox {
+public:
+    ColumnBox(int w, int h, int r)
+        : m_n(std::size_t(w) * 4), m_h(h), m_r(r), m_ringRows(std::min(2 * r + 5, h)), m_ring(m_n * std::size_t(m_ringRows)), m_sums(m_n),
+          m_out(m_n), m_scale(1.0f / float(2 * r + 1)) {}
+    // Where the row `ahead` after the next one in goes.
+    float* slot(int ahead) { return held(m_in + ahead); }
+    // The next row is in its slot: hands each row out now complete to `then`, written where `into` says (its own
+    // row where that says null).
+    template <class Into, class Then> void took(Into&& into, Then&& then) {
+        ++m_in;
+        while (m_next < m_h && m_in > std::min(m_next + m_r + 1, m_h - 1)) {
+            float* s = m_sums.data();
+            if (m_next == 0)
+                for (int k = -m_r; k <= m_r; ++k) {
+                    const float* p = held(std::clamp(k, 0, m_h - 1));
+                    for (std::size_t i = 0; i < m_n; ++i) s[i] = s[i] + p[i];
+                }
+            const float* enters = held(std::min(m_next + m_r + 1, m_h - 1));
+            const float* leaves = held(std::max(m_next - m_r, 0));
+            float* out = into();
+            if (!out) out = m_out.data();
+            for (std::size_t i = 0; i < m_n; ++i) {
+                out[i] = s[i] * m_scale;
+                s[i] = s[i] + (enters[i] - leaves[i]);
+            }
+            then(static_cast<const float*>(out), m_next == m_h - 1);
+            ++m_next;
+        }
+    }
+
+private:
+    float* held(int y) { return m_ring.data() + std::size_t(y % m_ringRows) * m_n; }
+    std::size_t m_n;
+    int m_h, m_r, m_ringRows;
+    std::vector<float> m_ring, m_sums, m_out;
+    float m_scale;
+    int m_in { 0 }, m_next { 0 };
+};
 }
 
 platform::Bitmap blurred(const platform::Bitmap& image, double sigma, bool* oneColour) {
@@ -119,56 +212,54 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma, bool* oneC
         // Shared with every other blur of that colour kept: a tile's glass over the set-up's ground holds no image.
         return platform::Bitmap::oneColour(w, h, first[3] ? std::array { first[0], first[1], first[2], first[3] } : std::array<std::uint8_t, 4> {});
     }
-    std::vector<float> px(std::size_t(w) * h * 4);
     const std::uint8_t* in = image.pixels();
-    // A byte's share of 255, the very quotient dividing would give, looked up rather than divided each time.
-    static const auto share = [] {
-        std::array<float, 256> t {};
-        for (int v = 0; v < 256; ++v) t[std::size_t(v)] = float(v) / 255.0f;
-        return t;
-    }();
-    for (std::size_t i = 0; i < px.size(); i += 4) {
-        const float a = share[in[i + 3]];
-        for (int c = 0; c < 3; ++c) px[i + c] = share[in[i + c]] * a;
-        px[i + 3] = a;
-    }
     // Three passes of a box this wide have the gaussian's variance.
     const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    const float scale = 1.0f / float(2 * r + 1);
-    const Quad toScale { scale, scale, scale, scale };
-    std::vector<float> line(std::size_t(std::max(w, h)) * 4);
-    // One pass along every row (stride 4 floats) or every column (stride a row); beyond the ends the end repeats.
-    auto pass = [&](int count, int length, std::size_t lineStep, std::size_t pixelStep) {
-        float* buffer = line.data();
-        for (int i = 0; i < count; ++i) {
-            float* base = px.data() + i * lineStep;
-            for (int j = 0; j < length; ++j) store(buffer + j * 4, load(base + j * pixelStep));
-            const float* last = buffer + std::size_t(length - 1) * 4;
-            Quad s {};
-            for (int k = -r; k <= r; ++k) s = s + load(k <= 0 ? buffer : k >= length ? last : buffer + k * 4);
-            // The window enters at j + r + 1 and leaves at j - r, each held to the ends; the same sums in the same
-            // order, with the ends tested only where they are reached.
-            const auto step = [&](int j, const float* enters, const float* leaves) {
-                store(base + j * pixelStep, s * toScale);
-                s = s + (load(enters) - load(leaves));
-            };
-            const int head = std::min(length, r + 1), tail = std::max(head, length - r - 1);
-            int j = 0;
-            for (; j < head; ++j) step(j, j + r + 1 >= length ? last : buffer + (j + r + 1) * 4, buffer);
-            for (; j < tail; ++j) step(j, buffer + (j + r + 1) * 4, buffer + (j - r) * 4);
-            for (; j < length; ++j) step(j, last, j - r <= 0 ? buffer : buffer + (j - r) * 4);
+    // The passes, along the rows then down the columns three times over, run row by row as their windows fill, so
+    // only the rows those windows reach are held, never the whole image in floats.
+    RowBox along[3] { { w, r }, { w, r }, { w, r } };
+    ColumnBox down[3] { { w, h, r }, { w, h, r }, { w, h, r } };
+    std::vector<std::uint8_t> out(bytes);
+    auto byte = [](float v) { return std::uint8_t(std::clamp(v * 255 + 0.5f, 0.0f, 255.0f)); };
+    // Each pass hands its rows on to the next, the last to the bytes out.
+    const std::size_t rowFloats = std::size_t(w) * 4;
+    int done = 0;
+    const auto toBytes = [&](const float* px, bool) {
+        std::uint8_t* to = out.data() + std::size_t(done++) * rowFloats;
+        for (std::size_t i = 0; i < rowFloats; i += 4) {
+            const float a = px[i + 3];
+            if (!(a > 1e-6f)) {
+                to[i] = to[i + 1] = to[i + 2] = 0;
+                to[i + 3] = byte(a);
+                continue;
+            }
+            // The colours divided by alpha and alpha by one, four quotients at once: the very ones dividing each
+            // alone gives, rounded and held to a byte the same way.
+            Quad v;
+            std::memcpy(&v, px + i, sizeof v);
+            v = v / Quad { a, a, a, 1 } * 255.0f + 0.5f;
+            v = v < 0.0f ? Quad {} : v;
+            v = v > 255.0f ? Quad {} + 255.0f : v;
+            const auto rounded = __builtin_convertvector(v, std::int32_t __attribute__((vector_size(16))));
+            for (int c = 0; c < 4; ++c) to[i + c] = std::uint8_t(rounded[c]);
         }
     };
-    for (int k = 0; k < 3; ++k) {
-        pass(h, w, std::size_t(w) * 4, 4);
-        pass(w, h, 4, std::size_t(w) * 4);
-    }
-    std::vector<std::uint8_t> out(px.size());
-    auto byte = [](float v) { return std::uint8_t(std::clamp(v * 255 + 0.5f, 0.0f, 255.0f)); };
-    for (std::size_t i = 0; i < px.size(); i += 4) {
-        const float a = px[i + 3];
-        for (int c = 0; c < 3; ++c) out[i + c] = a > 1e-6f ? byte(px[i + c] / a) : 0;
-        out[i + 3] = byte(a);
+    const auto own = [] { return static_cast<float*>(nullptr); };
+    const auto intoThird = [&] { return along[2].nextRow(); };
+    const auto intoSecond = [&] { return along[1].nextRow(); };
+    const auto downThird = [&] { down[2].took(own, toBytes); };
+    const auto downSecond = [&] { down[1].took(intoThird, [&](const float*, bool last) { along[2].filled(last, [&](int q) { return down[2].slot(q); }, downThird); }); };
+    const auto downFirst = [&] { down[0].took(intoSecond, [&](const float*, bool last) { along[1].filled(last, [&](int q) { return down[1].slot(q); }, downSecond); }); };
+    for (int y = 0; y < h; ++y) {
+        float* px = along[0].nextRow();
+        const std::uint8_t* p = in + std::size_t(y) * w * 4;
+        for (std::size_t i = 0; i < rowFloats; i += 4) {
+            // Each byte's share of 255, the colours times alpha's and alpha times one.
+            const Quad v = Quad { float(p[i]), float(p[i + 1]), float(p[i + 2]), float(p[i + 3]) } / 255.0f;
+            const Quad premultiplied = v * Quad { v[3], v[3], v[3], 1 };
+            std::memcpy(px + i, &premultiplied, sizeof premultiplied);
+        }
+        along[0].filled(y == h - 1, [&](int q) { return down[0].slot(q); }, downFirst);
     }
     return platform::Bitmap(w, h, std::move(out));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -161,6 +163,70 @@ TEST(Materials, ACopyOfOneColourBlursToItself) {
                 ASSERT_TRUE(std::equal(expected.begin(), expected.end(), b.pixels()))
                     << c.w << "x" << c.h << " sigma " << c.sigma << " alpha " << a << " colour " << int(colour[0]) << "," << int(colour[1]) << "," << int(colour[2]);
             }
+}
+
+// The blur as its definition reads: the whole image in floats, premultiplied, one channel of one row or column at
+// a time through three boxes along and down, each window summed and scaled in order, the ends repeated beyond.
+std::vector<std::uint8_t> blurredOneChannelAtATime(const std::vector<std::uint8_t>& in, int w, int h, double sigma) {
+    std::vector<float> px(in.size());
+    for (std::size_t i = 0; i < in.size(); i += 4) {
+        const float a = float(in[i + 3]) / 255.0f;
+        for (int c = 0; c < 3; ++c) px[i + c] = float(in[i + c]) / 255.0f * a;
+        px[i + 3] = a;
+    }
+    const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const float scale = 1.0f / float(2 * r + 1);
+    const auto box = [&](int lines, int length, std::size_t lineStep, std::size_t step) {
+        std::vector<float> was(static_cast<std::size_t>(length));
+        for (int line = 0; line < lines; ++line)
+            for (int c = 0; c < 4; ++c) {
+                float* at = px.data() + std::size_t(line) * lineStep + c;
+                for (int j = 0; j < length; ++j) was[std::size_t(j)] = at[j * step];
+                float s = 0;
+                for (int k = -r; k <= r; ++k) s = s + was[std::size_t(std::clamp(k, 0, length - 1))];
+                for (int j = 0; j < length; ++j) {
+                    at[j * step] = s * scale;
+                    s = s + (was[std::size_t(std::min(j + r + 1, length - 1))] - was[std::size_t(std::max(j - r, 0))]);
+                }
+            }
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        box(h, w, std::size_t(w) * 4, 4);
+        box(w, h, 4, std::size_t(w) * 4);
+    }
+    const auto byte = [](float v) { return std::uint8_t(std::clamp(v * 255 + 0.5f, 0.0f, 255.0f)); };
+    std::vector<std::uint8_t> out(in.size());
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        const float a = px[i + 3];
+        for (int c = 0; c < 3; ++c) out[i + c] = a > 1e-6f ? byte(px[i + c] / a) : 0;
+        out[i + 3] = byte(a);
+    }
+    return out;
+}
+
+// However the blur lays its work out, every byte is the one the definition gives: images one pixel wide or high,
+// shorter than the window, of row counts that do not divide by four, with clear and opaque pixels among the rest.
+TEST(Materials, ABlurGivesTheBytesItsDefinitionGives) {
+    struct Case {
+        int w, h;
+        double sigma;
+    };
+    const Case cases[] = { { 1, 1, 2 }, { 1, 9, 3 }, { 9, 1, 3 }, { 5, 3, 4 }, { 13, 7, 2.5 }, { 37, 6, 1.2 }, { 64, 41, 5 }, { 120, 9, 26 }, { 203, 157, 12 } };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> px(std::size_t(c.w) * c.h * 4);
+        std::uint32_t seed = 12345;
+        for (std::size_t i = 0; i < px.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            px[i] = std::uint8_t(seed >> 16);
+        }
+        // Some pixels clear and some opaque.
+        for (std::size_t i = 3; i < px.size(); i += 4 * 5) px[i] = 0;
+        for (std::size_t i = 7; i < px.size(); i += 4 * 7) px[i] = 255;
+        const platform::Bitmap b = detail::blurred(platform::Bitmap(c.w, c.h, px), c.sigma);
+        const std::vector<std::uint8_t> expected = blurredOneChannelAtATime(px, c.w, c.h, c.sigma);
+        ASSERT_EQ(b.width(), c.w);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), b.pixels())) << c.w << "x" << c.h << " sigma " << c.sigma;
+    }
 }
 
 TEST(Materials, DrawnThroughTheDesktopCanvasTheStripesBlurUnderThePanelOnly) {
