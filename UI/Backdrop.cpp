@@ -152,6 +152,16 @@ private:
     int m_count { 0 };
 };
 
+// One row of a box down the columns: each sum scaled out, then the row entering added and the one leaving taken
+// away. Eight floats at once where the processor has them; each float's operations are the same either way.
+__attribute__((target_clones("avx2", "default"))) void slideDown(float* out, float* sums, const float* enters, const float* leaves, std::size_t n,
+                                                                 float scale) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = sums[i] * scale;
+        sums[i] = sums[i] + (enters[i] - leaves[i]);
+    }
+}
+
 // A box 2r + 1 pixels high down every column of rows handed in top to bottom, all columns at once: each column adds
 // and scales the very values in the very order it would taken alone. A row out is handed on as soon as the rows
 // its window reaches are in. A ring holds those it still reaches, with room for the four rows a row box writes
@@ -178,10 +188,7 @@ public:
             const float* leaves = held(std::max(m_next - m_r, 0));
             float* out = into();
             if (!out) out = m_out.data();
-            for (std::size_t i = 0; i < m_n; ++i) {
-                out[i] = s[i] * m_scale;
-                s[i] = s[i] + (enters[i] - leaves[i]);
-            }
+            slideDown(out, s, enters, leaves, m_n, m_scale);
             then(static_cast<const float*>(out), m_next == m_h - 1);
             ++m_next;
         }
