@@ -70,6 +70,7 @@ public:
         m_menuSteps.clear();
         m_menuTracking.clear();
         m_menuTracking += menus.didBeginTracking.connect([this, &menus, path](const std::shared_ptr<Menu>& menu) {
+            m_menuOpen = true;
             std::size_t depth = 0;
             for (auto m = menu->supermenu(); m; m = m->supermenu()) ++depth;
             // The X server maps the window in its own time.
@@ -80,7 +81,7 @@ public:
                     : items.end();
                 const auto frame = menus.frameOf(*menu);
                 if (it == items.end() || !frame) {
-                    click({ 1400, 40 });
+                    dismiss();
                     return;
                 }
                 const auto row = desktop::DesktopMenus::row(*menu, std::size_t(it - items.begin()));
@@ -88,11 +89,12 @@ public:
                 m_services.events->post(Event::mouse(EventType::mouseMoved, at));
                 if (it->submenu) return;
                 click(at);
-                m_menuSteps.push_back(loop.main().after(0.3, [this] { click({ 1400, 40 }); }));
+                m_menuSteps.push_back(loop.main().after(0.3, [this] { dismiss(); }));
             }));
         });
         m_menuTracking += menus.didEndTracking.connect([this](const std::shared_ptr<Menu>& menu) {
             if (menu->supermenu()) return;
+            m_menuOpen = false;
             m_menuSteps.clear();
             m_menuTracking.clear();
         });
@@ -112,11 +114,18 @@ private:
         m_services.events->post(Event::mouse(EventType::leftMouseDown, p));
         m_services.events->post(Event::mouse(EventType::leftMouseUp, p));
     }
+    // A click on the empty screen, again every 0.3 s until the menu's tracking ends: a loaded X server may take the
+    // menu's grab after the first click, which is then lost and leaves the menu waiting for ever.
+    void dismiss() {
+        click({ 1400, 40 });
+        if (m_menuOpen) m_menuSteps.push_back(loop.main().after(0.3, [this] { dismiss(); }));
+    }
 
     Services m_services;
     Services* m_previous;
     CancellableSet m_menuTracking;
     std::vector<WorkItem> m_menuSteps;
+    bool m_menuOpen { false };
     QTcpServer m_server;
     std::map<std::string, std::pair<int, std::string>> m_routes;
 };
