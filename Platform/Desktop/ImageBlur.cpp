@@ -501,18 +501,40 @@ struct ScaleAxis {
     }
 };
 
+// The last index from `i` on, before `end`, up to which `row` holds the byte at `i`: sixteen compared at a time.
+int sameUntil(const std::uint8_t* row, int i, int end) {
+    const std::uint8_t c = row[i];
+    int j = i + 1;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(char(c));
+    for (; j + 16 <= end; j += 16) {
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), v))) & 0xFFFF;
+        if (differ) return j + __builtin_ctz(differ) - 1;
+    }
+#endif
+    for (; j < end && row[j] == c; ++j) {}
+    return j - 1;
+}
+
 // The weighted sums along a row of `sw` bytes (clear bytes after it) that Qt's scaling down makes: `taps` weights to
-// each of `dw` sums, from `first` on; where they reach past the row's end (`past`), its last byte is read there.
+// each of `dw` sums, from `first` on; where they reach past the row's end (`past`), its last byte is read there. A
+// pixel's weights add up to 16384, so where its taps all read one byte the sum is that byte's 16384 times.
 template <int Taps>
 void rowSumsOf(std::uint32_t* to, const std::uint8_t* row, int sw, const int* first, const int* weight, const std::uint8_t* past, int dw, int taps) {
     const int n = Taps ? Taps : taps;
+    // The bytes from the last one looked at up to `same` are equal.
+    int same = -1;
     for (int x = 0; x < dw; ++x, weight += n) {
-        const std::uint8_t* p = row + first[x];
+        const int f = first[x];
+        const std::uint8_t* p = row + f;
+        if (f > same) same = sameUntil(row, f, sw);
         std::uint32_t v = 0;
-        if (!past[x]) {
+        if (f + n - 1 <= same) {
+            v = std::uint32_t(p[0]) << 14;
+        } else if (!past[x]) {
             for (int i = 0; i < n; ++i) v += std::uint32_t(p[i]) * std::uint32_t(weight[i]);
         } else {
-            for (int i = 0; i < n; ++i) v += std::uint32_t(p[std::min(i, sw - 1 - first[x])]) * std::uint32_t(weight[i]);
+            for (int i = 0; i < n; ++i) v += std::uint32_t(p[std::min(i, sw - 1 - f)]) * std::uint32_t(weight[i]);
         }
         to[x] = v;
     }
@@ -606,26 +628,67 @@ void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, 
     }
 }
 
+// One row between two rows of bytes, `dy` 256ths of the way to `b` and rounded down, as Qt scales up: sixteen at
+// a time in sixteen-bit lanes (each product and their sum stay within sixteen bits).
+void betweenRows(std::uint8_t* to, const std::uint8_t* t, const std::uint8_t* b, int count, std::uint32_t dy) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), up = _mm_set1_epi16(short(256 - dy)), by = _mm_set1_epi16(short(dy));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i vt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto half = [&](__m128i lt, __m128i lb) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lt, up), _mm_mullo_epi16(lb, by)), 8); };
+        const __m128i lo = half(_mm_unpacklo_epi8(vt, zero), _mm_unpacklo_epi8(vb, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(vt, zero), _mm_unpackhi_epi8(vb, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) to[i] = std::uint8_t((t[i] * (256 - dy) + b[i] * dy) >> 8);
+}
+
 // Qt's smooth scaling up both ways of the alpha `from` (`reduced`) to `full`, into the `target` pixels of `out` (which
 // stands at `at`), as alpha alone: between two rows, then between two columns of that, in 256ths, rounded down.
+// Between two equal bytes every weight gives that byte, so a run of them (a shadow's inside, its clear outside) is
+// filled rather than weighed.
 void scaleUpAsQtDoes(const Plane& from, QSize reduced, QSize full, QImage& out, QPoint at, const QRect& target) {
     const int sw = reduced.width();
     const ScaleAxis across(sw, full.width()), down(reduced.height(), full.height());
-    thread_local std::vector<std::uint32_t> between;
+    // Scaling up reads each column from the one before it or the next: the target's columns fall in spans, one for
+    // each column read first, in order.
+    struct Span {
+        int column, x0, x1;
+    };
+    thread_local std::vector<Span> spans;
+    spans.clear();
+    for (int x = target.left(); x <= target.right(); ++x) {
+        const int column = across.points[std::size_t(x)];
+        if (spans.empty() || spans.back().column != column) spans.push_back({ column, x, x });
+        else spans.back().x1 = x;
+    }
+    thread_local std::vector<std::uint8_t> between;
     between.assign(std::size_t(sw) + 1, 0);
     writeAlpha(out, at, target, [&](int y, std::uint32_t* pixels) {
         const std::uint8_t* t = from.bytes + std::ptrdiff_t(down.points[std::size_t(y)]) * from.stride;
         const std::uint32_t dy = std::uint32_t(down.weights[std::size_t(y)]);
-        if (dy) {
-            const std::uint8_t* b = t + from.stride;
-            for (int i = 0; i < sw; ++i) between[std::size_t(i)] = (t[i] * (256 - dy) + b[i] * dy) >> 8;
-        } else {
-            for (int i = 0; i < sw; ++i) between[std::size_t(i)] = t[i];
-        }
-        for (int x = target.left(); x <= target.right(); ++x) {
-            const std::uint32_t dx = std::uint32_t(across.weights[std::size_t(x)]);
-            const std::uint32_t* v = between.data() + across.points[std::size_t(x)];
-            pixels[x] = ((v[0] * (256 - dx) + v[1] * dx) >> 8) << 24;
+        if (dy) betweenRows(between.data(), t, t + from.stride, sw, dy);
+        else std::memcpy(between.data(), t, std::size_t(sw));
+        const std::uint8_t* v = between.data();
+        for (std::size_t s = 0; s < spans.size();) {
+            const Span& first = spans[s];
+            const std::uint32_t a = v[first.column];
+            if (a == v[first.column + 1]) {
+                // The spans on while the bytes they read stay equal.
+                std::size_t e = s + 1;
+                while (e < spans.size() && v[spans[e].column + 1] == a && v[spans[e].column] == a) ++e;
+                std::fill(pixels + first.x0, pixels + spans[e - 1].x1 + 1, a << 24);
+                s = e;
+                continue;
+            }
+            const std::uint32_t b = v[first.column + 1];
+            for (int x = first.x0; x <= first.x1; ++x) {
+                const std::uint32_t dx = std::uint32_t(across.weights[std::size_t(x)]);
+                pixels[x] = ((a * (256 - dx) + b * dx) >> 8) << 24;
+            }
+            ++s;
         }
     });
 }
