@@ -63,7 +63,25 @@ __attribute__((target_clones("avx2", "default"))) void averageAlongRow(std::uint
     // totals[i] holds the row's pixels from `first` up to i; only differences are read.
     const int first = std::max(0, x0 - box), last = std::min(w, x1 + box + 1);
     totals[first] = 0;
-    for (int i = first; i < last; ++i) totals[i + 1] = totals[i] + row[i];
+    int i = first;
+#if defined(__SSE2__)
+    // Sixteen at a time: each four's running totals by two shifted adds, on the total before them.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i before = zero;
+    for (; i + 16 <= last; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i words[2] = { _mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero) };
+        for (int k = 0; k < 4; ++k) {
+            __m128i q = k % 2 ? _mm_unpackhi_epi16(words[k / 2], zero) : _mm_unpacklo_epi16(words[k / 2], zero);
+            q = _mm_add_epi32(q, _mm_slli_si128(q, 4));
+            q = _mm_add_epi32(q, _mm_slli_si128(q, 8));
+            q = _mm_add_epi32(q, before);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + i + 1 + 4 * k), q);
+            before = _mm_shuffle_epi32(q, 0xFF);
+        }
+    }
+#endif
+    for (; i < last; ++i) totals[i + 1] = totals[i] + row[i];
     const auto clamped = [&](int x) { return averageOf(totals[std::min(w, x + box + 1)] - totals[std::max(0, x - box)], inverse); };
     // Between the columns where the box reaches past an edge, the box's ends are read unclamped.
     const int inside = std::max(x0, box), insideEnd = std::min(x1, w - 1 - box);
@@ -73,35 +91,58 @@ __attribute__((target_clones("avx2", "default"))) void averageAlongRow(std::uint
     for (; x <= x1; ++x) to[x] = clamped(x);
 }
 
-// One row of the pass down the columns: each column's sum takes the row entering the box, gives its average
-// rounded, and drops the row leaving it (either row may be none).
+// One row of the pass down the columns: each column's sum drops the row leaving the box and takes the row entering
+// it (either row may be none), and gives its average rounded.
 __attribute__((target_clones("avx2", "default"))) void averageDownRow(std::uint8_t* to, std::uint32_t* sums, const std::uint8_t* entering,
                                                                       const std::uint8_t* leaving, int x0, int x1, std::uint32_t inverse) {
+    if (leaving)
+        for (int x = x0; x <= x1; ++x) sums[x] -= leaving[x];
     if (entering)
         for (int x = x0; x <= x1; ++x) sums[x] += entering[x];
     for (int x = x0; x <= x1; ++x) to[x] = averageOf(sums[x], inverse);
-    if (leaving)
-        for (int x = x0; x <= x1; ++x) sums[x] -= leaving[x];
+}
+
+// Whether two rows (either may be none, a clear row beyond an edge) hold the same bytes from `x0` to `x1`; two rows
+// that are none are the same, and one that is none is taken as differing.
+bool sameRows(const std::uint8_t* a, const std::uint8_t* b, int x0, int x1) {
+    if (!a || !b) return a == b;
+    return std::memcmp(a + x0, b + x0, std::size_t(x1 - x0 + 1)) == 0;
 }
 
 // One channel's box pass of half width `box` along each row of `in` into `out`, then down each column of `out`
 // back into `in` (`w` × `h` bytes, rows `w` apart). Pixels beyond the edges count as clear; a sum over the box
 // becomes its average rounded. The columns are walked a row at a time, their sums side by side, so both passes
 // read memory in order. Only `along` is made by the pass along the rows and `down` by the pass down the columns,
-// each from the whole plane as it stands, so what they make is what a pass over the whole plane would.
+// each from the whole plane as it stands, so what they make is what a pass over the whole plane would. A row read
+// as the row before it was (a shadow's middle) gives the row made before it, and is copied.
 void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const PlaneRect& along, const PlaneRect& down) {
     const std::uint32_t inverse = averageInverse(std::uint32_t(2 * box + 1));
-    for (int y = along.y0; y <= along.y1; ++y) averageAlongRow(out + std::size_t(y) * w, in + std::size_t(y) * w, sums, w, box, along.x0, along.x1, inverse);
+    // The bytes of a row the pass along it reads.
+    const int first = std::max(0, along.x0 - box), last = std::min(w - 1, along.x1 + box);
+    for (int y = along.y0; y <= along.y1; ++y) {
+        std::uint8_t* to = out + std::size_t(y) * w;
+        const std::uint8_t* row = in + std::size_t(y) * w;
+        if (y > along.y0 && sameRows(row, row - w, first, last))
+            std::memcpy(to + along.x0, to - w + along.x0, std::size_t(along.x1 - along.x0 + 1));
+        else
+            averageAlongRow(to, row, sums, w, box, along.x0, along.x1, inverse);
+    }
     const int x0 = down.x0, x1 = down.x1;
     std::fill(sums + x0, sums + x1 + 1, 0u);
-    for (int y = std::max(0, down.y0 - box), lead = std::min(down.y0 + box, h); y < lead; ++y) {
+    // The sums hold the rows before the first row's box ends, and its row before it begins.
+    for (int y = std::max(0, down.y0 - box - 1), lead = std::min(down.y0 + box, h); y < lead; ++y) {
         const std::uint8_t* row = out + std::size_t(y) * w;
         for (int x = x0; x <= x1; ++x) sums[x] += row[x];
     }
     for (int y = down.y0; y <= down.y1; ++y) {
         const std::uint8_t* entering = y + box < h ? out + std::size_t(y + box) * w : nullptr;
-        const std::uint8_t* leaving = y >= box ? out + std::size_t(y - box) * w : nullptr;
-        averageDownRow(in + std::size_t(y) * w, sums, entering, leaving, x0, x1, inverse);
+        const std::uint8_t* leaving = y - box - 1 >= 0 ? out + std::size_t(y - box - 1) * w : nullptr;
+        std::uint8_t* to = in + std::size_t(y) * w;
+        // A box that takes the row it drops holds the sums it held for the row before.
+        if (y > down.y0 && sameRows(entering, leaving, x0, x1))
+            std::memcpy(to + x0, to - w + x0, std::size_t(x1 - x0 + 1));
+        else
+            averageDownRow(to, sums, entering, leaving, x0, x1, inverse);
     }
 }
 
@@ -586,9 +627,11 @@ void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, 
     }
     // The rows' sums, by row, for the rows an output row reads (two rows read by neighbours are made once). A row
     // has clear bytes after it for the clear taps to read.
-    thread_local std::vector<std::uint8_t> row;
+    thread_local std::vector<std::uint8_t> row, lastRow;
     thread_local std::vector<std::uint32_t> sums, total;
     row.assign(std::size_t(sw + taps), 0);
+    lastRow.assign(std::size_t(sw + taps), 0);
+    const std::uint32_t* lastSums = nullptr;
     total.resize(std::size_t(dw));
     // Enough rows held for every row one output row reads, and one more.
     int ring = 2;
@@ -606,8 +649,15 @@ void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, 
         std::uint32_t* s = sums.data() + std::size_t(r % ring) * std::size_t(dw);
         if (held[std::size_t(r % ring)] == r) return s;
         held[std::size_t(r % ring)] = r;
+        // A row as the row read before it gives the sums it gave.
+        std::swap(row, lastRow);
         alphaRow(r, row.data());
-        rowSumsAsQtMakesThem(s, row.data(), sw, first.data(), weight.data(), past.data(), dw, taps);
+        if (lastSums && std::memcmp(row.data(), lastRow.data(), std::size_t(sw)) == 0) {
+            if (s != lastSums) std::memcpy(s, lastSums, std::size_t(dw) * sizeof *s);
+        } else {
+            rowSumsAsQtMakesThem(s, row.data(), sw, first.data(), weight.data(), past.data(), dw, taps);
+        }
+        lastSums = s;
         return s;
     };
     for (int y = 0; y < dh; ++y) {
@@ -664,14 +714,24 @@ void scaleUpAsQtDoes(const Plane& from, QSize reduced, QSize full, QImage& out, 
         if (spans.empty() || spans.back().column != column) spans.push_back({ column, x, x });
         else spans.back().x1 = x;
     }
-    thread_local std::vector<std::uint8_t> between;
-    between.assign(std::size_t(sw) + 1, 0);
+    // This row's bytes between two rows and the last row's: a row between the same bytes is the row made before it.
+    thread_local std::vector<std::uint8_t> betweens[2];
+    for (auto& b : betweens) b.assign(std::size_t(sw) + 1, 0);
+    int now = 0;
+    const std::uint32_t* before = nullptr;
     writeAlpha(out, at, target, [&](int y, std::uint32_t* pixels) {
         const std::uint8_t* t = from.bytes + std::ptrdiff_t(down.points[std::size_t(y)]) * from.stride;
         const std::uint32_t dy = std::uint32_t(down.weights[std::size_t(y)]);
-        if (dy) betweenRows(between.data(), t, t + from.stride, sw, dy);
-        else std::memcpy(between.data(), t, std::size_t(sw));
-        const std::uint8_t* v = between.data();
+        std::uint8_t* v = betweens[now].data();
+        if (dy) betweenRows(v, t, t + from.stride, sw, dy);
+        else std::memcpy(v, t, std::size_t(sw));
+        if (before && std::memcmp(v, betweens[now ^ 1].data(), std::size_t(sw)) == 0) {
+            std::memcpy(pixels + target.left(), before + target.left(), std::size_t(target.width()) * 4);
+            before = pixels;
+            return;
+        }
+        before = pixels;
+        now ^= 1;
         for (std::size_t s = 0; s < spans.size();) {
             const Span& first = spans[s];
             const std::uint32_t a = v[first.column];

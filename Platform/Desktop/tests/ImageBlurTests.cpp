@@ -151,7 +151,8 @@ TEST(ImageBlur, GivesEachWindowsRoundedAverage) {
         double sigma;
         bool alphaOnly;
     };
-    for (const Case c : { Case { 61, 37, 2.5, false }, Case { 5, 3, 3.9, false }, Case { 40, 70, 7, true }, Case { 1, 9, 1.5, true }, Case { 35, 28, 1, true } }) {
+    for (const Case c : { Case { 61, 37, 2.5, false }, Case { 5, 3, 3.9, false }, Case { 40, 70, 7, true }, Case { 1, 9, 1.5, true }, Case { 35, 28, 1, true },
+                          Case { 203, 11, 6, true } }) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
         QImage noise = imageBlurNoise(c.w, c.h, unsigned(c.w * 7 + c.h));
         if (c.alphaOnly) noise = alphaAlone(noise);
