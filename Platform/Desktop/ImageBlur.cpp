@@ -63,7 +63,25 @@ __attribute__((target_clones("avx2", "default"))) void averageAlongRow(std::uint
     // totals[i] holds the row's pixels from `first` up to i; only differences are read.
     const int first = std::max(0, x0 - box), last = std::min(w, x1 + box + 1);
     totals[first] = 0;
-    for (int i = first; i < last; ++i) totals[i + 1] = totals[i] + row[i];
+    int i = first;
+#if defined(__SSE2__)
+    // Sixteen at a time: each four's running totals by two shifted adds, on the total before them.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i before = zero;
+    for (; i + 16 <= last; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i words[2] = { _mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero) };
+        for (int k = 0; k < 4; ++k) {
+            __m128i q = k % 2 ? _mm_unpackhi_epi16(words[k / 2], zero) : _mm_unpacklo_epi16(words[k / 2], zero);
+            q = _mm_add_epi32(q, _mm_slli_si128(q, 4));
+            q = _mm_add_epi32(q, _mm_slli_si128(q, 8));
+            q = _mm_add_epi32(q, before);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(totals + i + 1 + 4 * k), q);
+            before = _mm_shuffle_epi32(q, 0xFF);
+        }
+    }
+#endif
+    for (; i < last; ++i) totals[i + 1] = totals[i] + row[i];
     const auto clamped = [&](int x) { return averageOf(totals[std::min(w, x + box + 1)] - totals[std::max(0, x - box)], inverse); };
     // Between the columns where the box reaches past an edge, the box's ends are read unclamped.
     const int inside = std::max(x0, box), insideEnd = std::min(x1, w - 1 - box);
@@ -73,35 +91,58 @@ __attribute__((target_clones("avx2", "default"))) void averageAlongRow(std::uint
     for (; x <= x1; ++x) to[x] = clamped(x);
 }
 
-// One row of the pass down the columns: each column's sum takes the row entering the box, gives its average
-// rounded, and drops the row leaving it (either row may be none).
+// One row of the pass down the columns: each column's sum drops the row leaving the box and takes the row entering
+// it (either row may be none), and gives its average rounded.
 __attribute__((target_clones("avx2", "default"))) void averageDownRow(std::uint8_t* to, std::uint32_t* sums, const std::uint8_t* entering,
                                                                       const std::uint8_t* leaving, int x0, int x1, std::uint32_t inverse) {
+    if (leaving)
+        for (int x = x0; x <= x1; ++x) sums[x] -= leaving[x];
     if (entering)
         for (int x = x0; x <= x1; ++x) sums[x] += entering[x];
     for (int x = x0; x <= x1; ++x) to[x] = averageOf(sums[x], inverse);
-    if (leaving)
-        for (int x = x0; x <= x1; ++x) sums[x] -= leaving[x];
+}
+
+// Whether two rows (either may be none, a clear row beyond an edge) hold the same bytes from `x0` to `x1`; two rows
+// that are none are the same, and one that is none is taken as differing.
+bool sameRows(const std::uint8_t* a, const std::uint8_t* b, int x0, int x1) {
+    if (!a || !b) return a == b;
+    return std::memcmp(a + x0, b + x0, std::size_t(x1 - x0 + 1)) == 0;
 }
 
 // One channel's box pass of half width `box` along each row of `in` into `out`, then down each column of `out`
 // back into `in` (`w` × `h` bytes, rows `w` apart). Pixels beyond the edges count as clear; a sum over the box
 // becomes its average rounded. The columns are walked a row at a time, their sums side by side, so both passes
 // read memory in order. Only `along` is made by the pass along the rows and `down` by the pass down the columns,
-// each from the whole plane as it stands, so what they make is what a pass over the whole plane would.
+// each from the whole plane as it stands, so what they make is what a pass over the whole plane would. A row read
+// as the row before it was (a shadow's middle) gives the row made before it, and is copied.
 void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const PlaneRect& along, const PlaneRect& down) {
     const std::uint32_t inverse = averageInverse(std::uint32_t(2 * box + 1));
-    for (int y = along.y0; y <= along.y1; ++y) averageAlongRow(out + std::size_t(y) * w, in + std::size_t(y) * w, sums, w, box, along.x0, along.x1, inverse);
+    // The bytes of a row the pass along it reads.
+    const int first = std::max(0, along.x0 - box), last = std::min(w - 1, along.x1 + box);
+    for (int y = along.y0; y <= along.y1; ++y) {
+        std::uint8_t* to = out + std::size_t(y) * w;
+        const std::uint8_t* row = in + std::size_t(y) * w;
+        if (y > along.y0 && sameRows(row, row - w, first, last))
+            std::memcpy(to + along.x0, to - w + along.x0, std::size_t(along.x1 - along.x0 + 1));
+        else
+            averageAlongRow(to, row, sums, w, box, along.x0, along.x1, inverse);
+    }
     const int x0 = down.x0, x1 = down.x1;
     std::fill(sums + x0, sums + x1 + 1, 0u);
-    for (int y = std::max(0, down.y0 - box), lead = std::min(down.y0 + box, h); y < lead; ++y) {
+    // The sums hold the rows before the first row's box ends, and its row before it begins.
+    for (int y = std::max(0, down.y0 - box - 1), lead = std::min(down.y0 + box, h); y < lead; ++y) {
         const std::uint8_t* row = out + std::size_t(y) * w;
         for (int x = x0; x <= x1; ++x) sums[x] += row[x];
     }
     for (int y = down.y0; y <= down.y1; ++y) {
         const std::uint8_t* entering = y + box < h ? out + std::size_t(y + box) * w : nullptr;
-        const std::uint8_t* leaving = y >= box ? out + std::size_t(y - box) * w : nullptr;
-        averageDownRow(in + std::size_t(y) * w, sums, entering, leaving, x0, x1, inverse);
+        const std::uint8_t* leaving = y - box - 1 >= 0 ? out + std::size_t(y - box - 1) * w : nullptr;
+        std::uint8_t* to = in + std::size_t(y) * w;
+        // A box that takes the row it drops holds the sums it held for the row before.
+        if (y > down.y0 && sameRows(entering, leaving, x0, x1))
+            std::memcpy(to + x0, to - w + x0, std::size_t(x1 - x0 + 1));
+        else
+            averageDownRow(to, sums, entering, leaving, x0, x1, inverse);
     }
 }
 
@@ -501,18 +542,40 @@ struct ScaleAxis {
     }
 };
 
+// The last index from `i` on, before `end`, up to which `row` holds the byte at `i`: sixteen compared at a time.
+int sameUntil(const std::uint8_t* row, int i, int end) {
+    const std::uint8_t c = row[i];
+    int j = i + 1;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(char(c));
+    for (; j + 16 <= end; j += 16) {
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), v))) & 0xFFFF;
+        if (differ) return j + __builtin_ctz(differ) - 1;
+    }
+#endif
+    for (; j < end && row[j] == c; ++j) {}
+    return j - 1;
+}
+
 // The weighted sums along a row of `sw` bytes (clear bytes after it) that Qt's scaling down makes: `taps` weights to
-// each of `dw` sums, from `first` on; where they reach past the row's end (`past`), its last byte is read there.
+// each of `dw` sums, from `first` on; where they reach past the row's end (`past`), its last byte is read there. A
+// pixel's weights add up to 16384, so where its taps all read one byte the sum is that byte's 16384 times.
 template <int Taps>
 void rowSumsOf(std::uint32_t* to, const std::uint8_t* row, int sw, const int* first, const int* weight, const std::uint8_t* past, int dw, int taps) {
     const int n = Taps ? Taps : taps;
+    // The bytes from the last one looked at up to `same` are equal.
+    int same = -1;
     for (int x = 0; x < dw; ++x, weight += n) {
-        const std::uint8_t* p = row + first[x];
+        const int f = first[x];
+        const std::uint8_t* p = row + f;
+        if (f > same) same = sameUntil(row, f, sw);
         std::uint32_t v = 0;
-        if (!past[x]) {
+        if (f + n - 1 <= same) {
+            v = std::uint32_t(p[0]) << 14;
+        } else if (!past[x]) {
             for (int i = 0; i < n; ++i) v += std::uint32_t(p[i]) * std::uint32_t(weight[i]);
         } else {
-            for (int i = 0; i < n; ++i) v += std::uint32_t(p[std::min(i, sw - 1 - first[x])]) * std::uint32_t(weight[i]);
+            for (int i = 0; i < n; ++i) v += std::uint32_t(p[std::min(i, sw - 1 - f)]) * std::uint32_t(weight[i]);
         }
         to[x] = v;
     }
@@ -564,9 +627,11 @@ void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, 
     }
     // The rows' sums, by row, for the rows an output row reads (two rows read by neighbours are made once). A row
     // has clear bytes after it for the clear taps to read.
-    thread_local std::vector<std::uint8_t> row;
+    thread_local std::vector<std::uint8_t> row, lastRow;
     thread_local std::vector<std::uint32_t> sums, total;
     row.assign(std::size_t(sw + taps), 0);
+    lastRow.assign(std::size_t(sw + taps), 0);
+    const std::uint32_t* lastSums = nullptr;
     total.resize(std::size_t(dw));
     // Enough rows held for every row one output row reads, and one more.
     int ring = 2;
@@ -584,8 +649,15 @@ void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, 
         std::uint32_t* s = sums.data() + std::size_t(r % ring) * std::size_t(dw);
         if (held[std::size_t(r % ring)] == r) return s;
         held[std::size_t(r % ring)] = r;
+        // A row as the row read before it gives the sums it gave.
+        std::swap(row, lastRow);
         alphaRow(r, row.data());
-        rowSumsAsQtMakesThem(s, row.data(), sw, first.data(), weight.data(), past.data(), dw, taps);
+        if (lastSums && std::memcmp(row.data(), lastRow.data(), std::size_t(sw)) == 0) {
+            if (s != lastSums) std::memcpy(s, lastSums, std::size_t(dw) * sizeof *s);
+        } else {
+            rowSumsAsQtMakesThem(s, row.data(), sw, first.data(), weight.data(), past.data(), dw, taps);
+        }
+        lastSums = s;
         return s;
     };
     for (int y = 0; y < dh; ++y) {
@@ -606,26 +678,77 @@ void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, 
     }
 }
 
+// One row between two rows of bytes, `dy` 256ths of the way to `b` and rounded down, as Qt scales up: sixteen at
+// a time in sixteen-bit lanes (each product and their sum stay within sixteen bits).
+void betweenRows(std::uint8_t* to, const std::uint8_t* t, const std::uint8_t* b, int count, std::uint32_t dy) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), up = _mm_set1_epi16(short(256 - dy)), by = _mm_set1_epi16(short(dy));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i vt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto half = [&](__m128i lt, __m128i lb) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lt, up), _mm_mullo_epi16(lb, by)), 8); };
+        const __m128i lo = half(_mm_unpacklo_epi8(vt, zero), _mm_unpacklo_epi8(vb, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(vt, zero), _mm_unpackhi_epi8(vb, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) to[i] = std::uint8_t((t[i] * (256 - dy) + b[i] * dy) >> 8);
+}
+
 // Qt's smooth scaling up both ways of the alpha `from` (`reduced`) to `full`, into the `target` pixels of `out` (which
 // stands at `at`), as alpha alone: between two rows, then between two columns of that, in 256ths, rounded down.
+// Between two equal bytes every weight gives that byte, so a run of them (a shadow's inside, its clear outside) is
+// filled rather than weighed.
 void scaleUpAsQtDoes(const Plane& from, QSize reduced, QSize full, QImage& out, QPoint at, const QRect& target) {
     const int sw = reduced.width();
     const ScaleAxis across(sw, full.width()), down(reduced.height(), full.height());
-    thread_local std::vector<std::uint32_t> between;
-    between.assign(std::size_t(sw) + 1, 0);
+    // Scaling up reads each column from the one before it or the next: the target's columns fall in spans, one for
+    // each column read first, in order.
+    struct Span {
+        int column, x0, x1;
+    };
+    thread_local std::vector<Span> spans;
+    spans.clear();
+    for (int x = target.left(); x <= target.right(); ++x) {
+        const int column = across.points[std::size_t(x)];
+        if (spans.empty() || spans.back().column != column) spans.push_back({ column, x, x });
+        else spans.back().x1 = x;
+    }
+    // This row's bytes between two rows and the last row's: a row between the same bytes is the row made before it.
+    thread_local std::vector<std::uint8_t> betweens[2];
+    for (auto& b : betweens) b.assign(std::size_t(sw) + 1, 0);
+    int now = 0;
+    const std::uint32_t* before = nullptr;
     writeAlpha(out, at, target, [&](int y, std::uint32_t* pixels) {
         const std::uint8_t* t = from.bytes + std::ptrdiff_t(down.points[std::size_t(y)]) * from.stride;
         const std::uint32_t dy = std::uint32_t(down.weights[std::size_t(y)]);
-        if (dy) {
-            const std::uint8_t* b = t + from.stride;
-            for (int i = 0; i < sw; ++i) between[std::size_t(i)] = (t[i] * (256 - dy) + b[i] * dy) >> 8;
-        } else {
-            for (int i = 0; i < sw; ++i) between[std::size_t(i)] = t[i];
+        std::uint8_t* v = betweens[now].data();
+        if (dy) betweenRows(v, t, t + from.stride, sw, dy);
+        else std::memcpy(v, t, std::size_t(sw));
+        if (before && std::memcmp(v, betweens[now ^ 1].data(), std::size_t(sw)) == 0) {
+            std::memcpy(pixels + target.left(), before + target.left(), std::size_t(target.width()) * 4);
+            before = pixels;
+            return;
         }
-        for (int x = target.left(); x <= target.right(); ++x) {
-            const std::uint32_t dx = std::uint32_t(across.weights[std::size_t(x)]);
-            const std::uint32_t* v = between.data() + across.points[std::size_t(x)];
-            pixels[x] = ((v[0] * (256 - dx) + v[1] * dx) >> 8) << 24;
+        before = pixels;
+        now ^= 1;
+        for (std::size_t s = 0; s < spans.size();) {
+            const Span& first = spans[s];
+            const std::uint32_t a = v[first.column];
+            if (a == v[first.column + 1]) {
+                // The spans on while the bytes they read stay equal.
+                std::size_t e = s + 1;
+                while (e < spans.size() && v[spans[e].column + 1] == a && v[spans[e].column] == a) ++e;
+                std::fill(pixels + first.x0, pixels + spans[e - 1].x1 + 1, a << 24);
+                s = e;
+                continue;
+            }
+            const std::uint32_t b = v[first.column + 1];
+            for (int x = first.x0; x <= first.x1; ++x) {
+                const std::uint32_t dx = std::uint32_t(across.weights[std::size_t(x)]);
+                pixels[x] = ((a * (256 - dx) + b * dx) >> 8) << 24;
+            }
+            ++s;
         }
     });
 }

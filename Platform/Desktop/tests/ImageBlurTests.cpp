@@ -151,7 +151,8 @@ TEST(ImageBlur, GivesEachWindowsRoundedAverage) {
         double sigma;
         bool alphaOnly;
     };
-    for (const Case c : { Case { 61, 37, 2.5, false }, Case { 5, 3, 3.9, false }, Case { 40, 70, 7, true }, Case { 1, 9, 1.5, true }, Case { 35, 28, 1, true } }) {
+    for (const Case c : { Case { 61, 37, 2.5, false }, Case { 5, 3, 3.9, false }, Case { 40, 70, 7, true }, Case { 1, 9, 1.5, true }, Case { 35, 28, 1, true },
+                          Case { 203, 11, 6, true } }) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
         QImage noise = imageBlurNoise(c.w, c.h, unsigned(c.w * 7 + c.h));
         if (c.alphaOnly) noise = alphaAlone(noise);
@@ -206,6 +207,39 @@ TEST(ImageBlur, AnAlphaBlurredAloneGivesWhatTheImageOfItGives) {
         QImage clear(120, 80, QImage::Format_ARGB32_Premultiplied);
         clear.fill(Qt::transparent);
         EXPECT_EQ(alone(clear, sigma, QRect(10, 10, 100, 60)), clear.copy(10, 10, 100, 60)) << sigma;
+    }
+}
+
+// A shadow's alpha: clear around a block of 255 with a soft edge, a band of one grey reaching the right edge, and a
+// lone dip inside; long runs of equal bytes, broken and ending at every place a run can.
+QImage shadowLike(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int inset = std::min({ x, y, w - 1 - x, h - 1 - y });
+            int a = std::clamp((inset - w / 9) * 60, 0, 255);
+            if (y == h / 3 && x > w / 2) a = 97;
+            if (x == w / 2 + 1 && y == h / 2) a = 254;
+            image.setPixel(x, y, qRgba(0, 0, 0, a));
+        }
+    return image;
+}
+
+// On the smaller copy a wide blur runs on, a shadow's alpha blurred alone gives, byte for byte, what Qt's scaling
+// both ways around the blur gives: at awkward sizes and each reduction, whole and in parts.
+TEST(ImageBlur, AShadowsRunsScaleAsQtScalesThem) {
+    using Case = PartCase;
+    for (const Case c : { Case { 157, 61, 9, QRect(0, 0, 157, 61) }, Case { 301, 127, 15, QRect(0, 0, 301, 127) }, Case { 301, 127, 15, QRect(77, 5, 151, 90) },
+                          Case { 518, 333, 22, QRect(0, 0, 518, 333) }, Case { 203, 98, 40, QRect(0, 0, 203, 98) }, Case { 33, 41, 32, QRect(-3, 2, 40, 30) },
+                          Case { 640, 45, 29, QRect(0, 0, 640, 45) } }) {
+        SCOPED_TRACE(c.described());
+        const QImage alpha = shadowLike(c.w, c.h);
+        QImage whole = alpha;
+        blurImagePart(whole, c.sigma, c.part);
+        const QImage alone = blurAlphaPart(alpha.size(), c.sigma, c.part, [&](int y, std::uint8_t* row) {
+            for (int x = 0; x < alpha.width(); ++x) row[x] = std::uint8_t(qAlpha(alpha.pixel(x, y)));
+        });
+        EXPECT_EQ(alone, whole.copy(c.part));
     }
 }
 
