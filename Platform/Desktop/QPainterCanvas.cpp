@@ -1898,6 +1898,13 @@ QImage tintedShadow(const QImage& alpha, const QColor& color) {
     return out;
 }
 
+// How far a layer's blur and shadow carry its pixels, in its parent's units.
+double styleSpread(const LayerStyle& s) {
+    double spread = s.blurRadius * 1.5;
+    if (s.shadow) spread = std::max(spread, s.shadow->radius * 1.5 + std::max(std::abs(s.shadow->offset.x), std::abs(s.shadow->offset.y)));
+    return spread;
+}
+
 // Whether what `k` kept is right over `needed`, which reaches a device pixel past what it was drawn for (a region
 // grown by a pixel as a card settles at a fraction of one). The views skip only content farther from the clip than
 // two points and the layers' spread: what `k` holds, and every pixel its blur and shadow read there, is then as a
@@ -1908,7 +1915,6 @@ bool heldAround(const KeptLayer& k, const QRect& needed, const QTransform& t, co
     if (k.valid.isEmpty() || !k.valid.adjusted(-1, -1, 1, 1).contains(needed) || k.shadowInPart) return false;
     const LayerStyle& s = k.style;
     int read = 0;
-    double spread = s.blurRadius * 1.5;
     if (s.blurRadius > 0) {
         const std::optional<int> support = blurSupport(s.blurRadius * scale / 2);
         if (!support) return false;
@@ -1919,9 +1925,8 @@ bool heldAround(const KeptLayer& k, const QRect& needed, const QTransform& t, co
         const std::optional<int> support = blurSupport(s.shadow->radius * scale / 2);
         if (!support) return false;
         read += *support + int(std::ceil(offset * scale));
-        spread = std::max(spread, s.shadow->radius * 1.5 + offset);
     }
-    const double drawnAround = spread * std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())) + 2 * std::min(scale, 1.0);
+    const double drawnAround = styleSpread(s) * std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())) + 2 * std::min(scale, 1.0);
     return 1 + read <= drawnAround && k.placed.contains(needed.adjusted(-read, -read, read, read) & bounds);
 }
 
@@ -2606,8 +2611,7 @@ QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
     QRect pixels = device.toAlignedRect().intersected(QRect(-4096, -4096, 8192 + parent.device->width(), 8192 + parent.device->height()));
     // Only what can reach the clip, or the layer this one is drawn into, is drawn: that area widened by how far
     // blur and shadow carry pixels.
-    double spread = style.blurRadius * 1.5;
-    if (style.shadow) spread = std::max(spread, style.shadow->radius * 1.5 + std::max(std::abs(style.shadow->offset.x), std::abs(style.shadow->offset.y)));
+    const double spread = styleSpread(style);
     const double scale = std::max(std::abs(pp.worldTransform().m11()) + std::abs(pp.worldTransform().m21()),
                                   std::abs(pp.worldTransform().m12()) + std::abs(pp.worldTransform().m22()));
     const int reach = int(std::ceil(spread * scale)) + 2;
@@ -2652,8 +2656,10 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     }
     QPainter& pp = parent.active();
     const QTransform transform = pp.worldTransform() * QTransform::fromTranslate(parent.offset.x(), parent.offset.y());
-    // What of the layer can show: its bounds within the clip and within what its parent holds.
-    QRect needed = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).toAlignedRect() & parent.bounds();
+    // Its bounds in the target's device pixels; what of the layer can show: those within the clip and within what
+    // its parent holds.
+    const QRectF over = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
+    QRect needed = over.toAlignedRect() & parent.bounds();
     if (pp.hasClipping()) needed &= transform.mapRect(pp.clipBoundingRect()).toAlignedRect();
     KeptLayer* kept = keptLayers().find(name);
     const auto putBack = [&](std::optional<QTransform> moved) {
@@ -2677,10 +2683,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         return true;
     };
     const bool same = kept && !kept->bare && reuse && kept->stamp == stamp && kept->style == style;
-    const auto held = [&] {
-        const QRect pixels = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height())).toAlignedRect();
-        return heldAround(*kept, needed, transform, pixels, m_scale);
-    };
+    const auto held = [&] { return heldAround(*kept, needed, transform, over.toAlignedRect(), m_scale); };
     if (same && sameTransform(kept->transform, transform) && (needed.isEmpty() || kept->valid.contains(needed) || held())
         && (!kept->shadowInPart || (parent.target && kept->shadowValid.contains(m_region))) && (kept->shadowDrawn.isEmpty() || resampled))
         return putBack(std::nullopt);
@@ -2707,7 +2710,6 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     const bool rests = kept && kept->style == style && sameTransform(kept->transform, transform) && (kept->stamp == stamp || servesInPart(*kept));
     const int keptAnew = kept ? kept->drawnAnew : 0;
     // An animation that resizes the layer changes its shadow on every frame: a wide one is made coarser then.
-    const QRectF over = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
     const QSizeF size = over.size();
     const bool resized = resampled && kept && (std::abs(kept->size.width() - size.width()) > 0.5 || std::abs(kept->size.height() - size.height()) > 0.5);
     // Scaled alone, neither turned nor mirrored: its bounds then tell how far its content moved.
@@ -3041,9 +3043,7 @@ void QPainterCanvas::endLayer() {
         kept.shape = layer->shape;
         kept.drawnAnew = layer->drawnAnew;
         // Whole when what it drew, and how far its blur and shadow carry that, lies inside its image.
-        double spread = s.blurRadius * 1.5;
-        if (s.shadow) spread = std::max(spread, s.shadow->radius * 1.5 + std::max(std::abs(s.shadow->offset.x), std::abs(s.shadow->offset.y)));
-        const int margin = int(std::ceil(spread * m_scale)) + 2;
+        const int margin = int(std::ceil(styleSpread(s) * m_scale)) + 2;
         kept.whole = !layer->limit && layer->extent.contains(layer->inked.adjusted(-margin, -margin, margin, margin));
     }
     auto keep = [&] {
