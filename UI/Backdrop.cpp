@@ -822,7 +822,7 @@ BackdropCache::Held* stillHeld(DrawContext& dc, const Element& element, const Re
 }
 
 // What lies behind `element` within `area`, taken from the surface the frame drew behind the glass it blurs anew
-// (drawn by the first of them, over all their areas, at the finest resolution any needs), where nothing drawn
+// at the same resolution (drawn by the first of them, over all their areas), where nothing drawn
 // since that surface's glass reaches `area`: `behind` (the recording behind this glass) holds what the same walk
 // stopped at that glass would.
 // Null where it cannot serve, or where the frame has no other such glass to share one with.
@@ -833,7 +833,7 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
     // Held only by canvases that keep what they draw from frame to frame (a panel's), whose surfaces hold real
     // pixels: a recording canvas's hold none.
     const bool holds = dc.tracker && dc.tracker->keeping();
-    if (shared.frame == cache.frame && shared.stopAt && shared.area.contains(area) && shared.resolution >= resolution) {
+    if (shared.frame == cache.frame && shared.stopAt && shared.area.contains(area) && shared.resolution == resolution) {
         BackdropRecorder check(area.size, resolution);
         recordBehind(check, dc, *shared.stopAt, area);
         if (check.fingerprint() != behind.fingerprint()) return {};
@@ -841,16 +841,18 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
         held->used = cache.frame;
         shared = { cache.frame, &element, held->area, resolution, held->pixels };
     } else {
-        // The other glass the frame blurs anew that lies in view, while one surface over them covers little more than
-        // their areas do (the tiles of a page, side by side): all of them, or else those that keep it so in turn.
+        // The other glass the frame blurs anew at this resolution that lies in view, while one surface over them covers
+        // little more than their areas do (the tiles of a page, side by side): all of them, or else those that keep it
+        // so in turn. Glass of another radius is drawn at its own resolution: a wide blur over a finer surface would
+        // blur four times the pixels for the detail it takes away.
         std::vector<const DrawnItem*> others;
         for (const DrawnItem& item : dc.frame->items)
-            if (item.backdrop && item.radius > 0 && item.backdrop != element.identity && (!dc.visible || dc.visible->intersects(item.area))
-                && blursAnew(cache, item))
+            if (item.backdrop && item.radius > 0 && item.backdrop != element.identity && resolutionFor(item.radius) == resolution
+                && (!dc.visible || dc.visible->intersects(item.area)) && blursAnew(cache, item))
                 others.push_back(&item);
         const auto size = [](const Rect& r) { return r.width() * r.height(); };
         Rect united = area;
-        double covered = size(area), finest = resolution;
+        double covered = size(area);
         int glasses = 1;
         for (bool all : { true, false }) {
             for (const DrawnItem* item : others) {
@@ -858,26 +860,25 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
                 if (!all && size(with) > 1.25 * (covered + size(item->area))) continue;
                 united = with;
                 covered += size(item->area);
-                finest = std::max(finest, resolutionFor(item->radius));
                 ++glasses;
             }
             if (!all || size(united) <= 1.25 * covered) break;
-            united = area, covered = size(area), finest = resolution, glasses = 1;
+            united = area, covered = size(area), glasses = 1;
         }
         if (glasses < 2) return {};
-        BackdropRecorder all(united.size, finest);
+        BackdropRecorder all(united.size, resolution);
         recordBehind(all, dc, element, united);
-        auto surface = dc.canvas.makeOffscreen(united.size, finest);
+        auto surface = dc.canvas.makeOffscreen(united.size, resolution);
         if (!surface) return {};
         all.replay(*surface);
         ++cache.replays;
-        shared = { cache.frame, &element, united, finest, surface->snapshot() };
+        shared = { cache.frame, &element, united, resolution, surface->snapshot() };
         cache.pixelsReplayed += long(shared.pixels.width()) * shared.pixels.height();
         // Held for later frames in place of those it covers, the oldest beyond a few.
         if (holds) {
             std::erase_if(cache.held, [&](const BackdropCache::Held& h) { return united.contains(h.area); });
             const std::uint64_t fingerprint = all.fingerprint();
-            cache.held.insert(cache.held.begin(), { united, finest, fingerprint, all.takeImages(), shared.pixels, cache.frame });
+            cache.held.insert(cache.held.begin(), { united, resolution, fingerprint, all.takeImages(), shared.pixels, cache.frame });
             if (cache.held.size() > BackdropCache::mostHeld) cache.held.pop_back();
         }
     }
