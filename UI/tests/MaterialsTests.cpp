@@ -319,31 +319,31 @@ bool samePixelsWithin(const platform::Bitmap& a, const platform::Bitmap& b, cons
     return true;
 }
 
-// Glass of one frame over the same drawing has it drawn once for all of it, at the finest resolution any needs:
-// each tile as finely blurred as it would be alone shows the very pixels it would alone.
-TEST(Materials, TilesOverTheSameDrawingHaveItDrawnOnceForAll) {
+// Glass of one frame over the same drawing has it drawn once for all of the same blur, at that blur's resolution:
+// each tile shows the very pixels it would alone, the wider blur no finer than alone.
+TEST(Materials, TilesOverTheSameDrawingHaveItDrawnOnceForEachBlur) {
     platform::desktop::QtTextShaper::ensureApplication();
     const DrawnTiles all = drawTiles({});
     EXPECT_EQ(all.blurs, 4);
-    EXPECT_EQ(all.replays, 1);
-    for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(all.replays, 2);
+    for (int i = 0; i < 4; ++i) {
         TilesOnStripes one;
-        one.shown = { i == 0, i == 1, false, false };
+        one.shown = { i == 0, i == 1, i == 2, i == 3 };
         const DrawnTiles alone = drawTiles(one);
         EXPECT_EQ(alone.replays, 1);
-        EXPECT_TRUE(samePixelsWithin(all.pixels, alone.pixels, { 10.0 + 100 * i, 15, 60, 50 })) << i;
+        EXPECT_TRUE(samePixelsWithin(all.pixels, alone.pixels, { 10.0 + 100 * (i % 2), 15.0 + 80 * (i / 2), 60, 50 })) << i;
     }
 }
 
 // What is drawn between two tiles and reaches the later one's area is behind that one alone: it has what lies
-// behind it drawn on its own, the square blurred in, while the others still share.
+// behind it drawn on its own, the square blurred in, while the others still share (one surface for each blur).
 TEST(Materials, ATileWithMoreBehindItThanTheOthersHasItDrawnOnItsOwn) {
     platform::desktop::QtTextShaper::ensureApplication();
     TilesOnStripes tiles;
     tiles.between = true;
     const DrawnTiles all = drawTiles(tiles);
     EXPECT_EQ(all.blurs, 4);
-    EXPECT_EQ(all.replays, 2);
+    EXPECT_EQ(all.replays, 3);
     tiles.shown = { false, true, false, false };
     EXPECT_TRUE(samePixelsWithin(all.pixels, drawTiles(tiles).pixels, { 110, 15, 60, 50 }));
 }
