@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -22,6 +23,9 @@
 namespace tarnwick::platform::desktop {
 
 namespace {
+
+// The box averages this thread's passes made by arithmetic, rather than copied from the row before.
+thread_local std::uint64_t averagesMade = 0;
 
 // Beyond this deviation the blur runs on a copy scaled down so its deviation is about this.
 constexpr double fullResolutionSigma = 4;
@@ -102,30 +106,124 @@ __attribute__((target_clones("avx2", "default"))) void averageDownRow(std::uint8
     for (int x = x0; x <= x1; ++x) to[x] = averageOf(sums[x], inverse);
 }
 
-// Whether two rows (either may be none, a clear row beyond an edge) hold the same bytes from `x0` to `x1`; two rows
-// that are none are the same, and one that is none is taken as differing.
-bool sameRows(const std::uint8_t* a, const std::uint8_t* b, int x0, int x1) {
-    if (!a || !b) return a == b;
-    return std::memcmp(a + x0, b + x0, std::size_t(x1 - x0 + 1)) == 0;
+#if defined(__x86_64__)
+bool hasWideLanes() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Which of thirty-two bytes from `at` two rows hold alike.
+__attribute__((target("avx2"))) inline __m256i equalBytes(const std::uint8_t* a, const std::uint8_t* b, int at) {
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at)));
+}
+
+// Where differingSpan's scans stop, sixty-four bytes at a time on the wider registers: from `i` on (before `x1`) at
+// the first differing byte or where fewer are left; from `j` back (after `i`) at the last or where fewer are left.
+__attribute__((target("avx2"))) int firstDifferingWide(const std::uint8_t* a, const std::uint8_t* b, int i, int x1) {
+    for (; i + 63 <= x1; i += 64) {
+        const __m256i e0 = equalBytes(a, b, i), e1 = equalBytes(a, b, i + 32);
+        if (unsigned(_mm256_movemask_epi8(_mm256_and_si256(e0, e1))) != ~0u) {
+            const unsigned d = ~unsigned(_mm256_movemask_epi8(e0));
+            return d ? i + __builtin_ctz(d) : i + 32 + __builtin_ctz(~unsigned(_mm256_movemask_epi8(e1)));
+        }
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int lastDifferingWide(const std::uint8_t* a, const std::uint8_t* b, int i, int j) {
+    for (; j - 63 >= i; j -= 64) {
+        const __m256i e0 = equalBytes(a, b, j - 63), e1 = equalBytes(a, b, j - 31);
+        if (unsigned(_mm256_movemask_epi8(_mm256_and_si256(e0, e1))) != ~0u) {
+            const unsigned d = ~unsigned(_mm256_movemask_epi8(e1));
+            return d ? j - 31 + 31 - __builtin_clz(d) : j - 63 + 31 - __builtin_clz(~unsigned(_mm256_movemask_epi8(e0)));
+        }
+    }
+    return j;
+}
+#endif
+
+// The first and last columns from `x0` to `x1` where two rows differ, in `span`; false where they hold the same bytes.
+// Either may be none (a clear row beyond an edge): then every column is taken as differing, unless both are none.
+bool differingSpan(const std::uint8_t* a, const std::uint8_t* b, int x0, int x1, std::pair<int, int>& span) {
+    if (!a || !b) {
+        span = { x0, x1 };
+        return a != b;
+    }
+    int i = x0, j = x1;
+#if defined(__x86_64__)
+    if (hasWideLanes()) i = firstDifferingWide(a, b, i, x1);
+#endif
+#if defined(__SSE2__)
+    const auto differ = [&](int at) {
+        return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at))))) & 0xFFFF;
+    };
+    // Sixteen at a time, the last sixteen reaching back over bytes already found alike.
+    const bool wide = x1 - x0 + 1 >= 16;
+    if (wide) {
+        for (;; i += 16) {
+            const int at = std::min(i, x1 - 15);
+            if (const unsigned d = differ(at)) {
+                i = at + __builtin_ctz(d);
+                break;
+            }
+            if (at == x1 - 15) return false;
+        }
+    }
+    if (!wide)
+#endif
+        for (; i <= x1 && a[i] == b[i]; ++i) {}
+    if (i > x1) return false;
+#if defined(__x86_64__)
+    if (hasWideLanes()) j = lastDifferingWide(a, b, i, j);
+#endif
+#if defined(__SSE2__)
+    if (wide) {
+        for (;; j -= 16) {
+            const int at = std::max(x0, j - 15);
+            if (const unsigned d = differ(at)) {
+                span = { i, at + 31 - __builtin_clz(d) };
+                return true;
+            }
+        }
+    }
+#endif
+    for (; a[j] == b[j]; --j) {}
+    span = { i, j };
+    return true;
+}
+
+// Columns `x0` to `x1` of row `to` copied from `before`, but for those from `c0` to `c1` (none where `c0` > `c1`).
+void copyBeside(std::uint8_t* to, const std::uint8_t* before, int x0, int x1, int c0, int c1) {
+    if (c0 > c1) c0 = x1 + 1, c1 = x1;
+    if (c0 > x0) std::memcpy(to + x0, before + x0, std::size_t(c0 - x0));
+    if (c1 < x1) std::memcpy(to + c1 + 1, before + c1 + 1, std::size_t(x1 - c1));
 }
 
 // One channel's box pass of half width `box` along each row of `in` into `out`, then down each column of `out`
 // back into `in` (`w` × `h` bytes, rows `w` apart). Pixels beyond the edges count as clear; a sum over the box
 // becomes its average rounded. The columns are walked a row at a time, their sums side by side, so both passes
 // read memory in order. Only `along` is made by the pass along the rows and `down` by the pass down the columns,
-// each from the whole plane as it stands, so what they make is what a pass over the whole plane would. A row read
-// as the row before it was (a shadow's middle) gives the row made before it, and is copied.
+// each from the whole plane as it stands, so what they make is what a pass over the whole plane would. A row reads
+// what the row before it read except in some columns (a shadow's middle reads the same throughout), so only the
+// averages those reach are made, and the rest copied from the row before.
 void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, int w, int h, int box, const PlaneRect& along, const PlaneRect& down) {
     const std::uint32_t inverse = averageInverse(std::uint32_t(2 * box + 1));
     // The bytes of a row the pass along it reads.
     const int first = std::max(0, along.x0 - box), last = std::min(w - 1, along.x1 + box);
+    std::pair<int, int> span;
     for (int y = along.y0; y <= along.y1; ++y) {
         std::uint8_t* to = out + std::size_t(y) * w;
         const std::uint8_t* row = in + std::size_t(y) * w;
-        if (y > along.y0 && sameRows(row, row - w, first, last))
-            std::memcpy(to + along.x0, to - w + along.x0, std::size_t(along.x1 - along.x0 + 1));
-        else
-            averageAlongRow(to, row, sums, w, box, along.x0, along.x1, inverse);
+        int x0 = along.x0, x1 = along.x1;
+        if (y > along.y0) {
+            if (!differingSpan(row, row - w, first, last, span)) x0 = x1 + 1;
+            else x0 = std::max(along.x0, span.first - box), x1 = std::min(along.x1, span.second + box);
+            copyBeside(to, to - w, along.x0, along.x1, x0, x1);
+        }
+        if (x0 > x1) continue;
+        averageAlongRow(to, row, sums, w, box, x0, x1, inverse);
+        averagesMade += std::uint64_t(x1 - x0 + 1);
     }
     const int x0 = down.x0, x1 = down.x1;
     std::fill(sums + x0, sums + x1 + 1, 0u);
@@ -138,11 +236,16 @@ void imageBlurPlane(std::uint8_t* in, std::uint8_t* out, std::uint32_t* sums, in
         const std::uint8_t* entering = y + box < h ? out + std::size_t(y + box) * w : nullptr;
         const std::uint8_t* leaving = y - box - 1 >= 0 ? out + std::size_t(y - box - 1) * w : nullptr;
         std::uint8_t* to = in + std::size_t(y) * w;
-        // A box that takes the row it drops holds the sums it held for the row before.
-        if (y > down.y0 && sameRows(entering, leaving, x0, x1))
-            std::memcpy(to + x0, to - w + x0, std::size_t(x1 - x0 + 1));
-        else
-            averageDownRow(to, sums, entering, leaving, x0, x1, inverse);
+        // A column's box that takes the byte it drops holds the sum it held for the row before.
+        int c0 = x0, c1 = x1;
+        if (y > down.y0) {
+            if (!differingSpan(entering, leaving, x0, x1, span)) c0 = c1 + 1;
+            else c0 = span.first, c1 = span.second;
+            copyBeside(to, to - w, x0, x1, c0, c1);
+        }
+        if (c0 > c1) continue;
+        averageDownRow(to, sums, entering, leaving, c0, c1, inverse);
+        averagesMade += std::uint64_t(c1 - c0 + 1);
     }
 }
 
@@ -257,10 +360,6 @@ __attribute__((target("avx2"))) void wideLaneSpan(std::uint8_t* to, const std::u
     }
 }
 
-bool hasWideLanes() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 // Columns `x0` to `x1` of `to` as box averages of the `Count` taps: sixteen at a time, the last sixteen overlapping
@@ -294,25 +393,33 @@ void laneSpan(std::uint8_t* to, const std::uint8_t* const* taps, int box, int x0
 
 // One pass of boxBlur's where every box is narrow, from the taps around each byte of `from` into `to` (planes
 // `stride` apart, in room with clear bytes around them; see boxBlurByLanes), over columns x0 to x1 of rows y0 to
-// y1: `step` apart, the taps lie along the row (1) or down the column (`stride`). Where the columns are most of a
-// row, the rows go as one run through the room beside them, which a window reaching past a row's edge reads clear:
-// it also writes there, and what it writes there the pass along the rows clears again.
-void lanePass(std::uint8_t* to, const std::uint8_t* from, int stride, int width, int box, std::ptrdiff_t step, const PlaneRect& r,
-              const LaneAverage& a) {
+// y1: `step` apart, the taps lie along the row (1) or down the column (`stride`). A row whose taps read what the row
+// before's read except in some columns (a shadow's middle, its clear outside) makes only the averages those reach,
+// and copies the rest from the row before: along a row, the bytes it reads against the row before's; down the
+// columns, the row entering the box against the row leaving it, since the window's sum is the row before's but
+// for those two.
+void lanePass(std::uint8_t* to, const std::uint8_t* from, int stride, int box, std::ptrdiff_t step, const PlaneRect& r, const LaneAverage& a) {
     const std::uint8_t* taps[2 * widestLaneBox + 1];
-    const auto run = [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-        for (int d = -box; d <= box; ++d) taps[d + box] = from + d * step;
-        laneSpan(to, taps, box, int(begin), int(end), a);
-    };
-    if (2 * (r.x1 - r.x0 + 1) >= width) {
-        run(std::ptrdiff_t(r.y0) * stride + r.x0, std::ptrdiff_t(r.y1) * stride + r.x1);
-        if (step == 1) {
-            constexpr std::uint8_t clear[2 * widestLaneBox] {};
-            for (int y = r.y0 - 1; y <= r.y1; ++y) std::memcpy(to + std::ptrdiff_t(y) * stride + width, clear, sizeof clear);
+    for (int d = -box; d <= box; ++d) taps[d + box] = from + d * step;
+    const bool along = step == 1;
+    std::pair<int, int> span;
+    for (int y = r.y0; y <= r.y1; ++y) {
+        const std::ptrdiff_t at = std::ptrdiff_t(y) * stride;
+        int x0 = r.x0, x1 = r.x1;
+        if (y > r.y0) {
+            if (along) {
+                if (!differingSpan(from + at, from + at - stride, r.x0 - box, r.x1 + box, span)) x0 = x1 + 1;
+                else x0 = std::max(r.x0, span.first - box), x1 = std::min(r.x1, span.second + box);
+            } else {
+                if (!differingSpan(from + at + box * step, from + at - (box + 1) * step, r.x0, r.x1, span)) x0 = x1 + 1;
+                else x0 = span.first, x1 = span.second;
+            }
+            copyBeside(to + at, to + at - stride, r.x0, r.x1, x0, x1);
         }
-        return;
+        if (x0 > x1) continue;
+        laneSpan(to, taps, box, int(at + x0), int(at + x1), a);
+        averagesMade += std::uint64_t(x1 - x0 + 1);
     }
-    for (int y = r.y0; y <= r.y1; ++y) run(std::ptrdiff_t(y) * stride + r.x0, std::ptrdiff_t(y) * stride + r.x1);
 }
 
 // The lane averages of the three boxes, or false where a box is wider than lanes sum or none gives its averages.
@@ -352,8 +459,8 @@ void lanePlaneBlur(const LanePlanes& p, int w, int h, const std::array<int, 3>& 
         int after = 0;
         for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
         const PlaneRect down = last.grown(after, after, w, h);
-        lanePass(p.out, p.in, p.stride, w, boxes[k], 1, down.grown(0, boxes[k], w, h), *lanes[k]);
-        lanePass(p.in, p.out, p.stride, w, boxes[k], p.stride, down, *lanes[k]);
+        lanePass(p.out, p.in, p.stride, boxes[k], 1, down.grown(0, boxes[k], w, h), *lanes[k]);
+        lanePass(p.in, p.out, p.stride, boxes[k], p.stride, down, *lanes[k]);
     }
 }
 
@@ -505,6 +612,36 @@ void expandAlpha(std::uint32_t* to, const std::uint8_t* from, int count) {
     }
 #endif
     for (; x < count; ++x) to[x] = std::uint32_t(from[x]) << 24;
+}
+
+// The averages of `blocks` runs of `r` column sums in a row, from `columns` on, into `to`.
+template <int R, class Average> void sumWholeBlocksOf(std::uint8_t* to, const std::uint32_t* columns, int blocks, int r, const Average& average) {
+    const int n = R ? R : r;
+    for (int b = 0; b < blocks; ++b, columns += n) {
+        std::uint32_t sum = 0;
+        for (int i = 0; i < n; ++i) sum += columns[i];
+        to[b] = average(sum);
+    }
+}
+
+// As `average` gives them; where a block's count of pixels is a power of two, its rounded quotient is a shift.
+template <class Average> void sumWholeBlocks(std::uint8_t* to, const std::uint32_t* columns, int blocks, int r, const Average& average) {
+    // The common reductions, unrolled.
+    switch (r) {
+    case 2: return sumWholeBlocksOf<2>(to, columns, blocks, r, [](std::uint32_t sum) { return std::uint8_t((sum + 2) >> 2); });
+    case 3: return sumWholeBlocksOf<3>(to, columns, blocks, r, average);
+    case 4: return sumWholeBlocksOf<4>(to, columns, blocks, r, [](std::uint32_t sum) { return std::uint8_t((sum + 8) >> 4); });
+    case 8: return sumWholeBlocksOf<8>(to, columns, blocks, r, [](std::uint32_t sum) { return std::uint8_t((sum + 32) >> 6); });
+    default: return sumWholeBlocksOf<0>(to, columns, blocks, r, average);
+    }
+}
+
+// The alpha of `count` pixels into `to`, or added to it: made many at once.
+__attribute__((target_clones("avx2", "default"))) void alphaDown(std::uint32_t* to, const std::uint32_t* from, int count, bool add) {
+    if (add)
+        for (int x = 0; x < count; ++x) to[x] += from[x] >> 24;
+    else
+        for (int x = 0; x < count; ++x) to[x] = from[x] >> 24;
 }
 
 // The `target` pixels of an image of `part`'s size standing at `at`: `row(y, pixels)` writes row y's (`pixels` indexed
@@ -815,6 +952,68 @@ QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRow
     scaleUpAsQtDoes(*plane, reduced, full, out, part.topLeft(), target);
     return out;
 }
+
+void averageAlphaOverBlocks(const QImage& source, const QRect& read, QPoint offset, int r, QSize size, std::uint8_t* to) {
+    const int sw = size.width(), sh = size.height(), rw = std::max(0, read.width());
+    std::memset(to, 0, std::size_t(sw) * std::size_t(sh));
+    if (rw == 0 || read.height() <= 0) return;
+    // The alpha summed down each column of the read over one row of blocks, and over the row of blocks before.
+    thread_local std::vector<std::uint32_t> columns[2];
+    for (auto& c : columns) c.resize(std::size_t(rw));
+    int now = 0;
+    bool before = false;
+    const int o = read.left() + offset.x();
+    const auto blockOf = [&](int x) { return std::min(sw - 1, (x + o) / r); };
+    const int b0 = blockOf(0);
+    // The rounded quotient by a multiplication: exact for every sum of 255s in a block up to 256 pixels.
+    const std::uint32_t count = std::uint32_t(r) * std::uint32_t(r), half = count / 2;
+    const std::uint64_t inverse = ((std::uint64_t(1) << 32) + count - 1) / count;
+    const bool multiplies = count <= 256;
+    // A row of blocks from its columns' sums: the same sums as the row before's give its bytes.
+    const auto blocks = [&](int row) {
+        const std::uint32_t* c = columns[now].data();
+        std::uint8_t* out = to + std::size_t(row) * std::size_t(sw);
+        if (before && row > 0 && std::memcmp(c, columns[now ^ 1].data(), std::size_t(rw) * sizeof *c) == 0) {
+            std::memcpy(out + b0, out - sw + b0, std::size_t(blockOf(rw - 1) - b0 + 1));
+            return;
+        }
+        const auto average = [&](std::uint32_t sum) {
+            return std::uint8_t(multiplies ? (std::uint64_t(sum + half) * inverse) >> 32 : (sum + half) / count);
+        };
+        // The blocks whose columns all lie in the read and before the last block, r columns each; the others
+        // one by one.
+        const int whole0 = std::min(rw, (o + r - 1) / r * r - o), whole1 = std::max(whole0, std::min(rw, (sw - 1) * r - o));
+        const int wholeBlocks = (whole1 - whole0) / r, bw = (whole0 + o) / r;
+        const auto part = [&](int x, int end) {
+            while (x < end) {
+                const int b = blockOf(x), e = std::min(end, b == sw - 1 ? rw : (b + 1) * r - o);
+                std::uint32_t sum = 0;
+                for (; x < e; ++x) sum += c[x];
+                out[b] = average(sum);
+            }
+        };
+        part(0, whole0);
+        sumWholeBlocks(out + bw, c + whole0, wholeBlocks, r, average);
+        part(whole0 + wholeBlocks * r, rw);
+        now ^= 1;
+        before = true;
+    };
+    int row = -1;
+    for (int y = read.top(); y <= read.bottom(); ++y) {
+        const int at = std::min(sh - 1, (y + offset.y()) / r);
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)) + read.left();
+        if (at != row) {
+            if (row >= 0) blocks(row);
+            row = at;
+            alphaDown(columns[now].data(), pixels, rw, false);
+        } else {
+            alphaDown(columns[now].data(), pixels, rw, true);
+        }
+    }
+    blocks(row);
+}
+
+std::uint64_t blurAveragesMade() { return averagesMade; }
 
 int blurReduction(double sigma) { return sigma < 0.3 ? 1 : reductionFor(sigma); }
 

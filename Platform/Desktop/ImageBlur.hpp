@@ -4,6 +4,7 @@
 #include <optional>
 
 class QImage;
+class QPoint;
 class QRect;
 class QSize;
 
@@ -25,10 +26,19 @@ using AlphaRows = std::function<void(int y, std::uint8_t* row)>;
 // `alphaRow` writes, as an image of `part`'s size: made from the alpha alone, with no image of the whole size.
 QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRows& alphaRow);
 
+// The alpha of `source`'s pixels in `read` averaged over blocks of `r` × `r`, into `to` (`size`, rows its width
+// apart): pixel (x, y) counts in block ((x, y) + `offset`) / r (the last one where that lies beyond), which must be
+// at or after the first; each block's sum of alpha over r², rounded, pixels it holds outside `read` clear.
+void averageAlphaOverBlocks(const QImage& source, const QRect& read, QPoint offset, int r, QSize size, std::uint8_t* to);
+
 // How far, in pixels each way, a pixel that `blurImage` gives at `sigma` reads the image: a part blurred with this
 // much of the image around it gives the pixels the whole would. None where the blur runs on a smaller copy, whose
 // pixels depend on the whole image's size.
 std::optional<int> blurSupport(double sigma);
+
+// How many box averages the blurs on this thread have made so far, each pass's counted; the others were copied from
+// the row before, which read the same. For tests that hold the passes to their shortcuts.
+std::uint64_t blurAveragesMade();
 
 // How many times smaller than the image the copy is that `blurImage` blurs at `sigma`: 1 where it blurs the image
 // itself.

@@ -1847,23 +1847,13 @@ int blurReach(double sigma) { return sigma < 0.3 ? 0 : int(std::ceil(3 * sigma))
 // first frame at rest makes the shadow whole.
 QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize size, double sigma, int r) {
     const QSize small((size.width() + r - 1) / r, (size.height() + r - 1) / r);
-    thread_local std::vector<std::uint32_t> sums;
-    thread_local std::vector<int> column;
-    sums.assign(std::size_t(small.width()) * std::size_t(small.height()), 0);
+    thread_local std::vector<std::uint8_t> alpha;
+    alpha.resize(std::size_t(small.width()) * std::size_t(small.height()));
     // Only what lands in the image casts there.
     const QRect read = from & source.rect() & QRect(from.topLeft() - inset, size);
-    column.resize(std::size_t(std::max(0, read.width())));
-    for (int x = 0; x < read.width(); ++x) column[std::size_t(x)] = std::min(small.width() - 1, (x + read.left() - from.left() + inset.x()) / r);
-    for (int y = read.top(); y <= read.bottom(); ++y) {
-        const int row = std::min(small.height() - 1, (y - from.top() + inset.y()) / r);
-        const auto* pixels = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)) + read.left();
-        std::uint32_t* to = sums.data() + std::size_t(row) * std::size_t(small.width());
-        for (int x = 0; x < read.width(); ++x) to[column[std::size_t(x)]] += pixels[x] >> 24;
-    }
-    const std::uint32_t block = std::uint32_t(r * r);
+    averageAlphaOverBlocks(source, read, inset - from.topLeft(), r, small, alpha.data());
     return blurAlphaPart(small, sigma / r, QRect(QPoint(0, 0), small), [&](int y, std::uint8_t* row) {
-        const std::uint32_t* from = sums.data() + std::size_t(y) * std::size_t(small.width());
-        for (int x = 0; x < small.width(); ++x) row[x] = std::uint8_t((from[x] + block / 2) / block);
+        std::memcpy(row, alpha.data() + std::size_t(y) * std::size_t(small.width()), std::size_t(small.width()));
     });
 }
 

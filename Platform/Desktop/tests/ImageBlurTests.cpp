@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Platform/Desktop/ImageBlur.hpp"
 
@@ -240,6 +242,110 @@ TEST(ImageBlur, AShadowsRunsScaleAsQtScalesThem) {
             for (int x = 0; x < alpha.width(); ++x) row[x] = std::uint8_t(qAlpha(alpha.pixel(x, y)));
         });
         EXPECT_EQ(alone, whole.copy(c.part));
+    }
+}
+
+// A shadow's alpha (see shadowLike) in every channel, with rows that differ from the row before in one byte, at
+// the first and last columns and on each side of where sixteen, thirty-two and sixty-four bytes end.
+QImage shadowWithSpans(int w, int h) {
+    QImage image = shadowLike(w, h);
+    const int columns[] = { 0, 15, 16, 31, 32, 63, 64, 65, w / 2, w - 17, w - 16, w - 1 };
+    int k = 0;
+    for (int y = 2; y < h; y += 3, ++k) {
+        const int x = std::clamp(columns[k % std::size(columns)], 0, w - 1);
+        image.setPixel(x, y, qRgba(0, 0, 0, (qAlpha(image.pixel(x, y)) + 77) % 256));
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = qAlpha(image.pixel(x, y));
+            image.setPixel(x, y, qRgba(a, a / 2, a / 3, a));
+        }
+    return image;
+}
+
+// Rows that read as the row before did in all or most of their bytes (a shadow's middle and clear outside, one byte
+// changed here and there) are blurred, byte for byte, as averaging each window does: on the narrow boxes' lanes and
+// the wider boxes' sums, at widths about the lanes' sizes, whole and in parts.
+TEST(ImageBlur, RowsThatRepeatTheRowBeforeBlurAsEachWindowAverages) {
+    using Case = PartCase;
+    for (const Case c : { Case { 130, 47, 1.5, QRect(0, 0, 130, 47) }, Case { 200, 40, 2.5, QRect(0, 0, 200, 40) }, Case { 200, 40, 2.5, QRect(17, 9, 150, 20) },
+                          Case { 65, 30, 3, QRect(0, 0, 65, 30) }, Case { 17, 25, 1, QRect(0, 0, 17, 25) }, Case { 150, 36, 3.9, QRect(0, 0, 150, 36) },
+                          Case { 97, 33, 3.5, QRect(40, 3, 57, 28) }, Case { 16, 21, 3.9, QRect(0, 0, 16, 21) } }) {
+        SCOPED_TRACE(c.described());
+        const QImage image = shadowWithSpans(c.w, c.h);
+        const QImage reference = imageBlurReference(image, c.sigma);
+        QImage whole = image, part = image;
+        blurImage(whole, c.sigma);
+        EXPECT_EQ(whole, reference);
+        blurImagePart(part, c.sigma, c.part);
+        EXPECT_EQ(part.copy(c.part), reference.copy(c.part));
+        const QImage alpha = alphaAlone(image);
+        const QImage alone = blurAlphaPart(alpha.size(), c.sigma, c.part, [&](int y, std::uint8_t* row) {
+            for (int x = 0; x < alpha.width(); ++x) row[x] = std::uint8_t(qAlpha(alpha.pixel(x, y)));
+        });
+        EXPECT_EQ(alone, alphaAlone(reference).copy(c.part));
+    }
+}
+
+// A shadow of one value inside, clear outside, with one slanted side: each row differs from the row before only near
+// that side, and the averages are made only there, a small share of every pass's over every pixel.
+TEST(ImageBlur, AShadowsRowsAreMadeOnlyWhereTheyDifferFromTheRowBefore) {
+    for (const double sigma : { 2.5, 3.9 }) {
+        SCOPED_TRACE(sigma);
+        QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        for (int y = 10; y < 110; ++y)
+            for (int x = 20; x < 300 + y / 2; ++x) image.setPixel(x, y, qRgba(0, 0, 0, 200));
+        const std::uint64_t before = blurAveragesMade();
+        QImage blurred = image;
+        blurImage(blurred, sigma);
+        const std::uint64_t made = blurAveragesMade() - before, every = 6ull * 400 * 120;
+        EXPECT_LT(made, every / 4) << "of " << every;
+        EXPECT_GT(made, 0u);
+        EXPECT_EQ(blurred, imageBlurReference(image, sigma));
+    }
+}
+
+// The plain average over blocks: each block's alpha summed pixel by pixel and divided, rounded.
+std::vector<std::uint8_t> blockAverageReference(const QImage& source, const QRect& read, QPoint offset, int r, QSize size) {
+    std::vector<std::uint64_t> sums(std::size_t(size.width() * size.height()), 0);
+    for (int y = read.top(); y <= read.bottom(); ++y)
+        for (int x = read.left(); x <= read.right(); ++x) {
+            const int bx = std::min(size.width() - 1, (x + offset.x()) / r), by = std::min(size.height() - 1, (y + offset.y()) / r);
+            sums[std::size_t(by * size.width() + bx)] += std::uint64_t(qAlpha(source.pixel(x, y)));
+        }
+    std::vector<std::uint8_t> out(sums.size());
+    const std::uint64_t count = std::uint64_t(r) * r;
+    for (std::size_t i = 0; i < sums.size(); ++i) out[i] = std::uint8_t((sums[i] + count / 2) / count);
+    return out;
+}
+
+// An alpha averaged over blocks gives each block's rounded average: noise and a shadow's rows, reads that begin and
+// end inside a block, blocks of every size a shadow is made smaller by and larger (whose quotient is divided), and a
+// read reaching past the last block, which takes it.
+TEST(ImageBlur, AlphaAveragedOverBlocksGivesEachBlocksRoundedAverage) {
+    struct Case {
+        QRect read;
+        QPoint offset;
+        int r;
+        QSize size;
+    };
+    // A shadow's runs and repeated rows, one row with a byte changed, and noise at the foot.
+    QImage source = shadowLike(150, 90);
+    source.setPixel(70, 40, qRgba(0, 0, 0, 3));
+    const QImage noise = imageBlurNoise(150, 20, 11);
+    for (int y = 70; y < 90; ++y)
+        for (int x = 0; x < 150; ++x) source.setPixel(x, y, noise.pixel(x, y - 70));
+    for (const Case c : { Case { QRect(0, 0, 150, 90), QPoint(0, 0), 2, QSize(75, 45) }, Case { QRect(3, 1, 140, 88), QPoint(-2, 0), 3, QSize(48, 30) },
+                          Case { QRect(5, 7, 131, 80), QPoint(1, 3), 4, QSize(35, 23) }, Case { QRect(0, 0, 150, 90), QPoint(2, 5), 5, QSize(31, 19) },
+                          Case { QRect(1, 1, 149, 89), QPoint(6, 0), 6, QSize(26, 16) }, Case { QRect(0, 0, 150, 90), QPoint(0, 0), 7, QSize(22, 13) },
+                          Case { QRect(9, 0, 141, 90), QPoint(0, 2), 8, QSize(19, 12) }, Case { QRect(0, 0, 150, 90), QPoint(0, 0), 17, QSize(9, 6) },
+                          Case { QRect(0, 0, 150, 90), QPoint(0, 0), 2, QSize(40, 30) }, Case { QRect(20, 30, 1, 1), QPoint(0, 0), 3, QSize(50, 30) },
+                          Case { QRect(), QPoint(0, 0), 2, QSize(7, 5) } }) {
+        SCOPED_TRACE(testing::Message() << "read " << c.read.x() << "," << c.read.y() << " " << c.read.width() << "x" << c.read.height() << " r " << c.r);
+        std::vector<std::uint8_t> out(std::size_t(c.size.width() * c.size.height()), 0xAB);
+        averageAlphaOverBlocks(source, c.read, c.offset, c.r, c.size, out.data());
+        EXPECT_EQ(out, blockAverageReference(source, c.read, c.offset, c.r, c.size));
     }
 }
 
