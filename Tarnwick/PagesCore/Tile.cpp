@@ -194,7 +194,9 @@ platform::Color colorFromHex(std::string_view hex) {
 }
 
 Uuid appTileIdentifier(std::string_view bundleID) {
-    const Bytes digest = crypto::insecureMd5(bundleID);
+    Bytes digest = crypto::insecureMd5(bundleID);
+    // Without the crypto module there is no MD5: SHA-256, which needs none, names the app as steadily.
+    if (digest.size() < 16) digest = crypto::sha256(bundleID);
     std::array<std::uint8_t, 16> bytes {};
     std::copy_n(digest.begin(), bytes.size(), bytes.begin());
     bytes[6] = std::uint8_t((bytes[6] & 0x0F) | 0x30);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Foundation/Crypto.hpp"
+#include "Foundation/CryptoBackend.hpp"
 #include "Foundation/Json.hpp"
 #include "Foundation/JsonWriter.hpp"
 #include "Foundation/UserDefaults.hpp"
@@ -225,6 +226,19 @@ TEST_F(RecentApps, StableTileIdentifierIsTheVersion3Md5) {
         std::copy_n(digest.begin(), 16, bytes.begin());
         EXPECT_EQ(RecentAppsService::stableTileID(id), Uuid(bytes)) << id;
     }
+}
+
+// Without the crypto module an app's tile still gets an identifier of its own, the same on every call.
+TEST_F(RecentApps, WithoutTheCryptoModuleEachAppStillHasItsOwnSteadyIdentifier) {
+    crypto::reloadCryptoModuleForTesting("/nonexistent/tarnwick-crypto.so");
+    struct Restore {
+        ~Restore() { crypto::reloadCryptoModuleForTesting(""); }
+    } restore;
+    const Uuid editor = RecentAppsService::stableTileID("org.example.Editor");
+    EXPECT_EQ(RecentAppsService::stableTileID("org.example.Editor"), editor);
+    EXPECT_NE(RecentAppsService::stableTileID("org.example.Mail"), editor);
+    EXPECT_NE(RecentAppsService::stableTileID(""), editor);
+    EXPECT_EQ(editor.uuidString()[14], '3');
 }
 
 TEST_F(RecentApps, AStoredAppTileWithTheEarlierIdentifierTakesTheNewOne) {
