@@ -393,33 +393,26 @@ void laneSpan(std::uint8_t* to, const std::uint8_t* const* taps, int box, int x0
 
 // One pass of boxBlur's where every box is narrow, from the taps around each byte of `from` into `to` (planes
 // `stride` apart, in room with clear bytes around them; see boxBlurByLanes), over columns x0 to x1 of rows y0 to
-// y1: `step` apart, the taps lie along the row (1) or down the column (`stride`). A row whose taps read what the row
-// before's read except in some columns (a shadow's middle, its clear outside) makes only the averages those reach,
-// and copies the rest from the row before: along a row, the bytes it reads against the row before's; down the
-// columns, the row entering the box against the row leaving it, since the window's sum is the row before's but
-// for those two.
-void lanePass(std::uint8_t* to, const std::uint8_t* from, int stride, int box, std::ptrdiff_t step, const PlaneRect& r, const LaneAverage& a) {
+// y1: `step` apart, the taps lie along the row (1) or down the column (`stride`). Where the columns are most of a
+// row, the rows go as one run through the room beside them, which a window reaching past a row's edge reads clear:
+// it also writes there, and what it writes there the pass along the rows clears again.
+void lanePass(std::uint8_t* to, const std::uint8_t* from, int stride, int width, int box, std::ptrdiff_t step, const PlaneRect& r,
+              const LaneAverage& a) {
     const std::uint8_t* taps[2 * widestLaneBox + 1];
-    for (int d = -box; d <= box; ++d) taps[d + box] = from + d * step;
-    const bool along = step == 1;
-    std::pair<int, int> span;
-    for (int y = r.y0; y <= r.y1; ++y) {
-        const std::ptrdiff_t at = std::ptrdiff_t(y) * stride;
-        int x0 = r.x0, x1 = r.x1;
-        if (y > r.y0) {
-            if (along) {
-                if (!differingSpan(from + at, from + at - stride, r.x0 - box, r.x1 + box, span)) x0 = x1 + 1;
-                else x0 = std::max(r.x0, span.first - box), x1 = std::min(r.x1, span.second + box);
-            } else {
-                if (!differingSpan(from + at + box * step, from + at - (box + 1) * step, r.x0, r.x1, span)) x0 = x1 + 1;
-                else x0 = span.first, x1 = span.second;
-            }
-            copyBeside(to + at, to + at - stride, r.x0, r.x1, x0, x1);
+    const auto run = [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+        for (int d = -box; d <= box; ++d) taps[d + box] = from + d * step;
+        laneSpan(to, taps, box, int(begin), int(end), a);
+        averagesMade += std::uint64_t(end - begin + 1);
+    };
+    if (2 * (r.x1 - r.x0 + 1) >= width) {
+        run(std::ptrdiff_t(r.y0) * stride + r.x0, std::ptrdiff_t(r.y1) * stride + r.x1);
+        if (step == 1) {
+            constexpr std::uint8_t clear[2 * widestLaneBox] {};
+            for (int y = r.y0 - 1; y <= r.y1; ++y) std::memcpy(to + std::ptrdiff_t(y) * stride + width, clear, sizeof clear);
         }
-        if (x0 > x1) continue;
-        laneSpan(to, taps, box, int(at + x0), int(at + x1), a);
-        averagesMade += std::uint64_t(x1 - x0 + 1);
+        return;
     }
+    for (int y = r.y0; y <= r.y1; ++y) run(std::ptrdiff_t(y) * stride + r.x0, std::ptrdiff_t(y) * stride + r.x1);
 }
 
 // The lane averages of the three boxes, or false where a box is wider than lanes sum or none gives its averages.
@@ -459,8 +452,8 @@ void lanePlaneBlur(const LanePlanes& p, int w, int h, const std::array<int, 3>& 
         int after = 0;
         for (std::size_t j = k + 1; j < 3; ++j) after += boxes[j];
         const PlaneRect down = last.grown(after, after, w, h);
-        lanePass(p.out, p.in, p.stride, boxes[k], 1, down.grown(0, boxes[k], w, h), *lanes[k]);
-        lanePass(p.in, p.out, p.stride, boxes[k], p.stride, down, *lanes[k]);
+        lanePass(p.out, p.in, p.stride, w, boxes[k], 1, down.grown(0, boxes[k], w, h), *lanes[k]);
+        lanePass(p.in, p.out, p.stride, w, boxes[k], p.stride, down, *lanes[k]);
     }
 }
 
