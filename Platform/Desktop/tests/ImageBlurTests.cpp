@@ -288,9 +288,10 @@ TEST(ImageBlur, RowsThatRepeatTheRowBeforeBlurAsEachWindowAverages) {
 }
 
 // A shadow of one value inside, clear outside, with one slanted side: each row differs from the row before only near
-// that side, and the averages are made only there, a small share of every pass's over every pixel.
+// that side, and where the boxes are wider than the narrow passes take (those run through all rows at once) the
+// averages are made only there, a small share of every pass's over every pixel.
 TEST(ImageBlur, AShadowsRowsAreMadeOnlyWhereTheyDifferFromTheRowBefore) {
-    for (const double sigma : { 2.5, 3.9 }) {
+    for (const double sigma : { 3.9, 4.0 }) {
         SCOPED_TRACE(sigma);
         QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
