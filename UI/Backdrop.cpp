@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <numeric>
 #include <optional>
 #include <variant>
@@ -106,7 +107,11 @@ void store(float* p, Quad q) { std::memcpy(p, &q, sizeof q); }
 // A box 2r + 1 pixels wide along each of `Count` rows of `w` pixels (4 floats each), from `in` to `out`; beyond the
 // ends the end repeats. The rows' sums are independent, so they run side by side; each channel adds and scales
 // the very values in the very order a row taken alone would.
-template <int Count> void boxAlongRowsOf(const float* const* in, float* const* out, int w, int r) {
+template <int Count> __attribute__((target_clones("avx2", "default"))) void boxAlongRowsOf(const float* const* rowsIn, float* const* rowsOut, int w, int r) {
+    // Held here, where no row written can overwrite them: read once, not again after every pixel stored.
+    const float* in[Count];
+    float* out[Count];
+    for (int q = 0; q < Count; ++q) in[q] = rowsIn[q], out[q] = rowsOut[q];
     const float scale = 1.0f / float(2 * r + 1);
     const Quad toScale { scale, scale, scale, scale };
     Quad s[Count] {};
@@ -124,6 +129,81 @@ template <int Count> void boxAlongRowsOf(const float* const* in, float* const* o
     for (; j < head; ++j) step(j, std::min(j + r + 1, w - 1), 0);
     for (; j < tail; ++j) step(j, j + r + 1, j - r);
     for (; j < w; ++j) step(j, w - 1, std::max(j - r, 0));
+}
+
+// A row of `n` pixels' bytes in floats: each byte's share of 255, the colours times alpha's and alpha times one.
+void premultipliedRow(const std::uint8_t* p, float* px, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* q = p + i * 4;
+        const Quad v = Quad { float(q[0]), float(q[1]), float(q[2]), float(q[3]) } / 255.0f;
+        const Quad premultiplied = v * Quad { v[3], v[3], v[3], 1 };
+        std::memcpy(px + i * 4, &premultiplied, sizeof premultiplied);
+    }
+}
+
+// A row of `n` premultiplied pixels in floats back to bytes: the colours divided by alpha and alpha by one, rounded
+// and held to a byte; a clear pixel's colour is black.
+void bytesOfRow(const float* px, std::uint8_t* to, std::size_t n) {
+    const auto byte = [](float v) { return std::uint8_t(std::clamp(v * 255 + 0.5f, 0.0f, 255.0f)); };
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* p = px + i * 4;
+        std::uint8_t* t = to + i * 4;
+        const float a = p[3];
+        if (!(a > 1e-6f)) {
+            t[0] = t[1] = t[2] = 0;
+            t[3] = byte(a);
+            continue;
+        }
+        // Four quotients at once: the very ones dividing each alone gives, rounded and held to a byte the same way.
+        Quad v;
+        std::memcpy(&v, p, sizeof v);
+        v = v / Quad { a, a, a, 1 } * 255.0f + 0.5f;
+        v = v < 0.0f ? Quad {} : v;
+        v = v > 255.0f ? Quad {} + 255.0f : v;
+        const auto r = __builtin_convertvector(v, std::int32_t __attribute__((vector_size(16))));
+        for (int c = 0; c < 4; ++c) t[c] = std::uint8_t(r[c]);
+    }
+}
+
+// The two rows above, two pixels at once where the processor has the room: each float takes the very operations
+// it takes there (no fused multiply and add), so the bytes are the same.
+__attribute__((target("avx2"))) void premultipliedRowTwoAtATime(const std::uint8_t* p, float* px, std::size_t n) {
+    const __m256 one = _mm256_set1_ps(1), byteScale = _mm256_set1_ps(255);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::int64_t eight;
+        std::memcpy(&eight, p + i * 4, sizeof eight);
+        const __m256 v = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight))), byteScale);
+        // Each pixel's alpha in its colours' lanes, one in its own.
+        const __m256 by = _mm256_blend_ps(_mm256_permute_ps(v, 0xff), one, 0x88);
+        _mm256_storeu_ps(px + i * 4, _mm256_mul_ps(v, by));
+    }
+    premultipliedRow(p + i * 4, px + i * 4, n - i);
+}
+
+__attribute__((target("avx2"))) void bytesOfRowTwoAtATime(const float* px, std::uint8_t* to, std::size_t n) {
+    const __m256 one = _mm256_set1_ps(1), byteScale = _mm256_set1_ps(255), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+    const __m256 least = _mm256_set1_ps(1e-6f);
+    const __m256 alphaLanes = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m256 v = _mm256_loadu_ps(px + i * 4);
+        const __m256 alpha = _mm256_permute_ps(v, 0xff);
+        // Where alpha is next to nothing the colours are black; alpha itself is divided by one all the same.
+        const __m256 kept = _mm256_or_ps(_mm256_cmp_ps(alpha, least, _CMP_GT_OQ), alphaLanes);
+        const __m256 by = _mm256_blendv_ps(one, _mm256_blend_ps(alpha, one, 0x88), kept);
+        __m256 q = _mm256_add_ps(_mm256_mul_ps(_mm256_div_ps(v, by), byteScale), half);
+        q = _mm256_andnot_ps(_mm256_cmp_ps(q, zero, _CMP_LT_OQ), q);
+        q = _mm256_blendv_ps(q, byteScale, _mm256_cmp_ps(q, byteScale, _CMP_GT_OQ));
+        q = _mm256_and_ps(q, kept);
+        // The eight values, each within a byte, packed to bytes: the low four of each half are its pixel's.
+        const __m256i whole = _mm256_cvttps_epi32(q);
+        const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(whole, whole), _mm256_packus_epi32(whole, whole));
+        const std::int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(packed)), second = _mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1));
+        std::memcpy(to + i * 4, &first, 4);
+        std::memcpy(to + i * 4 + 4, &second, 4);
+    }
+    bytesOfRow(px + i * 4, to + i * 4, n - i);
 }
 
 // Rows gathered four at a time, boxed along together and handed on in order, each written where `into` says.
@@ -227,29 +307,14 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma, bool* oneC
     RowBox along[3] { { w, r }, { w, r }, { w, r } };
     ColumnBox down[3] { { w, h, r }, { w, h, r }, { w, h, r } };
     std::vector<std::uint8_t> out(bytes);
-    auto byte = [](float v) { return std::uint8_t(std::clamp(v * 255 + 0.5f, 0.0f, 255.0f)); };
     // Each pass hands its rows on to the next, the last to the bytes out.
     const std::size_t rowFloats = std::size_t(w) * 4;
     int done = 0;
+    static const bool twoAtATime = __builtin_cpu_supports("avx2");
     const auto toBytes = [&](const float* px, bool) {
         std::uint8_t* to = out.data() + std::size_t(done++) * rowFloats;
-        for (std::size_t i = 0; i < rowFloats; i += 4) {
-            const float a = px[i + 3];
-            if (!(a > 1e-6f)) {
-                to[i] = to[i + 1] = to[i + 2] = 0;
-                to[i + 3] = byte(a);
-                continue;
-            }
-            // The colours divided by alpha and alpha by one, four quotients at once: the very ones dividing each
-            // alone gives, rounded and held to a byte the same way.
-            Quad v;
-            std::memcpy(&v, px + i, sizeof v);
-            v = v / Quad { a, a, a, 1 } * 255.0f + 0.5f;
-            v = v < 0.0f ? Quad {} : v;
-            v = v > 255.0f ? Quad {} + 255.0f : v;
-            const auto rounded = __builtin_convertvector(v, std::int32_t __attribute__((vector_size(16))));
-            for (int c = 0; c < 4; ++c) to[i + c] = std::uint8_t(rounded[c]);
-        }
+        if (twoAtATime) bytesOfRowTwoAtATime(px, to, std::size_t(w));
+        else bytesOfRow(px, to, std::size_t(w));
     };
     const auto own = [] { return static_cast<float*>(nullptr); };
     const auto intoThird = [&] { return along[2].nextRow(); };
@@ -258,14 +323,9 @@ platform::Bitmap blurred(const platform::Bitmap& image, double sigma, bool* oneC
     const auto downSecond = [&] { down[1].took(intoThird, [&](const float*, bool last) { along[2].filled(last, [&](int q) { return down[2].slot(q); }, downThird); }); };
     const auto downFirst = [&] { down[0].took(intoSecond, [&](const float*, bool last) { along[1].filled(last, [&](int q) { return down[1].slot(q); }, downSecond); }); };
     for (int y = 0; y < h; ++y) {
-        float* px = along[0].nextRow();
-        const std::uint8_t* p = in + std::size_t(y) * w * 4;
-        for (std::size_t i = 0; i < rowFloats; i += 4) {
-            // Each byte's share of 255, the colours times alpha's and alpha times one.
-            const Quad v = Quad { float(p[i]), float(p[i + 1]), float(p[i + 2]), float(p[i + 3]) } / 255.0f;
-            const Quad premultiplied = v * Quad { v[3], v[3], v[3], 1 };
-            std::memcpy(px + i, &premultiplied, sizeof premultiplied);
-        }
+        const std::uint8_t* row = in + std::size_t(y) * w * 4;
+        if (twoAtATime) premultipliedRowTwoAtATime(row, along[0].nextRow(), std::size_t(w));
+        else premultipliedRow(row, along[0].nextRow(), std::size_t(w));
         along[0].filled(y == h - 1, [&](int q) { return down[0].slot(q); }, downFirst);
     }
     return platform::Bitmap(w, h, std::move(out));

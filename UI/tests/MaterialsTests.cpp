@@ -205,13 +205,17 @@ std::vector<std::uint8_t> blurredOneChannelAtATime(const std::vector<std::uint8_
 }
 
 // However the blur lays its work out, every byte is the one the definition gives: images one pixel wide or high,
-// shorter than the window, of row counts that do not divide by four, with clear and opaque pixels among the rest.
+// shorter than the window, of widths and row counts odd and even, with clear and opaque pixels among the rest, and
+// with a clear part wide enough that pixels blurred to clear lie beside pixels blurred to almost clear.
 TEST(Materials, ABlurGivesTheBytesItsDefinitionGives) {
     struct Case {
         int w, h;
         double sigma;
+        int clearColumns { 0 };
     };
-    const Case cases[] = { { 1, 1, 2 }, { 1, 9, 3 }, { 9, 1, 3 }, { 5, 3, 4 }, { 13, 7, 2.5 }, { 37, 6, 1.2 }, { 64, 41, 5 }, { 120, 9, 26 }, { 203, 157, 12 } };
+    const Case cases[] = { { 1, 1, 2 },        { 1, 9, 3 },     { 9, 1, 3 },        { 2, 5, 1 },         { 3, 4, 0.8 },
+                           { 5, 3, 4 },        { 13, 7, 2.5 },  { 37, 6, 1.2 },     { 64, 41, 5 },       { 120, 9, 26 },
+                           { 203, 157, 12 },   { 31, 5, 1.5, 17 }, { 48, 9, 2, 21 }, { 97, 13, 6, 60 } };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> px(std::size_t(c.w) * c.h * 4);
         std::uint32_t seed = 12345;
@@ -222,6 +226,8 @@ TEST(Materials, ABlurGivesTheBytesItsDefinitionGives) {
         // Some pixels clear and some opaque.
         for (std::size_t i = 3; i < px.size(); i += 4 * 5) px[i] = 0;
         for (std::size_t i = 7; i < px.size(); i += 4 * 7) px[i] = 255;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.clearColumns; ++x) px[(std::size_t(y) * c.w + x) * 4 + 3] = 0;
         const platform::Bitmap b = detail::blurred(platform::Bitmap(c.w, c.h, px), c.sigma);
         const std::vector<std::uint8_t> expected = blurredOneChannelAtATime(px, c.w, c.h, c.sigma);
         ASSERT_EQ(b.width(), c.w);
