@@ -1800,6 +1800,20 @@ KeptLayers& keptLayers() {
     return layers;
 }
 
+bool exactlySame(const QTransform& a, const QTransform& b) {
+    return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() && a.m22() == b.m22() && a.m23() == b.m23()
+        && a.m31() == b.m31() && a.m32() == b.m32() && a.m33() == b.m33();
+}
+
+bool exactlySame(const QPainterPath& a, const QPainterPath& b) {
+    if (a.fillRule() != b.fillRule() || a.elementCount() != b.elementCount()) return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element x = a.elementAt(i), y = b.elementAt(i);
+        if (x.type != y.type || x.x != y.x || x.y != y.y) return false;
+    }
+    return true;
+}
+
 bool sameTransform(const QTransform& a, const QTransform& b) {
     auto near = [](double x, double y) { return std::abs(x - y) < 1e-6; };
     return near(a.m11(), b.m11()) && near(a.m12(), b.m12()) && near(a.m21(), b.m21()) && near(a.m22(), b.m22()) && near(a.dx(), b.dx())
@@ -1986,18 +2000,40 @@ struct QPainterCanvas::Surface {
         bool antialias;
     };
     std::vector<std::optional<PendingClip>> pendingClips;
+    // Of each saved state of the painter (not the mask's) after the first: the state it was saved from, and the one
+    // path it clips by where that is all it clips by, given at the state it was saved from (see restore()).
+    struct Saved {
+        QTransform world;
+        double opacity;
+        QPainter::RenderHints hints;
+        QPainter::CompositionMode mode;
+        std::optional<PendingClip> clip;
+        bool clipsOnce { true };
+    };
+    std::vector<Saved> saved;
+    // A saved state left open past its restore, its one path clip traced or pending as `pending` says, for a next
+    // state saved from the same one that clips by the same path (see restore()); `resaved` once that state is saved.
+    struct Unrestored {
+        Saved state;
+        std::optional<PendingClip> pending;
+        bool resaved { false };
+    };
+    std::optional<Unrestored> unrestored;
     // What a surface recycled hands the next, for their memory.
     struct Lists {
         std::vector<bool> clipped, maskClipped;
         std::vector<std::optional<PendingClip>> pendingClips;
+        std::vector<Saved> saved;
         PixelArea stale, blank;
     };
     Surface() : Surface(Lists {}) {}
     explicit Surface(Lists&& lists)
-        : clipped(std::move(lists.clipped)), maskClipped(std::move(lists.maskClipped)), pendingClips(std::move(lists.pendingClips)) {
+        : clipped(std::move(lists.clipped)), maskClipped(std::move(lists.maskClipped)), pendingClips(std::move(lists.pendingClips)),
+          saved(std::move(lists.saved)) {
         clipped.assign(1, false);
         maskClipped.assign(1, false);
         pendingClips.assign(1, std::nullopt);
+        saved.clear();
         buffer.stale = std::move(lists.stale);
         buffer.stale = QRect();
         buffer.blank = std::move(lists.blank);
@@ -2030,8 +2066,8 @@ void QPainterCanvas::Recycle::operator()(Surface* s) const {
     // Its painters end before the images they paint go.
     s->maskPainter.reset();
     s->endPainter();
-    Surface::Lists lists { std::move(s->clipped), std::move(s->maskClipped), std::move(s->pendingClips), std::move(s->buffer.stale),
-                           std::move(s->buffer.blank) };
+    Surface::Lists lists { std::move(s->clipped), std::move(s->maskClipped), std::move(s->pendingClips), std::move(s->saved),
+                           std::move(s->buffer.stale), std::move(s->buffer.blank) };
     *s = Surface(std::move(lists));
     spareSurfaces().emplace_back(s);
 }
@@ -2118,6 +2154,7 @@ void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& 
 }
 
 QPainterCanvas::~QPainterCanvas() {
+    restoreUnrestored();
     if (m_target) --drawingCanvases();
     while (m_surfaces.size() > 1) m_surfaces.pop_back();
     if (!m_surfaces.empty() && m_target) settle(m_surfaces.front()->buffer, *m_target);
@@ -2278,23 +2315,60 @@ QPainter& QPainterCanvas::painter() { return m_surfaces.back()->active(); }
 
 void QPainterCanvas::save() {
     Surface& s = *m_surfaces.back();
+    // A state left open past its restore is saved from the same state as this one: this one may take it (see clip()).
+    const bool resaves = s.unrestored && !s.unrestored->resaved;
+    if (!resaves) restoreUnrestored();
     auto& clips = s.activeClips();
     clips.push_back(clips.back());
-    if (!s.maskPainter) s.pendingClips.push_back(s.pendingClips.back());
+    if (!s.maskPainter) {
+        s.pendingClips.push_back(s.pendingClips.back());
+        if (resaves) {
+            s.saved.push_back({ s.unrestored->state.world, s.unrestored->state.opacity, s.unrestored->state.hints, s.unrestored->state.mode });
+            s.unrestored->resaved = true;
+            return;
+        }
+        const QPainter& p = *s.painter;
+        s.saved.push_back({ p.worldTransform(), p.opacity(), p.renderHints(), p.compositionMode() });
+    }
     painter().save();
 }
 
 void QPainterCanvas::restore() {
+    restoreUnrestored();
     Surface& s = *m_surfaces.back();
     auto& clips = s.activeClips();
     // A restore without a save here would take a kept painter's own saved state (see beginOn, SinkPainter).
     if (clips.size() < 2) return;
     clips.pop_back();
-    if (!s.maskPainter && s.pendingClips.size() > 1) s.pendingClips.pop_back();
+    if (!s.maskPainter && s.pendingClips.size() > 1) {
+        std::optional<Surface::PendingClip> pending = std::move(s.pendingClips.back());
+        s.pendingClips.pop_back();
+        Surface::Saved state = std::move(s.saved.back());
+        s.saved.pop_back();
+        // Qt traces a path clip anew in each state that clips by it, and a view draws its shape's fill, its
+        // backdrop and its rim each in a state of its own clipped by the same shape. A state whose only change
+        // that outlasts its drawing is one path clip stays open until the next call: where that saves and clips
+        // by the same path again, it takes this state as it is (see clip()), traced clip and all.
+        const QPainter& p = *s.painter;
+        if (state.clip && state.clipsOnce && p.renderHints() == state.hints && p.compositionMode() == state.mode) {
+            s.unrestored = Surface::Unrestored { std::move(state), std::move(pending) };
+            return;
+        }
+    }
     painter().restore();
 }
 
+void QPainterCanvas::restoreUnrestored() {
+    if (m_surfaces.empty() || !m_surfaces.back()->unrestored) return;
+    Surface& s = *m_surfaces.back();
+    const bool resaved = s.unrestored->resaved;
+    s.unrestored.reset();
+    s.painter->restore();
+    if (resaved) s.painter->save();
+}
+
 void QPainterCanvas::concatenate(const AffineTransform& t) {
+    restoreUnrestored();
     painter().setWorldTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
 }
 
@@ -2309,12 +2383,30 @@ void QPainterCanvas::clip(const Path& path, bool antialias) {
     Surface& s = *m_surfaces.back();
     s.activeClips().back() = true;
     fold(shapeOfClip, antialias);
+    const bool curved = !isRectangle(path);
+    if (s.unrestored && s.unrestored->resaved && !s.maskPainter && !s.target && curved) {
+        // The state left open clipped by this path at this same state: it is the state this clip makes.
+        const Surface::PendingClip& before = *s.unrestored->state.clip;
+        if (before.antialias == antialias && exactlySame(before.transform, s.unrestored->state.world) && exactlySame(before.path, qpath(path))) {
+            QPainter& p = *s.painter;
+            p.setWorldTransform(s.unrestored->state.world);
+            p.setOpacity(s.unrestored->state.opacity);
+            s.pendingClips.back() = std::move(s.unrestored->pending);
+            s.saved.back().clip = std::move(s.unrestored->state.clip);
+            s.unrestored.reset();
+            return;
+        }
+    }
+    restoreUnrestored();
     auto& p = painter();
+    if (!s.maskPainter && s.saved.size() + 1 == s.pendingClips.size() && !s.saved.empty()) {
+        Surface::Saved& level = s.saved.back();
+        if (level.clip || s.target || !curved) level.clipsOnce = false;
+    }
     // A curved clip on a layer is traced only once drawing reaches past what it covers whole: a frame of a small
     // change inside a rounded shell draws inside it, where it cuts nothing. Until then the whole pixels around it
     // clip, which cut nothing it keeps. Not on the target: under its region, a path traced after the rectangle came
     // out a few levels apart at the edge from the path alone.
-    const bool curved = !isRectangle(path);
     if (!s.maskPainter && !s.target && curved) {
         unclip({});
         QPainterPath q = qpath(path);
@@ -2323,6 +2415,7 @@ void QPainterCanvas::clip(const Path& path, bool antialias) {
         p.setClipRect(t.mapRect(q.boundingRect()).toAlignedRect(), Qt::IntersectClip);
         p.setWorldTransform(t);
         s.pendingClips.back() = Surface::PendingClip { std::move(q), t, antialias };
+        if (!s.saved.empty() && s.saved.back().clipsOnce) s.saved.back().clip = s.pendingClips.back();
         return;
     }
     if (curved) ++counts().clipPathsTraced;
@@ -2407,6 +2500,7 @@ void QPainterCanvas::unclip(const QRectF& area, double reach) {
 }
 
 std::optional<Rect> QPainterCanvas::clipBounds() {
+    restoreUnrestored();
     auto& p = painter();
     if (!p.hasClipping()) return std::nullopt;
     const QRectF r = p.clipBoundingRect();
@@ -2414,6 +2508,7 @@ std::optional<Rect> QPainterCanvas::clipBounds() {
 }
 
 void QPainterCanvas::multiplyOpacity(double opacity) {
+    restoreUnrestored();
     m_surfaces.back()->shape = shapeNumber(m_surfaces.back()->shape, opacity);
     auto& p = painter();
     p.setOpacity(p.opacity() * std::clamp(opacity, 0.0, 1.0));
@@ -2448,6 +2543,7 @@ std::optional<Path> cutToClip(const QPainter& p, const Path& path, const Rect& b
 }
 
 void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias) {
+    restoreUnrestored();
     const StageTime time(counts().fillMs, logsFrames());
     fold(shapeOfFill, antialias, &paint);
     auto& p = painter();
@@ -2525,6 +2621,7 @@ std::optional<QRect> QPainterCanvas::fillsWhole(const Path& path, const QRectF& 
 }
 
 void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style) {
+    restoreUnrestored();
     const StageTime time(counts().strokeMs, logsFrames());
     if (style.lineWidth <= 0) return;
     fold(shapeOfStroke, std::bit_cast<std::uint64_t>(style.lineWidth), &paint);
@@ -2557,6 +2654,7 @@ void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeSt
 }
 
 void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation interpolation) {
+    restoreUnrestored();
     if (image.isNull()) return;
     fold(shapeOfImage, reinterpret_cast<std::uintptr_t>(image.pixels()));
     const QImage source(image.pixels(), image.width(), image.height(), image.width() * 4, QImage::Format_RGBA8888);
@@ -2575,6 +2673,7 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
 }
 
 void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& paint) {
+    restoreUnrestored();
     fold(shapeOfText, std::hash<std::string_view>()(run.text), &paint);
     auto& p = painter();
     // Text reaches at most 1.5 em a byte: a run that cannot reach the clip is not shaped.
@@ -2613,7 +2712,10 @@ QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
     return pixels;
 }
 
-void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) { openLayer(style, layerPixels(style, bounds), nullptr, {}); }
+void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
+    restoreUnrestored();
+    openLayer(style, layerPixels(style, bounds), nullptr, {});
+}
 
 void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty) {
     Surface& parent = *m_surfaces.back();
@@ -2638,6 +2740,7 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
 
 bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse,
                                     const LayerChange* change, bool* resampled) {
+    restoreUnrestored();
     Surface& parent = *m_surfaces.back();
     if (resampled) *resampled = false;
     if (!m_target || !name || !stamp || !keepsImages()) {
@@ -2828,12 +2931,14 @@ std::optional<QPainterCanvas::FadeEnds> QPainterCanvas::fadeEnds(const LayerStyl
 }
 
 std::optional<int> QPainterCanvas::missingFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) {
+    restoreUnrestored();
     std::optional<int> missing;
     fadeEnds(style, bounds, identity, stamp, &missing);
     return missing;
 }
 
 void QPainterCanvas::beginFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, int end) {
+    restoreUnrestored();
     beginKeptLayer(style, bounds, fadeEndName(identity, end), stamp, false);
     m_surfaces.back()->keepOnly = true;
     m_surfaces.back()->drawnAnew = 0;  // each end is drawn once, to be composed
@@ -2895,6 +3000,7 @@ bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
 }
 
 bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, double weight) {
+    restoreUnrestored();
     const std::optional<FadeEnds> ends = fadeEnds(style, bounds, identity, stamp, nullptr);
     if (!ends) return false;
     Surface& surface = *m_surfaces.back();
@@ -2986,6 +3092,7 @@ bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, st
 }
 
 void QPainterCanvas::beginMask() {
+    restoreUnrestored();
     Surface& layer = *m_surfaces.back();
     fold(shapeOfMask, 0);
     if (!layer.image() || layer.maskPainter) return;
@@ -3002,6 +3109,7 @@ void QPainterCanvas::beginMask() {
 }
 
 void QPainterCanvas::endLayer() {
+    restoreUnrestored();
     if (m_surfaces.size() < 2) return;
     SurfacePtr layer = std::move(m_surfaces.back());
     m_surfaces.pop_back();
@@ -3451,6 +3559,7 @@ std::unique_ptr<OffscreenCanvas> QPainterCanvas::makeOffscreen(Size size, double
 }
 
 void QPainterCanvas::end() {
+    restoreUnrestored();
     while (m_surfaces.size() > 1) endLayer();
     if (m_surfaces.empty()) return;
     if (m_target) {

@@ -289,6 +289,103 @@ TEST_F(QPainterCanvasTest, ACurvedClipIsTracedOnlyWhereDrawingReachesPastIt) {
     }
 }
 
+// A view draws its backdrop, its fill and its rim each in a state of its own clipped by the same shape: Qt would
+// trace the shape once for each. Drawn with a call between the states, which keeps each from taking the one
+// before, the same drawing must come out the same.
+TEST_F(QPainterCanvasTest, StatesOneAfterAnotherClippedByTheSameCurveTraceItOnce) {
+    const Color blue = Color::rgb(0.1, 0.3, 0.9);
+    Path shell;
+    shell.addRoundedRect({ 10, 10, 100, 60 }, 20);
+    Path other;
+    other.addRoundedRect({ 10, 10, 100, 60 }, 24);
+    const Path across = Path::rect({ 0, 0, 120, 80 });
+    LinearGradientPaint rim;
+    rim.stops = { { Color::rgb(1, 1, 1, 0.45), 0 }, { Color::rgb(1, 1, 1, 0.08), 1 } };
+    rim.start = { 60, 10 };
+    rim.end = { 60, 70 };
+    const Bitmap backdrop = Bitmap::filled(8, 8, Color::rgb(0.9, 0.2, 0.1));
+    // `draw` in a state of its own clipped by `shape`.
+    const auto inState = [](Canvas& c, const Path& shape, const std::function<void()>& draw) {
+        c.save();
+        c.clip(shape);
+        draw();
+        c.restore();
+    };
+    // Each case is given whether a call comes between each state and the one before.
+    const auto apart = [](Canvas& c, bool separated) {
+        if (separated) c.translate(0, 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&, bool)> draw;
+        long traced, tracedApart;
+    };
+    const std::vector<Case> cases {
+        { "three states, the first faded and moved inside",
+          [&](Canvas& c, bool separated) {
+              inState(c, shell, [&] {
+                  c.multiplyOpacity(0.6);
+                  c.translate(3, 2);
+                  c.drawImage(backdrop, { 0, 0, 120, 80 }, Interpolation::high);
+              });
+              apart(c, separated);
+              inState(c, shell, [&] { c.fill(across, Color::rgb(1, 1, 1, 0.12)); });
+              apart(c, separated);
+              inState(c, shell, [&] { c.fill(across, rim); });
+              // Drawn where the states left off: unclipped, at full opacity.
+              c.fill(Path::rect({ 0, 0, 12, 12 }), blue);
+          },
+          1, 3 },
+        { "inside a state clipped by the same curve, then a rim across it",
+          [&](Canvas& c, bool separated) {
+              inState(c, shell, [&] {
+                  inState(c, shell, [&] { c.drawImage(backdrop, { 0, 0, 120, 80 }, Interpolation::high); });
+                  apart(c, separated);
+                  inState(c, shell, [&] {
+                      c.fill(across, Color::rgb(1, 1, 1, 0.3));
+                      c.fill(across, Color::rgb(0.2, 0.4, 1, 0.1));
+                  });
+                  c.stroke(shell, rim, StrokeStyle { 0.75 });
+              });
+          },
+          3, 5 },
+        { "states clipped by another curve, or moved before clipping",
+          [&](Canvas& c, bool separated) {
+              inState(c, shell, [&] { c.fill(across, Color::rgb(1, 1, 1, 0.3)); });
+              apart(c, separated);
+              inState(c, other, [&] { c.fill(across, blue.multipliedAlpha(0.5)); });
+              apart(c, separated);
+              c.save();
+              c.translate(4, 0);
+              c.clip(other);
+              c.fill(across, blue.multipliedAlpha(0.5));
+              c.restore();
+          },
+          3, 3 },
+    };
+    for (const Case& k : cases) {
+        const auto drawn = [&](bool separated, long& traced) {
+            const long before = QPainterCanvas::counts().clipPathsTraced;
+            QPainterCanvas canvas({ 120, 80 }, 2);
+            canvas.beginLayer({}, { 0, 0, 120, 80 });
+            k.draw(canvas, separated);
+            canvas.endLayer();
+            const Bitmap b = canvas.bitmap();
+            traced = QPainterCanvas::counts().clipPathsTraced - before;
+            return b;
+        };
+        long traced = 0, tracedApart = 0;
+        const Bitmap got = drawn(false, traced);
+        const Bitmap expected = drawn(true, tracedApart);
+        EXPECT_EQ(traced, k.traced) << k.name;
+        EXPECT_EQ(tracedApart, k.tracedApart) << k.name;
+        int differing = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) differing += !(got.pixel(x, y) == expected.pixel(x, y));
+        EXPECT_EQ(differing, 0) << k.name;
+    }
+}
+
 // A layer composites only what drawing reached, so each way of drawing must count as reaching its pixels,
 // here in a layer far larger than what it holds, and inside a nested layer.
 TEST_F(QPainterCanvasTest, EveryWayOfDrawingInALargeLayerReachesTheTarget) {
