@@ -211,6 +211,30 @@ TEST_F(OpeningAnimationFrames, APauseAtRestLetsGoOfTheOpenIslandsBlurs) {
     EXPECT_EQ(opened, store);
 }
 
+// The images freed while it rested closed (as a pause at rest frees them all), the next opening makes each of the
+// layers that grow with the shell an image of the size it reached the time before, not one for each few steps of
+// the growth; and it ends as the first opening did.
+TEST_F(OpeningAnimationFrames, AnotherOpeningMakesTheGrowingLayersImagesOnce) {
+    show(false);
+    const auto opening = [&] {
+        QPainterCanvas::releaseLayerBuffers();
+        presentation->togglePin();
+        loop.runUntilIdle();
+        const long before = QPainterCanvas::counts().imagesAllocated;
+        EXPECT_GE(runOut(), 12);
+        return QPainterCanvas::counts().imagesAllocated - before;
+    };
+    const long first = opening();
+    const QImage opened = store.copy();
+    presentation->togglePin();
+    loop.runUntilIdle();
+    runOut();
+    const long again = opening();
+    ASSERT_GT(first, 12) << "the first opening makes its layers' images as they grow";
+    EXPECT_LT(again, first * 3 / 4);
+    EXPECT_EQ(store, opened);
+}
+
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
 TEST_F(OpeningAnimationFrames, TheOpeningEndsOnTheIslandDrawnOpen) {
     show(false);
