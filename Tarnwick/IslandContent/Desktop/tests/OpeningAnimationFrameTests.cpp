@@ -216,15 +216,18 @@ TEST_F(OpeningAnimationFrames, APauseAtRestLetsGoOfTheOpenIslandsBlurs) {
 // the growth; and it ends as the first opening did.
 TEST_F(OpeningAnimationFrames, AnotherOpeningMakesTheGrowingLayersImagesOnce) {
     show(false);
+    std::size_t held = 0;
     const auto opening = [&] {
         QPainterCanvas::releaseLayerBuffers();
         presentation->togglePin();
         loop.runUntilIdle();
         const long before = QPainterCanvas::counts().imagesAllocated;
         EXPECT_GE(runOut(), 12);
+        held = QPainterCanvas::keptLayerBytes() + QPainterCanvas::pooledLayerBytes();
         return QPainterCanvas::counts().imagesAllocated - before;
     };
     const long first = opening();
+    const std::size_t heldFirst = held;
     const QImage opened = store.copy();
     presentation->togglePin();
     loop.runUntilIdle();
@@ -232,6 +235,7 @@ TEST_F(OpeningAnimationFrames, AnotherOpeningMakesTheGrowingLayersImagesOnce) {
     const long again = opening();
     ASSERT_GT(first, 12) << "the first opening makes its layers' images as they grow";
     EXPECT_LT(again, first * 3 / 4);
+    EXPECT_LE(held, heldFirst) << "the open island holds no larger images at rest";
     EXPECT_EQ(store, opened);
 }
 
