@@ -1183,7 +1183,10 @@ public:
     // held for nothing until it goes idle.
     LayerBuffer take(QSize size, std::uint64_t owner = 0) {
         const QSize want = rounded(size);
-        auto best = std::find_if(m_free.begin(), m_free.end(), [&](const LayerBuffer& b) { return owner && b.owner == owner && suits(b.image->size(), size); });
+        const bool growing = owner && reach(owner, size);
+        auto best = std::find_if(m_free.begin(), m_free.end(), [&](const LayerBuffer& b) {
+            return owner && b.owner == owner && (suits(b.image->size(), size) || growsInto(b, size));
+        });
         if (best == m_free.end())
             for (auto it = m_free.begin(); it != m_free.end(); ++it) {
                 const QSize have = it->image->size();
@@ -1214,6 +1217,10 @@ public:
                 m_bytes -= outgrown->image->sizeInBytes();
                 m_free.erase(outgrown);
             }
+            // A named layer growing again towards what it reached before (the island opening once more) takes an
+            // image of that size at once: one image, not one every few steps.
+            if (growing)
+                if (const QSize far = reached(owner); covers(far, size, want)) made = made.expandedTo(far);
             LayerBuffer fresh { clearedImage(made), {}, {}, {}, {} };
             fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
             fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
@@ -1277,6 +1284,44 @@ private:
     // A length `now` that was `before` a drawing ago, with room for sixteen more such steps, and at most a quarter
     // more: none where it did not grow. Unknown (0), it grew by more than that.
     static int grown(int now, int before) { return now + std::min(now / 4, 16 * std::max(0, now - before)); }
+    // Whether an image of `have` pixels serves a layer of `size` growing towards it.
+    static bool covers(QSize have, QSize size, QSize want) {
+        return have.width() >= size.width() && have.height() >= size.height()
+            && double(have.width()) * have.height() <= growingRoom * want.width() * want.height();
+    }
+    QSize reached(std::uint64_t owner) const {
+        const auto r = m_reached.find(owner);
+        return r == m_reached.end() ? QSize() : rounded(r->second.size);
+    }
+    // A named layer's image of the size it reached before serves it while it grows again, as the steps of an
+    // opening ask more of it each; not while it shrinks, which lets it go for a smaller one as before.
+    bool growsInto(const LayerBuffer& b, QSize size) const {
+        const QSize have = b.image->size();
+        return !b.asked.isEmpty() && size.width() >= b.asked.width() && size.height() >= b.asked.height() && have == reached(b.owner)
+            && covers(have, size, rounded(size));
+    }
+    // How much larger than it asks for such an image may be: an opening's first steps ask for about a quarter of
+    // the open island's pixels.
+    static constexpr double growingRoom = 5;
+    // The largest size each named layer asked for: a few bytes each, kept when the images go, for the next opening.
+    struct Reached {
+        QSize size;
+        QSize last;  // what it asked for last
+        std::uint64_t used { 0 };
+    };
+    // Notes what `owner` asks for; whether it grew since it last asked.
+    bool reach(std::uint64_t owner, QSize size) {
+        Reached& r = m_reached[owner];
+        const bool grew = !r.last.isEmpty() && size != r.last && size.width() >= r.last.width() && size.height() >= r.last.height();
+        r.size = r.size.expandedTo(size);
+        r.last = size;
+        r.used = ++m_takes;
+        if (m_reached.size() > maxReached) std::erase_if(m_reached, [&](const auto& e) { return e.second.used + maxReached < m_takes; });
+        return grew;
+    }
+    static constexpr std::size_t maxReached = 256;
+    std::unordered_map<std::uint64_t, Reached> m_reached;
+    std::uint64_t m_takes { 0 };
     // Enough for the open island's nested layers at 2× on a large display.
     static constexpr qsizetype kept = qsizetype(96) << 20;
     // How long a free image waits for a frame to take it while frames are drawn.

@@ -211,6 +211,34 @@ TEST_F(OpeningAnimationFrames, APauseAtRestLetsGoOfTheOpenIslandsBlurs) {
     EXPECT_EQ(opened, store);
 }
 
+// The images freed while it rested closed (as a pause at rest frees them all), the next opening makes each of the
+// layers that grow with the shell an image of the size it reached the time before, not one for each few steps of
+// the growth; and it ends as the first opening did.
+TEST_F(OpeningAnimationFrames, AnotherOpeningMakesTheGrowingLayersImagesOnce) {
+    show(false);
+    std::size_t held = 0;
+    const auto opening = [&] {
+        QPainterCanvas::releaseLayerBuffers();
+        presentation->togglePin();
+        loop.runUntilIdle();
+        const long before = QPainterCanvas::counts().imagesAllocated;
+        EXPECT_GE(runOut(), 12);
+        held = QPainterCanvas::keptLayerBytes() + QPainterCanvas::pooledLayerBytes();
+        return QPainterCanvas::counts().imagesAllocated - before;
+    };
+    const long first = opening();
+    const std::size_t heldFirst = held;
+    const QImage opened = store.copy();
+    presentation->togglePin();
+    loop.runUntilIdle();
+    runOut();
+    const long again = opening();
+    ASSERT_GT(first, 12) << "the first opening makes its layers' images as they grow";
+    EXPECT_LT(again, first * 3 / 4);
+    EXPECT_LE(held, heldFirst) << "the open island holds no larger images at rest";
+    EXPECT_EQ(store, opened);
+}
+
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
 TEST_F(OpeningAnimationFrames, TheOpeningEndsOnTheIslandDrawnOpen) {
     show(false);
