@@ -2482,20 +2482,12 @@ bool pathHolds(const QPainterPath& path, const QRectF& r) {
     };
     thread_local std::array<std::optional<Held>, 4> held;
     thread_local std::size_t next = 0;
-    const auto same = [](const QPainterPath& a, const QPainterPath& b) {
-        if (a.fillRule() != b.fillRule() || a.elementCount() != b.elementCount()) return false;
-        for (int i = 0; i < a.elementCount(); ++i) {
-            const QPainterPath::Element x = a.elementAt(i), y = b.elementAt(i);
-            if (x.type != y.type || x.x != y.x || x.y != y.y) return false;
-        }
-        return true;
-    };
     const auto within = [](const QRectF& inner, const QRectF& outer) {
         return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
     };
     std::optional<Held>* kept = nullptr;
     for (auto& h : held)
-        if (h && same(h->path, path)) kept = &h;
+        if (h && exactlySame(h->path, path)) kept = &h;
     if (kept && within(r, (*kept)->rect)) return true;
     ++QPainterCanvas::counts().clipHoldsAsked;
     if (!path.contains(r)) return false;
