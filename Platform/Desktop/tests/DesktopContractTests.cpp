@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "Platform/Desktop/DesktopApplication.hpp"
@@ -102,7 +103,12 @@ public:
 
 private:
     struct Application {
-        Application() { test::guiApplication(); }
+        Application() {
+            // No session bus here: Qt's accessibility bridge asks for one when a window is first activated, and
+            // with none given libdbus starts one through the display, which a loaded X server can leave waiting.
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+            test::guiApplication();
+        }
     } m_application;
 
 public:
