@@ -106,7 +106,8 @@ private:
         Application() {
             // No session bus here: Qt's accessibility bridge asks for one when a window is first activated, and
             // with none given libdbus starts one through the display, which a loaded X server can leave waiting.
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+            // Only before Qt starts its threads, which read the environment.
+            if (!QCoreApplication::instance()) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
             test::guiApplication();
         }
     } m_application;
