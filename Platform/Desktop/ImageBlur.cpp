@@ -885,6 +885,173 @@ void scaleUpAsQtDoes(const Plane& from, QSize reduced, QSize full, QImage& out, 
 
 int reductionFor(double sigma) { return std::clamp(int(sigma / fullResolutionSigma), 1, largestReduction); }
 
+// How many pixels a pixel scaled down along `axis` reads: its first's weight, whole ones, and what is left.
+int tapsOf(const ScaleAxis& axis, int i) {
+    const int c = axis.weights[std::size_t(i)] >> 16, a = axis.weights[std::size_t(i)] & 0xffff;
+    int n = 2;
+    for (int j = (1 << 14) - a; j > c; j -= c) ++n;
+    return n;
+}
+
+// Where a wide blur of a part of an image of `full` works on the smaller copy's grid (that of the whole image):
+// the copy's pixels scaling back up to the part reads, those the passes read for them, and the image's pixels
+// scaling down to those reads.
+struct ReducedWindows {
+    QSize reduced;
+    std::array<int, 3> boxes;
+    QRect up, down, read;
+};
+
+std::optional<ReducedWindows> reducedWindows(QSize full, double sigma, const QRect& part) {
+    const int reduction = sigma < 0.3 ? 1 : reductionFor(sigma);
+    if (reduction == 1 || full.width() < 4 * reduction || full.height() < 4 * reduction) return std::nullopt;
+    const QRect target = part & QRect(QPoint(0, 0), full);
+    if (target.isEmpty()) return std::nullopt;
+    ReducedWindows w;
+    w.reduced = QSize((full.width() + reduction - 1) / reduction, (full.height() + reduction - 1) / reduction);
+    w.boxes = imageBlurBoxes(sigma * w.reduced.width() / full.width());
+    const int rw = w.reduced.width(), rh = w.reduced.height();
+    const ScaleAxis upX(rw, full.width()), upY(rh, full.height());
+    w.up = QRect(QPoint(upX.points[std::size_t(target.left())], upY.points[std::size_t(target.top())]),
+                 QPoint(std::min(rw - 1, upX.points[std::size_t(target.right())] + 1), std::min(rh - 1, upY.points[std::size_t(target.bottom())] + 1)));
+    const int s = w.boxes[0] + w.boxes[1] + w.boxes[2];
+    w.down = w.up.adjusted(-s, -s, s, s) & QRect(QPoint(0, 0), w.reduced);
+    const ScaleAxis downX(full.width(), rw), downY(full.height(), rh);
+    w.read = QRect(QPoint(downX.points[std::size_t(w.down.left())], downY.points[std::size_t(w.down.top())]),
+                   QPoint(std::min(full.width() - 1, downX.points[std::size_t(w.down.right())] + tapsOf(downX, w.down.right()) - 1),
+                          std::min(full.height() - 1, downY.points[std::size_t(w.down.bottom())] + tapsOf(downY, w.down.bottom()) - 1)));
+    return w;
+}
+
+// The last index from `i` on, before `end`, up to which `row` holds the pixel at `i`.
+int samePixelsUntil(const std::uint32_t* row, int i, int end) {
+    const std::uint32_t c = row[i];
+    int j = i + 1;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(int(c));
+    for (; j + 4 <= end; j += 4) {
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), v))) & 0xFFFF;
+        if (differ) return j + __builtin_ctz(differ) / 4 - 1;
+    }
+#endif
+    for (; j < end && row[j] == c; ++j) {}
+    return j - 1;
+}
+
+// Qt's smooth scaling down both ways of the `full` pixels of `image` at `at`, only the `window` pixels of the
+// `reduced` copy, as an image of their own: each channel as Qt weighs it, a row's taps first, then those sums down
+// the column. Taps past the last column or row read that one, as the alpha's port does. A pixel's weights add up
+// to a whole, so taps that all read one pixel give it back: a run of one colour (a glass's ground) is not weighed,
+// and a row as the row before it gives the sums it gave.
+QImage scaledDownWindow(const QImage& image, QPoint at, QSize full, QSize reduced, const QRect& window) {
+    const ScaleAxis across(full.width(), reduced.width()), down(full.height(), reduced.height());
+    const int ww = window.width();
+    // Each column's taps along a row: the first it reads, the last, and their weights.
+    const std::size_t columns = std::size_t(ww);
+    std::vector<int> first(columns), last(columns), count(columns);
+    std::vector<std::array<int, 16>> weights(columns);
+    const int lastColumn = full.width() - 1;
+    for (int i = 0; i < ww; ++i) {
+        const int x = window.left() + i, c = across.weights[std::size_t(x)] >> 16, a = across.weights[std::size_t(x)] & 0xffff;
+        first[std::size_t(i)] = across.points[std::size_t(x)];
+        int n = 0, j = (1 << 14) - a;
+        weights[std::size_t(i)][std::size_t(n++)] = a;
+        // At most ten taps, up to the largest reduction.
+        for (; j > c && n < 15; j -= c) weights[std::size_t(i)][std::size_t(n++)] = c;
+        weights[std::size_t(i)][std::size_t(n++)] = j;
+        count[std::size_t(i)] = n;
+        last[std::size_t(i)] = std::min(lastColumn, first[std::size_t(i)] + n - 1);
+    }
+    QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
+    // The rows' weighted sums for the rows the window reads, four channels to a pixel, each row's in a slot.
+    const int r0 = down.points[std::size_t(window.top())];
+    const int r1 = std::min(full.height() - 1, down.points[std::size_t(window.bottom())] + tapsOf(down, window.bottom()) - 1);
+    const std::size_t slotSize = columns * 4;
+    // Room for a slot a row, of which only those rows that differ from the row before take theirs.
+    const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(r1 - r0 + 1) * slotSize);
+    std::vector<int> slotOf(std::size_t(r1 - r0 + 1));
+    const int c0 = first[0], c1 = last[columns - 1];
+    const std::uint32_t* before = nullptr;
+    int slots = 0;
+    for (int r = r0; r <= r1; ++r) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(at.y() + r)) + at.x();
+        if (before && std::memcmp(row + c0, before + c0, std::size_t(c1 - c0 + 1) * 4) == 0) {
+            slotOf[std::size_t(r - r0)] = slotOf[std::size_t(r - r0 - 1)];
+            continue;
+        }
+        before = row;
+        slotOf[std::size_t(r - r0)] = slots;
+        std::uint32_t* s = sums.get() + std::size_t(slots++) * slotSize;
+        int same = -1;
+        for (int i = 0; i < ww; ++i, s += 4) {
+            const int f = first[std::size_t(i)];
+            if (f > same) same = samePixelsUntil(row, f, lastColumn + 1);
+            if (last[std::size_t(i)] <= same) {
+                const std::uint32_t p = row[f];
+                s[0] = (p & 0xff) << 14, s[1] = ((p >> 8) & 0xff) << 14, s[2] = ((p >> 16) & 0xff) << 14, s[3] = (p >> 24) << 14;
+                continue;
+            }
+            const int* wt = weights[std::size_t(i)].data();
+            std::uint32_t b = 0, g = 0, rr = 0, a = 0;
+            for (int k = 0; k < count[std::size_t(i)]; ++k) {
+                const std::uint32_t p = row[std::min(f + k, lastColumn)], by = std::uint32_t(wt[k]);
+                b += (p & 0xff) * by, g += ((p >> 8) & 0xff) * by, rr += ((p >> 16) & 0xff) * by, a += (p >> 24) * by;
+            }
+            s[0] = b, s[1] = g, s[2] = rr, s[3] = a;
+        }
+    }
+    const qsizetype bytesPerLine = out.bytesPerLine();
+    int lastOne = -1;  // the one slot the row before read, if it read one
+    for (int y = window.top(); y <= window.bottom(); ++y) {
+        const int c = down.weights[std::size_t(y)] >> 16, a = down.weights[std::size_t(y)] & 0xffff;
+        const int r = down.points[std::size_t(y)];
+        // The row's taps down the column: their slots and weights.
+        int tapSlots[16], tapWeights[16], n = 0;
+        const auto tap = [&](int row, int by) {
+            tapSlots[n] = slotOf[std::size_t(std::min(row, full.height() - 1) - r0)];
+            tapWeights[n++] = by;
+        };
+        int rr = r;
+        tap(rr, a);
+        int j = (1 << 14) - a;
+        for (; j > c && n < 15; j -= c) tap(++rr, c);
+        tap(++rr, j);
+        auto* to = reinterpret_cast<std::uint32_t*>(out.bits() + (y - window.top()) * bytesPerLine);
+        bool one = true;
+        for (int k = 1; k < n; ++k) one = one && tapSlots[k] == tapSlots[0];
+        if (one) {
+            // Weights that add up to a whole over one row's sums.
+            if (tapSlots[0] == lastOne) {
+                std::memcpy(to, to - bytesPerLine / 4, columns * 4);
+                continue;
+            }
+            lastOne = tapSlots[0];
+            const std::uint32_t* s = sums.get() + std::size_t(tapSlots[0]) * slotSize;
+            for (int i = 0; i < ww; ++i, s += 4) to[i] = (s[0] >> 14) | (s[1] >> 14) << 8 | (s[2] >> 14) << 16 | (s[3] >> 14) << 24;
+            continue;
+        }
+        lastOne = -1;
+        for (int i = 0; i < ww; ++i) {
+            std::uint32_t t[4] {};
+            for (int k = 0; k < n; ++k) {
+                const std::uint32_t* s = sums.get() + std::size_t(tapSlots[k]) * slotSize + std::size_t(i) * 4;
+                const std::uint32_t by = std::uint32_t(tapWeights[k]);
+                for (int q = 0; q < 4; ++q) t[q] += (s[q] >> 4) * by;
+            }
+            to[i] = (t[0] >> 24) | (t[1] >> 24) << 8 | (t[2] >> 24) << 16 | (t[3] >> 24) << 24;
+        }
+    }
+    return out;
+}
+
+// Two pixels `b` 256ths of the way from `x` to `y`, each channel rounded down, as Qt weighs them.
+inline std::uint32_t between(std::uint32_t x, std::uint32_t y, std::uint32_t b) {
+    const std::uint32_t a = 256 - b;
+    const std::uint32_t low = (((x & 0xff00ff) * a + (y & 0xff00ff) * b) >> 8) & 0xff00ff;
+    const std::uint32_t high = (((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b) & 0xff00ff00;
+    return low | high;
+}
+
 }
 
 void blurImage(QImage& image, double sigma) {
@@ -943,6 +1110,59 @@ QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRow
         return out;
     }
     scaleUpAsQtDoes(*plane, reduced, full, out, part.topLeft(), target);
+    return out;
+}
+
+std::optional<QRect> reducedBlurReads(QSize size, double sigma, const QRect& part) {
+    const std::optional<ReducedWindows> w = reducedWindows(size, sigma, part);
+    if (!w) return std::nullopt;
+    return w->read;
+}
+
+QImage reducedBlurPart(const QImage& image, const QRect& area, double sigma, const QRect& part) {
+    const std::optional<ReducedWindows> w = reducedWindows(area.size(), sigma, part);
+    if (!w) return QImage();
+    QImage small = image.format() == QImage::Format_ARGB32_Premultiplied
+                       ? scaledDownWindow(image, area.topLeft(), area.size(), w->reduced, w->down)
+                       : scaledDownWindow(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), area.topLeft(), area.size(), w->reduced, w->down);
+    boxBlur(small, sigma * w->reduced.width() / area.width(), w->up.translated(-w->down.topLeft()));
+    // Scaled back up as Qt scales up: between two rows, then between two columns of that.
+    const QSize full = area.size();
+    const ScaleAxis across(w->reduced.width(), full.width()), down(w->reduced.height(), full.height());
+    const QRect target = part & QRect(QPoint(0, 0), full);
+    QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+    if (target != part) out.fill(Qt::transparent);
+    const int uw = w->up.width();
+    // This row's pixels between two rows and the last row's: a row between the same pixels is the row made before it.
+    std::vector<std::uint32_t> betweens[2] { std::vector<std::uint32_t>(std::size_t(uw)), std::vector<std::uint32_t>(std::size_t(uw)) };
+    int now = 0;
+    const std::uint32_t* made = nullptr;
+    const int ox = w->up.left() - w->down.left(), oy = w->down.top();
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const int ry = down.points[std::size_t(y)];
+        const std::uint32_t dy = std::uint32_t(down.weights[std::size_t(y)]);
+        const auto* t = reinterpret_cast<const std::uint32_t*>(small.constScanLine(ry - oy)) + ox;
+        const auto* b = dy ? reinterpret_cast<const std::uint32_t*>(small.constScanLine(ry + 1 - oy)) + ox : t;
+        std::uint32_t* v = betweens[now].data();
+        if (dy && std::memcmp(t, b, std::size_t(uw) * 4) != 0) {
+            for (int i = 0; i < uw; ++i) v[i] = t[i] == b[i] ? t[i] : between(t[i], b[i], dy);
+        } else {
+            std::memcpy(v, t, std::size_t(uw) * 4);
+        }
+        auto* to = reinterpret_cast<std::uint32_t*>(out.scanLine(y - part.top())) - part.left();
+        if (made && std::memcmp(v, betweens[now ^ 1].data(), std::size_t(uw) * 4) == 0) {
+            std::memcpy(to + target.left(), made + target.left(), std::size_t(target.width()) * 4);
+            made = to;
+            continue;
+        }
+        made = to;
+        now ^= 1;
+        for (int x = target.left(); x <= target.right(); ++x) {
+            const std::size_t c = std::size_t(across.points[std::size_t(x)] - w->up.left());
+            const std::uint32_t dx = std::uint32_t(across.weights[std::size_t(x)]);
+            to[x] = dx && v[c] != v[c + 1] ? between(v[c], v[c + 1], dx) : v[c];
+        }
+    }
     return out;
 }
 

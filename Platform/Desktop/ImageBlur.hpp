@@ -19,6 +19,15 @@ void blurImage(QImage& image, double sigma);
 // the blur runs on a smaller copy, the whole image is blurred.
 void blurImagePart(QImage& image, double sigma, const QRect& part);
 
+// Where `blurImage` blurs a smaller copy at `sigma`: the pixels of an image of `size` that `reducedBlurPart` reads
+// for `part`. None where it blurs the image itself.
+std::optional<QRect> reducedBlurReads(QSize size, double sigma, const QRect& part);
+
+// What `blurImage` gives in `part` of the `area` pixels of `image`, where it blurs a smaller copy: an image of
+// `part`'s size (clear beyond the area), made on the whole area's grid from only the pixels its scaling and passes
+// read there. Null where `reducedBlurReads` gives none.
+QImage reducedBlurPart(const QImage& image, const QRect& area, double sigma, const QRect& part);
+
 // What writes row y of an image's alpha into `row`: each of its bytes.
 using AlphaRows = std::function<void(int y, std::uint8_t* row)>;
 

@@ -3240,26 +3240,38 @@ void QPainterCanvas::endLayer() {
         area = opaqueBlur ? layer->extent : drawn.adjusted(-reach, -reach, reach, reach) & layer->extent;
         // A blur that casts no shadow and is not kept gives back only its pixels that land in the surface it is
         // drawn into (a layer is often much larger: what lies behind a small glass, drawn again). At full
-        // resolution only those are made, from as far around them as the blur reads.
+        // resolution only those are made, from as far around them as the blur reads; a wider blur, which runs on a
+        // smaller copy, makes only as much of that copy as they need, on the whole layer's grid.
         const QRect lands = area & into.translated(-layer->origin);
         const std::optional<int> support = blurSupport(sigma);
-        const bool inPart = !layer->name && !(s.shadow && s.shadow->color.alpha > 0) && support && lands != area;
-        if (inPart && lands.isEmpty()) {
+        const bool partOnly = !layer->name && !(s.shadow && s.shadow->color.alpha > 0) && lands != area;
+        const std::optional<QRect> reducedRead = partOnly && !support && !lands.isEmpty()
+                                                     ? reducedBlurReads(area.size(), sigma, lands.translated(-area.topLeft()))
+                                                     : std::nullopt;
+        const bool inPart = partOnly && (support || reducedRead);
+        if (partOnly && lands.isEmpty()) {
             giveMask();
             return layerPool().give(std::move(layer->buffer));
         }
-        const QRect read = inPart ? lands.adjusted(-*support, -*support, *support, *support) & area : area;
-        const QRect part = inPart ? lands.translated(-read.topLeft()) : QRect(QPoint(0, 0), read.size());
-        const Digest key = inPart ? contentKey(image, read, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness, double(part.x()), double(part.y()),
-                                                              double(part.width()), double(part.height()) }, false)
-                                  : contentKey(image, area, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness }, false);
+        const QRect read = reducedRead ? reducedRead->translated(area.topLeft()) : inPart ? lands.adjusted(-*support, -*support, *support, *support) & area : area;
+        const QRect part = reducedRead ? lands.translated(-area.topLeft()) : inPart ? lands.translated(-read.topLeft()) : QRect(QPoint(0, 0), read.size());
+        const Digest key = reducedRead ? contentKey(image, read, { 3, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness, double(part.x()), double(part.y()),
+                                                                   double(part.width()), double(part.height()), double(area.width()), double(area.height()),
+                                                                   double(read.x() - area.x()), double(read.y() - area.y()) }, false)
+                           : inPart ? contentKey(image, read, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness, double(part.x()), double(part.y()),
+                                                                double(part.width()), double(part.height()) }, false)
+                                    : contentKey(image, area, { 1, sigma, opaqueBlur ? 1.0 : 0.0, s.brightness }, false);
         if (auto kept = blurCache().find(key)) {
             blurred = *kept;
         } else {
             const StageTime time(counts().blurMs);
-            blurred = image.copy(read);
-            if (inPart) blurImagePart(blurred, sigma, part);
-            else blurImage(blurred, sigma);
+            if (reducedRead) {
+                blurred = reducedBlurPart(image, area, sigma, part);
+            } else {
+                blurred = image.copy(read);
+                if (inPart) blurImagePart(blurred, sigma, part);
+                else blurImage(blurred, sigma);
+            }
             ++counts().blurs;
             counts().layerPixelsBlurred += long(read.width()) * read.height();
             if (opaqueBlur) {
@@ -3271,8 +3283,8 @@ void QPainterCanvas::endLayer() {
             if (!movesEachFrame) blurCache().add(key, blurred);
         }
         source = &blurred;
-        from = part;
-        area = part.translated(read.topLeft());
+        from = reducedRead ? QRect(QPoint(0, 0), part.size()) : part;
+        area = reducedRead ? lands : part.translated(read.topLeft());
     } else {
         brighten(image, area, s.brightness);
     }

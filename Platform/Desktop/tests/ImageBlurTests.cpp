@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,48 @@ QImage shadowWithSpans(int w, int h) {
             image.setPixel(x, y, qRgba(a, a / 2, a / 3, a));
         }
     return image;
+}
+
+// A wide blur's part, made on the smaller copy's grid of the whole area from only the pixels it reads, holds byte for
+// byte what blurring the whole area and cutting the part out gives: noise in every channel, and runs of one colour
+// broken here and there (see shadowWithSpans), at odd sizes, at an offset in a larger image, at each reduction,
+// parts inside, at every edge, one pixel, whole and reaching beyond.
+TEST(ImageBlur, AWideBlursPartIsTheWholeBlursPart) {
+    struct Case {
+        int w, h;  // the area's, which stands at (7, 5) in an image two larger each way than it
+        double sigma;
+        QRect part;
+        bool runs { false };
+    };
+    for (const Case c : { Case { 301, 127, 15, QRect(40, 3, 200, 100) }, Case { 301, 127, 15, QRect(0, 0, 301, 127) }, Case { 157, 61, 8, QRect(150, 54, 7, 7) },
+                          Case { 1021, 665, 12.5, QRect(401, 233, 333, 211) }, Case { 1021, 665, 12.5, QRect(0, 600, 90, 65) },
+                          Case { 203, 98, 40, QRect(101, 0, 1, 98) }, Case { 97, 61, 9, QRect(96, 60, 1, 1) }, Case { 518, 333, 22, QRect(-9, 17, 60, 400) },
+                          Case { 640, 45, 29, QRect(311, 20, 329, 25) }, Case { 33, 41, 32, QRect(3, 2, 27, 30) },
+                          Case { 1021, 665, 12.5, QRect(37, 41, 947, 583), true }, Case { 301, 127, 15, QRect(0, 0, 301, 127), true },
+                          Case { 518, 333, 22, QRect(200, 100, 318, 233), true }, Case { 157, 61, 8, QRect(3, 50, 150, 11), true } }) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " part " << c.part.x() << "," << c.part.y() << " "
+                                        << c.part.width() << "x" << c.part.height());
+        const QImage image = c.runs ? shadowWithSpans(c.w + 9, c.h + 7) : imageBlurNoise(c.w + 9, c.h + 7, unsigned(c.w * 11 + c.h));
+        const QRect area(7, 5, c.w, c.h);
+        QImage whole = image.copy(area);
+        blurImage(whole, c.sigma);
+        const std::optional<QRect> reads = reducedBlurReads(area.size(), c.sigma, c.part);
+        ASSERT_TRUE(reads);
+        EXPECT_TRUE(QRect(0, 0, c.w, c.h).contains(*reads));
+        const QImage part = reducedBlurPart(image, area, c.sigma, c.part);
+        ASSERT_EQ(part.size(), c.part.size());
+        const QRect inside = c.part & QRect(0, 0, c.w, c.h);
+        EXPECT_EQ(part.copy(inside.translated(-c.part.topLeft())), whole.copy(inside));
+        // What it reads is all it depends on: noise beyond it changes nothing.
+        QImage elsewhere = image;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!reads->translated(area.topLeft()).contains(x, y)) elsewhere.setPixel(x, y, qRgba(0, 0, 90, 200));
+        EXPECT_EQ(reducedBlurPart(elsewhere, area, c.sigma, c.part), part);
+    }
+    // A blur on the image itself has no part made so.
+    EXPECT_FALSE(reducedBlurReads(QSize(300, 200), 3.9, QRect(10, 10, 20, 20)));
+    EXPECT_FALSE(reducedBlurReads(QSize(30, 7), 9, QRect(0, 0, 5, 5))) << "too small for a smaller copy";
 }
 
 // Rows that read as the row before did in all or most of their bytes (a shadow's middle and clear outside, one byte

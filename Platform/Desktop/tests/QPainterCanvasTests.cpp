@@ -552,6 +552,34 @@ TEST_F(QPainterCanvasTest, ABlurredLayerOverASmallCanvasBlursOnlyWhatLandsInIt) 
     }
 }
 
+// The same with a blur wide enough to run on a smaller copy of the layer (a glass's ground behind a small glass):
+// only the copy's pixels that what lands in the canvas needs are made, on the whole layer's grid, and only what
+// lands is blended back, opaque or not, at each reduction. The whole layer is 60 × 48 device pixels and as far
+// around them as the blur carries.
+TEST_F(QPainterCanvasTest, AWideBlurredLayerOverASmallCanvasMakesAndBlendsBackOnlyWhatLandsInIt) {
+    for (const bool opaque : { false, true }) {
+        for (const double radius : { 8.0, 12.0, 30.0 }) {
+            SCOPED_TRACE(testing::Message() << (opaque ? "opaque" : "clear") << " radius " << radius);
+            LayerStyle blurred;
+            blurred.blurRadius = radius;
+            blurred.blurIsOpaque = opaque;
+            QPainterCanvas::releaseLayerBuffers();
+            const QPainterCanvas::Counts before = QPainterCanvas::counts();
+            QPainterCanvas small({ 30, 24 }, 2);
+            small.beginLayer(blurred, { -400, -300, 900, 700 });
+            small.fill(Path::rect({ -380, -280, 395, 290 }), Color::rgb(1, 0, 0, 0.8));
+            small.fill(Path::rect({ 12, 14, 300, 6 }), Color::rgb(0, 1, 0));
+            small.endLayer();
+            const QPainterCanvas::Counts after = QPainterCanvas::counts();
+            EXPECT_EQ(after.blurs - before.blurs, 1);
+            EXPECT_EQ(after.pixelsComposited - before.pixelsComposited, 60 * 48);
+            const int reach = int(std::ceil(1.5 * radius * 2)) + 2;
+            EXPECT_LE(after.layerPixelsBlurred - before.layerPixelsBlurred, long(60 + 2 * reach) * (48 + 2 * reach));
+            QPainterCanvas::releaseLayerBuffers();
+        }
+    }
+}
+
 // Layer images and blurs are kept from frame to frame; a later frame shows nothing of an earlier one.
 TEST_F(QPainterCanvasTest, ALaterFrameShowsNothingOfAnEarlierOnesLayers) {
     QImage store(100, 100, QImage::Format_ARGB32_Premultiplied);
