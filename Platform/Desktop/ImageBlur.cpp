@@ -672,15 +672,19 @@ struct ScaleAxis {
     }
 };
 
-// The last index from `i` on, before `end`, up to which `row` holds the byte at `i`: sixteen compared at a time.
-int sameUntil(const std::uint8_t* row, int i, int end) {
-    const std::uint8_t c = row[i];
+// The last index from `i` on, before `end`, up to which `row` holds the byte or pixel at `i`: sixteen bytes
+// compared at a time.
+template <class T> int sameUntil(const T* row, int i, int end) {
+    static_assert(sizeof(T) == 1 || sizeof(T) == 4);
+    const T c = row[i];
     int j = i + 1;
 #if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi8(char(c));
-    for (; j + 16 <= end; j += 16) {
-        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), v))) & 0xFFFF;
-        if (differ) return j + __builtin_ctz(differ) - 1;
+    constexpr int lanes = 16 / int(sizeof(T));
+    const __m128i v = sizeof(T) == 1 ? _mm_set1_epi8(char(c)) : _mm_set1_epi32(int(c));
+    for (; j + lanes <= end; j += lanes) {
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(sizeof(T) == 1 ? _mm_cmpeq_epi8(at, v) : _mm_cmpeq_epi32(at, v))) & 0xFFFF;
+        if (differ) return j + __builtin_ctz(differ) / int(sizeof(T)) - 1;
     }
 #endif
     for (; j < end && row[j] == c; ++j) {}
@@ -923,21 +927,6 @@ std::optional<ReducedWindows> reducedWindows(QSize full, double sigma, const QRe
     return w;
 }
 
-// The last index from `i` on, before `end`, up to which `row` holds the pixel at `i`.
-int samePixelsUntil(const std::uint32_t* row, int i, int end) {
-    const std::uint32_t c = row[i];
-    int j = i + 1;
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(int(c));
-    for (; j + 4 <= end; j += 4) {
-        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), v))) & 0xFFFF;
-        if (differ) return j + __builtin_ctz(differ) / 4 - 1;
-    }
-#endif
-    for (; j < end && row[j] == c; ++j) {}
-    return j - 1;
-}
-
 // Qt's smooth scaling down both ways of the `full` pixels of `image` at `at`, only the `window` pixels of the
 // `reduced` copy, as an image of their own: each channel as Qt weighs it, a row's taps first, then those sums down
 // the column. Taps past the last column or row read that one, as the alpha's port does. A pixel's weights add up
@@ -985,7 +974,7 @@ QImage scaledDownWindow(const QImage& image, QPoint at, QSize full, QSize reduce
         int same = -1;
         for (int i = 0; i < ww; ++i, s += 4) {
             const int f = first[std::size_t(i)];
-            if (f > same) same = samePixelsUntil(row, f, lastColumn + 1);
+            if (f > same) same = sameUntil(row, f, lastColumn + 1);
             if (last[std::size_t(i)] <= same) {
                 const std::uint32_t p = row[f];
                 s[0] = (p & 0xff) << 14, s[1] = ((p >> 8) & 0xff) << 14, s[2] = ((p >> 16) & 0xff) << 14, s[3] = (p >> 24) << 14;
