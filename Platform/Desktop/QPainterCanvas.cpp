@@ -3275,9 +3275,13 @@ void QPainterCanvas::endLayer() {
             ++counts().blurs;
             counts().layerPixelsBlurred += long(read.width()) * read.height();
             if (opaqueBlur) {
-                QPainter op(&blurred);
-                op.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-                op.fillRect(blurred.rect(), Qt::black);
+                // Laid over black: black under a premultiplied pixel leaves its colour and makes it opaque.
+                const WritableRows rows(blurred);
+                const int w = blurred.width(), h = blurred.height();
+                for (int y = 0; y < h; ++y) {
+                    std::uint32_t* row = rows.pixels(y);
+                    for (int x = 0; x < w; ++x) row[x] |= 0xff000000u;
+                }
             }
             brighten(blurred, blurred.rect(), s.brightness);
             if (!movesEachFrame) blurCache().add(key, blurred);
