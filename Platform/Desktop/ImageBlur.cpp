@@ -952,52 +952,61 @@ QImage scaledDownWindow(const QImage& image, QPoint at, QSize full, QSize reduce
         last[std::size_t(i)] = std::min(lastColumn, first[std::size_t(i)] + n - 1);
     }
     QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
-    // The rows' weighted sums for the rows the window reads, four channels to a pixel, each row's in a slot.
+    // The rows' weighted sums, four channels to a pixel, as the output rows read them, in order: each row as the row
+    // before it is known by the same number and gives the sums it gave. The last few rows of different pixels are
+    // held, in a ring with room for every row one output row reads.
     const int r0 = down.points[std::size_t(window.top())];
     const int r1 = std::min(full.height() - 1, down.points[std::size_t(window.bottom())] + tapsOf(down, window.bottom()) - 1);
     const std::size_t slotSize = columns * 4;
-    // Room for a slot a row, of which only those rows that differ from the row before take theirs.
-    const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(r1 - r0 + 1) * slotSize);
-    std::vector<int> slotOf(std::size_t(r1 - r0 + 1));
+    int ring = 2;
+    for (int y = window.top(); y <= window.bottom(); ++y) ring = std::max(ring, tapsOf(down, y) + 1);
+    std::vector<std::uint32_t> sums(std::size_t(ring) * slotSize);
+    std::vector<long> rowIs(std::size_t(r1 - r0 + 1));
     const int c0 = first[0], c1 = last[columns - 1];
     const std::uint32_t* before = nullptr;
-    int slots = 0;
-    for (int r = r0; r <= r1; ++r) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(at.y() + r)) + at.x();
-        if (before && std::memcmp(row + c0, before + c0, std::size_t(c1 - c0 + 1) * 4) == 0) {
-            slotOf[std::size_t(r - r0)] = slotOf[std::size_t(r - r0 - 1)];
-            continue;
-        }
-        before = row;
-        slotOf[std::size_t(r - r0)] = slots;
-        std::uint32_t* s = sums.get() + std::size_t(slots++) * slotSize;
-        int same = -1;
-        for (int i = 0; i < ww; ++i, s += 4) {
-            const int f = first[std::size_t(i)];
-            if (f > same) same = sameUntil(row, f, lastColumn + 1);
-            if (last[std::size_t(i)] <= same) {
-                const std::uint32_t p = row[f];
-                s[0] = (p & 0xff) << 14, s[1] = ((p >> 8) & 0xff) << 14, s[2] = ((p >> 16) & 0xff) << 14, s[3] = (p >> 24) << 14;
+    long rows = 0;
+    int readTo = r0 - 1;
+    const auto readThrough = [&](int to) {
+        for (; readTo < to;) {
+            const int r = ++readTo;
+            const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(at.y() + r)) + at.x();
+            if (before && std::memcmp(row + c0, before + c0, std::size_t(c1 - c0 + 1) * 4) == 0) {
+                rowIs[std::size_t(r - r0)] = rows - 1;
                 continue;
             }
-            const int* wt = weights[std::size_t(i)].data();
-            std::uint32_t b = 0, g = 0, rr = 0, a = 0;
-            for (int k = 0; k < count[std::size_t(i)]; ++k) {
-                const std::uint32_t p = row[std::min(f + k, lastColumn)], by = std::uint32_t(wt[k]);
-                b += (p & 0xff) * by, g += ((p >> 8) & 0xff) * by, rr += ((p >> 16) & 0xff) * by, a += (p >> 24) * by;
+            before = row;
+            rowIs[std::size_t(r - r0)] = rows;
+            std::uint32_t* s = sums.data() + std::size_t(rows++ % ring) * slotSize;
+            int same = -1;
+            for (int i = 0; i < ww; ++i, s += 4) {
+                const int f = first[std::size_t(i)];
+                if (f > same) same = sameUntil(row, f, lastColumn + 1);
+                if (last[std::size_t(i)] <= same) {
+                    const std::uint32_t p = row[f];
+                    s[0] = (p & 0xff) << 14, s[1] = ((p >> 8) & 0xff) << 14, s[2] = ((p >> 16) & 0xff) << 14, s[3] = (p >> 24) << 14;
+                    continue;
+                }
+                const int* wt = weights[std::size_t(i)].data();
+                std::uint32_t b = 0, g = 0, rr = 0, a = 0;
+                for (int k = 0; k < count[std::size_t(i)]; ++k) {
+                    const std::uint32_t p = row[std::min(f + k, lastColumn)], by = std::uint32_t(wt[k]);
+                    b += (p & 0xff) * by, g += ((p >> 8) & 0xff) * by, rr += ((p >> 16) & 0xff) * by, a += (p >> 24) * by;
+                }
+                s[0] = b, s[1] = g, s[2] = rr, s[3] = a;
             }
-            s[0] = b, s[1] = g, s[2] = rr, s[3] = a;
         }
-    }
+    };
     const qsizetype bytesPerLine = out.bytesPerLine();
-    int lastOne = -1;  // the one slot the row before read, if it read one
+    long lastOne = -1;  // the one row of pixels the row before read, if it read one
     for (int y = window.top(); y <= window.bottom(); ++y) {
         const int c = down.weights[std::size_t(y)] >> 16, a = down.weights[std::size_t(y)] & 0xffff;
         const int r = down.points[std::size_t(y)];
-        // The row's taps down the column: their slots and weights.
-        int tapSlots[16], tapWeights[16], n = 0;
+        readThrough(std::min(r + tapsOf(down, y) - 1, full.height() - 1));
+        // The row's taps down the column: the rows of pixels they read and their weights.
+        long tapRows[16];
+        int tapWeights[16], n = 0;
         const auto tap = [&](int row, int by) {
-            tapSlots[n] = slotOf[std::size_t(std::min(row, full.height() - 1) - r0)];
+            tapRows[n] = rowIs[std::size_t(std::min(row, full.height() - 1) - r0)];
             tapWeights[n++] = by;
         };
         int rr = r;
@@ -1005,17 +1014,18 @@ QImage scaledDownWindow(const QImage& image, QPoint at, QSize full, QSize reduce
         int j = (1 << 14) - a;
         for (; j > c && n < 15; j -= c) tap(++rr, c);
         tap(++rr, j);
+        const auto sumsOf = [&](long row) { return sums.data() + std::size_t(row % ring) * slotSize; };
         auto* to = reinterpret_cast<std::uint32_t*>(out.bits() + (y - window.top()) * bytesPerLine);
         bool one = true;
-        for (int k = 1; k < n; ++k) one = one && tapSlots[k] == tapSlots[0];
+        for (int k = 1; k < n; ++k) one = one && tapRows[k] == tapRows[0];
         if (one) {
             // Weights that add up to a whole over one row's sums.
-            if (tapSlots[0] == lastOne) {
+            if (tapRows[0] == lastOne) {
                 std::memcpy(to, to - bytesPerLine / 4, columns * 4);
                 continue;
             }
-            lastOne = tapSlots[0];
-            const std::uint32_t* s = sums.get() + std::size_t(tapSlots[0]) * slotSize;
+            lastOne = tapRows[0];
+            const std::uint32_t* s = sumsOf(tapRows[0]);
             for (int i = 0; i < ww; ++i, s += 4) to[i] = (s[0] >> 14) | (s[1] >> 14) << 8 | (s[2] >> 14) << 16 | (s[3] >> 14) << 24;
             continue;
         }
@@ -1023,7 +1033,7 @@ QImage scaledDownWindow(const QImage& image, QPoint at, QSize full, QSize reduce
         for (int i = 0; i < ww; ++i) {
             std::uint32_t t[4] {};
             for (int k = 0; k < n; ++k) {
-                const std::uint32_t* s = sums.get() + std::size_t(tapSlots[k]) * slotSize + std::size_t(i) * 4;
+                const std::uint32_t* s = sumsOf(tapRows[k]) + std::size_t(i) * 4;
                 const std::uint32_t by = std::uint32_t(tapWeights[k]);
                 for (int q = 0; q < 4; ++q) t[q] += (s[q] >> 4) * by;
             }
