@@ -2599,6 +2599,28 @@ void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias)
     // there: the same pixels, and Qt writes them on this thread, where it splits a blend of many rows over its thread
     // pool and waits for the pieces, which costs more than the blend.
     const auto* colour = std::get_if<Color>(&paint);
+    // An opaque rectangle in a mask off pixel edges (one an animation scales) gives full alpha to the pixels it covers
+    // whole as well: like one on pixel edges, those are not drawn while nothing reads them, and masking passes them
+    // by. Only its edges are drawn.
+    std::optional<QRect> inside;
+    if (Surface& s = *m_surfaces.back(); !whole && colour && colour->alpha >= 1 && s.maskPainter && !s.maskKept && !s.activeClips().back()
+                                         && !p.hasClipping() && p.opacity() == 1 && p.compositionMode() == QPainter::CompositionMode_SourceOver
+                                         && p.worldTransform().type() <= QTransform::TxScale && isRectangle(path)) {
+        const QRectF d = p.worldTransform().mapRect(area);
+        // (Within the mask's image: the rectangle often reaches past it.) Where what was drawn beside it reached the
+        // pixels along its edges (a gradient above it), those within.
+        const QRect covered = QRect(QPoint(int(std::ceil(d.left())), int(std::ceil(d.top()))), QPoint(int(std::floor(d.right())) - 1, int(std::floor(d.bottom())) - 1))
+                              & (s.mask.image ? s.mask.image->rect() : QRect());
+        for (const int in : { 0, 2 }) {
+            const QRect r = covered.adjusted(in, in, -in, -in);
+            if (r.width() <= 2 || r.height() <= 2 || qint64(r.width()) * r.height() <= qint64(s.mask.opaque.width()) * s.mask.opaque.height()) break;
+            if (!claimBlank(r)) continue;
+            fillOpaque(s.mask);
+            s.mask.opaque = r;
+            inside = r;
+            break;
+        }
+    }
     const bool written = !whole && ink(area, 0, colour && p.compositionMode() == QPainter::CompositionMode_SourceOver && !m_surfaces.back()->activeClips().back());
     const int limit = limited(area, 0);
     if (!limit) return;
@@ -2615,6 +2637,13 @@ void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias)
             if (limit == 2) p.restore();
             return;
         }
+    }
+    if (inside) {
+        p.save();
+        const QTransform t = p.worldTransform();
+        p.resetTransform();
+        p.setClipRegion(QRegion(t.mapRect(area).toAlignedRect()) - QRegion(*inside));
+        p.setWorldTransform(t);
     }
     p.setRenderHint(QPainter::Antialiasing, antialias);
     // A rectangle on pixel edges over what is drawn is filled as whole device pixels (an antialiased one's edge can
@@ -2635,6 +2664,7 @@ void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias)
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     if (whole) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (inside) p.restore();
     if (limit == 2) p.restore();
 }
 
@@ -3193,7 +3223,10 @@ void QPainterCanvas::endLayer() {
         // Drawn again over what it held with the mask it had: the rest is masked already.
         const QRect masking = layer->maskKept && layer->limit ? drawn & *layer->limit : drawn;
         // Where the mask has full alpha, the content stays as it is.
-        for (const QRect& r : QRegion(masking) - layer->mask.opaque) applyMask(image, *layer->mask.image, r);
+        for (const QRect& r : QRegion(masking) - layer->mask.opaque) {
+            applyMask(image, *layer->mask.image, r);
+            counts().pixelsMasked += long(r.width()) * r.height();
+        }
         drawn &= layer->mask.dirty;
     }
     // The mask is kept with the layer's content, or goes back to the pool.

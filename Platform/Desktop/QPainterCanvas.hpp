@@ -116,6 +116,8 @@ public:
     // rather than found kept, with the pixels the shadows blurred.
     struct Counts {
         long layersDrawn { 0 };
+        // Pixels of layers' content scaled by their masks' alpha (those under full alpha pass by).
+        long pixelsMasked { 0 };
         long layersPutBack { 0 };
         long pixelsComposited { 0 };
         long imagesAllocated { 0 };

@@ -187,6 +187,64 @@ TEST_F(QPainterCanvasTest, MaskedLayerKeepsOnlyWhatTheMaskCovers) {
     expectColor(b, 15, 10, { 0, 0, 0, 0 });
 }
 
+// A mask's opaque rectangle off pixel edges (a scale in motion) passes the pixels it covers whole by: only its edges
+// mask, and the pixels are those of masking every pixel (a mask a hair short of full alpha, which Qt draws the same).
+TEST_F(QPainterCanvasTest, AnOpaqueRectangleMaskOffPixelEdgesMasksOnlyAlongItsEdges) {
+    struct Case {
+        const char* name;
+        double scale;
+        Rect mask;
+        bool fadingEdges;  // gradients above and below it, as a scrolling pane's mask has
+    };
+    const Case cases[] = {
+        { "at two pixels a point", 2, { 3.3, 2.7, 30.2, 20.4 }, false },
+        { "at 1.25", 1.25, { 3.3, 2.7, 30.2, 20.4 }, false },
+        { "at 1.25 between fading edges", 1.25, { 3.3, 6.1, 30.2, 14.4 }, true },
+        { "reaching past the layer", 2, { -10.3, -10.3, 60.6, 50.4 }, false },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto draw = [&](double maskAlpha, long& masked) {
+            QPainterCanvas::releaseLayerBuffers();
+            QPainterCanvas canvas({ 40, 30 }, k.scale);
+            canvas.beginLayer({}, { 0, 0, 40, 30 });
+            canvas.fill(Path::rect({ 0, 0, 40, 30 }), Color::rgb(0, 0.6, 0.2, 0.8));
+            Path round;
+            round.addRoundedRect({ 5.5, 4.2, 24, 16 }, 5);
+            canvas.fill(round, LinearGradientPaint { { { Color::rgb(1, 0, 0), 0 }, { Color::rgb(0, 0, 1, 0.5), 1 } }, { 5, 4 }, { 30, 20 } });
+            const long before = QPainterCanvas::counts().pixelsMasked;
+            canvas.beginMask();
+            if (k.fadingEdges) {
+                const LinearGradientPaint fade { { { Color::rgb(0, 0, 0, 0), 0 }, { Color::rgb(0, 0, 0), 1 } }, { 0, k.mask.minY() - 3.4 }, { 0, k.mask.minY() } };
+                canvas.fill(Path::rect({ k.mask.minX(), k.mask.minY() - 3.4, k.mask.width(), 3.4 }), fade);
+            }
+            canvas.fill(Path::rect(k.mask), Color::rgb(0, 0, 0, maskAlpha));
+            if (k.fadingEdges) {
+                const LinearGradientPaint fade { { { Color::rgb(0, 0, 0), 0 }, { Color::rgb(0, 0, 0, 0), 1 } }, { 0, k.mask.maxY() }, { 0, k.mask.maxY() + 2.6 } };
+                canvas.fill(Path::rect({ k.mask.minX(), k.mask.maxY(), k.mask.width(), 2.6 }), fade);
+            }
+            canvas.endLayer();
+            masked = QPainterCanvas::counts().pixelsMasked - before;
+            return canvas.bitmap();
+        };
+        long edges = 0, every = 0;
+        const Bitmap got = draw(1, edges);
+        const Bitmap expected = draw(0.9999, every);
+        ASSERT_EQ(got.width(), expected.width());
+        ASSERT_EQ(got.height(), expected.height());
+        EXPECT_TRUE(std::equal(got.pixels(), got.pixels() + std::size_t(got.width()) * got.height() * 4, expected.pixels()));
+        // Every pixel the layer drew is masked a hair short of full alpha; at full alpha, all but those the
+        // rectangle covers whole (but for a band of two pixels along edges the gradients beside it reached).
+        const long layer = long(got.width()) * got.height();
+        const int band = k.fadingEdges ? 2 : 0;
+        const auto whole = [&](double from, double to, int most) {
+            return std::max(0, std::min(most, int(std::floor(to * k.scale))) - std::max(0, int(std::ceil(from * k.scale))) - 2 * band);
+        };
+        EXPECT_EQ(every, layer);
+        EXPECT_EQ(edges, layer - long(whole(k.mask.minX(), k.mask.maxX(), got.width())) * whole(k.mask.minY(), k.mask.maxY(), got.height()));
+    }
+}
+
 TEST_F(QPainterCanvasTest, DestinationOutErasesOnlyInsideItsGroup) {
     QPainterCanvas canvas({ 30, 10 }, 1, Color::rgb(0, 0, 1));
     canvas.beginLayer({}, { 0, 0, 30, 10 });
