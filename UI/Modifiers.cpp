@@ -7,6 +7,7 @@
 #include "UI/Containers.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
+#include "UI/KeptScaleEffect.hpp"
 #include "UI/Shape.hpp"
 
 namespace tarnwick::ui {
@@ -390,6 +391,8 @@ struct Effect {
     bool antialias { true };
     Color color {};
     bool opaque { false };
+    bool keepsContent { false };  // scale: see keptScaleEffect
+    double moveY { 0 };           // scale, after it: see keptScaleEffect
     BlendMode blend { BlendMode::normal };
     Alignment alignment { Alignment::center };
     View maskView {};
@@ -429,6 +432,20 @@ public:
             c.restore();
             return;
         case K::scale:
+            if (m_effect.keepsContent && (m_effect.x != 1 || m_effect.y != 1 || m_effect.moveY != 0)) {
+                // Recorded as a layer, whose stamp knows its content apart from the scale; in motion composed from
+                // what was kept of it, and elsewhere drawn as any scale is.
+                const Rect bounds = layerBounds(frame, 0);
+                if (dc.recording) {
+                    c.save();
+                    c.concatenate(transform());
+                    recordScaledLayer(dc, *this, bounds);
+                    c.restore();
+                    return;
+                }
+                if (composeScaledLayer(dc, *this, bounds, transform())) return;
+            }
+            [[fallthrough]];
         case K::rotation:
             c.save();
             c.concatenate(transform());
@@ -509,7 +526,8 @@ public:
         const Point a = m_effect.anchor.in(frame);
         const auto about = m_effect.kind == Effect::Kind::scale ? platform::AffineTransform::scale(m_effect.x, m_effect.y)
                                                                 : platform::AffineTransform::rotation(m_effect.amount);
-        return platform::AffineTransform::translation(-a.x, -a.y).concatenated(about).concatenated(platform::AffineTransform::translation(a.x, a.y));
+        const auto t = platform::AffineTransform::translation(-a.x, -a.y).concatenated(about).concatenated(platform::AffineTransform::translation(a.x, a.y));
+        return m_effect.moveY == 0 ? t : t.concatenated(platform::AffineTransform::translation(0, m_effect.moveY));
     }
     bool hitTestingAllowed() const override {
         return !(m_effect.kind == Effect::Kind::hitTesting && m_effect.amount == 0) && m_effect.kind != Effect::Kind::hidden;
@@ -530,13 +548,18 @@ public:
         case K::rotation:
         case K::blur:
         case K::brightness: return { m_effect.amount };
-        case K::scale: return { m_effect.x, m_effect.y };
+        case K::scale:
+            if (m_effect.keepsContent) return { m_effect.x, m_effect.y, m_effect.moveY };
+            return { m_effect.x, m_effect.y };
         case K::shadow: return { m_effect.amount, m_effect.x, m_effect.y };
         default: return {};
         }
     }
     void setAnimatableData(const std::vector<double>& v) override {
-        if (m_effect.kind == Effect::Kind::scale) m_effect.x = v[0], m_effect.y = v[1];
+        if (m_effect.kind == Effect::Kind::scale) {
+            m_effect.x = v[0], m_effect.y = v[1];
+            if (m_effect.keepsContent) m_effect.moveY = v[2];
+        }
         else if (m_effect.kind == Effect::Kind::shadow) m_effect.amount = v[0], m_effect.x = v[1], m_effect.y = v[2];
         else m_effect.amount = v[0];
     }
@@ -719,6 +742,13 @@ View View::scaleEffect(double x, double y, UnitPoint anchor) const {
     Effect e { Effect::Kind::scale, 1, x, y };
     e.anchor = anchor;
     return effect(*this, std::move(e));
+}
+View keptScaleEffect(const View& content, double s, UnitPoint anchor, double moveY) {
+    Effect e { Effect::Kind::scale, 1, s, s };
+    e.anchor = anchor;
+    e.keepsContent = true;
+    e.moveY = moveY;
+    return effect(content, std::move(e));
 }
 View View::rotationEffect(Angle angle, UnitPoint anchor) const {
     Effect e { Effect::Kind::rotation, angle.radians };

@@ -2,6 +2,7 @@
 
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "UI/KeptScaleEffect.hpp"
 
 namespace tarnwick {
 
@@ -21,9 +22,9 @@ ui::View TileSwoopIn::body(const ui::Environment& env) const {
     const Look l = look(shown);
     const auto state = landed;
     const bool active = isActive;
-    return content.opacity(l.opacity)
-        .scaleEffect(l.scale, ui::UnitPoint::top())
-        .offset(0, l.offsetY * f)
+    // Its content stays the same while it drops in: drawn once, then composed at each frame's scale and opacity.
+    return ui::keptScaleEffect(content, l.scale, ui::UnitPoint::top(), l.offsetY * f)
+        .opacity(l.opacity)
         .blur(l.blur * f)
         .animation(animation(index), shown)
         .onAppear([state, active, skips] {

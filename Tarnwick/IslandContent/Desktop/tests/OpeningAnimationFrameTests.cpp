@@ -261,5 +261,28 @@ TEST_F(OpeningAnimationFrames, TheClosingEndsOnTheIslandDrawnCompact) {
     EXPECT_EQ(closed, store);
 }
 
+// Opened on its Home page, the tiles drop in: each one's content is drawn once and its steps compose what was kept
+// of it, scaled, moved and faded, rather than drawing its glass, fills and text again on every step; the opening
+// still ends on the page drawn open at rest.
+TEST_F(OpeningAnimationFrames, TilesDroppingInComposeWhatWasDrawnOfThemOnce) {
+    presentation->expandedPage = IslandExpandedPage(2);
+    show(false, true);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    const auto before = QPainterCanvas::counts();
+    const int frames = runOut();
+    const auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 12);
+    // Drawn again on every step, the tiles' layers come to about 800 and put back few; composed, near half as many.
+    EXPECT_LE(after.layersDrawn - before.layersDrawn, 600);
+    EXPECT_GE(after.layersPutBack - before.layersPutBack, 4 * frames) << "each tile in motion goes back from what was kept of it";
+    runOut();
+    const QImage opened = store.copy();
+    show(true, true);
+    runOut();
+    runOut();
+    EXPECT_EQ(opened, store) << "at rest, the page drawn as a fresh one lands";
+}
+
 }
 }
