@@ -21,6 +21,22 @@ protected:
         const NotchGeometry& g = presentation->geometry.get();
         showRoot({ g.expandedSize.width * g.expandedScale + 120, g.expandedSize.height * g.expandedScale + 60 });
     }
+    // The island opened from compact on a pin, with dock-style glass, until its animations are over: the frames
+    // drawn, and the canvas's counts before and after them.
+    struct Opening {
+        int frames { 0 };
+        QPainterCanvas::Counts before, after;
+    };
+    Opening openWithDockGlass() {
+        show(false, true);
+        presentation->togglePin();
+        loop.runUntilIdle();
+        Opening o;
+        o.before = QPainterCanvas::counts();
+        o.frames = runOut();
+        o.after = QPainterCanvas::counts();
+        return o;
+    }
     // Steps of 1/60 s until the animation is over; the frames drawn.
     int runOut() {
         int frames = 0;
@@ -101,12 +117,7 @@ TEST_F(OpeningAnimationFrames, AStepCastsTheIslandsShadowFromASmallerCopy) {
 // move it by less than a pixel, draw it as it is); the opening still ends on the island drawn open from the start,
 // pixel for pixel.
 TEST_F(OpeningAnimationFrames, AStepStretchesTheShellsShadowsCastEarlierInTheOpening) {
-    show(false, true);
-    presentation->togglePin();
-    loop.runUntilIdle();
-    const auto before = QPainterCanvas::counts();
-    const int frames = runOut();
-    const auto after = QPainterCanvas::counts();
+    const auto [frames, before, after] = openWithDockGlass();
     ASSERT_GE(frames, 12);
     // Cast on every step, the two shadows would be cast twice a step: the frames are the shell's steps alone.
     EXPECT_GE(after.shadowsStretched - before.shadowsStretched, frames / 2) << "stretched on the steps that resize the shell";
@@ -266,12 +277,7 @@ TEST_F(OpeningAnimationFrames, TheClosingEndsOnTheIslandDrawnCompact) {
 // still ends on the page drawn open at rest.
 TEST_F(OpeningAnimationFrames, TilesDroppingInComposeWhatWasDrawnOfThemOnce) {
     presentation->expandedPage = IslandExpandedPage(2);
-    show(false, true);
-    presentation->togglePin();
-    loop.runUntilIdle();
-    const auto before = QPainterCanvas::counts();
-    const int frames = runOut();
-    const auto after = QPainterCanvas::counts();
+    const auto [frames, before, after] = openWithDockGlass();
     ASSERT_GE(frames, 12);
     // Drawn again on every step, the tiles' layers come to about 800 and put back few; composed, near half as many.
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 600);
