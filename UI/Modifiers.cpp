@@ -392,7 +392,6 @@ struct Effect {
     Color color {};
     bool opaque { false };
     bool keepsContent { false };  // scale: see keptScaleEffect
-    double moveY { 0 };           // scale, after it: see keptScaleEffect
     BlendMode blend { BlendMode::normal };
     Alignment alignment { Alignment::center };
     View maskView {};
@@ -401,6 +400,12 @@ struct Effect {
     std::function<std::shared_ptr<const void>(const Anchor&)> value {};
     AnchorSource source { AnchorSource::bounds };
 };
+
+// Moves the frames of `e` and everything inside it.
+static void shiftFrames(Element& e, double dx, double dy) {
+    e.frame = e.frame.offsetBy(dx, dy);
+    e.forEachChild([&](Element& child) { shiftFrames(child, dx, dy); });
+}
 
 class EffectElement final : public SingleChildElement {
 public:
@@ -432,18 +437,29 @@ public:
             c.restore();
             return;
         case K::scale:
-            if (m_effect.keepsContent && (m_effect.x != 1 || m_effect.y != 1 || m_effect.moveY != 0)) {
+            if (m_effect.keepsContent && (m_effect.x != 1 || m_effect.y != 1)) {
                 // Recorded as a layer, whose stamp knows its content apart from the scale; in motion composed from
-                // what was kept of it, and elsewhere drawn as any scale is.
+                // what was kept of it, and elsewhere drawn as any scale is. A frame still moving to where it was
+                // placed draws its subtree there, moved after the scale: content that only moved is the same, and
+                // is kept where it rests.
+                Point by {};
+                if (placedAt()) by = { frame.minX() - placedAt()->minX(), frame.minY() - placedAt()->minY() };
+                auto& self = const_cast<EffectElement&>(*this);
+                const bool moves = by.x != 0 || by.y != 0;
+                if (moves) shiftFrames(self, -by.x, -by.y);
                 const Rect bounds = layerBounds(frame, 0);
+                const auto t = moves ? transform().concatenated(platform::AffineTransform::translation(by.x, by.y)) : transform();
+                bool done = true;
                 if (dc.recording) {
                     c.save();
-                    c.concatenate(transform());
+                    c.concatenate(t);
                     recordScaledLayer(dc, *this, bounds);
                     c.restore();
-                    return;
+                } else {
+                    done = composeScaledLayer(dc, *this, bounds, t);
                 }
-                if (composeScaledLayer(dc, *this, bounds, transform())) return;
+                if (moves) shiftFrames(self, by.x, by.y);
+                if (done) return;
             }
             [[fallthrough]];
         case K::rotation:
@@ -526,8 +542,7 @@ public:
         const Point a = m_effect.anchor.in(frame);
         const auto about = m_effect.kind == Effect::Kind::scale ? platform::AffineTransform::scale(m_effect.x, m_effect.y)
                                                                 : platform::AffineTransform::rotation(m_effect.amount);
-        const auto t = platform::AffineTransform::translation(-a.x, -a.y).concatenated(about).concatenated(platform::AffineTransform::translation(a.x, a.y));
-        return m_effect.moveY == 0 ? t : t.concatenated(platform::AffineTransform::translation(0, m_effect.moveY));
+        return platform::AffineTransform::translation(-a.x, -a.y).concatenated(about).concatenated(platform::AffineTransform::translation(a.x, a.y));
     }
     bool hitTestingAllowed() const override {
         return !(m_effect.kind == Effect::Kind::hitTesting && m_effect.amount == 0) && m_effect.kind != Effect::Kind::hidden;
@@ -548,18 +563,13 @@ public:
         case K::rotation:
         case K::blur:
         case K::brightness: return { m_effect.amount };
-        case K::scale:
-            if (m_effect.keepsContent) return { m_effect.x, m_effect.y, m_effect.moveY };
-            return { m_effect.x, m_effect.y };
+        case K::scale: return { m_effect.x, m_effect.y };
         case K::shadow: return { m_effect.amount, m_effect.x, m_effect.y };
         default: return {};
         }
     }
     void setAnimatableData(const std::vector<double>& v) override {
-        if (m_effect.kind == Effect::Kind::scale) {
-            m_effect.x = v[0], m_effect.y = v[1];
-            if (m_effect.keepsContent) m_effect.moveY = v[2];
-        }
+        if (m_effect.kind == Effect::Kind::scale) m_effect.x = v[0], m_effect.y = v[1];
         else if (m_effect.kind == Effect::Kind::shadow) m_effect.amount = v[0], m_effect.x = v[1], m_effect.y = v[2];
         else m_effect.amount = v[0];
     }
@@ -743,11 +753,10 @@ View View::scaleEffect(double x, double y, UnitPoint anchor) const {
     e.anchor = anchor;
     return effect(*this, std::move(e));
 }
-View keptScaleEffect(const View& content, double s, UnitPoint anchor, double moveY) {
+View keptScaleEffect(const View& content, double s, UnitPoint anchor) {
     Effect e { Effect::Kind::scale, 1, s, s };
     e.anchor = anchor;
     e.keepsContent = true;
-    e.moveY = moveY;
     return effect(content, std::move(e));
 }
 View View::rotationEffect(Angle angle, UnitPoint anchor) const {
