@@ -36,6 +36,9 @@ public:
     // Whether what the layer ended last composed is coarser than a frame at rest draws (a shadow made smaller in
     // motion): the first frame at rest draws it again.
     virtual bool endedLayerCoarser() const = 0;
+    // Begins a layer drawn and kept as beginKeptLayer() keeps one, composed nowhere: drawn where it lands at rest,
+    // it is put back resampled where a frame in motion places it.
+    virtual void beginKeptAside(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) = 0;
 
     // A layer whose content fades from one end to another, nothing else in it changing, is composed from the two
     // ends, each drawn once and kept apart under `identity` and `stamp`: what the layer drawn partway through

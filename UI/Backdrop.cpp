@@ -79,6 +79,11 @@ void TransformTracker::beginFadeEnd(const platform::LayerStyle& style, const Rec
     m_keeping->beginFadeEnd(style, bounds, name, stamp, end);
 }
 
+void TransformTracker::beginKeptAside(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp) {
+    openLayer(style);
+    m_keeping->beginKeptAside(style, bounds, name, stamp);
+}
+
 void TransformTracker::endLayer() {
     if (m_states.size() > 1) m_states.pop_back();
     if (m_layers > 0) --m_layers;
@@ -381,6 +386,63 @@ bool composeFadingLayer(DrawContext& dc, const Element& element, const platform:
     return true;
 }
 
+bool composeScaledLayer(DrawContext& dc, const Element& element, const Rect& bounds, const platform::AffineTransform& scale) {
+    if (!dc.frame || dc.recording || dc.stopAt || !dc.backdrops || !dc.backdrops->inMotion || dc.fadeShown || !dc.tracker || &dc.canvas != dc.tracker
+        || !dc.tracker->keeping())
+        return false;
+    const std::uint64_t name = layerName(dc, element);
+    const auto it = dc.frame->layers.find(name);
+    if (it == dc.frame->layers.end() || !it->second.stamp || it->second.fades) return false;
+    const DrawnLayer& drawn = it->second;
+    BackdropCache& cache = *dc.backdrops;
+    const std::uint64_t kept = keptName(dc, name);
+    auto& tracker = static_cast<TransformTracker&>(dc.canvas);
+    // Drawn whole, where drawing would otherwise skip what lies beyond this frame's change.
+    DrawContext inner = dc;
+    inner.visible = std::nullopt;
+    if (const auto aside = cache.drawnAside.find(kept); aside == cache.drawnAside.end() || aside->second != drawn.stamp) {
+        // At full size, so the scaled frames are made smaller from it, never larger.
+        // What it draws inside is kept under names of its own: drawn where no clip holds, none of it is put back at rest.
+        const std::uint64_t keeper = cache.keeper;
+        cache.keeper = mix(keeper, 0x5A5A5A5A5A5A5A5Aull);
+        tracker.save();
+        tracker.setUnclipped();
+        tracker.beginKeptAside({}, bounds, kept, drawn.stamp);
+        element.drawChildren(inner);
+        tracker.endLayer();
+        tracker.restore();
+        cache.keeper = keeper;
+        // Its glass blurred what lay behind it in motion: no frame at rest takes that blur.
+        for (std::uint64_t b : drawn.backdrops)
+            if (auto e = cache.entries.find(b); e != cache.entries.end()) e->second.reduced = true;
+        cache.drawnAside[kept] = drawn.stamp;
+    }
+    tracker.save();
+    tracker.concatenate(scale);
+    bool resampled = false;
+    if (tracker.beginKeptLayer({}, bounds, kept, drawn.stamp, true, nullptr, &resampled)) {
+        const double spread = tracker.layerSpread();
+        const Rect where = tracker.transform().apply(bounds).insetBy(-spread, -spread);
+        cache.reduced[kept] = where;
+        // The glass inside went back as it was kept: the layers around it are drawn again whole at rest.
+        for (std::uint64_t b : drawn.backdrops) cache.reduced.try_emplace(b, where);
+        keepBackdrops(cache, drawn.backdrops);
+    } else {
+        // What was kept cannot go here (clipped when drawn, or let go): drawn at the scale, and kept as it is.
+        element.drawChildren(dc);
+    }
+    tracker.endLayer();
+    tracker.restore();
+    return true;
+}
+
+void recordScaledLayer(DrawContext& dc, const Element& element, const Rect& bounds) {
+    if (dc.tracker) dc.recording->nameNextLayer(layerName(dc, element), true);
+    dc.canvas.beginLayer({}, bounds);
+    element.drawChildren(dc);
+    dc.canvas.endLayer();
+}
+
 bool beginElementLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds) {
     // Named by its place and how deep it nests, so a layer inside another of the same view has a name of its own.
     const std::uint64_t name = dc.tracker ? layerName(dc, element) : 0;
@@ -432,6 +494,7 @@ void BackdropCache::trim() {
     // A few seconds of the steps of glass drifting over what a surface held holds.
     constexpr std::uint64_t heldFrames = 120;
     std::erase_if(held, [&](const Held& h) { return h.used + heldFrames < frame; });
+    if (!inMotion) drawnAside.clear();
 }
 
 void BackdropCache::releaseUnused() {

@@ -35,6 +35,9 @@ public:
     void restore() override;
     void concatenate(const platform::AffineTransform& t) override;
     void clip(const platform::Path& path, bool antialias) override;
+    // Until the state is restored, drawing goes on as if no clip drawn through it held (a layer drawn whole, to be
+    // composed under those clips later); the target's own clip stays.
+    void setUnclipped() { m_states.back().clip = std::nullopt; }
     void multiplyOpacity(double opacity) override { m_target.multiplyOpacity(opacity); }
     void fill(const platform::Path& path, const platform::Paint& paint, bool antialias) override { m_target.fill(path, paint, antialias); }
     void stroke(const platform::Path& path, const platform::Paint& paint, const platform::StrokeStyle& style) override {
@@ -59,6 +62,8 @@ public:
     std::optional<Rect> clipBounds() override { return m_target.clipBounds(); }
     // The target's way of keeping layers; none where it keeps none.
     platform::LayerKeeping* keeping() const { return m_keeping; }
+    // As platform::LayerKeeping's, where the target keeps layers.
+    void beginKeptAside(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp);
     // As platform::LayerKeeping's, where the target keeps layers.
     void beginFadeEnd(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, int end);
 
@@ -127,6 +132,8 @@ struct BackdropCache {
     // Where backdrops drawn coarser in motion, and layers put back resampled, lie (root coordinates), by
     // identity: the first frame at rest draws them again.
     std::unordered_map<std::uint64_t, Rect> reduced;
+    // The stamps of the scaled layers drawn aside at full size in this motion (see composeScaledLayer), by name.
+    std::unordered_map<std::uint64_t, std::uint64_t> drawnAside;
     // What lies behind the glass a frame blurs anew, drawn once for all of it (see drawBackdrop): the glass it was
     // drawn behind, where it lies (root coordinates, whole points) and how fine. Held for the frame alone.
     struct Shared {
@@ -188,6 +195,14 @@ std::optional<Fade> fadeOf(const void* group);
 // layer from what it draws at the fade's two ends (drawing each once, while what the layer holds stays the
 // same): then true, and the layer is done. What the layer holds is its children.
 bool composeFadingLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds);
+
+// In motion, where the frame's recording shows `element`'s layer (its children under `scale`, concatenated now) and
+// the canvas keeps layers, draws the children once without the scale, aside, and composes what that kept, resampled
+// under the scale: then true, and the layer is done. Glass inside keeps the blur it was drawn with until the motion
+// ends; no frame at rest is drawn so.
+bool composeScaledLayer(DrawContext& dc, const Element& element, const Rect& bounds, const platform::AffineTransform& scale);
+// Records `element`'s children in that layer (scaled already), its stamp leaving out where the glass inside lies.
+void recordScaledLayer(DrawContext& dc, const Element& element, const Rect& bounds);
 
 // Draws what the root draws behind `element` within `shape` (current coordinates), blurred by `radius` points
 // (twice the deviation) at `opacity`. False where it cannot: a canvas without offscreen surfaces, or a

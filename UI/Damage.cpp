@@ -237,6 +237,8 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     h.layerStyle(style);
     h.rect(bounds);
     Layer l { h.h, s.transform.apply(bounds), {}, layerSpread(style, s.transform), std::exchange(m_nextName, 0) };
+    // As are the layers inside it, whose stamps it holds.
+    l.glassApart = std::exchange(m_nextGlassApart, false) || (!m_layers.empty() && m_layers.back().glassApart);
     // How it is composed: its style, and where, under what and at what opacity, inside which layers.
     Hasher composed;
     composed.word(h.h);
@@ -374,10 +376,12 @@ void DamageCanvas::noteBackdrop(std::uint64_t identity, const Rect& area, const 
 
 void DamageCanvas::foldBackdrop(std::size_t i, std::uint64_t hash, std::uint64_t identity) {
     Layer& l = m_layers[i];
-    Hasher inside;
-    inside.word(l.hash);
-    inside.word(hash);
-    l.hash = inside.h;
+    if (!l.glassApart) {
+        Hasher inside;
+        inside.word(l.hash);
+        inside.word(hash);
+        l.hash = inside.h;
+    }
     l.backdrops.push_back(identity);
     if (!m_tapes.empty()) note({ .kind = RecordedSubtree::Kind::backdrop, .layer = std::uint32_t(i), .words = { hash, identity } });
 }

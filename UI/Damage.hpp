@@ -273,10 +273,12 @@ public:
     void beginMask() override;
     void endLayer() override;
 
-    // The next layer begun is named `name`: its stamp is recorded in the frame's layers.
-    void nameNextLayer(std::uint64_t name) {
+    // The next layer begun is named `name`: its stamp is recorded in the frame's layers. With `glassApart`, the stamp
+    // leaves out where the glass inside lies and what it blurs (a layer composed from what it kept while it moves).
+    void nameNextLayer(std::uint64_t name, bool glassApart = false) {
         call<RecordedCalls::NameLayer>(name);
         m_nextName = name;
+        m_nextGlassApart = glassApart;
     }
     // A material at `identity` blurs what lies behind `area` (root coordinates) by `radius` into its shape.
     void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
@@ -389,6 +391,7 @@ private:
         // What entryState() holds of this layer and those around it, made when it begins or is masked: a state
         // asked for at every element's start and end hashes no open layer again.
         std::uint64_t entry { 0 };
+        bool glassApart { false };  // see nameNextLayer
     };
     // A layer's `entry`, inside the layers whose last entry is `outer`.
     std::uint64_t entryOf(const Layer& l, std::uint64_t outer) const;
@@ -423,6 +426,7 @@ private:
     DrawnFrame m_frame;
     Rect m_reach;
     std::uint64_t m_nextName { 0 };
+    bool m_nextGlassApart { false };
     platform::Path m_outline;
     std::vector<Rect> m_filled;     // the bounds of each shape in the outline
     // Rectangles the outline fills whole, the first few: what lies inside one is not added to it again.

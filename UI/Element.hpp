@@ -152,6 +152,8 @@ public:
     virtual bool drawsWhatItReads() const { return false; }
     // The next placement lays the children out even at the same rect.
     void placeAgain() { m_placedAt.reset(); }
+    // The rect it was last placed in: where it stands once its frame's animation is over.
+    const std::optional<Rect>& placedAt() const { return m_placedAt; }
     // Whether `previous`, the element at this place in the last update, was built from the same inputs: the same
     // kind and values, the children aside. Then it sized, placed and drew as this one will. False unless the kind
     // says.

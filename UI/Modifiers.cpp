@@ -7,6 +7,7 @@
 #include "UI/Containers.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
+#include "UI/KeptScaleEffect.hpp"
 #include "UI/Shape.hpp"
 
 namespace tarnwick::ui {
@@ -390,6 +391,7 @@ struct Effect {
     bool antialias { true };
     Color color {};
     bool opaque { false };
+    bool keepsContent { false };  // scale: see keptScaleEffect
     BlendMode blend { BlendMode::normal };
     Alignment alignment { Alignment::center };
     View maskView {};
@@ -398,6 +400,12 @@ struct Effect {
     std::function<std::shared_ptr<const void>(const Anchor&)> value {};
     AnchorSource source { AnchorSource::bounds };
 };
+
+// Moves the frames of `e` and everything inside it.
+static void shiftFrames(Element& e, double dx, double dy) {
+    e.frame = e.frame.offsetBy(dx, dy);
+    e.forEachChild([&](Element& child) { shiftFrames(child, dx, dy); });
+}
 
 class EffectElement final : public SingleChildElement {
 public:
@@ -429,6 +437,31 @@ public:
             c.restore();
             return;
         case K::scale:
+            if (m_effect.keepsContent && (m_effect.x != 1 || m_effect.y != 1)) {
+                // Recorded as a layer, whose stamp knows its content apart from the scale; in motion composed from
+                // what was kept of it, and elsewhere drawn as any scale is. A frame still moving to where it was
+                // placed draws its subtree there, moved after the scale: content that only moved is the same, and
+                // is kept where it rests.
+                Point by {};
+                if (placedAt()) by = { frame.minX() - placedAt()->minX(), frame.minY() - placedAt()->minY() };
+                auto& self = const_cast<EffectElement&>(*this);
+                const bool moves = by.x != 0 || by.y != 0;
+                if (moves) shiftFrames(self, -by.x, -by.y);
+                const Rect bounds = layerBounds(frame, 0);
+                const auto t = moves ? transform().concatenated(platform::AffineTransform::translation(by.x, by.y)) : transform();
+                bool done = true;
+                if (dc.recording) {
+                    c.save();
+                    c.concatenate(t);
+                    recordScaledLayer(dc, *this, bounds);
+                    c.restore();
+                } else {
+                    done = composeScaledLayer(dc, *this, bounds, t);
+                }
+                if (moves) shiftFrames(self, by.x, by.y);
+                if (done) return;
+            }
+            [[fallthrough]];
         case K::rotation:
             c.save();
             c.concatenate(transform());
@@ -719,6 +752,12 @@ View View::scaleEffect(double x, double y, UnitPoint anchor) const {
     Effect e { Effect::Kind::scale, 1, x, y };
     e.anchor = anchor;
     return effect(*this, std::move(e));
+}
+View keptScaleEffect(const View& content, double s, UnitPoint anchor) {
+    Effect e { Effect::Kind::scale, 1, s, s };
+    e.anchor = anchor;
+    e.keepsContent = true;
+    return effect(content, std::move(e));
 }
 View View::rotationEffect(Angle angle, UnitPoint anchor) const {
     Effect e { Effect::Kind::rotation, angle.radians };

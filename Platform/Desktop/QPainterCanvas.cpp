@@ -1741,6 +1741,7 @@ struct KeptLayer {
     // and then) stays kept, and does not go back and forth between the two.
     int drawnAnew { 0 };
     bool bare { false };
+    bool aside { false };  // drawn by beginKeptAside()
     qsizetype bytes() const { return shadow.sizeInBytes() + source.sizeInBytes() + mask.sizeInBytes() + flat.sizeInBytes(); }
 };
 
@@ -2031,6 +2032,7 @@ struct QPainterCanvas::Surface {
     // Its painter is the thread's sink painter, lent (see SinkPainter).
     bool lentSink { false };
     int drawnAnew { 0 };  // see KeptLayer
+    bool aside { false };  // see KeptLayer
     QRectF over;  // its bounds, in the target's device pixels
     // The target's image, for the target's surface.
     QImage* target { nullptr };
@@ -2765,6 +2767,7 @@ QRect QPainterCanvas::layerPixels(const LayerStyle& style, const Rect& bounds) {
     QPainter& pp = parent.active();
     const QRectF device = pp.worldTransform().mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
     QRect pixels = device.toAlignedRect().intersected(QRect(-4096, -4096, 8192 + parent.device->width(), 8192 + parent.device->height()));
+    if (m_beginningAside) return pixels;
     // Only what can reach the clip, or the layer this one is drawn into, is drawn: that area widened by how far
     // blur and shadow carry pixels.
     const double spread = styleSpread(style);
@@ -2821,6 +2824,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     const QRectF over = transform.mapRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
     QRect needed = over.toAlignedRect() & parent.bounds();
     if (pp.hasClipping()) needed &= transform.mapRect(pp.clipBoundingRect()).toAlignedRect();
+    if (m_beginningAside) needed = over.toAlignedRect();
     KeptLayer* kept = keptLayers().find(name);
     const auto putBack = [&](std::optional<QTransform> moved) {
         auto layer = newSurface();
@@ -2850,9 +2854,14 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     // In motion, what was kept whole goes where the layer is now, unless that enlarges it much.
     if (same && resampled && kept->whole && !kept->shadowInPart) {
         bool invertible = false;
-        const QTransform move = kept->transform.inverted(&invertible) * transform;
+        QTransform move = kept->transform.inverted(&invertible) * transform;
         if (invertible && std::hypot(move.m11(), move.m12()) <= mostStretch && std::hypot(move.m21(), move.m22()) <= mostStretch) {
             *resampled = true;
+            // What was drawn aside where it rests goes back pixel for pixel once it is within a fraction of a
+            // pixel of its size there: resampled, its text would soften as it lands.
+            const auto near = [](double v, double to) { return std::abs(v - to) < 1.0 / 1024; };
+            if (kept->aside && near(move.m11(), 1) && near(move.m22(), 1) && move.m12() == 0 && move.m21() == 0)
+                move = QTransform::fromTranslate(std::round(move.dx()), std::round(move.dy()));
             return putBack(move);
         }
     }
@@ -2955,6 +2964,16 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         layer.maskKept = true;
     }
     return false;
+}
+
+void QPainterCanvas::beginKeptAside(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) {
+    restoreUnrestored();
+    m_beginningAside = true;
+    beginKeptLayer(style, bounds, identity, stamp, false);
+    m_beginningAside = false;
+    m_surfaces.back()->keepOnly = true;
+    m_surfaces.back()->aside = true;
+    m_surfaces.back()->drawnAnew = 0;  // drawn once, to be put back
 }
 
 namespace {
@@ -3207,6 +3226,7 @@ void QPainterCanvas::endLayer() {
         kept.size = layer->over.size();
         kept.shape = layer->shape;
         kept.drawnAnew = layer->drawnAnew;
+        kept.aside = layer->aside;
         // Whole when what it drew, and how far its blur and shadow carry that, lies inside its image.
         const int margin = int(std::ceil(styleSpread(s) * m_scale)) + 2;
         kept.whole = !layer->limit && layer->extent.contains(layer->inked.adjusted(-margin, -margin, margin, margin));

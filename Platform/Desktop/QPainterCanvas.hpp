@@ -75,6 +75,7 @@ public:
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
     bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
                         const LayerChange* change = nullptr, bool* resampled = nullptr) override;
+    void beginKeptAside(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) override;
     bool endedLayerCoarser() const override { return m_endedCoarser; }
     std::optional<int> missingFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) override;
     void beginFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, int end) override;
@@ -227,6 +228,7 @@ private:
     QRect m_region;  // the target's device pixels this canvas draws
     QRegion m_leftClear;  // once ended: what of the region no drawing reached
     bool m_endedCoarser { false };
+    bool m_beginningAside { false };  // a layer drawn aside is drawn whole, whatever the clip
 };
 
 }

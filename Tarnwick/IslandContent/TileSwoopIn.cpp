@@ -2,6 +2,7 @@
 
 #include "Foundation/RunLoop.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
+#include "UI/KeptScaleEffect.hpp"
 
 namespace tarnwick {
 
@@ -21,8 +22,10 @@ ui::View TileSwoopIn::body(const ui::Environment& env) const {
     const Look l = look(shown);
     const auto state = landed;
     const bool active = isActive;
-    return content.opacity(l.opacity)
-        .scaleEffect(l.scale, ui::UnitPoint::top())
+    // Its content stays the same while it springs in: drawn once, then composed at each frame's scale and opacity.
+    // The drop is a layout offset, so a waiting tile's frame, hit testing and what it tells the page stay raised.
+    return ui::keptScaleEffect(content, l.scale, ui::UnitPoint::top())
+        .opacity(l.opacity)
         .offset(0, l.offsetY * f)
         .blur(l.blur * f)
         .animation(animation(index), shown)

@@ -21,6 +21,22 @@ protected:
         const NotchGeometry& g = presentation->geometry.get();
         showRoot({ g.expandedSize.width * g.expandedScale + 120, g.expandedSize.height * g.expandedScale + 60 });
     }
+    // The island opened from compact on a pin, with dock-style glass, until its animations are over: the frames
+    // drawn, and the canvas's counts before and after them.
+    struct Opening {
+        int frames { 0 };
+        QPainterCanvas::Counts before, after;
+    };
+    Opening openWithDockGlass() {
+        show(false, true);
+        presentation->togglePin();
+        loop.runUntilIdle();
+        Opening o;
+        o.before = QPainterCanvas::counts();
+        o.frames = runOut();
+        o.after = QPainterCanvas::counts();
+        return o;
+    }
     // Steps of 1/60 s until the animation is over; the frames drawn.
     int runOut() {
         int frames = 0;
@@ -101,12 +117,7 @@ TEST_F(OpeningAnimationFrames, AStepCastsTheIslandsShadowFromASmallerCopy) {
 // move it by less than a pixel, draw it as it is); the opening still ends on the island drawn open from the start,
 // pixel for pixel.
 TEST_F(OpeningAnimationFrames, AStepStretchesTheShellsShadowsCastEarlierInTheOpening) {
-    show(false, true);
-    presentation->togglePin();
-    loop.runUntilIdle();
-    const auto before = QPainterCanvas::counts();
-    const int frames = runOut();
-    const auto after = QPainterCanvas::counts();
+    const auto [frames, before, after] = openWithDockGlass();
     ASSERT_GE(frames, 12);
     // Cast on every step, the two shadows would be cast twice a step: the frames are the shell's steps alone.
     EXPECT_GE(after.shadowsStretched - before.shadowsStretched, frames / 2) << "stretched on the steps that resize the shell";
@@ -259,6 +270,24 @@ TEST_F(OpeningAnimationFrames, TheClosingEndsOnTheIslandDrawnCompact) {
     const QImage closed = store.copy();
     show(false);
     EXPECT_EQ(closed, store);
+}
+
+// Opened on its Home page, the tiles drop in: each one's content is drawn once and its steps compose what was kept
+// of it, scaled, moved and faded, rather than drawing its glass, fills and text again on every step; the opening
+// still ends on the page drawn open at rest.
+TEST_F(OpeningAnimationFrames, TilesDroppingInComposeWhatWasDrawnOfThemOnce) {
+    presentation->expandedPage = IslandExpandedPage(2);
+    const auto [frames, before, after] = openWithDockGlass();
+    ASSERT_GE(frames, 12);
+    // Drawn again on every step, the tiles' layers come to about 800 and put back few; composed, near half as many.
+    EXPECT_LE(after.layersDrawn - before.layersDrawn, 600);
+    EXPECT_GE(after.layersPutBack - before.layersPutBack, 4 * frames) << "each tile in motion goes back from what was kept of it";
+    runOut();
+    const QImage opened = store.copy();
+    show(true, true);
+    runOut();
+    runOut();
+    EXPECT_EQ(opened, store) << "at rest, the page drawn as a fresh one lands";
 }
 
 }
