@@ -670,6 +670,19 @@ struct ScaleAxis {
             }
         }
     }
+    // Scaling down, how many pixels pixel `i` reads, and their weights into `to` where given: its first's, whole
+    // ones, and what is left (at most ten, up to the largest reduction).
+    int taps(int i, int* to = nullptr) const {
+        const int c = weights[std::size_t(i)] >> 16, a = weights[std::size_t(i)] & 0xffff;
+        int n = 0;
+        if (to) to[n] = a;
+        ++n;
+        int j = (1 << 14) - a;
+        for (; j > c; j -= c, ++n)
+            if (to) to[n] = c;
+        if (to) to[n] = j;
+        return n + 1;
+    }
 };
 
 // The last index from `i` on, before `end`, up to which `row` holds the byte or pixel at `i`: sixteen bytes
@@ -740,24 +753,12 @@ void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, 
     thread_local std::vector<std::uint8_t> past;
     first.assign(std::size_t(dw), 0);
     past.assign(std::size_t(dw), 0);
-    // A pixel's weights along a row, into `to` (null: only counted): its first's, whole ones, and what is left.
-    const auto weightsOf = [&](int x, int* to) {
-        const int c = across.weights[std::size_t(x)] >> 16, a = across.weights[std::size_t(x)] & 0xffff;
-        int n = 0;
-        if (to) to[n] = a;
-        ++n;
-        int j = (1 << 14) - a;
-        for (; j > c; j -= c, ++n)
-            if (to) to[n] = c;
-        if (to) to[n] = j;
-        return n + 1;
-    };
     int taps = 1;
-    for (int x = 0; x < dw; ++x) taps = std::max(taps, weightsOf(x, nullptr));
+    for (int x = 0; x < dw; ++x) taps = std::max(taps, across.taps(x));
     weight.assign(std::size_t(dw) * std::size_t(taps), 0);
     for (int x = 0; x < dw; ++x) {
         first[std::size_t(x)] = across.points[std::size_t(x)];
-        past[std::size_t(x)] = first[std::size_t(x)] + weightsOf(x, weight.data() + std::size_t(x) * std::size_t(taps)) > sw;
+        past[std::size_t(x)] = first[std::size_t(x)] + across.taps(x, weight.data() + std::size_t(x) * std::size_t(taps)) > sw;
     }
     // The rows' sums, by row, for the rows an output row reads (two rows read by neighbours are made once). A row
     // has clear bytes after it for the clear taps to read.
@@ -769,12 +770,7 @@ void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, 
     total.resize(std::size_t(dw));
     // Enough rows held for every row one output row reads, and one more.
     int ring = 2;
-    for (int y = 0; y < dh; ++y) {
-        const int c = down.weights[std::size_t(y)] >> 16;
-        int rows = 2;
-        for (int j = (1 << 14) - (down.weights[std::size_t(y)] & 0xffff); j > c; j -= c) ++rows;
-        ring = std::max(ring, rows + 1);
-    }
+    for (int y = 0; y < dh; ++y) ring = std::max(ring, down.taps(y) + 1);
     sums.resize(std::size_t(ring) * std::size_t(dw));
     thread_local std::vector<int> held;
     held.assign(std::size_t(ring), -1);
@@ -795,18 +791,15 @@ void scaleDownAsQtDoes(QSize full, const AlphaRows& alphaRow, std::uint8_t* to, 
         return s;
     };
     for (int y = 0; y < dh; ++y) {
-        const int c = down.weights[std::size_t(y)] >> 16, a = down.weights[std::size_t(y)] & 0xffff;
-        int r = down.points[std::size_t(y)];
+        int by[16];
+        const int n = down.taps(y, by), r = down.points[std::size_t(y)];
         std::uint32_t* t = total.data();
         const std::uint32_t* s = sumsOf(r);
-        for (int x = 0; x < dw; ++x) t[x] = (s[x] >> 4) * std::uint32_t(a);
-        const auto add = [&](int rowAt, std::uint32_t by) {
-            const std::uint32_t* more = sumsOf(rowAt);
-            for (int x = 0; x < dw; ++x) t[x] += (more[x] >> 4) * by;
-        };
-        int j = (1 << 14) - a;
-        for (; j > c; j -= c) add(++r, std::uint32_t(c));
-        add(++r, std::uint32_t(j));
+        for (int x = 0; x < dw; ++x) t[x] = (s[x] >> 4) * std::uint32_t(by[0]);
+        for (int k = 1; k < n; ++k) {
+            const std::uint32_t* more = sumsOf(r + k);
+            for (int x = 0; x < dw; ++x) t[x] += (more[x] >> 4) * std::uint32_t(by[k]);
+        }
         std::uint8_t* out = to + std::size_t(y) * std::size_t(dw);
         for (int x = 0; x < dw; ++x) out[x] = std::uint8_t(total[std::size_t(x)] >> 24);
     }
@@ -889,14 +882,6 @@ void scaleUpAsQtDoes(const Plane& from, QSize reduced, QSize full, QImage& out, 
 
 int reductionFor(double sigma) { return std::clamp(int(sigma / fullResolutionSigma), 1, largestReduction); }
 
-// How many pixels a pixel scaled down along `axis` reads: its first's weight, whole ones, and what is left.
-int tapsOf(const ScaleAxis& axis, int i) {
-    const int c = axis.weights[std::size_t(i)] >> 16, a = axis.weights[std::size_t(i)] & 0xffff;
-    int n = 2;
-    for (int j = (1 << 14) - a; j > c; j -= c) ++n;
-    return n;
-}
-
 // Where a wide blur of a part of an image of `full` works on the smaller copy's grid (that of the whole image):
 // the copy's pixels scaling back up to the part reads, those the passes read for them, and the image's pixels
 // scaling down to those reads.
@@ -922,8 +907,8 @@ std::optional<ReducedWindows> reducedWindows(QSize full, double sigma, const QRe
     w.down = w.up.adjusted(-s, -s, s, s) & QRect(QPoint(0, 0), w.reduced);
     const ScaleAxis downX(full.width(), rw), downY(full.height(), rh);
     w.read = QRect(QPoint(downX.points[std::size_t(w.down.left())], downY.points[std::size_t(w.down.top())]),
-                   QPoint(std::min(full.width() - 1, downX.points[std::size_t(w.down.right())] + tapsOf(downX, w.down.right()) - 1),
-                          std::min(full.height() - 1, downY.points[std::size_t(w.down.bottom())] + tapsOf(downY, w.down.bottom()) - 1)));
+                   QPoint(std::min(full.width() - 1, downX.points[std::size_t(w.down.right())] + downX.taps(w.down.right()) - 1),
+                          std::min(full.height() - 1, downY.points[std::size_t(w.down.bottom())] + downY.taps(w.down.bottom()) - 1)));
     return w;
 }
 
@@ -941,13 +926,9 @@ QImage scaledDownWindow(const QImage& image, QPoint at, QSize full, QSize reduce
     std::vector<std::array<int, 16>> weights(columns);
     const int lastColumn = full.width() - 1;
     for (int i = 0; i < ww; ++i) {
-        const int x = window.left() + i, c = across.weights[std::size_t(x)] >> 16, a = across.weights[std::size_t(x)] & 0xffff;
+        const int x = window.left() + i;
         first[std::size_t(i)] = across.points[std::size_t(x)];
-        int n = 0, j = (1 << 14) - a;
-        weights[std::size_t(i)][std::size_t(n++)] = a;
-        // At most ten taps, up to the largest reduction.
-        for (; j > c && n < 15; j -= c) weights[std::size_t(i)][std::size_t(n++)] = c;
-        weights[std::size_t(i)][std::size_t(n++)] = j;
+        const int n = across.taps(x, weights[std::size_t(i)].data());
         count[std::size_t(i)] = n;
         last[std::size_t(i)] = std::min(lastColumn, first[std::size_t(i)] + n - 1);
     }
@@ -956,10 +937,10 @@ QImage scaledDownWindow(const QImage& image, QPoint at, QSize full, QSize reduce
     // before it is known by the same number and gives the sums it gave. The last few rows of different pixels are
     // held, in a ring with room for every row one output row reads.
     const int r0 = down.points[std::size_t(window.top())];
-    const int r1 = std::min(full.height() - 1, down.points[std::size_t(window.bottom())] + tapsOf(down, window.bottom()) - 1);
+    const int r1 = std::min(full.height() - 1, down.points[std::size_t(window.bottom())] + down.taps(window.bottom()) - 1);
     const std::size_t slotSize = columns * 4;
     int ring = 2;
-    for (int y = window.top(); y <= window.bottom(); ++y) ring = std::max(ring, tapsOf(down, y) + 1);
+    for (int y = window.top(); y <= window.bottom(); ++y) ring = std::max(ring, down.taps(y) + 1);
     std::vector<std::uint32_t> sums(std::size_t(ring) * slotSize);
     std::vector<long> rowIs(std::size_t(r1 - r0 + 1));
     const int c0 = first[0], c1 = last[columns - 1];
@@ -999,21 +980,13 @@ QImage scaledDownWindow(const QImage& image, QPoint at, QSize full, QSize reduce
     const qsizetype bytesPerLine = out.bytesPerLine();
     long lastOne = -1;  // the one row of pixels the row before read, if it read one
     for (int y = window.top(); y <= window.bottom(); ++y) {
-        const int c = down.weights[std::size_t(y)] >> 16, a = down.weights[std::size_t(y)] & 0xffff;
         const int r = down.points[std::size_t(y)];
-        readThrough(std::min(r + tapsOf(down, y) - 1, full.height() - 1));
         // The row's taps down the column: the rows of pixels they read and their weights.
         long tapRows[16];
-        int tapWeights[16], n = 0;
-        const auto tap = [&](int row, int by) {
-            tapRows[n] = rowIs[std::size_t(std::min(row, full.height() - 1) - r0)];
-            tapWeights[n++] = by;
-        };
-        int rr = r;
-        tap(rr, a);
-        int j = (1 << 14) - a;
-        for (; j > c && n < 15; j -= c) tap(++rr, c);
-        tap(++rr, j);
+        int tapWeights[16];
+        const int n = down.taps(y, tapWeights);
+        readThrough(std::min(r + n - 1, full.height() - 1));
+        for (int k = 0; k < n; ++k) tapRows[k] = rowIs[std::size_t(std::min(r + k, full.height() - 1) - r0)];
         const auto sumsOf = [&](long row) { return sums.data() + std::size_t(row % ring) * slotSize; };
         auto* to = reinterpret_cast<std::uint32_t*>(out.bits() + (y - window.top()) * bytesPerLine);
         bool one = true;
