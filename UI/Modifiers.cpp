@@ -401,10 +401,25 @@ struct Effect {
     AnchorSource source { AnchorSource::bounds };
 };
 
-// Moves the frames of `e` and everything inside it.
-static void shiftFrames(Element& e, double dx, double dy) {
-    e.frame = e.frame.offsetBy(dx, dy);
-    e.forEachChild([&](Element& child) { shiftFrames(child, dx, dy); });
+// Moves the frames of `e` and everything inside it, noting the frames they held. A frame moved to within rounding of
+// where it was placed goes there exactly: each step of an animation that moves a subtree interpolates every frame
+// apart, and only the same numbers on each step record the same content.
+static void shiftFrames(Element& e, double dx, double dy, std::vector<Rect>& held) {
+    held.push_back(e.frame);
+    const Rect to = e.frame.offsetBy(dx, dy);
+    const auto& placed = e.placedAt();
+    constexpr double rounding = 1e-6;
+    const auto near = [&](double a, double b) { return std::abs(a - b) <= rounding; };
+    const bool there = placed && near(to.minX(), placed->minX()) && near(to.minY(), placed->minY()) && near(to.width(), placed->width())
+                       && near(to.height(), placed->height());
+    e.frame = there ? *placed : to;
+    e.forEachChild([&](Element& child) { shiftFrames(child, dx, dy, held); });
+}
+
+// Puts back the frames shiftFrames() noted, in the order it noted them.
+static void restoreFrames(Element& e, const std::vector<Rect>& held, std::size_t& next) {
+    e.frame = held[next++];
+    e.forEachChild([&](Element& child) { restoreFrames(child, held, next); });
 }
 
 class EffectElement final : public SingleChildElement {
@@ -446,7 +461,8 @@ public:
                 if (placedAt()) by = { frame.minX() - placedAt()->minX(), frame.minY() - placedAt()->minY() };
                 auto& self = const_cast<EffectElement&>(*this);
                 const bool moves = by.x != 0 || by.y != 0;
-                if (moves) shiftFrames(self, -by.x, -by.y);
+                std::vector<Rect> held;
+                if (moves) shiftFrames(self, -by.x, -by.y, held);
                 const Rect bounds = layerBounds(frame, 0);
                 const auto t = moves ? transform().concatenated(platform::AffineTransform::translation(by.x, by.y)) : transform();
                 bool done = true;
@@ -458,7 +474,10 @@ public:
                 } else {
                     done = composeScaledLayer(dc, *this, bounds, t);
                 }
-                if (moves) shiftFrames(self, by.x, by.y);
+                if (moves) {
+                    std::size_t next = 0;
+                    restoreFrames(self, held, next);
+                }
                 if (done) return;
             }
             [[fallthrough]];
