@@ -391,7 +391,7 @@ struct Effect {
     bool antialias { true };
     Color color {};
     bool opaque { false };
-    bool keepsContent { false };  // scale: see keptScaleEffect
+    bool keepsContent { false };  // scale: see keptScaleEffect; blur: see fadingBlur
     BlendMode blend { BlendMode::normal };
     Alignment alignment { Alignment::center };
     View maskView {};
@@ -515,8 +515,9 @@ public:
             return;
         }
         case K::blur: {
-            // No blur: no layer.
-            if (m_effect.amount <= 0) {
+            // No blur: no layer. Nor one fading out whose deviation is under a third of a device pixel, where the
+            // canvas would leave every pixel as it is.
+            if (m_effect.amount <= 0 || (m_effect.keepsContent && m_effect.amount * env.get<DisplayScaleKey>() / 2 < 0.3)) {
                 drawChildren(dc);
                 return;
             }
@@ -775,6 +776,11 @@ View View::scaleEffect(double x, double y, UnitPoint anchor) const {
 View keptScaleEffect(const View& content, double s, UnitPoint anchor) {
     Effect e { Effect::Kind::scale, 1, s, s };
     e.anchor = anchor;
+    e.keepsContent = true;
+    return effect(content, std::move(e));
+}
+View fadingBlur(const View& content, double radius) {
+    Effect e { Effect::Kind::blur, radius };
     e.keepsContent = true;
     return effect(content, std::move(e));
 }

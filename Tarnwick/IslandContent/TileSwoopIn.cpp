@@ -24,10 +24,8 @@ ui::View TileSwoopIn::body(const ui::Environment& env) const {
     const bool active = isActive;
     // Its content stays the same while it springs in: drawn once, then composed at each frame's scale and opacity.
     // The drop is a layout offset, so a waiting tile's frame, hit testing and what it tells the page stay raised.
-    return ui::keptScaleEffect(content, l.scale, ui::UnitPoint::top())
-        .opacity(l.opacity)
-        .offset(0, l.offsetY * f)
-        .blur(l.blur * f)
+    const ui::View moved = ui::keptScaleEffect(content, l.scale, ui::UnitPoint::top()).opacity(l.opacity).offset(0, l.offsetY * f);
+    return ui::fadingBlur(moved, l.blur * f)
         .animation(animation(index), shown)
         .onAppear([state, active, skips] {
             if (!active) return;
