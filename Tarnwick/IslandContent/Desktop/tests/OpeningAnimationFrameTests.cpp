@@ -37,6 +37,15 @@ protected:
         o.after = QPainterCanvas::counts();
         return o;
     }
+    // Once the tiles land, the page at rest is the page drawn as a fresh one, pixel for pixel.
+    void expectLandsAsAFreshPage() {
+        runOut();
+        const QImage opened = store.copy();
+        show(true, true);
+        runOut();
+        runOut();
+        EXPECT_EQ(opened, store) << "at rest, the page drawn as a fresh one lands";
+    }
     // Steps of 1/60 s until the animation is over; the frames drawn.
     int runOut() {
         int frames = 0;
@@ -282,12 +291,25 @@ TEST_F(OpeningAnimationFrames, TilesDroppingInComposeWhatWasDrawnOfThemOnce) {
     // Drawn again on every step, the tiles' layers come to about 800 and put back few; composed, near half as many.
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 600);
     EXPECT_GE(after.layersPutBack - before.layersPutBack, 4 * frames) << "each tile in motion goes back from what was kept of it";
-    runOut();
-    const QImage opened = store.copy();
-    show(true, true);
-    runOut();
-    runOut();
-    EXPECT_EQ(opened, store) << "at rest, the page drawn as a fresh one lands";
+    expectLandsAsAFreshPage();
+}
+
+// At a layout scale that lands the tiles between pixels, the steps still compose what was kept of each tile that only
+// moves, rather than drawing it again each step (moved back by a fraction, its frames would come out new each step);
+// and each tile's blur, once under a third of a pixel, makes no layer. Drawn again, the tiles' layers come to about
+// 700; blurred as layers to the end, the tiles' blurs come to nine tenths of the island's pixels a step.
+TEST_F(OpeningAnimationFrames, TilesDroppingInBetweenPixelsComposeWhatWasDrawnOfThemOnce) {
+    NotchGeometry g = presentation->geometry.get();
+    g.expandedScale = 1.1;
+    presentation->geometry = g;
+    presentation->expandedPage = IslandExpandedPage(2);
+    const auto [frames, before, after] = openWithDockGlass();
+    ASSERT_GE(frames, 12);
+    EXPECT_LE(after.layersDrawn - before.layersDrawn, 600);
+    const Size open = presentation->islandSize();
+    const double islandPixels = open.width * open.height * g.expandedScale * g.expandedScale * 4;
+    EXPECT_LE(double(after.layerPixelsBlurred - before.layerPixelsBlurred) / frames, 0.8 * islandPixels);
+    expectLandsAsAFreshPage();
 }
 
 }
