@@ -114,6 +114,8 @@ public:
     // what will be blurred anyway), whose pixels can be read back (what lies behind a material, to blur it).
     // None where the canvas has no pixels to hand back.
     virtual std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) { return nullptr; }
+    // The pixels a point of this canvas's own surface (what `makeOffscreen` scales by `resolution`).
+    virtual double pixelsAPoint() const { return 1; }
     // The bounds of what drawing can still change, in current coordinates; none when unknown.
     virtual std::optional<Rect> clipBounds() { return std::nullopt; }
 

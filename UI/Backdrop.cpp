@@ -587,8 +587,9 @@ bool holds(const platform::Path& path, const platform::AffineTransform& t, const
 // whole surface; and a layer that shows nothing (nothing drawn in it, or an empty mask) is not drawn at all.
 class BackdropRecorder final : public platform::Canvas {
 public:
-    BackdropRecorder(Size size, double resolution) : m_pixel(1 / resolution) {
-        // The surface's pixels, each a point over `resolution` wide, can end beyond the area by part of one;
+    // `pixelsAPoint`: the surface's, the canvas's own times the resolution it is made at.
+    BackdropRecorder(Size size, double pixelsAPoint) : m_pixel(1 / pixelsAPoint) {
+        // The surface's pixels, each a point over `pixelsAPoint` wide, can end beyond the area by part of one;
         // antialiasing reaches a pixel further.
         m_surfaces.push_back({ .model = Rect { {}, size }.insetBy(-m_pixel - 1, -m_pixel - 1) });
     }
@@ -890,9 +891,10 @@ private:
 
 
 // A wide blur leaves no detail finer than a third of its deviation, so what lies behind is drawn no finer:
-// about three pixels to the deviation.
-double resolutionFor(double radius) {
-    const double sigma = radius / 2;
+// about three pixels to the deviation, counted in the canvas's own pixels (twice as many a point on a dense
+// display).
+double resolutionFor(double radius, double pixelsAPoint) {
+    const double sigma = radius / 2 * pixelsAPoint;
     return sigma > 1 ? 3 / sigma : 1;
 }
 
@@ -937,7 +939,7 @@ BackdropCache::Held* stillHeld(DrawContext& dc, const Element& element, const Re
     std::vector<BackdropCache::Held>& held = dc.backdrops->held;
     const auto it = std::find_if(held.begin(), held.end(), [&](const BackdropCache::Held& h) { return h.resolution == resolution && h.area.contains(area); });
     if (it == held.end()) return nullptr;
-    BackdropRecorder now(it->area.size, resolution);
+    BackdropRecorder now(it->area.size, resolution * dc.canvas.pixelsAPoint());
     recordBehind(now, dc, element, it->area);
     if (now.fingerprint() == it->behind) return &*it;
     held.erase(it);
@@ -957,7 +959,7 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
     // pixels: a recording canvas's hold none.
     const bool holds = dc.tracker && dc.tracker->keeping();
     if (shared.frame == cache.frame && shared.stopAt && shared.area.contains(area) && shared.resolution == resolution) {
-        BackdropRecorder check(area.size, resolution);
+        BackdropRecorder check(area.size, resolution * dc.canvas.pixelsAPoint());
         recordBehind(check, dc, *shared.stopAt, area);
         if (check.fingerprint() != behind.fingerprint()) return {};
     } else if (BackdropCache::Held* held = holds ? stillHeld(dc, element, area, resolution) : nullptr) {
@@ -970,7 +972,7 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
         // blur four times the pixels for the detail it takes away.
         std::vector<const DrawnItem*> others;
         for (const DrawnItem& item : dc.frame->items)
-            if (item.backdrop && item.radius > 0 && item.backdrop != element.identity && resolutionFor(item.radius) == resolution
+            if (item.backdrop && item.radius > 0 && item.backdrop != element.identity && resolutionFor(item.radius, dc.canvas.pixelsAPoint()) == resolution
                 && (!dc.visible || dc.visible->intersects(item.area)) && blursAnew(cache, item))
                 others.push_back(&item);
         const auto size = [](const Rect& r) { return r.width() * r.height(); };
@@ -989,7 +991,7 @@ platform::Bitmap sharedBehind(DrawContext& dc, const Element& element, const Rec
             united = area, covered = size(area), glasses = 1;
         }
         if (glasses < 2) return {};
-        BackdropRecorder all(united.size, resolution);
+        BackdropRecorder all(united.size, resolution * dc.canvas.pixelsAPoint());
         recordBehind(all, dc, element, united);
         auto surface = dc.canvas.makeOffscreen(united.size, resolution);
         if (!surface) return {};
@@ -1030,7 +1032,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     const Rect area { x0, y0, std::ceil(region.maxX()) - x0, std::ceil(region.maxY()) - y0 };
     if (area.width() <= 0 || area.height() <= 0) return false;
     const double sigma = radius / 2;
-    const double resolution = resolutionFor(radius);
+    const double resolution = resolutionFor(radius, dc.canvas.pixelsAPoint());
     const bool inMotion = dc.backdrops && dc.backdrops->inMotion;
     if (dc.recording) {
         dc.recording->noteBackdrop(element.identity, area, bounds, radius);
@@ -1057,7 +1059,7 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
     };
     // What lies behind is first only recorded, in the area's own coordinates: its fingerprint tells whether the
     // blur kept from an earlier frame still holds, wherever the area is now.
-    BackdropRecorder behind(area.size, resolution);
+    BackdropRecorder behind(area.size, resolution * dc.canvas.pixelsAPoint());
     recordBehind(behind, dc, element, area);
     // A glass over nothing (the island's own surface in a clear panel) blurs nothing: no surface, no blur, even
     // while its area changes on every frame of an animation.

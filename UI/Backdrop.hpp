@@ -59,6 +59,7 @@ public:
     std::unique_ptr<platform::OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override {
         return m_target.makeOffscreen(size, resolution);
     }
+    double pixelsAPoint() const override { return m_target.pixelsAPoint(); }
     std::optional<Rect> clipBounds() override { return m_target.clipBounds(); }
     // The target's way of keeping layers; none where it keeps none.
     platform::LayerKeeping* keeping() const { return m_keeping; }

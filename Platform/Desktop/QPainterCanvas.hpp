@@ -83,6 +83,7 @@ public:
     void beginMask() override;
     void endLayer() override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
+    double pixelsAPoint() const override { return m_scale; }
     Bitmap snapshot() override;
 
     // Ends the painting; the canvas cannot be drawn on afterwards.

@@ -398,12 +398,47 @@ TEST(Materials, GlassCutByAClipDrawsBehindWhatShowsOfItAlone) {
     const Drawn whole = draw(300), cut = draw(200);
     ASSERT_EQ(whole.replays, 1);
     ASSERT_EQ(cut.replays, 1) << "both tiles still share one surface";
-    // From the first tile's reach to the clip's, 68 points high, at two pixels a point.
-    const long shown = (200 + 9 - (20 - 9)) * 68 * 4;
+    // From the first tile's reach to the clip's, 68 points high, on a surface of one pixel a point (three pixels
+    // to this blur's deviation of three points, on a canvas of two pixels a point).
+    const long shown = (200 + 9 - (20 - 9)) * 68;
     EXPECT_LE(cut.replayed, shown) << whole.replayed;
-    EXPECT_LE(cut.blurred, (60 + 18) * 68 * 4 + (200 - 100 + 18) * 68 * 4) << whole.blurred;
+    EXPECT_LE(cut.blurred, (60 + 18) * 68 + (200 - 100 + 18) * 68) << whole.blurred;
     EXPECT_GT(whole.replayed, shown) << "the whole strip's surface is wider, as a check";
     EXPECT_TRUE(samePixelsWithin(whole.pixels, cut.pixels, { 0, 0, 200, 90 }));
+}
+
+// A blur leaves no detail finer than about a third of its deviation in pixels, so on a canvas of two pixels a point
+// what lies behind glass is drawn and blurred on as many pixels as on a canvas of one (a quarter of its own): the
+// same glass costs a dense display no more, and looks the same within a few levels of a channel.
+TEST(Materials, GlassOnADenseCanvasDrawsWhatLiesBehindOnAsManyPixelsAsOnAPlainOne) {
+    platform::desktop::QtTextShaper::ensureApplication();
+    platform::desktop::QtTextShaper shaper;
+    struct Drawn {
+        platform::Bitmap pixels;
+        long replayed, blurred;
+    };
+    const auto draw = [&](double scale) {
+        testing::LaidOutView view(TilesInAStrip {}, {}, {}, &shaper);
+        platform::desktop::QPainterCanvas canvas(view.size(), scale);
+        view.draw(canvas);
+        return Drawn { canvas.bitmap(), view.root().backdropPixelsReplayed(), view.root().backdropPixelsBlurred() };
+    };
+    const Drawn plain = draw(1), dense = draw(2);
+    ASSERT_GT(plain.replayed, 0);
+    EXPECT_LE(dense.replayed, plain.replayed * 11 / 10) << plain.replayed;
+    EXPECT_LE(dense.blurred, plain.blurred * 11 / 10) << plain.blurred;
+    // Inside the second tile, away from its rim, each pixel of the plain drawing is within a few levels of the four
+    // of the dense drawing over it.
+    int most = 0;
+    const auto channel = [](const platform::Bitmap& b, int x, int y, int c) { return int(b.pixels()[(std::size_t(y) * b.width() + x) * 4 + c]); };
+    for (int y = 35; y < 55; ++y)
+        for (int x = 120; x < 260; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int four = channel(dense.pixels, 2 * x, 2 * y, c) + channel(dense.pixels, 2 * x + 1, 2 * y, c)
+                                 + channel(dense.pixels, 2 * x, 2 * y + 1, c) + channel(dense.pixels, 2 * x + 1, 2 * y + 1, c);
+                most = std::max(most, std::abs((four + 2) / 4 - channel(plain.pixels, x, y, c)));
+            }
+    EXPECT_LE(most, 6);
 }
 
 // Two shadowed glass tiles in a strip clipped 150 points wide, the second from `second` on (none where it is
