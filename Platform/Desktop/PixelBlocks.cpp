@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QThread>
 
+#include "Platform/Desktop/DesktopApplication.hpp"
+
 namespace tarnwick::platform::desktop {
 
 bool keepsImages() {
@@ -19,6 +21,9 @@ bool keepsImages() {
 }
 
 namespace {
+
+// Blocks from the size that is a mapping of its own on are kept.
+constexpr std::size_t keptFrom = DesktopApplication::largeBlockBytes;
 
 // Each block's size is kept in front of its bytes, as far ahead as keeps them aligned for any pixel format.
 constexpr std::size_t header = 64;

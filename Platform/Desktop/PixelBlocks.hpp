@@ -15,12 +15,9 @@ bool keepsImages();
 // The large blocks a frame's blurs and shadows are made in, kept on the main thread between frames. Each such
 // block is a mapping of its own (see DesktopApplication's allocator thresholds), and one made afresh each frame
 // faults its pages in again; an animation's frames ask for blocks a little larger each, so one is made with room
-// to grow on. Free blocks go once no frame took them for a second, and all of them on a release.
+// to grow on. A free block goes once no frame took it for a second; all of them go with the idle layers and on a release.
 class PixelBlocks {
 public:
-    // Blocks from this size on are kept.
-    static constexpr std::size_t keptFrom = std::size_t(1) << 20;
-
     struct Give {
         void operator()(std::uint8_t* bytes) const;
     };
