@@ -1,4 +1,5 @@
 #include "Platform/Desktop/ImageBlur.hpp"
+#include "Platform/Desktop/PixelBlocks.hpp"
 
 #include <QImage>
 
@@ -262,7 +263,8 @@ void planeBlur(std::uint8_t* plane, std::uint8_t* spare, std::uint32_t* sums, in
 }
 
 // What a blur works in, kept from one blur to the next on its thread while it is small (a frame's shadows), so
-// drawing a frame allocates none for them: the channel planes and the columns' sums.
+// drawing a frame allocates none for them: the channel planes and the columns' sums. A larger one (the open
+// island's shadow) is a block of the frames' own, given back at the next blur.
 class BlurScratch {
 public:
     std::uint8_t* planes(std::size_t bytes) { return room(m_planes, m_ownPlanes, bytes); }
@@ -270,20 +272,20 @@ public:
 private:
     static constexpr std::size_t keptBytes = std::size_t(1) << 18;
     template <class T>
-    static T* room(std::vector<T>& kept, std::unique_ptr<T[]>& own, std::size_t count) {
+    static T* room(std::vector<T>& kept, PixelBlocks::Block& own, std::size_t count) {
+        own.reset();
         if (count * sizeof(T) > keptBytes) {
             // Every element is written before it is read.
-            own = std::make_unique_for_overwrite<T[]>(count);
-            return own.get();
+            own = PixelBlocks::take(count * sizeof(T));
+            return reinterpret_cast<T*>(own.get());
         }
-        own.reset();
         if (kept.size() < count) kept.resize(count);
         return kept.data();
     }
     std::vector<std::uint8_t> m_planes;
     std::vector<std::uint32_t> m_sums;
-    std::unique_ptr<std::uint8_t[]> m_ownPlanes;
-    std::unique_ptr<std::uint32_t[]> m_ownSums;
+    PixelBlocks::Block m_ownPlanes;
+    PixelBlocks::Block m_ownSums;
 };
 
 BlurScratch& blurScratch() {
@@ -1055,7 +1057,7 @@ void blurImagePart(QImage& image, double sigma, const QRect& part) {
 }
 
 QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRows& alphaRow) {
-    QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage out = PixelBlocks::image(part.size());
     const QRect target = part & QRect(QPoint(0, 0), size);
     if (target != part) out.fill(Qt::transparent);
     if (target.isEmpty()) return out;

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QThread>
 #include <malloc.h>
 
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include "Foundation/RunLoop.hpp"
 #include "Platform/Desktop/FrameLog.hpp"
 #include "Platform/Desktop/ImageBlur.hpp"
+#include "Platform/Desktop/PixelBlocks.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
 namespace tarnwick::platform::desktop {
@@ -921,13 +921,6 @@ private:
     std::chrono::steady_clock::time_point m_begin;
 };
 
-// Only the main thread, where panels draw and where the kept images are freed once drawing pauses, keeps
-// images between canvases; a canvas on a worker thread frees its own.
-bool keepsImages() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 // When the kept images were last used: the main loop's clock (a test's virtual one), else the steady clock.
 double cacheNow() {
     if (RunLoop::hasMain()) return RunLoop::main().uptime();
@@ -1162,6 +1155,19 @@ std::unique_ptr<QImage> clearedImage(QSize size) {
     }
     return std::make_unique<QImage>(static_cast<uchar*>(bytes), size.width(), size.height(), line, QImage::Format_ARGB32_Premultiplied,
                                     [](void* b) { std::free(b); }, bytes);
+}
+
+// `image`'s pixels in `r` (within it), as QImage::copy gives them, in a block kept between frames where large.
+QImage copiedToBlock(const QImage& image, const QRect& r) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || !image.rect().contains(r)) return image.copy(r);
+    QImage copy = PixelBlocks::image(r.size());
+    if (copy.isNull()) return copy;
+    copy.setDotsPerMeterX(image.dotsPerMeterX());
+    copy.setDotsPerMeterY(image.dotsPerMeterY());
+    copy.setDevicePixelRatio(image.devicePixelRatio());
+    const WritableRows rows(copy);
+    for (int y = 0; y < r.height(); ++y) std::memcpy(rows[y], image.constScanLine(r.top() + y) + std::size_t(r.left()) * 4, std::size_t(r.width()) * 4);
+    return copy;
 }
 
 // Layer images outlive their frame: a fresh image of a panel's size costs more to fault in and clear than
@@ -2223,11 +2229,13 @@ QImage& QPainterCanvas::sink() {
 }
 
 void QPainterCanvas::releaseLayerBuffers() {
-    const bool held = layerPool().bytes() || blurCache().bytes() || keptLayers().bytes() || restShadows().bytes();
+    const bool held = layerPool().bytes() || blurCache().bytes() || keptLayers().bytes() || restShadows().bytes() || PixelBlocks::freeBytes();
     layerPool().release();
     blurCache().release();
     keptLayers().release();
     restShadows().release();
+    // After the caches: what they held goes back to the blocks first.
+    PixelBlocks::release();
     if (held) trimMemory();
 }
 
@@ -2245,12 +2253,14 @@ void QPainterCanvas::releaseIdleLayerBuffers() {
     // Blurs of moving content age out a few at a time while it moves, and their memory serves the next blurs:
     // only the layers a closed panel held are worth giving back.
     trim.freed += keptLayers().dropIdle(before) + layerPool().dropIdle(before);
+    // The free blocks what went idle was made in go with it.
+    PixelBlocks::release();
     if (trim.freed < (qsizetype(1) << 20) || now - trim.last < idleLifetime) return;
     trim = { 0, now };
     trimMemory();
 }
 
-std::size_t QPainterCanvas::pooledLayerBytes() { return std::size_t(layerPool().bytes()) + blurBytes(); }
+std::size_t QPainterCanvas::pooledLayerBytes() { return std::size_t(layerPool().bytes()) + blurBytes() + PixelBlocks::freeBytes(); }
 
 std::size_t QPainterCanvas::blurBytes() { return std::size_t(blurCache().bytes()) + std::size_t(restShadows().bytes()); }
 
@@ -3321,7 +3331,7 @@ void QPainterCanvas::endLayer() {
             if (reducedRead) {
                 blurred = reducedBlurPart(image, area, sigma, part);
             } else {
-                blurred = image.copy(read);
+                blurred = copiedToBlock(image, read);
                 if (inPart) blurImagePart(blurred, sigma, part);
                 else blurImage(blurred, sigma);
             }
@@ -3682,6 +3692,7 @@ const QImage& QPainterCanvas::finish() {
     if (m_target && drawingCanvases() == 1) {
         blurCache().frameShown(screenFrame());
         trimState().freed += layerPool().frameEnded(cacheNow());
+        PixelBlocks::frameEnded(cacheNow());
     }
     releaseIdleLayerBuffers();
     return *m_target;

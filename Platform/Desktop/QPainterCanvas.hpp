@@ -98,7 +98,7 @@ public:
     static void releaseLayerBuffers();
     // What the layers' results kept on this thread hold.
     static std::size_t keptLayerBytes();
-    // What the free layer images and the blurs kept on this thread hold, and the blurs alone.
+    // What the free layer images and blocks and the blurs kept on this thread hold, and the blurs alone.
     static std::size_t pooledLayerBytes();
     static std::size_t blurBytes();
     // How many curved shapes (a symbol's) were drawn into images of their own on this thread: each is drawn once in

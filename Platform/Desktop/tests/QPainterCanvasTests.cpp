@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Platform/Desktop/ImageBlur.hpp"
+#include "Platform/Desktop/PixelBlocks.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 
@@ -1114,6 +1115,49 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationGrowsCastsItsShadowFromASmallerCopyA
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// Layers an animation grows frame by frame, one shadowed and one blurred, each over a megabyte at 2×: their shadows,
+// blurs and the blur's scratch come from blocks the frames before gave back, a new one only every few frames as they
+// outgrow them, and what a reused block held before never shows. A release gives the free blocks back.
+TEST_F(QPainterCanvasTest, GrowingLayersTakeTheirShadowsAndBlursFromBlocksEarlierFramesGaveBack) {
+    QPainterCanvas::releaseLayerBuffers();
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color { 0, 0, 0, 0.5 }, 6, { 0, 4 } };
+    LayerStyle blurred;
+    blurred.blurRadius = 4;
+    const Size panel { 600, 420 };
+    const auto frameAt = [](int step) { return Rect { 40, 20, 400 + 5.0 * step, 250 + 4.0 * step }; };
+    const auto content = [&](Canvas& canvas, const Rect& r) {
+        canvas.beginLayer(shadowed, r);
+        Path p;
+        p.addRoundedRect(r, 24, CornerStyle::continuous);
+        canvas.fill(p, Color::rgb(0.9, 0.9, 0.92));
+        canvas.endLayer();
+        canvas.beginLayer(blurred, r);
+        Path dot;
+        dot.addEllipse(Rect { r.minX() + 40, r.minY() + 40, r.width() - 80, r.height() - 80 });
+        canvas.fill(dot, Color::rgb(0.2, 0.4, 0.8));
+        canvas.endLayer();
+    };
+    QImage store(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
+    constexpr int steps = 20;
+    long madeBefore = 0;
+    for (int step = 0; step < steps; ++step) {
+        if (step == 2) madeBefore = PixelBlocks::made();
+        store.fill(Qt::transparent);
+        QPainterCanvas canvas(store, 2);
+        content(canvas, frameAt(step));
+        canvas.finish();
+    }
+    // Each frame makes a shadow, a blur and the shadow's scratch of a megabyte or more: made afresh, 45 blocks here.
+    // Found again, a block is made as two frames' blocks of one kind outgrow theirs by a quarter, twice.
+    EXPECT_LE(PixelBlocks::made() - madeBefore, 18);
+    QPainterCanvas fresh(panel, 2);
+    content(fresh, frameAt(steps - 1));
+    EXPECT_EQ(store, fresh.finish());
+    EXPECT_GT(PixelBlocks::freeBytes(), 0u);
+    QPainterCanvas::releaseLayerBuffers();
+    EXPECT_EQ(PixelBlocks::freeBytes(), 0u);
+}
 // A named layer an animation resizes over the same drawing casts its shadow once and stretches it, tinted, on the
 // next frames while its size stays within a quarter of the size it was cast at; a frame past that, or one drawing
 // another shape, casts it again. A scale settling by less than half a pixel a frame (a spring's last frames) casts
