@@ -400,9 +400,18 @@ bool Root::takeAnnouncements() {
 }
 
 void Root::layout(Size size) {
+    // Laid out again at the size it has, with nothing changed since, it would build and place the tree it holds: a
+    // panel set again where it stands evaluates no body.
+    if (!m_fitting && m_proposal == ProposedSize(size) && upToDate()) return;
     m_proposal = size;
     m_fitting = false;
     update();
+}
+
+bool Root::upToDate() {
+    const RootCore& core = *m_core;
+    return m_tree && !m_updateAsked && !m_inputsChanged && !takeAnnouncements() && core.changedObjects.empty() && core.changedStates.empty()
+        && !core.stateSetOutsideTasks && !core.clockWoke && !core.shownChanged;
 }
 
 void Root::layoutFitting(const ProposedSize& proposal) {

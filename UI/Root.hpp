@@ -126,6 +126,8 @@ private:
     void requestUpdate();
     // Marks the observed objects whose announcements since the last look changed a value; true if any did.
     bool takeAnnouncements();
+    // Nothing the tree was built from changed since the last update: another would build the same.
+    bool upToDate();
     // The environment the views are built in: this root's, with what presented surfaces need of it.
     const Environment& buildEnvironment();
     // What the tree draws now, recorded once after each change.

@@ -649,5 +649,37 @@ TEST(PointerTickEquivalence, RestingBetweenChangesDecidesWhatATickOnEveryGridPoi
     EXPECT_EQ(rests, works);
 }
 
+// Each opening and closing by hover lays the island's panel out again where it stands. With nothing changed since
+// the update the change made, that builds nothing: a cycle updates the tree for the opening and its settling and
+// for the closing, and a refresh of the open panel in place evaluates no body.
+TEST_F(PointerTrackingTest, AnOpenAndCloseByHoverBuildsTheTreeOnlyForWhatChanged) {
+    start();
+    rest(away(), 30);
+    const auto* content = dynamic_cast<IslandHitTargetView*>(window().content().get());
+    ASSERT_TRUE(content && content->hostingView());
+    const auto root = std::dynamic_pointer_cast<ui::Root>(content->hostingView()->root());
+    ASSERT_TRUE(root);
+    const Point on = islandRect(island()).center();
+    // The first cycle builds what the later ones keep.
+    rest(on, 2);
+    rest(away(), 2);
+    const int updates = root->updateCount();
+    const auto layouts = controller->animatedPanelLayouts() + controller->plainPanelLayouts();
+    rest(on, 2);
+    ASSERT_TRUE(island().isExpanded());
+    rest(away(), 2);
+    ASSERT_FALSE(island().isExpanded());
+    ASSERT_GE(controller->animatedPanelLayouts() + controller->plainPanelLayouts() - layouts, 2u) << "laid out on each change";
+    EXPECT_LE(root->updateCount() - updates, 3);
+
+    rest(on, 2);
+    ASSERT_TRUE(island().isExpanded());
+    const int bodies = root->bodyEvaluations(), before = root->updateCount();
+    controller->scheduleRefreshPanels();
+    loop.runUntilIdle();
+    EXPECT_EQ(root->bodyEvaluations(), bodies);
+    EXPECT_EQ(root->updateCount(), before);
+}
+
 }
 }
