@@ -203,6 +203,8 @@ bool composeFadingLayer(DrawContext& dc, const Element& element, const platform:
 bool composeScaledLayer(DrawContext& dc, const Element& element, const Rect& bounds, const platform::AffineTransform& scale);
 // Records `element`'s children in that layer (scaled already), its stamp leaving out where the glass inside lies.
 void recordScaledLayer(DrawContext& dc, const Element& element, const Rect& bounds);
+// Generous room for what a subtree draws outside its frame (shadows, overflowing text).
+Rect layerBounds(const Rect& frame, double extra);
 
 // Draws what the root draws behind `element` within `shape` (current coordinates), blurred by `radius` points
 // (twice the deviation) at `opacity`. False where it cannot: a canvas without offscreen surfaces, or a

@@ -14,6 +14,11 @@ namespace tarnwick::ui {
 
 using namespace detail;
 
+Rect detail::layerBounds(const Rect& frame, double extra) {
+    const double pad = std::max(frame.width(), frame.height()) / 2 + extra + 4;
+    return frame.insetBy(-pad, -pad);
+}
+
 namespace {
 
 using Wrap = std::function<std::unique_ptr<SingleChildElement>()>;
@@ -346,12 +351,6 @@ private:
     Alignment m_alignment;
     bool m_behind;
 };
-
-// Generous room for what a subtree draws outside its frame (shadows, overflowing text).
-Rect layerBounds(const Rect& frame, double extra) {
-    const double pad = std::max(frame.width(), frame.height()) / 2 + extra + 4;
-    return frame.insetBy(-pad, -pad);
-}
 
 // Whether a mask draws anything at all, seen without drawing it: one that draws nothing hides what it masks.
 class MaskProbe final : public platform::Canvas {

@@ -1,7 +1,9 @@
 #include "UI/Transition.hpp"
 
+#include "UI/Backdrop.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
+#include "UI/KeptScaleEffect.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick::ui {
@@ -23,7 +25,7 @@ namespace {
 // Draws its child with an opacity, a scale about the centre and a shift; all at rest but while it enters.
 class TransitionElement final : public SingleChildElement {
 public:
-    explicit TransitionElement(AnyTransition t) : m_transition(std::move(t)) {}
+    TransitionElement(AnyTransition t, bool keepsContent) : m_transition(std::move(t)), m_keepsContent(keepsContent) {}
 
     void draw(DrawContext& dc) const override {
         if (m_opacity == 1 && m_scale == 1 && m_dx == 0 && m_dy == 0) return drawChildren(dc);
@@ -31,10 +33,27 @@ public:
         c.save();
         c.multiplyOpacity(std::max(m_opacity, 0.0));
         const Point mid = frame.center();
-        c.translate(mid.x + m_dx, mid.y + m_dy);
-        c.concatenate(platform::AffineTransform::scale(std::max(m_scale, 0.0), std::max(m_scale, 0.0)));
-        c.translate(-mid.x, -mid.y);
-        drawChildren(dc);
+        const double s = std::max(m_scale, 0.0);
+        if (m_keepsContent) {
+            // Recorded as a layer whose stamp leaves out the step's scale, shift and opacity; in motion composed from
+            // what was drawn of it once.
+            const auto t = platform::AffineTransform::translation(-mid.x, -mid.y)
+                               .concatenated(platform::AffineTransform::scale(s, s))
+                               .concatenated(platform::AffineTransform::translation(mid.x + m_dx, mid.y + m_dy));
+            const Rect bounds = layerBounds(frame, 0);
+            if (dc.recording) {
+                c.concatenate(t);
+                recordScaledLayer(dc, *this, bounds);
+            } else if (!composeScaledLayer(dc, *this, bounds, t)) {
+                c.concatenate(t);
+                drawChildren(dc);
+            }
+        } else {
+            c.translate(mid.x + m_dx, mid.y + m_dy);
+            c.concatenate(platform::AffineTransform::scale(s, s));
+            c.translate(-mid.x, -mid.y);
+            drawChildren(dc);
+        }
         c.restore();
     }
     double opacityFactor() const override { return m_opacity; }
@@ -59,6 +78,7 @@ private:
     }
 
     AnyTransition m_transition;
+    bool m_keepsContent;
     double m_opacity { 1 }, m_scale { 1 }, m_dx { 0 }, m_dy { 0 };
 };
 
@@ -67,7 +87,11 @@ private:
 View View::contentTransition(const ContentTransition& transition) const { return environment<ContentTransitionKey>(transition); }
 
 View View::transition(const AnyTransition& transition) const {
-    return wrapped(*this, [transition] { return std::make_unique<TransitionElement>(transition); });
+    return wrapped(*this, [transition] { return std::make_unique<TransitionElement>(transition, false); });
+}
+
+View keptTransition(const View& content, const AnyTransition& transition) {
+    return detail::wrapped(content, [transition] { return std::make_unique<TransitionElement>(transition, true); });
 }
 
 }
