@@ -32,27 +32,26 @@ public:
         auto& c = dc.canvas;
         c.save();
         c.multiplyOpacity(std::max(m_opacity, 0.0));
-        const Point mid = frame.center();
         const double s = std::max(m_scale, 0.0);
-        if (m_keepsContent) {
-            // Recorded as a layer whose stamp leaves out the step's scale, shift and opacity; in motion composed from
-            // what was drawn of it once.
-            const auto t = platform::AffineTransform::translation(-mid.x, -mid.y)
-                               .concatenated(platform::AffineTransform::scale(s, s))
-                               .concatenated(platform::AffineTransform::translation(mid.x + m_dx, mid.y + m_dy));
-            const Rect bounds = layerBounds(frame, 0);
-            if (dc.recording) {
-                c.concatenate(t);
-                recordScaledLayer(dc, *this, bounds);
-            } else if (!composeScaledLayer(dc, *this, bounds, t)) {
-                c.concatenate(t);
-                drawChildren(dc);
-            }
-        } else {
+        if (!m_keepsContent) {
+            const Point mid = frame.center();
             c.translate(mid.x + m_dx, mid.y + m_dy);
             c.concatenate(platform::AffineTransform::scale(s, s));
             c.translate(-mid.x, -mid.y);
             drawChildren(dc);
+        } else {
+            // Its stamp leaves out the step's scale, shift and opacity: in motion it is composed from what was drawn
+            // of it once.
+            const auto transform = [this, s] {
+                const Point mid = frame.center();
+                return platform::AffineTransform::translation(-mid.x, -mid.y)
+                    .concatenated(platform::AffineTransform::scale(s, s))
+                    .concatenated(platform::AffineTransform::translation(mid.x + m_dx, mid.y + m_dy));
+            };
+            if (!drawKeptLayer(dc, const_cast<TransitionElement&>(*this), transform)) {
+                c.concatenate(transform());
+                drawChildren(dc);
+            }
         }
         c.restore();
     }
