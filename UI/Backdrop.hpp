@@ -3,6 +3,7 @@
 // the view layer.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -204,6 +205,12 @@ bool composeFadingLayer(DrawContext& dc, const Element& element, const platform:
 bool composeScaledLayer(DrawContext& dc, const Element& element, const Rect& bounds, const platform::AffineTransform& scale);
 // Records `element`'s children in that layer (scaled already), its stamp leaving out where the glass inside lies.
 void recordScaledLayer(DrawContext& dc, const Element& element, const Rect& bounds);
+// Generous room for what a subtree draws outside its frame (shadows, overflowing text).
+Rect layerBounds(const Rect& frame, double extra);
+// Records `e`'s children as a layer under `transform` (worked out with `e`'s frame where it was placed), or in motion
+// composes them from what was kept of them (see composeScaledLayer): false where it could not, and they are to be
+// drawn as they are.
+bool drawKeptLayer(DrawContext& dc, Element& e, const std::function<platform::AffineTransform()>& transform);
 
 // Draws what the root draws behind `element` within `shape` (current coordinates), blurred by `radius` points
 // (twice the deviation) at `opacity`. False where it cannot: a canvas without offscreen surfaces, or a

@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Transition.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick::ui {
@@ -10,5 +11,9 @@ View keptScaleEffect(const View& content, double s, UnitPoint anchor);
 // As content.blur(radius), for a blur an animation takes to nothing: once its deviation is under a third of a device
 // pixel, which the canvas leaves every pixel of as it is, the content is drawn with no layer around it.
 View fadingBlur(const View& content, double radius);
+
+// As content.transition(t), for content that stays the same while it enters or leaves: drawn once, and composed at
+// each step's scale, shift and opacity as one layer. At rest it draws as a transition does.
+View keptTransition(const View& content, const AnyTransition& transition);
 
 }

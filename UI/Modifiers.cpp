@@ -14,6 +14,11 @@ namespace tarnwick::ui {
 
 using namespace detail;
 
+Rect detail::layerBounds(const Rect& frame, double extra) {
+    const double pad = std::max(frame.width(), frame.height()) / 2 + extra + 4;
+    return frame.insetBy(-pad, -pad);
+}
+
 namespace {
 
 using Wrap = std::function<std::unique_ptr<SingleChildElement>()>;
@@ -347,12 +352,6 @@ private:
     bool m_behind;
 };
 
-// Generous room for what a subtree draws outside its frame (shadows, overflowing text).
-Rect layerBounds(const Rect& frame, double extra) {
-    const double pad = std::max(frame.width(), frame.height()) / 2 + extra + 4;
-    return frame.insetBy(-pad, -pad);
-}
-
 // Whether a mask draws anything at all, seen without drawing it: one that draws nothing hides what it masks.
 class MaskProbe final : public platform::Canvas {
 public:
@@ -422,6 +421,38 @@ static void restoreFrames(Element& e, const std::vector<Rect>& held, std::size_t
     e.forEachChild([&](Element& child) { restoreFrames(child, held, next); });
 }
 
+}
+
+// Recorded as a layer, whose stamp knows its content apart from the transform; in motion composed from what was kept
+// of it. A frame still moving to where it was placed draws its subtree there, moved after the transform: content that
+// only moved is the same, and is kept where it rests.
+bool detail::drawKeptLayer(DrawContext& dc, Element& e, const std::function<platform::AffineTransform()>& transform) {
+    auto& c = dc.canvas;
+    Point by {};
+    if (e.placedAt()) by = { e.frame.minX() - e.placedAt()->minX(), e.frame.minY() - e.placedAt()->minY() };
+    const bool moves = by.x != 0 || by.y != 0;
+    std::vector<Rect> held;
+    if (moves) shiftFrames(e, -by.x, -by.y, held);
+    const Rect bounds = layerBounds(e.frame, 0);
+    const auto t = moves ? transform().concatenated(platform::AffineTransform::translation(by.x, by.y)) : transform();
+    bool done = true;
+    if (dc.recording) {
+        c.save();
+        c.concatenate(t);
+        recordScaledLayer(dc, e, bounds);
+        c.restore();
+    } else {
+        done = composeScaledLayer(dc, e, bounds, t);
+    }
+    if (moves) {
+        std::size_t next = 0;
+        restoreFrames(e, held, next);
+    }
+    return done;
+}
+
+namespace {
+
 class EffectElement final : public SingleChildElement {
 public:
     explicit EffectElement(Effect e) : m_effect(std::move(e)) {}
@@ -453,32 +484,7 @@ public:
             return;
         case K::scale:
             if (m_effect.keepsContent && (m_effect.x != 1 || m_effect.y != 1)) {
-                // Recorded as a layer, whose stamp knows its content apart from the scale; in motion composed from
-                // what was kept of it, and elsewhere drawn as any scale is. A frame still moving to where it was
-                // placed draws its subtree there, moved after the scale: content that only moved is the same, and
-                // is kept where it rests.
-                Point by {};
-                if (placedAt()) by = { frame.minX() - placedAt()->minX(), frame.minY() - placedAt()->minY() };
-                auto& self = const_cast<EffectElement&>(*this);
-                const bool moves = by.x != 0 || by.y != 0;
-                std::vector<Rect> held;
-                if (moves) shiftFrames(self, -by.x, -by.y, held);
-                const Rect bounds = layerBounds(frame, 0);
-                const auto t = moves ? transform().concatenated(platform::AffineTransform::translation(by.x, by.y)) : transform();
-                bool done = true;
-                if (dc.recording) {
-                    c.save();
-                    c.concatenate(t);
-                    recordScaledLayer(dc, *this, bounds);
-                    c.restore();
-                } else {
-                    done = composeScaledLayer(dc, *this, bounds, t);
-                }
-                if (moves) {
-                    std::size_t next = 0;
-                    restoreFrames(self, held, next);
-                }
-                if (done) return;
+                if (drawKeptLayer(dc, const_cast<EffectElement&>(*this), [this] { return transform(); })) return;
             }
             [[fallthrough]];
         case K::rotation:

@@ -1,7 +1,9 @@
 #include "UI/Transition.hpp"
 
+#include "UI/Backdrop.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
+#include "UI/KeptScaleEffect.hpp"
 #include "UI/View.hpp"
 
 namespace tarnwick::ui {
@@ -23,18 +25,34 @@ namespace {
 // Draws its child with an opacity, a scale about the centre and a shift; all at rest but while it enters.
 class TransitionElement final : public SingleChildElement {
 public:
-    explicit TransitionElement(AnyTransition t) : m_transition(std::move(t)) {}
+    TransitionElement(AnyTransition t, bool keepsContent) : m_transition(std::move(t)), m_keepsContent(keepsContent) {}
 
     void draw(DrawContext& dc) const override {
         if (m_opacity == 1 && m_scale == 1 && m_dx == 0 && m_dy == 0) return drawChildren(dc);
         auto& c = dc.canvas;
         c.save();
         c.multiplyOpacity(std::max(m_opacity, 0.0));
-        const Point mid = frame.center();
-        c.translate(mid.x + m_dx, mid.y + m_dy);
-        c.concatenate(platform::AffineTransform::scale(std::max(m_scale, 0.0), std::max(m_scale, 0.0)));
-        c.translate(-mid.x, -mid.y);
-        drawChildren(dc);
+        const double s = std::max(m_scale, 0.0);
+        if (!m_keepsContent) {
+            const Point mid = frame.center();
+            c.translate(mid.x + m_dx, mid.y + m_dy);
+            c.concatenate(platform::AffineTransform::scale(s, s));
+            c.translate(-mid.x, -mid.y);
+            drawChildren(dc);
+        } else {
+            // Its stamp leaves out the step's scale, shift and opacity: in motion it is composed from what was drawn
+            // of it once.
+            const auto transform = [this, s] {
+                const Point mid = frame.center();
+                return platform::AffineTransform::translation(-mid.x, -mid.y)
+                    .concatenated(platform::AffineTransform::scale(s, s))
+                    .concatenated(platform::AffineTransform::translation(mid.x + m_dx, mid.y + m_dy));
+            };
+            if (!drawKeptLayer(dc, const_cast<TransitionElement&>(*this), transform)) {
+                c.concatenate(transform());
+                drawChildren(dc);
+            }
+        }
         c.restore();
     }
     double opacityFactor() const override { return m_opacity; }
@@ -59,6 +77,7 @@ private:
     }
 
     AnyTransition m_transition;
+    bool m_keepsContent;
     double m_opacity { 1 }, m_scale { 1 }, m_dx { 0 }, m_dy { 0 };
 };
 
@@ -67,7 +86,11 @@ private:
 View View::contentTransition(const ContentTransition& transition) const { return environment<ContentTransitionKey>(transition); }
 
 View View::transition(const AnyTransition& transition) const {
-    return wrapped(*this, [transition] { return std::make_unique<TransitionElement>(transition); });
+    return wrapped(*this, [transition] { return std::make_unique<TransitionElement>(transition, false); });
+}
+
+View keptTransition(const View& content, const AnyTransition& transition) {
+    return detail::wrapped(content, [transition] { return std::make_unique<TransitionElement>(transition, true); });
 }
 
 }

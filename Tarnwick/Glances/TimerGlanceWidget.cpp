@@ -8,6 +8,7 @@
 #include "Tarnwick/Glances/GlanceWidgetEditChrome.hpp"
 #include "Tarnwick/Island/SteadyGlass.hpp"
 #include "Tarnwick/Model/IslandViewModel.hpp"
+#include "UI/KeptScaleEffect.hpp"
 
 namespace tarnwick {
 
@@ -235,7 +236,8 @@ ui::View TimerWidget::body(const ui::Environment& env) const {
         });
         chooser = isWide ? chooser.padding(ui::Edge::horizontal, glanceScaled(16, pt)).padding(ui::Edge::vertical, glanceScaled(14, pt))
                          : chooser.padding(glanceScaled(12, pt));
-        content = chooser.transition(ui::AnyTransition::scale(0.98).combined(ui::AnyTransition::opacity())).id(std::string("chooser"));
+        // Its content stays the same while it enters, as the island opens: drawn once, then composed at each step.
+        content = ui::keptTransition(chooser, ui::AnyTransition::scale(0.98).combined(ui::AnyTransition::opacity())).id(std::string("chooser"));
     }
     return ui::ZStack({ content })
         .frame(ui::maxWidth(ui::infinity).maxHeight(ui::infinity))

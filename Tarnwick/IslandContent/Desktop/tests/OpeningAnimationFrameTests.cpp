@@ -286,6 +286,8 @@ TEST_F(OpeningAnimationFrames, TheClosingEndsOnTheIslandDrawnCompact) {
 // still ends on the page drawn open at rest.
 TEST_F(OpeningAnimationFrames, TilesDroppingInComposeWhatWasDrawnOfThemOnce) {
     presentation->expandedPage = IslandExpandedPage(2);
+    // Opened once before, so the glyphs and shapes drawn first in any opening are drawn already.
+    openWithDockGlass();
     const auto [frames, before, after] = openWithDockGlass();
     ASSERT_GE(frames, 12);
     // Drawn again on every step, the tiles' layers come to about 800 and put back few; composed, near half as many.
@@ -309,6 +311,21 @@ TEST_F(OpeningAnimationFrames, TilesDroppingInBetweenPixelsComposeWhatWasDrawnOf
     const Size open = presentation->islandSize();
     const double islandPixels = open.width * open.height * g.expandedScale * g.expandedScale * 4;
     EXPECT_LE(double(after.layerPixelsBlurred - before.layerPixelsBlurred) / frames, 0.8 * islandPixels);
+    expectLandsAsAFreshPage();
+}
+
+// The Timer's preset chooser enters as the island opens on Home, scaling up and fading in within its tile: what it
+// holds is drawn once and composed at each step, not filled and shaped again on every step.
+TEST_F(OpeningAnimationFrames, TheTimersChooserEnteringComposesWhatWasDrawnOfItOnce) {
+    presentation->expandedPage = IslandExpandedPage(2);
+    // Opened once before, so the glyphs and shapes drawn first in any opening are drawn already.
+    openWithDockGlass();
+    const auto [frames, before, after] = openWithDockGlass();
+    ASSERT_GE(frames, 12);
+    // Drawn again at each step's scale, its tiles' rounded fills come to about 470 traced paths and its labels to two
+    // million pixels of new stamps; composed, about 200 paths (the rest of the page) and no new stamp.
+    EXPECT_LE(after.pathsRasterized - before.pathsRasterized, 300);
+    EXPECT_EQ(after.stampPixelsSearched - before.stampPixelsSearched, 0) << "no label is drawn at a scale of its own";
     expectLandsAsAFreshPage();
 }
 
