@@ -379,23 +379,26 @@ struct TilesInAStrip {
     }
 };
 
+// The strip drawn at `scale` pixels a point, with what its glass drew behind it and blurred.
+struct DrawnStrip {
+    platform::Bitmap pixels;
+    long replayed, blurred;
+    int replays;
+};
+DrawnStrip drawnStrip(const TilesInAStrip& strip, double scale, const platform::desktop::QtTextShaper& shaper) {
+    testing::LaidOutView view(strip, {}, {}, &shaper);
+    platform::desktop::QPainterCanvas canvas(view.size(), scale);
+    view.draw(canvas);
+    return { canvas.bitmap(), view.root().backdropPixelsReplayed(), view.root().backdropPixelsBlurred(), view.root().backdropReplays() };
+}
+
 // Glass that the strip's clip cuts draws again and blurs only what shows of it and the blur's reach (9 points at
 // this radius), not the whole of its shape: the same pixels where it shows, from a smaller surface.
 TEST(Materials, GlassCutByAClipDrawsBehindWhatShowsOfItAlone) {
     platform::desktop::QtTextShaper::ensureApplication();
     platform::desktop::QtTextShaper shaper;
-    struct Drawn {
-        platform::Bitmap pixels;
-        long replayed, blurred;
-        int replays;
-    };
-    const auto draw = [&](double shownWidth) {
-        testing::LaidOutView view(TilesInAStrip { shownWidth }, {}, {}, &shaper);
-        platform::desktop::QPainterCanvas canvas(view.size(), 2);
-        view.draw(canvas);
-        return Drawn { canvas.bitmap(), view.root().backdropPixelsReplayed(), view.root().backdropPixelsBlurred(), view.root().backdropReplays() };
-    };
-    const Drawn whole = draw(300), cut = draw(200);
+    const auto draw = [&](double shownWidth) { return drawnStrip({ shownWidth }, 2, shaper); };
+    const DrawnStrip whole = draw(300), cut = draw(200);
     ASSERT_EQ(whole.replays, 1);
     ASSERT_EQ(cut.replays, 1) << "both tiles still share one surface";
     // From the first tile's reach to the clip's, 68 points high, on a surface of one pixel a point (three pixels
@@ -413,17 +416,7 @@ TEST(Materials, GlassCutByAClipDrawsBehindWhatShowsOfItAlone) {
 TEST(Materials, GlassOnADenseCanvasDrawsWhatLiesBehindOnAsManyPixelsAsOnAPlainOne) {
     platform::desktop::QtTextShaper::ensureApplication();
     platform::desktop::QtTextShaper shaper;
-    struct Drawn {
-        platform::Bitmap pixels;
-        long replayed, blurred;
-    };
-    const auto draw = [&](double scale) {
-        testing::LaidOutView view(TilesInAStrip {}, {}, {}, &shaper);
-        platform::desktop::QPainterCanvas canvas(view.size(), scale);
-        view.draw(canvas);
-        return Drawn { canvas.bitmap(), view.root().backdropPixelsReplayed(), view.root().backdropPixelsBlurred() };
-    };
-    const Drawn plain = draw(1), dense = draw(2);
+    const DrawnStrip plain = drawnStrip({}, 1, shaper), dense = drawnStrip({}, 2, shaper);
     ASSERT_GT(plain.replayed, 0);
     EXPECT_LE(dense.replayed, plain.replayed * 11 / 10) << plain.replayed;
     EXPECT_LE(dense.blurred, plain.blurred * 11 / 10) << plain.blurred;

@@ -27,6 +27,12 @@ protected:
         int frames { 0 };
         QPainterCanvas::Counts before, after;
     };
+    // On Home, opened once before, so the glyphs and shapes drawn first in any opening are drawn already.
+    Opening openHomeAgain() {
+        presentation->expandedPage = IslandExpandedPage(2);
+        openWithDockGlass();
+        return openWithDockGlass();
+    }
     Opening openWithDockGlass() {
         show(false, true);
         presentation->togglePin();
@@ -285,10 +291,7 @@ TEST_F(OpeningAnimationFrames, TheClosingEndsOnTheIslandDrawnCompact) {
 // of it, scaled, moved and faded, rather than drawing its glass, fills and text again on every step; the opening
 // still ends on the page drawn open at rest.
 TEST_F(OpeningAnimationFrames, TilesDroppingInComposeWhatWasDrawnOfThemOnce) {
-    presentation->expandedPage = IslandExpandedPage(2);
-    // Opened once before, so the glyphs and shapes drawn first in any opening are drawn already.
-    openWithDockGlass();
-    const auto [frames, before, after] = openWithDockGlass();
+    const auto [frames, before, after] = openHomeAgain();
     ASSERT_GE(frames, 12);
     // Drawn again on every step, the tiles' layers come to about 800 and put back few; composed, near half as many.
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 600);
@@ -317,10 +320,7 @@ TEST_F(OpeningAnimationFrames, TilesDroppingInBetweenPixelsComposeWhatWasDrawnOf
 // The Timer's preset chooser enters as the island opens on Home, scaling up and fading in within its tile: what it
 // holds is drawn once and composed at each step, not filled and shaped again on every step.
 TEST_F(OpeningAnimationFrames, TheTimersChooserEnteringComposesWhatWasDrawnOfItOnce) {
-    presentation->expandedPage = IslandExpandedPage(2);
-    // Opened once before, so the glyphs and shapes drawn first in any opening are drawn already.
-    openWithDockGlass();
-    const auto [frames, before, after] = openWithDockGlass();
+    const auto [frames, before, after] = openHomeAgain();
     ASSERT_GE(frames, 12);
     // Drawn again at each step's scale, its tiles' rounded fills come to about 470 traced paths and its labels to two
     // million pixels of new stamps; composed, about 200 paths (the rest of the page) and no new stamp.
