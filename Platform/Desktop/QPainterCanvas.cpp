@@ -616,28 +616,6 @@ QRect inkedWithin(const QImage& image, QRect from) {
     return inkBounds(image, from);
 }
 
-// `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
-// where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
-void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
-    const QRect landing = QRect(overAt, from.size()) & area;
-    const WritableRows rows(target);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* d = rows.pixels(y);
-        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
-        if (y < landing.top() || y > landing.bottom()) {
-            std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
-            continue;
-        }
-        const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
-        std::memcpy(d + area.left(), u + area.left(), std::size_t(landing.left() - area.left()) * 4);
-        for (int x = landing.left(); x <= landing.right(); ++x) {
-            const std::uint32_t c = o[x];
-            d[x] = c + byteMul(u[x], 255 - (c >> 24));
-        }
-        std::memcpy(d + landing.right() + 1, u + landing.right() + 1, std::size_t(area.right() - landing.right()) * 4);
-    }
-}
-
 // Whether `source`'s `from` pixels, which stand at `area`, are opaque over all of `over` (in the same coordinates).
 bool opaqueOver(const QImage& source, const QRect& from, const QRect& area, const QRect& over) {
     if (over.isEmpty() || !area.contains(over) || source.format() != QImage::Format_ARGB32_Premultiplied) return false;
@@ -895,6 +873,27 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
 #endif
     for (; x < count; ++x)
         d[x] = fadePixel(i0 ? i0[x] : 0, i1 ? i1[x] : 0, s0 ? s0[x] : 0, s1 ? s1[x] : 0, b, opacity, blank ? 0 : d[x], plus);
+}
+
+// `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
+// where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
+void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
+    const QRect landing = QRect(overAt, from.size()) & area;
+    const WritableRows rows(target);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = rows.pixels(y);
+        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
+        if (y < landing.top() || y > landing.bottom()) {
+            std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
+            continue;
+        }
+        const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
+        std::memcpy(d + area.left(), u + area.left(), std::size_t(landing.left() - area.left()) * 4);
+        // The image over its shadow over blank pixels: a fade's end at one weight, many pixels a step.
+        const int x = landing.left();
+        fadeSpan(d + x, landing.width(), o + x, nullptr, u + x, nullptr, 0, 255, true, false);
+        std::memcpy(d + landing.right() + 1, u + landing.right() + 1, std::size_t(area.right() - landing.right()) * 4);
+    }
 }
 
 void clear(QImage& image, const QRect& area) {
