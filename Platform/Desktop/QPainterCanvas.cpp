@@ -834,6 +834,25 @@ bool hasWideRegisters() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// Eight pixels of `over` at a time over those of `under` into `d`, as fadeSpan blends a fade's end over its shadow;
+// eight opaque ones are copied. Returns how many of `count` pixels it did.
+__attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const std::uint32_t* over, const std::uint32_t* under, int count) {
+    const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(o, opaque), opaque)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), o);
+            continue;
+        }
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + x));
+        const __m256i lo = wideOver(_mm256_unpacklo_epi8(o, zero), _mm256_unpacklo_epi8(u, zero));
+        const __m256i hi = wideOver(_mm256_unpackhi_epi8(o, zero), _mm256_unpackhi_epi8(u, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
 #endif
 
 // `count` pixels of a fade into `d`, from the rows of the two images and the two shadows (null where one does not
@@ -842,7 +861,10 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
               std::uint32_t b, std::uint32_t opacity, bool blank, bool plus) {
     int x = 0;
 #if defined(__x86_64__)
-    if (!plus && hasWideRegisters()) x = fadeSpanWide(d, count, i0, i1, s0, s1, b, opacity, blank);
+    // One image over its shadow alone (a layer composed over blank pixels) needs no weights.
+    const bool overOnly = i0 && s0 && !i1 && !s1 && b == 0 && opacity == 255 && blank && !plus;
+    if (overOnly && hasWideRegisters()) x = overSpanWide(d, i0, s0, count);
+    else if (!plus && hasWideRegisters()) x = fadeSpanWide(d, count, i0, i1, s0, s1, b, opacity, blank);
 #endif
 #if defined(__SSE2__)
     if (!plus) {
