@@ -836,7 +836,7 @@ bool hasWideRegisters() {
 }
 
 // Eight pixels of `over` at a time over those of `under` into `d`, as fadeSpan blends a fade's end over its shadow;
-// eight opaque ones are copied. Returns how many of `count` pixels it did.
+// eight opaque ones are copied, and under eight clear ones what is under them. Returns how many of `count` pixels it did.
 __attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const std::uint32_t* over, const std::uint32_t* under, int count) {
     const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(int(0xFF000000u));
     int x = 0;
@@ -847,6 +847,10 @@ __attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const std::ui
             continue;
         }
         const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + x));
+        if (_mm256_testz_si256(o, o)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), u);
+            continue;
+        }
         const __m256i lo = wideOver(_mm256_unpacklo_epi8(o, zero), _mm256_unpacklo_epi8(u, zero));
         const __m256i hi = wideOver(_mm256_unpackhi_epi8(o, zero), _mm256_unpackhi_epi8(u, zero));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
