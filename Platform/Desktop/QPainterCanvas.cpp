@@ -616,28 +616,6 @@ QRect inkedWithin(const QImage& image, QRect from) {
     return inkBounds(image, from);
 }
 
-// `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
-// where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
-void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
-    const QRect landing = QRect(overAt, from.size()) & area;
-    const WritableRows rows(target);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* d = rows.pixels(y);
-        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
-        if (y < landing.top() || y > landing.bottom()) {
-            std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
-            continue;
-        }
-        const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
-        std::memcpy(d + area.left(), u + area.left(), std::size_t(landing.left() - area.left()) * 4);
-        for (int x = landing.left(); x <= landing.right(); ++x) {
-            const std::uint32_t c = o[x];
-            d[x] = c + byteMul(u[x], 255 - (c >> 24));
-        }
-        std::memcpy(d + landing.right() + 1, u + landing.right() + 1, std::size_t(area.right() - landing.right()) * 4);
-    }
-}
-
 // Whether `source`'s `from` pixels, which stand at `area`, are opaque over all of `over` (in the same coordinates).
 bool opaqueOver(const QImage& source, const QRect& from, const QRect& area, const QRect& over) {
     if (over.isEmpty() || !area.contains(over) || source.format() != QImage::Format_ARGB32_Premultiplied) return false;
@@ -856,6 +834,29 @@ bool hasWideRegisters() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// Eight pixels of `over` at a time over those of `under` into `d`, as fadeSpan blends a fade's end over its shadow;
+// eight opaque ones are copied, and under eight clear ones what is under them. Returns how many of `count` pixels it did.
+__attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const std::uint32_t* over, const std::uint32_t* under, int count) {
+    const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(o, opaque), opaque)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), o);
+            continue;
+        }
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + x));
+        if (_mm256_testz_si256(o, o)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), u);
+            continue;
+        }
+        const __m256i lo = wideOver(_mm256_unpacklo_epi8(o, zero), _mm256_unpacklo_epi8(u, zero));
+        const __m256i hi = wideOver(_mm256_unpackhi_epi8(o, zero), _mm256_unpackhi_epi8(u, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
 #endif
 
 // `count` pixels of a fade into `d`, from the rows of the two images and the two shadows (null where one does not
@@ -864,7 +865,10 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
               std::uint32_t b, std::uint32_t opacity, bool blank, bool plus) {
     int x = 0;
 #if defined(__x86_64__)
-    if (!plus && hasWideRegisters()) x = fadeSpanWide(d, count, i0, i1, s0, s1, b, opacity, blank);
+    // One image over its shadow alone (a layer composed over blank pixels) needs no weights.
+    const bool overOnly = i0 && s0 && !i1 && !s1 && b == 0 && opacity == 255 && blank && !plus;
+    if (overOnly && hasWideRegisters()) x = overSpanWide(d, i0, s0, count);
+    else if (!plus && hasWideRegisters()) x = fadeSpanWide(d, count, i0, i1, s0, s1, b, opacity, blank);
 #endif
 #if defined(__SSE2__)
     if (!plus) {
@@ -895,6 +899,27 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
 #endif
     for (; x < count; ++x)
         d[x] = fadePixel(i0 ? i0[x] : 0, i1 ? i1[x] : 0, s0 ? s0[x] : 0, s1 ? s1[x] : 0, b, opacity, blank ? 0 : d[x], plus);
+}
+
+// `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
+// where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
+void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
+    const QRect landing = QRect(overAt, from.size()) & area;
+    const WritableRows rows(target);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = rows.pixels(y);
+        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
+        if (y < landing.top() || y > landing.bottom()) {
+            std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
+            continue;
+        }
+        const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
+        std::memcpy(d + area.left(), u + area.left(), std::size_t(landing.left() - area.left()) * 4);
+        // The image over its shadow over blank pixels: a fade's end at one weight, many pixels a step.
+        const int x = landing.left();
+        fadeSpan(d + x, landing.width(), o + x, nullptr, u + x, nullptr, 0, 255, true, false);
+        std::memcpy(d + landing.right() + 1, u + landing.right() + 1, std::size_t(area.right() - landing.right()) * 4);
+    }
 }
 
 void clear(QImage& image, const QRect& area) {

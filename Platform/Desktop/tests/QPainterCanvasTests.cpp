@@ -282,6 +282,40 @@ TEST_F(QPainterCanvasTest, ShadowBlurOpacityAndClip) {
     expectColor(b, 35, 15, Color::rgb(1, 1, 1));
 }
 
+// A shadowed layer composed over blank pixels has its shadow copied in with the layer blended over it in one pass:
+// byte for byte what the painter gives drawing the shadow and then the layer, over opaque, translucent, clear and
+// antialiased pixels, at widths that leave a few pixels past each run of eight.
+TEST_F(QPainterCanvasTest, AShadowCopiedInUnderItsLayerBlendsAsThePainterDrawsOneAfterTheOther) {
+    const auto content = [](Canvas& c, Color shadow) {
+        LayerStyle shadowed;
+        shadowed.shadow = Shadow { shadow, 6, { 1, 2 } };
+        c.beginLayer(shadowed, { 0, 0, 83, 61 });
+        c.fill(Path::rect({ 13, 12, 27, 17 }), Color::rgb(0.9, 0.2, 0.1));
+        c.fill(Path::rect({ 31, 20, 29, 23 }), Color::rgb(0.1, 0.7, 0.3, 0.45));
+        Path rounded;
+        rounded.addRoundedRect({ 15.5, 31.25, 45.5, 11.5 }, 5.5);
+        c.fill(rounded, Color::rgb(0.2, 0.3, 0.95, 0.8));
+        c.endLayer();
+    };
+    for (const Color shadow : { Color::rgb(0, 0, 0, 0.6), Color::rgb(0.2, 0.1, 0.8, 0.7) }) {
+        SCOPED_TRACE(shadow.blue);
+        QImage target(83, 61, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        {
+            QPainterCanvas blank(target, 1, Rect { 0, 0, 83, 61 });
+            content(blank, shadow);
+            blank.finish();
+        }
+        QPainterCanvas painted({ 83, 61 }, 1);
+        content(painted, shadow);
+        const QImage& expected = painted.finish();
+        int differing = 0;
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) differing += target.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // A curved clip in a layer is traced only once drawing reaches past what it covers whole, and then clips as it would
 // have from the start: in the state it was made in, at the place it was made at, and for what a layer composes there
 // too. Each case is drawn again with a clear fill across the whole canvas first, which has the clip traced at once.
