@@ -173,6 +173,8 @@ protected:
         store.fill(Qt::transparent);
         drawFrame(true);
     }
+    // What the free layer images and blocks hold, without the blurs.
+    static std::size_t pool() { return QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes(); }
     // `seconds` of frames on a display of 60 Hz, each drawing what changed.
     void run(double seconds) {
         for (int i = 0; i < int(seconds * 60); ++i) {
@@ -484,7 +486,6 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesAreNotKeptWhereTheyWere) {
 TEST_F(IslandFrameCounts, TheWelcomesDriftingLayersComeToImagesOfTheirOwnSize) {
     QPainterCanvas::releaseLayerBuffers();
     showWelcome();
-    const auto pool = [] { return QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes(); };
     run(1.5);
     const std::size_t before = pool();
     const long made = QPainterCanvas::counts().imagesAllocated;
@@ -501,7 +502,6 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingLayersComeToImagesOfTheirOwnSize) {
 TEST_F(IslandFrameCounts, SmallFramesAfterTheWelcomeHoldOnlyTheImagesTheyDrawIn) {
     QPainterCanvas::releaseLayerBuffers();
     showWelcome();
-    const auto pool = [] { return QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes(); };
     run(2);
     const std::size_t welcome = pool();
     presentation->dismissSetup();
