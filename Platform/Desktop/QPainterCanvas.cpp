@@ -1218,6 +1218,11 @@ public:
         auto best = std::find_if(m_free.begin(), m_free.end(), [&](const LayerBuffer& b) {
             return owner && b.owner == owner && (suits(b.image->size(), size) || growsInto(b, size));
         });
+        if (best != m_free.end() && outsized(owner, best->image->size(), size)) {
+            m_bytes -= best->image->sizeInBytes();
+            m_free.erase(best);
+            return fresh(want, size);
+        }
         if (best == m_free.end())
             for (auto it = m_free.begin(); it != m_free.end(); ++it) {
                 const QSize have = it->image->size();
@@ -1225,8 +1230,6 @@ public:
                 if (best == m_free.end() || have.width() * have.height() < best->image->width() * best->image->height()) best = it;
             }
         if (best == m_free.end()) {
-            ++QPainterCanvas::counts().imagesAllocated;
-            const StageTime time(QPainterCanvas::counts().freshMs);
             // A layer that outgrew an image of the pool (an animation growing it, as the island's opening does) is
             // given room to grow on: a named one each way it grew, by what the steps of an opening that grow it so
             // take, an unnamed one a quarter more each way. The frames after find the image again, and a named one
@@ -1252,12 +1255,7 @@ public:
             // image of that size at once: one image, not one every few steps.
             if (growing)
                 if (const QSize far = reached(owner); covers(far, size, want)) made = made.expandedTo(far);
-            LayerBuffer fresh { clearedImage(made), {}, {}, {}, {} };
-            fresh.image->setDotsPerMeterX(dotsPerMeterAt72);
-            fresh.image->setDotsPerMeterY(dotsPerMeterAt72);
-            fresh.blank = fresh.image->rect();
-            fresh.asked = size;
-            return fresh;
+            return fresh(made, size);
         }
         LayerBuffer buffer = std::move(*best);
         buffer.owner = owner;
@@ -1311,7 +1309,34 @@ public:
     }
     qsizetype bytes() const { return m_bytes; }
 
+    // Whether the image of `have` pixels that the named layer `owner` drew in last makes way for one of its size, as
+    // one more than twice what it asks for does after a whole second of its frames: an opening grows its layers
+    // through such images for less, while a layer that goes on drawing smaller (a drifting strip's, which shrink
+    // and grow a pixel at a time as tiles pass its edges) would hold the rest for nothing.
+    bool outsized(std::uint64_t owner, QSize have, QSize size) {
+        const QSize want = rounded(size);
+        const double now = cacheNow();
+        Reached& r = m_reached[owner];
+        const bool over = double(have.width()) * have.height() > 2.0 * want.width() * want.height();
+        // Frames of long ago are no part of this motion.
+        if (!over || now - r.askedAt > recentSeconds) r.oversizedSince = never;
+        r.askedAt = now;
+        if (!over) return false;
+        r.oversizedSince = std::min(r.oversizedSince, now);
+        return r.oversizedSince <= now - recentSeconds;
+    }
+
 private:
+    static LayerBuffer fresh(QSize made, QSize asked) {
+        ++QPainterCanvas::counts().imagesAllocated;
+        const StageTime time(QPainterCanvas::counts().freshMs);
+        LayerBuffer b { clearedImage(made), {}, {}, {}, {} };
+        b.image->setDotsPerMeterX(dotsPerMeterAt72);
+        b.image->setDotsPerMeterY(dotsPerMeterAt72);
+        b.blank = b.image->rect();
+        b.asked = asked;
+        return b;
+    }
     // A length `now` that was `before` a drawing ago, with room for sixteen more such steps, and at most a quarter
     // more: none where it did not grow. Unknown (0), it grew by more than that.
     static int grown(int now, int before) { return now + std::min(now / 4, 16 * std::max(0, now - before)); }
@@ -1339,6 +1364,8 @@ private:
         QSize size;
         QSize last;  // what it asked for last
         std::uint64_t used { 0 };
+        double askedAt { -never };        // when it last drew in an image it had before
+        double oversizedSince { never };  // since when that image held more than twice what it asks for
     };
     // Notes what `owner` asks for; whether it grew since it last asked.
     bool reach(std::uint64_t owner, QSize size) {
@@ -2955,7 +2982,8 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     std::optional<QRect> reclaimed;
     if (!image && kept) {
         KeptLayer last = keptLayers().take(name);
-        if (last.pooled && !last.source.isNull() && LayerPool::suits(last.source.size(), QSize(std::max(1, pixels.width()), std::max(1, pixels.height())))) {
+        const QSize needs(std::max(1, pixels.width()), std::max(1, pixels.height()));
+        if (last.pooled && !last.source.isNull() && LayerPool::suits(last.source.size(), needs) && !layerPool().outsized(name, last.source.size(), needs)) {
             image = std::make_unique<QImage>(std::move(last.source));
             reclaimed = last.dirty;
             last.pooled = false;

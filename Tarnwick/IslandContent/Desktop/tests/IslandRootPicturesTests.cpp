@@ -173,6 +173,15 @@ protected:
         store.fill(Qt::transparent);
         drawFrame(true);
     }
+    // What the free layer images and blocks hold, without the blurs.
+    static std::size_t pool() { return QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes(); }
+    // `seconds` of frames on a display of 60 Hz, each drawing what changed.
+    void run(double seconds) {
+        for (int i = 0; i < int(seconds * 60); ++i) {
+            loop.advance(1.0 / 60);
+            drawFrame();
+        }
+    }
     bool drawFrame(bool all = false) {
         const Rect bounds { {}, panel };
         const Rect damage = laid->root().damage(bounds);
@@ -470,18 +479,29 @@ TEST_F(IslandFrameCounts, TheWelcomesDriftingTilesAreNotKeptWhereTheyWere) {
     EXPECT_LE(blurs, std::size_t(8) << 20);
 }
 
+// The welcome's layers shrink and grow a pixel at a time as its tiles pass the strip's edges, each in the image it
+// drew in last, one that may be more than twice its size. Once the images of its first frame went (1 s), a second
+// more of drifting has the layers draw in images of their own size, each made once: the free images between frames
+// hold less than before, and stay so.
+TEST_F(IslandFrameCounts, TheWelcomesDriftingLayersComeToImagesOfTheirOwnSize) {
+    QPainterCanvas::releaseLayerBuffers();
+    showWelcome();
+    run(1.5);
+    const std::size_t before = pool();
+    const long made = QPainterCanvas::counts().imagesAllocated;
+    run(3);
+    const std::size_t after = pool();
+    const long madeAfter = QPainterCanvas::counts().imagesAllocated - made;
+    std::printf("free layer images: %zu bytes 1.5 s into the drift, %zu 3 s later; %ld images made\n", before, after, madeAfter);
+    EXPECT_LE(after, before - (std::size_t(1) << 19)) << "half a megabyte less at the least";
+    EXPECT_LE(madeAfter, 6) << "a few images, each made once";
+}
+
 // After the welcome's large frames, the compact island's small ones: the free layer images the welcome drew in go
 // within a few seconds, down to what the small frames lend.
 TEST_F(IslandFrameCounts, SmallFramesAfterTheWelcomeHoldOnlyTheImagesTheyDrawIn) {
     QPainterCanvas::releaseLayerBuffers();
     showWelcome();
-    const auto run = [&](double seconds) {
-        for (int i = 0; i < int(seconds * 60); ++i) {
-            loop.advance(1.0 / 60);
-            drawFrame();
-        }
-    };
-    const auto pool = [] { return QPainterCanvas::pooledLayerBytes() - QPainterCanvas::blurBytes(); };
     run(2);
     const std::size_t welcome = pool();
     presentation->dismissSetup();
@@ -504,12 +524,6 @@ TEST_F(IslandFrameCounts, ClosingAndLeavingItGivesBackWhatOnlyTheOpenIslandDrew)
     QPainterCanvas::setMemoryTrim([&] { ++trims; });
     play(true);
     const auto held = [] { return QPainterCanvas::pooledLayerBytes() + QPainterCanvas::keptLayerBytes(); };
-    const auto run = [&](double seconds) {
-        for (int i = 0; i < int(seconds * 60); ++i) {
-            loop.advance(1.0 / 60);
-            drawFrame();
-        }
-    };
     run(0.5);
     const std::size_t open = held();
     presentation->togglePin();
