@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 
@@ -147,7 +148,35 @@ std::vector<double> Animator::Track::presented(double now) const {
     return v;
 }
 
-void Animator::Track::presented(double now, std::vector<double>& v) const {
+std::size_t Animator::SpringSteps::KeyHash::operator()(const Key& k) const {
+    std::uint64_t h = 0;
+    for (std::uint64_t w : k.words) h = mix(h, w);
+    return std::size_t(h);
+}
+
+double Animator::SpringSteps::offset(const Animation& a, double x0, double v0, double t) {
+    // By their bits, -0 as 0: the same bits give the same step.
+    const auto bits = [](double v) {
+        v += 0.0;
+        std::uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    };
+    const double stiffness = a.stiffness(), damping = a.damping();
+    const Key key { { bits(stiffness), bits(damping), bits(x0), bits(v0), bits(t) } };
+    // Values in a row often share the step: the last one is looked at first.
+    if (last && *last == key) return lastOffset;
+    const auto [it, fresh] = offsets.try_emplace(key, 0.0);
+    if (fresh) {
+        ++workedOut;
+        it->second = springMotion(stiffness, damping, x0, v0, t).offset;
+    }
+    last = key;
+    lastOffset = it->second;
+    return it->second;
+}
+
+void Animator::Track::presented(double now, std::vector<double>& v, SpringSteps* steps) const {
     if (!animation || now >= end) {
         v = target;
         return;
@@ -160,10 +189,12 @@ void Animator::Track::presented(double now, std::vector<double>& v) const {
             v = from;
             return;
         }
+        const double speed = a.speedFactor();
         for (std::size_t i = 0; i < v.size(); ++i) {
-            const double x0 = from[i] - target[i], v0 = velocity[i] / a.speedFactor();
+            const double x0 = from[i] - target[i], v0 = velocity[i] / speed;
             // A value at rest where it ends stays there: most of a view's values do not move.
-            v[i] = target[i] + (x0 == 0 && v0 == 0 ? 0.0 : springMotion(a.stiffness(), a.damping(), x0, v0, t).offset);
+            if (x0 == 0 && v0 == 0) v[i] = target[i] + 0.0;
+            else v[i] = target[i] + (steps ? steps->offset(a, x0, v0, t) : springMotion(a.stiffness(), a.damping(), x0, v0, t).offset);
         }
         return;
     }
@@ -541,10 +572,12 @@ bool Animator::isRemoving(std::uint64_t removal) const {
 
 void Animator::show(double t) {
     const SpoilingMany spoiling;
+    m_springSteps.offsets.clear();
+    m_springSteps.last.reset();
     for (Entry* entry : m_running) {
         Track& track = entry->track;
         if (t >= track.end) track.animation.reset();
-        track.presented(t, m_values);
+        track.presented(t, m_values, &m_springSteps);
         present(*entry->element, m_values, m_tail, !(track.steadyTail && track.tailShown));
         track.tailShown = true;
         spoilRecorded(entry->element);
@@ -558,7 +591,7 @@ void Animator::show(double t) {
         for (auto& [key, track] : r.tracks) {
             if (!track.animation) continue;
             Element* e = r.elements.at(key);
-            track.presented(t, m_values);
+            track.presented(t, m_values, &m_springSteps);
             present(*e, m_values, m_tail);
             spoilRecorded(e);
         }
