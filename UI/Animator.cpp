@@ -123,7 +123,7 @@ bool followsOscillator(const Animation& a) { return a.kind() == Animation::Kind:
 
 }
 
-void Animator::Track::begin(const Animation& a, double now, std::vector<double> startValues, std::vector<double> startVelocity) {
+void Animator::Track::begin(const Animation& a, double now, std::vector<double> startValues, std::vector<double> startVelocity, SpringSteps* steps) {
     animation = a;
     start = now;
     from = std::move(startValues);
@@ -136,7 +136,8 @@ void Animator::Track::begin(const Animation& a, double now, std::vector<double> 
     if (followsOscillator(a)) {
         double settle = 0;
         for (std::size_t i = 0; i < target.size(); ++i)
-            settle = std::max(settle, springSettlingTime(a.stiffness(), a.damping(), from[i] - target[i], velocity[i] / a.speedFactor()));
+            settle = std::max(settle, steps ? steps->settlingTime(a, from[i] - target[i], velocity[i] / a.speedFactor())
+                                            : springSettlingTime(a.stiffness(), a.damping(), from[i] - target[i], velocity[i] / a.speedFactor()));
         end = now + a.delayTime() + settle / a.speedFactor();
     }
 }
@@ -147,7 +148,45 @@ std::vector<double> Animator::Track::presented(double now) const {
     return v;
 }
 
-void Animator::Track::presented(double now, std::vector<double>& v) const {
+std::size_t Animator::SpringSteps::KeyHash::operator()(const Key& k) const {
+    std::uint64_t h = 0;
+    for (std::uint64_t w : k.words) h = mix(h, w);
+    return std::size_t(h);
+}
+
+namespace {
+
+// The value kept under `key`, worked out by `work` the first time (counted in `workedOut`).
+template <class Map, class Key, class Work> double kept(Map& map, const Key& key, std::size_t& workedOut, const Work& work) {
+    const auto [it, fresh] = map.try_emplace(key, 0.0);
+    if (fresh) {
+        ++workedOut;
+        it->second = work();
+    }
+    return it->second;
+}
+
+}
+
+double Animator::SpringSteps::offset(const Animation& a, double x0, double v0, double t) {
+    const double stiffness = a.stiffness(), damping = a.damping();
+    // By their bits, -0 as 0: the same bits give the same step.
+    const Key key { { Hasher::bits(stiffness), Hasher::bits(damping), Hasher::bits(x0), Hasher::bits(v0), Hasher::bits(t) } };
+    // Values in a row often share the step: the last one is looked at first.
+    if (last && *last == key) return lastOffset;
+    last = key;
+    lastOffset = kept(offsets, key, workedOut, [&] { return springMotion(stiffness, damping, x0, v0, t).offset; });
+    return lastOffset;
+}
+
+double Animator::SpringSteps::settlingTime(const Animation& a, double x0, double v0) {
+    const double stiffness = a.stiffness(), damping = a.damping();
+    if (x0 == 0 && v0 == 0) return springSettlingTime(stiffness, damping, x0, v0);
+    const Key key { { Hasher::bits(stiffness), Hasher::bits(damping), Hasher::bits(x0), Hasher::bits(v0), 0 } };
+    return kept(settling, key, workedOut, [&] { return springSettlingTime(stiffness, damping, x0, v0); });
+}
+
+void Animator::Track::presented(double now, std::vector<double>& v, SpringSteps* steps) const {
     if (!animation || now >= end) {
         v = target;
         return;
@@ -160,10 +199,12 @@ void Animator::Track::presented(double now, std::vector<double>& v) const {
             v = from;
             return;
         }
+        const double speed = a.speedFactor();
         for (std::size_t i = 0; i < v.size(); ++i) {
-            const double x0 = from[i] - target[i], v0 = velocity[i] / a.speedFactor();
+            const double x0 = from[i] - target[i], v0 = velocity[i] / speed;
             // A value at rest where it ends stays there: most of a view's values do not move.
-            v[i] = target[i] + (x0 == 0 && v0 == 0 ? 0.0 : springMotion(a.stiffness(), a.damping(), x0, v0, t).offset);
+            if (x0 == 0 && v0 == 0) v[i] = target[i] + 0.0;
+            else v[i] = target[i] + (steps ? steps->offset(a, x0, v0, t) : springMotion(a.stiffness(), a.damping(), x0, v0, t).offset);
         }
         return;
     }
@@ -251,6 +292,7 @@ bool Animator::collect(Element& root, bool keeps) {
 
 void Animator::update(Element& root) {
     const double t = now();
+    m_springSteps.settling.clear();
     if (m_repeats || !root.tree || !collect(root, true)) collect(root, false);
 
     // What the last tree held that this one does not, passing over what was kept.
@@ -305,11 +347,11 @@ void Animator::update(Element& root) {
             const auto inserted = e.insertionData();
             auto animation = m_main ? animationFor(e, m_pending) : std::nullopt;
             if (animation && leaving && leaving->target.size() == size) {
-                track.begin(*animation, t, leaving->presented(t), leaving->velocityAt(t));
+                track.begin(*animation, t, leaving->presented(t), leaving->velocityAt(t), &m_springSteps);
             } else if (animation && !leaving && !previous && inserted && inserted->size() + 4 == size) {
                 std::vector<double> from { track.target.begin(), track.target.begin() + 4 };
                 from.insert(from.end(), inserted->begin(), inserted->end());
-                track.begin(*animation, t, std::move(from));
+                track.begin(*animation, t, std::move(from), {}, &m_springSteps);
             }
             old = std::move(track);
         } else if (changed || !targetsFrame(old.target, e.frame) || !std::equal(more.begin(), more.end(), old.target.begin() + 4)) {
@@ -321,7 +363,7 @@ void Animator::update(Element& root) {
                 auto velocity = old.velocityAt(t);
                 if (changed && changed->size() + 4 == size)
                     for (std::size_t i = 4; i < size; ++i) from[i] = (*changed)[i - 4], velocity[i] = 0;
-                track.begin(*animation, t, std::move(from), std::move(velocity));
+                track.begin(*animation, t, std::move(from), std::move(velocity), &m_springSteps);
             }
             old = std::move(track);
         }
@@ -464,7 +506,7 @@ void Animator::beginRemovals(std::vector<Removal>& out, double t) {
                 const auto velocity = track.velocityAt(t);
                 track.target.resize(4);
                 track.target.insert(track.target.end(), removed->begin(), removed->end());
-                track.begin(*animation, t, from, velocity);
+                track.begin(*animation, t, from, velocity, &m_springSteps);
                 r.end = std::max(r.end, track.end);
                 transitions = true;
             }
@@ -541,10 +583,12 @@ bool Animator::isRemoving(std::uint64_t removal) const {
 
 void Animator::show(double t) {
     const SpoilingMany spoiling;
+    m_springSteps.offsets.clear();
+    m_springSteps.last.reset();
     for (Entry* entry : m_running) {
         Track& track = entry->track;
         if (t >= track.end) track.animation.reset();
-        track.presented(t, m_values);
+        track.presented(t, m_values, &m_springSteps);
         present(*entry->element, m_values, m_tail, !(track.steadyTail && track.tailShown));
         track.tailShown = true;
         spoilRecorded(entry->element);
@@ -558,7 +602,7 @@ void Animator::show(double t) {
         for (auto& [key, track] : r.tracks) {
             if (!track.animation) continue;
             Element* e = r.elements.at(key);
-            track.presented(t, m_values);
+            track.presented(t, m_values, &m_springSteps);
             present(*e, m_values, m_tail);
             spoilRecorded(e);
         }

@@ -81,8 +81,30 @@ public:
     void wakeAt(double uptime, std::function<void()> fn);
     // How many elements updates compared with what was on screen, over every update so far.
     std::size_t elementsVisited() const { return m_visited; }
+    // How many steps of a spring frames worked out, and how many times updates worked out when one comes to rest,
+    // over every frame and update so far: values that one animation moves from the same distance share each.
+    std::size_t springStepsWorkedOut() const { return m_springSteps.workedOut; }
 
 private:
+    // One frame's steps of springs, and one update's times they come to rest, by what decides them: as an island
+    // grows, the frames inside it move from a few distances with one animation, and each distance is worked out once.
+    struct SpringSteps {
+        struct Key {
+            std::uint64_t words[5];
+            bool operator==(const Key&) const = default;
+        };
+        struct KeyHash {
+            std::size_t operator()(const Key& k) const;
+        };
+        std::unordered_map<Key, double, KeyHash> offsets;
+        std::unordered_map<Key, double, KeyHash> settling;
+        std::optional<Key> last;
+        double lastOffset { 0 };
+        std::size_t workedOut { 0 };
+        double offset(const Animation& a, double x0, double v0, double t);
+        double settlingTime(const Animation& a, double x0, double v0);
+    };
+
     struct Track {
         std::vector<double> target;
         std::vector<double> from;
@@ -94,9 +116,10 @@ private:
         // shown, only the frame is shown again.
         bool steadyTail { false };
         bool tailShown { false };
-        void begin(const Animation& a, double now, std::vector<double> start, std::vector<double> startVelocity = {});
+        void begin(const Animation& a, double now, std::vector<double> start, std::vector<double> startVelocity = {}, SpringSteps* steps = nullptr);
         std::vector<double> presented(double now) const;
-        void presented(double now, std::vector<double>& out) const;
+        // With `steps`, a step worked out already for the same spring and distance is taken from there.
+        void presented(double now, std::vector<double>& out, SpringSteps* steps = nullptr) const;
         std::vector<double> velocityAt(double now) const;
     };
 
@@ -172,6 +195,7 @@ private:
     // What a frame presents, kept from frame to frame so showing values allocates nothing.
     std::vector<double> m_values;
     std::vector<double> m_tail;
+    SpringSteps m_springSteps;
     std::vector<Slot> m_nextOrder;
     std::vector<Visit> m_visits;
     std::vector<Entry*> m_gone;

@@ -1122,6 +1122,39 @@ TEST_F(KeptRowsTest, KeptRowsThatMoveAnimateAndStayWhereTheyEnd) {
     EXPECT_NEAR(view->frameOf(identifier("row 5")).minY(), start.minY() + 15, 1e-6);
 }
 
+// A header growing with a spring moves every row under it by one distance: the update that starts it works out once
+// when that distance comes to rest, and each frame its step once, however many rows it moves; every row still
+// springs to where it was placed.
+TEST_F(KeptRowsTest, RowsASpringMovesByOneDistanceShareEachFramesStep) {
+    std::vector<std::size_t> atStart, perFrame;
+    for (int rows : { 10, 80 }) {
+        model.header = false;
+        auto view = show(rows);
+        const detail::Animator& animator = *view->root().rootElement()->tree->core->animator;
+        const Rect first = view->frameOf(identifier("row 0")), last = view->frameOf(identifier("row " + std::to_string(rows - 1)));
+        const std::size_t resting = animator.springStepsWorkedOut();
+        withAnimation(Animation::spring(0.5, 0.8), [&] { model.header = true; });
+        loop.runUntilIdle();
+        const std::size_t before = animator.springStepsWorkedOut();
+        atStart.push_back(before - resting);
+        constexpr int frames = 10;
+        for (int f = 0; f < frames; ++f) loop.advance(1.0 / 60);
+        perFrame.push_back((animator.springStepsWorkedOut() - before) / frames);
+        const double moved = view->frameOf(identifier("row 0")).minY() - first.minY();
+        EXPECT_GT(moved, 0) << rows;
+        EXPECT_LT(moved, 20) << rows;
+        EXPECT_NEAR(view->frameOf(identifier("row " + std::to_string(rows - 1))).minY() - last.minY(), moved, 1e-9) << rows;
+        loop.advance(3);
+        EXPECT_EQ(view->frameOf(identifier("row 0")).minY(), first.minY() + 20) << rows;
+        EXPECT_EQ(view->frameOf(identifier("row " + std::to_string(rows - 1))).minY(), last.minY() + 20) << rows;
+    }
+    EXPECT_EQ(atStart[0], atStart[1]);
+    EXPECT_LE(atStart[1], 3u);
+    EXPECT_EQ(perFrame[0], perFrame[1]);
+    EXPECT_GE(perFrame[1], 1u);
+    EXPECT_LE(perFrame[1], 3u);
+}
+
 TEST_F(KeptRowsTest, AViewLeavingBesideKeptRowsPlaysItsRemoval) {
     auto view = show(10);
     withAnimation(Animation::linear(1), [&] { model.footer = false; });
