@@ -224,6 +224,9 @@ struct RecordedSubtree {
     // again once a recording finds it so.
     bool unnoted { false };
     std::uint8_t spoiledRecordings { 0 };
+    // Recorded where it leaves no pixel (see DamageCanvas::unseen), it reached nothing (no glass, no layer): while
+    // nothing spoils it, it is not recorded there again, wherever it moves.
+    bool unseenAndEmpty { false };
 };
 
 // What one element drew itself, call by call, with a mark where each of its children was drawn: done again in
@@ -338,6 +341,8 @@ public:
     // Open layers and earlier items gone over again to know the state an element begins in and what lies behind
     // glass, so far: a cost that grows with what is open and drawn around each element rather than with the element.
     long stepsRetraced() const { return m_retraced; }
+    // Whatever is drawn now leaves no pixel: the opacity drawn at, or that of a layer open around it, is 0.
+    bool unseen() const { return m_states.back().opacity <= 0 || (!m_layers.empty() && m_layers.back().hidden); }
     // Where drawing landed since the last exchange (root coordinates, layers' spread included).
     Rect exchangeReach(const Rect& r) { return std::exchange(m_reach, r); }
 

@@ -266,6 +266,13 @@ void recordElement(const Element& e, DrawContext& dc) {
     DamageCanvas& rec = *dc.recording;
     const Rect outer = rec.exchangeReach({});
     const RecordedSubtree* tape = dc.epoch ? e.recorded.get() : nullptr;
+    // Where it leaves no pixel (a page beside the one shown), a subtree that reached nothing when last recorded so,
+    // and that nothing changed since, would record nothing again wherever it moved.
+    const bool unseen = dc.epoch && rec.unseen();
+    if (unseen && tape && tape->valid && tape->epoch == dc.epoch && tape->unseenAndEmpty) {
+        rec.exchangeReach(outer);
+        return;
+    }
     const std::uint64_t entry = dc.epoch ? rec.entryState() : 0;
     if (tape && tape->valid && !tape->unnoted && tape->epoch == dc.epoch && tape->entry == entry && rec.behindHolds(*tape)) {
         rec.replay(*tape);
@@ -305,6 +312,7 @@ void recordElement(const Element& e, DrawContext& dc) {
     }
     e.drawn = rec.exchangeReach({});
     rec.exchangeReach(outer.united(e.drawn));
+    if (e.recorded && dc.epoch) e.recorded->unseenAndEmpty = unseen && e.drawn.isEmpty();
 }
 
 namespace {

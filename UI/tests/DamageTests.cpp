@@ -678,6 +678,97 @@ TEST_F(MovingMeterTest, WhatMovesEveryFrameIsRecordedWithoutNotingItsTape) {
     EXPECT_GT(root->elementsReplayed(), replayed) << "and done again from its tape";
 }
 
+// Two pages of rows over each other, one shown and one drawn transparent, in a column that eases to a new scale.
+class Pages : public ObservableObject {
+public:
+    Published<double> scale { this, 1 };
+    Published<bool> secondShown { this, false };
+    Published<bool> fades { this, false };  // the pages' opacities change by an animation
+};
+struct Pager {
+    Pages* pages;
+    bool withHidden;
+    bool operator==(const Pager&) const = default;
+    static View page(const char* name, int rows) {
+        Views list;
+        for (int r = 0; r < rows; ++r) list.push_back(Text(verbatim, std::string(name) + " " + std::to_string(r)).padding(2).frame(ui::size(120, 16), Alignment::leading));
+        return VStack(HorizontalAlignment::leading, 0, list);
+    }
+    View body(const Environment&) const {
+        const bool second = pages->secondShown.get();
+        const std::optional<Animation> fade = pages->fades.get() ? std::optional(Animation::linear(0.2)) : std::nullopt;
+        Views layers { page("A", 12).opacity(second ? 0 : 1).animation(fade, second) };
+        if (withHidden) layers.push_back(page("B", 12).opacity(second ? 1 : 0).animation(fade, second));
+        return ZStack(Alignment::topLeading, layers)
+            .scaleEffect(pages->scale.get(), UnitPoint::topLeading())
+            .animation(Animation::easeInOut(0.3), pages->scale.get())
+            .frame(ui::size(200, 400), Alignment::topLeading)
+            .observe(*pages);
+    }
+};
+
+class HiddenPageTest : public SimPanelTest {
+protected:
+    std::shared_ptr<Root> shown(bool withHidden) {
+        auto root = std::make_shared<Root>(Pager { &pages, withHidden }, shaper, &loop.main());
+        show(root, { 200, 400 });
+        return root;
+    }
+    // The most elements one frame records from the third frame of the column's easing on.
+    int mostRecordedWhileMoving(Root& root, double to) {
+        pages.scale = to;
+        int most = 0;
+        for (int i = 0; i < 20; ++i) {
+            const int recorded = root.elementsRecorded();
+            loop.advance(1.0 / 60);
+            root.damage({ 0, 0, 200, 400 });
+            if (!displayed().first) continue;
+            if (i >= 2) most = std::max(most, root.elementsRecorded() - recorded);
+        }
+        return most;
+    }
+    Rect frameOf(Root& root, const std::string& text) { return testing::findAll(root, testing::text(text)).at(0).frame(); }
+    Pages pages;
+};
+
+// A page drawn transparent scales with the column but is not recorded again on each frame: it adds nothing to what
+// a frame of the easing records.
+TEST_F(HiddenPageTest, APageDrawnTransparentAddsNothingToTheFramesOfItsMotion) {
+    auto alone = shown(false);
+    const int one = mostRecordedWhileMoving(*alone, 1.25);
+    pages.scale = 1;
+    loop.advance(1);
+    auto both = shown(true);
+    const int two = mostRecordedWhileMoving(*both, 1.25);
+    ASSERT_GT(one, 12) << "the shown page's rows move on every frame";
+    EXPECT_LE(two, one + 1) << "of " << one << " for the shown page alone";
+}
+
+// Shown again, at once or by an animation, the page is drawn whole where the column's scale puts it, from the first
+// frame that shows it; the page it replaces is drawn again where it was.
+TEST_F(HiddenPageTest, APageShownAgainIsDrawnWholeWhereItNowStandsAndThePageItReplacesIsCleared) {
+    for (bool fades : { false, true }) {
+        SCOPED_TRACE(fades ? "by an animation" : "at once");
+        pages.fades = fades;
+        pages.scale = 1;
+        pages.secondShown = false;
+        auto root = shown(true);
+        const double scale = fades ? 1.5 : 1.25;
+        mostRecordedWhileMoving(*root, scale);
+        pages.secondShown = true;
+        loop.advance(1.0 / 60);
+        const Rect damage = root->damage({ 0, 0, 200, 400 });
+        const auto [drew, canvas] = displayed();
+        ASSERT_TRUE(drew);
+        // Where the column's scale put the page while it was transparent.
+        const auto scaled = [&](const Rect& r) { return Rect { r.minX() * scale, r.minY() * scale, r.width() * scale, r.height() * scale }; };
+        const Rect page = scaled(frameOf(*root, "B 0").united(frameOf(*root, "B 11")));
+        EXPECT_TRUE(damage.contains(page)) << "the whole page, on the first frame that shows it";
+        EXPECT_FALSE(canvas.texts("B 11").empty());
+        EXPECT_TRUE(damage.contains(scaled(frameOf(*root, "A 0").united(frameOf(*root, "A 11")))));
+    }
+}
+
 // What an update builds again from the very views in another environment is drawn again: a change of scheme while
 // the meter moves redraws the rows it colours (the rows are the root's own views, no body around them).
 TEST_F(MovingMeterTest, RowsBuiltAgainInAnotherSchemeAreDrawnAgain) {
