@@ -577,7 +577,12 @@ int main(int argc, char** argv) {
     for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" }) unsetenv(variable);
     struct Removed {
         std::string path;
-        ~Removed() { std::filesystem::remove_all(path); }
+        ~Removed() {
+            // A save may still be under way off the main thread: wait for it, and rather leave the folder than abort.
+            UserDefaults::standard().synchronize();
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
     } removed { home };
     platform::desktop::QtTextShaper::ensureApplication();
     UserDefaults::standard();
