@@ -1,5 +1,8 @@
 #include "UI/Transition.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "UI/Backdrop.hpp"
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
@@ -28,10 +31,12 @@ public:
     TransitionElement(AnyTransition t, bool keepsContent) : m_transition(std::move(t)), m_keepsContent(keepsContent) {}
 
     void draw(DrawContext& dc) const override {
-        if (m_opacity == 1 && m_scale == 1 && m_dx == 0 && m_dy == 0) return drawChildren(dc);
+        if ((m_opacity == 1 && m_scale == 1 && m_dx == 0 && m_dy == 0) || (m_keepsContent && showsAsAtRest())) return drawChildren(dc);
         auto& c = dc.canvas;
         c.save();
-        c.multiplyOpacity(std::max(m_opacity, 0.0));
+        // A spring that overshoots asks for more than whole opacity, which draws as whole: recorded so, its steps
+        // past 1 leave what is drawn the same.
+        c.multiplyOpacity(std::clamp(m_opacity, 0.0, 1.0));
         const double s = std::max(m_scale, 0.0);
         if (!m_keepsContent) {
             const Point mid = frame.center();
@@ -65,6 +70,16 @@ public:
     }
 
 private:
+    // A spring's tail that no pixel shows: every point of the frame within a twentieth of a device pixel of where
+    // it rests, and the opacity less than half a level of 255 short of whole (past whole it draws whole). Drawn at
+    // rest, it leaves what holds it the same from frame to frame: a tile kept while it swoops in is not drawn
+    // again for the tail of an entrance inside it.
+    bool showsAsAtRest() const {
+        constexpr double shift = 0.05, level = 0.5 / 255;
+        const double reach = std::abs(m_scale - 1) * std::hypot(frame.width() / 2, frame.height() / 2) + std::hypot(m_dx, m_dy);
+        return m_opacity > 1 - level && reach * env.get<DisplayScaleKey>() < shift;
+    }
+
     // Opacity, scale and shift of the view at the far end of an effect; an edge moves it its own size out.
     std::vector<double> dataOf(const TransitionEffect& effect) const {
         double dx = effect.offsetX, dy = effect.offsetY;

@@ -329,5 +329,18 @@ TEST_F(OpeningAnimationFrames, TheTimersChooserEnteringComposesWhatWasDrawnOfItO
     expectLandsAsAFreshPage();
 }
 
+// The chooser's spring ends in a tail that no pixel shows (a scale within a twentieth of a pixel of whole, an
+// opacity past whole): those steps draw it at rest, so its tile, kept while it drops in, is composed from what was
+// drawn of it rather than drawn again, with its shadows and rounded clips, on each of them.
+TEST_F(OpeningAnimationFrames, TheTimersChooserSettlingDoesNotDrawItsTileAgain) {
+    const auto [frames, before, after] = openHomeAgain();
+    ASSERT_GE(frames, 12);
+    // Drawn again to the chooser's last step, the opening comes to about 420 layers and 450 clips traced; settled,
+    // about 375 and 395.
+    EXPECT_LE(after.layersDrawn - before.layersDrawn, 400);
+    EXPECT_LE(after.clipPathsTraced - before.clipPathsTraced, 420);
+    expectLandsAsAFreshPage();
+}
+
 }
 }
