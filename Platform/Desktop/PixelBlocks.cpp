@@ -85,7 +85,9 @@ public:
             m_free.erase(m_free.begin());
         }
     }
-    void frameEnded(double now) {
+    void frameEnded(double wall) {
+        m_clock.frameEnded(wall);
+        const double now = m_clock.now(wall);
         std::erase_if(m_free, [&](Free& f) {
             if (std::isnan(f.freedAt)) f.freedAt = now;
             if (f.freedAt >= now - recentSeconds) return false;
@@ -108,8 +110,9 @@ private:
     struct Free {
         std::uint8_t* bytes;
         std::size_t capacity;
-        double freedAt;  // the end of the frame it was given back in
+        double freedAt;  // the end of the frame it was given back in, on the drawing clock
     };
+    DrawingClock m_clock;
     // A frame's blurs and shadows of the open island at 2× on a large display, a few frames' worth.
     static constexpr std::size_t kept = std::size_t(64) << 20;
     static constexpr double recentSeconds = 1;

@@ -1138,6 +1138,7 @@ struct LayerBuffer {
     double idleSince { 0 };  // when it went back to the pool
     std::uint64_t owner { 0 };  // the named layer that drew in it last
     QSize asked;                // the size the layer that drew in it last asked for
+    double drawnSince { 0 };    // idleSince on the pool's drawing clock
 };
 
 // A stale rectangle at most this large that drawing reaches is cleared whole.
@@ -1276,6 +1277,7 @@ public:
         if (!buffer.stale.isEmpty()) buffer.dirty |= buffer.stale.boundingRect();
         buffer.stale = QRect();
         buffer.idleSince = cacheNow();
+        buffer.drawnSince = m_clock.now(buffer.idleSince);
         m_bytes += buffer.image->sizeInBytes();
         m_free.push_back(std::move(buffer));
         while (m_bytes > kept && !m_free.empty()) {
@@ -1289,9 +1291,13 @@ public:
         m_free.shrink_to_fit();
         m_bytes = 0;
     }
-    // A panel's frame was drawn: free images none of the frames of the last `recentSeconds` took are no part of
-    // what a frame draws in now, and go. What it frees is handed back.
-    qsizetype frameEnded(double now) { return dropIdle(now - recentSeconds); }
+    // A panel's frame was drawn: free images none of the frames of the last `recentSeconds` of drawing took are no
+    // part of what a frame draws in now, and go. What it frees is handed back.
+    qsizetype frameEnded(double now) {
+        m_clock.frameEnded(now);
+        const double before = m_clock.now(now) - recentSeconds;
+        return dropIf([&](const LayerBuffer& b) { return b.drawnSince < before; });
+    }
     double oldest() const {
         double t = never;
         for (const auto& b : m_free) t = std::min(t, b.idleSince);
@@ -1299,13 +1305,7 @@ public:
     }
     // Frees the images given back before `before`.
     qsizetype dropIdle(double before) {
-        const qsizetype had = m_bytes;
-        std::erase_if(m_free, [&](const LayerBuffer& b) {
-            if (b.idleSince >= before) return false;
-            m_bytes -= b.image->sizeInBytes();
-            return true;
-        });
-        return had - m_bytes;
+        return dropIf([&](const LayerBuffer& b) { return b.idleSince < before; });
     }
     qsizetype bytes() const { return m_bytes; }
 
@@ -1327,6 +1327,16 @@ public:
     }
 
 private:
+    // Frees the free images `drops` picks; what it freed.
+    qsizetype dropIf(const std::function<bool(const LayerBuffer&)>& drops) {
+        const qsizetype had = m_bytes;
+        std::erase_if(m_free, [&](const LayerBuffer& b) {
+            if (!drops(b)) return false;
+            m_bytes -= b.image->sizeInBytes();
+            return true;
+        });
+        return had - m_bytes;
+    }
     static LayerBuffer fresh(QSize made, QSize asked) {
         ++QPainterCanvas::counts().imagesAllocated;
         const StageTime time(QPainterCanvas::counts().freshMs);
@@ -1386,6 +1396,7 @@ private:
     static constexpr double recentSeconds = 1;
     std::vector<LayerBuffer> m_free;
     qsizetype m_bytes { 0 };
+    DrawingClock m_clock;
 };
 
 LayerPool& layerPool() {

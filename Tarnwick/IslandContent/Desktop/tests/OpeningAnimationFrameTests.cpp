@@ -3,11 +3,13 @@
 // and composes, and that it ends on the island drawn open at rest.
 #include <gtest/gtest.h>
 
+#include "Platform/Desktop/PixelBlocks.hpp"
 #include "Tarnwick/IslandContent/Desktop/tests/IslandPanelFrames.hpp"
 
 namespace tarnwick {
 namespace {
 
+using platform::desktop::PixelBlocks;
 using platform::desktop::QPainterCanvas;
 
 class OpeningAnimationFrames : public test::IslandPanelFrames {
@@ -263,6 +265,35 @@ TEST_F(OpeningAnimationFrames, AnotherOpeningMakesTheGrowingLayersImagesOnce) {
     EXPECT_LT(again, first * 3 / 4);
     EXPECT_LE(held, heldFirst) << "the open island holds no larger images at rest";
     EXPECT_EQ(store, opened);
+}
+
+// Opened and closed again and again, with pauses shorter than the one that frees the panel's layers (the pointer
+// passing over the island and away): a pause between frames does not age what they gave back, so each opening and
+// closing after the first ones finds the blocks and most of the images the last ones made. Once freed as at rest,
+// nothing is held.
+TEST_F(OpeningAnimationFrames, OpeningsAfterShortPausesFindWhatTheLastOnesMade) {
+    show(false, true);
+    const auto cycle = [&] {
+        const long images = QPainterCanvas::counts().imagesAllocated, blocks = PixelBlocks::made();
+        for (int i = 0; i < 2; ++i) {
+            presentation->togglePin();
+            loop.runUntilIdle();
+            runOut();
+        }
+        loop.advance(1);
+        return std::pair(QPainterCanvas::counts().imagesAllocated - images, PixelBlocks::made() - blocks);
+    };
+    const auto first = cycle();
+    ASSERT_GT(first.first, 0);
+    ASSERT_GT(first.second, 0);
+    const QImage closed = store.copy();
+    cycle();
+    const auto third = cycle();
+    EXPECT_LE(third.first, first.first / 2) << "layer images made again";
+    EXPECT_EQ(third.second, 0) << "blocks made again";
+    EXPECT_EQ(store, closed);
+    QPainterCanvas::releaseLayerBuffers();
+    EXPECT_EQ(QPainterCanvas::pooledLayerBytes(), 0u);
 }
 
 // Pixels at rest do not change: the opening ends on the island drawn open from the start, pixel for pixel.
