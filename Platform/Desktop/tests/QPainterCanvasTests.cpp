@@ -76,8 +76,8 @@ TEST_F(QPainterCanvasTest, FillsWithTheNonZeroRuleAtTheDeviceScale) {
 }
 
 // A translucent image of straight alpha drawn scaled and smooth (a glass's blur, drawn back over it) is handed to
-// Qt premultiplied, which must leave every pixel as Qt draws the straight image itself: up, down, by a fraction,
-// moved by part of a pixel, under an opacity.
+// Qt premultiplied, which must leave every pixel as Qt draws the straight image itself: larger, by a fraction,
+// moved by part of a pixel, under an opacity. One drawn smaller is handed over as it is.
 TEST_F(QPainterCanvasTest, AScaledImageDrawsAsQtDrawsItsStraightAlpha) {
     std::vector<std::uint8_t> rgba(std::size_t(23) * 17 * 4);
     std::uint32_t seed = 7;
@@ -88,12 +88,13 @@ TEST_F(QPainterCanvasTest, AScaledImageDrawsAsQtDrawsItsStraightAlpha) {
         const char* name;
         Rect to;
         double opacity;
+        bool premultiplied;
     };
     const std::vector<Case> cases {
-        { "twice as large", { 2, 3, 46, 34 }, 1 },
-        { "by a fraction, moved by part of a pixel", { 1.5, 2.25, 37.3, 26.1 }, 1 },
-        { "smaller", { 4, 4, 11, 8 }, 1 },
-        { "faded", { 0, 0, 50, 40 }, 0.6 },
+        { "twice as large", { 2, 3, 46, 34 }, 1, true },
+        { "by a fraction, moved by part of a pixel", { 1.5, 2.25, 37.3, 26.1 }, 1, true },
+        { "faded", { 0, 0, 50, 40 }, 0.6, true },
+        { "smaller", { 4, 4, 5, 4 }, 1, false },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -102,7 +103,7 @@ TEST_F(QPainterCanvasTest, AScaledImageDrawsAsQtDrawsItsStraightAlpha) {
         canvas.multiplyOpacity(k.opacity);
         const long before = QPainterCanvas::counts().imagesPremultiplied;
         canvas.drawImage(image, k.to, Interpolation::high);
-        EXPECT_EQ(QPainterCanvas::counts().imagesPremultiplied, before + 1);
+        EXPECT_EQ(QPainterCanvas::counts().imagesPremultiplied, before + (k.premultiplied ? 1 : 0));
         canvas.restore();
         const Bitmap got = canvas.bitmap();
         QImage expected(100, 80, QImage::Format_ARGB32_Premultiplied);
