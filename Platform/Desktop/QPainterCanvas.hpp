@@ -147,6 +147,8 @@ public:
         long staleRectsCleared { 0 };
         // Named layers small enough that their pixels are kept in a copy, their image going back to the pool.
         long smallLayersCopied { 0 };
+        // Scaled images handed to Qt premultiplied, which it samples on its fast path.
+        long imagesPremultiplied { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };

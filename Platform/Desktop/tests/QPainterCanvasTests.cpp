@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,6 +73,55 @@ TEST_F(QPainterCanvasTest, FillsWithTheNonZeroRuleAtTheDeviceScale) {
     EXPECT_EQ(b.width(), 40);
     expectColor(b, 20, 20, Color::rgb(1, 0, 0));
     expectColor(b, 2, 2, { 0, 0, 0, 0 });
+}
+
+// A translucent image of straight alpha drawn scaled and smooth (a glass's blur, drawn back over it) is handed to
+// Qt premultiplied, which must leave every pixel as Qt draws the straight image itself: larger, by a fraction,
+// moved by part of a pixel, under an opacity. One drawn smaller is handed over as it is.
+TEST_F(QPainterCanvasTest, AScaledImageDrawsAsQtDrawsItsStraightAlpha) {
+    std::vector<std::uint8_t> rgba(std::size_t(23) * 17 * 4);
+    std::uint32_t seed = 7;
+    for (auto& b : rgba) b = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    for (std::size_t i = 0; i < rgba.size(); i += 4 * 5) rgba[i + 3] = i % 3 ? 0 : 255;  // clear and opaque ones too
+    const Bitmap image(23, 17, rgba);
+    struct Case {
+        const char* name;
+        Rect to;
+        double opacity;
+        bool premultiplied;
+    };
+    const std::vector<Case> cases {
+        { "twice as large", { 2, 3, 46, 34 }, 1, true },
+        { "by a fraction, moved by part of a pixel", { 1.5, 2.25, 37.3, 26.1 }, 1, true },
+        { "faded", { 0, 0, 50, 40 }, 0.6, true },
+        { "smaller", { 4, 4, 5, 4 }, 1, false },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QPainterCanvas canvas({ 50, 40 }, 2);
+        canvas.save();
+        canvas.multiplyOpacity(k.opacity);
+        const long before = QPainterCanvas::counts().imagesPremultiplied;
+        canvas.drawImage(image, k.to, Interpolation::high);
+        EXPECT_EQ(QPainterCanvas::counts().imagesPremultiplied, before + (k.premultiplied ? 1 : 0));
+        canvas.restore();
+        const Bitmap got = canvas.bitmap();
+        QImage expected(100, 80, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.scale(2, 2);
+            p.setOpacity(k.opacity);
+            p.drawImage(QRectF(k.to.minX(), k.to.minY(), k.to.width(), k.to.height()),
+                        QImage(image.pixels(), image.width(), image.height(), image.width() * 4, QImage::Format_RGBA8888));
+        }
+        const QImage want = expected.convertToFormat(QImage::Format_RGBA8888);
+        int differing = 0;
+        for (int y = 0; y < got.height(); ++y)
+            differing += std::memcmp(got.pixels() + std::size_t(y) * got.width() * 4, want.constScanLine(y), std::size_t(got.width()) * 4) != 0;
+        EXPECT_EQ(differing, 0) << "rows differing";
+    }
 }
 
 // Qt's pool threads in this process, by the name Qt gives them.

@@ -194,6 +194,15 @@ protected:
     }
 };
 
+// The open island's first frame draws its glass's blur back larger than it was blurred, from a premultiplied copy
+// that Qt samples on its fast path.
+TEST_F(IslandFrameCounts, TheFirstFrameDrawsItsGlassBackFromAPremultipliedCopy) {
+    const auto before = QPainterCanvas::counts();
+    open();
+    const auto after = QPainterCanvas::counts();
+    EXPECT_GE(after.imagesPremultiplied - before.imagesPremultiplied, 1);
+}
+
 TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
     open();
     presentation->adaptiveOpacity.progress = 0.85;
