@@ -272,6 +272,7 @@ TEST_F(OpeningAnimationFrames, AnotherOpeningMakesTheGrowingLayersImagesOnce) {
 // closing after the first ones finds the blocks and most of the images the last ones made. Once freed as at rest,
 // nothing is held.
 TEST_F(OpeningAnimationFrames, OpeningsAfterShortPausesFindWhatTheLastOnesMade) {
+    QPainterCanvas::releaseLayerBuffers();  // what tests before left in the pools is not what these cycles made
     show(false, true);
     const auto cycle = [&] {
         const long images = QPainterCanvas::counts().imagesAllocated, blocks = PixelBlocks::made();
