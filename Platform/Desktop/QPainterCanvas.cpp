@@ -2809,13 +2809,13 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
     if (!limit) return;
     const StageTime time(counts().imageMs);
     p.setRenderHint(QPainter::SmoothPixmapTransform, interpolation != Interpolation::none);
-    // Qt samples a scaled image through its own premultiplied copy of each pixel it reads, four to a pixel drawn:
-    // premultiplied once beforehand, as Qt premultiplies, the same pixels take its fast path. Not an image larger
-    // than it lands (a cover drawn small), whose copy would cost more than the pixels drawn.
+    // Qt samples a scaled image of straight alpha through its own premultiplied copy of each pixel it reads, four to
+    // a pixel drawn: premultiplied once beforehand, as Qt premultiplies, the same pixels take its fast path. Not an
+    // image larger than it lands (a cover drawn small), whose copy would cost more than the pixels drawn.
     const QTransform& t = p.worldTransform();
     const QRectF device = t.mapRect(area);
-    if (interpolation != Interpolation::none && !t.isRotating() && t.type() <= QTransform::TxScale
-        && (std::abs(device.width() - source.width()) > 1e-9 || std::abs(device.height() - source.height()) > 1e-9)
+    if (interpolation != Interpolation::none && source.hasAlphaChannel() && source.pixelFormat().premultiplied() == QPixelFormat::NotPremultiplied
+        && t.type() <= QTransform::TxScale && (std::abs(device.width() - source.width()) > 1e-9 || std::abs(device.height() - source.height()) > 1e-9)
         && double(source.width()) * source.height() <= device.width() * device.height()) {
         p.drawImage(area, source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         ++counts().imagesPremultiplied;
