@@ -408,7 +408,9 @@ bool composeScaledLayer(DrawContext& dc, const Element& element, const Rect& bou
         tracker.save();
         tracker.setUnclipped();
         tracker.beginKeptAside({}, bounds, kept, drawn.stamp);
+        ++cache.drawingAside;
         element.drawChildren(inner);
+        --cache.drawingAside;
         tracker.endLayer();
         tracker.restore();
         cache.keeper = keeper;
@@ -1119,9 +1121,11 @@ bool drawBackdrop(DrawContext& dc, const Element& element, const platform::Path&
             }
         }
     }
-    // Glass that an animation resizes has what lies behind drawn and blurred at half the resolution: a quarter of
-    // the pixels, and a blur half as wide. The frame at rest blurs it again at full resolution.
+    // Glass that an animation resizes, or that a layer drawn aside in motion holds, has what lies behind drawn and
+    // blurred at half the resolution: a quarter of the pixels, and a blur half as wide. The frame at rest blurs it
+    // again at full resolution.
     const bool coarse = inMotion && [&] {
+        if (dc.backdrops->drawingAside) return true;
         const auto last = dc.backdrops->entries.find(element.identity);
         return last != dc.backdrops->entries.end() && last->second.size != area.size;
     }();

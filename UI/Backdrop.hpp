@@ -136,6 +136,8 @@ struct BackdropCache {
     std::unordered_map<std::uint64_t, Rect> reduced;
     // The stamps of the scaled layers drawn aside at full size in this motion (see composeScaledLayer), by name.
     std::unordered_map<std::uint64_t, std::uint64_t> drawnAside;
+    // How many of those are being drawn now: the glass inside is blurred coarser, as no frame at rest takes its blur.
+    int drawingAside { 0 };
     // What lies behind the glass a frame blurs anew, drawn once for all of it (see drawBackdrop): the glass it was
     // drawn behind, where it lies (root coordinates, whole points) and how fine. Held for the frame alone.
     struct Shared {

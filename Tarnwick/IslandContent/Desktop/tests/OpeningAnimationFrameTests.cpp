@@ -3,6 +3,9 @@
 // and composes, and that it ends on the island drawn open at rest.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "Platform/Desktop/PixelBlocks.hpp"
 #include "Tarnwick/IslandContent/Desktop/tests/IslandPanelFrames.hpp"
 
@@ -328,6 +331,35 @@ TEST_F(OpeningAnimationFrames, TilesDroppingInComposeWhatWasDrawnOfThemOnce) {
     // Drawn again on every step, the tiles' layers come to about 800 and put back few; composed, near half as many.
     EXPECT_LE(after.layersDrawn - before.layersDrawn, 600);
     EXPECT_GE(after.layersPutBack - before.layersPutBack, 4 * frames) << "each tile in motion goes back from what was kept of it";
+    expectLandsAsAFreshPage();
+}
+
+// The tiles dropping in on Home are drawn aside once where they land, their glass with them: that glass is blurred
+// from a copy drawn at half the resolution, as the frame at rest blurs it again whole. Drawn whole, what lies behind
+// the tiles comes to about 1.6 times the open island's pixels over the steps; at half, about 0.4. The page still
+// lands as a fresh one.
+TEST_F(OpeningAnimationFrames, TilesDroppingInBlurTheirGlassFromACoarserCopy) {
+    presentation->expandedPage = IslandExpandedPage(2);
+    show(false, true);
+    presentation->togglePin();
+    loop.runUntilIdle();
+    const long replayed = laid->root().backdropPixelsReplayed(), blurred = laid->root().backdropPixelsBlurred();
+    // After each frame drawn: the last is the frame at rest.
+    std::vector<std::array<long, 2>> drawn;
+    for (int i = 0; i < 120; ++i) {
+        loop.advance(1.0 / 60);
+        if (drawFrame())
+            drawn.push_back({ laid->root().backdropPixelsReplayed() - replayed, laid->root().backdropPixelsBlurred() - blurred });
+    }
+    ASSERT_GE(drawn.size(), 13u);
+    loop.advance(1.0 / 60);
+    ASSERT_FALSE(drawFrame()) << "the last frame drawn was the one at rest";
+    const std::array<long, 2> inMotion = drawn[drawn.size() - 2];
+    const Size open = presentation->islandSize();
+    const double f = presentation->geometry->expandedScale;
+    const double islandPixels = open.width * open.height * f * f;
+    EXPECT_LE(double(inMotion[0]), 0.6 * islandPixels) << "what lies behind the tiles, drawn again";
+    EXPECT_LE(double(inMotion[1]), 0.6 * islandPixels) << "and blurred";
     expectLandsAsAFreshPage();
 }
 
