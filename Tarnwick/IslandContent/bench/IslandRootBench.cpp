@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <QImage>
 
 #include "Foundation/UserDefaults.hpp"
@@ -66,6 +68,14 @@ double milliseconds(const std::function<void()>& work) {
     const auto begin = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Pages the process touched for the first time so far: a first frame's new images cost about as much in them as
+// in drawing.
+long pageFaults() {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 // A track ten minutes long, a minute in, playing.
@@ -145,7 +155,9 @@ void frame(const char* name, double scale, bool dockGlass, const std::function<v
     island.show();
     loop.runUntilIdle();
     const auto before = platform::desktop::QPainterCanvas::counts();
+    const long faultsBefore = pageFaults();
     const double first = milliseconds([&] { island.draw(true); });
+    const long faults = pageFaults() - faultsBefore;
     const auto c = platform::desktop::QPainterCanvas::counts();
     std::vector<double> steady;
     for (int i = 0; i < rounds; ++i) steady.push_back(milliseconds([&] { island.draw(true); }));
@@ -156,9 +168,9 @@ void frame(const char* name, double scale, bool dockGlass, const std::function<v
     }
     const auto f = figures(steady);
     std::printf("%-44s best %6.2f ms, median %6.2f ms a frame; first frame %6.2f ms (text %.1f, images %.1f, new layer images %.1f, blurs %.1f, "
-                "shadows %.1f, masks %.1f, blending back %.1f)\n",
+                "shadows %.1f, masks %.1f, blending back %.1f; %ld page faults)\n",
                 name, f.best, f.median, first, c.textMs - before.textMs, c.imageMs - before.imageMs, c.freshMs - before.freshMs, c.blurMs - before.blurMs,
-                c.shadowMs - before.shadowMs, c.maskMs - before.maskMs, c.composeMs - before.composeMs);
+                c.shadowMs - before.shadowMs, c.maskMs - before.maskMs, c.composeMs - before.composeMs, faults);
 }
 
 // The pointer at `p` (panel points), moved or scrolled.
