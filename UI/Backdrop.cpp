@@ -349,7 +349,7 @@ void keepBackdrops(BackdropCache& cache, const std::vector<std::uint64_t>& backd
 }
 
 // What a layer of `element` is named in the recording, and kept under.
-std::uint64_t layerName(const DrawContext& dc, const Element& element) { return mix(element.identity, std::uint64_t(dc.tracker->openLayers()) + 1); }
+std::uint64_t layerName(const DrawContext& dc, const Element& element) { return mix(element.identity, std::uint64_t(dc.tracker->layerDepth()) + 1); }
 std::uint64_t keptName(const DrawContext& dc, std::uint64_t name) { return mix(name, dc.backdrops->keeper); }
 }
 

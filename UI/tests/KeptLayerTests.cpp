@@ -14,6 +14,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "UI/KeptScaleEffect.hpp"
 #include "UI/Materials.hpp"
 #include "UI/Root.hpp"
 #include "UI/UI.hpp"
@@ -639,6 +640,41 @@ TEST(KeptLayers, ARegionGrownByAPixelPutsTheLayerBack) {
         EXPECT_EQ(differing(kept.store, fresh(plateUnder(k.to, Color::green))), 0);
         QPainterCanvas::releaseLayerBuffers();
     }
+}
+
+
+class Blur : public ObservableObject {
+public:
+    Published<bool> gone { this, false };
+};
+
+// A shadowed card sharpening from an entrance's blur: once the blur is too small to need a layer, the card's shadow
+// layer, named as before, goes back as it was kept rather than being drawn and cast again.
+TEST(KeptLayers, ABlurThatFadesOutOfItsLayerLeavesTheLayersInsideKept) {
+    QtTextShaper::ensureApplication();
+    VirtualRunLoop loop;
+    auto blur = std::make_shared<Blur>();
+    struct Scene {
+        std::shared_ptr<Blur> blur;
+        View body(const Environment&) const {
+            const View card = RoundedRectangle(8).fill(Color::red).frame(size(60, 40)).shadow(Color::black.opacity(0.5), 6, 0, 3);
+            return fadingBlur(card, blur->gone.get() ? 0 : 2.5).observe(*blur);
+        }
+    };
+    Panel panel(View(Scene { blur }), panelSize, &loop.main());
+    panel.draw(true);
+    withAnimation(Animation::linear(0.3), [&] { blur->gone = true; });
+    int withoutBlurLayer = 0;
+    for (int step = 0; step < 30; ++step) {
+        loop.advance(1.0 / 60);
+        const auto before = QPainterCanvas::counts();
+        panel.draw(false);
+        const auto after = QPainterCanvas::counts();
+        if (after.layersDrawn == before.layersDrawn && after.layersPutBack > before.layersPutBack) ++withoutBlurLayer;
+        EXPECT_EQ(after.shadowsCast, before.shadowsCast) << "step " << step;
+    }
+    EXPECT_GT(withoutBlurLayer, 0) << "the blur left its layer before it ended";
+    QPainterCanvas::releaseLayerBuffers();
 }
 
 }
