@@ -70,7 +70,8 @@ public:
     // The target's way of keeping layers; none where it keeps none.
     platform::LayerKeeping* keeping() const { return m_keeping; }
     // As platform::LayerKeeping's, where the target keeps layers.
-    void beginKeptAside(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp);
+    bool beginKeptAside(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp,
+                        const platform::LayerChange* change = nullptr);
     // As platform::LayerKeeping's, where the target keeps layers.
     void beginFadeEnd(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, int end);
 

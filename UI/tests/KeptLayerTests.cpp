@@ -643,6 +643,50 @@ TEST(KeptLayers, ARegionGrownByAPixelPutsTheLayerBack) {
 }
 
 
+class Dot : public ObservableObject {
+public:
+    Published<bool> moved { this, false };
+};
+
+// A card of six bands held at a kept scale (a tile waiting to come in) while a dot slides along its top band.
+struct WaitingCard {
+    std::shared_ptr<Dot> dot;
+    View body(const Environment&) const {
+        Views bands;
+        for (int i = 0; i < 6; ++i) bands.push_back(Rectangle().fill(Color::gray(0.2 + 0.1 * i)).frame(size(120, 15)));
+        const View content = ZStack({ View(VStack(0, std::move(bands))),
+                                      Circle().fill(Color::white).frame(size(10, 10)).offset(dot->moved.get() ? 40 : -40, -38) });
+        return keptScaleEffect(content, 0.88, UnitPoint::top()).observe(*dot);
+    }
+};
+
+// Each step in motion draws again only the bands the dot moves over into what was kept of the card at rest size, and
+// shows what the same step drawn whole shows where nothing was kept to draw over.
+TEST(KeptLayers, AScaledCardWhoseDotMovesIsDrawnAgainOnlyAroundTheDot) {
+    QtTextShaper::ensureApplication();
+    VirtualRunLoop loop;
+    auto dot = std::make_shared<Dot>();
+    Panel panel(View(WaitingCard { dot }), panelSize, &loop.main());
+    Panel whole(View(WaitingCard { dot }), panelSize, &loop.main());
+    panel.draw(true);
+    whole.draw(true);
+    withAnimation(Animation::linear(0.5), [&] { dot->moved = true; });
+    constexpr long cardPixels = 240 * 180;
+    for (int step = 0; step < 20; ++step) {
+        loop.advance(1.0 / 60);
+        const auto before = QPainterCanvas::counts();
+        panel.draw(false);
+        const long filled = QPainterCanvas::counts().pixelsFilled - before.pixelsFilled;
+        // The first step, and one after the kept images went, draw the card whole.
+        if (step % 5 != 0) EXPECT_LT(filled, cardPixels / 2) << "step " << step;
+        const bool compared = step % 5 == 4;
+        if (compared) QPainterCanvas::releaseLayerBuffers();
+        whole.draw(false);
+        if (compared) EXPECT_EQ(differing(panel.store, whole.store), 0) << "step " << step;
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 class Blur : public ObservableObject {
 public:
     Published<bool> gone { this, false };
