@@ -643,14 +643,9 @@ TEST(KeptLayers, ARegionGrownByAPixelPutsTheLayerBack) {
 }
 
 
-class Dot : public ObservableObject {
-public:
-    Published<bool> moved { this, false };
-};
-
 // A card of six bands held at a kept scale (a tile waiting to come in) while a dot slides along its top band.
 struct WaitingCard {
-    std::shared_ptr<Dot> dot;
+    std::shared_ptr<Motion> dot;
     View body(const Environment&) const {
         Views bands;
         for (int i = 0; i < 6; ++i) bands.push_back(Rectangle().fill(Color::gray(0.2 + 0.1 * i)).frame(size(120, 15)));
@@ -665,7 +660,7 @@ struct WaitingCard {
 TEST(KeptLayers, AScaledCardWhoseDotMovesIsDrawnAgainOnlyAroundTheDot) {
     QtTextShaper::ensureApplication();
     VirtualRunLoop loop;
-    auto dot = std::make_shared<Dot>();
+    auto dot = std::make_shared<Motion>();
     Panel panel(View(WaitingCard { dot }), panelSize, &loop.main());
     Panel whole(View(WaitingCard { dot }), panelSize, &loop.main());
     panel.draw(true);
@@ -687,27 +682,22 @@ TEST(KeptLayers, AScaledCardWhoseDotMovesIsDrawnAgainOnlyAroundTheDot) {
     QPainterCanvas::releaseLayerBuffers();
 }
 
-class Blur : public ObservableObject {
-public:
-    Published<bool> gone { this, false };
-};
-
 // A shadowed card sharpening from an entrance's blur: once the blur is too small to need a layer, the card's shadow
 // layer, named as before, goes back as it was kept rather than being drawn and cast again.
 TEST(KeptLayers, ABlurThatFadesOutOfItsLayerLeavesTheLayersInsideKept) {
     QtTextShaper::ensureApplication();
     VirtualRunLoop loop;
-    auto blur = std::make_shared<Blur>();
+    auto blur = std::make_shared<Motion>();
     struct Scene {
-        std::shared_ptr<Blur> blur;
+        std::shared_ptr<Motion> blur;
         View body(const Environment&) const {
             const View card = RoundedRectangle(8).fill(Color::red).frame(size(60, 40)).shadow(Color::black.opacity(0.5), 6, 0, 3);
-            return fadingBlur(card, blur->gone.get() ? 0 : 2.5).observe(*blur);
+            return fadingBlur(card, blur->faded.get() ? 0 : 2.5).observe(*blur);
         }
     };
     Panel panel(View(Scene { blur }), panelSize, &loop.main());
     panel.draw(true);
-    withAnimation(Animation::linear(0.3), [&] { blur->gone = true; });
+    withAnimation(Animation::linear(0.3), [&] { blur->faded = true; });
     int withoutBlurLayer = 0;
     for (int step = 0; step < 30; ++step) {
         loop.advance(1.0 / 60);
