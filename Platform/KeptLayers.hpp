@@ -37,8 +37,11 @@ public:
     // motion): the first frame at rest draws it again.
     virtual bool endedLayerCoarser() const = 0;
     // Begins a layer drawn and kept as beginKeptLayer() keeps one, composed nowhere: drawn where it lands at rest,
-    // it is put back resampled where a frame in motion places it.
-    virtual void beginKeptAside(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) = 0;
+    // it is put back resampled where a frame in motion places it. With `change`, as beginKeptLayer() takes one:
+    // where what was kept aside from `change->stamp` stands outside `change->area`, only that is drawn again, and
+    // true says so (drawing elsewhere then goes nowhere).
+    virtual bool beginKeptAside(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp,
+                                const LayerChange* change = nullptr) = 0;
 
     // A layer whose content fades from one end to another, nothing else in it changing, is composed from the two
     // ends, each drawn once and kept apart under `identity` and `stamp`: what the layer drawn partway through

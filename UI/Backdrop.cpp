@@ -79,9 +79,10 @@ void TransformTracker::beginFadeEnd(const platform::LayerStyle& style, const Rec
     m_keeping->beginFadeEnd(style, bounds, name, stamp, end);
 }
 
-void TransformTracker::beginKeptAside(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp) {
+bool TransformTracker::beginKeptAside(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp,
+                                      const platform::LayerChange* change) {
     openLayer(style);
-    m_keeping->beginKeptAside(style, bounds, name, stamp);
+    return m_keeping->beginKeptAside(style, bounds, name, stamp, change);
 }
 
 void TransformTracker::endLayer() {
@@ -349,7 +350,7 @@ void keepBackdrops(BackdropCache& cache, const std::vector<std::uint64_t>& backd
 }
 
 // What a layer of `element` is named in the recording, and kept under.
-std::uint64_t layerName(const DrawContext& dc, const Element& element) { return mix(element.identity, std::uint64_t(dc.tracker->openLayers()) + 1); }
+std::uint64_t layerName(const DrawContext& dc, const Element& element) { return mix(element.identity, std::uint64_t(dc.tracker->layerDepth()) + 1); }
 std::uint64_t keptName(const DrawContext& dc, std::uint64_t name) { return mix(name, dc.backdrops->keeper); }
 }
 
@@ -405,9 +406,18 @@ bool composeScaledLayer(DrawContext& dc, const Element& element, const Rect& bou
         // What it draws inside is kept under names of its own: drawn where no clip holds, none of it is put back at rest.
         const std::uint64_t keeper = cache.keeper;
         cache.keeper = mix(keeper, 0x5A5A5A5A5A5A5A5Aull);
+        // Where only something inside it changed since the frame before (a card's own animation), only that is
+        // drawn again over what was kept aside.
+        std::optional<platform::LayerChange> change;
+        if (aside != cache.drawnAside.end() && cache.damage && !cache.allStale)
+            if (auto c = cache.damage->layers.find(name); c != cache.damage->layers.end() && c->second.stamp == aside->second)
+                if (auto a = cache.damage->layerAreas.find(name); a != cache.damage->layerAreas.end())
+                    change = platform::LayerChange { c->second.stamp, a->second, c->second.maskChanged };
         tracker.save();
         tracker.setUnclipped();
-        tracker.beginKeptAside({}, bounds, kept, drawn.stamp);
+        // Drawn over in part, what lies elsewhere is not drawn at all: the canvas would draw none of it.
+        if (tracker.beginKeptAside({}, bounds, kept, drawn.stamp, change ? &*change : nullptr))
+            inner.visible = drawn.toRoot.apply(change->area).insetBy(-1, -1);
         ++cache.drawingAside;
         element.drawChildren(inner);
         --cache.drawingAside;

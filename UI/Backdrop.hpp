@@ -29,6 +29,11 @@ public:
     const std::optional<Rect>& clipped() const { return m_states.back().clip; }
     // How many layers are open: what is drawn into one can spread (blur, shadow) beyond where it is drawn.
     int openLayers() const { return m_layers; }
+    // How deep what is drawn now nests, which names the layers inside: the open layers, and those a view that draws
+    // one only at times holds a place for while it draws none (a blur fading away), so what is inside keeps its names.
+    int layerDepth() const { return m_layers + m_heldDepths; }
+    // Held through the const tracker a view draws with: it changes no drawing, only the names.
+    void holdLayerDepth(bool held) const { m_heldDepths += held ? 1 : -1; }
     // How far the open layers together carry what is drawn now (root coordinates).
     double layerSpread() const { return m_spreads.empty() ? 0 : m_spreads.back(); }
 
@@ -65,7 +70,8 @@ public:
     // The target's way of keeping layers; none where it keeps none.
     platform::LayerKeeping* keeping() const { return m_keeping; }
     // As platform::LayerKeeping's, where the target keeps layers.
-    void beginKeptAside(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp);
+    bool beginKeptAside(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp,
+                        const platform::LayerChange* change = nullptr);
     // As platform::LayerKeeping's, where the target keeps layers.
     void beginFadeEnd(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, int end);
 
@@ -78,6 +84,7 @@ private:
     };
     std::vector<State> m_states { State {} };
     int m_layers { 0 };
+    mutable int m_heldDepths { 0 };
     std::vector<double> m_spreads;  // of the open layers, each with those around it
     // Of the open layers, where each is noted once it ends if drawn coarser.
     struct Coarser {

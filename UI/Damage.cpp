@@ -258,6 +258,7 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     }
     l.style = composed.h;
     l.clip = s.clip;
+    l.toRoot = s.transform;
     l.hidden = s.opacity <= 0 || style.opacity <= 0 || (!m_layers.empty() && m_layers.back().hidden);
     if (!m_fades.empty() && m_fades.back() == m_layers.size()) {
         l.fadeScope = true;
@@ -309,7 +310,7 @@ void DamageCanvas::endLayer() {
     if (m_layers.empty()) return;
     Layer l = std::move(m_layers.back());
     m_layers.pop_back();
-    if (l.name) nameLayer(l.name, { l.hash ? l.hash : 1, std::move(l.backdrops), std::move(l.inner), l.fades, l.fade });
+    if (l.name) nameLayer(l.name, { l.hash ? l.hash : 1, std::move(l.backdrops), std::move(l.inner), l.fades, l.fade, l.toRoot });
     if (l.drawn.isEmpty()) return;
     const Rect reach = l.drawn.intersection(l.bounds.insetBy(-1, -1)).insetBy(-l.spread, -l.spread);
     const State& s = m_states.back();
@@ -508,6 +509,7 @@ void DamageCanvas::nameLayer(std::uint64_t name, DrawnLayer layer) {
     it->second.inner = fresh ? std::move(layer.inner) : decltype(layer.inner) {};
     it->second.fades = fresh ? layer.fades : 2;
     it->second.fade = fresh ? layer.fade : nullptr;
+    it->second.toRoot = layer.toRoot;
 }
 
 void DamageCanvas::addOutline(const platform::Path& path, const platform::AffineTransform& t, const Rect& bounds) {
@@ -770,14 +772,23 @@ Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
         const auto was = before.layers.find(name);
         if (!now.stamp || was == before.layers.end() || !was->second.stamp || was->second.stamp == now.stamp) continue;
         platform::LayerChange change { was->second.stamp };
+        const platform::AffineTransform fromRoot[2] = { was->second.toRoot.inverted(), now.toRoot.inverted() };
+        const bool invertible = std::abs(was->second.toRoot.a * was->second.toRoot.d - was->second.toRoot.b * was->second.toRoot.c) > 1e-9
+                                && std::abs(now.toRoot.a * now.toRoot.d - now.toRoot.b * now.toRoot.c) > 1e-9;
+        Rect within;
         const auto [first, last] = alikeAtEnds(was->second.inner, now.inner);
         unmatched(orderedBetween(was->second.inner, first, last, aside[0], ordered), orderedBetween(now.inner, first, last, aside[1], ordered),
                   [&](std::size_t k, bool wasBefore) {
             const InnerItem& item = (wasBefore ? was->second.inner : now.inner)[k];
-            if (item.mask) change.maskChanged = true;
-            else change.area = change.area.united(item.bounds);
+            if (item.mask) {
+                change.maskChanged = true;
+            } else {
+                change.area = change.area.united(item.bounds);
+                if (invertible && !item.bounds.isEmpty()) within = within.united(fromRoot[wasBefore ? 0 : 1].apply(item.bounds));
+            }
         });
         d.layers[name] = change;
+        if (invertible) d.layerAreas[name] = within;
     }
 
     // A backdrop that came is new, moved or has a new behind; one whose layers around it are composed at another

@@ -169,6 +169,7 @@ struct DrawnLayer {
     // inside it and nothing else does.
     std::uint8_t fades { 0 };
     const void* fade { nullptr };
+    platform::AffineTransform toRoot {};  // from the layer's coordinates to the root's
 };
 
 struct DrawnFrame {
@@ -397,6 +398,7 @@ private:
         // asked for at every element's start and end hashes no open layer again.
         std::uint64_t entry { 0 };
         bool glassApart { false };  // see nameNextLayer
+        platform::AffineTransform toRoot {};
     };
     // A layer's `entry`, inside the layers whose last entry is `outer`.
     std::uint64_t entryOf(const Layer& l, std::uint64_t outer) const;
@@ -476,6 +478,9 @@ struct Damage {
     // Named layers in both frames whose content changed: the stamp they had and where inside them (root
     // coordinates) the items differ.
     std::unordered_map<std::uint64_t, platform::LayerChange> layers;
+    // The same areas in each layer's own coordinates, each frame's items placed back by that frame's transform of
+    // the layer: what a layer drawn aside at rest size, while an animation scales it, must draw again.
+    std::unordered_map<std::uint64_t, Rect> layerAreas;
     // Items of the two frames and of their changed layers ordered by hash to match them: what comparing cost.
     long itemsOrdered { 0 };
     bool isEmpty() const { return rect.isEmpty(); }

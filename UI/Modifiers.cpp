@@ -523,7 +523,14 @@ public:
         case K::blur: {
             // No blur: no layer. Nor one fading out whose deviation is under a third of a device pixel, where the
             // canvas would leave every pixel as it is.
-            if (m_effect.amount <= 0 || (m_effect.keepsContent && m_effect.amount * env.get<DisplayScaleKey>() / 2 < 0.3)) {
+            if (m_effect.keepsContent && m_effect.amount * env.get<DisplayScaleKey>() / 2 < 0.3) {
+                // The layers inside are named as when the blur had a layer: what was kept of them stays theirs.
+                if (dc.tracker) dc.tracker->holdLayerDepth(true);
+                drawChildren(dc);
+                if (dc.tracker) dc.tracker->holdLayerDepth(false);
+                return;
+            }
+            if (m_effect.amount <= 0) {
                 drawChildren(dc);
                 return;
             }

@@ -2953,9 +2953,10 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     const QRect pixels = layerPixels(style, bounds);
     const QRect placed(pixels.topLeft() + parent.offset, QSize(std::max(1, pixels.width()), std::max(1, pixels.height())));
     // Whether what `k` drew serves as it stands where this drawing changes it only in part.
+    // One drawn aside whole holds all of its content, whatever part of the target the canvas drew then.
     const auto servesInPart = [&](const KeptLayer& k) {
         return change && !change->maskChanged && k.drawnContent && k.stamp == change->stamp && k.style == style && sameTransform(k.transform, transform)
-            && k.placed == placed && k.region == m_region;
+            && k.placed == placed && (m_beginningAside ? k.aside && k.whole : k.region == m_region);
     };
     // Drawn whole again where nothing kept served. Drawn as it was last time (shown in more of it, or not to be put
     // back), or as a change of it that could be drawn over in part, its content stays where it was: it rests, and a
@@ -2979,6 +2980,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     QRect dirty;
     std::optional<QRect> limit;
     KeptLayer taken;
+    QRect asideInked;
     const auto changed = [&] {
         const Rect& a = change->area;
         return transform.mapRect(QRectF(a.minX(), a.minY(), a.width(), a.height())).toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -2999,6 +3001,8 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         image = std::make_unique<QImage>(std::move(taken.source));
         dirty = taken.dirty;
         limit = area.translated(-placed.topLeft()) & QRect(QPoint(0, 0), placed.size());
+        // Drawn aside, it goes on holding what it drew outside the change.
+        if (m_beginningAside) asideInked = taken.from;
     }
     // What it kept is replaced once it ends: the image it drew in last serves this drawing where it fits, and goes
     // back to the pool where it does not.
@@ -3044,6 +3048,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     if (limit) {
         layer.buffer.stale = *limit;
         layer.buffer.blank = *limit;
+        layer.inked = asideInked;
     }
     if (!taken.mask.isNull()) {
         layer.mask = { std::make_unique<QImage>(std::move(taken.mask)), taken.maskDirty, {}, {}, taken.maskOpaque };
@@ -3052,14 +3057,16 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     return false;
 }
 
-void QPainterCanvas::beginKeptAside(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) {
+bool QPainterCanvas::beginKeptAside(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp,
+                                    const LayerChange* change) {
     restoreUnrestored();
     m_beginningAside = true;
-    beginKeptLayer(style, bounds, identity, stamp, false);
+    beginKeptLayer(style, bounds, identity, stamp, false, change);
     m_beginningAside = false;
     m_surfaces.back()->keepOnly = true;
     m_surfaces.back()->aside = true;
     m_surfaces.back()->drawnAnew = 0;  // drawn once, to be put back
+    return m_surfaces.back()->limit.has_value();
 }
 
 namespace {
@@ -3315,7 +3322,7 @@ void QPainterCanvas::endLayer() {
         kept.aside = layer->aside;
         // Whole when what it drew, and how far its blur and shadow carry that, lies inside its image.
         const int margin = int(std::ceil(styleSpread(s) * m_scale)) + 2;
-        kept.whole = !layer->limit && layer->extent.contains(layer->inked.adjusted(-margin, -margin, margin, margin));
+        kept.whole = (!layer->limit || layer->aside) && layer->extent.contains(layer->inked.adjusted(-margin, -margin, margin, margin));
     }
     auto keep = [&] {
         if (layer->name) keptLayers().add(layer->name, std::move(kept));
@@ -3621,7 +3628,7 @@ void QPainterCanvas::endLayer() {
         kept.placed = layer->extent.translated(layer->offset);
         if (source == &blurred) {
             kept.source = blurred;
-        } else if (image.sizeInBytes() < keptImageBytes) {
+        } else if (image.sizeInBytes() < keptImageBytes && !layer->aside) {
             // A small layer's pixels are copied out, and its image serves the next layer drawn. One drawn anew
             // frame after frame is kept bare, without pixels: nothing is copied for it.
             if (!movesEachFrame) {

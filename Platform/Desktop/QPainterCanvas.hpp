@@ -75,7 +75,8 @@ public:
     void beginLayer(const LayerStyle& style, const Rect& bounds) override;
     bool beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, bool reuse,
                         const LayerChange* change = nullptr, bool* resampled = nullptr) override;
-    void beginKeptAside(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) override;
+    bool beginKeptAside(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp,
+                        const LayerChange* change = nullptr) override;
     bool endedLayerCoarser() const override { return m_endedCoarser; }
     std::optional<int> missingFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp) override;
     void beginFadeEnd(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, int end) override;

@@ -14,6 +14,7 @@
 #include "Foundation/VirtualRunLoop.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
+#include "UI/KeptScaleEffect.hpp"
 #include "UI/Materials.hpp"
 #include "UI/Root.hpp"
 #include "UI/UI.hpp"
@@ -639,6 +640,75 @@ TEST(KeptLayers, ARegionGrownByAPixelPutsTheLayerBack) {
         EXPECT_EQ(differing(kept.store, fresh(plateUnder(k.to, Color::green))), 0);
         QPainterCanvas::releaseLayerBuffers();
     }
+}
+
+
+// A card of six bands held at a kept scale (a tile waiting to come in) while a dot slides along its top band.
+struct WaitingCard {
+    std::shared_ptr<Motion> dot;
+    View body(const Environment&) const {
+        Views bands;
+        for (int i = 0; i < 6; ++i) bands.push_back(Rectangle().fill(Color::gray(0.2 + 0.1 * i)).frame(size(120, 15)));
+        const View content = ZStack({ View(VStack(0, std::move(bands))),
+                                      Circle().fill(Color::white).frame(size(10, 10)).offset(dot->moved.get() ? 40 : -40, -38) });
+        return keptScaleEffect(content, 0.88, UnitPoint::top()).observe(*dot);
+    }
+};
+
+// Each step in motion draws again only the bands the dot moves over into what was kept of the card at rest size, and
+// shows what the same step drawn whole shows where nothing was kept to draw over.
+TEST(KeptLayers, AScaledCardWhoseDotMovesIsDrawnAgainOnlyAroundTheDot) {
+    QtTextShaper::ensureApplication();
+    VirtualRunLoop loop;
+    auto dot = std::make_shared<Motion>();
+    Panel panel(View(WaitingCard { dot }), panelSize, &loop.main());
+    Panel whole(View(WaitingCard { dot }), panelSize, &loop.main());
+    panel.draw(true);
+    whole.draw(true);
+    withAnimation(Animation::linear(0.5), [&] { dot->moved = true; });
+    constexpr long cardPixels = 240 * 180;
+    for (int step = 0; step < 20; ++step) {
+        loop.advance(1.0 / 60);
+        const auto before = QPainterCanvas::counts();
+        panel.draw(false);
+        const long filled = QPainterCanvas::counts().pixelsFilled - before.pixelsFilled;
+        // The first step, and one after the kept images went, draw the card whole.
+        if (step % 5 != 0) EXPECT_LT(filled, cardPixels / 2) << "step " << step;
+        const bool compared = step % 5 == 4;
+        if (compared) QPainterCanvas::releaseLayerBuffers();
+        whole.draw(false);
+        if (compared) EXPECT_EQ(differing(panel.store, whole.store), 0) << "step " << step;
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// A shadowed card sharpening from an entrance's blur: once the blur is too small to need a layer, the card's shadow
+// layer, named as before, goes back as it was kept rather than being drawn and cast again.
+TEST(KeptLayers, ABlurThatFadesOutOfItsLayerLeavesTheLayersInsideKept) {
+    QtTextShaper::ensureApplication();
+    VirtualRunLoop loop;
+    auto blur = std::make_shared<Motion>();
+    struct Scene {
+        std::shared_ptr<Motion> blur;
+        View body(const Environment&) const {
+            const View card = RoundedRectangle(8).fill(Color::red).frame(size(60, 40)).shadow(Color::black.opacity(0.5), 6, 0, 3);
+            return fadingBlur(card, blur->faded.get() ? 0 : 2.5).observe(*blur);
+        }
+    };
+    Panel panel(View(Scene { blur }), panelSize, &loop.main());
+    panel.draw(true);
+    withAnimation(Animation::linear(0.3), [&] { blur->faded = true; });
+    int withoutBlurLayer = 0;
+    for (int step = 0; step < 30; ++step) {
+        loop.advance(1.0 / 60);
+        const auto before = QPainterCanvas::counts();
+        panel.draw(false);
+        const auto after = QPainterCanvas::counts();
+        if (after.layersDrawn == before.layersDrawn && after.layersPutBack > before.layersPutBack) ++withoutBlurLayer;
+        EXPECT_EQ(after.shadowsCast, before.shadowsCast) << "step " << step;
+    }
+    EXPECT_GT(withoutBlurLayer, 0) << "the blur left its layer before it ended";
+    QPainterCanvas::releaseLayerBuffers();
 }
 
 }
