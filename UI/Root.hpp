@@ -132,7 +132,12 @@ private:
     const Environment& buildEnvironment();
     // What the tree draws now, recorded once after each change.
     const Frames& recorded();
-    void drawTree(platform::Canvas& canvas, detail::DamageCanvas* recording, detail::BackdropCache* backdrops) const;
+    void drawTree(platform::Canvas& canvas, detail::DamageCanvas* recording, detail::BackdropCache* backdrops,
+                  const detail::Element** drawnAlone = nullptr) const;
+    // Whether the next frame may draw alone what only animations inside it moved, over what the canvas kept.
+    bool drawsAloneNext();
+    // Draws that frame; false, with nothing drawn, where what the canvas kept does not hold.
+    bool drawAlone(platform::Canvas& canvas);
 
     View m_content;
     const platform::TextShaper& m_shaper;
