@@ -267,6 +267,23 @@ TEST_P(PlayingFrameWork, FramesOfTheBarsLeaveThePanelAsAWholeFrameDrawsIt) {
     EXPECT_EQ(differingPixels(inParts, store), "");
 }
 
+// On a surface of 0.55 opacity the bars raise the island's alpha, which its shadow follows outside their box: every
+// frame of them is drawn whole, none alone.
+TEST_P(PlayingFrameWork, OnATranslucentSurfaceFramesOfTheBarsAreDrawnWhole) {
+    play();
+    EqualizerBars::generator().seed(7);
+    const auto before = QPainterCanvas::counts();
+    const int recordings = laid->root().recordings();
+    int frames = 0;
+    for (int i = 0; i < 60; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    ASSERT_GE(frames, 25);
+    EXPECT_EQ(QPainterCanvas::counts().layersDrawnAlone, before.layersDrawnAlone);
+    EXPECT_EQ(laid->root().recordings() - recordings, frames);
+}
+
 // As the app draws it for a new user on a display without a notch or scaling: the default surface, the island laid
 // out by the shell, in a panel sized for the open island. The bars lie in the shell's rounded end, where what a
 // frame blends back of their layers crosses the shell's curve.
@@ -295,6 +312,64 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsTraceNoClipAndLeaveThePanelA
     const auto after = QPainterCanvas::counts();
     ASSERT_GE(frames, 55);
     EXPECT_EQ(after.clipPathsTraced - before.clipPathsTraced, 0) << "over " << frames << " frames";
+    const QImage inParts = store.copy();
+    QPainterCanvas::releaseLayerBuffers();
+    store.fill(Qt::transparent);
+    drawFrame(true);
+    EXPECT_EQ(differingPixels(inParts, store), "");
+}
+
+// There the surface is opaque: a frame of the bars alone records nothing and walks no tree. It puts back what lies
+// under the bars' box, kept as the frame drawn whole left it, draws the bars' layer over it and nothing else. A new
+// title draws frames whole again, then the bars go on alone; the panel is left as one frame drawn whole draws it.
+TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTitleIsDrawnWhole) {
+    EqualizerBars::generator().seed(7);
+    play();
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(1.0 / 60);
+        drawFrame();
+    }
+    const auto frameRun = [&](int steps, int& frames, double& widest) {
+        frames = 0;
+        for (int i = 0; i < steps; ++i) {
+            loop.advance(1.0 / 60);
+            const Rect damage = laid->root().damage({ {}, panel });
+            if (!drawFrame()) continue;
+            ++frames;
+            widest = std::max(widest, damage.width() * damage.height());
+        }
+    };
+    auto before = QPainterCanvas::counts();
+    int recordings = laid->root().recordings(), frames = 0;
+    double widest = 0;
+    frameRun(120, frames, widest);
+    auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 55);
+    EXPECT_EQ(laid->root().recordings() - recordings, 0) << "over " << frames << " frames";
+    EXPECT_EQ(after.layersDrawnAlone - before.layersDrawnAlone, frames);
+    EXPECT_EQ(after.layersDrawn - before.layersDrawn, 2 * frames) << "the bars' layer and the one they are drawn into, no other";
+    // The bars' box: their 23 by 16 points and as far as their shadow reaches. What is composed is the two layers
+    // within it.
+    EXPECT_LE(widest, 40 * 32);
+    const long box = (after.pixelsPutUnder - before.pixelsPutUnder) / frames;
+    EXPECT_LE(box, 40 * 32);
+    EXPECT_LE(after.pixelsComposited - before.pixelsComposited, 2 * box * frames);
+
+    NowPlayingState track = test::blueTrain(true);
+    track.title = "Lazy Bird";
+    model->nowPlaying = track;
+    recordings = laid->root().recordings();
+    before = QPainterCanvas::counts();
+    frameRun(2, frames, widest);
+    EXPECT_GT(laid->root().recordings(), recordings) << "the new title is recorded and drawn whole";
+    frameRun(60, frames, widest);
+    before = QPainterCanvas::counts();
+    recordings = laid->root().recordings();
+    frameRun(60, frames, widest);
+    after = QPainterCanvas::counts();
+    EXPECT_GE(frames, 25);
+    EXPECT_EQ(after.layersDrawnAlone - before.layersDrawnAlone, frames) << "the bars go on alone";
+    EXPECT_EQ(laid->root().recordings(), recordings);
     const QImage inParts = store.copy();
     QPainterCanvas::releaseLayerBuffers();
     store.fill(Qt::transparent);
