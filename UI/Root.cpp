@@ -684,15 +684,19 @@ std::optional<platform::Path> Root::outline() {
     return recorded().current->outline;
 }
 
-void Root::draw(platform::Canvas& canvas) {
-    if (!m_tree) return;
+bool Root::drawOverKept(platform::Canvas& canvas) {
     Frames& f = *m_frames;
-    if (std::exchange(f.drawsAlone, false)) {
-        if (drawAlone(canvas)) return;
-        // Nothing kept holds: the frame is drawn whole where the canvas draws.
-        f.current.reset();
-        f.damage.reset();
-    }
+    if (!m_tree || !std::exchange(f.drawsAlone, false)) return false;
+    if (drawAlone(canvas)) return true;
+    // Nothing kept holds: the frame is drawn whole where the canvas draws.
+    f.current.reset();
+    f.damage.reset();
+    return false;
+}
+
+void Root::draw(platform::Canvas& canvas) {
+    if (!m_tree || drawOverKept(canvas)) return;
+    Frames& f = *m_frames;
     recorded();
     BackdropCache& cache = f.backdrops;
     cache.inMotion = m_core->animator->isAnimating();

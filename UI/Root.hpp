@@ -39,6 +39,7 @@ public:
     void layout(Size size) override;
     // Draws the whole content; a panel that keeps what it drew clips the canvas to damage() first.
     void draw(platform::Canvas& canvas) override;
+    bool drawOverKept(platform::Canvas& canvas) override;
     Rect damage(const Rect& bounds) override;
     std::optional<platform::Path> outline() override;
     bool hitTest(Point point) const override;

@@ -19,6 +19,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Tarnwick/Shell/PanelLayout.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
@@ -107,13 +108,16 @@ protected:
         store.fill(Qt::transparent);
         drawFrame(true);
     }
+    // The panel's content: the root, or what the app's panel holds around it.
+    platform::PanelContent* content = nullptr;
     bool drawFrame(bool all = false) {
+        platform::PanelContent& drawn = content ? *content : laid->root();
         const Rect bounds { {}, panel };
-        const Rect damage = laid->root().damage(bounds);
+        const Rect damage = drawn.damage(bounds);
         const Rect region = all ? bounds : damage;
         if (region.isEmpty()) return false;
         QPainterCanvas canvas(store, scale(), region, {}, &painter);
-        laid->root().draw(canvas);
+        drawn.draw(canvas);
         canvas.finish();
         return true;
     }
@@ -369,6 +373,41 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTit
     after = QPainterCanvas::counts();
     EXPECT_GE(frames, 25);
     EXPECT_EQ(after.layersDrawnAlone - before.layersDrawnAlone, frames) << "the bars go on alone";
+    EXPECT_EQ(laid->root().recordings(), recordings);
+    const QImage inParts = store.copy();
+    QPainterCanvas::releaseLayerBuffers();
+    store.fill(Qt::transparent);
+    drawFrame(true);
+    EXPECT_EQ(differingPixels(inParts, store), "");
+}
+
+// The app's panel holds the root behind its hit target, which first fills the nearly transparent shield over the
+// island body: the bars are drawn alone there too, and leave the panel as one frame drawn whole draws it.
+TEST_P(PlayingFrameOnTheAppsDisplay, UnderTheShieldFramesOfTheBarsAreDrawnAlone) {
+    EqualizerBars::generator().seed(7);
+    play();
+    IslandHitTargetView target(model, presentation);
+    auto shield = std::make_shared<IslandMouseShieldView>();
+    target.shieldView = shield;
+    // The fixture owns the root.
+    target.addSubviews(shield, std::make_shared<IslandHostingView>(std::shared_ptr<platform::PanelContent>(std::shared_ptr<void>(), &laid->root())));
+    target.layout(panel);
+    ASSERT_FALSE(shield->frame.isEmpty()) << "the shield lies over the island body";
+    content = &target;
+    drawFrame(true);
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(1.0 / 60);
+        drawFrame();
+    }
+    const auto before = QPainterCanvas::counts();
+    const int recordings = laid->root().recordings();
+    int frames = 0;
+    for (int i = 0; i < 60; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    ASSERT_GE(frames, 25);
+    EXPECT_EQ(QPainterCanvas::counts().layersDrawnAlone - before.layersDrawnAlone, frames);
     EXPECT_EQ(laid->root().recordings(), recordings);
     const QImage inParts = store.copy();
     QPainterCanvas::releaseLayerBuffers();
