@@ -121,6 +121,33 @@ protected:
         canvas.finish();
         return true;
     }
+    // A second of the bars at 60 Hz drawn where they changed: the frames drawn, the bars' layers drawn alone in them,
+    // and the recordings made.
+    struct Second {
+        int frames { 0 };
+        long drawnAlone { 0 };
+        int recordings { 0 };
+    };
+    Second aSecondOfFrames() {
+        const long alone = QPainterCanvas::counts().layersDrawnAlone;
+        const int recordings = laid->root().recordings();
+        Second second;
+        for (int i = 0; i < 60; ++i) {
+            loop.advance(1.0 / 60);
+            second.frames += drawFrame();
+        }
+        second.drawnAlone = QPainterCanvas::counts().layersDrawnAlone - alone;
+        second.recordings = laid->root().recordings() - recordings;
+        return second;
+    }
+    // How the panel the frames left differs from one frame drawn whole with nothing kept.
+    std::string differenceFromAWholeFrame() {
+        const QImage inParts = store.copy();
+        QPainterCanvas::releaseLayerBuffers();
+        store.fill(Qt::transparent);
+        drawFrame(true);
+        return differingPixels(inParts, store);
+    }
 };
 
 // Two seconds of the bars at 60 Hz after a first second that settles what the frames keep. Each frame draws the
@@ -264,11 +291,7 @@ TEST_P(PlayingFrameWork, FramesOfTheBarsLeaveThePanelAsAWholeFrameDrawsIt) {
         loop.advance(1.0 / 60);
         drawFrame();
     }
-    const QImage inParts = store.copy();
-    QPainterCanvas::releaseLayerBuffers();
-    store.fill(Qt::transparent);
-    drawFrame(true);
-    EXPECT_EQ(differingPixels(inParts, store), "");
+    EXPECT_EQ(differenceFromAWholeFrame(), "");
 }
 
 // On a surface of 0.55 opacity the bars raise the island's alpha, which its shadow follows outside their box: every
@@ -276,16 +299,10 @@ TEST_P(PlayingFrameWork, FramesOfTheBarsLeaveThePanelAsAWholeFrameDrawsIt) {
 TEST_P(PlayingFrameWork, OnATranslucentSurfaceFramesOfTheBarsAreDrawnWhole) {
     play();
     EqualizerBars::generator().seed(7);
-    const auto before = QPainterCanvas::counts();
-    const int recordings = laid->root().recordings();
-    int frames = 0;
-    for (int i = 0; i < 60; ++i) {
-        loop.advance(1.0 / 60);
-        frames += drawFrame();
-    }
-    ASSERT_GE(frames, 25);
-    EXPECT_EQ(QPainterCanvas::counts().layersDrawnAlone, before.layersDrawnAlone);
-    EXPECT_EQ(laid->root().recordings() - recordings, frames);
+    const Second second = aSecondOfFrames();
+    ASSERT_GE(second.frames, 25);
+    EXPECT_EQ(second.drawnAlone, 0);
+    EXPECT_EQ(second.recordings, second.frames);
 }
 
 // As the app draws it for a new user on a display without a notch or scaling: the default surface, the island laid
@@ -316,11 +333,7 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsTraceNoClipAndLeaveThePanelA
     const auto after = QPainterCanvas::counts();
     ASSERT_GE(frames, 55);
     EXPECT_EQ(after.clipPathsTraced - before.clipPathsTraced, 0) << "over " << frames << " frames";
-    const QImage inParts = store.copy();
-    QPainterCanvas::releaseLayerBuffers();
-    store.fill(Qt::transparent);
-    drawFrame(true);
-    EXPECT_EQ(differingPixels(inParts, store), "");
+    EXPECT_EQ(differenceFromAWholeFrame(), "");
 }
 
 // There the surface is opaque: a frame of the bars alone records nothing and walks no tree. It puts back what lies
@@ -374,11 +387,7 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTit
     EXPECT_GE(frames, 25);
     EXPECT_EQ(after.layersDrawnAlone - before.layersDrawnAlone, frames) << "the bars go on alone";
     EXPECT_EQ(laid->root().recordings(), recordings);
-    const QImage inParts = store.copy();
-    QPainterCanvas::releaseLayerBuffers();
-    store.fill(Qt::transparent);
-    drawFrame(true);
-    EXPECT_EQ(differingPixels(inParts, store), "");
+    EXPECT_EQ(differenceFromAWholeFrame(), "");
 }
 
 // The app's panel holds the root behind its hit target, which first fills the nearly transparent shield over the
@@ -399,21 +408,11 @@ TEST_P(PlayingFrameOnTheAppsDisplay, UnderTheShieldFramesOfTheBarsAreDrawnAlone)
         loop.advance(1.0 / 60);
         drawFrame();
     }
-    const auto before = QPainterCanvas::counts();
-    const int recordings = laid->root().recordings();
-    int frames = 0;
-    for (int i = 0; i < 60; ++i) {
-        loop.advance(1.0 / 60);
-        frames += drawFrame();
-    }
-    ASSERT_GE(frames, 25);
-    EXPECT_EQ(QPainterCanvas::counts().layersDrawnAlone - before.layersDrawnAlone, frames);
-    EXPECT_EQ(laid->root().recordings(), recordings);
-    const QImage inParts = store.copy();
-    QPainterCanvas::releaseLayerBuffers();
-    store.fill(Qt::transparent);
-    drawFrame(true);
-    EXPECT_EQ(differingPixels(inParts, store), "");
+    const Second second = aSecondOfFrames();
+    ASSERT_GE(second.frames, 25);
+    EXPECT_EQ(second.drawnAlone, second.frames);
+    EXPECT_EQ(second.recordings, 0);
+    EXPECT_EQ(differenceFromAWholeFrame(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PlayingFrameOnTheAppsDisplay, ::testing::Values(1.0), [](const auto&) { return "OnePixelAPoint"; });
