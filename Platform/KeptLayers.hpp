@@ -55,6 +55,18 @@ public:
     // image over the weighted shadow. False, with nothing done, where an end is not kept or the open surface's
     // clip, mask or the style's blend is more than this composes.
     virtual bool composeFade(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, double weight) = 0;
+
+    // The next layer begun, whose content lies within `frame` (current coordinates), may be drawn alone in later
+    // frames: the canvas keeps, under `key`, the pixels under what it can reach, where it is drawn into a layer clear
+    // there and nothing else, composed as it is over pixels opaque there. Key 0 forgets a request no layer took.
+    virtual void keepUnderNextLayer(std::uint64_t key, const Rect& frame) {}
+    // What is kept under `key`'s layer (points, whole pixels) as this frame leaves it: none where this frame drew
+    // there without keeping it anew.
+    virtual std::optional<Rect> keptUnder(std::uint64_t key) { return std::nullopt; }
+    // Puts back what was kept under `key`'s layer, where this frame draws just there and the pixels still are what
+    // that layer last left: the layer alone is then drawn over them, into a layer begun for it that endLayer() ends.
+    // False, with nothing done, otherwise.
+    virtual bool putBackUnder(std::uint64_t key) { return false; }
 };
 
 }

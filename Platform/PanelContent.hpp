@@ -21,6 +21,10 @@ public:
 
     virtual void layout(Size size) = 0;
     virtual void draw(Canvas& canvas) = 0;
+    // Draws the frame from what the canvas kept, where only a part the content draws alone over pixels kept under
+    // it changed: whatever drew under that part before the content is among them, and is not drawn again. False,
+    // with nothing drawn, otherwise.
+    virtual bool drawOverKept(Canvas& canvas) { return false; }
     virtual bool hitTest(Point point) const = 0;
     // True when the content used the event.
     virtual bool handle(const Event& event) = 0;

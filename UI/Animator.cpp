@@ -466,6 +466,8 @@ void Animator::moved(const Element& content, Point by) {
         show(now());
         if (m_removals.size() < removals && removalsEnded) removalsEnded();
     }
+    // More than animations moved.
+    m_shownMoving.clear();
     if (m_redraw) m_redraw();
 }
 
@@ -585,7 +587,10 @@ void Animator::show(double t) {
     const SpoilingMany spoiling;
     m_springSteps.offsets.clear();
     m_springSteps.last.reset();
+    m_shownMoving.clear();
+    m_shownRemovals = !m_removals.empty();
     for (Entry* entry : m_running) {
+        m_shownMoving.push_back(entry->element);
         Track& track = entry->track;
         if (t >= track.end) track.animation.reset();
         track.presented(t, m_values, &m_springSteps);
@@ -625,6 +630,14 @@ void Animator::show(double t) {
     });
     if (isAnimating()) scheduleTick();
     else m_tick.cancel();
+}
+
+bool Animator::movesOnlyWithin(const Element& around) const {
+    if (m_shownRemovals || m_shownMoving.empty()) return false;
+    return std::all_of(m_shownMoving.begin(), m_shownMoving.end(), [&](const Element* e) {
+        while (e && e != &around) e = e->parent;
+        return e != nullptr;
+    });
 }
 
 void Animator::setShown(bool shown) {

@@ -69,6 +69,8 @@ public:
     // The elements an animation moves now, or that draw a removal, with every element around them: a subtree
     // holding none of them shows its targets and may be kept by the next update.
     std::unordered_set<const Element*> moving() const;
+    // Whether every animation the last frame showed moved `around` or what lies inside it, and no removal played.
+    bool movesOnlyWithin(const Element& around) const;
     // The removal playing for `element` of a retired tree (it or a view around it left with a transition).
     std::optional<std::uint64_t> removalOf(const Element* element) const;
     bool isRemoving(std::uint64_t removal) const;
@@ -200,6 +202,9 @@ private:
     std::vector<Visit> m_visits;
     std::vector<Entry*> m_gone;
     std::vector<Entry*> m_running;  // the entries whose track animates
+    // The elements the last frame showed moving, and whether it showed removals.
+    std::vector<const Element*> m_shownMoving;
+    bool m_shownRemovals { false };
     std::unordered_map<const Element*, Entry*> m_byElement;  // made again when asked for after an update
     bool m_byElementStale { true };
     std::uint64_t m_pass { 0 };

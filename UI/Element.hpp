@@ -91,6 +91,8 @@ struct DrawContext {
     // Drawing one end of a fade (see composeFadingLayer): the image shown there, at rest, and the one hidden.
     const Element* fadeShown { nullptr };
     const Element* fadeHidden { nullptr };
+    // Where an element that may be drawn alone over what the canvas keeps under it notes itself as drawn.
+    const Element** drawnAlone { nullptr };
 };
 
 // What queries can learn about an element.
@@ -229,6 +231,15 @@ protected:
     void placeChildren(const Rect& r) override {
         if (child) child->place(r);
     }
+};
+
+// Drawn alone over what the canvas kept under it, on frames where only animations inside it move (see
+// View::drawnAloneOverKept): its child begins the layer.
+class DrawnAloneElement final : public SingleChildElement {
+public:
+    void draw(DrawContext& dc) const override;
+    // The transform from the root's coordinates it was last drawn with.
+    mutable platform::AffineTransform drawnAt;
 };
 
 class MultiChildElement : public Element {

@@ -775,6 +775,19 @@ View View::shadow(Color color, double radius, double x, double y) const {
     e.color = color;
     return effect(*this, std::move(e));
 }
+void DrawnAloneElement::draw(DrawContext& dc) const {
+    platform::LayerKeeping* keeping = !dc.recording && !dc.stopAt && dc.drawnAlone && dc.tracker && &dc.canvas == dc.tracker ? dc.tracker->keeping() : nullptr;
+    if (!keeping) return drawChildren(dc);
+    *dc.drawnAlone = this;
+    drawnAt = dc.tracker->transform();
+    keeping->keepUnderNextLayer(identity, frame);
+    drawChildren(dc);
+    keeping->keepUnderNextLayer(0, {});
+}
+
+View View::drawnAloneOverKept() const {
+    return wrap(*this, [] { return std::make_unique<DrawnAloneElement>(); });
+}
 View View::blur(double radius, bool opaque) const {
     Effect e { Effect::Kind::blur, radius };
     e.opaque = opaque;

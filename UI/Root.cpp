@@ -14,6 +14,7 @@
 #include "UI/Backdrop.hpp"
 #include "UI/Damage.hpp"
 #include "Platform/Cursors.hpp"
+#include "Platform/KeptLayers.hpp"
 #include "Platform/Event.hpp"
 #include "Platform/Events.hpp"
 #include "UI/Element.hpp"
@@ -37,11 +38,22 @@ struct Root::Frames {
     // The panel asked what changed before this draw, so it keeps what it drew before: a draw elsewhere (a
     // snapshot, a test's canvas) makes every backdrop again.
     bool tracked { false };
+    // Drawn alone over what the canvas kept under it (see View::drawnAloneOverKept): the element the last frame drawn
+    // whole drew so, the box (points) the canvas keeps under it, and whether the next frame draws it alone.
+    const DrawnAloneElement* alone { nullptr };
+    std::optional<Rect> aloneBox;
+    bool drawsAlone { false };
+    // What frames drawn alone changed since the last frame drawn whole: the next one draws it again.
+    Rect aloneDrawn;
+    // Where the next damage takes in what lies around an element drawn alone, once for each, so the canvas can keep it.
+    Rect widen;
+    std::uint64_t widenedFor { 0 };
 
     void changed() {
         current.reset();
         damage.reset();
         tracked = false;
+        drawsAlone = false;
     }
     // At rest, the glass that frames in motion blurred coarser is drawn again, and blurred whole: only where the
     // frame draws, since a layer's area noted in motion holds its whole bounds, often far past what it draws.
@@ -324,7 +336,7 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
     m_core->invalidate = [this] { scheduleUpdate(); };
     m_announcements->request = [this] { requestUpdate(); };
     m_core->animator = std::make_shared<Animator>(main, [this] {
-        m_frames->changed();
+        if (!drawsAloneNext()) m_frames->changed();
         if (needsDisplay) needsDisplay();
     });
     std::weak_ptr<RootCore> weak = m_core;
@@ -433,8 +445,42 @@ void Root::setEnvironment(Environment environment) {
     scheduleUpdate();
 }
 
+bool Root::drawsAloneNext() {
+    Frames& f = *m_frames;
+    // Nothing else is left to draw, and only animations inside the element move.
+    f.drawsAlone = f.alone && f.aloneBox && f.current && f.damage && f.damage->rect.isEmpty() && f.damage->staleBackdrops.empty()
+                && f.damage->layers.empty() && (f.aloneDrawn.isEmpty() || f.aloneBox->contains(f.aloneDrawn)) && m_core->animator->movesOnlyWithin(*f.alone);
+    return f.drawsAlone;
+}
+
+bool Root::drawAlone(platform::Canvas& canvas) {
+    Frames& f = *m_frames;
+    auto* keeping = dynamic_cast<platform::LayerKeeping*>(&canvas);
+    const DrawnAloneElement& e = *f.alone;
+    if (!keeping || !keeping->putBackUnder(e.identity)) return false;
+    const Rect box = *f.aloneBox;
+    TransformTracker tracker(canvas);
+    DrawContext dc { tracker, m_shaper };
+    dc.visible = canvas.clipBounds();
+    dc.tracker = &tracker;
+    dc.root = m_tree->root.get();
+    const Element* drawn = nullptr;
+    dc.drawnAlone = &drawn;
+    tracker.save();
+    tracker.concatenate(e.drawnAt);
+    e.draw(dc);
+    tracker.restore();
+    canvas.endLayer();
+    f.aloneBox = keeping->keptUnder(e.identity);
+    f.aloneDrawn = f.aloneDrawn.united(box);
+    return true;
+}
+
 void Root::update() {
     RootCore& core = *m_core;
+    // The tree is built anew: what is drawn alone is found again when the frame is drawn whole.
+    m_frames->alone = nullptr;
+    if (m_frames->drawsAlone) m_frames->changed();
     takeAnnouncements();
     ++core.generation;
     // Elements an animation moves show values between their targets: those, and what holds them, are built
@@ -583,9 +629,10 @@ void Root::update() {
     if (ideal) m_lastIdeal = ideal;
 }
 
-void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropCache* backdrops) const {
+void Root::drawTree(platform::Canvas& canvas, DamageCanvas* recording, BackdropCache* backdrops, const Element** drawnAlone) const {
     TransformTracker tracker(canvas);
     DrawContext dc { tracker, m_shaper };
+    dc.drawnAlone = drawnAlone;
     if (!recording) dc.visible = canvas.clipBounds();
     dc.tracker = &tracker;
     dc.root = m_tree->root.get();
@@ -618,6 +665,7 @@ const Root::Frames& Root::recorded() {
             f.damage = Damage {};
             for (const auto& item : f.current->items) f.damage->rect = f.damage->rect.united(item.bounds);
         }
+        f.damage->rect = f.damage->rect.united(f.aloneDrawn).united(std::exchange(f.widen, {}));
     }
     return f;
 }
@@ -625,6 +673,7 @@ const Root::Frames& Root::recorded() {
 Rect Root::damage(const Rect& bounds) {
     if (!m_tree) return {};
     m_frames->tracked = true;
+    if (m_frames->drawsAlone) return m_frames->aloneBox->intersection(bounds);
     recorded();
     m_frames->settle(m_core->animator->isAnimating());
     return m_frames->damage->rect.intersection(bounds);
@@ -635,10 +684,20 @@ std::optional<platform::Path> Root::outline() {
     return recorded().current->outline;
 }
 
-void Root::draw(platform::Canvas& canvas) {
-    if (!m_tree) return;
-    recorded();
+bool Root::drawOverKept(platform::Canvas& canvas) {
     Frames& f = *m_frames;
+    if (!m_tree || !std::exchange(f.drawsAlone, false)) return false;
+    if (drawAlone(canvas)) return true;
+    // Nothing kept holds: the frame is drawn whole where the canvas draws.
+    f.current.reset();
+    f.damage.reset();
+    return false;
+}
+
+void Root::draw(platform::Canvas& canvas) {
+    if (!m_tree || drawOverKept(canvas)) return;
+    Frames& f = *m_frames;
+    recorded();
     BackdropCache& cache = f.backdrops;
     cache.inMotion = m_core->animator->isAnimating();
     f.settle(cache.inMotion);
@@ -646,7 +705,22 @@ void Root::draw(platform::Canvas& canvas) {
     cache.stale = { f.damage->staleBackdrops.begin(), f.damage->staleBackdrops.end() };
     ++cache.frame;
     cache.damage = &*f.damage;
-    drawTree(canvas, nullptr, &cache);
+    const Element* drawnAlone = nullptr;
+    drawTree(canvas, nullptr, &cache, &drawnAlone);
+    // Not drawn in this frame (no update since), what the canvas kept for it may still hold.
+    if (drawnAlone) f.alone = static_cast<const DrawnAloneElement*>(drawnAlone);
+    f.aloneDrawn = {};
+    if (f.alone) {
+        auto* keeping = dynamic_cast<platform::LayerKeeping*>(&canvas);
+        f.aloneBox = keeping ? keeping->keptUnder(f.alone->identity) : std::nullopt;
+        if (f.aloneBox) f.widenedFor = 0;
+        if (!f.aloneBox && !drawnAlone) f.alone = nullptr;
+        // Drawn where the damage did not take in all the layer can reach: the next frame does, once until it is kept.
+        if (keeping && !f.aloneBox && drawnAlone && f.widenedFor != drawnAlone->identity) {
+            f.widenedFor = drawnAlone->identity;
+            f.widen = drawnAlone->drawn.united(drawnAlone->frame).insetBy(-4, -4);
+        }
+    }
     cache.damage = nullptr;
     cache.shared = {};
     if (!cache.inMotion) cache.reduced.clear();

@@ -39,6 +39,7 @@ public:
     void layout(Size size) override;
     // Draws the whole content; a panel that keeps what it drew clips the canvas to damage() first.
     void draw(platform::Canvas& canvas) override;
+    bool drawOverKept(platform::Canvas& canvas) override;
     Rect damage(const Rect& bounds) override;
     std::optional<platform::Path> outline() override;
     bool hitTest(Point point) const override;
@@ -132,7 +133,12 @@ private:
     const Environment& buildEnvironment();
     // What the tree draws now, recorded once after each change.
     const Frames& recorded();
-    void drawTree(platform::Canvas& canvas, detail::DamageCanvas* recording, detail::BackdropCache* backdrops) const;
+    void drawTree(platform::Canvas& canvas, detail::DamageCanvas* recording, detail::BackdropCache* backdrops,
+                  const detail::Element** drawnAlone = nullptr) const;
+    // Whether the next frame may draw alone what only animations inside it moved, over what the canvas kept.
+    bool drawsAloneNext();
+    // Draws that frame; false, with nothing drawn, where what the canvas kept does not hold.
+    bool drawAlone(platform::Canvas& canvas);
 
     View m_content;
     const platform::TextShaper& m_shaper;

@@ -204,6 +204,9 @@ public:
     View contentShape(const Shape& shape) const;
     View mask(View mask, Alignment alignment = Alignment::center) const;
     View shadow(Color color, double radius, double x = 0, double y = 0) const;
+    // Content that begins a layer (a shadow) and lies over opaque pixels, alone: where only animations inside it move,
+    // a frame draws it alone over a copy of what lies under it that the canvas kept.
+    View drawnAloneOverKept() const;
     View blur(double radius, bool opaque = false) const;
     View brightness(double amount) const;
     View scaleEffect(double s, UnitPoint anchor = UnitPoint::center()) const { return scaleEffect(s, s, anchor); }

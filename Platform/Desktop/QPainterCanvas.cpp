@@ -2207,6 +2207,7 @@ QPainterCanvas::QPainterCanvas(QImage& target, double scale, Color background) :
 
 QPainterCanvas::QPainterCanvas(QImage& target, double scale, const Rect& region, const QRegion& clear, KeptPainter* kept)
     : m_target(&target), m_kept(kept), m_scale(scale) {
+    if (m_kept) ++m_kept->m_frames;
     begin({ 0, 0, 0, 0 }, &region, clear);
 }
 
@@ -2271,6 +2272,9 @@ void QPainterCanvas::begin(Color background, const Rect* region, const QRegion& 
 
 QPainterCanvas::~QPainterCanvas() {
     restoreUnrestored();
+    // What a frame drew over without keeping it anew no longer lies under its layer.
+    if (m_kept)
+        std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.keptIn != m_kept->m_frames && m_region.intersects(u.pixels); });
     if (m_target) --drawingCanvases();
     while (m_surfaces.size() > 1) m_surfaces.pop_back();
     if (!m_surfaces.empty() && m_target) settle(m_surfaces.front()->buffer, *m_target);
@@ -2891,6 +2895,86 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
     t *= QTransform::fromTranslate(-pixels.left(), -pixels.top());
     layer->painter->setWorldTransform(t);
     m_surfaces.push_back(std::move(layer));
+    if (m_keeping && !m_keeping->depth) keepUnder(style);
+}
+
+void QPainterCanvas::keepUnderNextLayer(std::uint64_t key, const Rect& frame) {
+    if (m_keeping && m_keeping->depth) return;
+    m_keeping.reset();
+    if (key && m_kept) m_keeping = Keeping { key, frame };
+}
+
+namespace {
+bool allPixels(const QImage& image, const QRect& r, bool (*test)(QRgb)) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + r.left();
+        if (!std::all_of(row, row + r.width(), test)) return false;
+    }
+    return true;
+}
+bool plainlyComposed(const LayerStyle& s) {
+    return s.opacity == 1 && s.blendMode == BlendMode::normal && !s.shadow && s.blurRadius == 0 && s.brightness == 0;
+}
+}
+
+void QPainterCanvas::keepUnder(const LayerStyle& style) {
+    Keeping& k = *m_keeping;
+    // A frame that draws the layer again keeps what lies under it anew, or nothing.
+    std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; });
+    // Drawn into a layer composed as it is, clear where this one can reach, so that layer's pixels there are this one's.
+    Surface& within = *m_surfaces[m_surfaces.size() - 2];
+    QPainter& pp = within.active();
+    QImage* image = within.activeImage();
+    const bool plain = style.opacity == 1 && style.blendMode == BlendMode::normal && style.blurRadius == 0 && style.brightness == 0 && m_surfaces.size() >= 3
+                    && within.image() && !within.maskPainter && plainlyComposed(within.style) && pp.opacity() == 1
+                    && pp.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!plain || !image) return m_keeping.reset();
+    const QTransform& t = pp.worldTransform();
+    const double scale = std::max(std::abs(t.m11()) + std::abs(t.m21()), std::abs(t.m12()) + std::abs(t.m22()));
+    const int spread = int(std::ceil(styleSpread(style) * scale));
+    const QRect ink = t.mapRect(QRectF(k.frame.minX(), k.frame.minY(), k.frame.width(), k.frame.height())).toAlignedRect().adjusted(-spread, -spread, spread, spread);
+    const QRect at = ink.adjusted(-2, -2, 2, 2);
+    k.pixels = at.translated(within.offset);
+    k.ink = ink.translated(within.offset);
+    if (!m_region.contains(k.pixels) || !image->rect().contains(at)) return m_keeping.reset();
+    touch(within.activeBuffer(), *image, at);
+    if (!allPixels(*image, at, [](QRgb p) { return p == 0; })) return m_keeping.reset();
+    k.depth = m_surfaces.size() - 1;
+}
+
+std::optional<Rect> QPainterCanvas::keptUnder(std::uint64_t key) {
+    if (!m_kept) return std::nullopt;
+    const auto it = std::find_if(m_kept->m_unders.begin(), m_kept->m_unders.end(), [&](const KeptPainter::Under& u) { return u.key == key; });
+    if (it == m_kept->m_unders.end()) return std::nullopt;
+    if (it->keptIn != m_kept->m_frames && m_region.intersects(it->pixels)) {
+        m_kept->m_unders.erase(it);
+        return std::nullopt;
+    }
+    const QRect& p = it->pixels;
+    return Rect { p.left() / m_scale, p.top() / m_scale, p.width() / m_scale, p.height() / m_scale };
+}
+
+bool QPainterCanvas::putBackUnder(std::uint64_t key) {
+    if (!m_kept || m_surfaces.size() != 1) return false;
+    const auto it = std::find_if(m_kept->m_unders.begin(), m_kept->m_unders.end(), [&](const KeptPainter::Under& u) { return u.key == key; });
+    if (it == m_kept->m_unders.end()) return false;
+    const QRect p = it->pixels;
+    const std::size_t row = std::size_t(p.width()) * sizeof(QRgb);
+    bool holds = m_region == p && m_target->rect().contains(p);
+    for (int y = 0; holds && y < p.height(); ++y)
+        holds = std::memcmp(m_target->constScanLine(p.top() + y) + p.left() * sizeof(QRgb), it->after.constScanLine(y), row) == 0;
+    if (!holds) {
+        m_kept->m_unders.erase(it);
+        return false;
+    }
+    const WritableRows rows(*m_target);
+    for (int y = 0; y < p.height(); ++y) std::memcpy(rows.pixels(p.top() + y) + p.left(), it->under.constScanLine(y), row);
+    claimBlank(p);
+    ++counts().layersDrawnAlone;
+    counts().pixelsPutUnder += long(p.width()) * p.height();
+    // The layer it was drawn into, clear there, as the frame drawn whole had it.
+    openLayer({}, p, nullptr, {});
+    return true;
 }
 
 bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, bool reuse,
@@ -3288,6 +3372,38 @@ void QPainterCanvas::beginMask() {
 }
 
 void QPainterCanvas::endLayer() {
+    if (!m_keeping || !m_keeping->depth) return endOpenLayer();
+    Keeping& k = *m_keeping;
+    const std::size_t depth = m_surfaces.size() - 1;
+    if (depth == k.depth) {
+        endOpenLayer();
+        // What the layer left in the one it was drawn into: nothing may be drawn over it there.
+        const Surface& within = *m_surfaces.back();
+        k.left = within.image()->copy(k.pixels.translated(-within.offset));
+        return;
+    }
+    if (depth != k.depth - 1 || k.left.isNull()) {
+        if (depth < k.depth) m_keeping.reset();
+        return endOpenLayer();
+    }
+    Keeping held = std::move(*std::exchange(m_keeping, std::nullopt));
+    const Surface& within = *m_surfaces.back();
+    const QRect at = held.pixels.translated(-within.offset);
+    const bool alone = within.image()->copy(at) == held.left;
+    Surface& into = *m_surfaces[depth - 1];
+    QImage* image = into.activeImage();
+    const QRect to = held.pixels.translated(-into.offset);
+    const bool kept = alone && image && !into.maskPainter && image->rect().contains(to) && into.active().opacity() == 1;
+    if (kept) touch(into.activeBuffer(), *image, to);
+    // Into the target, or into a layer opaque where it can reach, which keeps its alpha (and any shadow cast from it).
+    const bool holds = kept && (depth == 1 || allPixels(*image, held.ink.translated(-into.offset), [](QRgb p) { return qAlpha(p) == 255; }));
+    QImage under = holds ? image->copy(to) : QImage();
+    endOpenLayer();
+    if (!holds) return;
+    m_kept->m_unders.push_back({ held.key, held.pixels, std::move(under), image->copy(to), m_kept->m_frames });
+}
+
+void QPainterCanvas::endOpenLayer() {
     restoreUnrestored();
     if (m_surfaces.size() < 2) return;
     SurfacePtr layer = std::move(m_surfaces.back());

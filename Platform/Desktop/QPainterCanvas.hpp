@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QRect>
 #include <QRegion>
 
@@ -43,6 +44,16 @@ public:
 private:
     friend class QPainterCanvas;
     std::unique_ptr<QPainter> m_painter;
+    // What lies under a layer drawn alone (see LayerKeeping::keepUnderNextLayer), in the target's device pixels,
+    // the pixels the layer left there, and the frame that kept them.
+    struct Under {
+        std::uint64_t key;
+        QRect pixels;
+        QImage under, after;
+        std::uint64_t keptIn;
+    };
+    std::vector<Under> m_unders;
+    std::uint64_t m_frames { 0 };
 };
 
 // Draws into an image with QPainter; `scale` is pixels per point. Layers are offscreen images that are
@@ -83,6 +94,9 @@ public:
     bool composeFade(const LayerStyle& style, const Rect& bounds, std::uint64_t identity, std::uint64_t stamp, double weight) override;
     void beginMask() override;
     void endLayer() override;
+    void keepUnderNextLayer(std::uint64_t key, const Rect& frame) override;
+    std::optional<Rect> keptUnder(std::uint64_t key) override;
+    bool putBackUnder(std::uint64_t key) override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
     double pixelsAPoint() const override { return m_scale; }
     Bitmap snapshot() override;
@@ -150,6 +164,9 @@ public:
         long smallLayersCopied { 0 };
         // Scaled images handed to Qt premultiplied, which it samples on its fast path.
         long imagesPremultiplied { 0 };
+        // Layers drawn alone over what was kept under them, and the pixels put back for them.
+        long layersDrawnAlone { 0 };
+        long pixelsPutUnder { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };
@@ -221,6 +238,21 @@ private:
     // `shadowDrawn`, where not empty, is the size (device pixels) a shadow made smaller is drawn at.
     void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
                    const QTransform* move = nullptr, QSize shadowDrawn = {});
+    // Ends the open layer, composing it into its parent.
+    void endOpenLayer();
+    // Takes the layer just opened as the one to keep what lies under, where a request waits for one (see
+    // keepUnderNextLayer): it is kept as the layer it was drawn into is composed.
+    void keepUnder(const LayerStyle& style);
+    // The request to keep what lies under the next layer, and then the layer open that took it.
+    struct Keeping {
+        std::uint64_t key { 0 };
+        Rect frame;
+        std::size_t depth { 0 };
+        // What it can reach (the target's device pixels), the box kept around that, and what it left there.
+        QRect ink, pixels;
+        QImage left;
+    };
+    std::optional<Keeping> m_keeping;
     std::unique_ptr<QImage> m_ownTarget;
     // What a layer put back from what was kept is drawn into: nothing. Taken from the thread's spare ones.
     QImage& sink();

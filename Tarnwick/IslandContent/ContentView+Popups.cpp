@@ -216,6 +216,7 @@ ui::View ContentView::nowPlayingReadout(const NowPlayingState& state) const {
                            geometry.hasPhysicalNotch ? ui::View(ui::Spacer()) : ui::View(CompactIslandTrackTitle { state.title }),
                            std::move(bars)
                                .shadow(shadow, 2 * f, 0, 1 * f)
+                               .drawnAloneOverKept()
                                .frame(ui::width(45 * f)),
                        })
                            .padding(ui::Edge::horizontal, 24 * f)

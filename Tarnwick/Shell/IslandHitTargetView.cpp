@@ -123,13 +123,17 @@ void IslandHitTargetView::layout(Size size) {
 }
 
 void IslandHitTargetView::draw(platform::Canvas& canvas) {
+    platform::PanelContent* root = m_hosting ? m_hosting->root().get() : nullptr;
+    // A frame drawn over what the canvas kept draws no shield: its pixels are among those kept, and its fill would
+    // clear them first.
+    if (root && root->drawOverKept(canvas)) return;
     // Behind the content: never fully transparent over the island body, so the body always takes its clicks.
     if (const auto shield = shieldView.lock(); shield && !shield->frame.isEmpty()) {
         const Rect& f = shield->frame;
         canvas.fill(platform::Path::rect({ f.minX(), bounds.height() - f.maxY(), f.width(), f.height() }),
                     platform::Color { 0, 0, 0, IslandMouseShieldView::alpha });
     }
-    if (m_hosting && m_hosting->root()) m_hosting->root()->draw(canvas);
+    if (root) root->draw(canvas);
 }
 
 Rect IslandHitTargetView::damage(const Rect& bounds) {

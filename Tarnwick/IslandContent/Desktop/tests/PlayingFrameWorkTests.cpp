@@ -19,6 +19,7 @@
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Tarnwick/Island/EqualizerBars.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
+#include "Tarnwick/Shell/IslandHitTargetView.hpp"
 #include "Tarnwick/Shell/PanelLayout.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 
@@ -107,15 +108,45 @@ protected:
         store.fill(Qt::transparent);
         drawFrame(true);
     }
+    // The panel's content: the root, or what the app's panel holds around it.
+    platform::PanelContent* content = nullptr;
     bool drawFrame(bool all = false) {
+        platform::PanelContent& drawn = content ? *content : laid->root();
         const Rect bounds { {}, panel };
-        const Rect damage = laid->root().damage(bounds);
+        const Rect damage = drawn.damage(bounds);
         const Rect region = all ? bounds : damage;
         if (region.isEmpty()) return false;
         QPainterCanvas canvas(store, scale(), region, {}, &painter);
-        laid->root().draw(canvas);
+        drawn.draw(canvas);
         canvas.finish();
         return true;
+    }
+    // A second of the bars at 60 Hz drawn where they changed: the frames drawn, the bars' layers drawn alone in them,
+    // and the recordings made.
+    struct Second {
+        int frames { 0 };
+        long drawnAlone { 0 };
+        int recordings { 0 };
+    };
+    Second aSecondOfFrames() {
+        const long alone = QPainterCanvas::counts().layersDrawnAlone;
+        const int recordings = laid->root().recordings();
+        Second second;
+        for (int i = 0; i < 60; ++i) {
+            loop.advance(1.0 / 60);
+            second.frames += drawFrame();
+        }
+        second.drawnAlone = QPainterCanvas::counts().layersDrawnAlone - alone;
+        second.recordings = laid->root().recordings() - recordings;
+        return second;
+    }
+    // How the panel the frames left differs from one frame drawn whole with nothing kept.
+    std::string differenceFromAWholeFrame() {
+        const QImage inParts = store.copy();
+        QPainterCanvas::releaseLayerBuffers();
+        store.fill(Qt::transparent);
+        drawFrame(true);
+        return differingPixels(inParts, store);
     }
 };
 
@@ -260,11 +291,18 @@ TEST_P(PlayingFrameWork, FramesOfTheBarsLeaveThePanelAsAWholeFrameDrawsIt) {
         loop.advance(1.0 / 60);
         drawFrame();
     }
-    const QImage inParts = store.copy();
-    QPainterCanvas::releaseLayerBuffers();
-    store.fill(Qt::transparent);
-    drawFrame(true);
-    EXPECT_EQ(differingPixels(inParts, store), "");
+    EXPECT_EQ(differenceFromAWholeFrame(), "");
+}
+
+// On a surface of 0.55 opacity the bars raise the island's alpha, which its shadow follows outside their box: every
+// frame of them is drawn whole, none alone.
+TEST_P(PlayingFrameWork, OnATranslucentSurfaceFramesOfTheBarsAreDrawnWhole) {
+    play();
+    EqualizerBars::generator().seed(7);
+    const Second second = aSecondOfFrames();
+    ASSERT_GE(second.frames, 25);
+    EXPECT_EQ(second.drawnAlone, 0);
+    EXPECT_EQ(second.recordings, second.frames);
 }
 
 // As the app draws it for a new user on a display without a notch or scaling: the default surface, the island laid
@@ -295,11 +333,86 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsTraceNoClipAndLeaveThePanelA
     const auto after = QPainterCanvas::counts();
     ASSERT_GE(frames, 55);
     EXPECT_EQ(after.clipPathsTraced - before.clipPathsTraced, 0) << "over " << frames << " frames";
-    const QImage inParts = store.copy();
-    QPainterCanvas::releaseLayerBuffers();
-    store.fill(Qt::transparent);
+    EXPECT_EQ(differenceFromAWholeFrame(), "");
+}
+
+// There the surface is opaque: a frame of the bars alone records nothing and walks no tree. It puts back what lies
+// under the bars' box, kept as the frame drawn whole left it, draws the bars' layer over it and nothing else. A new
+// title draws frames whole again, then the bars go on alone; the panel is left as one frame drawn whole draws it.
+TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTitleIsDrawnWhole) {
+    EqualizerBars::generator().seed(7);
+    play();
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(1.0 / 60);
+        drawFrame();
+    }
+    const auto frameRun = [&](int steps, int& frames, double& widest) {
+        frames = 0;
+        for (int i = 0; i < steps; ++i) {
+            loop.advance(1.0 / 60);
+            const Rect damage = laid->root().damage({ {}, panel });
+            if (!drawFrame()) continue;
+            ++frames;
+            widest = std::max(widest, damage.width() * damage.height());
+        }
+    };
+    auto before = QPainterCanvas::counts();
+    int recordings = laid->root().recordings(), frames = 0;
+    double widest = 0;
+    frameRun(120, frames, widest);
+    auto after = QPainterCanvas::counts();
+    ASSERT_GE(frames, 55);
+    EXPECT_EQ(laid->root().recordings() - recordings, 0) << "over " << frames << " frames";
+    EXPECT_EQ(after.layersDrawnAlone - before.layersDrawnAlone, frames);
+    EXPECT_EQ(after.layersDrawn - before.layersDrawn, 2 * frames) << "the bars' layer and the one they are drawn into, no other";
+    // The bars' box: their 23 by 16 points and as far as their shadow reaches. What is composed is the two layers
+    // within it.
+    EXPECT_LE(widest, 40 * 32);
+    const long box = (after.pixelsPutUnder - before.pixelsPutUnder) / frames;
+    EXPECT_LE(box, 40 * 32);
+    EXPECT_LE(after.pixelsComposited - before.pixelsComposited, 2 * box * frames);
+
+    NowPlayingState track = test::blueTrain(true);
+    track.title = "Lazy Bird";
+    model->nowPlaying = track;
+    recordings = laid->root().recordings();
+    before = QPainterCanvas::counts();
+    frameRun(2, frames, widest);
+    EXPECT_GT(laid->root().recordings(), recordings) << "the new title is recorded and drawn whole";
+    frameRun(60, frames, widest);
+    before = QPainterCanvas::counts();
+    recordings = laid->root().recordings();
+    frameRun(60, frames, widest);
+    after = QPainterCanvas::counts();
+    EXPECT_GE(frames, 25);
+    EXPECT_EQ(after.layersDrawnAlone - before.layersDrawnAlone, frames) << "the bars go on alone";
+    EXPECT_EQ(laid->root().recordings(), recordings);
+    EXPECT_EQ(differenceFromAWholeFrame(), "");
+}
+
+// The app's panel holds the root behind its hit target, which first fills the nearly transparent shield over the
+// island body: the bars are drawn alone there too, and leave the panel as one frame drawn whole draws it.
+TEST_P(PlayingFrameOnTheAppsDisplay, UnderTheShieldFramesOfTheBarsAreDrawnAlone) {
+    EqualizerBars::generator().seed(7);
+    play();
+    IslandHitTargetView target(model, presentation);
+    auto shield = std::make_shared<IslandMouseShieldView>();
+    target.shieldView = shield;
+    // The fixture owns the root.
+    target.addSubviews(shield, std::make_shared<IslandHostingView>(std::shared_ptr<platform::PanelContent>(std::shared_ptr<void>(), &laid->root())));
+    target.layout(panel);
+    ASSERT_FALSE(shield->frame.isEmpty()) << "the shield lies over the island body";
+    content = &target;
     drawFrame(true);
-    EXPECT_EQ(differingPixels(inParts, store), "");
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(1.0 / 60);
+        drawFrame();
+    }
+    const Second second = aSecondOfFrames();
+    ASSERT_GE(second.frames, 25);
+    EXPECT_EQ(second.drawnAlone, second.frames);
+    EXPECT_EQ(second.recordings, 0);
+    EXPECT_EQ(differenceFromAWholeFrame(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PlayingFrameOnTheAppsDisplay, ::testing::Values(1.0), [](const auto&) { return "OnePixelAPoint"; });
