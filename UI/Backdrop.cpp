@@ -410,9 +410,8 @@ bool composeScaledLayer(DrawContext& dc, const Element& element, const Rect& bou
         // drawn again over what was kept aside.
         std::optional<platform::LayerChange> change;
         if (aside != cache.drawnAside.end() && cache.damage && !cache.allStale)
-            if (auto c = cache.damage->layers.find(name); c != cache.damage->layers.end() && c->second.stamp == aside->second)
-                if (auto a = cache.damage->layerAreas.find(name); a != cache.damage->layerAreas.end())
-                    change = platform::LayerChange { c->second.stamp, a->second, c->second.maskChanged };
+            if (auto c = cache.damage->layers.find(name); c != cache.damage->layers.end() && c->second.stamp == aside->second && c->second.within)
+                change = platform::LayerChange { c->second.stamp, *c->second.within, c->second.maskChanged };
         tracker.save();
         tracker.setUnclipped();
         // Drawn over in part, what lies elsewhere is not drawn at all: the canvas would draw none of it.

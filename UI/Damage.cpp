@@ -787,8 +787,7 @@ Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
                 if (invertible && !item.bounds.isEmpty()) within = within.united(fromRoot[wasBefore ? 0 : 1].apply(item.bounds));
             }
         });
-        d.layers[name] = change;
-        if (invertible) d.layerAreas[name] = within;
+        d.layers[name] = { change, invertible ? std::optional(within) : std::nullopt };
     }
 
     // A backdrop that came is new, moved or has a new behind; one whose layers around it are composed at another

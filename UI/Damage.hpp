@@ -476,11 +476,13 @@ struct Damage {
     Rect rect;
     std::vector<std::uint64_t> staleBackdrops;
     // Named layers in both frames whose content changed: the stamp they had and where inside them (root
-    // coordinates) the items differ.
-    std::unordered_map<std::uint64_t, platform::LayerChange> layers;
-    // The same areas in each layer's own coordinates, each frame's items placed back by that frame's transform of
-    // the layer: what a layer drawn aside at rest size, while an animation scales it, must draw again.
-    std::unordered_map<std::uint64_t, Rect> layerAreas;
+    // coordinates) the items differ; and, where both frames' transforms of the layer invert, the same area in the
+    // layer's own coordinates, each frame's items placed back by its transform: what a layer drawn aside at rest
+    // size, while an animation scales it, must draw again. One map, so a frame allocates once a changed layer.
+    struct ChangedLayer : platform::LayerChange {
+        std::optional<Rect> within;
+    };
+    std::unordered_map<std::uint64_t, ChangedLayer> layers;
     // Items of the two frames and of their changed layers ordered by hash to match them: what comparing cost.
     long itemsOrdered { 0 };
     bool isEmpty() const { return rect.isEmpty(); }
