@@ -43,8 +43,10 @@ struct Root::Frames {
     const DrawnAloneElement* alone { nullptr };
     std::optional<Rect> aloneBox;
     bool drawsAlone { false };
-    // What frames drawn alone changed since the last frame drawn whole: the next one draws it again.
+    // What frames drawn alone changed since the last frame drawn whole: the next one draws it again. The recording
+    // is then older than what they drew, so a frame drawn whole records anew first.
     Rect aloneDrawn;
+    bool recordedBeforeAlone { false };
     // Where the next damage takes in what lies around an element drawn alone, once for each, so the canvas can keep it.
     Rect widen;
     std::uint64_t widenedFor { 0 };
@@ -54,6 +56,7 @@ struct Root::Frames {
         damage.reset();
         tracked = false;
         drawsAlone = false;
+        recordedBeforeAlone = false;
     }
     // At rest, the glass that frames in motion blurred coarser is drawn again, and blurred whole: only where the
     // frame draws, since a layer's area noted in motion holds its whole bounds, often far past what it draws.
@@ -473,6 +476,7 @@ bool Root::drawAlone(platform::Canvas& canvas) {
     canvas.endLayer();
     f.aloneBox = keeping->keptUnder(e.identity);
     f.aloneDrawn = f.aloneDrawn.united(box);
+    f.recordedBeforeAlone = true;
     return true;
 }
 
@@ -697,6 +701,7 @@ bool Root::drawOverKept(platform::Canvas& canvas) {
 void Root::draw(platform::Canvas& canvas) {
     if (!m_tree || drawOverKept(canvas)) return;
     Frames& f = *m_frames;
+    if (f.recordedBeforeAlone) f.changed();
     recorded();
     BackdropCache& cache = f.backdrops;
     cache.inMotion = m_core->animator->isAnimating();
@@ -707,7 +712,9 @@ void Root::draw(platform::Canvas& canvas) {
     cache.damage = &*f.damage;
     const Element* drawnAlone = nullptr;
     drawTree(canvas, nullptr, &cache, &drawnAlone);
-    // Not drawn in this frame (no update since), what the canvas kept for it may still hold.
+    // Not drawn in this frame (no update since), what the canvas kept for it may still hold. One drawn from a tree
+    // that is leaving goes with that tree, which an animation's tick may free before the next update.
+    if (drawnAlone && drawnAlone->tree != m_tree.get()) drawnAlone = nullptr;
     if (drawnAlone) f.alone = static_cast<const DrawnAloneElement*>(drawnAlone);
     f.aloneDrawn = {};
     if (f.alone) {

@@ -3377,9 +3377,12 @@ void QPainterCanvas::endLayer() {
     const std::size_t depth = m_surfaces.size() - 1;
     if (depth == k.depth) {
         endOpenLayer();
-        // What the layer left in the one it was drawn into: nothing may be drawn over it there.
+        // What the layer left in the one it was drawn into: nothing may be drawn over it there, nor by a layer
+        // drawn after it beside it.
         const Surface& within = *m_surfaces.back();
-        k.left = within.image()->copy(k.pixels.translated(-within.offset));
+        QImage left = within.image()->copy(k.pixels.translated(-within.offset));
+        if (!k.left.isNull() && left != k.left) m_keeping.reset();
+        else k.left = std::move(left);
         return;
     }
     if (depth != k.depth - 1 || k.left.isNull()) {
