@@ -390,6 +390,21 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTit
     EXPECT_EQ(differenceFromAWholeFrame(), "");
 }
 
+// A frame drawn whole between two ticks of the bars drawn alone (the panel's image replaced, say) draws them where
+// the frames alone left them, not where the last frame drawn whole recorded them.
+TEST_P(PlayingFrameOnTheAppsDisplay, AFrameDrawnWholeAfterFramesOfTheBarsAloneDrawsThemWhereTheyAre) {
+    EqualizerBars::generator().seed(7);
+    play();
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(1.0 / 60);
+        drawFrame();
+    }
+    const Second second = aSecondOfFrames();
+    ASSERT_EQ(second.drawnAlone, second.frames);
+    drawFrame(true);
+    EXPECT_EQ(differenceFromAWholeFrame(), "");
+}
+
 // The app's panel holds the root behind its hit target, which first fills the nearly transparent shield over the
 // island body: the bars are drawn alone there too, and leave the panel as one frame drawn whole draws it.
 TEST_P(PlayingFrameOnTheAppsDisplay, UnderTheShieldFramesOfTheBarsAreDrawnAlone) {
