@@ -476,7 +476,7 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     const platform::AffineTransform& toRoot = dc.tracker->transform();
     // A layer holding glass blurred coarser in motion is drawn again whole at rest: its content did not change.
     const bool settles = !cache.inMotion && std::any_of(backdrops.begin(), backdrops.end(), [&](std::uint64_t b) { return cache.reduced.count(b); });
-    if (cache.damage && !cache.allStale && !settles && std::abs(toRoot.a * toRoot.d - toRoot.b * toRoot.c) > 1e-9)
+    if (cache.damage && !cache.allStale && !settles && invertible(toRoot))
         if (auto it = cache.damage->layers.find(name); it != cache.damage->layers.end())
             change = platform::LayerChange { it->second.stamp, toRoot.inverted().apply(it->second.area), it->second.maskChanged };
     // The canvas drawn on is the tracker itself (checked above). In motion a kept layer may go back resampled where

@@ -773,8 +773,7 @@ Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
         if (!now.stamp || was == before.layers.end() || !was->second.stamp || was->second.stamp == now.stamp) continue;
         platform::LayerChange change { was->second.stamp };
         const platform::AffineTransform fromRoot[2] = { was->second.toRoot.inverted(), now.toRoot.inverted() };
-        const bool invertible = std::abs(was->second.toRoot.a * was->second.toRoot.d - was->second.toRoot.b * was->second.toRoot.c) > 1e-9
-                                && std::abs(now.toRoot.a * now.toRoot.d - now.toRoot.b * now.toRoot.c) > 1e-9;
+        const bool placed = invertible(was->second.toRoot) && invertible(now.toRoot);
         Rect within;
         const auto [first, last] = alikeAtEnds(was->second.inner, now.inner);
         unmatched(orderedBetween(was->second.inner, first, last, aside[0], ordered), orderedBetween(now.inner, first, last, aside[1], ordered),
@@ -784,10 +783,10 @@ Damage compare(const DrawnFrame& before, const DrawnFrame& after) {
                 change.maskChanged = true;
             } else {
                 change.area = change.area.united(item.bounds);
-                if (invertible && !item.bounds.isEmpty()) within = within.united(fromRoot[wasBefore ? 0 : 1].apply(item.bounds));
+                if (placed && !item.bounds.isEmpty()) within = within.united(fromRoot[wasBefore ? 0 : 1].apply(item.bounds));
             }
         });
-        d.layers[name] = { change, invertible ? std::optional(within) : std::nullopt };
+        d.layers[name] = { change, placed ? std::optional(within) : std::nullopt };
     }
 
     // A backdrop that came is new, moved or has a new behind; one whose layers around it are composed at another

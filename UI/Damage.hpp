@@ -3,6 +3,7 @@
 // the view layer: the root records a frame this way before it draws, and repaints only the difference.
 #include <cstdint>
 #include <cstring>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -488,6 +489,8 @@ struct Damage {
     bool isEmpty() const { return rect.isEmpty(); }
 };
 Damage compare(const DrawnFrame& before, const DrawnFrame& after);
+// A layer's transform far enough from flat that its inverse places what changed back inside it.
+inline bool invertible(const platform::AffineTransform& t) { return std::abs(t.a * t.d - t.b * t.c) > 1e-9; }
 
 // How far a layer of `style` drawn under `transform` carries its content's pixels (blur, shadow), in the
 // transform's target units.

@@ -316,6 +316,15 @@ protected:
         presentation->geometry = layoutGeometry(*presentation, &screen, { screen });
         appPanel = Size { 1174, 734 };
     }
+    // The track playing, its bars past half a second of frames that settles what the frames keep.
+    void playSettled() {
+        EqualizerBars::generator().seed(7);
+        play();
+        for (int i = 0; i < 30; ++i) {
+            loop.advance(1.0 / 60);
+            drawFrame();
+        }
+    }
 };
 
 // Frames of the bars drawn where they changed trace no clip, though what they blend back of their layers crosses
@@ -340,12 +349,7 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsTraceNoClipAndLeaveThePanelA
 // under the bars' box, kept as the frame drawn whole left it, draws the bars' layer over it and nothing else. A new
 // title draws frames whole again, then the bars go on alone; the panel is left as one frame drawn whole draws it.
 TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTitleIsDrawnWhole) {
-    EqualizerBars::generator().seed(7);
-    play();
-    for (int i = 0; i < 30; ++i) {
-        loop.advance(1.0 / 60);
-        drawFrame();
-    }
+    playSettled();
     const auto frameRun = [&](int steps, int& frames, double& widest) {
         frames = 0;
         for (int i = 0; i < steps; ++i) {
@@ -393,12 +397,7 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTit
 // A frame drawn whole between two ticks of the bars drawn alone (the panel's image replaced, say) draws them where
 // the frames alone left them, not where the last frame drawn whole recorded them.
 TEST_P(PlayingFrameOnTheAppsDisplay, AFrameDrawnWholeAfterFramesOfTheBarsAloneDrawsThemWhereTheyAre) {
-    EqualizerBars::generator().seed(7);
-    play();
-    for (int i = 0; i < 30; ++i) {
-        loop.advance(1.0 / 60);
-        drawFrame();
-    }
+    playSettled();
     const Second second = aSecondOfFrames();
     ASSERT_EQ(second.drawnAlone, second.frames);
     drawFrame(true);
