@@ -518,6 +518,8 @@ void Animator::beginRemovals(std::vector<Removal>& out, double t) {
         };
         collect(*gone->element);
         if (!transitions) continue;
+        for (auto& [key, track] : r.tracks)
+            if (track.animation) r.playing.emplace_back(&track, r.elements.at(key));
         r.serial = m_nextRemoval++;
         out.push_back(std::move(r));
     }
@@ -604,13 +606,12 @@ void Animator::show(double t) {
             detach(r);
             continue;
         }
-        for (auto& [key, track] : r.tracks) {
-            if (!track.animation) continue;
-            Element* e = r.elements.at(key);
-            track.presented(t, m_values, &m_springSteps);
+        for (auto& [track, e] : r.playing) {
+            track->presented(t, m_values, &m_springSteps);
             present(*e, m_values, m_tail);
             spoilRecorded(e);
         }
+        m_removalTracksShown += r.playing.size();
         spoilRecorded(r.anchor);
     }
     // What a leaving container drew of its own earlier removals goes with it.

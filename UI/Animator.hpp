@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -83,6 +84,8 @@ public:
     void wakeAt(double uptime, std::function<void()> fn);
     // How many elements updates compared with what was on screen, over every update so far.
     std::size_t elementsVisited() const { return m_visited; }
+    // How many tracks of leaving views frames showed, over every frame so far.
+    std::size_t removalTracksShown() const { return m_removalTracksShown; }
     // How many steps of a spring frames worked out, and how many times updates worked out when one comes to rest,
     // over every frame and update so far: values that one animation moves from the same distance share each.
     std::size_t springStepsWorkedOut() const { return m_springSteps.workedOut; }
@@ -138,11 +141,15 @@ private:
         std::size_t index;
         std::unordered_map<std::uint64_t, Track> tracks {};  // of it and everything inside, by key
         std::unordered_map<std::uint64_t, Element*> elements {};
+        // The tracks that play the removal, with their elements: a frame shows these alone, not every track inside.
+        std::vector<std::pair<Track*, Element*>> playing {};
         double end { 0 };
         Element* anchor { nullptr };  // the container drawing it now
         std::optional<std::uint64_t> host {};  // the removal that container belongs to, if it is leaving too
         std::uint64_t serial { 0 };
     };
+    // Moved as the list of removals changes, its tracks stay where they are: `playing` points at them.
+    static_assert(std::is_nothrow_move_constructible_v<Removal>);
 
     // What the animator holds of the element under one key: where it stood, its values and their animation.
     struct Entry {
@@ -211,6 +218,7 @@ private:
     // The last tree held elements whose identity and kind repeat: only the full pass counts them apart.
     bool m_repeats { false };
     std::size_t m_visited { 0 };
+    std::size_t m_removalTracksShown { 0 };
     std::vector<Removal> m_removals;
     std::vector<std::unique_ptr<Tree>> m_retired;
     struct Keyed {

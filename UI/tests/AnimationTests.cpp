@@ -832,6 +832,42 @@ TEST_F(RemovalTest, RemovalsJumpUnderReduceMotionWithoutAnimationOrWithoutARemov
     }
 }
 
+// A leaving stack of `rows` blue rows that fades as one, below a red row.
+struct LeavingRows {
+    Leaving& model;
+    int rows;
+    View body(const Environment&) const {
+        Views blue;
+        for (int i = 0; i < rows; ++i) blue.push_back(Color::blue.frame(ui::size(40, 2)));
+        Views stack { Color::red.frame(ui::size(40, 10)) };
+        if (model.shows.get()) stack.push_back(VStack(HorizontalAlignment::leading, 0, blue).transition(AnyTransition::opacity()));
+        return VStack(HorizontalAlignment::leading, 0, stack).frame(ui::size(100, 100), Alignment::topLeading).observe(model);
+    }
+};
+
+// Each frame of a removal shows the tracks that play it, however much the leaving view holds: its rows fade with it.
+TEST_F(RemovalTest, AFrameOfARemovalShowsTheTracksThatPlayItWhateverTheLeavingViewHolds) {
+    std::vector<std::size_t> perFrame;
+    for (int rows : { 4, 40 }) {
+        Leaving model;
+        auto view = show(LeavingRows { model, rows });
+        withAnimation(Animation::linear(1), [&] { model.shows = false; });
+        loop.runUntilIdle();
+        const detail::Animator& animator = *view->root().rootElement()->tree->core->animator;
+        const std::size_t before = animator.removalTracksShown();
+        constexpr int frames = 12;
+        for (int f = 0; f < frames; ++f) loop.advance(1.0 / 60);
+        perFrame.push_back((animator.removalTracksShown() - before) / frames);
+        const auto canvas = view->record();
+        const auto fills = blueFills(canvas);
+        ASSERT_EQ(fills.size(), std::size_t(rows));
+        for (const auto* fill : fills) EXPECT_NEAR(fill->opacity, 0.8, 1e-6) << rows;
+    }
+    EXPECT_EQ(perFrame[0], perFrame[1]);
+    EXPECT_GE(perFrame[1], 1u);
+    EXPECT_LE(perFrame[1], 2u);
+}
+
 TEST_F(RemovalTest, ComingBackMidRemovalStartsFromWhereItIsOnScreen) {
     auto view = show(Rows { model, AnyTransition::opacity() });
     withAnimation(Animation::linear(1), [&] { model.shows = false; });
