@@ -1,7 +1,6 @@
 #include "UI/Element.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <typeinfo>
 
 #include "Foundation/Task.hpp"
@@ -9,6 +8,7 @@
 #include "UI/Backdrop.hpp"
 #include "UI/Containers.hpp"
 #include "UI/Damage.hpp"
+#include "UI/PooledList.hpp"
 #include "UI/State.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -150,35 +150,6 @@ void redoCalls(const RecordedCalls& recorded, DrawContext& dc) {
 }
 
 namespace {
-// Lists of children being walked, one for each element walking its children now: their room is reused from walk to
-// walk, so a walk allocates none. Walks are on one thread at a time per tree, and nest.
-template <class T> struct PooledLists {
-    std::deque<std::vector<T>> lists;  // a deque, so a list in use stays where it is as more are added
-    std::size_t depth { 0 };
-};
-template <class T> PooledLists<T>& pooledLists() {
-    thread_local PooledLists<T> pool;
-    return pool;
-}
-
-template <class T> class PooledList {
-public:
-    PooledList() {
-        auto& pool = pooledLists<T>();
-        if (pool.depth == pool.lists.size()) pool.lists.emplace_back();
-        m_list = &pool.lists[pool.depth++];
-        m_list->clear();
-    }
-    ~PooledList() { --pooledLists<T>().depth; }
-    PooledList(const PooledList&) = delete;
-    PooledList& operator=(const PooledList&) = delete;
-    std::vector<T>& operator*() { return *m_list; }
-    std::vector<T>* operator->() { return m_list; }
-
-private:
-    std::vector<T>* m_list;
-};
-
 // The children being drawn.
 using ElementChildList = PooledList<const Element*>;
 
@@ -374,7 +345,7 @@ void Element::adopt(Element& child) {
     child.tree = tree;
 }
 
-void MultiChildElement::forEachChild(const std::function<void(Element&)>& fn) const {
+void MultiChildElement::forEachChild(FunctionRef<void(Element&)> fn) const {
     for (const auto& c : children)
         if (c) fn(*c);  // a child taken over by the next update's tree leaves an empty slot
 }
