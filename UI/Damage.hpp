@@ -291,6 +291,8 @@ public:
     DrawnFrame take();
     // Room for a frame of about `items` items (the last one's), so recording grows no list as it goes.
     void reserve(std::size_t items) { m_frame.items.reserve(items); }
+    // Room for each named layer as `last` held it: a layer's items are listed anew in each frame.
+    void reserveLayersLike(const DrawnFrame& last) { m_last = &last; }
     // Items recorded until endVeil are drawn but not seen behind glass: `seenBehindGlass` notes what glass
     // sees in their place.
     void beginVeil() {
@@ -435,6 +437,7 @@ private:
     Rect m_reach;
     std::uint64_t m_nextName { 0 };
     bool m_nextGlassApart { false };
+    const DrawnFrame* m_last { nullptr };  // see reserveLayersLike
     platform::Path m_outline;
     std::vector<Rect> m_filled;     // the bounds of each shape in the outline
     // Rectangles the outline fills whole, the first few: what lies inside one is not added to it again.
