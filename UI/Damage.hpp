@@ -257,6 +257,11 @@ struct RecordedCalls {
     std::uint64_t epoch { 0 };  // the update whose tree it was made from, or that kept the element where it stood
     Rect frame {};              // where the element stood
     bool valid { false };
+    // Drawn again at each of the last two recordings (spoiled, or in another state), as an element an animation moves
+    // is from frame to frame: its calls are not noted, `valid` and the rest say only whether noting them would have
+    // held, and they are noted again once a recording finds so.
+    bool unnoted { false };
+    std::uint8_t unusableRecordings { 0 };
 };
 
 // Records a frame's drawing calls as DrawnItems. Offscreen surfaces are not made: backdrops are recorded by
