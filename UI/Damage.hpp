@@ -342,6 +342,8 @@ public:
     // Elements whose own calls were done again while a child was recorded, so far.
     void countCalledElement() { ++m_calledElements; }
     int calledElements() const { return m_calledElements; }
+    // Drawing calls noted for elements to do again, so far.
+    long callsNoted() const { return m_callsNoted; }
     int drawnElements() const { return m_drawnElements; }
     int tapesReplayed() const { return m_replayed; }
     // Canvas states (transform, clips, opacity) hashed for the items drawn in them and for where elements begin,
@@ -457,12 +459,18 @@ private:
     template <class C, class... Args>
     void call(const Args&... args) {
         m_entryKnown = false;
-        if (RecordedCalls* calls = notedCalls()) calls->calls.emplace_back(C { args... });
+        if (RecordedCalls* calls = notedCalls()) {
+            calls->calls.emplace_back(C { args... });
+            ++m_callsNoted;
+        }
     }
     // Notes a call in the calls of the element drawn now, where they are noted.
     template <class C>
     void noteCall(C&& c) {
-        if (RecordedCalls* calls = notedCalls()) calls->calls.emplace_back(std::forward<C>(c));
+        if (RecordedCalls* calls = notedCalls()) {
+            calls->calls.emplace_back(std::forward<C>(c));
+            ++m_callsNoted;
+        }
     }
     // The calls of the element drawn now, where they are noted.
     RecordedCalls* notedCalls() const { return m_calls.empty() ? nullptr : m_calls.back(); }
@@ -475,6 +483,7 @@ private:
     int m_replayed { 0 };
     mutable long m_retraced { 0 };
     int m_calledElements { 0 };
+    long m_callsNoted { 0 };
     mutable int m_statesHashed { 0 };
     int m_veils { 0 };
 };

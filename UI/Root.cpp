@@ -661,6 +661,7 @@ const Root::Frames& Root::recorded() {
         m_elementsRecorded += recording.drawnElements();
         m_elementsReplayed += recording.tapesReplayed();
         m_elementsCalled += recording.calledElements();
+        m_callsNoted += recording.callsNoted();
         m_stepsRetraced += recording.stepsRetraced();
         m_statesHashed += recording.statesHashed();
         f.current = std::make_shared<const DrawnFrame>(recording.take());
