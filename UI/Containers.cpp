@@ -78,7 +78,7 @@ private:
 class ViewThatFitsElement final : public MultiChildElement {
 public:
     explicit ViewThatFitsElement(Axis axes) : m_axes(axes) {}
-    void forEachChild(const std::function<void(Element&)>& fn) const override {
+    void forEachChild(FunctionRef<void(Element&)> fn) const override {
         if (m_chosen < children.size()) fn(*children[m_chosen]);
     }
     std::optional<double> baseline(bool first, Size size) override {

@@ -237,6 +237,8 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     h.layerStyle(style);
     h.rect(bounds);
     Layer l { h.h, s.transform.apply(bounds), {}, layerSpread(style, s.transform), std::exchange(m_nextName, 0) };
+    if (m_last && l.name)
+        if (const auto it = m_last->layers.find(l.name); it != m_last->layers.end()) l.inner.reserve(it->second.inner.size());
     // As are the layers inside it, whose stamps it holds.
     l.glassApart = std::exchange(m_nextGlassApart, false) || (!m_layers.empty() && m_layers.back().glassApart);
     // How it is composed: its style, and where, under what and at what opacity, inside which layers.

@@ -257,6 +257,11 @@ struct RecordedCalls {
     std::uint64_t epoch { 0 };  // the update whose tree it was made from, or that kept the element where it stood
     Rect frame {};              // where the element stood
     bool valid { false };
+    // Drawn again at each of the last two recordings (spoiled, or in another state), as an element an animation moves
+    // is from frame to frame: its calls are not noted, `valid` and the rest say only whether noting them would have
+    // held, and they are noted again once a recording finds so.
+    bool unnoted { false };
+    std::uint8_t unusableRecordings { 0 };
 };
 
 // Records a frame's drawing calls as DrawnItems. Offscreen surfaces are not made: backdrops are recorded by
@@ -291,6 +296,8 @@ public:
     DrawnFrame take();
     // Room for a frame of about `items` items (the last one's), so recording grows no list as it goes.
     void reserve(std::size_t items) { m_frame.items.reserve(items); }
+    // Room for each named layer as `last` held it: a layer's items are listed anew in each frame.
+    void reserveLayersLike(const DrawnFrame& last) { m_last = &last; }
     // Items recorded until endVeil are drawn but not seen behind glass: `seenBehindGlass` notes what glass
     // sees in their place.
     void beginVeil() {
@@ -335,6 +342,8 @@ public:
     // Elements whose own calls were done again while a child was recorded, so far.
     void countCalledElement() { ++m_calledElements; }
     int calledElements() const { return m_calledElements; }
+    // Drawing calls noted for elements to do again, so far.
+    long callsNoted() const { return m_callsNoted; }
     int drawnElements() const { return m_drawnElements; }
     int tapesReplayed() const { return m_replayed; }
     // Canvas states (transform, clips, opacity) hashed for the items drawn in them and for where elements begin,
@@ -435,6 +444,7 @@ private:
     Rect m_reach;
     std::uint64_t m_nextName { 0 };
     bool m_nextGlassApart { false };
+    const DrawnFrame* m_last { nullptr };  // see reserveLayersLike
     platform::Path m_outline;
     std::vector<Rect> m_filled;     // the bounds of each shape in the outline
     // Rectangles the outline fills whole, the first few: what lies inside one is not added to it again.
@@ -449,12 +459,18 @@ private:
     template <class C, class... Args>
     void call(const Args&... args) {
         m_entryKnown = false;
-        if (RecordedCalls* calls = notedCalls()) calls->calls.emplace_back(C { args... });
+        if (RecordedCalls* calls = notedCalls()) {
+            calls->calls.emplace_back(C { args... });
+            ++m_callsNoted;
+        }
     }
     // Notes a call in the calls of the element drawn now, where they are noted.
     template <class C>
     void noteCall(C&& c) {
-        if (RecordedCalls* calls = notedCalls()) calls->calls.emplace_back(std::forward<C>(c));
+        if (RecordedCalls* calls = notedCalls()) {
+            calls->calls.emplace_back(std::forward<C>(c));
+            ++m_callsNoted;
+        }
     }
     // The calls of the element drawn now, where they are noted.
     RecordedCalls* notedCalls() const { return m_calls.empty() ? nullptr : m_calls.back(); }
@@ -467,6 +483,7 @@ private:
     int m_replayed { 0 };
     mutable long m_retraced { 0 };
     int m_calledElements { 0 };
+    long m_callsNoted { 0 };
     mutable int m_statesHashed { 0 };
     int m_veils { 0 };
 };

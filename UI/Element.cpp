@@ -1,7 +1,6 @@
 #include "UI/Element.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <typeinfo>
 
 #include "Foundation/Task.hpp"
@@ -9,6 +8,7 @@
 #include "UI/Backdrop.hpp"
 #include "UI/Containers.hpp"
 #include "UI/Damage.hpp"
+#include "UI/PooledList.hpp"
 #include "UI/State.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -150,35 +150,6 @@ void redoCalls(const RecordedCalls& recorded, DrawContext& dc) {
 }
 
 namespace {
-// Lists of children being walked, one for each element walking its children now: their room is reused from walk to
-// walk, so a walk allocates none. Walks are on one thread at a time per tree, and nest.
-template <class T> struct PooledLists {
-    std::deque<std::vector<T>> lists;  // a deque, so a list in use stays where it is as more are added
-    std::size_t depth { 0 };
-};
-template <class T> PooledLists<T>& pooledLists() {
-    thread_local PooledLists<T> pool;
-    return pool;
-}
-
-template <class T> class PooledList {
-public:
-    PooledList() {
-        auto& pool = pooledLists<T>();
-        if (pool.depth == pool.lists.size()) pool.lists.emplace_back();
-        m_list = &pool.lists[pool.depth++];
-        m_list->clear();
-    }
-    ~PooledList() { --pooledLists<T>().depth; }
-    PooledList(const PooledList&) = delete;
-    PooledList& operator=(const PooledList&) = delete;
-    std::vector<T>& operator*() { return *m_list; }
-    std::vector<T>* operator->() { return m_list; }
-
-private:
-    std::vector<T>* m_list;
-};
-
 // The children being drawn.
 using ElementChildList = PooledList<const Element*>;
 
@@ -262,6 +233,24 @@ void Element::drawChildren(DrawContext& dc) const {
     }
 }
 
+namespace {
+// Whether an element drawn now notes its calls: not where they could not be done again (spoiled, or drawn in another
+// state) at each of the last two recordings, as an element an animation moves from frame to frame.
+bool notesCalls(RecordedCalls& calls, bool usable) {
+    calls.unusableRecordings = usable ? 0 : std::uint8_t(std::min(calls.unusableRecordings + 1, 2));
+    calls.unnoted = calls.unusableRecordings >= 2;
+    return !calls.unnoted;
+}
+
+// Calls not noted hold none, and say only whether noting them would have held: from where the element is drawn now.
+void beginUnnotedCalls(RecordedCalls& calls, std::uint64_t entry, std::uint64_t epoch) {
+    calls.calls.clear();
+    calls.entry = entry;
+    calls.epoch = epoch;
+    calls.valid = true;
+}
+}
+
 void recordElement(const Element& e, DrawContext& dc) {
     DamageCanvas& rec = *dc.recording;
     const Rect outer = rec.exchangeReach({});
@@ -287,7 +276,8 @@ void recordElement(const Element& e, DrawContext& dc) {
         else rec.beginUnnoted(own, dc.epoch);
         const RecordedCalls* calls = e.calls.get();
         std::uint64_t exit = 0;
-        if (calls && !dc.stopAt && calls->valid && calls->epoch == dc.epoch && calls->entry == entry && calls->frame == e.frame) {
+        const bool usable = calls && calls->valid && calls->epoch == dc.epoch && calls->entry == entry && calls->frame == e.frame;
+        if (usable && !dc.stopAt && !calls->unnoted) {
             rec.countCalledElement();
             redoCalls(*calls, dc);
             exit = entry;  // its calls left the state as they found it when noted
@@ -298,11 +288,15 @@ void recordElement(const Element& e, DrawContext& dc) {
             if (!holds) e.forEachChild([&](Element&) { holds = true; });
             if (holds && !e.calls) e.calls = std::make_shared<RecordedCalls>();
             if (!holds) e.calls.reset();
-            rec.beginCalls(e.calls.get(), entry, dc.epoch);
-            if (e.calls) e.calls->frame = e.frame;
+            RecordedCalls* own = e.calls.get();
+            const bool notes = own && notesCalls(*own, usable);
+            if (own && !notes) beginUnnotedCalls(*own, entry, dc.epoch);
+            rec.beginCalls(notes ? own : nullptr, entry, dc.epoch);
+            if (own) own->frame = e.frame;
             e.draw(dc);
             exit = rec.entryState();
             rec.endCalls(exit);
+            if (own && !notes && exit != entry) own->valid = false;
         }
         if (noted) rec.endTape(exit);
         else rec.endUnnoted(entry, exit);
@@ -338,11 +332,12 @@ void spoilRecorded(const Element* e) {
     // What draws it as a child does again what it called itself; what draws it inside its own drawing (a mask)
     // draws it again.
     for (const Element* a = e; a; a = a->parent) {
+        // One whose calls are not noted draws itself, and so all it holds, again.
         if (a != e && a->calls && a->calls->valid
-            && std::any_of(a->calls->calls.begin(), a->calls->calls.end(), [&](const RecordedCalls::Call& c) {
+            && (a->calls->unnoted || std::any_of(a->calls->calls.begin(), a->calls->calls.end(), [&](const RecordedCalls::Call& c) {
                    const auto* child = std::get_if<RecordedCalls::Child>(&c);
                    return child && child->element == e;
-               }))
+               })))
             return;
         if (pass) {
             if (a->callsSpoiledIn == pass) return;
@@ -374,7 +369,7 @@ void Element::adopt(Element& child) {
     child.tree = tree;
 }
 
-void MultiChildElement::forEachChild(const std::function<void(Element&)>& fn) const {
+void MultiChildElement::forEachChild(FunctionRef<void(Element&)> fn) const {
     for (const auto& c : children)
         if (c) fn(*c);  // a child taken over by the next update's tree leaves an empty slot
 }

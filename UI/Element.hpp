@@ -13,6 +13,7 @@
 #include "Platform/Canvas.hpp"
 #include "Platform/TextShaper.hpp"
 #include "UI/EnvironmentValues.hpp"
+#include "UI/FunctionRef.hpp"
 #include "UI/Shape.hpp"
 #include "UI/Style.hpp"
 #include "UI/View.hpp"
@@ -142,7 +143,7 @@ public:
     virtual bool drawsNothing() const { return false; }
     virtual std::optional<double> spacerMinLength() const { return std::nullopt; }
     // Children that take part in drawing, hit testing and queries.
-    virtual void forEachChild(const std::function<void(Element&)>& fn) const {}
+    virtual void forEachChild(FunctionRef<void(Element&)> fn) const {}
     // Every child this element owns, shown or not (a kept subtree moves to the next update's tree through it).
     virtual void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) {}
     // True for elements that build views while they are placed: placed again whenever their subtree is
@@ -221,7 +222,7 @@ public:
     std::optional<double> baseline(bool first, Size size) override { return child ? child->baseline(first, size) : std::nullopt; }
     bool isSpacer() const override { return child && child->isSpacer(); }
     std::optional<double> spacerMinLength() const override { return child ? child->spacerMinLength() : std::nullopt; }
-    void forEachChild(const std::function<void(Element&)>& fn) const override {
+    void forEachChild(FunctionRef<void(Element&)> fn) const override {
         if (child) fn(*child);
     }
     void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) override { fn(child); }
@@ -245,7 +246,7 @@ public:
 class MultiChildElement : public Element {
 public:
     ElementList children;
-    void forEachChild(const std::function<void(Element&)>& fn) const override;
+    void forEachChild(FunctionRef<void(Element&)> fn) const override;
     void forEachOwned(const std::function<void(std::unique_ptr<Element>&)>& fn) override {
         for (auto& c : children) fn(c);
     }

@@ -8,6 +8,7 @@
 #include "UI/Element.hpp"
 #include "UI/EnvironmentValues.hpp"
 #include "UI/KeptScaleEffect.hpp"
+#include "UI/PooledList.hpp"
 #include "UI/Shape.hpp"
 
 namespace tarnwick::ui {
@@ -304,7 +305,7 @@ class DecorationElement final : public SingleChildElement {
 public:
     DecorationElement(Alignment a, bool behind) : m_alignment(a), m_behind(behind) {}
     std::unique_ptr<Element> decoration;
-    void forEachChild(const std::function<void(Element&)>& fn) const override {
+    void forEachChild(FunctionRef<void(Element&)> fn) const override {
         if (m_behind && decoration) fn(*decoration);
         if (child) fn(*child);
         if (!m_behind && decoration) fn(*decoration);
@@ -431,7 +432,9 @@ bool detail::drawKeptLayer(DrawContext& dc, Element& e, const std::function<plat
     Point by {};
     if (e.placedAt()) by = { e.frame.minX() - e.placedAt()->minX(), e.frame.minY() - e.placedAt()->minY() };
     const bool moves = by.x != 0 || by.y != 0;
-    std::vector<Rect> held;
+    // Kept layers drawn inside this one hold frames of their own meanwhile.
+    PooledList<Rect> pooled;
+    std::vector<Rect>& held = *pooled;
     if (moves) shiftFrames(e, -by.x, -by.y, held);
     const Rect bounds = layerBounds(e.frame, 0);
     const auto t = moves ? transform().concatenated(platform::AffineTransform::translation(by.x, by.y)) : transform();
@@ -669,7 +672,7 @@ public:
     PreferenceContentElement(const PreferenceKeyInfo& key, bool overlay, std::function<View(const void*)> content)
         : m_key(key), m_overlay(overlay), m_content(std::move(content)) {}
     std::unique_ptr<Element> extra;
-    void forEachChild(const std::function<void(Element&)>& fn) const override {
+    void forEachChild(FunctionRef<void(Element&)> fn) const override {
         if (!m_overlay && extra) fn(*extra);
         if (child) fn(*child);
         if (m_overlay && extra) fn(*extra);

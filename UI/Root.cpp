@@ -651,12 +651,17 @@ const Root::Frames& Root::recorded() {
     Frames& f = *m_frames;
     if (!f.current) {
         DamageCanvas recording(m_shaper);
-        if (f.drawn) recording.reserve(f.drawn->items.size());
+        const std::shared_ptr<const DrawnFrame> last = f.drawn;  // held while recording reads its layers
+        if (last) {
+            recording.reserve(last->items.size());
+            recording.reserveLayersLike(*last);
+        }
         drawTree(recording, &recording, nullptr);
         ++m_recordings;
         m_elementsRecorded += recording.drawnElements();
         m_elementsReplayed += recording.tapesReplayed();
         m_elementsCalled += recording.calledElements();
+        m_callsNoted += recording.callsNoted();
         m_stepsRetraced += recording.stepsRetraced();
         m_statesHashed += recording.statesHashed();
         f.current = std::make_shared<const DrawnFrame>(recording.take());

@@ -104,6 +104,8 @@ public:
     int elementsReplayed() const { return m_elementsReplayed; }
     // How many elements did again only the calls they made themselves, recording the children that changed.
     int elementsCalledAgain() const { return m_elementsCalled; }
+    // How many drawing calls recording noted for elements to do again, over every recording so far.
+    long callsNoted() const { return m_callsNoted; }
     // How many open layers and drawn items recording went over again to know where each element begins and what
     // lies behind glass, over every recording so far.
     long recordingStepsRetraced() const { return m_stepsRetraced; }
@@ -162,6 +164,7 @@ private:
     int m_elementsRecorded { 0 };
     int m_elementsReplayed { 0 };
     int m_elementsCalled { 0 };
+    long m_callsNoted { 0 };
     long m_stepsRetraced { 0 };
     long m_statesHashed { 0 };
     long m_itemsCompared { 0 };

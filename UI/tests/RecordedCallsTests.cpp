@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "Foundation/Published.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
@@ -100,6 +101,37 @@ TEST_F(RecordedCallsTest, AFrameRecordsWhatMovesAndWhatHoldsItDoesAgainItsOwnCal
         EXPECT_LE(worst, 2) << "the bar and its frame";
         EXPECT_GE(called, frames * 3) << "what holds the gauge";
     }
+}
+
+// A column of clipped bands, moved down as its model's level changes.
+struct ClippedColumn {
+    GaugeLevel* model;
+    bool operator==(const ClippedColumn&) const = default;
+    View body(const Environment&) const {
+        Views bands;
+        for (int i = 0; i < 8; ++i) bands.push_back(Rectangle().fill(Color::gray(0.1 * i)).frame(ui::width(60).height(6)).clipShape(RoundedRectangle(2)));
+        const double level = model->level.get();
+        return VStack(HorizontalAlignment::leading, 0, std::move(bands)).padding(Edge::top, 40 * level).animation(Animation::linear(0.3), level).observe(*model);
+    }
+};
+
+// While an animation moves the bands, each is drawn again at every frame: the first frame of the move notes each
+// clip's calls as at rest, and once the second has found them moved again, no frame notes any.
+TEST_F(RecordedCallsTest, ElementsAnAnimationMovesNoteNoCallsWhileTheyMove) {
+    auto root = std::make_shared<Root>(ClippedColumn { &model }, shaper, &loop.main());
+    root->layout(size);
+    frame(*root);
+    model.level = 0.9;
+    loop.runUntilIdle();
+    std::vector<long> noted;
+    for (int i = 0; i < 12; ++i) {
+        const long before = root->callsNoted();
+        loop.advance(1.0 / 60);
+        ASSERT_FALSE(frame(*root).isEmpty()) << "the bands move at frame " << i;
+        noted.push_back(root->callsNoted() - before);
+    }
+    EXPECT_GE(noted[0], 8) << "each clip at the move's first frame";
+    for (std::size_t i = 2; i < noted.size(); ++i) EXPECT_EQ(noted[i], 0) << "frame " << i;
 }
 
 // What is done again from calls records what drawing would: every frame's damage is the damage of a root that
