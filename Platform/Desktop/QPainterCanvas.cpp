@@ -2405,6 +2405,24 @@ QRegion regionOf(const Path& path) {
     return region;
 }
 
+namespace {
+// The first of `row`'s pixels from `x` to `end` whose alpha is 128 or more (`above`), or less; `end` where none is.
+// Alpha's top bit is the pixel's: sixteen pixels' top bits are read at once, as the signs of four floats each.
+int nextWithAlphaAbove(const std::uint32_t* row, int x, int end, bool above) {
+#if defined(__SSE2__)
+    const auto signs = [&](int at) { return _mm_movemask_ps(_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)))); };
+    for (; x + 16 <= end; x += 16) {
+        int m = signs(x) | signs(x + 4) << 4 | signs(x + 8) << 8 | signs(x + 12) << 12;
+        if (!above) m ^= 0xFFFF;
+        if (m) return x + std::countr_zero(unsigned(m));
+    }
+#endif
+    for (; x < end; ++x)
+        if ((row[x] >> 31 != 0) == above) return x;
+    return end;
+}
+}
+
 QRegion alphaRegion(const QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     // Read straight from the pixels, in the banded form a region keeps (rows with the same runs share a band):
@@ -2415,14 +2433,15 @@ QRegion alphaRegion(const QImage& image, const QRect& area) {
     const auto close = [&](int bottom) {
         for (const auto& [x0, x1] : band) rects.emplace_back(QPoint(x0, bandTop), QPoint(x1, bottom));
     };
+    const int end = r.right() + 1;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         runs.clear();
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
-            if (row[x] >> 24 < 128) continue;
-            const int start = x;
-            while (x < r.right() && row[x + 1] >> 24 >= 128) ++x;
-            runs.emplace_back(start, x);
+        for (int x = r.left(); x < end;) {
+            const int start = nextWithAlphaAbove(row, x, end, true);
+            if (start == end) break;
+            x = nextWithAlphaAbove(row, start, end, false);
+            runs.emplace_back(start, x - 1);
         }
         if (runs == band) continue;
         close(y - 1);
