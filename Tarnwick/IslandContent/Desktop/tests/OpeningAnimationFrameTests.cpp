@@ -187,36 +187,42 @@ TEST_F(OpeningAnimationFrames, TheTilesSwoopingInOffThePanelDrawNoFrames) {
 
 // The glass blurred exactly at rest is kept while an animation blurs it coarser: the frame at rest after the next
 // opening over the same drawing puts it back, blurring nothing and drawing nothing behind it, and frames then stop.
+// So too on Home, where the tiles dropping in are drawn aside with their glass blurred coarser.
 TEST_F(OpeningAnimationFrames, TheFrameAtRestAfterAnotherOpeningBlursNoGlass) {
-    show(true);
-    // Closed, then opened again: the frame at rest is the last one each animation draws.
-    for (bool opening : { false, true }) {
-        presentation->togglePin();
-        loop.runUntilIdle();
-        int blurs = 0, replays = 0;
-        long pixels = 0;
-        for (int i = 0; i < 60; ++i) {
+    for (const bool home : { false, true }) {
+        SCOPED_TRACE(home ? "on Home, dock-style glass" : "merged glass");
+        if (home) presentation->expandedPage = IslandExpandedPage(2);
+        show(true, home);
+        // Closed, then opened again: the frame at rest is the last one each animation draws.
+        for (bool opening : { false, true }) {
+            presentation->togglePin();
+            loop.runUntilIdle();
+            int blurs = 0, replays = 0;
+            long pixels = 0;
+            for (int i = 0; i < 60; ++i) {
+                loop.advance(1.0 / 60);
+                const int b = laid->root().backdropBlurs(), r = laid->root().backdropReplays();
+                const long p = laid->root().backdropPixelsBlurred();
+                if (!drawFrame()) continue;
+                blurs = laid->root().backdropBlurs() - b;
+                replays = laid->root().backdropReplays() - r;
+                pixels = laid->root().backdropPixelsBlurred() - p;
+            }
+            if (!opening) {
+                // Dock-style glass leaves the compact island clear.
+                if (!home) ASSERT_GT(blurs, 0) << "the compact island, never drawn at rest before, blurs the glass drawn coarser";
+                continue;
+            }
+            EXPECT_EQ(blurs, 0);
+            EXPECT_EQ(pixels, 0);
+            EXPECT_EQ(replays, 0) << "nothing behind the glass is drawn again";
             loop.advance(1.0 / 60);
-            const int b = laid->root().backdropBlurs(), r = laid->root().backdropReplays();
-            const long p = laid->root().backdropPixelsBlurred();
-            if (!drawFrame()) continue;
-            blurs = laid->root().backdropBlurs() - b;
-            replays = laid->root().backdropReplays() - r;
-            pixels = laid->root().backdropPixelsBlurred() - p;
+            EXPECT_FALSE(drawFrame()) << "nothing is drawn once all is exact";
         }
-        if (!opening) {
-            ASSERT_GT(blurs, 0) << "the compact island, never drawn at rest before, blurs the glass drawn coarser";
-            continue;
-        }
-        EXPECT_EQ(blurs, 0);
-        EXPECT_EQ(pixels, 0);
-        EXPECT_EQ(replays, 0) << "nothing behind the glass is drawn again";
-        loop.advance(1.0 / 60);
-        EXPECT_FALSE(drawFrame()) << "nothing is drawn once all is exact";
+        const QImage opened = store.copy();
+        show(true, home);
+        EXPECT_EQ(opened, store) << "the glass put back is the glass blurred anew";
     }
-    const QImage opened = store.copy();
-    show(true);
-    EXPECT_EQ(opened, store) << "the glass put back is the glass blurred anew";
 }
 
 // A pause at rest lets go of the blurs the compact island does not show, the open island's exact ones with them,
