@@ -139,9 +139,11 @@ public:
     }
     bool holds(const QImage& image) const { return image.constBits() == reinterpret_cast<const uchar*>(m_info.shmaddr); }
     int depth() const { return m_image->depth; }
-    void put(Display* d, Window window, GC gc, const QRect& r) {
-        m_pendingPut = NextRequest(d);
-        XShmPutImage(d, window, gc, m_image, r.x(), r.y(), r.x(), r.y(), unsigned(r.width()), unsigned(r.height()), True);
+    // Only a frame's last put asks for the completion event: the server reads puts in order, so its event says
+    // the earlier ones are done too, and each event wakes Qt's X reader and the main thread.
+    void put(Display* d, Window window, GC gc, const QRect& r, bool last) {
+        if (last) m_pendingPut = NextRequest(d);
+        XShmPutImage(d, window, gc, m_image, r.x(), r.y(), r.x(), r.y(), unsigned(r.width()), unsigned(r.height()), last);
     }
     // Returns once the server read the last put: at once when its completion came, after a round trip otherwise.
     void awaitServer() {
@@ -555,9 +557,10 @@ private:
         const bool shared = m_shared && m_shared->holds(m_store) && m_shared->depth() == m_target.depth && area >= g_sharedPutMinimum;
         g_stages.sent = area;
         g_stages.sentShared = shared;
+        const QRect* const lastRect = pixels.end() - 1;
         for (const QRect& r : pixels) {
             if (shared) {
-                m_shared->put(d, winId(), m_target.gc, r);
+                m_shared->put(d, winId(), m_target.gc, r, &r == lastRect);
                 m_panel.m_pixelsSentShared += std::uint64_t(r.width()) * std::uint64_t(r.height());
             } else if (m_target.direct) {
                 XImage image = storeImage();
