@@ -21,8 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <malloc.h>
 
@@ -120,6 +122,55 @@ bool g_sharedMemoryAllowed = true;
 // a shared put sends, which wakes Qt's X reader and then the main thread (a compact readout's frames are small).
 std::uint64_t g_sharedPutMinimum = 128 * 128;
 
+// The running application where `installedOn` is not it yet (a test starts one for each case), else none.
+QCoreApplication* notYetListening(QCoreApplication*& installedOn) {
+    auto* app = QCoreApplication::instance();
+    if (!app || app == installedOn) return nullptr;
+    return installedOn = app;
+}
+
+// An expose X sent for a panel's window: its pixels, and the low 16 bits of the number of the last request X had
+// handled when it lost them. A put numbered later painted over what it covers.
+struct Exposure {
+    std::uint16_t sequence;
+    QRect pixels;
+};
+struct Exposures {
+    std::vector<Exposure> list;
+    bool overflowed { false };  // more came than are kept: the expose is taken whole
+};
+// By X window, for the panels' windows only.
+std::unordered_map<unsigned long, Exposures>& watchedExposures() {
+    static std::unordered_map<unsigned long, Exposures> byWindow;
+    return byWindow;
+}
+
+void listenForExposures() {
+    // The expose event as the protocol lays it out.
+    struct Wire {
+        std::uint8_t type, pad0;
+        std::uint16_t sequence;
+        std::uint32_t window;
+        std::uint16_t x, y, width, height, count;
+    };
+    class Filter final : public QAbstractNativeEventFilter {
+    public:
+        bool nativeEventFilter(const QByteArray& kind, void* message, qintptr*) override {
+            if (kind != "xcb_generic_event_t") return false;
+            const auto* e = static_cast<const Wire*>(message);
+            if ((e->type & 0x7f) != Expose) return false;
+            const auto it = watchedExposures().find(e->window);
+            if (it == watchedExposures().end()) return false;
+            auto& seen = it->second;
+            if (seen.list.size() >= 512) seen.overflowed = true;
+            else seen.list.push_back({ e->sequence, QRect(e->x, e->y, e->width, e->height) });
+            return false;  // Qt goes on to tell the window
+        }
+    };
+    static QCoreApplication* listening = nullptr;
+    if (auto* app = notYetListening(listening)) app->installNativeEventFilter(new Filter);
+}
+
 // A segment of shared memory the panel's kept image lives in, attached by the X server: a frame is put from it
 // without its pixels crossing the socket. The server reads the segment while it handles a put, so the image is
 // not drawn into again before the put's completion event, or else a round trip, says the server is done.
@@ -198,10 +249,7 @@ void SharedStore::listenForCompletions(Display* d) {
         int m_type;
     };
     static QCoreApplication* listening = nullptr;
-    auto* app = QCoreApplication::instance();
-    if (!app || app == listening) return;
-    listening = app;
-    app->installNativeEventFilter(new Filter(XShmGetEventBase(d) + ShmCompletion));
+    if (auto* app = notYetListening(listening)) app->installNativeEventFilter(new Filter(XShmGetEventBase(d) + ShmCompletion));
 }
 
 std::unique_ptr<SharedStore> SharedStore::make(Display* d, Window window, Visual* visual, int depth, QSize size) {
@@ -462,11 +510,13 @@ protected:
         }
     }
     void exposeEvent(QExposeEvent* e) override {
+        const auto exposures = takeExposures();
         if (!isExposed()) return;
         // X kept nothing of what it shows anew (mapped, uncovered without a compositor, or let in by a wider
-        // outline as the island grows): that, not the whole window, is sent again.
-        m_unsent += lostPixels(*e);
-        present();
+        // outline as the island grows): that, not the whole window, is sent again, less what puts X handled
+        // after it lost them painted (the put right after a wider outline).
+        m_unsent += exposures ? stillMissing(*exposures) : lostPixels(*e);
+        if (!m_unsent.isEmpty()) present();
     }
     void mousePressEvent(QMouseEvent* e) override {
         // Qt focuses no window that bypasses the window manager on a click: a panel that may take typing
@@ -501,6 +551,37 @@ private:
         for (const QRect& r : points)
             pixels += QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale).toAlignedRect().adjusted(-1, -1, 1, 1);
         return pixels.intersected(m_store.rect());
+    }
+
+    // The exposes X sent for the window since the last were taken; none where the filter saw none (another
+    // platform plugin) or lost count.
+    std::optional<std::vector<Exposure>> takeExposures() {
+        const auto it = watchedExposures().find(m_target.window);
+        if (!m_target.gc || it == watchedExposures().end()) return std::nullopt;
+        Exposures seen = std::exchange(it->second, {});
+        if (seen.overflowed || seen.list.empty()) return std::nullopt;
+        return std::move(seen.list);
+    }
+
+    // Of the pixels the exposes name, those no later put painted.
+    QRegion stillMissing(const std::vector<Exposure>& exposures) {
+        Display* d = x11::display();
+        if (!d) return QRegion(m_store.rect());
+        XFlush(d);  // Xlib counts Qt's requests only as it takes the connection back
+        const unsigned long last = NextRequest(d) - 1;
+        QRegion missing;
+        for (auto it = exposures.begin(); it != exposures.end();) {
+            // One expose comes as several events numbered alike.
+            const std::uint16_t sequence = it->sequence;
+            QRegion lost;
+            for (; it != exposures.end() && it->sequence == sequence; ++it) lost += it->pixels;
+            // The full number: the latest that ends in these bits and is not past the last request.
+            const unsigned long at = last - ((last - sequence) & 0xffff);
+            for (const Put& put : m_puts)
+                if (put.first > at) lost -= put.pixels;
+            missing += lost;
+        }
+        return missing.intersected(m_store.rect());
     }
 
     void presentAsked() {
@@ -557,6 +638,11 @@ private:
         const bool shared = m_shared && m_shared->holds(m_store) && m_shared->depth() == m_target.depth && area >= g_sharedPutMinimum;
         g_stages.sent = area;
         g_stages.sentShared = shared;
+        // The number of the frame's first put, for the exposes X sends as it handles them. Xlib counts Qt's own
+        // requests only as it takes the connection back.
+        XFlush(d);
+        if (m_puts.size() == keptPuts) m_puts.erase(m_puts.begin());
+        m_puts.push_back({ NextRequest(d), pixels });
         const QRect* const lastRect = pixels.end() - 1;
         for (const QRect& r : pixels) {
             if (shared) {
@@ -641,6 +727,8 @@ private:
         values.graphics_exposures = False;
         m_target.gc = XCreateGC(d, window, GCGraphicsExposures, &values);
         m_target.window = window;
+        watchedExposures().try_emplace(window);
+        listenForExposures();
         m_target.visual = a.visual;
         m_target.depth = a.depth;
         m_target.direct = (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xff0000 && a.visual->green_mask == 0xff00
@@ -650,6 +738,8 @@ private:
     void forgetTarget() {
         if (m_target.gc)
             if (Display* d = x11::display()) XFreeGC(d, m_target.gc);
+        watchedExposures().erase(m_target.window);
+        m_puts.clear();
         m_target = {};
     }
 
@@ -708,6 +798,13 @@ private:
         bool direct { false };  // the kept image's pixels are the visual's as they are
     } m_target;
     QRegion m_outline;  // the pixels of it that are drawn
+    // The last frames' puts: the number of each one's first request, and the pixels it sent.
+    struct Put {
+        unsigned long first;
+        QRegion pixels;
+    };
+    static constexpr std::size_t keptPuts = 16;
+    std::vector<Put> m_puts;
     std::optional<Path> m_shapes;  // the content's filled shapes the outline was made from
     DragDelivery m_drag;
 };

@@ -592,31 +592,67 @@ TEST_F(DesktopPanelsTest, APressRightAfterTheContentAndItsInputShapeGrowReachesT
     }
 }
 
-// Without a compositor a wider outline lets in pixels X never held, and X says so with an expose: the strip drawn
-// and then what the expose names reach X, not the whole window again for every step of an opening.
-TEST_F(DesktopPanelsTest, AnOutlineThatGrowsSendsXTheNewStripNotTheWholeWindow) {
+// Without a compositor a wider outline lets in pixels X never held, and X says so with an expose; the put of the
+// new strip right after the outline already painted them: each pixel reaches X once, in the request or shared.
+TEST_F(DesktopPanelsTest, AnOutlineThatGrowsSendsXEachNewPixelOnce) {
+    struct Restore {
+        ~Restore() { desktop::DesktopPanel::setSharedPutMinimum(128 * 128); }
+    } restore;
+    for (const std::uint64_t sharedFrom : { std::uint64_t(128 * 128), std::uint64_t(0) }) {
+        SCOPED_TRACE(sharedFrom ? "in the request" : "shared");
+        desktop::DesktopPanel::setSharedPutMinimum(sharedFrom);
+        auto panel = islandPanel();
+        auto content = std::make_shared<GrowingContent>();
+        panel->setContent(content);
+        const auto at = [&](int x, int y) { return test::pixelAt(panel->xWindow(), x, y).value_or(1); };
+        ASSERT_TRUE(waitFor([&] {
+            const auto outline = test::boundingShape(panel->xWindow());
+            return at(50, 16) == 0x00FF00u && test::covers(outline, 50, 16) && !test::covers(outline, 150, 16);
+        }));
+        // Mapping brings more than one expose of the whole window, and the first may be drawn before the next is
+        // read; the expose of a wider outline comes after its put: the count settles over a few round trips.
+        const auto settled = [&] {
+            std::uint64_t sent = panel->pixelsSent();
+            int unchanged = 0;
+            return waitFor([&] {
+                unchanged = panel->pixelsSent() == sent ? unchanged + 1 : 0;
+                sent = panel->pixelsSent();
+                return unchanged == 3;
+            });
+        };
+        ASSERT_TRUE(settled());
+        const std::uint64_t before = panel->pixelsSent();
+
+        content->grow(160);
+        ASSERT_TRUE(waitFor([&] { return test::covers(test::boundingShape(panel->xWindow()), 150, 16); }));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(panel->pixelsSent() - before, 60u * 32u) << "the strip once, not " << 2 * 60 * 32 << " or the window's " << 200 * 32;
+        for (const int x : { 100, 101, 130, 158, 159 })
+            for (const int y : { 0, 1, 16, 30, 31 }) EXPECT_EQ(at(x, y), 0x00FF00u) << x << "," << y;
+        EXPECT_EQ(at(50, 16), 0x00FF00u);
+    }
+}
+
+// Another client's window over the panel takes its pixels; uncovered, the panel gets them back.
+TEST_F(DesktopPanelsTest, APanelUncoveredByAnotherWindowShowsItsPixelsAgain) {
     auto panel = islandPanel();
     auto content = std::make_shared<GrowingContent>();
     panel->setContent(content);
     const auto at = [&](int x, int y) { return test::pixelAt(panel->xWindow(), x, y).value_or(1); };
-    ASSERT_TRUE(waitFor([&] {
-        const auto outline = test::boundingShape(panel->xWindow());
-        return at(50, 16) == 0x00FF00u && test::covers(outline, 50, 16) && !test::covers(outline, 150, 16);
-    }));
-    // Mapping brings more than one expose of the whole window, and the first may be drawn before the next is
-    // read: the count settles over a few round trips with the server before the outline grows.
-    std::uint64_t sent = panel->pixelsSent();
-    int unchanged = 0;
-    ASSERT_TRUE(waitFor([&] {
-        unchanged = panel->pixelsSent() == sent ? unchanged + 1 : 0;
-        sent = panel->pixelsSent();
-        return unchanged == 3;
-    }));
-
-    content->grow(160);
-    const std::uint64_t strip = 60 * 32;
-    // The strip once as drawn and once as exposed; the expose is the last to come.
-    ASSERT_TRUE(waitFor([&] { return panel->pixelsSent() - sent >= 2 * strip; })) << panel->pixelsSent() - sent;
-    EXPECT_EQ(panel->pixelsSent() - sent, 2 * strip) << "not the window's " << 200 * 32;
-    EXPECT_EQ(at(150, 16), 0x00FF00u);
+    ASSERT_TRUE(waitFor([&] { return at(50, 16) == 0x00FF00u; }));
+    Display* d = XOpenDisplay(test::privateDisplayName().c_str());
+    ASSERT_NE(d, nullptr);
+    const auto place = test::geometryOf(panel->xWindow());
+    const Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), place.x, place.y, 200, 32, 0, 0, 0xFF00FF);
+    XSetWindowAttributes a;
+    a.override_redirect = True;
+    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &a);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    const std::uint64_t before = panel->pixelsSent();
+    XDestroyWindow(d, cover);
+    XCloseDisplay(d);
+    ASSERT_TRUE(waitFor([&] { return panel->pixelsSent() > before; }));
+    for (const int x : { 0, 50, 99 })
+        for (const int y : { 0, 16, 31 }) EXPECT_TRUE(waitFor([&] { return at(x, y) == 0x00FF00u; })) << x << "," << y << " " << std::hex << at(x, y);
 }
