@@ -423,7 +423,7 @@ public:
     }
     void cut(bool cuts) {
         if (!cuts) {
-            if (!mask().isEmpty()) setMask(QRegion());
+            if (!mask().isEmpty()) setOutline(QRegion());
             return;
         }
         if (m_panel.m_alpha < 0.01) {
@@ -431,16 +431,16 @@ public:
             return;
         }
         if (m_shapedAway) {
-            setMask(QRegion());
+            setOutline(QRegion());
             m_shapedAway = false;
         }
         // A panel without content keeps its whole frame.
         if (m_store.isNull()) {
-            if (!mask().isEmpty()) setMask(QRegion());
+            if (!mask().isEmpty()) setOutline(QRegion());
             return;
         }
         if (m_outline.isEmpty()) hideEverything();
-        else if (m_outline != mask()) setMask(m_outline);
+        else if (m_outline != mask()) setOutline(m_outline);
     }
 
     // What of the window X shows, in its pixels, when it is cut to an outline; none while it shows whole.
@@ -458,10 +458,15 @@ public:
         forgetTarget();
         m_unsent = QRegion(m_store.rect());
         m_shapedAway = false;
-        if (!mask().isEmpty()) setMask(mask());
+        if (!mask().isEmpty()) setOutline(mask());
         setOpacity(m_panel.m_alpha);
     }
 
+    // X's outline of the window: pixels it lets in are exposed, and the next frame's puts are noted for them.
+    void setOutline(const QRegion& outline) {
+        setMask(outline);
+        m_outlineMoved = true;
+    }
     void hideEverything() {
         if (m_shapedAway) return;
         Display* d = x11::display();
@@ -638,11 +643,14 @@ private:
         const bool shared = m_shared && m_shared->holds(m_store) && m_shared->depth() == m_target.depth && area >= g_sharedPutMinimum;
         g_stages.sent = area;
         g_stages.sentShared = shared;
-        // The number of the frame's first put, for the exposes X sends as it handles them. Xlib counts Qt's own
-        // requests only as it takes the connection back.
-        XFlush(d);
-        if (m_puts.size() == keptPuts) m_puts.erase(m_puts.begin());
-        m_puts.push_back({ NextRequest(d), pixels });
+        // The number of the frame's first put, for the exposes X sends as it handles them: after an outline moved,
+        // which is what exposes pixels a put right after paints (one not noted is sent again, as before). Xlib counts
+        // Qt's own requests (the outline's) only as it takes the connection back.
+        if (std::exchange(m_outlineMoved, false)) {
+            XFlush(d);
+            if (m_puts.size() == keptPuts) m_puts.erase(m_puts.begin());
+            m_puts.push_back({ NextRequest(d), pixels });
+        }
         const QRect* const lastRect = pixels.end() - 1;
         for (const QRect& r : pixels) {
             if (shared) {
@@ -805,6 +813,7 @@ private:
     };
     static constexpr std::size_t keptPuts = 16;
     std::vector<Put> m_puts;
+    bool m_outlineMoved { false };  // since the last frame was sent
     std::optional<Path> m_shapes;  // the content's filled shapes the outline was made from
     DragDelivery m_drag;
 };
