@@ -519,7 +519,7 @@ void Animator::beginRemovals(std::vector<Removal>& out, double t) {
         collect(*gone->element);
         if (!transitions) continue;
         for (auto& [key, track] : r.tracks)
-            if (track.animation) r.playing.emplace_back(&track, r.elements.at(key));
+            if (track.animation) r.playing.list.emplace_back(&track, r.elements.at(key));
         r.serial = m_nextRemoval++;
         out.push_back(std::move(r));
     }
@@ -606,12 +606,12 @@ void Animator::show(double t) {
             detach(r);
             continue;
         }
-        for (auto& [track, e] : r.playing) {
+        for (auto& [track, e] : r.playing.list) {
             track->presented(t, m_values, &m_springSteps);
             present(*e, m_values, m_tail);
             spoilRecorded(e);
         }
-        m_removalTracksShown += r.playing.size();
+        m_removalTracksWalked += r.playing.list.size();
         spoilRecorded(r.anchor);
     }
     // What a leaving container drew of its own earlier removals goes with it.

@@ -84,8 +84,8 @@ public:
     void wakeAt(double uptime, std::function<void()> fn);
     // How many elements updates compared with what was on screen, over every update so far.
     std::size_t elementsVisited() const { return m_visited; }
-    // How many tracks of leaving views frames showed, over every frame so far.
-    std::size_t removalTracksShown() const { return m_removalTracksShown; }
+    // How many tracks of leaving views frames walked to show them, over every frame so far.
+    std::size_t removalTracksWalked() const { return m_removalTracksWalked; }
     // How many steps of a spring frames worked out, and how many times updates worked out when one comes to rest,
     // over every frame and update so far: values that one animation moves from the same distance share each.
     std::size_t springStepsWorkedOut() const { return m_springSteps.workedOut; }
@@ -134,6 +134,15 @@ private:
         std::size_t index;
     };
     // A view that left the tree, drawn by its container from the retired tree until its transition ends.
+    // Pointers into a removal's own tracks: moved with them, never copied apart.
+    struct PlayingTracks {
+        std::vector<std::pair<Track*, Element*>> list;
+        PlayingTracks() = default;
+        PlayingTracks(PlayingTracks&&) noexcept = default;
+        PlayingTracks& operator=(PlayingTracks&&) noexcept = default;
+        PlayingTracks(const PlayingTracks&) = delete;
+        PlayingTracks& operator=(const PlayingTracks&) = delete;
+    };
     struct Removal {
         Element* element;
         std::uint64_t key;
@@ -142,14 +151,15 @@ private:
         std::unordered_map<std::uint64_t, Track> tracks {};  // of it and everything inside, by key
         std::unordered_map<std::uint64_t, Element*> elements {};
         // The tracks that play the removal, with their elements: a frame shows these alone, not every track inside.
-        std::vector<std::pair<Track*, Element*>> playing {};
+        PlayingTracks playing {};
         double end { 0 };
         Element* anchor { nullptr };  // the container drawing it now
         std::optional<std::uint64_t> host {};  // the removal that container belongs to, if it is leaving too
         std::uint64_t serial { 0 };
     };
-    // Moved as the list of removals changes, its tracks stay where they are: `playing` points at them.
-    static_assert(std::is_nothrow_move_constructible_v<Removal>);
+    // Moved as the list of removals changes, its tracks stay where they are: `playing` points at them, and a copy
+    // would point at the original's.
+    static_assert(std::is_nothrow_move_constructible_v<Removal> && !std::is_copy_constructible_v<Removal>);
 
     // What the animator holds of the element under one key: where it stood, its values and their animation.
     struct Entry {
@@ -218,7 +228,7 @@ private:
     // The last tree held elements whose identity and kind repeat: only the full pass counts them apart.
     bool m_repeats { false };
     std::size_t m_visited { 0 };
-    std::size_t m_removalTracksShown { 0 };
+    std::size_t m_removalTracksWalked { 0 };
     std::vector<Removal> m_removals;
     std::vector<std::unique_ptr<Tree>> m_retired;
     struct Keyed {

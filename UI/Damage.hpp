@@ -331,8 +331,8 @@ public:
     bool behindHolds(const RecordedSubtree& tape) const;
     // What is being noted cannot be done again: it read what lies outside it (a backdrop) or a function's state.
     void spoilTapes();
-    // Notes the calls the element drawn next makes itself in `calls` (none: notes none), until endCalls; an
-    // element drawn inside notes its own.
+    // Notes the calls the element drawn next makes itself in `calls` (none: notes none; `unnoted`: notes none but
+    // keeps whether they would hold), until endCalls; an element drawn inside notes its own.
     void beginCalls(RecordedCalls* calls, std::uint64_t entry, std::uint64_t epoch);
     void endCalls(std::uint64_t exit);
     // The element drawn next is a child of the one whose calls are noted: its place among them.
@@ -473,7 +473,7 @@ private:
         }
     }
     // The calls of the element drawn now, where they are noted.
-    RecordedCalls* notedCalls() const { return m_calls.empty() ? nullptr : m_calls.back(); }
+    RecordedCalls* notedCalls() const { return m_calls.empty() || !m_calls.back() || m_calls.back()->unnoted ? nullptr : m_calls.back(); }
     // entryState() since the last call: asked for at the start and end of every element recorded, which most often
     // meet with no call between (siblings, a tape replayed).
     mutable std::uint64_t m_entry { 0 };

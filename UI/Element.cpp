@@ -236,18 +236,9 @@ void Element::drawChildren(DrawContext& dc) const {
 namespace {
 // Whether an element drawn now notes its calls: not where they could not be done again (spoiled, or drawn in another
 // state) at each of the last two recordings, as an element an animation moves from frame to frame.
-bool notesCalls(RecordedCalls& calls, bool usable) {
+void decideNoting(RecordedCalls& calls, bool usable) {
     calls.unusableRecordings = usable ? 0 : std::uint8_t(std::min(calls.unusableRecordings + 1, 2));
     calls.unnoted = calls.unusableRecordings >= 2;
-    return !calls.unnoted;
-}
-
-// Calls not noted hold none, and say only whether noting them would have held: from where the element is drawn now.
-void beginUnnotedCalls(RecordedCalls& calls, std::uint64_t entry, std::uint64_t epoch) {
-    calls.calls.clear();
-    calls.entry = entry;
-    calls.epoch = epoch;
-    calls.valid = true;
 }
 }
 
@@ -288,15 +279,12 @@ void recordElement(const Element& e, DrawContext& dc) {
             if (!holds) e.forEachChild([&](Element&) { holds = true; });
             if (holds && !e.calls) e.calls = std::make_shared<RecordedCalls>();
             if (!holds) e.calls.reset();
-            RecordedCalls* own = e.calls.get();
-            const bool notes = own && notesCalls(*own, usable);
-            if (own && !notes) beginUnnotedCalls(*own, entry, dc.epoch);
-            rec.beginCalls(notes ? own : nullptr, entry, dc.epoch);
-            if (own) own->frame = e.frame;
+            if (e.calls) decideNoting(*e.calls, usable);
+            rec.beginCalls(e.calls.get(), entry, dc.epoch);
+            if (e.calls) e.calls->frame = e.frame;
             e.draw(dc);
             exit = rec.entryState();
             rec.endCalls(exit);
-            if (own && !notes && exit != entry) own->valid = false;
         }
         if (noted) rec.endTape(exit);
         else rec.endUnnoted(entry, exit);

@@ -845,8 +845,9 @@ struct LeavingRows {
     }
 };
 
-// Each frame of a removal shows the tracks that play it, however much the leaving view holds: its rows fade with it.
-TEST_F(RemovalTest, AFrameOfARemovalShowsTheTracksThatPlayItWhateverTheLeavingViewHolds) {
+// Each frame of a removal walks the tracks that play it alone, however much the leaving view holds: its rows fade
+// with it.
+TEST_F(RemovalTest, AFrameOfARemovalWalksOnlyTheTracksThatPlayItWhateverTheLeavingViewHolds) {
     std::vector<std::size_t> perFrame;
     for (int rows : { 4, 40 }) {
         Leaving model;
@@ -854,10 +855,10 @@ TEST_F(RemovalTest, AFrameOfARemovalShowsTheTracksThatPlayItWhateverTheLeavingVi
         withAnimation(Animation::linear(1), [&] { model.shows = false; });
         loop.runUntilIdle();
         const detail::Animator& animator = *view->root().rootElement()->tree->core->animator;
-        const std::size_t before = animator.removalTracksShown();
+        const std::size_t before = animator.removalTracksWalked();
         constexpr int frames = 12;
         for (int f = 0; f < frames; ++f) loop.advance(1.0 / 60);
-        perFrame.push_back((animator.removalTracksShown() - before) / frames);
+        perFrame.push_back((animator.removalTracksWalked() - before) / frames);
         const auto canvas = view->record();
         const auto fills = blueFills(canvas);
         ASSERT_EQ(fills.size(), std::size_t(rows));
