@@ -294,10 +294,12 @@ public:
     void noteBackdrop(std::uint64_t identity, const Rect& area, const Rect& shapeBounds, double radius);
 
     DrawnFrame take();
-    // Room for a frame of about `items` items (the last one's), so recording grows no list as it goes.
-    void reserve(std::size_t items) { m_frame.items.reserve(items); }
-    // Room for each named layer as `last` held it: a layer's items are listed anew in each frame.
-    void reserveLayersLike(const DrawnFrame& last) { m_last = &last; }
+    // Room for the frame and each named layer as `last` held them, so recording grows no list as it goes; `last`
+    // is read while recording.
+    void reserveLike(const DrawnFrame& last) {
+        m_frame.items.reserve(last.items.size());
+        m_last = &last;
+    }
     // Items recorded until endVeil are drawn but not seen behind glass: `seenBehindGlass` notes what glass
     // sees in their place.
     void beginVeil() {
@@ -444,7 +446,7 @@ private:
     Rect m_reach;
     std::uint64_t m_nextName { 0 };
     bool m_nextGlassApart { false };
-    const DrawnFrame* m_last { nullptr };  // see reserveLayersLike
+    const DrawnFrame* m_last { nullptr };  // see reserveLike
     platform::Path m_outline;
     std::vector<Rect> m_filled;     // the bounds of each shape in the outline
     // Rectangles the outline fills whole, the first few: what lies inside one is not added to it again.

@@ -652,10 +652,7 @@ const Root::Frames& Root::recorded() {
     if (!f.current) {
         DamageCanvas recording(m_shaper);
         const std::shared_ptr<const DrawnFrame> last = f.drawn;  // held while recording reads its layers
-        if (last) {
-            recording.reserve(last->items.size());
-            recording.reserveLayersLike(*last);
-        }
+        if (last) recording.reserveLike(*last);
         drawTree(recording, &recording, nullptr);
         ++m_recordings;
         m_elementsRecorded += recording.drawnElements();

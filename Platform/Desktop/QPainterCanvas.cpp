@@ -2961,9 +2961,13 @@ void QPainterCanvas::keepUnder(const LayerStyle& style) {
     k.depth = m_surfaces.size() - 1;
 }
 
+std::vector<KeptPainter::Under>::iterator KeptPainter::under(std::uint64_t key) {
+    return std::find_if(m_unders.begin(), m_unders.end(), [&](const Under& u) { return u.key == key; });
+}
+
 std::optional<Rect> QPainterCanvas::keptUnder(std::uint64_t key) {
     if (!m_kept) return std::nullopt;
-    const auto it = std::find_if(m_kept->m_unders.begin(), m_kept->m_unders.end(), [&](const KeptPainter::Under& u) { return u.key == key; });
+    const auto it = m_kept->under(key);
     if (it == m_kept->m_unders.end()) return std::nullopt;
     if (it->keptIn != m_kept->m_frames && m_region.intersects(it->pixels)) {
         m_kept->m_unders.erase(it);
@@ -2975,7 +2979,7 @@ std::optional<Rect> QPainterCanvas::keptUnder(std::uint64_t key) {
 
 bool QPainterCanvas::putBackUnder(std::uint64_t key) {
     if (!m_kept || m_surfaces.size() != 1) return false;
-    const auto it = std::find_if(m_kept->m_unders.begin(), m_kept->m_unders.end(), [&](const KeptPainter::Under& u) { return u.key == key; });
+    const auto it = m_kept->under(key);
     if (it == m_kept->m_unders.end()) return false;
     const QRect p = it->pixels;
     const std::size_t row = std::size_t(p.width()) * sizeof(QRgb);

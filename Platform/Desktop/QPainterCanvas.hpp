@@ -54,6 +54,7 @@ private:
     };
     std::vector<Under> m_unders;
     std::uint64_t m_frames { 0 };
+    std::vector<Under>::iterator under(std::uint64_t key);
 };
 
 // Draws into an image with QPainter; `scale` is pixels per point. Layers are offscreen images that are
