@@ -1480,7 +1480,8 @@ std::uint64_t styleShape(std::uint64_t shape, const LayerStyle& style) {
 
 // With `alphaOnly`, only the pixels' alpha counts (a shadow's colour is its own).
 Digest digest(const QImage& image, const QRect& area, std::initializer_list<double> seed, bool alphaOnly = false) {
-    auto mix = mixed;
+    // Called directly, so that it is inlined: through a pointer each pixel's word costs a call.
+    const auto mix = [](std::uint64_t x, std::uint64_t w, std::uint64_t k) { return mixed(x, w, k); };
     // Premultiplied ARGB32 keeps alpha in each pixel's top byte.
     const std::uint64_t keep = alphaOnly ? 0xFF000000FF000000ull : ~0ull;
     // Four lanes, so the loop is not one long chain of multiplies.
