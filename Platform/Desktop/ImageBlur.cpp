@@ -567,7 +567,9 @@ std::optional<Plane> blurAlphaPlane(int w, int h, const std::array<int, 3>* boxe
         for (int y = 0; y < h; ++y) {
             std::uint8_t* row = at + y * apart;
             alphaRow(y, row);
-            for (int x = 0; x < w && !any; ++x) any = row[x] != 0;
+            // A clear row is one whose bytes all equal its first, which is clear: compared as memcmp compares, not
+            // a byte at a time (a shadow's clear rows above and below what casts it).
+            any = any || (w > 0 && (row[0] != 0 || std::memcmp(row, row + 1, std::size_t(w - 1)) != 0));
         }
         return any;
     };

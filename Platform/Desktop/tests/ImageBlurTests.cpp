@@ -211,6 +211,17 @@ TEST(ImageBlur, AnAlphaBlurredAloneGivesWhatTheImageOfItGives) {
         clear.fill(Qt::transparent);
         EXPECT_EQ(alone(clear, sigma, QRect(10, 10, 100, 60)), clear.copy(10, 10, 100, 60)) << sigma;
     }
+    // Clear but for one pixel at a row's first or last column, or one faint one: not clear, it blurs as the image does.
+    for (const QPoint dot : { QPoint(0, 40), QPoint(119, 40), QPoint(60, 0), QPoint(119, 79) })
+        for (const int a : { 255, 1 })
+            for (const double sigma : { 0.2, 2.0, 3.9 }) {
+                QImage lone(120, 80, QImage::Format_ARGB32_Premultiplied);
+                lone.fill(Qt::transparent);
+                lone.setPixel(dot, qRgba(0, 0, 0, a));
+                QImage whole = lone;
+                blurImagePart(whole, sigma, lone.rect());
+                EXPECT_EQ(alone(lone, sigma, lone.rect()), whole) << dot.x() << "," << dot.y() << " alpha " << a << " sigma " << sigma;
+            }
 }
 
 // A shadow's alpha: clear around a block of 255 with a soft edge, a band of one grey reaching the right edge, and a
