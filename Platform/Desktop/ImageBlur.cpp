@@ -293,6 +293,73 @@ BlurScratch& blurScratch() {
     return scratch;
 }
 
+
+// Channel `shift` of each pixel of `image` into `plane`, rows `stride` apart: sixteen pixels at a time.
+void channelInto(const QImage& image, int shift, std::uint8_t* plane, std::ptrdiff_t stride) {
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        std::uint8_t* to = plane + y * stride;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i low = _mm_set1_epi32(0xFF), by = _mm_cvtsi32_si128(shift);
+        for (; x + 16 <= w; x += 16) {
+            __m128i q[4];
+            for (int i = 0; i < 4; ++i) q[i] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4 * i)), by), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3])));
+        }
+#endif
+        for (; x < w; ++x) to[x] = std::uint8_t(row[x] >> shift);
+    }
+}
+
+// Channel `shift` of the pixels of `image` in `last` from `plane`, rows `stride` apart: sixteen pixels at a time.
+void channelBack(QImage& image, int shift, const std::uint8_t* plane, std::ptrdiff_t stride, const PlaneRect& last) {
+    auto* bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
+    for (int y = last.y0; y <= last.y1; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
+        const std::uint8_t* from = plane + y * stride;
+        int x = last.x0;
+#if defined(__SSE2__)
+        const __m128i kept = _mm_set1_epi32(int(keep)), zero = _mm_setzero_si128(), by = _mm_cvtsi32_si128(shift);
+        for (; x + 16 <= last.x1 + 1; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            const __m128i words[2] = { _mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero) };
+            for (int i = 0; i < 4; ++i) {
+                const __m128i channel = _mm_sll_epi32(i % 2 ? _mm_unpackhi_epi16(words[i / 2], zero) : _mm_unpacklo_epi16(words[i / 2], zero), by);
+                auto* at = reinterpret_cast<__m128i*>(row + x + 4 * i);
+                _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), kept), channel));
+            }
+        }
+#endif
+        for (; x <= last.x1; ++x) row[x] = (row[x] & keep) | std::uint32_t(from[x]) << shift;
+    }
+}
+
+// The bits set in any pixel of `image`: sixteen pixels at a time.
+std::uint32_t channelsUsed(const QImage& image) {
+    const int w = image.width(), h = image.height();
+    std::uint32_t used = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        int x = 0;
+#if defined(__SSE2__)
+        __m128i any = _mm_setzero_si128();
+        for (; x + 16 <= w; x += 16) {
+            const auto* p = reinterpret_cast<const __m128i*>(row + x);
+            any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)), _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3))));
+        }
+        any = _mm_or_si128(any, _mm_shuffle_epi32(any, _MM_SHUFFLE(1, 0, 3, 2)));
+        any = _mm_or_si128(any, _mm_shuffle_epi32(any, _MM_SHUFFLE(2, 3, 0, 1)));
+        used |= std::uint32_t(_mm_cvtsi128_si32(any));
+#endif
+        for (; x < w; ++x) used |= row[x];
+    }
+    return used;
+}
+
 #if defined(__SSE2__)
 // A box's rounded average as sixteen-bit lanes make it: the sum plus `add`, its high half of the product by `mul`,
 // shifted `shift` further down. Used only where it gives averageOf's byte for every sum the box can hold.
@@ -470,42 +537,12 @@ bool boxBlurByLanes(QImage& image, const std::array<int, 3>& boxes, const QRect&
     const LanePlanes p(w, h);
     std::uint8_t* const in = p.in;
     const int stride = p.stride;
-    auto* bits = image.bits();
-    const qsizetype bytesPerLine = image.bytesPerLine();
     const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
     for (int shift = 0; shift < 32; shift += 8) {
         if (!((used >> shift) & 0xFF)) continue;
-        const __m128i low = _mm_set1_epi32(0xFF), by = _mm_cvtsi32_si128(shift);
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(bits + y * bytesPerLine);
-            std::uint8_t* plane = in + std::size_t(y) * stride;
-            int x = 0;
-            for (; x + 16 <= w; x += 16) {
-                __m128i q[4];
-                for (int i = 0; i < 4; ++i)
-                    q[i] = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4 * i)), by), low);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(plane + x), _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3])));
-            }
-            for (; x < w; ++x) plane[x] = std::uint8_t(row[x] >> shift);
-        }
+        channelInto(image, shift, in, stride);
         lanePlaneBlur(p, w, h, boxes, last, lanes);
-        const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
-        const __m128i kept = _mm_set1_epi32(int(keep)), zero = _mm_setzero_si128();
-        for (int y = last.y0; y <= last.y1; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
-            const std::uint8_t* plane = in + std::size_t(y) * stride;
-            int x = last.x0;
-            for (; x + 16 <= last.x1 + 1; x += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + x));
-                const __m128i words[2] = { _mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero) };
-                for (int i = 0; i < 4; ++i) {
-                    const __m128i channel = _mm_sll_epi32(i % 2 ? _mm_unpackhi_epi16(words[i / 2], zero) : _mm_unpacklo_epi16(words[i / 2], zero), by);
-                    auto* at = reinterpret_cast<__m128i*>(row + x + 4 * i);
-                    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), kept), channel));
-                }
-            }
-            for (; x <= last.x1; ++x) row[x] = (row[x] & keep) | std::uint32_t(plane[x]) << shift;
-        }
+        channelBack(image, shift, in, stride, last);
     }
     return true;
 }
@@ -520,11 +557,7 @@ void boxBlur(QImage& image, double sigma, const QRect& wanted) {
     if (target.isEmpty()) return;
     const auto boxes = imageBlurBoxes(sigma);
     const std::size_t n = std::size_t(w) * h;
-    std::uint32_t used = 0;
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) used |= row[x];
-    }
+    const std::uint32_t used = channelsUsed(image);
     if (!used) return;
 #if defined(__SSE2__)
     if (boxBlurByLanes(image, boxes, target, used)) return;
@@ -533,22 +566,12 @@ void boxBlur(QImage& image, double sigma, const QRect& wanted) {
     std::uint8_t* planes = scratch.planes(2 * n);
     // The columns' sums, and a row's running totals before them.
     std::uint32_t* sums = scratch.sums(std::size_t(w) + 1);
-    auto* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
     for (int shift = 0; shift < 32; shift += 8) {
         if (!((used >> shift) & 0xFF)) continue;
-        std::uint8_t* plane = planes;
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(bits + y * stride);
-            for (int x = 0; x < w; ++x) plane[std::size_t(y) * w + x] = std::uint8_t(row[x] >> shift);
-        }
-        const PlaneRect last { target.left(), target.top(), target.right(), target.bottom() };
-        planeBlur(plane, plane + n, sums, w, h, boxes, last);
-        const std::uint32_t keep = ~(std::uint32_t(0xFF) << shift);
-        for (int y = last.y0; y <= last.y1; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-            for (int x = last.x0; x <= last.x1; ++x) row[x] = (row[x] & keep) | std::uint32_t(plane[std::size_t(y) * w + x]) << shift;
-        }
+        channelInto(image, shift, planes, w);
+        planeBlur(planes, planes + n, sums, w, h, boxes, last);
+        channelBack(image, shift, planes, w, last);
     }
 }
 
