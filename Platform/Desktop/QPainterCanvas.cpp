@@ -2383,6 +2383,44 @@ bool QPainterCanvas::claimBlank(const QRect& within) {
     return true;
 }
 
+namespace {
+// The pixels of `area` that `painter`'s clip (its transform reset) covers whole: its region two pixels in from every
+// edge, past how far the region's polygon strays from a path's edge and the pixels its antialiasing covers in part.
+QRegion coveredWhole(const QPainter& painter, const QRect& area) {
+    if (!painter.hasClipping()) return QRegion(area);
+    const QRegion clip = painter.clipRegion();
+    if (clip.rectCount() == 1) return QRegion(clip.boundingRect().adjusted(2, 2, -2, -2) & area);
+    QRegion inner = clip & QRegion(area.adjusted(-2, -2, 2, 2));
+    for (int pass = 0; pass < 2; ++pass) {
+        QRegion eroded = inner;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy) eroded &= inner.translated(dx, dy);
+        inner = std::move(eroded);
+    }
+    return inner & QRegion(area);
+}
+}
+
+bool QPainterCanvas::claimCoveredBlank(const QRect& area) {
+    Surface& s = *m_surfaces.back();
+    LayerBuffer& b = s.activeBuffer();
+    QImage* image = s.activeImage();
+    if (!image || s.target || s.maskPainter || b.blank.isEmpty()) return false;
+    const QRect within = area & image->rect();
+    if (!b.blank.covers(within)) return false;
+    const QRegion covered = coveredWhole(s.active(), within);
+    if (covered.isEmpty()) return false;
+    for (const QRect& r : covered) {
+        b.stale.subtract(r);
+        b.blank.subtract(r);
+        counts().pixelsCopiedIn += long(r.width()) * r.height();
+    }
+    b.dirty |= covered.boundingRect();
+    s.inked |= covered.boundingRect();
+    return true;
+}
+
 int QPainterCanvas::limited(const QRectF& area, double reach) {
     Surface& s = *m_surfaces.back();
     if (s.maskPainter) return s.maskKept ? 0 : 1;
@@ -3854,14 +3892,18 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     bool copied = false;
     QRect landing;
     const bool limited = surface.limit && !surface.maskPainter;
-    // A shadow drawn larger than it is made blends at its edges: it is not copied in.
-    if ((shadow || !source.isNull()) && !scaledShadow && s.blendMode == BlendMode::normal && p.opacity() == 1 && !surface.activeClips().back()
-        && (surface.target || !p.hasClipping())) {
+    // A shadow drawn larger than it is made blends at its edges: it is not copied in. Into a layer with a clip, a
+    // layer alone is drawn in source mode over pixels nothing was drawn on yet, claimed where the clip covers them
+    // whole (most of a page's content under the island's rounded clip).
+    const bool clipsLayer = !surface.target && (surface.activeClips().back() || p.hasClipping());
+    if ((shadow || !source.isNull()) && !scaledShadow && s.blendMode == BlendMode::normal && p.opacity() == 1
+        && (clipsLayer ? !shadow : !surface.activeClips().back())) {
         landing = shadow ? QRect(QPoint(qRound(shadowAt.x()), qRound(shadowAt.y())), shadow->size()) : QRect(at, from.size());
         if (surface.target) landing &= m_region;
         if (limited) landing &= *surface.limit;
         if (QImage* image = surface.activeImage()) landing &= image->rect();
-        copied = claimBlank(landing);
+        copied = clipsLayer ? claimCoveredBlank(landing) : claimBlank(landing);
+        if (copied && !clipsLayer) counts().pixelsCopiedIn += long(landing.width()) * landing.height();
     }
     // Other blend modes can take alpha away from a mask.
     if (surface.maskPainter && s.blendMode != BlendMode::normal) {
@@ -3886,7 +3928,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         drawShadow(p);
     }
     const bool copy = copied && !shadow;
-    if (!source.isNull() && !((copy || (s.blendMode == BlendMode::plusLighter && !surface.activeClips().back())) && blendWithin(p, *surface.activeImage(), source, from, at, copy))) {
+    if (!source.isNull() && !(((copy && !clipsLayer) || (s.blendMode == BlendMode::plusLighter && !surface.activeClips().back())) && blendWithin(p, *surface.activeImage(), source, from, at, copy))) {
         p.setCompositionMode(copied && !shadow ? QPainter::CompositionMode_Source : qmode(s.blendMode));
         // At a whole pixel nothing is resampled: without the hint the painter blends in one call, not by spans
         // split over its threads.

@@ -138,6 +138,8 @@ public:
         long pixelsMasked { 0 };
         long layersPutBack { 0 };
         long pixelsComposited { 0 };
+        // Of those, pixels copied in over blank ones (drawn in source mode), neither cleared nor blended first.
+        long pixelsCopiedIn { 0 };
         long imagesAllocated { 0 };
         // Painters begun: on a target, a layer's image or mask, or what a layer put back draws into.
         long paintersBegun { 0 };
@@ -222,6 +224,10 @@ private:
     // Whether nothing was drawn yet in this frame over `area` (device pixels of what the open painter draws into),
     // so pixels drawn whole over it may be copied in: then it is noted drawn, and what it held is not cleared.
     bool claimBlank(const QRect& area);
+    // The same, into a layer whose clip may cut `area`: where nothing was drawn yet over all of it, the pixels the
+    // clip covers whole are claimed, and the rest is left to be cleared; then what is drawn there in source mode
+    // gives what blending gives over cleared pixels.
+    bool claimCoveredBlank(const QRect& area);
     // The pixels a fill of `path` (within `area`, the painter's coordinates) covers whole and may be copied in
     // over what nothing was drawn on yet (claimed, when it may).
     std::optional<QRect> fillsWhole(const Path& path, const QRectF& area);

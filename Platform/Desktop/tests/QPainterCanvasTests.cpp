@@ -332,6 +332,16 @@ TEST_F(QPainterCanvasTest, ShadowBlurOpacityAndClip) {
     expectColor(b, 35, 15, Color::rgb(1, 1, 1));
 }
 
+// Opaque, translucent and antialiased pixels, and clear ones between them, at widths that leave a few pixels past
+// each run of eight, within 83 × 61 points.
+void fillOpaqueTranslucentAndRounded(Canvas& c) {
+    c.fill(Path::rect({ 13, 12, 27, 17 }), Color::rgb(0.9, 0.2, 0.1));
+    c.fill(Path::rect({ 31, 20, 29, 23 }), Color::rgb(0.1, 0.7, 0.3, 0.45));
+    Path rounded;
+    rounded.addRoundedRect({ 15.5, 31.25, 45.5, 11.5 }, 5.5);
+    c.fill(rounded, Color::rgb(0.2, 0.3, 0.95, 0.8));
+}
+
 // A shadowed layer composed over blank pixels has its shadow copied in with the layer blended over it in one pass:
 // byte for byte what the painter gives drawing the shadow and then the layer, over opaque, translucent, clear and
 // antialiased pixels, at widths that leave a few pixels past each run of eight.
@@ -340,11 +350,7 @@ TEST_F(QPainterCanvasTest, AShadowCopiedInUnderItsLayerBlendsAsThePainterDrawsOn
         LayerStyle shadowed;
         shadowed.shadow = Shadow { shadow, 6, { 1, 2 } };
         c.beginLayer(shadowed, { 0, 0, 83, 61 });
-        c.fill(Path::rect({ 13, 12, 27, 17 }), Color::rgb(0.9, 0.2, 0.1));
-        c.fill(Path::rect({ 31, 20, 29, 23 }), Color::rgb(0.1, 0.7, 0.3, 0.45));
-        Path rounded;
-        rounded.addRoundedRect({ 15.5, 31.25, 45.5, 11.5 }, 5.5);
-        c.fill(rounded, Color::rgb(0.2, 0.3, 0.95, 0.8));
+        fillOpaqueTranslucentAndRounded(c);
         c.endLayer();
     };
     for (const Color shadow : { Color::rgb(0, 0, 0, 0.6), Color::rgb(0.2, 0.1, 0.8, 0.7) }) {
@@ -363,6 +369,77 @@ TEST_F(QPainterCanvasTest, AShadowCopiedInUnderItsLayerBlendsAsThePainterDrawsOn
         for (int y = 0; y < target.height(); ++y)
             for (int x = 0; x < target.width(); ++x) differing += target.pixel(x, y) != expected.pixel(x, y);
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// A layer composed into a clipped layer over pixels nothing was drawn on yet is copied in where the clip covers them
+// whole, neither cleared nor blended there first: all of it under a rectangle or a rounded one that holds it, the
+// part within one that cuts it (most of a page's content under the island's rounded clip). Each byte as the layer blended over pixels drawn
+// on first (a clear image across the clip), over what a frame before left in the pooled images.
+TEST_F(QPainterCanvasTest, ALayerIsCopiedIntoAClippedLayerWhereTheClipCoversItWhole) {
+    enum class Copied { whole, part };
+    struct Case {
+        const char* name;
+        Rect clip;
+        double radius;
+        Copied copied;
+    };
+    const Case cases[] = {
+        { "a rectangle holding it", { 4.5, 3.25, 70, 50 }, 0, Copied::whole },
+        { "a rectangle cutting it", { 20, 15, 30, 20 }, 0, Copied::part },
+        { "a rounded rectangle around it", { 6, 5, 64, 46 }, 12, Copied::whole },
+        { "a rounded rectangle whose corners cut it", { 10, 9, 54, 38 }, 12, Copied::part },
+        { "a rounded rectangle cutting it", { 14, 13, 40, 26 }, 9, Copied::part },
+    };
+    const Bitmap clear = Bitmap::filled(1, 1, Color::rgb(0, 0, 0, 0));
+    const auto content = [&](Canvas& c, const std::optional<Case>& k, bool drawnOn) {
+        c.beginLayer({}, { 0, 0, 83, 61 });
+        if (k) {
+            Path clip;
+            if (k->radius > 0) clip.addRoundedRect(k->clip, k->radius);
+            else clip = Path::rect(k->clip);
+            c.clip(clip);
+        }
+        if (drawnOn) c.drawImage(clear, { 0, 0, 83, 61 }, Interpolation::none);
+        c.beginLayer({}, { 0, 0, 83, 61 });
+        fillOpaqueTranslucentAndRounded(c);
+        c.endLayer();
+        c.endLayer();
+    };
+    // The pixels copied in drawing `k` (over an opaque ground, where the outer layer blends).
+    const auto copiedIn = [&](const std::optional<Case>& k) {
+        QPainterCanvas::releaseLayerBuffers();
+        {
+            QPainterCanvas before({ 83, 61 }, 2);
+            before.beginLayer({}, { 0, 0, 83, 61 });
+            before.beginLayer({}, { 0, 0, 83, 61 });
+            before.fill(Path::rect({ 0, 0, 83, 61 }), Color::rgb(0.4, 0.9, 0.6));
+            before.endLayer();
+            before.endLayer();
+            before.finish();
+        }
+        const Color ground = Color::rgb(0.8, 0.8, 0.75);
+        const long was = QPainterCanvas::counts().pixelsCopiedIn;
+        QPainterCanvas canvas({ 83, 61 }, 2, ground);
+        content(canvas, k, false);
+        const Bitmap got = canvas.bitmap();
+        const long copied = QPainterCanvas::counts().pixelsCopiedIn - was;
+        QPainterCanvas blended({ 83, 61 }, 2, ground);
+        content(blended, k, true);
+        const Bitmap expected = blended.bitmap();
+        int differing = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) differing += !(got.pixel(x, y) == expected.pixel(x, y));
+        EXPECT_EQ(differing, 0);
+        return copied;
+    };
+    const long unclipped = copiedIn(std::nullopt);
+    EXPECT_GT(unclipped, 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const long copied = copiedIn(k);
+        if (k.copied == Copied::whole) EXPECT_EQ(copied, unclipped);
+        else EXPECT_TRUE(copied > unclipped / 10 && copied < unclipped) << copied << " of " << unclipped;
     }
 }
 
