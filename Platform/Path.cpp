@@ -55,6 +55,12 @@ void Path::includeQuad(Point c, Point p) {
 
 void Path::includeCubic(Point c1, Point c2, Point p) {
     const Point cur = m_current;
+    // With both controls between the ends on both axes (a rounded corner's), the ends bound the whole curve.
+    const auto between = [](double q, double a, double b) { return q >= std::min(a, b) && q <= std::max(a, b); };
+    if (between(c1.x, cur.x, p.x) && between(c2.x, cur.x, p.x) && between(c1.y, cur.y, p.y) && between(c2.y, cur.y, p.y)) {
+        include(p);
+        return;
+    }
     const auto at = [&](double t) {
         const double u = 1 - t;
         const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
@@ -189,6 +195,8 @@ void Path::addPath(const Path& other, const AffineTransform& t) {
 
 Path Path::transformed(const AffineTransform& t) const {
     Path p;
+    // At once: a path transformed on every frame grows no list element by element.
+    p.m_elements.reserve(m_elements.size());
     p.addPath(*this, t);
     return p;
 }
