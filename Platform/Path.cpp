@@ -34,7 +34,7 @@ Rect AffineTransform::apply(const Rect& r) const {
 }
 
 void Path::include(Point q) {
-    if (!m_bounded) m_x0 = m_x1 = q.x, m_y0 = m_y1 = q.y, m_bounded = true;
+    if (m_elements.size() == 1) m_x0 = m_x1 = q.x, m_y0 = m_y1 = q.y;
     m_x0 = std::min(m_x0, q.x), m_x1 = std::max(m_x1, q.x), m_y0 = std::min(m_y0, q.y), m_y1 = std::max(m_y1, q.y);
 }
 
