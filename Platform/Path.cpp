@@ -33,26 +33,82 @@ Rect AffineTransform::apply(const Rect& r) const {
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
+void Path::include(Point q) {
+    if (m_elements.size() == 1) m_x0 = m_x1 = q.x, m_y0 = m_y1 = q.y;
+    m_x0 = std::min(m_x0, q.x), m_x1 = std::max(m_x1, q.x), m_y0 = std::min(m_y0, q.y), m_y1 = std::max(m_y1, q.y);
+}
+
+namespace {
+bool inside(double t) { return t > 0 && t < 1; }
+}
+
+void Path::includeQuad(Point c, Point p) {
+    const Point cur = m_current;
+    const auto at = [&](double t) {
+        const double u = 1 - t;
+        return Point { u * u * cur.x + 2 * u * t * c.x + t * t * p.x, u * u * cur.y + 2 * u * t * c.y + t * t * p.y };
+    };
+    for (const auto& [a, b, d] : { std::tuple { cur.x, c.x, p.x }, std::tuple { cur.y, c.y, p.y } })
+        if (const double den = a - 2 * b + d; den != 0 && inside((a - b) / den)) include(at((a - b) / den));
+    include(p);
+}
+
+void Path::includeCubic(Point c1, Point c2, Point p) {
+    const Point cur = m_current;
+    // With both controls between the ends on both axes (a rounded corner's), the ends bound the whole curve.
+    const auto between = [](double q, double a, double b) { return q >= std::min(a, b) && q <= std::max(a, b); };
+    if (between(c1.x, cur.x, p.x) && between(c2.x, cur.x, p.x) && between(c1.y, cur.y, p.y) && between(c2.y, cur.y, p.y)) {
+        include(p);
+        return;
+    }
+    const auto at = [&](double t) {
+        const double u = 1 - t;
+        const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+        return Point { w0 * cur.x + w1 * c1.x + w2 * c2.x + w3 * p.x, w0 * cur.y + w1 * c1.y + w2 * c2.y + w3 * p.y };
+    };
+    for (const auto& [p0, q1, q2, p3] : { std::tuple { cur.x, c1.x, c2.x, p.x }, std::tuple { cur.y, c1.y, c2.y, p.y } }) {
+        // With both controls between the ends on this axis (a rounded corner's), so is the whole curve.
+        const double lo = std::min(p0, p3), hi = std::max(p0, p3);
+        if (q1 >= lo && q1 <= hi && q2 >= lo && q2 <= hi) continue;
+        // The derivative over three: a t^2 + b t + c.
+        const double a = -p0 + 3 * q1 - 3 * q2 + p3, b = 2 * (p0 - 2 * q1 + q2), c = q1 - p0;
+        if (std::abs(a) < 1e-12) {
+            if (b != 0 && inside(-c / b)) include(at(-c / b));
+            continue;
+        }
+        const double disc = b * b - 4 * a * c;
+        if (disc < 0) continue;
+        const double root = std::sqrt(disc);
+        for (const double t : { (-b + root) / (2 * a), (-b - root) / (2 * a) })
+            if (inside(t)) include(at(t));
+    }
+    include(p);
+}
+
 void Path::moveTo(Point p) {
     m_elements.push_back({ Verb::move, { p } });
+    include(p);
     m_current = m_start = p;
 }
 
 void Path::lineTo(Point p) {
     if (m_elements.empty()) moveTo(m_current);
     m_elements.push_back({ Verb::line, { p } });
+    include(p);
     m_current = p;
 }
 
 void Path::quadTo(Point c, Point p) {
     if (m_elements.empty()) moveTo(m_current);
     m_elements.push_back({ Verb::quad, { c, p } });
+    includeQuad(c, p);
     m_current = p;
 }
 
 void Path::cubicTo(Point c1, Point c2, Point p) {
     if (m_elements.empty()) moveTo(m_current);
     m_elements.push_back({ Verb::cubic, { c1, c2, p } });
+    includeCubic(c1, c2, p);
     m_current = p;
 }
 
@@ -139,73 +195,10 @@ void Path::addPath(const Path& other, const AffineTransform& t) {
 
 Path Path::transformed(const AffineTransform& t) const {
     Path p;
+    // At once: a path transformed on every frame grows no list element by element.
+    p.m_elements.reserve(m_elements.size());
     p.addPath(*this, t);
     return p;
-}
-
-Rect Path::boundingRect() const {
-    // Each curve's extremes, where its derivative is zero on an axis: no flattening, nothing allocated.
-    bool any = false;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    const auto add = [&](Point q) {
-        if (!any) x0 = x1 = q.x, y0 = y1 = q.y, any = true;
-        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-    };
-    const auto inside = [](double t) { return t > 0 && t < 1; };
-    Point cur {}, start {};
-    for (const auto& e : m_elements) {
-        switch (e.verb) {
-        case Verb::move:
-            add(e.points[0]);
-            cur = start = e.points[0];
-            break;
-        case Verb::line:
-            add(e.points[0]);
-            cur = e.points[0];
-            break;
-        case Verb::quad: {
-            const Point c = e.points[0], p = e.points[1];
-            const auto at = [&](double t) {
-                const double u = 1 - t;
-                return Point { u * u * cur.x + 2 * u * t * c.x + t * t * p.x, u * u * cur.y + 2 * u * t * c.y + t * t * p.y };
-            };
-            for (const auto& [a, b, d] : { std::tuple { cur.x, c.x, p.x }, std::tuple { cur.y, c.y, p.y } })
-                if (const double den = a - 2 * b + d; den != 0 && inside((a - b) / den)) add(at((a - b) / den));
-            add(p);
-            cur = p;
-            break;
-        }
-        case Verb::cubic: {
-            const Point c1 = e.points[0], c2 = e.points[1], p = e.points[2];
-            const auto at = [&](double t) {
-                const double u = 1 - t;
-                const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-                return Point { w0 * cur.x + w1 * c1.x + w2 * c2.x + w3 * p.x, w0 * cur.y + w1 * c1.y + w2 * c2.y + w3 * p.y };
-            };
-            for (const auto& [p0, q1, q2, p3] : { std::tuple { cur.x, c1.x, c2.x, p.x }, std::tuple { cur.y, c1.y, c2.y, p.y } }) {
-                // With both controls between the ends on this axis (a rounded corner's), so is the whole curve.
-                const double lo = std::min(p0, p3), hi = std::max(p0, p3);
-                if (q1 >= lo && q1 <= hi && q2 >= lo && q2 <= hi) continue;
-                // The derivative over three: a t^2 + b t + c.
-                const double a = -p0 + 3 * q1 - 3 * q2 + p3, b = 2 * (p0 - 2 * q1 + q2), c = q1 - p0;
-                if (std::abs(a) < 1e-12) {
-                    if (b != 0 && inside(-c / b)) add(at(-c / b));
-                    continue;
-                }
-                const double disc = b * b - 4 * a * c;
-                if (disc < 0) continue;
-                const double root = std::sqrt(disc);
-                for (const double t : { (-b + root) / (2 * a), (-b - root) / (2 * a) })
-                    if (inside(t)) add(at(t));
-            }
-            add(p);
-            cur = p;
-            break;
-        }
-        case Verb::close: cur = start; break;
-        }
-    }
-    return any ? Rect { x0, y0, x1 - x0, y1 - y0 } : Rect {};
 }
 
 namespace {

@@ -62,7 +62,9 @@ public:
     const std::vector<Element>& elements() const { return m_elements; }
     bool isEmpty() const { return m_elements.empty(); }
     Point currentPoint() const { return m_current; }
-    Rect boundingRect() const;  // of the control polygon's curves, exact enough for layout and damage
+    // Of the curves themselves (their extremes), exact enough for layout and damage; kept up to date as the path is
+    // built: a frame asks for it on every fill, stroke and clip.
+    Rect boundingRect() const { return m_elements.empty() ? Rect {} : Rect { m_x0, m_y0, m_x1 - m_x0, m_y1 - m_y0 }; }
     Path transformed(const AffineTransform& t) const;
     // The part of the path between two fractions of its length (0...1), as for trimmed strokes.
     Path trimmed(double from, double to) const;
@@ -74,9 +76,16 @@ public:
     bool operator==(const Path&) const = default;
 
 private:
+    // Adds a point to the bounds; the first element's (a move) starts them.
+    void include(Point p);
+    // A curve's extremes, where its derivative is zero on an axis, from the current point.
+    void includeQuad(Point c, Point p);
+    void includeCubic(Point c1, Point c2, Point p);
+
     std::vector<Element> m_elements;
     Point m_current {};
     Point m_start {};
+    double m_x0 { 0 }, m_y0 { 0 }, m_x1 { 0 }, m_y1 { 0 };
 };
 
 }

@@ -83,6 +83,54 @@ TEST(Path, CurveBoundsAreWhatTheCurveReaches) {
     }
 }
 
+// The bounds of every curve of `path`, sampled densely: what its kept bounds must match.
+Rect sampledBounds(const Path& path) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    const auto add = [&](Point q) { x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y); };
+    Point cur {}, start {};
+    for (const auto& e : path.elements()) {
+        const Point* q = e.points;
+        for (int i = 0; i <= 20000; ++i) {
+            const double t = i / 20000.0, u = 1 - t;
+            if (e.verb == Path::Verb::quad) add({ u * u * cur.x + 2 * u * t * q[0].x + t * t * q[1].x, u * u * cur.y + 2 * u * t * q[0].y + t * t * q[1].y });
+            if (e.verb == Path::Verb::cubic)
+                add({ u * u * u * cur.x + 3 * u * u * t * q[0].x + 3 * u * t * t * q[1].x + t * t * t * q[2].x,
+                      u * u * u * cur.y + 3 * u * u * t * q[0].y + 3 * u * t * t * q[1].y + t * t * t * q[2].y });
+        }
+        if (e.verb == Path::Verb::move) start = q[0];
+        if (e.verb == Path::Verb::move || e.verb == Path::Verb::line) add(q[0]);
+        cur = e.verb == Path::Verb::close ? start : e.verb == Path::Verb::cubic ? q[2] : e.verb == Path::Verb::quad ? q[1] : q[0];
+    }
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+// The bounds are kept as the path is built: they follow each element added, a copy extended apart from its original,
+// a curve that starts where a closed subpath began, and a transform that turns the curves.
+TEST(Path, KeptBoundsFollowThePathAsItIsBuiltCopiedAndTransformed) {
+    Path p;
+    EXPECT_EQ(p.boundingRect(), Rect {});
+    p.lineTo({ 4, 2 });  // from the origin, moved to first
+    EXPECT_EQ(p.boundingRect(), (Rect { 0, 0, 4, 2 }));
+    p.addRoundedRect({ 10, 10, 30, 20 }, 6, CornerStyle::continuous);
+    const Path before = p;
+    p.close();
+    p.quadTo({ -20, 40 }, { 0, 50 });  // from (10 + the corner's reach, 10), where the closed subpath began
+    p.cubicTo({ 60, 80 }, { -40, -30 }, { 5, 5 });
+    p.addArc({ 70, 0 }, 8, 0, std::numbers::pi, true);
+    Path copy = before;
+    copy.addEllipse({ -30, -30, 10, 10 });
+    const Path turned = p.transformed(AffineTransform::rotation(0.5).concatenated(AffineTransform::translation(3, -7)));
+    for (const Path* path : std::initializer_list<const Path*> { &before, &p, &copy, &turned }) {
+        const Rect b = path->boundingRect(), expected = sampledBounds(*path);
+        EXPECT_NEAR(b.minX(), expected.minX(), 1e-5);
+        EXPECT_NEAR(b.minY(), expected.minY(), 1e-5);
+        EXPECT_NEAR(b.maxX(), expected.maxX(), 1e-5);
+        EXPECT_NEAR(b.maxY(), expected.maxY(), 1e-5);
+    }
+    EXPECT_EQ(before.boundingRect(), (Rect { 0, 0, 40, 30 }));
+    EXPECT_FALSE(p == before);
+}
+
 TEST(AffineTransform, RotationAndInverseRoundTrip) {
     const auto t = AffineTransform::rotation(std::numbers::pi / 2).concatenated(AffineTransform::translation(5, 0));
     const Point p = t.apply({ 1, 0 });
