@@ -46,8 +46,8 @@ View View::animationErased(std::optional<Animation> animation, ErasedValue value
         Animator* animator = ctx.tree.core->animator.get();
         const std::uint64_t key = mix(ctx.position, 0x616e696d + ctx.keyedAnimationsAbove++);
         ctx.tree.animationKeys.push_back(key);  // the animator forgets values no update reads or keeps
-        if (!animator || !animator->keyedValueChanged(key, value)) return std::nullopt;
-        return std::make_shared<const std::function<void(Transaction&)>>([animation](Transaction& t) { t.animation = animation; });
+        if (!animator) return std::nullopt;
+        return animator->keyedAnimation(key, value, animation);
     }));
 }
 

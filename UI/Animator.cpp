@@ -105,6 +105,24 @@ bool Animator::keyedValueChanged(std::uint64_t key, const ErasedValue& value) {
     return changed;
 }
 
+std::shared_ptr<const std::function<void(Transaction&)>> Animator::keyedAnimation(std::uint64_t key, const ErasedValue& value,
+                                                                                   const std::optional<Animation>& animation) {
+    const bool changed = keyedValueChanged(key, value);
+    Keyed& k = m_keyed.at(key);
+    if (!k.change || k.animation != animation) {
+        k.gate = std::make_shared<Keyed::Gate>();
+        k.animation = animation;
+        k.change = std::make_shared<const std::function<void(Transaction&)>>([gate = std::shared_ptr<const Keyed::Gate>(k.gate), animation](Transaction& t) {
+            if (gate->open) t.animation = animation;
+        });
+    }
+    if (changed) {
+        k.gate->open = true;
+        m_openGates.push_back(k.gate);
+    }
+    return k.change;
+}
+
 void Animator::keepKeyedValues(const std::vector<std::uint64_t>& keys) {
     for (std::uint64_t key : keys)
         if (auto it = m_keyed.find(key); it != m_keyed.end()) it->second.generation = m_generation;
@@ -388,6 +406,7 @@ void Animator::update(Element& root) {
 
     m_pending.reset();
     std::erase_if(m_keyed, [&](const auto& entry) { return entry.second.generation != m_generation; });
+    for (const auto& gate : std::exchange(m_openGates, {})) gate->open = false;
     ++m_generation;
     show(t);
 }

@@ -40,6 +40,12 @@ public:
     void noteChange();
     // True when `value` differs from the one last seen at `key` (never on the first); remembers it.
     bool keyedValueChanged(std::uint64_t key, const ErasedValue& value);
+    // The transaction change of `animation(animation, value)` at `key`, after keyedValueChanged: it sets the animation
+    // only in an update where the value changed. The same change is handed down in every update, so the environment
+    // under it is the same whether or not the value changed, and what is under it can be kept in the update after one
+    // that animated.
+    std::shared_ptr<const std::function<void(Transaction&)>> keyedAnimation(std::uint64_t key, const ErasedValue& value,
+                                                                           const std::optional<Animation>& animation);
     // Keeps the values at `keys` through this update, as a subtree taken over unchanged holds them.
     void keepKeyedValues(const std::vector<std::uint64_t>& keys);
     // The uptime of the last change that keyedValueChanged saw at `key`; none before the first change.
@@ -235,8 +241,16 @@ private:
         ErasedValue value;
         std::uint64_t generation;
         std::optional<double> changedAt {};
+        // Open while the update running saw the value change; shared with the change handed down.
+        struct Gate {
+            bool open { false };
+        };
+        std::shared_ptr<Gate> gate {};
+        std::optional<Animation> animation {};
+        std::shared_ptr<const std::function<void(Transaction&)>> change {};
     };
     std::unordered_map<std::uint64_t, Keyed> m_keyed;
+    std::vector<std::shared_ptr<Keyed::Gate>> m_openGates;  // closed as the update ends
     std::uint64_t m_generation { 1 };
     std::uint64_t m_nextRemoval { 1 };
     WorkItem m_tick;
