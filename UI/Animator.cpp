@@ -38,9 +38,16 @@ void present(Element& e, const std::vector<double>& v, std::vector<double>& tail
     e.setAnimatableData(tail);
 }
 
+// Outermost first; an animation of a value whose value did not change in this update changes nothing.
+void applyChanges(const TransactionChange* c, Transaction& t) {
+    if (!c) return;
+    applyChanges(c->outer.get(), t);
+    if (!c->open || *c->open) c->change(t);
+}
+
 std::optional<Animation> animationFor(const Element& e, const std::optional<Transaction>& pending) {
     Transaction t = pending.value_or(Transaction {});
-    for (const auto& change : e.env.get<TransactionChangesKey>()) (*change)(t);
+    applyChanges(e.env.get<TransactionChangesKey>().get(), t);
     if (t.disablesAnimations || !t.animation) return std::nullopt;
     if (t.honoursReduceMotion && e.env.get<ReduceMotionKey>()) return std::nullopt;
     return t.animation;
@@ -103,6 +110,25 @@ bool Animator::keyedValueChanged(std::uint64_t key, const ErasedValue& value) {
     }
     it->second.generation = m_generation;
     return changed;
+}
+
+std::shared_ptr<const TransactionChange> Animator::keyedAnimation(std::uint64_t key, const ErasedValue& value, const std::optional<Animation>& animation,
+                                                                  const std::shared_ptr<const TransactionChange>& outer) {
+    const bool changed = keyedValueChanged(key, value);
+    Keyed& k = m_keyed.at(key);
+    if (!k.open || k.animation != animation) {
+        k.open = std::make_shared<bool>(false);
+        k.animation = animation;
+        k.change.reset();
+    }
+    if (changed) {
+        *k.open = true;
+        m_opened.push_back(k.open);
+    }
+    return TransactionChange::under(k.change, outer, [&] {
+        return std::make_shared<const TransactionChange>(
+            TransactionChange { [animation](Transaction& t) { t.animation = animation; }, k.open, outer });
+    });
 }
 
 void Animator::keepKeyedValues(const std::vector<std::uint64_t>& keys) {
@@ -388,6 +414,7 @@ void Animator::update(Element& root) {
 
     m_pending.reset();
     std::erase_if(m_keyed, [&](const auto& entry) { return entry.second.generation != m_generation; });
+    for (const auto& open : std::exchange(m_opened, {})) *open = false;
     ++m_generation;
     show(t);
 }

@@ -22,12 +22,28 @@ struct BuildContext;
 // Asks the root for an update `delay` seconds from now on the run loop's clock (views that change with time).
 void updateAfter(BuildContext& ctx, double delay);
 
-// Changes to the transaction made by `transaction()` and `animation(_, value)` above a view, outermost first.
-// Each change is held by the view that made it, so an environment built again from the same views compares
-// equal to the last one and what is under it can be kept.
+// One change to the transaction made by `transaction()` or `animation(_, value)` above a view, linked to the ones above
+// it. Each link is held by the view that made it (for an animation of a value, by the animator at its place) with the
+// links above, so an environment built again from the same views compares equal to the last one and what is under it
+// can be kept.
+struct TransactionChange {
+    std::function<void(Transaction&)> change;
+    // An animation of a value applies only while this is set: in an update that saw the value change.
+    std::shared_ptr<const bool> open {};
+    std::shared_ptr<const TransactionChange> outer {};
+
+    // `change` under `outer`: the link made last time where it is the same.
+    static std::shared_ptr<const TransactionChange> under(std::shared_ptr<const TransactionChange>& last,
+                                                          const std::shared_ptr<const TransactionChange>& outer,
+                                                          const std::function<std::shared_ptr<const TransactionChange>()>& make) {
+        if (!last || last->outer != outer) last = make();
+        return last;
+    }
+};
+// The innermost change above a view; none where nothing above changes the transaction.
 struct TransactionChangesKey {
-    using Value = std::vector<std::shared_ptr<const std::function<void(Transaction&)>>>;
-    static Value defaultValue() { return {}; }
+    using Value = std::shared_ptr<const TransactionChange>;
+    static Value defaultValue() { return nullptr; }
 };
 
 class Animator {
@@ -40,6 +56,12 @@ public:
     void noteChange();
     // True when `value` differs from the one last seen at `key` (never on the first); remembers it.
     bool keyedValueChanged(std::uint64_t key, const ErasedValue& value);
+    // The transaction change of `animation(animation, value)` at `key` under `outer`, after keyedValueChanged: it sets
+    // the animation only in an update where the value changed. The same change is handed down in every update, so the environment
+    // under it is the same whether or not the value changed, and what is under it can be kept in the update after one
+    // that animated.
+    std::shared_ptr<const TransactionChange> keyedAnimation(std::uint64_t key, const ErasedValue& value, const std::optional<Animation>& animation,
+                                                            const std::shared_ptr<const TransactionChange>& outer);
     // Keeps the values at `keys` through this update, as a subtree taken over unchanged holds them.
     void keepKeyedValues(const std::vector<std::uint64_t>& keys);
     // The uptime of the last change that keyedValueChanged saw at `key`; none before the first change.
@@ -235,8 +257,13 @@ private:
         ErasedValue value;
         std::uint64_t generation;
         std::optional<double> changedAt {};
+        // Set while the update running saw the value change; shared with the change handed down.
+        std::shared_ptr<bool> open {};
+        std::optional<Animation> animation {};
+        std::shared_ptr<const TransactionChange> change {};
     };
     std::unordered_map<std::uint64_t, Keyed> m_keyed;
+    std::vector<std::shared_ptr<bool>> m_opened;  // unset as the update ends
     std::uint64_t m_generation { 1 };
     std::uint64_t m_nextRemoval { 1 };
     WorkItem m_tick;

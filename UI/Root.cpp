@@ -417,9 +417,12 @@ bool Root::takeAnnouncements() {
 void Root::layout(Size size) {
     // Laid out again at the size it has, with nothing changed since, it would build and place the tree it holds: a
     // panel set again where it stands evaluates no body.
-    if (!m_fitting && m_proposal == ProposedSize(size) && upToDate()) return;
+    const bool unchanged = !m_fitting && upToDate();
+    if (unchanged && m_proposal == ProposedSize(size)) return;
     m_proposal = size;
     m_fitting = false;
+    // At another size with nothing else changed, the bodies build what they built: only placing differs.
+    m_onlyResized = unchanged;
     update();
 }
 
@@ -485,6 +488,7 @@ void Root::update() {
     // The tree is built anew: what is drawn alone is found again when the frame is drawn whole.
     m_frames->alone = nullptr;
     if (m_frames->drawsAlone) m_frames->changed();
+    const bool onlyResized = std::exchange(m_onlyResized, false);
     takeAnnouncements();
     ++core.generation;
     // Elements an animation moves show values between their targets: those, and what holds them, are built
@@ -493,7 +497,7 @@ void Root::update() {
     const bool wasAnimating = core.animator->isAnimating();
     core.moving = m_tree ? core.animator->moving() : std::unordered_set<const Element*> {};
     core.keepsIdentical = m_tree && !m_inputsChanged && core.changedObjects.empty() && !core.stateSetOutsideTasks
-                       && (!core.changedStates.empty() || core.clockWoke || core.shownChanged);
+                       && (!core.changedStates.empty() || core.clockWoke || core.shownChanged || onlyResized);
     core.clockWoke = false;
     core.shownChanged = false;
     // What announced before this update; what announces while it builds is for the next.

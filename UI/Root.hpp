@@ -159,6 +159,8 @@ private:
     bool m_scheduled { false };
     // Something besides observed objects' announcements asked for the scheduled update.
     bool m_updateAsked { false };
+    // The next update is a layout at a new size with nothing else changed since the last.
+    bool m_onlyResized { false };
     int m_updates { 0 };
     int m_recordings { 0 };
     int m_elementsRecorded { 0 };

@@ -1,10 +1,21 @@
 #include "Tarnwick/IslandContent/TileSwoopIn.hpp"
 
-#include "Foundation/RunLoop.hpp"
+#include "Foundation/Task.hpp"
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "UI/KeptScaleEffect.hpp"
 
 namespace tarnwick {
+
+namespace {
+
+// Lands the tile on the next turn. Set from a task, the state alone changed: the update it starts evaluates the
+// tiles that land, not the island around them.
+Task<void> landNextTurn(ui::State<bool> landed) {
+    landed.set(true);
+    co_return;
+}
+
+}
 
 ui::Animation TileSwoopIn::animation(int index) { return ui::Animation::spring(0.42, 0.76).delay(index * delayStep); }
 
@@ -34,11 +45,11 @@ ui::View TileSwoopIn::body(const ui::Environment& env) const {
                 t.disablesAnimations = true;
                 ui::withTransaction(t, [&] { state.set(true); });
             } else {
-                MainQueue::shared().async([state] { state.set(true); });
+                landNextTurn(state);
             }
         })
         .onChange(isActive, [state](bool, bool now) {
-            if (now) MainQueue::shared().async([state] { state.set(true); });
+            if (now) landNextTurn(state);
             else state.set(false);
         });
 }

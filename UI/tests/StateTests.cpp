@@ -498,6 +498,55 @@ TEST_F(StateTest, AStateATaskSetsBelowViewsWithoutEqualityEvaluatesOnlyItsOwnVie
     EXPECT_EQ(evaluations, 20);
 }
 
+// The same under an animation of a model's value, in the updates after the one that animated it.
+struct UnderAnAnimation {
+    StateModel& model;
+    Probe* probe;
+    int* evaluations;
+    View body(const Environment&) const {
+        ++*evaluations;
+        View counter = Wrapping { [] { return 2; }, Counter { "deep", probe }, evaluations };
+        return VStack({ View(Wrapping { [] { return 1; }, counter, evaluations }) })
+            .offset(model.identity.get() * 10.0, 0)
+            .animation(Animation::linear(1), model.identity.get())
+            .observe(model);
+    }
+};
+
+// Once an update animated a value, the next ones see the environment under it as it was before: a state a task sets
+// evaluates its own view alone, a layout at a new size with nothing else changed evaluates none, and what moves then
+// moves at once, as nothing animates it.
+TEST_F(StateTest, AfterAnAnimatedUpdateAStateATaskSetsOrANewSizeEvaluatesNoViewAroundIt) {
+    int evaluations = 0;
+    testing::LaidOutView shown { UnderAnAnimation { model, &probe, &evaluations }, ProposedSize(300.0, 200.0), {}, nullptr, &loop.main() };
+    shown.root().layout({ 300, 200 });
+    loop.runUntilIdle();
+    const double start = shown.frameOf(text("deep:0")).minX();
+    model.identity = 2;  // animated over a second
+    loop.runUntilIdle();
+    loop.advance(0.5);
+    EXPECT_NEAR(shown.frameOf(text("deep:0")).minX(), start + 5, 0.5) << "half way";
+    const int animated = evaluations;
+
+    setFromATask(probe.states.at("deep"), 1);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown.find(text("deep:1")));
+    EXPECT_EQ(evaluations, animated) << "nothing around the counter";
+    loop.advance(0.2);
+    EXPECT_NEAR(shown.frameOf(text("deep:1")).minX(), start + 7, 0.5) << "the animation runs on";
+
+    loop.advance(1);
+    shown.root().layout({ 340, 200 });
+    EXPECT_EQ(evaluations, animated) << "a new size alone";
+    EXPECT_NEAR(shown.frameOf(text("deep:1")).minX(), start + 30, 1e-9) << "centred in the wider panel at once";
+
+    model.identity = 3;
+    loop.runUntilIdle();
+    EXPECT_GT(evaluations, animated);
+    loop.advance(0.5);
+    EXPECT_NEAR(shown.frameOf(text("deep:1")).minX(), start + 35, 0.5) << "a new value animates again";
+}
+
 // The same inside a geometry reader: made again from the very reader at the very place, its content is the one
 // it made last time, so a state a task sets evaluates its own view alone. A new size makes the content anew.
 struct InAReader {

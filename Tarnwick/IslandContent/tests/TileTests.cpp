@@ -157,6 +157,32 @@ TEST_F(SwoopTest, LandsOnTheNextTurnAfterItsDelay) {
     EXPECT_EQ(opacity(*v), 1);
 }
 
+// A grid around its tiles, without equality as the pages' views are, counting its bodies.
+struct CountedGrid {
+    std::function<int()> count;
+    int* evaluations;
+    View body(const Environment&) const {
+        ++*evaluations;
+        Views tiles;
+        for (int i = 0; i < count(); ++i) tiles.push_back(View(TileSwoopIn { .content = Text("Tile " + std::to_string(i)), .index = i }));
+        return VStack(tiles);
+    }
+};
+
+// The tiles land on the turn after they appear: that update evaluates the tiles, not the grid around them.
+TEST_F(SwoopTest, LandingEvaluatesTheTilesAlone) {
+    int evaluations = 0;
+    testing::LaidOutView grid { View(CountedGrid { [] { return 3; }, &evaluations }), ProposedSize { 100, 300 }, {}, nullptr, &loop.main() };
+    const int bodies = grid.root().bodyEvaluations(), updates = grid.root().updateCount();
+    ASSERT_EQ(evaluations, 1);
+    loop.runUntilIdle();
+    EXPECT_EQ(grid.root().updateCount(), updates + 1) << "one update lands all three";
+    EXPECT_EQ(grid.root().bodyEvaluations(), bodies + 3);
+    EXPECT_EQ(evaluations, 1);
+    loop.advance(2);
+    EXPECT_EQ(grid.get(testing::text("Tile 2")).opacity(), 1);
+}
+
 TEST_F(SwoopTest, SkippedItIsLandedFromTheFirstFrame) {
     auto v = lay(3, true, true, true);
     EXPECT_EQ(opacity(*v), 1);
