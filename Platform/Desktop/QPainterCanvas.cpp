@@ -1560,6 +1560,7 @@ public:
     }
     void add(const Digest& key, const QImage& image) {
         if (!keepsImages()) return;
+        ++QPainterCanvas::counts().blursKept;
         m_entries.push_back({ key, image, ++m_clock, cacheNow(), screenFrame() });
         m_bytes += image.sizeInBytes();
         m_unproven += image.sizeInBytes();
@@ -2931,6 +2932,12 @@ bool allPixels(const QImage& image, const QRect& r, bool (*test)(QRgb)) {
     }
     return true;
 }
+// Copies `from`'s pixels at `area` into `to`, an image of that size, in place.
+void copyInto(QImage& to, const QImage& from, const QRect& area) {
+    const std::size_t row = std::size_t(area.width()) * sizeof(QRgb);
+    const WritableRows rows(to);
+    for (int y = 0; y < area.height(); ++y) std::memcpy(rows.pixels(y), from.constScanLine(area.top() + y) + area.left() * sizeof(QRgb), row);
+}
 bool plainlyComposed(const LayerStyle& s) {
     return s.opacity == 1 && s.blendMode == BlendMode::normal && !s.shadow && s.blurRadius == 0 && s.brightness == 0;
 }
@@ -2939,7 +2946,10 @@ bool plainlyComposed(const LayerStyle& s) {
 void QPainterCanvas::keepUnder(const LayerStyle& style) {
     Keeping& k = *m_keeping;
     // A frame that draws the layer again keeps what lies under it anew, or nothing.
-    std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; });
+    const auto forget = [&] {
+        std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; });
+        m_keeping.reset();
+    };
     // Drawn into a layer composed as it is, clear where this one can reach, so that layer's pixels there are this one's.
     Surface& within = *m_surfaces[m_surfaces.size() - 2];
     QPainter& pp = within.active();
@@ -2947,7 +2957,7 @@ void QPainterCanvas::keepUnder(const LayerStyle& style) {
     const bool plain = style.opacity == 1 && style.blendMode == BlendMode::normal && style.blurRadius == 0 && style.brightness == 0 && m_surfaces.size() >= 3
                     && within.image() && !within.maskPainter && plainlyComposed(within.style) && pp.opacity() == 1
                     && pp.compositionMode() == QPainter::CompositionMode_SourceOver;
-    if (!plain || !image) return m_keeping.reset();
+    if (!plain || !image) return forget();
     const QTransform& t = pp.worldTransform();
     const double scale = std::max(std::abs(t.m11()) + std::abs(t.m21()), std::abs(t.m12()) + std::abs(t.m22()));
     const int spread = int(std::ceil(styleSpread(style) * scale));
@@ -2955,10 +2965,29 @@ void QPainterCanvas::keepUnder(const LayerStyle& style) {
     const QRect at = ink.adjusted(-2, -2, 2, 2);
     k.pixels = at.translated(within.offset);
     k.ink = ink.translated(within.offset);
+    if (keepsPutBack()) return;
+    std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; });
     if (!m_region.contains(k.pixels) || !image->rect().contains(at)) return m_keeping.reset();
     touch(within.activeBuffer(), *image, at);
     if (!allPixels(*image, at, [](QRgb p) { return p == 0; })) return m_keeping.reset();
     k.depth = m_surfaces.size() - 1;
+}
+
+bool QPainterCanvas::keepsPutBack() {
+    // The layer's pixels reach the box put back, and it is drawn straight into the layer opened over them, which
+    // nothing else is drawn into: what lies under stands as it was kept.
+    Keeping& k = *m_keeping;
+    if (m_putBack != k.key || m_surfaces.size() != 3) return false;
+    const auto it = m_kept->under(k.key);
+    if (it == m_kept->m_unders.end() || it->pixels != k.pixels) return false;
+    k.depth = 2;
+    k.again = true;
+    return true;
+}
+
+bool QPainterCanvas::drawsAgainAlone() const {
+    // Ended, the layer is no longer among the surfaces: the one it was drawn into is last.
+    return m_keeping && m_keeping->again && m_surfaces.size() == m_keeping->depth;
 }
 
 std::vector<KeptPainter::Under>::iterator KeptPainter::under(std::uint64_t key) {
@@ -2993,6 +3022,7 @@ bool QPainterCanvas::putBackUnder(std::uint64_t key) {
     const WritableRows rows(*m_target);
     for (int y = 0; y < p.height(); ++y) std::memcpy(rows.pixels(p.top() + y) + p.left(), it->under.constScanLine(y), row);
     claimBlank(p);
+    m_putBack = key;
     ++counts().layersDrawnAlone;
     counts().pixelsPutUnder += long(p.width()) * p.height();
     // The layer it was drawn into, clear there, as the frame drawn whole had it.
@@ -3400,6 +3430,7 @@ void QPainterCanvas::endLayer() {
     const std::size_t depth = m_surfaces.size() - 1;
     if (depth == k.depth) {
         endOpenLayer();
+        if (k.again) return;
         // What the layer left in the one it was drawn into: nothing may be drawn over it there, nor by a layer
         // drawn after it beside it.
         const Surface& within = *m_surfaces.back();
@@ -3408,11 +3439,20 @@ void QPainterCanvas::endLayer() {
         else k.left = std::move(left);
         return;
     }
-    if (depth != k.depth - 1 || k.left.isNull()) {
+    if (depth != k.depth - 1 || (k.left.isNull() && !k.again)) {
         if (depth < k.depth) m_keeping.reset();
         return endOpenLayer();
     }
     Keeping held = std::move(*std::exchange(m_keeping, std::nullopt));
+    if (held.again) {
+        endOpenLayer();
+        const auto it = m_kept->under(held.key);
+        if (it == m_kept->m_unders.end()) return;
+        copyInto(it->after, *m_target, held.pixels);
+        it->keptIn = m_kept->m_frames;
+        counts().pixelsKeptUnder += long(held.pixels.width()) * held.pixels.height();
+        return;
+    }
     const Surface& within = *m_surfaces.back();
     const QRect at = held.pixels.translated(-within.offset);
     const bool alone = within.image()->copy(at) == held.left;
@@ -3427,6 +3467,7 @@ void QPainterCanvas::endLayer() {
     endOpenLayer();
     if (!holds) return;
     m_kept->m_unders.push_back({ held.key, held.pixels, std::move(under), image->copy(to), m_kept->m_frames });
+    counts().pixelsKeptUnder += 2 * long(to.width()) * to.height();
 }
 
 void QPainterCanvas::endOpenLayer() {
@@ -3661,9 +3702,11 @@ void QPainterCanvas::endOpenLayer() {
         // A blurred layer's shadow is cast by its blurred pixels, which its content decides as well. A named layer
         // whose content changed is then known by its pixels' alpha: a change of what lies inside an opaque shape (an
         // animation in the island) casts the shadow it cast, which is not blurred again.
-        const Digest key = contentKey(*source, from, seed, true);
+        // A layer drawn again alone changed since the last frame: no earlier shadow serves it, nor will this one a later frame.
+        const bool castOnce = drawsAgainAlone() && !layer->name && source == &image;
+        const Digest key = castOnce ? Digest {} : contentKey(*source, from, seed, true);
         std::optional<Digest> byAlpha;
-        std::optional<QImage> kept = before && remade.isEmpty() ? std::optional<QImage>(before->shadow) : blurCache().find(key);
+        std::optional<QImage> kept = before && remade.isEmpty() ? std::optional<QImage>(before->shadow) : castOnce ? std::nullopt : blurCache().find(key);
         // While an animation resizes a layer over the same drawing, the shadow it cast earlier in the motion is
         // stretched to its new size and tinted, while that stays within a quarter of the size cast at; past that
         // it is cast again. While its scale settles, one cast exactly serves as it is (see Surface::settling). The
@@ -3731,7 +3774,7 @@ void QPainterCanvas::endOpenLayer() {
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(read.width()) * read.height();
             // A part made again around a change goes into the shadow kept alone.
-            if (!before && !movesEachFrame) blurCache().add(key, shadow);
+            if (!before && !movesEachFrame && !castOnce) blurCache().add(key, shadow);
             if (byAlpha) {
                 blurCache().add(*byAlpha, shadow);
                 restShadows().add(*byAlpha, shadow, movesEachFrame);
